@@ -1,0 +1,1 @@
+#include "VetraNative/App/AppInfo.h"

@@ -1,0 +1,10 @@
+// Test entry point for logic tests: a QCoreApplication so timers, event loops and
+// coroutines work, then GoogleTest.
+#include <QCoreApplication>
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleMock(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

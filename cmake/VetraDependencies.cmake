@@ -1,0 +1,10 @@
+# Every dependency comes from a Debian package installed by scripts/setup.sh.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Svg)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network DBus)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-ewmh x11 x11-xcb)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+find_package(Threads REQUIRED)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package Pindle needs, then configures and builds it.
+#   scripts/setup.sh          install + build (Release-ish, build/)
+#   scripts/setup.sh --run    ... and start the app (headless when there is no display)
+# Environment: BUILD_DIR (default build), BUILD_TYPE (default RelWithDebInfo),
+#              VETRA_SANITIZE=1 for an ASan+UBSan build, VETRA_WERROR=1 to turn warnings into errors.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+run=0
+for arg in "$@"; do
+  case "$arg" in
+    --run) run=1 ;;
+    *) echo "usage: scripts/setup.sh [--run]" >&2; exit 2 ;;
+  esac
+done
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+mapfile -t wanted < <(grep -vE '^\s*(#|$)' scripts/packages.txt)
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build_dir=${BUILD_DIR:-build}
+build_type=${BUILD_TYPE:-RelWithDebInfo}
+cmake_args=(-S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type")
+[ "${VETRA_SANITIZE:-0}" = 1 ] && cmake_args+=(-DVETRA_SANITIZE=ON)
+[ "${VETRA_WERROR:-0}" = 1 ] && cmake_args+=(-DVETRA_WERROR=ON)
+cmake "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir"
+
+if [ "$run" = 1 ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "setup: no display, starting headless (VETRA_HEADLESS=1)"
+    export VETRA_HEADLESS=1 QT_QPA_PLATFORM=offscreen
+  fi
+  exec "$build_dir/Sources/VetraNative/VetraNative"
+fi
