@@ -5,9 +5,36 @@ if(VETRA_WERROR)
   target_compile_options(vetra_warnings INTERFACE -Werror)
 endif()
 
-# Collects the sources of a module folder, leaving out the entry point.
+# VETRA_FEATURES, when set, limits the build to the named feature folders
+# (e.g. "Support;Store"), so one feature can be built and tested while others are
+# being written. Empty means everything.
+set(VETRA_FEATURES "" CACHE STRING "Feature folders to build (empty: all)")
+
+# True when a path relative to a module folder lies in a selected feature.
+function(vetra_feature_selected out rel)
+  if(NOT VETRA_FEATURES)
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  string(REGEX MATCH "^[^/]+" feature "${rel}")
+  if(feature IN_LIST VETRA_FEATURES OR NOT rel MATCHES "/")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Collects the sources of a module folder, limited to the selected features.
 function(vetra_collect_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
        "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.c")
-  set(${out} ${found} PARENT_SCOPE)
+  set(kept)
+  foreach(f ${found})
+    file(RELATIVE_PATH rel ${dir} ${f})
+    vetra_feature_selected(ok "${rel}")
+    if(ok)
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
 endfunction()
