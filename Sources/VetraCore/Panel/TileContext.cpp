@@ -1,0 +1,111 @@
+#include "VetraCore/Panel/TileContext.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vetra {
+
+TileContext::TileContext(bool showBots, QObject* parent) : QObject(parent), showBots_(showBots) {}
+
+TileContext::~TileContext() = default;
+
+TileContext& TileContext::shared() {
+    // Never released: hooks and timers may still point at it during shutdown.
+    static TileContext* ctx = new TileContext();
+    return *ctx;
+}
+
+void TileContext::setActiveTab(const QString& id) {
+    if (activeTab_ == id) return;
+    activeTab_ = id;
+    emit activeTabChanged(id);
+}
+
+void TileContext::setToastText(const std::optional<QString>& text) {
+    if (toastText_ == text) return;
+    toastText_ = text;
+    emit toastTextChanged();
+}
+
+void TileContext::notifyShowing() {
+    // A listener may append another; iterate over a copy of what is there now.
+    const auto listeners = onShowing;
+    for (const auto& listener : listeners)
+        if (listener) listener();
+}
+
+void TileContext::setPanelOpen(bool open) {
+    if (panelOpen_ == open) return;
+    panelOpen_ = open;
+    emit panelOpenChanged(open);
+    if (visibleTiles) {
+        const QList<Tile*> tiles = visibleTiles();
+        for (Tile* tile : tiles) {
+            if (!tile) continue;
+            if (open)
+                tile->panelOpened(*this);
+            else
+                tile->panelClosed(*this);
+        }
+    }
+    if (!open) {
+        if (toastWork_) {
+            toastWork_->stop();
+            toastWork_->deleteLater();
+            toastWork_ = nullptr;
+        }
+        setToastText(std::nullopt);
+    }
+    notifyShowing();
+}
+
+void TileContext::setScreen(const PanelScreenState& state) {
+    const PanelScreenState settled = PanelScreens::settle(state, showBots_);
+    if (settled == screen_) return;
+    screen_ = settled;
+    emit screenChanged();
+    notifyShowing();
+}
+
+void TileContext::setShowBots(bool on) {
+    if (showBots_ == on) return;
+    if (saveShowBots) saveShowBots(on);
+    showBots_ = on;
+    emit showBotsChanged(on);
+    setScreen(screen_);
+    if (rearrangeTiles) rearrangeTiles();
+    if (botAsks) botAsks(on);
+}
+
+void TileContext::setFocusMode(bool on) {
+    if (focusMode_ != on) {
+        focusMode_ = on;
+        emit focusModeChanged(on);
+    }
+    if (onFocusMode) onFocusMode();
+}
+
+void TileContext::toast(const QString& text, double seconds) {
+    if (toastWork_) {
+        toastWork_->stop();
+        toastWork_->deleteLater();
+    }
+    setToastText(text);
+    auto* work = new QTimer(this);
+    work->setSingleShot(true);
+    QPointer<TileContext> self(this);
+    connect(work, &QTimer::timeout, this, [self, work] {
+        if (!self) return;
+        if (self->toastWork_ == work) {
+            self->toastWork_ = nullptr;
+            work->deleteLater();
+        }
+        self->setToastText(std::nullopt);
+    });
+    toastWork_ = work;
+    work->start(static_cast<int>(std::max(0.0, seconds * 1000.0)));
+}
+
+} // namespace vetra

@@ -1,0 +1,172 @@
+#include "VetraCore/Panel/TileContext.h"
+
+#include <gmock/gmock.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+using namespace vetra;
+
+namespace {
+
+// Runs the event loop for about the given milliseconds.
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class CountingTile : public Tile {
+public:
+    explicit CountingTile(QString id) : spec_{std::move(id), {}, {}, 300, {}, 0, true} {}
+    const TileSpec& spec() const override { return spec_; }
+    QWidget* body(TileContext&) override { return nullptr; }
+    void panelOpened(TileContext&) override { ++opened; }
+    void panelClosed(TileContext&) override { ++closed; }
+    int opened = 0;
+    int closed = 0;
+
+private:
+    TileSpec spec_;
+};
+
+struct ContextFixture : ::testing::Test {
+    TileContext ctx;
+    CountingTile a{QStringLiteral("today")};
+    CountingTile b{QStringLiteral("weather")};
+    int showing = 0;
+    void SetUp() override {
+        ctx.visibleTiles = [this] { return QList<Tile*>{&a, &b}; };
+        ctx.onShowing.push_back([this] { ++showing; });
+    }
+};
+
+TEST_F(ContextFixture, OpeningTwiceTellsTilesAndListenersOnce) {
+    int spy = 0;
+    QObject::connect(&ctx, &TileContext::panelOpenChanged, [&] { ++spy; });
+    ctx.setPanelOpen(true);
+    ctx.setPanelOpen(true);
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+    EXPECT_EQ(showing, 1);
+    EXPECT_EQ(spy, 1);
+    ctx.setPanelOpen(false);
+    EXPECT_EQ(a.closed, 1);
+    EXPECT_EQ(showing, 2);
+}
+
+TEST_F(ContextFixture, ClosingThePanelHidesTheToastAndCancelsItsClearing) {
+    ctx.setPanelOpen(true);
+    ctx.toast(QStringLiteral("hello"), 0.05);
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("hello"));
+    ctx.setPanelOpen(false);
+    EXPECT_FALSE(ctx.toastText().has_value());
+    ctx.toast(QStringLiteral("later"), 10);
+    spin(100); // the first toast's clearing must not fire and clear the new one
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("later"));
+}
+
+TEST_F(ContextFixture, ANewerToastGetsItsFullTime) {
+    ctx.toast(QStringLiteral("a"), 0.06);
+    spin(30);
+    ctx.toast(QStringLiteral("b"), 0.2);
+    spin(80); // past the first toast's end
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("b"));
+    spin(250);
+    EXPECT_FALSE(ctx.toastText().has_value());
+}
+
+TEST_F(ContextFixture, FocusModeHookRunsEvenWithoutAChange) {
+    int told = 0;
+    ctx.onFocusMode = [&] { ++told; };
+    int spy = 0;
+    QObject::connect(&ctx, &TileContext::focusModeChanged, [&] { ++spy; });
+    ctx.setFocusMode(false);
+    ctx.setFocusMode(true);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(spy, 1);
+}
+
+TEST_F(ContextFixture, HidingBotsLeavesTheBotsScreenAndStoresTheSetting) {
+    std::vector<bool> saved, asks;
+    int rearranged = 0;
+    ctx.saveShowBots = [&](bool on) { saved.push_back(on); };
+    ctx.botAsks = [&](bool on) { asks.push_back(on); };
+    ctx.rearrangeTiles = [&] { ++rearranged; };
+    ctx.setScreen({PanelScreen::bots, std::nullopt});
+    ASSERT_EQ(ctx.screen().screen, PanelScreen::bots);
+    ctx.setShowBots(false);
+    EXPECT_EQ(ctx.screen(), PanelScreens::launchState());
+    EXPECT_EQ(saved, std::vector<bool>{false});
+    EXPECT_EQ(asks, std::vector<bool>{false});
+    EXPECT_EQ(rearranged, 1);
+    ctx.setShowBots(false);
+    EXPECT_EQ(rearranged, 1);
+    // While bots are hidden the bots screen settles to the workspace.
+    ctx.setScreen({PanelScreen::bots, std::nullopt});
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace);
+}
+
+TEST_F(ContextFixture, SettingAnEqualScreenCallsNoListener) {
+    ctx.setScreen({PanelScreen::agents, QStringLiteral("s1")});
+    EXPECT_EQ(showing, 1);
+    ctx.setScreen({PanelScreen::agents, QStringLiteral("s1")});
+    EXPECT_EQ(showing, 1);
+    ctx.setScreen({PanelScreen::agents, std::nullopt});
+    EXPECT_EQ(showing, 2);
+}
+
+TEST(TileContract, DefaultsOfATileThatAnswersOnlySpecAndBody) {
+    CountingTile t(QStringLiteral("applemail"));
+    TileContext ctx;
+    EXPECT_TRUE(t.meta().isEmpty());
+    EXPECT_FALSE(t.live());
+    EXPECT_EQ(t.foot(ctx), nullptr);
+    EXPECT_EQ(t.actions(ctx), nullptr);
+    EXPECT_EQ(t.backdrop(ctx), nullptr);
+    EXPECT_FALSE(t.night());
+    EXPECT_FALSE(t.escape(ctx));
+    EXPECT_EQ(t.glyph().kind, TileGlyph::Kind::app);
+    EXPECT_EQ(t.glyph().app, AppRef::mail);
+}
+
+TEST(TileGlyphTable, StandardGlyphs) {
+    struct Case {
+        const char* id;
+        TileGlyph::Kind kind;
+        QString name;
+    };
+    const Case cases[] = {
+        {"mail", TileGlyph::Kind::brand, QStringLiteral("gmail")},
+        {"applemail", TileGlyph::Kind::app, QStringLiteral("mail")},
+        {"time", TileGlyph::Kind::symbol, QStringLiteral("timer")},
+        {"bots", TileGlyph::Kind::app, QStringLiteral("duzaZed")},
+        {"Today", TileGlyph::Kind::symbol, QStringLiteral("square.grid.2x2.fill")},
+        {"", TileGlyph::Kind::symbol, QStringLiteral("square.grid.2x2.fill")},
+    };
+    for (const auto& c : cases) {
+        const TileGlyph g = TileGlyph::standard(QString::fromUtf8(c.id));
+        EXPECT_EQ(g.kind, c.kind) << c.id;
+        const QString name = g.kind == TileGlyph::Kind::symbol ? g.symbol
+                             : g.kind == TileGlyph::Kind::app  ? rawValue(g.app)
+                                                               : rawValue(g.brand);
+        EXPECT_EQ(name, c.name) << c.id;
+    }
+    EXPECT_EQ(parseBrandMarkKind(QStringLiteral("homeassistant")), BrandMark::Kind::homeassistant);
+    EXPECT_FALSE(parseBrandMarkKind(QStringLiteral("Homeassistant")));
+    EXPECT_FALSE(parseBrandMarkKind(QStringLiteral("home-assistant")));
+    EXPECT_EQ(parseAppRef(QStringLiteral("duzaZed")), AppRef::duzaZed);
+    EXPECT_FALSE(parseAppRef(QStringLiteral("duzazed")));
+}
+
+TEST(PanelScreenRules, SettleAndRawValues) {
+    EXPECT_EQ(PanelScreens::settle({PanelScreen::bots, std::nullopt}, false), PanelScreens::launchState());
+    const PanelScreenState focused{PanelScreen::agents, QStringLiteral("s1")};
+    EXPECT_EQ(PanelScreens::settle(focused, false), focused);
+    EXPECT_FALSE(parsePanelScreen(QStringLiteral("Agents")));
+    EXPECT_EQ(parsePanelScreen(QStringLiteral("bots")), PanelScreen::bots);
+    EXPECT_EQ(parseMood(QStringLiteral("happy")), Mood::happy);
+    EXPECT_FALSE(parseMood(QStringLiteral("Happy")));
+}
+
+} // namespace
