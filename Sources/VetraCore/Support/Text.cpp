@@ -1,0 +1,207 @@
+#include "VetraCore/Support/Text.h"
+
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+#include <unicode/uchar.h>
+
+namespace vetra {
+namespace {
+
+// Calls fn(start, length) for every grapheme cluster in order; stops when fn returns false.
+template <typename Fn> void eachGrapheme(const QString& text, Fn fn) {
+    if (text.isEmpty()) return;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0) break;
+        if (!fn(start, next - start)) return;
+        start = next;
+    }
+}
+
+char32_t firstScalar(const QString& text, qsizetype at) {
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    return c.unicode();
+}
+
+bool isWhiteSpace(char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)); }
+
+// Drops trailing code points with the Unicode White_Space property.
+QString chopWhiteSpace(QString text) {
+    qsizetype end = text.size();
+    while (end > 0) {
+        qsizetype at = end - 1;
+        if (text.at(at).isLowSurrogate() && at > 0 && text.at(at - 1).isHighSurrogate()) --at;
+        if (!isWhiteSpace(firstScalar(text, at))) break;
+        end = at;
+    }
+    text.truncate(end);
+    return text;
+}
+
+QString trimWhiteSpace(const QString& text) {
+    QString tail = chopWhiteSpace(text);
+    qsizetype start = 0;
+    while (start < tail.size()) {
+        const char32_t c = firstScalar(tail, start);
+        if (!isWhiteSpace(c)) break;
+        start += c > 0xFFFF ? 2 : 1;
+    }
+    return tail.mid(start);
+}
+
+} // namespace
+
+namespace Text {
+
+qsizetype graphemeCount(const QString& text) {
+    qsizetype count = 0;
+    eachGrapheme(text, [&](qsizetype, qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QString graphemePrefix(const QString& text, qsizetype n) {
+    if (n <= 0) return QString();
+    qsizetype taken = 0;
+    qsizetype end = text.size();
+    eachGrapheme(text, [&](qsizetype start, qsizetype) {
+        if (taken == n) {
+            end = start;
+            return false;
+        }
+        ++taken;
+        return true;
+    });
+    return text.left(end);
+}
+
+QString basename(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString squash(const QString& text, int limit) {
+    QString out;
+    qsizetype produced = 0;
+    bool gap = false;
+    eachGrapheme(text, [&](qsizetype start, qsizetype length) {
+        if (produced > limit) return false;
+        if (isWhiteSpace(firstScalar(text, start))) {
+            gap = true;
+            return true;
+        }
+        if (gap && !out.isEmpty()) {
+            out += QLatin1Char(' ');
+            ++produced;
+        }
+        gap = false;
+        out += QStringView(text).mid(start, length);
+        ++produced;
+        return true;
+    });
+    return out;
+}
+
+QString trim(const QString& text, int n) {
+    const QString s = squash(text, n);
+    if (graphemeCount(s) <= n) return s;
+    return graphemePrefix(s, n - 1) + QChar(0x2026);
+}
+
+QString tidy(const QString& text, int n) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QStringList lines = t.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QString folded;
+        folded.reserve(line.size());
+        bool inRun = false;
+        for (QChar c : line) {
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+                if (!inRun) folded += QLatin1Char(' ');
+                inRun = true;
+            } else {
+                folded += c;
+                inRun = false;
+            }
+        }
+        line = chopWhiteSpace(folded);
+    }
+    t = lines.join(QLatin1Char('\n'));
+    while (t.contains(QLatin1String("\n\n\n")))
+        t.replace(QLatin1String("\n\n\n"), QLatin1String("\n\n"));
+    t = trimWhiteSpace(t);
+
+    if (graphemeCount(t) <= n) return t;
+    QString cut = graphemePrefix(t, n - 1);
+    const qsizetype space = cut.lastIndexOf(QLatin1Char(' '));
+    if (space >= 0 && static_cast<double>(graphemeCount(cut.left(space))) > 0.8 * n) cut.truncate(space);
+    return chopWhiteSpace(cut) + QChar(0x2026);
+}
+
+} // namespace Text
+
+namespace JSON {
+
+std::optional<QString> str(const QJsonValue& value) {
+    if (!value.isString()) return std::nullopt;
+    QString s = value.toString();
+    if (s.isEmpty()) return std::nullopt;
+    return s;
+}
+
+std::optional<double> num(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+bool isTrue(const QJsonValue& value) { return value.isBool() && value.toBool(); }
+
+std::optional<QString> str(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    QString s = value.toString();
+    if (s.isEmpty()) return std::nullopt;
+    return s;
+}
+
+std::optional<double> num(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isTrue(const QVariant& value) { return value.typeId() == QMetaType::Bool && value.toBool(); }
+
+} // namespace JSON
+
+} // namespace vetra

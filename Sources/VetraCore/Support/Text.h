@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace vetra {
+
+// Shortening and tidying of text for display. Limits count user-perceived characters
+// (grapheme clusters), never bytes or UTF-16 units.
+namespace Text {
+
+// Number of user-perceived characters.
+qsizetype graphemeCount(const QString& text);
+// The first n user-perceived characters (the whole text when it has fewer).
+QString graphemePrefix(const QString& text, qsizetype n);
+
+// Last path component; trailing "/" are dropped first while more than one character remains.
+QString basename(const QString& path);
+// One line: white-space runs collapse to one inner space, none at the ends; stops as soon as
+// more than `limit` characters were produced.
+QString squash(const QString& text, int limit);
+// squash() cut to at most n characters, ending in "…" when cut. n must be at least 1.
+QString trim(const QString& text, int n);
+// Several lines: CR LF and CR become LF, blank runs collapse to one blank line, inner runs of
+// blanks and tabs to one space; at most n characters, cut at a word in the last fifth.
+QString tidy(const QString& text, int n);
+
+} // namespace Text
+
+// Readers of loosely typed JSON values, as a general-purpose parser hands them out, where
+// the caller does not know the kind in advance. Undefined and null count as nothing.
+namespace JSON {
+
+std::optional<QString> str(const QJsonValue& value);
+std::optional<double> num(const QJsonValue& value);
+bool isTrue(const QJsonValue& value);
+
+// The same over values converted to QVariant (QJsonDocument::toVariant and friends).
+std::optional<QString> str(const QVariant& value);
+std::optional<double> num(const QVariant& value);
+bool isTrue(const QVariant& value);
+
+} // namespace JSON
+
+// JavaScript built-ins with their exact results: lengths and indexes in UTF-16 code units,
+// regular expressions with the flag letters g, i and m, fixed-decimal formatting and en-US
+// digit grouping. Stateless; patterns are compiled on every call.
+namespace JSFormat {
+
+qsizetype length(const QString& text);
+// Without white space and line breaks at both ends.
+QString trim(const QString& text);
+// Without trailing white space and line terminators, one grapheme at a time.
+QString trimEnd(const QString& text);
+// UTF-16 range [start, end) after String.prototype.slice's index rules.
+QString slice(const QString& text, qsizetype start, std::optional<qsizetype> end = std::nullopt);
+// The first match, or every match with "g", replaced by the template ($n groups, \ escapes).
+// A pattern that does not compile leaves the text unchanged.
+QString replace(const QString& text, const QString& pattern, const QString& replacement,
+                const QString& flags = QString());
+// The first match and its groups (absent where a group took no part); nothing when there is
+// no match or the pattern does not compile. Only "i" is read from the flags.
+std::optional<QList<std::optional<QString>>> match(const QString& text, const QString& pattern,
+                                                   const QString& flags = QString());
+// -1, 0 or 1 under the en_US collation, case and diacritics counting.
+int localeCompare(const QString& a, const QString& b);
+// Math.round: halves go up towards positive infinity; non-finite values unchanged.
+double round(double x);
+// Number.prototype.toFixed: exact halves round away from zero.
+QString toFixed(double x, int digits);
+// Digits in groups of three separated by ",".
+QString grouped(qint64 n);
+inline QString grouped(int n) { return grouped(qint64(n)); }
+// Grouped integer part and at most three decimals.
+QString grouped(double x);
+
+} // namespace JSFormat
+
+} // namespace vetra

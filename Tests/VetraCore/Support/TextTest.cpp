@@ -1,0 +1,118 @@
+#include "VetraCore/Support/Text.h"
+
+#include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace vetra;
+
+namespace {
+const QString ell = QString(QChar(0x2026));
+// A family emoji: one user-perceived character made of seven code points.
+const QString family =
+    QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+
+struct TextCase {
+    const char* name;
+    QString input;
+    int limit;
+    QString expected;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+TEST(TextBasename, Cases) {
+    const std::pair<QString, QString> cases[] = {
+        {"", ""},
+        {"file.txt", "file.txt"},
+        {"/a/b/c.json", "c.json"},
+        {"/a/b/", "b"},
+        {"/a/b///", "b"},
+        {"/", ""},
+        {"///", ""},
+        {"a/", "a"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Text::basename(in), out) << in.toStdString();
+}
+
+class TextSquash : public ::testing::TestWithParam<TextCase> {};
+TEST_P(TextSquash, Collapses) {
+    const auto& c = GetParam();
+    EXPECT_EQ(Text::squash(c.input, c.limit), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextSquash,
+    ::testing::Values(TextCase{"ends and inner runs", " \t a  \n\n b\r\n c \t", 100, "a b c"},
+                      TextCase{"stops after limit", "abcdef", 2, "abc"},
+                      TextCase{"space and char past limit", "ab cdef", 2, "ab c"},
+                      TextCase{"only white space", " \n\t ", 5, ""},
+                      TextCase{"unicode spaces",
+                               QString::fromUtf8("a\xE2\x80\x83\xC2\xA0"
+                                                 "b"),
+                               10, "a b"},
+                      TextCase{"grapheme counts once", family + family + family + "x", 1, family + family}));
+
+TEST(TextTrim, CutsWithEllipsis) {
+    EXPECT_EQ(Text::trim("abcdefghijk", 5), "abcd" + ell);
+    EXPECT_EQ(Text::trim("abcdefghijk", 11), "abcdefghijk");
+    EXPECT_EQ(Text::trim("  a   b  ", 3), "a b");
+    EXPECT_EQ(Text::trim("abc", 1), ell);
+    // Limits count characters, not UTF-16 units: four emoji fit a limit of four.
+    EXPECT_EQ(Text::trim(family + family + family + family, 4), family + family + family + family);
+    EXPECT_EQ(Text::trim(family + family + family + family + family, 4), family + family + family + ell);
+}
+
+class TextTidy : public ::testing::TestWithParam<TextCase> {};
+TEST_P(TextTidy, Normalises) {
+    const auto& c = GetParam();
+    EXPECT_EQ(Text::tidy(c.input, c.limit), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextTidy,
+    ::testing::Values(
+        TextCase{"crlf", "a\r\nb", 50, "a\nb"},
+        TextCase{"two lone CRs give one blank line", "a\r\rb", 50, "a\n\nb"},
+        TextCase{"four LF become two", "a\n\n\n\nb", 50, "a\n\nb"},
+        TextCase{"blank runs", "a \t  b\t\tc", 50, "a b c"},
+        TextCase{"line start run and line ends", "  a  \n\tb \t\n", 50, "a\n b"},
+        TextCase{"whitespace only lines collapse", "a\n  \n \t\n\nb", 50, "a\n\nb"},
+        // 19 kept characters: "aaaaaaaaaaaaaaaaa b" has its last space after 17.
+        TextCase{"word break in last fifth", "aaaaaaaaaaaaaaaaa bbbbbbbbbbbb", 20, "aaaaaaaaaaaaaaaaa" + ell},
+        // The last space follows 16 characters: not more than 0.8 x 20, cut in the word.
+        TextCase{"cut inside word", "aaaaaaaaaaaaaaaa bbbbbbbbbbbb", 20, "aaaaaaaaaaaaaaaa bb" + ell},
+        TextCase{"exact fit", "abcde", 5, "abcde"},
+        TextCase{"cut drops trailing blank", "abc\n\ndefgh", 6, "abc" + ell}));
+
+TEST(JSONReaders, QJsonValues) {
+    const auto doc =
+        QJsonDocument::fromJson(R"({"s":"x","e":"","n":1.5,"i":1,"t":true,"f":false,"z":null,"a":[1]})");
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(JSON::str(o["s"]), "x");
+    EXPECT_EQ(JSON::str(o["e"]), std::nullopt);
+    EXPECT_EQ(JSON::str(o["n"]), std::nullopt);
+    EXPECT_EQ(JSON::str(o["missing"]), std::nullopt);
+    EXPECT_EQ(JSON::num(o["n"]), 1.5);
+    EXPECT_EQ(JSON::num(o["t"]), std::nullopt);
+    EXPECT_EQ(JSON::num(o["s"]), std::nullopt);
+    EXPECT_EQ(JSON::num(o["z"]), std::nullopt);
+    EXPECT_EQ(JSON::num(QJsonValue(std::numeric_limits<double>::infinity())), std::nullopt);
+    EXPECT_TRUE(JSON::isTrue(o["t"]));
+    EXPECT_FALSE(JSON::isTrue(o["f"]));
+    EXPECT_FALSE(JSON::isTrue(o["i"]));
+    EXPECT_FALSE(JSON::isTrue(QJsonValue("true")));
+    EXPECT_FALSE(JSON::isTrue(o["a"]));
+}
+
+TEST(JSONReaders, VariantsFromAParser) {
+    const QVariantMap m =
+        QJsonDocument::fromJson(R"({"s":"x","e":"","n":2,"t":true,"z":null})").toVariant().toMap();
+    EXPECT_EQ(JSON::str(m["s"]), "x");
+    EXPECT_EQ(JSON::str(m["e"]), std::nullopt);
+    EXPECT_EQ(JSON::num(m["n"]), 2.0);
+    EXPECT_EQ(JSON::num(m["t"]), std::nullopt);
+    EXPECT_EQ(JSON::num(m["z"]), std::nullopt);
+    EXPECT_TRUE(JSON::isTrue(m["t"]));
+    EXPECT_FALSE(JSON::isTrue(m["n"]));
+    EXPECT_FALSE(JSON::isTrue(QVariant()));
+}
