@@ -1,0 +1,389 @@
+#include "VetraCore/Shortcuts/Shortcuts.h"
+
+#include "VetraCore/Store/JSONValue.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace vetra {
+
+QString rawValue(ShortcutId id) {
+    switch (id) {
+    case ShortcutId::toggle: return QStringLiteral("toggle");
+    case ShortcutId::dictate: return QStringLiteral("dictate");
+    case ShortcutId::agents: return QStringLiteral("agents");
+    case ShortcutId::reveal: return QStringLiteral("reveal");
+    case ShortcutId::clipboard: return QStringLiteral("clipboard");
+    case ShortcutId::shelf: return QStringLiteral("shelf");
+    case ShortcutId::meeting: return QStringLiteral("meeting");
+    case ShortcutId::close: return QStringLiteral("close");
+    }
+    return {};
+}
+
+const QList<ShortcutId>& allShortcutIds() {
+    static const QList<ShortcutId> ids{ShortcutId::toggle,    ShortcutId::dictate, ShortcutId::agents,
+                                       ShortcutId::reveal,    ShortcutId::clipboard, ShortcutId::shelf,
+                                       ShortcutId::meeting,   ShortcutId::close};
+    return ids;
+}
+
+std::optional<ShortcutId> parseShortcutId(const QString& raw) {
+    for (ShortcutId id : allShortcutIds())
+        if (rawValue(id) == raw) return id;
+    return std::nullopt;
+}
+
+QString rawValue(ShortcutState state) {
+    switch (state) {
+    case ShortcutState::on: return QStringLiteral("on");
+    case ShortcutState::off: return QStringLiteral("off");
+    case ShortcutState::standby: return QStringLiteral("standby");
+    case ShortcutState::failed: return QStringLiteral("failed");
+    case ShortcutState::duplicate: return QStringLiteral("duplicate");
+    case ShortcutState::invalid: return QStringLiteral("invalid");
+    case ShortcutState::paused: return QStringLiteral("paused");
+    }
+    return {};
+}
+
+namespace Shortcuts {
+namespace {
+
+const QStringList& modifierOrder() {
+    static const QStringList order{QStringLiteral("Control"), QStringLiteral("Alt"), QStringLiteral("Shift"),
+                                   QStringLiteral("Command")};
+    return order;
+}
+
+const QHash<QString, QString>& modifierAliases() {
+    static const QHash<QString, QString> aliases{
+        {QStringLiteral("control"), QStringLiteral("Control")},
+        {QStringLiteral("ctrl"), QStringLiteral("Control")},
+        {QStringLiteral("alt"), QStringLiteral("Alt")},
+        {QStringLiteral("option"), QStringLiteral("Alt")},
+        {QStringLiteral("opt"), QStringLiteral("Alt")},
+        {QStringLiteral("shift"), QStringLiteral("Shift")},
+        {QStringLiteral("command"), QStringLiteral("Command")},
+        {QStringLiteral("cmd"), QStringLiteral("Command")},
+        {QStringLiteral("meta"), QStringLiteral("Command")},
+        {QStringLiteral("super"), QStringLiteral("Command")},
+        {QStringLiteral("commandorcontrol"), QStringLiteral("Command")},
+        {QStringLiteral("cmdorctrl"), QStringLiteral("Command")},
+    };
+    return aliases;
+}
+
+const QStringList& punctuation() {
+    static const QStringList p{QStringLiteral(","), QStringLiteral("."), QStringLiteral("/"), QStringLiteral(";"),
+                               QStringLiteral("'"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("\\"),
+                               QStringLiteral("`"), QStringLiteral("-"), QStringLiteral("=")};
+    return p;
+}
+
+const QHash<QString, QString>& namedKeys() {
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("space"), QStringLiteral("Space")},       {QStringLiteral("escape"), QStringLiteral("Escape")},
+        {QStringLiteral("esc"), QStringLiteral("Escape")},        {QStringLiteral("tab"), QStringLiteral("Tab")},
+        {QStringLiteral("return"), QStringLiteral("Return")},     {QStringLiteral("enter"), QStringLiteral("Return")},
+        {QStringLiteral("backspace"), QStringLiteral("Backspace")}, {QStringLiteral("delete"), QStringLiteral("Delete")},
+        {QStringLiteral("up"), QStringLiteral("Up")},             {QStringLiteral("down"), QStringLiteral("Down")},
+        {QStringLiteral("left"), QStringLiteral("Left")},         {QStringLiteral("right"), QStringLiteral("Right")},
+        {QStringLiteral("home"), QStringLiteral("Home")},         {QStringLiteral("end"), QStringLiteral("End")},
+        {QStringLiteral("pageup"), QStringLiteral("PageUp")},     {QStringLiteral("pagedown"), QStringLiteral("PageDown")},
+        {QStringLiteral("plus"), QStringLiteral("Plus")},
+    };
+    return keys;
+}
+
+// Spaces and tabs only: a newline inside an accelerator is not trimmed away.
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+std::optional<QString> canonicalKey(const QString& piece) {
+    static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Za-z0-9]$"));
+    static const QRegularExpression fKey(QStringLiteral("^[Ff]([1-9]|1[0-9]|2[0-4])$"));
+    if (letterOrDigit.match(piece).hasMatch()) return piece.toUpper();
+    if (fKey.match(piece).hasMatch()) return piece.toUpper();
+    if (punctuation().contains(piece)) return piece;
+    auto it = namedKeys().constFind(piece.toLower());
+    if (it != namedKeys().constEnd()) return *it;
+    return std::nullopt;
+}
+
+// Keysyms of the X11 protocol (keysymdef values).
+const QHash<QString, quint32>& keysyms() {
+    static const QHash<QString, quint32> table = [] {
+        QHash<QString, quint32> t;
+        for (char c = 'A'; c <= 'Z'; ++c) t.insert(QString(QLatin1Char(c)), quint32(c - 'A' + 'a'));
+        for (char c = '0'; c <= '9'; ++c) t.insert(QString(QLatin1Char(c)), quint32(c));
+        for (const QString& p : punctuation()) t.insert(p, p[0].unicode());
+        t.insert(QStringLiteral("Return"), 0xff0d);
+        t.insert(QStringLiteral("Tab"), 0xff09);
+        t.insert(QStringLiteral("Space"), 0x0020);
+        t.insert(QStringLiteral("Backspace"), 0xff08);
+        t.insert(QStringLiteral("Escape"), 0xff1b);
+        t.insert(QStringLiteral("Delete"), 0xffff);
+        t.insert(QStringLiteral("Home"), 0xff50);
+        t.insert(QStringLiteral("Left"), 0xff51);
+        t.insert(QStringLiteral("Up"), 0xff52);
+        t.insert(QStringLiteral("Right"), 0xff53);
+        t.insert(QStringLiteral("Down"), 0xff54);
+        t.insert(QStringLiteral("PageUp"), 0xff55);
+        t.insert(QStringLiteral("PageDown"), 0xff56);
+        t.insert(QStringLiteral("End"), 0xff57);
+        for (int n = 1; n <= 24; ++n) t.insert(QStringLiteral("F%1").arg(n), 0xffbe + quint32(n - 1));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+const QList<ShortcutSpec>& specs() {
+    static const QList<ShortcutSpec> table{
+        {ShortcutId::toggle, QStringLiteral("Open or close the panel"),
+         QStringLiteral("Opens the panel from any app, or closes it when it is open."), QStringLiteral("Alt+Space"),
+         false},
+        {ShortcutId::dictate, QStringLiteral("Talk to Pindle"), QStringLiteral("Opens the panel and starts listening."),
+         QStringLiteral("Control+Shift+D"), false},
+        {ShortcutId::agents, QStringLiteral("Agents"), QStringLiteral("Opens the panel on its Agents screen."),
+         QStringLiteral("Control+Shift+A"), false},
+        {ShortcutId::reveal, QStringLiteral("Show the pill"),
+         QStringLiteral("Puts the pill back under the notch if a full-screen app hid it."),
+         QStringLiteral("Control+Shift+S"), false},
+        {ShortcutId::clipboard, QStringLiteral("Clipboard"),
+         QStringLiteral("Opens what you copied under the notch. \u2191 \u2193 to move, Return to copy, type to filter."),
+         QStringLiteral("Alt+Shift+V"), false},
+        {ShortcutId::shelf, QStringLiteral("Shelf"),
+         QStringLiteral("Opens the notch to drop files on. \u2190 \u2192 to pick, Space to look, Esc to fold."),
+         QStringLiteral("Control+Shift+F"), false},
+        {ShortcutId::meeting, QStringLiteral("Meeting mode"),
+         QStringLiteral("Hides the pill and its peeks for a call, or brings them back. Sharing your screen does it "
+                        "by itself."),
+         QStringLiteral("Control+Shift+H"), false},
+        {ShortcutId::close, QStringLiteral("Close the panel"),
+         QStringLiteral("Only while the panel is open. Never taken from other apps otherwise."),
+         QStringLiteral("Escape"), true},
+    };
+    return table;
+}
+
+const ShortcutSpec& specOf(ShortcutId id) { return specs()[int(id)]; }
+
+std::optional<QString> normalizeAccelerator(const QString& text) {
+    QStringList pieces;
+    for (const QString& raw : text.split(QLatin1Char('+'))) {
+        const QString piece = trimBlanks(raw);
+        if (!piece.isEmpty()) pieces << piece;
+    }
+    const QString whole = trimBlanks(text);
+    if (whole.endsWith(QLatin1Char('+')) && whole != QLatin1String("+")) pieces << QStringLiteral("Plus");
+    if (pieces.isEmpty()) return std::nullopt;
+
+    QSet<QString> mods;
+    std::optional<QString> key;
+    for (const QString& piece : pieces) {
+        auto alias = modifierAliases().constFind(piece.toLower());
+        if (alias != modifierAliases().constEnd()) {
+            mods.insert(*alias);
+            continue;
+        }
+        if (key) return std::nullopt;
+        key = canonicalKey(piece);
+        if (!key) return std::nullopt;
+    }
+    if (!key) return std::nullopt;
+    QStringList out;
+    for (const QString& m : modifierOrder())
+        if (mods.contains(m)) out << m;
+    out << *key;
+    return out.join(QLatin1Char('+'));
+}
+
+AcceleratorParts partsOf(const QString& accelerator) {
+    QStringList pieces = accelerator.split(QLatin1Char('+'));
+    AcceleratorParts parts;
+    parts.key = pieces.takeLast();
+    for (const QString& p : pieces) parts.mods.insert(p);
+    return parts;
+}
+
+std::optional<QString> acceleratorProblem(const QString& text, bool whileOpen) {
+    const auto normal = normalizeAccelerator(text);
+    if (!normal) return QStringLiteral("Not a key combination Pindle can use.");
+    if (whileOpen) return std::nullopt;
+    const auto parts = partsOf(*normal);
+    static const QRegularExpression fKey(QStringLiteral("^F[0-9]+$"));
+    if (fKey.match(parts.key).hasMatch()) return std::nullopt;
+    if (parts.mods.contains(QStringLiteral("Control")) || parts.mods.contains(QStringLiteral("Alt")) ||
+        parts.mods.contains(QStringLiteral("Command")))
+        return std::nullopt;
+    return QStringLiteral("Add Control, Option or Command, or it would take that key from every app.");
+}
+
+std::optional<QString> systemClash(const QString& text) {
+    const auto normal = normalizeAccelerator(text);
+    if (!normal) return std::nullopt;
+    static const QHash<QString, QString> known{
+        {QStringLiteral("Control+Space"), QStringLiteral("macOS uses this to select the previous input source.")},
+        {QStringLiteral("Control+Alt+Space"), QStringLiteral("macOS uses this to select the next input source.")},
+        {QStringLiteral("Command+Space"), QStringLiteral("This is Spotlight.")},
+        {QStringLiteral("Alt+Command+Space"), QStringLiteral("macOS opens a Finder search window with this.")},
+        {QStringLiteral("Control+Command+Space"), QStringLiteral("macOS opens the emoji and symbols viewer with this.")},
+        {QStringLiteral("Alt+Space"), QStringLiteral("This types a non-breaking space in many apps.")},
+        {QStringLiteral("Command+Tab"), QStringLiteral("This is the app switcher.")},
+        {QStringLiteral("Shift+Command+3"), QStringLiteral("This is a macOS screenshot.")},
+        {QStringLiteral("Shift+Command+4"), QStringLiteral("This is a macOS screenshot.")},
+        {QStringLiteral("Shift+Command+5"), QStringLiteral("This is the macOS screenshot toolbar.")},
+        {QStringLiteral("Control+Command+Q"), QStringLiteral("This locks the screen.")},
+        {QStringLiteral("Control+Command+F"), QStringLiteral("Apps use this for full screen.")},
+        {QStringLiteral("Control+Up"), QStringLiteral("macOS uses this for Mission Control.")},
+        {QStringLiteral("Control+Down"), QStringLiteral("macOS uses this for App Exposé.")},
+        {QStringLiteral("Control+Left"), QStringLiteral("macOS uses this to move between Spaces.")},
+        {QStringLiteral("Control+Right"), QStringLiteral("macOS uses this to move between Spaces.")},
+    };
+    auto it = known.constFind(*normal);
+    if (it != known.constEnd()) return *it;
+    const auto parts = partsOf(*normal);
+    static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Z0-9]$"));
+    if (parts.mods == QSet<QString>{QStringLiteral("Command")} && letterOrDigit.match(parts.key).hasMatch())
+        return QStringLiteral("Most apps use Command and a letter for their own menus.");
+    if (parts.mods.contains(QStringLiteral("Control")) || parts.mods.contains(QStringLiteral("Command")))
+        return std::nullopt;
+    if (parts.mods.contains(QStringLiteral("Alt")) && parts.key != QLatin1String("Space"))
+        return QStringLiteral("Option and a key types a special character in every app.");
+    return std::nullopt;
+}
+
+const QMap<ShortcutId, QString>& alternatives() {
+    static const QMap<ShortcutId, QString> alts{{ShortcutId::toggle, QStringLiteral("Control+Shift+Space")},
+                                                {ShortcutId::clipboard, QStringLiteral("Control+Shift+V")}};
+    return alts;
+}
+
+std::optional<QString> alternative(ShortcutId id, const ShortcutConfig& config) {
+    auto alt = alternatives().constFind(id);
+    if (alt == alternatives().constEnd()) return std::nullopt;
+    const QString current = config.value(id);
+    if (current.isEmpty() || !systemClash(current)) return std::nullopt;
+    if (normalizeAccelerator(current) == *alt) return std::nullopt;
+    for (ShortcutId other : allShortcutIds()) {
+        if (other == id) continue;
+        if (normalizeAccelerator(config.value(other)) == *alt) return std::nullopt;
+    }
+    return *alt;
+}
+
+std::optional<ShortcutId> holder(const QString& text, std::optional<ShortcutId> except,
+                                 const ShortcutConfig& config) {
+    const auto wanted = normalizeAccelerator(text);
+    if (!wanted) return std::nullopt;
+    for (const ShortcutSpec& spec : specs()) {
+        if (except && spec.id == *except) continue;
+        if (normalizeAccelerator(config.value(spec.id)) == wanted) return spec.id;
+    }
+    return std::nullopt;
+}
+
+ShortcutConfig defaultConfig() {
+    ShortcutConfig config;
+    for (const ShortcutSpec& spec : specs()) config.insert(spec.id, spec.defaultAccelerator);
+    return config;
+}
+
+ShortcutConfig setting(ShortcutConfig config, ShortcutId id, const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) config.insert(id, QString());
+    else config.insert(id, normalizeAccelerator(trimmed).value_or(trimmed));
+    return config;
+}
+
+ShortcutConfig normalizeConfig(const std::optional<JSONValue>& stored) {
+    ShortcutConfig config = defaultConfig();
+    if (!stored || !stored->object()) return config;
+    for (const ShortcutSpec& spec : specs()) {
+        const auto member = stored->member(rawValue(spec.id));
+        if (!member) continue;
+        const auto text = member->string();
+        if (!text) continue;
+        config = setting(config, spec.id, *text);
+    }
+    return config;
+}
+
+JSONValue configJSON(const ShortcutConfig& config) {
+    JSONObject object;
+    for (const ShortcutSpec& spec : specs()) object.insert(rawValue(spec.id), JSONValue(config.value(spec.id)));
+    return JSONValue(object);
+}
+
+QString displayAccelerator(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("Off");
+    const auto parts = partsOf(normalizeAccelerator(text).value_or(text));
+    static const QHash<QString, QString> modGlyph{{QStringLiteral("Control"), QStringLiteral("\u2303")},
+                                                  {QStringLiteral("Alt"), QStringLiteral("\u2325")},
+                                                  {QStringLiteral("Shift"), QStringLiteral("\u21e7")},
+                                                  {QStringLiteral("Command"), QStringLiteral("\u2318")}};
+    static const QHash<QString, QString> keyGlyph{
+        {QStringLiteral("Space"), QStringLiteral("Space")}, {QStringLiteral("Escape"), QStringLiteral("Esc")},
+        {QStringLiteral("Return"), QStringLiteral("\u21a9")}, {QStringLiteral("Tab"), QStringLiteral("\u21e5")},
+        {QStringLiteral("Backspace"), QStringLiteral("\u232b")}, {QStringLiteral("Delete"), QStringLiteral("\u2326")},
+        {QStringLiteral("Up"), QStringLiteral("\u2191")},     {QStringLiteral("Down"), QStringLiteral("\u2193")},
+        {QStringLiteral("Left"), QStringLiteral("\u2190")},   {QStringLiteral("Right"), QStringLiteral("\u2192")},
+        {QStringLiteral("Plus"), QStringLiteral("+")}};
+    QString mods;
+    for (const QString& m : modifierOrder())
+        if (parts.mods.contains(m)) mods += modGlyph.value(m);
+    const QString key = keyGlyph.value(parts.key, parts.key);
+    if (!mods.isEmpty() && key.size() > 1) return mods + QLatin1Char(' ') + key;
+    return mods + key;
+}
+
+QString speakAccelerator(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("off");
+    QStringList parts = normalizeAccelerator(text).value_or(text).split(QLatin1Char('+'));
+    for (QString& p : parts)
+        if (p == QLatin1String("Alt")) p = QStringLiteral("Option");
+    return parts.join(QLatin1Char(' '));
+}
+
+std::optional<X11Key> x11Key(const QString& text) {
+    const auto normal = normalizeAccelerator(text);
+    if (!normal) return std::nullopt;
+    const auto parts = partsOf(*normal);
+    quint32 mask = 0;
+    if (parts.mods.contains(QStringLiteral("Control"))) mask |= controlMask;
+    if (parts.mods.contains(QStringLiteral("Alt"))) mask |= altMask;
+    if (parts.mods.contains(QStringLiteral("Shift"))) mask |= shiftMask;
+    if (parts.mods.contains(QStringLiteral("Command"))) mask |= superMask;
+    if (parts.key == QLatin1String("Plus")) return X11Key{quint32('='), mask | shiftMask};
+    auto it = keysyms().constFind(parts.key);
+    if (it == keysyms().constEnd()) return std::nullopt;
+    return X11Key{*it, mask};
+}
+
+std::optional<QString> acceleratorFromKeysym(quint32 keysym, bool control, bool option, bool shift, bool command) {
+    // Upper-case letter keysyms arrive when Shift is held; the table holds the lower-case ones.
+    if (keysym >= 'A' && keysym <= 'Z') keysym += 'a' - 'A';
+    std::optional<QString> name;
+    if (keysym == 0xff8d) name = QStringLiteral("Return"); // keypad Enter
+    for (auto it = keysyms().constBegin(); !name && it != keysyms().constEnd(); ++it)
+        if (it.value() == keysym) name = it.key();
+    if (!name) return std::nullopt;
+    QStringList out;
+    if (control) out << QStringLiteral("Control");
+    if (option) out << QStringLiteral("Alt");
+    if (shift) out << QStringLiteral("Shift");
+    if (command) out << QStringLiteral("Command");
+    out << *name;
+    return out.join(QLatin1Char('+'));
+}
+
+} // namespace Shortcuts
+} // namespace vetra
