@@ -1,0 +1,204 @@
+#include "VetraCore/Store/VetraStore.h"
+
+#include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Support/Env.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace vetra {
+
+struct VetraStore::Impl {
+    QString dir;
+    QString file;
+    NowFn now;
+
+    std::mutex mutex;
+    std::optional<JSONObject> cache;
+    // Set when the file on disk exists but did not read as a JSON object: its bytes are
+    // kept aside before the first save replaces it, so a damaged file never silently
+    // takes every setting with it.
+    bool keepDamagedFile = false;
+    std::map<quint64, Listener> listeners;
+    quint64 nextId = 0;
+
+    void loadLocked();
+    void saveLocked();
+    bool keepDamagedFileAsideLocked();
+};
+
+namespace {
+
+QString expandHome(const QString& path) {
+    if (path == QLatin1String("~")) return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/"))) return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString corruptSuffixTime(double ms) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC)
+        .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+} // namespace
+
+void VetraStore::Impl::loadLocked() {
+    keepDamagedFile = false;
+    QFile f(file);
+    if (!f.exists()) {
+        cache = JSONObject();
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        // There is something there that we cannot read; it is not ours to destroy.
+        keepDamagedFile = true;
+        cache = JSONObject();
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    auto parsed = JSONValue::parse(bytes);
+    if (parsed && parsed->object()) {
+        cache = *parsed->object();
+        return;
+    }
+    // An empty file holds nothing worth keeping.
+    keepDamagedFile = !bytes.trimmed().isEmpty();
+    cache = JSONObject();
+}
+
+bool VetraStore::Impl::keepDamagedFileAsideLocked() {
+    const QString base = file + QStringLiteral(".corrupt-") + corruptSuffixTime(now());
+    QString target = base;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    // Renaming keeps the bytes exactly, even those of a file we could not read.
+    bool kept = QFile::rename(file, target);
+    if (!kept && !QFileInfo::exists(file)) kept = true; // gone meanwhile: nothing to keep
+    if (!kept) {
+        QFile source(file);
+        if (source.open(QIODevice::ReadOnly)) kept = writeFileAtomically(target, source.readAll());
+    }
+    if (kept)
+        vlog(QStringLiteral("store: %1 did not read as a JSON object; kept it as %2")
+                 .arg(fileName(), QFileInfo(target).fileName()));
+    else
+        vlog(QStringLiteral("store: %1 did not read as a JSON object and could not be kept aside; "
+                            "not saving over it")
+                 .arg(fileName()));
+    return kept;
+}
+
+void VetraStore::Impl::saveLocked() {
+    auto bytes = JSONValue(*cache).write(JSONWriteOptions::store());
+    if (!bytes) return;
+    QDir().mkpath(dir);
+    if (keepDamagedFile) {
+        if (!keepDamagedFileAsideLocked()) return;
+        keepDamagedFile = false;
+    }
+    if (!writeFileAtomically(file, *bytes)) VLOG(QStringLiteral("store: could not save %1").arg(file));
+}
+
+VetraStore::VetraStore(const QString& dir, NowFn now) : impl_(std::make_shared<Impl>()) {
+    impl_->dir = dir;
+    impl_->file = QDir(dir).filePath(fileName());
+    impl_->now = now ? std::move(now) : NowFn([] { return double(QDateTime::currentMSecsSinceEpoch()); });
+}
+
+VetraStore::~VetraStore() = default;
+
+QString VetraStore::defaultDir() {
+    const QString configured = qEnvironmentVariable("VETRA_DATA_DIR");
+    if (!configured.isEmpty()) return QFileInfo(expandHome(configured)).absoluteFilePath();
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    // Relative values are invalid by the base-directory rules and are ignored.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Vetra Native");
+}
+
+VetraStore& VetraStore::shared() {
+    static VetraStore* store = new VetraStore(defaultDir());
+    return *store;
+}
+
+QString VetraStore::file() const { return impl_->file; }
+
+JSONObject VetraStore::read() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->cache) impl_->loadLocked();
+    return *impl_->cache;
+}
+
+std::optional<JSONValue> VetraStore::operator[](const QString& key) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->cache) impl_->loadLocked();
+    return lookupMember(*impl_->cache, key);
+}
+
+JSONObject VetraStore::write(const JSONObject& patch) {
+    JSONObject accepted;
+    JSONObject merged;
+    std::vector<Listener> snapshot;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->cache) impl_->loadLocked();
+        for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
+            if (!it.value().isFinite()) {
+                VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent")
+                         .arg(it.key()));
+                continue;
+            }
+            accepted.insert(it.key(), it.value());
+        }
+        if (accepted.isEmpty() && !patch.isEmpty()) return *impl_->cache;
+        for (auto it = accepted.cbegin(); it != accepted.cend(); ++it)
+            impl_->cache->insert(it.key(), it.value());
+        merged = *impl_->cache;
+        impl_->saveLocked();
+        snapshot.reserve(impl_->listeners.size());
+        for (const auto& [id, listener] : impl_->listeners)
+            snapshot.push_back(listener);
+    }
+    for (const auto& listener : snapshot)
+        listener(accepted);
+    return merged;
+}
+
+Subscription VetraStore::onWrite(Listener listener) {
+    quint64 id;
+    {
+        std::lock_guard lock(impl_->mutex);
+        id = ++impl_->nextId;
+        impl_->listeners.emplace(id, std::move(listener));
+    }
+    std::weak_ptr<Impl> weak = impl_;
+    return Subscription([weak, id] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        Listener removed;
+        {
+            std::lock_guard lock(impl->mutex);
+            auto it = impl->listeners.find(id);
+            if (it == impl->listeners.end()) return;
+            removed = std::move(it->second);
+            impl->listeners.erase(it);
+        }
+        // `removed` is released here, outside the lock, so whatever it captured may
+        // safely use the store from its destructor.
+    });
+}
+
+void VetraStore::reload() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->cache.reset();
+    impl_->keepDamagedFile = false;
+}
+
+} // namespace vetra

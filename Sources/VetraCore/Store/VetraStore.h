@@ -1,0 +1,82 @@
+#pragma once
+
+#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/Subscription.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vetra {
+
+// The process-wide key-value store: one flat JSON object kept in "vetra-store.json" in the
+// data folder. The object is read once, changed only by patches of top-level keys, saved
+// whole (atomically) after every patch, and every patch is announced to the listeners.
+// Every operation may be called from any thread and none ever fails: an unreadable file
+// reads as an empty object and save failures are ignored.
+class VetraStore {
+public:
+    using Listener = std::function<void(const JSONObject& patch)>;
+    // Milliseconds since 1970; only used to name the copy of a damaged store file.
+    using NowFn = std::function<double()>;
+
+    // A store over `dir` + fileName(). Touches neither the folder nor the file.
+    explicit VetraStore(const QString& dir, NowFn now = {});
+    ~VetraStore();
+    VetraStore(const VetraStore&) = delete;
+    VetraStore& operator=(const VetraStore&) = delete;
+
+    // The data folder, worked out afresh on every call: VETRA_DATA_DIR when set and not
+    // empty ("~" expanded, relative paths taken from the working folder), else
+    // $XDG_DATA_HOME/Vetra Native (default ~/.local/share/Vetra Native).
+    static QString defaultDir();
+    static QString fileName() { return QStringLiteral("vetra-store.json"); }
+    // The application's store over defaultDir(), created on first use and never destroyed.
+    static VetraStore& shared();
+
+    QString file() const;
+
+    // A copy of the whole object.
+    JSONObject read();
+    // The member under `key`; absent when missing, null when a null is stored.
+    std::optional<JSONValue> operator[](const QString& key);
+    std::optional<JSONValue> value(const QString& key) { return (*this)[key]; }
+
+    // The member under `key` converted to T; absent when missing or when it does not fit.
+    template <class T> std::optional<T> decode(const QString& key) {
+        auto member = (*this)[key];
+        if (!member) return std::nullopt;
+        return fromJSON<T>(*member);
+    }
+    // Writes the one-key patch {key: value}; when the value cannot be encoded (a
+    // non-finite number) nothing is written, no listener is called, and false is returned.
+    template <class T> bool encode(const QString& key, const T& value) {
+        auto json = toJSON(value);
+        if (!json) return false;
+        write(JSONObject{{key, std::move(*json)}});
+        return true;
+    }
+
+    // Sets every key of the patch (top level only: no deep merge; null is stored, keys are
+    // never removed), saves the whole object, then calls the listeners with the patch after
+    // the lock is released, on this thread. A member holding a non-finite number cannot be
+    // saved: that key is refused (it keeps its earlier value, and listeners do not see it),
+    // so it can never block later saves. Returns the merged object.
+    JSONObject write(const JSONObject& patch);
+
+    // Calls `listener` with every later patch, until the returned token is cancelled or
+    // released. A listener may read or write the store.
+    [[nodiscard]] Subscription onWrite(Listener listener);
+
+    // Forgets the cached object so the next access reads the file again.
+    void reload();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace vetra
