@@ -1,0 +1,116 @@
+#include "VetraNative/Shell/HotKeys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+using namespace vetra;
+
+namespace {
+
+// Another X client: it presses keys through XTest or grabs keys of its own.
+class OtherClient {
+public:
+    OtherClient() {
+        conn_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        syms_ = xcb_key_symbols_alloc(conn_);
+    }
+    ~OtherClient() {
+        xcb_key_symbols_free(syms_);
+        xcb_disconnect(conn_);
+    }
+    bool ok() const { return conn_ && !xcb_connection_has_error(conn_); }
+    xcb_keycode_t code(xcb_keysym_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
+        const xcb_keycode_t c = codes ? codes[0] : 0;
+        std::free(codes);
+        return c;
+    }
+    void press(std::initializer_list<xcb_keysym_t> syms) {
+        for (auto s : syms) xcb_test_fake_input(conn_, XCB_KEY_PRESS, code(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = std::rbegin(syms); it != std::rend(syms); ++it)
+            xcb_test_fake_input(conn_, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void grab(xcb_keysym_t sym, uint16_t mods) {
+        xcb_grab_key(conn_, 1, root_, mods, code(sym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+private:
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_key_symbols_t* syms_ = nullptr;
+};
+
+constexpr xcb_keysym_t controlL = 0xffe3, shiftL = 0xffe1, altL = 0xffe9, numLock = 0xff7f;
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+TEST(HotKeys, APressAnywhereRunsTheAction) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok()) << "needs an X server (run under Tests/Tools/with-xvfb.sh)";
+    HotKeys keys;
+    int runs = 0;
+    ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [&] { ++runs; }));
+    other.press({controlL, shiftL, 'k'});
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }));
+
+    // NumLock on must not swallow the key.
+    other.press({numLock});
+    other.press({controlL, shiftL, 'k'});
+    EXPECT_TRUE(waitFor([&] { return runs == 2; }));
+    other.press({numLock});
+
+    // Without the modifiers nothing runs.
+    other.press({'k'});
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(HotKeys, RegisteringTwiceRefusesAndReleasedKeysStopRunning) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    HotKeys keys;
+    int runs = 0;
+    const quint32 first = keys.nextId();
+    EXPECT_TRUE(keys.registerHotKey(QStringLiteral("Control+Alt+J"), [&] { ++runs; }));
+    EXPECT_FALSE(keys.registerHotKey(QStringLiteral("Control+Alt+J"), [] {}));
+    keys.unregisterHotKey(QStringLiteral("Control+Alt+J"));
+    other.press({controlL, altL, 'j'});
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(keys.registerHotKey(QStringLiteral("Control+Alt+J"), [&] { ++runs; }));
+    EXPECT_GT(keys.nextId(), first + 1);
+    EXPECT_FALSE(keys.registerHotKey(QStringLiteral("Not+A+Key"), [] {}));
+}
+
+TEST(HotKeys, KeysHeldByAnotherClientAreRefused) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    other.grab(0xffc2 /* F5 */, XCB_MOD_MASK_1);
+    HotKeys keys;
+    EXPECT_FALSE(keys.registerHotKey(QStringLiteral("Alt+F5"), [] {}));
+    // Nothing of the refused grab is left behind: the same keys with Control still work.
+    EXPECT_TRUE(keys.registerHotKey(QStringLiteral("Control+Alt+F5"), [] {}));
+}
+
+TEST(HotKeys, WithoutADisplayRegistrationRefuses) {
+    HotKeys keys(QByteArrayLiteral(":4077"));
+    EXPECT_FALSE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [] {}));
+}
