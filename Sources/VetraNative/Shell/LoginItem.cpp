@@ -1,0 +1,89 @@
+#include "VetraNative/Shell/LoginItem.h"
+
+#include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace vetra {
+
+namespace {
+
+// Quoting of one Exec argument, then the escaping every string value gets.
+QString execArgument(const QString& path) {
+    QString quoted;
+    for (QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return quoted;
+}
+
+} // namespace
+
+LoginItem::Place LoginItem::defaultPlace() {
+    QString config = Env::value(QStringLiteral("XDG_CONFIG_HOME")).value_or(QString());
+    if (config.isEmpty() || !QDir::isAbsolutePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
+    return {config + QStringLiteral("/autostart"), QCoreApplication::applicationFilePath()};
+}
+
+QByteArray LoginItem::entryText(const QString& executable) {
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Pindle\n"
+                                  "Comment=Desktop companion at the top of the screen\n"
+                                  "Exec=%1\n"
+                                  "Terminal=false\n"
+                                  "X-GNOME-Autostart-enabled=true\n")
+                       .arg(execArgument(executable));
+    return text.toUtf8();
+}
+
+bool LoginItem::systemEnabled(const Place& place) {
+    const QString path = place.autostartDir + QLatin1Char('/') + entryFileName();
+    if (!QFileInfo(path).isFile()) return false;
+    QSettings entry(path, QSettings::IniFormat);
+    entry.beginGroup(QStringLiteral("Desktop Entry"));
+    const bool hidden = entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true");
+    const bool disabled = entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toString() == QLatin1String("false");
+    return !hidden && !disabled;
+}
+
+bool LoginItem::isOn(VetraStore& store, const Place& place) {
+    if (auto stored = store.value(QStringLiteral("loginItem")))
+        if (auto wish = stored->boolValue()) return *wish;
+    return systemEnabled(place);
+}
+
+bool LoginItem::set(bool on) { return set(on, VetraStore::shared(), defaultPlace()); }
+
+bool LoginItem::set(bool on, VetraStore& store, const Place& place) {
+    const QString path = place.autostartDir + QLatin1Char('/') + entryFileName();
+    bool ok = false;
+    QString failure;
+    if (on) {
+        if (!QDir().mkpath(place.autostartDir)) failure = QStringLiteral("cannot create ") + place.autostartDir;
+        else if (!writeFileAtomically(path, entryText(place.executable))) failure = QStringLiteral("cannot write ") + path;
+        else ok = true;
+    } else {
+        ok = !QFileInfo::exists(path) || QFile::remove(path);
+        if (!ok) failure = QStringLiteral("cannot remove ") + path;
+    }
+    if (!ok) {
+        VLOG(QStringLiteral("login item: ") + failure);
+        return isOn(store, place);
+    }
+    store.write({{QStringLiteral("loginItem"), JSONValue(on)}});
+    return on;
+}
+
+} // namespace vetra
