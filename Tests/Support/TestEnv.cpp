@@ -15,6 +15,12 @@ ScopedEnv::~ScopedEnv() {
     else ::unsetenv(name_.constData());
 }
 
-QString builtProgram(const char* envName) { return QString::fromLocal8Bit(qgetenv(envName)); }
+QString builtProgram(const char* envName) {
+    const QString fromEnv = QString::fromLocal8Bit(qgetenv(envName));
+    if (!fromEnv.isEmpty()) return fromEnv;
+    if (qstrcmp(envName, "PINDLE_APPROVE_BIN") == 0) return QStringLiteral(VETRA_BUILT_PINDLE_APPROVE);
+    if (qstrcmp(envName, "VETRA_NATIVE_BIN") == 0) return QStringLiteral(VETRA_BUILT_VETRA_NATIVE);
+    return {};
+}
 
 } // namespace vetra::test

@@ -1,0 +1,71 @@
+#include "VetraCore/Approve/ApproveTool.h"
+
+#include "VetraCore/Approve/ApproveSocket.h"
+#include "VetraCore/Approve/ApproveWire.h"
+
+#include <cerrno>
+#include <string_view>
+#include <unistd.h>
+
+namespace vetra {
+namespace ApproveTool {
+
+namespace {
+
+// Hook events stay far below this; anything larger is no event we report.
+constexpr std::size_t maxInputBytes = 64u << 20;
+
+void writeAll(int fd, std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Everything on the input, or nothing when it is too large or cannot be read.
+std::optional<std::string> readAll(int fd) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return data;
+        if (data.size() + static_cast<std::size_t>(n) > maxInputBytes) return std::nullopt;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, int in, int out, int err, const Options& options) {
+    const auto agent = args.size() > 1 ? ApproveWire::agentFrom(args[1]) : std::nullopt;
+    if (!agent) {
+        writeAll(err, usageLine);
+        return 0;
+    }
+    const auto input = readAll(in);
+    if (!input) return 0;
+    const auto request = ApproveWire::request(*input, *agent, static_cast<std::int32_t>(::getppid()));
+    if (!request) return 0;
+
+    const std::string path = options.path ? options.path() : ApproveWire::socketPath();
+    const auto fd = ApproveSocket::connect(path);
+    if (!fd) return 0;
+    if (!ApproveSocket::write(*fd, ApproveWire::line(*request))) return 0;
+    if (request->kind == ApproveWire::Kind::waiting) return 0;
+
+    const auto reply = ApproveSocket::readLine(*fd, options.waitSeconds, ApproveWire::maxLineBytes);
+    ::close(*fd);
+    if (!reply) return 0;
+    const auto decoded = ApproveWire::parseReply(*reply);
+    if (!decoded) return 0;
+    if (const auto text = ApproveWire::hookOutput(decoded->decision)) writeAll(out, *text + "\n");
+    return 0;
+}
+
+} // namespace ApproveTool
+} // namespace vetra

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vetra {
+
+// The whole run of the `pindle-approve` hook tool, kept here so tests can drive it with
+// a short wait; the program's main only passes its arguments and standard streams.
+namespace ApproveTool {
+
+struct Options {
+    double waitSeconds = 110;          // how long to wait for the app's reply
+    std::function<std::string()> path; // the socket path (default: ApproveWire::socketPath())
+};
+
+inline constexpr const char* usageLine = "usage: pindle-approve claude|codex|grok|gemini\n";
+
+// Reads the hook event from `in`, hands the request to the app and prints the decision
+// on `out`. Always returns 0: a hook must never fail the agent.
+int run(const std::vector<std::string>& args, int in, int out, int err, const Options& options = {});
+
+} // namespace ApproveTool
+
+} // namespace vetra

@@ -1,0 +1,343 @@
+#include "VetraCore/Approve/ApproveWire.h"
+
+#include "VetraCore/Approve/GraphemeClip.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vetra {
+namespace ApproveWire {
+
+namespace {
+
+const std::string folderAndFile = "/Vetra Native/approve.sock";
+
+bool isAbsolute(const std::optional<std::string>& path) {
+    return path && !path->empty() && (*path)[0] == '/';
+}
+
+// The value at `key` when it is a string of at least one character.
+const std::string* nonEmptyString(const PlainJSON& obj, std::string_view key) {
+    const PlainJSON* v = obj.find(key);
+    if (!v || !v->isString() || v->text().empty()) return nullptr;
+    return &v->text();
+}
+
+std::string firstNonEmpty(const PlainJSON& obj, std::initializer_list<std::string_view> keys) {
+    for (auto key : keys)
+        if (const std::string* s = nonEmptyString(obj, key)) return *s;
+    return {};
+}
+
+// A key's value for the summary: a non-empty string as it is; an array with at least one
+// string element as those elements joined by spaces.
+std::optional<std::string> keyText(const PlainJSON* input, std::string_view key) {
+    if (!input || !input->isObject()) return std::nullopt;
+    const PlainJSON* v = input->find(key);
+    if (!v) return std::nullopt;
+    if (v->isString()) return v->text().empty() ? std::nullopt : std::optional(v->text());
+    if (v->isArray()) {
+        std::string joined;
+        bool any = false;
+        for (const auto& item : v->items()) {
+            if (!item.isString()) continue;
+            if (any) joined += ' ';
+            joined += item.text();
+            any = true;
+        }
+        if (any) return joined;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> firstKeyText(const PlainJSON* input,
+                                        std::initializer_list<std::string_view> keys) {
+    for (auto key : keys)
+        if (auto t = keyText(input, key)) return t;
+    return std::nullopt;
+}
+
+std::string trimBlanks(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string basename(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+const char* raw(Agent agent) {
+    switch (agent) {
+    case Agent::claude:
+        return "claude";
+    case Agent::codex:
+        return "codex";
+    case Agent::grok:
+        return "grok";
+    case Agent::gemini:
+        return "gemini";
+    }
+    return "";
+}
+
+const char* raw(Kind kind) { return kind == Kind::approval ? "approval" : "waiting"; }
+
+const char* raw(Decision decision) {
+    switch (decision) {
+    case Decision::allow:
+        return "allow";
+    case Decision::deny:
+        return "deny";
+    case Decision::defer:
+        return "defer";
+    }
+    return "";
+}
+
+std::optional<Agent> agentFrom(std::string_view text) {
+    for (Agent a : allAgents)
+        if (text == raw(a)) return a;
+    return std::nullopt;
+}
+
+std::optional<Kind> kindFrom(std::string_view text) {
+    for (Kind k : {Kind::approval, Kind::waiting})
+        if (text == raw(k)) return k;
+    return std::nullopt;
+}
+
+std::optional<Decision> decisionFrom(std::string_view text) {
+    for (Decision d : {Decision::allow, Decision::deny, Decision::defer})
+        if (text == raw(d)) return d;
+    return std::nullopt;
+}
+
+const char* displayName(Agent agent) {
+    switch (agent) {
+    case Agent::claude:
+        return "Claude Code";
+    case Agent::codex:
+        return "Codex";
+    case Agent::grok:
+        return "Grok";
+    case Agent::gemini:
+        return "Gemini CLI";
+    }
+    return "";
+}
+
+bool answers(Agent agent) { return agent == Agent::claude || agent == Agent::codex; }
+
+bool isPrivateDir(const std::string& path, uid_t uid) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 07777) == 0700;
+}
+
+std::string socketPath(const SocketEnv& env, const std::function<bool(const std::string&)>& privateDir) {
+    if (env.approveSocket && !env.approveSocket->empty()) return *env.approveSocket;
+    if (isAbsolute(env.runtimeDir)) return *env.runtimeDir + folderAndFile;
+    const std::string userRun = "/run/user/" + std::to_string(env.uid);
+    if (privateDir && privateDir(userRun)) return userRun + folderAndFile;
+    const std::string data = isAbsolute(env.dataHome) ? *env.dataHome : env.home + "/.local/share";
+    return data + folderAndFile;
+}
+
+SocketEnv processSocketEnv() {
+    SocketEnv env;
+    env.uid = ::geteuid();
+    const auto var = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    if (auto home = var("HOME"); home && !home->empty()) {
+        env.home = *home;
+    } else {
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        char buf[4096];
+        if (::getpwuid_r(env.uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+            env.home = found->pw_dir;
+    }
+    env.approveSocket = var("PINDLE_APPROVE_SOCKET");
+    env.runtimeDir = var("XDG_RUNTIME_DIR");
+    env.dataHome = var("XDG_DATA_HOME");
+    return env;
+}
+
+std::string socketPath() {
+    const SocketEnv env = processSocketEnv();
+    return socketPath(env, [uid = env.uid](const std::string& p) { return isPrivateDir(p, uid); });
+}
+
+std::string summarize(const std::string& tool, const PlainJSON* input) {
+    if (!input) return tool;
+    if (tool == "apply_patch" && input->isObject()) {
+        const PlainJSON* command = input->find("command");
+        if (command && command->isString()) {
+            const auto names = CodexPatch::files(command->text());
+            if (!names.empty()) {
+                std::string out = "Edit ";
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    if (i) out += ", ";
+                    out += names[i];
+                }
+                return out;
+            }
+        }
+    }
+    if (auto v = firstKeyText(input, {"command", "cmd"})) return *v;
+    if (auto v = firstKeyText(input, {"file_path", "path", "notebook_path", "filePath", "target_file"}))
+        return tool + " " + *v;
+    if (auto v = firstKeyText(input, {"url", "query", "pattern", "description", "prompt"}))
+        return tool + ": " + *v;
+    return tool;
+}
+
+std::optional<Request> request(std::string_view hookBytes, Agent agent, std::int32_t pid) {
+    const auto parsed = PlainJSON::parse(hookBytes);
+    if (!parsed || !parsed->isObject()) return std::nullopt;
+    const PlainJSON& hook = *parsed;
+
+    if (agent == Agent::gemini) {
+        const PlainJSON* type = hook.find("notification_type");
+        if (type && type->isString() && type->text() != "ToolPermission") return std::nullopt;
+    }
+
+    const PlainJSON* input = nullptr;
+    for (const char* key : {"tool_input", "toolInput", "details"}) {
+        if ((input = hook.find(key))) break;
+    }
+
+    std::string tool = firstNonEmpty(hook, {"tool_name", "toolName"});
+    if (tool.empty() && agent == Agent::gemini && input && input->isObject() && !input->members().empty()) {
+        const PlainJSON* title = input->find("title");
+        const PlainJSON* name = input->find("toolName");
+        if (title && title->isString())
+            tool = title->text();
+        else if (name && name->isString())
+            tool = name->text();
+    }
+
+    std::string summary = tool.empty() ? std::string() : summarize(tool, input);
+    if (summary.empty()) summary = firstNonEmpty(hook, {"message", "title"});
+
+    if (const std::string* sub = nonEmptyString(hook, "subagentType"))
+        summary = summary.empty() ? *sub + " agent" : *sub + " agent: " + summary;
+
+    for (char& c : summary)
+        if (c == '\n') c = ' ';
+    summary = clipGraphemes(trimBlanks(summary), summaryLimit);
+
+    Request r;
+    r.agent = agent;
+    r.kind = answers(agent) ? Kind::approval : Kind::waiting;
+    r.tool = tool;
+    r.summary = summary;
+    r.cwd = firstNonEmpty(hook, {"cwd", "workspaceRoot"});
+    r.session = firstNonEmpty(hook, {"session_id", "sessionId"});
+    r.pid = pid;
+    return r;
+}
+
+std::optional<std::string> hookOutput(Decision decision) {
+    switch (decision) {
+    case Decision::allow:
+        return std::string(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},)"
+                           R"("hookEventName":"PermissionRequest"}})");
+    case Decision::deny:
+        return std::string(R"({"hookSpecificOutput":{"decision":{"behavior":"deny",)"
+                           R"("message":"Denied from Pindle."},"hookEventName":"PermissionRequest"}})");
+    case Decision::defer:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string line(const Request& r) {
+    PlainJSON obj = PlainJSON::object();
+    obj.set("agent", PlainJSON::string(raw(r.agent)));
+    obj.set("kind", PlainJSON::string(raw(r.kind)));
+    obj.set("tool", PlainJSON::string(r.tool));
+    obj.set("summary", PlainJSON::string(r.summary));
+    obj.set("cwd", PlainJSON::string(r.cwd));
+    obj.set("session", PlainJSON::string(r.session));
+    obj.set("pid", PlainJSON::integer(r.pid));
+    return obj.write({.pretty = false, .sortKeys = false, .escapeSlashes = true}) + "\n";
+}
+
+std::string line(const Reply& reply) {
+    PlainJSON obj = PlainJSON::object();
+    obj.set("decision", PlainJSON::string(raw(reply.decision)));
+    return obj.write({.pretty = false, .sortKeys = false, .escapeSlashes = true}) + "\n";
+}
+
+std::optional<Request> parseRequest(std::string_view bytes) {
+    const auto parsed = PlainJSON::parse(bytes);
+    if (!parsed || !parsed->isObject()) return std::nullopt;
+    const auto str = [&](const char* key) -> const std::string* {
+        const PlainJSON* v = parsed->find(key);
+        return v && v->isString() ? &v->text() : nullptr;
+    };
+    const std::string *agent = str("agent"), *kind = str("kind"), *tool = str("tool"),
+                      *summary = str("summary"), *cwd = str("cwd"), *session = str("session");
+    const PlainJSON* pid = parsed->find("pid");
+    if (!agent || !kind || !tool || !summary || !cwd || !session || !pid) return std::nullopt;
+    const auto a = agentFrom(*agent);
+    const auto k = kindFrom(*kind);
+    const auto p = pid->int32();
+    if (!a || !k || !p) return std::nullopt;
+    return Request{*a, *k, *tool, *summary, *cwd, *session, *p};
+}
+
+std::optional<Reply> parseReply(std::string_view bytes) {
+    const auto parsed = PlainJSON::parse(bytes);
+    if (!parsed || !parsed->isObject()) return std::nullopt;
+    const PlainJSON* d = parsed->find("decision");
+    if (!d || !d->isString()) return std::nullopt;
+    const auto decision = decisionFrom(d->text());
+    if (!decision) return std::nullopt;
+    return Reply{*decision};
+}
+
+} // namespace ApproveWire
+
+namespace CodexPatch {
+
+std::vector<std::string> files(std::string_view patch) {
+    static constexpr std::string_view prefixes[] = {
+        "*** Update File: ", "*** Add File: ", "*** Delete File: "};
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= patch.size()) {
+        std::size_t end = patch.find('\n', start);
+        if (end == std::string_view::npos) end = patch.size();
+        const std::string_view line = patch.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        for (auto prefix : prefixes) {
+            if (line.substr(0, prefix.size()) != prefix) continue;
+            std::string name =
+                ApproveWire::basename(ApproveWire::trimBlanks(std::string(line.substr(prefix.size()))));
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+} // namespace CodexPatch
+
+} // namespace vetra

@@ -1,0 +1,269 @@
+// The hook tool byte for byte: the real program against a listener in this process.
+#include "VetraCore/Approve/ApproveTool.h"
+#include "VetraCore/Approve/ApproveSocket.h"
+#include "VetraCore/Approve/ApproveWire.h"
+
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vetra;
+
+namespace {
+
+const std::string allowLine =
+    R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"
+    "\n";
+const std::string denyLine =
+    R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Pindle."},)"
+    R"("hookEventName":"PermissionRequest"}})"
+    "\n";
+const std::string bashHook =
+    R"({"tool_name":"Bash","tool_input":{"command":"ls /tmp"},"cwd":"/w/p","session_id":"s1"})";
+
+struct ToolRun {
+    std::string out, err;
+    int exitCode = -1;
+    bool normalExit = false;
+};
+
+ToolRun runTool(const QStringList& args, const std::string& input, const std::string& socketPath) {
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), QString::fromStdString(socketPath));
+    p.setProcessEnvironment(env);
+    p.start(test::builtProgram("PINDLE_APPROVE_BIN"), args);
+    p.waitForStarted();
+    p.write(input.data(), static_cast<qint64>(input.size()));
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString(), p.exitCode(),
+            p.exitStatus() == QProcess::NormalExit};
+}
+
+// Accepts one connection, keeps the line it reads and answers with the given bytes.
+class TestListener {
+public:
+    explicit TestListener(std::string path) : path_(std::move(path)) {
+        fd_ = ApproveSocket::listen(path_).value_or(-1);
+    }
+    ~TestListener() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    void serve(std::optional<std::string> reply, bool holdOpen = false) {
+        thread_ = std::thread([this, reply, holdOpen] {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            connected = true;
+            line = ApproveSocket::readLine(c, 10, 65536);
+            if (reply) ApproveSocket::write(c, *reply);
+            if (holdOpen) {
+                // Keep the connection until the client hangs up.
+                char b;
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 10000) > 0) (void)::read(c, &b, 1);
+            }
+            ::close(c);
+        });
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::optional<std::string> line;
+    bool connected = false;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+struct ToolFixture : ::testing::Test {
+    test::TempDir dir;
+    std::string sock = dir.file(QStringLiteral("approve.sock")).toStdString();
+    void SetUp() override {
+        if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty())
+            GTEST_SKIP() << "PINDLE_APPROVE_BIN is not set";
+    }
+};
+
+TEST_F(ToolFixture, PrintsTheAnswerForEachReply) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"allow", "{\"decision\":\"allow\"}\n", allowLine},
+        {"deny", "{\"decision\":\"deny\"}\n", denyLine},
+        {"defer", "{\"decision\":\"defer\"}\n", ""},
+        {"bytes after the line are ignored", "{\"decision\":\"allow\"}\n{\"decision\":\"deny\"}\n",
+         allowLine},
+        {"oversize", std::string(70000, 'x'), ""},
+        {"bad reply", "{\"decision\":\"Allow\"}\n", ""},
+        {"not json", "yes\n", ""},
+        {"end of file without a line", "{\"decision\":\"allow\"}", ""},
+    };
+    for (const auto& c : cases) {
+        TestListener l(sock);
+        ASSERT_TRUE(l.ok()) << c.name;
+        l.serve(c.reply);
+        const ToolRun r = runTool({QStringLiteral("claude")}, bashHook, sock);
+        l.join();
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_TRUE(r.normalExit) << c.name;
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        // The request line, byte for byte; the tool's parent is this test process.
+        const ApproveWire::Request want{ApproveWire::Agent::claude,
+                                        ApproveWire::Kind::approval,
+                                        "Bash",
+                                        "ls /tmp",
+                                        "/w/p",
+                                        "s1",
+                                        static_cast<std::int32_t>(::getpid())};
+        const std::string wantLine = ApproveWire::line(want);
+        EXPECT_EQ(l.line, wantLine.substr(0, wantLine.size() - 1)) << c.name;
+    }
+}
+
+TEST_F(ToolFixture, BadCommandLinesPrintTheUsage) {
+    const QStringList cases[] = {{}, {QStringLiteral("Claude")}, {QStringLiteral("cursor")}, {QString()}};
+    for (const auto& args : cases) {
+        const ToolRun r = runTool(args, bashHook, sock);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "usage: pindle-approve claude|codex|grok|gemini\n");
+        EXPECT_EQ(r.exitCode, 0);
+    }
+    // Further arguments are ignored.
+    const ToolRun extra = runTool({QStringLiteral("claude"), QStringLiteral("more")}, bashHook, sock);
+    EXPECT_EQ(extra.err, "");
+    EXPECT_EQ(extra.exitCode, 0);
+}
+
+TEST_F(ToolFixture, NoListenerMeansNoOutput) {
+    const ToolRun r = runTool({QStringLiteral("codex")}, bashHook, sock);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    const ToolRun junk = runTool({QStringLiteral("claude")}, "not json", sock);
+    EXPECT_EQ(junk.out, "");
+    EXPECT_EQ(junk.exitCode, 0);
+}
+
+TEST_F(ToolFixture, WaitingAgentsSendTheirLineAndLeaveAtOnce) {
+    struct Case {
+        const char* agent;
+        std::string hook;
+        bool sends;
+        std::string tool;
+    };
+    const Case cases[] = {
+        {"gemini", R"({"notification_type":"ToolPermission","details":{"title":"Shell"}})", true, "Shell"},
+        {"gemini", R"({"notification_type":"Idle","message":"idle"})", false, ""},
+        {"grok", R"({"message":"Grok wants to run a command"})", true, ""},
+    };
+    for (const auto& c : cases) {
+        TestListener l(sock);
+        ASSERT_TRUE(l.ok());
+        // The listener never replies and holds the connection: the tool must not wait for it.
+        l.serve(std::nullopt, /*holdOpen=*/true);
+        const ToolRun r = runTool({QString::fromUtf8(c.agent)}, c.hook, sock);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.exitCode, 0);
+        if (!c.sends) {
+            // Nothing connected: wake the listener thread by connecting ourselves.
+            if (auto poke = ApproveSocket::connect(sock)) ::close(*poke);
+            l.join();
+            EXPECT_FALSE(l.line.has_value()) << c.agent << " " << c.hook;
+            continue;
+        }
+        l.join();
+        ASSERT_TRUE(l.line) << c.agent;
+        const auto req = ApproveWire::parseRequest(*l.line);
+        ASSERT_TRUE(req);
+        EXPECT_EQ(req->kind, ApproveWire::Kind::waiting);
+        EXPECT_EQ(req->tool, c.tool);
+    }
+}
+
+TEST_F(ToolFixture, GivesUpQuietlyWhenNoReplyComesInTime) {
+    TestListener l(sock);
+    ASSERT_TRUE(l.ok());
+    l.serve(std::nullopt, /*holdOpen=*/true);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ASSERT_EQ(::write(in[1], bashHook.data(), bashHook.size()), static_cast<ssize_t>(bashHook.size()));
+    ::close(in[1]);
+    ApproveTool::Options options;
+    options.waitSeconds = 0.2;
+    options.path = [&] { return sock; };
+    EXPECT_EQ(ApproveTool::run({"pindle-approve", "claude"}, in[0], out[1], err[1], options), 0);
+    ::close(out[1]);
+    ::close(err[1]);
+    char buf[16];
+    EXPECT_EQ(::read(out[0], buf, sizeof buf), 0);
+    EXPECT_EQ(::read(err[0], buf, sizeof buf), 0);
+    ::close(in[0]);
+    ::close(out[0]);
+    ::close(err[0]);
+    // Hang up so the listener thread ends.
+    l.join();
+    EXPECT_TRUE(l.line.has_value());
+}
+
+TEST_F(ToolFixture, AListenerOfAnotherUserGetsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
+    // A folder the other user can write into.
+    const std::string folder = dir.file(QStringLiteral("shared")).toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ::chmod(folder.c_str(), 0777);
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    const std::string path = folder + "/other.sock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const auto fd = ApproveSocket::listen(path);
+        if (!fd) ::_exit(4);
+        ::chmod(path.c_str(), 0666);
+        (void)!::write(ready[1], "r", 1);
+        pollfd p{*fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) ::_exit(5);
+        const int c = ::accept(*fd, nullptr, nullptr);
+        const auto got = ApproveSocket::readLine(c, 5, 65536);
+        ::_exit(got ? 1 : 0);
+    }
+    ::close(ready[1]);
+    char r;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    ::close(ready[0]);
+    const ToolRun run = runTool({QStringLiteral("claude")}, bashHook, path);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitCode, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the request reached a listener of another user";
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "VetraCore/Approve/ApproveWire.h"
+#include "VetraCore/Approve/GraphemeClip.h"
+
+#include <gmock/gmock.h>
+
+using namespace vetra;
+using ApproveWire::Agent;
+using ApproveWire::Decision;
+using ApproveWire::Kind;
+
+namespace {
+
+struct HookCase {
+    const char* name;
+    Agent agent;
+    std::string hook;
+    bool hasRequest;
+    std::string tool = {};
+    std::string summary = {};
+    std::string cwd = {};
+    std::string session = {};
+};
+
+TEST(ApproveWireRequest, HookEventsBecomeRequests) {
+    const HookCase cases[] = {
+        {"array", Agent::claude, "[1]", false},
+        {"not json", Agent::claude, "hello", false},
+        {"empty object", Agent::claude, "{}", true},
+        {"empty object gemini", Agent::gemini, "{}", true},
+        {"gemini permission", Agent::gemini,
+         R"({"notification_type":"ToolPermission","details":{"title":"Shell"}})", true, "Shell", "Shell"},
+        {"gemini other notification", Agent::gemini, R"({"notification_type":"Idle","message":"x"})", false},
+        {"gemini numeric type", Agent::gemini, R"({"notification_type":3,"message":"hi"})", true, "", "hi"},
+        {"gemini tool from toolName", Agent::gemini, R"({"details":{"toolName":"Edit","x":1}})", true, "Edit",
+         "Edit"},
+        {"claude ignores input title", Agent::claude, R"({"details":{"title":"Shell"}})", true},
+        {"toolName fallback", Agent::claude, R"({"tool_name":"","toolName":"Edit"})", true, "Edit", "Edit"},
+        {"bash command", Agent::claude, R"({"tool_name":"Bash","tool_input":{"command":"ls -la"}})", true,
+         "Bash", "ls -la"},
+        {"array command", Agent::codex, R"({"tool_name":"Bash","toolInput":{"command":["git","status"]}})",
+         true, "Bash", "git status"},
+        {"file path", Agent::claude, R"({"tool_name":"Read","tool_input":{"file_path":"/a/b.txt"}})", true,
+         "Read", "Read /a/b.txt"},
+        {"pattern", Agent::claude, R"({"tool_name":"Grep","tool_input":{"pattern":"needle"}})", true, "Grep",
+         "Grep: needle"},
+        {"empty input", Agent::claude, R"({"tool_name":"Bash","tool_input":{}})", true, "Bash", "Bash"},
+        {"null input wins over later keys", Agent::claude,
+         R"({"tool_name":"Bash","tool_input":null,"details":{"command":"x"}})", true, "Bash", "Bash"},
+        {"message fallback", Agent::claude, R"({"message":"Claude needs your permission"})", true, "",
+         "Claude needs your permission"},
+        {"title fallback", Agent::claude, R"({"message":"","title":"T"})", true, "", "T"},
+        {"subagent alone", Agent::claude, R"({"subagentType":"Explore"})", true, "", "Explore agent"},
+        {"subagent with summary", Agent::claude,
+         R"({"subagentType":"Plan","tool_name":"Bash","tool_input":{"cmd":"make"}})", true, "Bash",
+         "Plan agent: make"},
+        {"line feeds and blanks", Agent::claude,
+         "{\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"\\t a\\nb \"}}", true, "Bash", "a b"},
+        {"folder and session", Agent::claude,
+         R"({"cwd":"","workspaceRoot":"/w","session_id":"","sessionId":"abc"})", true, "", "", "/w", "abc"},
+    };
+    for (const auto& c : cases) {
+        const auto r = ApproveWire::request(c.hook, c.agent, 77);
+        ASSERT_EQ(r.has_value(), c.hasRequest) << c.name;
+        if (!r) continue;
+        EXPECT_EQ(r->agent, c.agent) << c.name;
+        EXPECT_EQ(r->kind, ApproveWire::answers(c.agent) ? Kind::approval : Kind::waiting) << c.name;
+        EXPECT_EQ(r->tool, c.tool) << c.name;
+        EXPECT_EQ(r->summary, c.summary) << c.name;
+        EXPECT_EQ(r->cwd, c.cwd) << c.name;
+        EXPECT_EQ(r->session, c.session) << c.name;
+        EXPECT_EQ(r->pid, 77) << c.name;
+    }
+}
+
+TEST(ApproveWireRequest, SummaryIsCutToFourHundredCharacters) {
+    const auto summaryOf = [](const std::string& message) {
+        return ApproveWire::request(R"({"message":")" + message + "\"}", Agent::claude, 1)->summary;
+    };
+    EXPECT_EQ(summaryOf(std::string(400, 'a')), std::string(400, 'a'));
+    EXPECT_EQ(summaryOf(std::string(401, 'a')), std::string(399, 'a') + "\xE2\x80\xA6");
+    // A thumbs-up with a skin tone is one character of two code points.
+    std::string thumbs;
+    for (int i = 0; i < 300; ++i)
+        thumbs += "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+    EXPECT_EQ(summaryOf(thumbs), thumbs);
+    std::string many;
+    for (int i = 0; i < 401; ++i)
+        many += "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+    EXPECT_EQ(summaryOf(many), many.substr(0, 399 * 8) + "\xE2\x80\xA6");
+    EXPECT_EQ(clipGraphemes("e\xCC\x81xyz", 3), "e\xCC\x81x\xE2\x80\xA6");
+}
+
+TEST(ApproveWireSummary, ApplyPatchNamesItsFiles) {
+    const auto input = PlainJSON::parse(
+        R"({"command":"*** Begin Patch\n*** Update File:  src/a.txt \n*** Add File: docs/b.md\n*** Update File: src/a.txt\n"})");
+    EXPECT_EQ(ApproveWire::summarize("apply_patch", &*input), "Edit a.txt, b.md");
+    const auto noFiles = PlainJSON::parse(R"({"command":"echo"})");
+    EXPECT_EQ(ApproveWire::summarize("apply_patch", &*noFiles), "echo");
+    EXPECT_EQ(ApproveWire::summarize("WebFetch", nullptr), "WebFetch");
+    const auto url = PlainJSON::parse(R"({"url":"https://x.org","query":"q"})");
+    EXPECT_EQ(ApproveWire::summarize("WebFetch", &*url), "WebFetch: https://x.org");
+}
+
+TEST(CodexPatchFiles, ListsBaseNamesOncePerName) {
+    EXPECT_EQ(
+        CodexPatch::files("*** Delete File: a/b/\n\n*** Add File: /\n*** Update File: c\n*** Update File: c"),
+        (std::vector<std::string>{"b", "c"}));
+    EXPECT_TRUE(CodexPatch::files("no patch here").empty());
+}
+
+TEST(ApproveWireOutput, HookAnswersAreExact) {
+    EXPECT_EQ(
+        ApproveWire::hookOutput(Decision::allow),
+        R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
+    EXPECT_EQ(ApproveWire::hookOutput(Decision::deny),
+              R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Pindle."},)"
+              R"("hookEventName":"PermissionRequest"}})");
+    EXPECT_FALSE(ApproveWire::hookOutput(Decision::defer));
+}
+
+TEST(ApproveWireLines, RequestsAndRepliesRoundTrip) {
+    const ApproveWire::Request r{Agent::codex, Kind::approval, "Bash", "rm -rf /tmp/x \"q\"",
+                                 "/w/p",       "s-1",          4242};
+    const std::string l = ApproveWire::line(r);
+    EXPECT_EQ(l.back(), '\n');
+    EXPECT_EQ(l.find('\n'), l.size() - 1);
+    EXPECT_NE(l.find(R"(\/tmp\/x)"), std::string::npos); // the wire escapes slashes
+    EXPECT_EQ(ApproveWire::parseRequest(l.substr(0, l.size() - 1)), r);
+    EXPECT_EQ(ApproveWire::line(ApproveWire::Reply{Decision::deny}), "{\"decision\":\"deny\"}\n");
+    EXPECT_EQ(ApproveWire::parseReply(R"({"x":1,"decision":"allow"})")->decision, Decision::allow);
+}
+
+TEST(ApproveWireLines, BadLinesDoNotDecode) {
+    const char* replies[] = {R"({"decision":"Allow"})", R"({"decision":"maybe"})", R"({})", R"([])", "nope",
+                             R"({"decision":1})"};
+    for (const char* r : replies)
+        EXPECT_FALSE(ApproveWire::parseReply(r)) << r;
+    const char* requests[] = {
+        R"({"agent":"claude","kind":"approval","tool":"","summary":"","cwd":"","session":""})",
+        R"({"agent":"cursor","kind":"approval","tool":"","summary":"","cwd":"","session":"","pid":1})",
+        R"({"agent":"claude","kind":"approval","tool":1,"summary":"","cwd":"","session":"","pid":1})",
+        R"({"agent":"claude","kind":"approval","tool":"","summary":"","cwd":"","session":"","pid":1.5})",
+    };
+    for (const char* r : requests)
+        EXPECT_FALSE(ApproveWire::parseRequest(r)) << r;
+    EXPECT_TRUE(ApproveWire::parseRequest(
+        R"({"extra":true,"pid":1,"agent":"grok","kind":"waiting","tool":"","summary":"","cwd":"","session":""})"));
+}
+
+TEST(ApproveWireAgents, NamesAndAnswers) {
+    EXPECT_EQ(ApproveWire::agentFrom("gemini"), Agent::gemini);
+    EXPECT_FALSE(ApproveWire::agentFrom("Claude"));
+    EXPECT_FALSE(ApproveWire::agentFrom("cursor"));
+    EXPECT_STREQ(ApproveWire::displayName(Agent::gemini), "Gemini CLI");
+    EXPECT_TRUE(ApproveWire::answers(Agent::codex));
+    EXPECT_FALSE(ApproveWire::answers(Agent::grok));
+}
+
+TEST(ApproveWireSocketPath, OneRuleForBothSides) {
+    struct Case {
+        const char* name;
+        ApproveWire::SocketEnv env;
+        bool runUserQualifies;
+        std::string want;
+    };
+    const auto env = [](std::optional<std::string> sock, std::optional<std::string> run,
+                        std::optional<std::string> data) {
+        return ApproveWire::SocketEnv{"/home/u", std::move(sock), std::move(run), std::move(data), 1000};
+    };
+    const Case cases[] = {
+        {"override wins", env("/tmp/s.sock", "/run/user/1000", {}), true, "/tmp/s.sock"},
+        {"empty override ignored", env("", "/xdg", {}), true, "/xdg/Vetra Native/approve.sock"},
+        {"runtime dir", env({}, "/xdg", {}), false, "/xdg/Vetra Native/approve.sock"},
+        {"relative runtime dir ignored", env({}, "rel", {}), false,
+         "/home/u/.local/share/Vetra Native/approve.sock"},
+        {"run user when private", env({}, {}, {}), true, "/run/user/1000/Vetra Native/approve.sock"},
+        {"data location", env({}, {}, {}), false, "/home/u/.local/share/Vetra Native/approve.sock"},
+        {"data home", env({}, {}, "/d"), false, "/d/Vetra Native/approve.sock"},
+    };
+    for (const auto& c : cases) {
+        const auto probe = [&](const std::string& p) { return p == "/run/user/1000" && c.runUserQualifies; };
+        EXPECT_EQ(ApproveWire::socketPath(c.env, probe), c.want) << c.name;
+    }
+}
+
+} // namespace
