@@ -1,0 +1,51 @@
+#pragma once
+
+#include "VetraNative/Theme/Appearance.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QVariantMap>
+
+namespace vetra {
+
+// Appearance from the XDG desktop portal's Settings interface on the session bus:
+// org.freedesktop.appearance color-scheme (1 prefers dark) and accent-color (three doubles
+// in 0...1), and GNOME's org.gnome.desktop.interface enable-animations where the portal
+// backend offers it. Followed live through SettingChanged. Without a portal the state
+// stays light with no accent and no animation switch.
+class PortalAppearance : public AppearanceSource {
+    Q_OBJECT
+public:
+    explicit PortalAppearance(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+
+    AppearanceState state() const override { return state_; }
+    // Asks the portal for the current values; the answer arrives asynchronously and is
+    // announced through the signals. Safe to call once more after a portal restart.
+    void start();
+    // True once the portal answered.
+    bool answered() const { return answered_; }
+
+    static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+
+    // Readers of the portal's values (exposed for tests).
+    static std::optional<bool> darkFrom(const QVariant& colorScheme);
+    static std::optional<QColor> accentFrom(const QVariant& accentColor);
+
+signals:
+    void ready();
+
+private slots:
+    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+
+private:
+    void apply(const QString& nameSpace, const QString& key, const QVariant& value, bool announce);
+
+    QDBusConnection bus_;
+    AppearanceState state_;
+    bool answered_ = false;
+    bool subscribed_ = false;
+};
+
+} // namespace vetra

@@ -1,0 +1,298 @@
+#include "VetraNative/Theme/Theme.h"
+
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Theme/LiquidGlass.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <cmath>
+
+// The resource file lives in a static library; its registration must be pulled in by name.
+static void initThemeResources() { Q_INIT_RESOURCE(resources); }
+
+namespace vetra {
+
+namespace {
+
+struct State {
+    ThemeStyle style = ThemeStyle::colourful;
+    Skin skin = Skin::og;
+    bool glassChosen = false;
+    ThemeName appearance = ThemeName::light;
+    std::optional<QColor> accent;
+    QHash<QString, QColor> fixed;
+    QHash<QString, QColor> framework;
+    QHash<QString, QFont> fonts;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+const RGBA kAccentFallback{0.04, 0.52, 1.0, 1.0};
+
+QColor fromRGBA(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
+
+QFont::Weight platformWeight(double w) {
+    if (w >= 750) return QFont::ExtraBold;
+    if (w >= 650) return QFont::Bold;
+    if (w >= 550) return QFont::DemiBold;
+    if (w >= 450) return QFont::Medium;
+    return QFont::Normal;
+}
+
+QFont sized(QFont f, double size, QFont::Weight weight) {
+    f.setPixelSize(std::max(1, int(std::lround(size))));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont systemFont(double size, QFont::Weight weight) {
+    return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, weight);
+}
+
+QFont systemMono(double size, QFont::Weight weight) {
+    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), size, weight);
+}
+
+bool familyAvailable(const QString& family) { return QFontDatabase::hasFamily(family); }
+
+QFont makeFont(const SkinSpec::Face& face, double size, double w) {
+    using K = SkinSpec::Face::Kind;
+    const QFont::Weight W = platformWeight(w);
+    switch (face.kind) {
+    case K::system:
+    // Qt has no rounded design of the system font: the plain one stands in.
+    case K::rounded: return systemFont(size, W);
+    case K::systemMono: return systemMono(size, W);
+    case K::installed:
+        if (!familyAvailable(face.family)) return systemFont(size, W);
+        return sized(QFont(face.family), size, w >= 600 ? QFont::Bold : QFont::Normal);
+    case K::bundled: {
+        if (face.family == QStringLiteral("IBM Plex Mono")) {
+            if (!familyAvailable(face.family)) return systemMono(size, W);
+            const QFont::Weight plex = w >= 550 ? QFont::DemiBold : w >= 450 ? QFont::Medium : QFont::Normal;
+            return sized(QFont(face.family), size, plex);
+        }
+        if (familyAvailable(face.family)) {
+            // Static faces: Qt picks the registered weight nearest to w.
+            QFont f = sized(QFont(face.family), size, QFont::Normal);
+            f.setWeight(QFont::Weight(std::clamp(int(std::lround(w)), 1, 1000)));
+            if (QFontInfo(f).family() == face.family) return f;
+        }
+        const QFont::Weight fallback = w >= 650   ? QFont::Bold
+                                       : w >= 550 ? QFont::DemiBold
+                                       : w >= 450 ? QFont::Medium
+                                                  : QFont::Normal;
+        return face.family.endsWith(QStringLiteral("Mono")) ? systemMono(size, fallback)
+                                                            : systemFont(size, fallback);
+    }
+    }
+    return systemFont(size, W);
+}
+
+QString fontKey(const SkinSpec::Face& face, double size, double weight) {
+    return face.text() + QString::number(size) + QLatin1Char('/') + QString::number(weight);
+}
+
+const SkinSpec::Face& faceOf(const SkinSpec::Fonts& fonts, Theme::Face role) {
+    switch (role) {
+    case Theme::Face::display: return fonts.display;
+    case Theme::Face::text: return fonts.text;
+    case Theme::Face::mono: return fonts.mono;
+    case Theme::Face::figures: return fonts.figures;
+    }
+    return fonts.text;
+}
+
+} // namespace
+
+namespace Theme {
+
+ThemeStyle style() { return state().style; }
+Skin skin() { return state().skin; }
+bool glassChosen() { return state().glassChosen; }
+ThemeName appearance() { return state().appearance; }
+void setStyle(ThemeStyle s) { state().style = s; }
+void setSkin(Skin s) { state().skin = s; }
+void setGlassChosen(bool chosen) { state().glassChosen = chosen; }
+void setAppearance(ThemeName name) { state().appearance = name; }
+std::optional<QColor> accent() { return state().accent; }
+bool reduceTransparency() { return false; }
+
+void setAccent(std::optional<QColor> accent) {
+    if (state().accent == accent) return;
+    state().accent = accent;
+    // Colours made from "@accent" are keyed without the accent: start those caches afresh.
+    state().fixed.clear();
+    state().framework.clear();
+}
+
+const TokenTable& tokens(ThemeName name) { return ThemeTokens::colors(name, style(), skin()); }
+
+RGBA rgba(const QString& value, ThemeName) {
+    if (value == ThemeTokens::accentToken) {
+        const auto& a = state().accent;
+        if (!a || !a->isValid()) return kAccentFallback;
+        const QColor c = a->toRgb();
+        return {c.redF(), c.greenF(), c.blueF(), c.alphaF()};
+    }
+    return ThemeTokens::rgba(value);
+}
+
+QString cacheKey(ThemeName name, const QString& token) {
+    return rawValue(name) + QLatin1Char('.') + rawValue(style()) + QLatin1Char('.') + rawValue(skin()) +
+           QLatin1Char('.') + token;
+}
+
+QColor ns(const QString& token, ThemeName name) {
+    const QString key = cacheKey(name, token);
+    auto& cache = state().fixed;
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    QString text = tokens(name).value(token);
+    if (text.isEmpty()) text = ThemeTokens::light().value(token, QStringLiteral("#FF00FF"));
+    const QColor c = fromRGBA(rgba(text, name));
+    cache.insert(key, c);
+    return c;
+}
+
+QColor ns(const QString& token) { return ns(token, appearance()); }
+
+QColor vivid(const QColor& colour, double saturation, double brightness) {
+    const QColor hsv = colour.toHsv();
+    float h, s, v, a;
+    hsv.getHsvF(&h, &s, &v, &a);
+    const QColor out = QColor::fromHsvF(h, std::min(s * float(saturation), 1.0f),
+                                        std::min(v * float(brightness), 1.0f), a);
+    return out.toRgb();
+}
+
+QPalette palette(ThemeName name) {
+    QPalette p;
+    auto set = [&](QPalette::ColorRole role, const char* token) {
+        p.setColor(role, ns(QString::fromLatin1(token), name));
+    };
+    set(QPalette::Window, "ground");
+    set(QPalette::WindowText, "ink");
+    set(QPalette::Base, "surface");
+    set(QPalette::AlternateBase, "well");
+    set(QPalette::Text, "ink");
+    set(QPalette::Button, "raised");
+    set(QPalette::ButtonText, "ink");
+    set(QPalette::BrightText, "on-accent");
+    set(QPalette::Highlight, "blue");
+    set(QPalette::HighlightedText, "on-accent");
+    set(QPalette::PlaceholderText, "muted");
+    set(QPalette::ToolTipBase, "toast-bg");
+    set(QPalette::ToolTipText, "toast-ink");
+    set(QPalette::Mid, "hairline");
+    set(QPalette::Link, "ink-blue");
+    p.setColor(QPalette::Disabled, QPalette::Text, ns(QStringLiteral("muted"), name));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, ns(QStringLiteral("muted"), name));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, ns(QStringLiteral("muted"), name));
+    return p;
+}
+
+QColor pillBlack() { return QColor(0, 0, 0); }
+QColor pillMuted() { return ns(QStringLiteral("panel-muted")); }
+
+Animation enter() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.23, 1), QPointF(0.32, 1), QPointF(1, 1));
+    return {curve, 220};
+}
+
+bool glass() {
+    // No Linux desktop offers a system glass material.
+    return LiquidGlass::on(glassChosen(), false, reduceTransparency(), skin());
+}
+
+SkinSpec::Material material() {
+    const SkinSpec& s = spec(skin());
+    if (glass() && s.glass.ground) return SkinSpec::Material::glass;
+    if (s.material == SkinSpec::Material::vibrancy && reduceTransparency()) return SkinSpec::Material::solid;
+    return s.material;
+}
+
+std::optional<QImage> greyImage(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
+    QImage out = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (out.isNull()) return std::nullopt;
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            uchar* px = row + 4 * x;
+            const int A = px[3];
+            if (A == 0) continue;
+            const double a = A;
+            double g = ((px[0] / a) * 0.1 + (px[1] / a) * 0.4 + (px[2] / a) * 0.5 - 0.5) * 1.2 + 0.5;
+            g = std::clamp(g, 0.0, 1.0);
+            const auto v = uchar(std::lround(g * a));
+            px[0] = px[1] = px[2] = v;
+        }
+    }
+    return out;
+}
+
+int registerFonts(const QString& folder) {
+    initThemeResources();
+    const QDir dir(folder);
+    if (!dir.exists()) return 0;
+    int registered = 0;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString ext = name.section(QLatin1Char('.'), -1).toLower();
+        if (ext != QStringLiteral("ttf") && ext != QStringLiteral("otf")) continue;
+        if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++registered;
+    }
+    VLOG(QStringLiteral("theme: registered %1 fonts from %2").arg(registered).arg(folder));
+    return registered;
+}
+
+QFont font(Face role, double size, double weight, std::optional<Skin> which) {
+    const SkinSpec::Face& face = faceOf(spec(which.value_or(skin())).fonts, role);
+    const QString key = fontKey(face, size, weight);
+    auto& cache = state().fonts;
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const QFont f = makeFont(face, size, weight);
+    // A bundled face that did not resolve to its own family may register later: try again then.
+    if (face.kind == SkinSpec::Face::Kind::bundled && QFontInfo(f).family() != face.family) return f;
+    cache.insert(key, f);
+    return f;
+}
+
+bool fontCached(Face role, double size, double weight, std::optional<Skin> which) {
+    const SkinSpec::Face& face = faceOf(spec(which.value_or(skin())).fonts, role);
+    return state().fonts.contains(fontKey(face, size, weight));
+}
+
+void resetForTesting() { state() = State{}; }
+
+} // namespace Theme
+
+QColor TokenStyle::resolved(const QString& token, ThemeName name) {
+    const QString key = Theme::cacheKey(name, token);
+    auto& cache = state().framework;
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const TokenTable& table = Theme::tokens(name);
+    const auto found = table.constFind(token);
+    if (found == table.constEnd()) return QColor(0, 0, 0, 0);
+    const QColor c = fromRGBA(Theme::rgba(*found, name));
+    cache.insert(key, c);
+    return c;
+}
+
+QColor PrimaryStyle::resolve(ThemeName scheme, const TokenStyle& tileInk) {
+    const SkinSpec& s = spec(Theme::skin());
+    if (s.controls == SkinSpec::Controls::native || s.controls == SkinSpec::Controls::gel)
+        return TokenStyle::resolved(QStringLiteral("blue"), scheme);
+    if (scheme == ThemeName::dark && Theme::style() == ThemeStyle::colourful && !s.monochrome) {
+        const QString token = tileInk.token == QStringLiteral("ink") ? QStringLiteral("ink-blue") : tileInk.token;
+        return Theme::vivid(TokenStyle::resolved(token, ThemeName::dark), 1.3, 0.94);
+    }
+    return TokenStyle::resolved(QStringLiteral("ink"), scheme);
+}
+
+} // namespace vetra
