@@ -1,0 +1,104 @@
+#include "VetraNative/Layers/FrameClock.h"
+
+#include "VetraNative/Layers/Layer.h"
+#include "VetraNative/Layers/LayerHost.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <chrono>
+#include <cmath>
+
+namespace vetra {
+
+FrameClock& FrameClock::shared() {
+    // Never destroyed: layers may outlive static teardown order.
+    static FrameClock* clock = new FrameClock;
+    return *clock;
+}
+
+FrameClock::FrameClock() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FrameClock::tick);
+}
+
+double FrameClock::now() const {
+    if (m_source) return m_source();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void FrameClock::setTimeSource(std::function<double()> source) { m_source = std::move(source); }
+
+double FrameClock::refreshRate() const {
+    if (m_refreshRate > 0) return m_refreshRate;
+    if (auto* screen = QGuiApplication::primaryScreen()) {
+        const double hz = screen->refreshRate();
+        if (hz >= 1) return hz;
+    }
+    return 60.0;
+}
+
+void FrameClock::setRefreshRate(double hz) {
+    m_refreshRate = hz;
+    if (m_timer.isActive()) m_timer.setInterval(int(std::lround(1000.0 / refreshRate())));
+}
+
+void FrameClock::ensureTicking() {
+    if (m_timer.isActive()) return;
+    m_timer.start(int(std::max(1L, std::lround(1000.0 / refreshRate()))));
+}
+
+void FrameClock::watch(Layer* layer) {
+    m_watched.insert(layer);
+    ensureTicking();
+}
+
+void FrameClock::unwatch(Layer* layer) { m_watched.remove(layer); }
+
+void FrameClock::addHost(LayerHost* host) { m_hosts.insert(host); }
+
+void FrameClock::removeHost(LayerHost* host) { m_hosts.remove(host); }
+
+void FrameClock::requestFrame() {
+    m_frameRequested = true;
+    ensureTicking();
+}
+
+void FrameClock::post(std::function<void()> work) {
+    m_posted.push_back(std::move(work));
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &FrameClock::flush, Qt::QueuedConnection);
+    }
+}
+
+void FrameClock::flush() {
+    m_flushQueued = false;
+    // Completions may add animations and post more completions; those run next time.
+    auto work = std::move(m_posted);
+    m_posted.clear();
+    for (auto& w : work) w();
+}
+
+void FrameClock::tick() {
+    const double t = now();
+    m_frameRequested = false;
+    bool running = false;
+    const auto watched = m_watched; // advancing may add or remove layers
+    for (Layer* layer : watched) {
+        if (!m_watched.contains(layer)) continue;
+        if (layer->advanceAnimations(t)) {
+            running = true;
+        } else {
+            m_watched.remove(layer);
+        }
+    }
+    for (LayerHost* host : std::as_const(m_hosts)) host->presentFrame();
+    emit frame(t);
+    flush();
+    if (!running && !m_frameRequested) m_timer.stop();
+}
+
+double currentMediaTime() { return FrameClock::shared().now(); }
+
+} // namespace vetra

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+namespace vetra {
+
+class Layer;
+class LayerHost;
+
+// The media clock and the display link of the layer engine.
+//
+// now() is media time in seconds from a monotonic clock (injectable: tests install their
+// own and step it). The clock ticks at the screen's refresh rate only while some layer
+// has an animation that has not reached its end or a hosted layer changed since the last
+// frame; when nothing moves its timer is stopped. Each tick completes animations that
+// ended, runs pending completions and asks the hosts that changed to repaint.
+class FrameClock : public QObject {
+    Q_OBJECT
+public:
+    static FrameClock& shared();
+
+    double now() const;
+    // Replaces the time source (seconds); an empty function restores the monotonic clock.
+    void setTimeSource(std::function<double()> source);
+
+    // Frames per second: the primary screen's refresh rate (60 when unknown) unless set.
+    double refreshRate() const;
+    void setRefreshRate(double hz);
+
+    bool isTicking() const { return m_timer.isActive(); }
+    // One frame now (the timer calls it; tests call it after stepping time).
+    void tick();
+    // Runs completions waiting to run.
+    void flush();
+
+    // Engine internals: layers with animations, hosts, changes and completions.
+    void watch(Layer* layer);
+    void unwatch(Layer* layer);
+    void addHost(LayerHost* host);
+    void removeHost(LayerHost* host);
+    void requestFrame();
+    void post(std::function<void()> work);
+
+signals:
+    // After each frame's animations were advanced, with the frame's media time.
+    void frame(double mediaTime);
+
+private:
+    FrameClock();
+    void ensureTicking();
+
+    std::function<double()> m_source;
+    double m_refreshRate = 0;
+    QTimer m_timer;
+    QSet<Layer*> m_watched;
+    QSet<LayerHost*> m_hosts;
+    std::vector<std::function<void()>> m_posted;
+    bool m_flushQueued = false;
+    bool m_frameRequested = false;
+};
+
+// The current media time (FrameClock::shared().now()).
+double currentMediaTime();
+
+} // namespace vetra

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "VetraNative/Layers/Animation.h"
+#include "VetraNative/Layers/LayerProperties.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace vetra {
+
+class Layer;
+class LayerHost;
+struct TransactionGroup;
+using LayerPtr = std::shared_ptr<Layer>;
+
+// What a layer needs to know while it draws itself.
+struct RenderContext {
+    double mediaTime = 0;
+    bool yUp = true; // the host is unflipped: y grows upwards
+};
+
+// One node of the layer tree: a rectangle with a place, a transform, a look and
+// sublayers, drawn by a LayerHost. Model values change at once (nothing animates by
+// itself); visible motion is explicit animations added under keys. The presentation is
+// the model with the running animations laid over it at a given media time.
+//
+// Geometry: `bounds` is the layer's own coordinate space; the point of the bounds at
+// `anchorPoint` (unit coordinates) sits at `position` in the superlayer, and `transform`
+// turns and scales about it. A layer's `sublayerTransform` acts on its sublayers about the
+// same anchor point. `frame` is derived: the transformed bounds in the superlayer.
+//
+// Layers are shared objects: the superlayer holds its sublayers (and its mask) strongly.
+// All layer work happens on the main thread.
+class Layer {
+public:
+    static LayerPtr create() { return std::make_shared<Layer>(); }
+    Layer();
+    virtual ~Layer();
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    // ---- tree
+    Layer* superlayer() const { return m_superlayer; }
+    const std::vector<LayerPtr>& sublayers() const { return m_sublayers; }
+    void addSublayer(const LayerPtr& layer);
+    void insertSublayer(const LayerPtr& layer, qsizetype index);
+    void insertSublayerBelow(const LayerPtr& layer, const Layer* sibling);
+    void insertSublayerAbove(const LayerPtr& layer, const Layer* sibling);
+    void removeFromSuperlayer();
+    // The outermost layer of this tree.
+    const Layer* root() const;
+    // A layer whose alpha masks this one, in this layer's coordinates; it has no superlayer.
+    const LayerPtr& mask() const { return m_mask; }
+    void setMask(const LayerPtr& mask);
+    QString name() const { return m_name; }
+    void setName(const QString& name) { m_name = name; }
+
+    // ---- model values
+    const LayerProperties& model() const { return m_model; }
+    // By key path ("position.x", "transform.scale", "bounds.size.width", ...).
+    LayerValue value(const QString& keyPath) const;
+    bool setValue(const QString& keyPath, const LayerValue& value);
+
+#define VETRA_LAYER_PROPERTY(Type, getter, Setter)                                                         \
+    Type getter() const { return m_model.getter; }                                                         \
+    void Setter(const Type& v) {                                                                           \
+        m_model.getter = v;                                                                                \
+        changed();                                                                                         \
+    }
+    VETRA_LAYER_PROPERTY(QRectF, bounds, setBounds)
+    VETRA_LAYER_PROPERTY(QPointF, position, setPosition)
+    VETRA_LAYER_PROPERTY(QPointF, anchorPoint, setAnchorPoint)
+    VETRA_LAYER_PROPERTY(Transform, transform, setTransform)
+    VETRA_LAYER_PROPERTY(Transform, sublayerTransform, setSublayerTransform)
+    VETRA_LAYER_PROPERTY(double, opacity, setOpacity)
+    VETRA_LAYER_PROPERTY(bool, hidden, setHidden)
+    VETRA_LAYER_PROPERTY(bool, masksToBounds, setMasksToBounds)
+    VETRA_LAYER_PROPERTY(QColor, backgroundColor, setBackgroundColor)
+    VETRA_LAYER_PROPERTY(QColor, borderColor, setBorderColor)
+    VETRA_LAYER_PROPERTY(double, borderWidth, setBorderWidth)
+    VETRA_LAYER_PROPERTY(double, cornerRadius, setCornerRadius)
+    VETRA_LAYER_PROPERTY(Corners, maskedCorners, setMaskedCorners)
+    VETRA_LAYER_PROPERTY(QColor, shadowColor, setShadowColor)
+    VETRA_LAYER_PROPERTY(double, shadowOpacity, setShadowOpacity)
+    VETRA_LAYER_PROPERTY(double, shadowRadius, setShadowRadius)
+    VETRA_LAYER_PROPERTY(QPointF, shadowOffset, setShadowOffset)
+    VETRA_LAYER_PROPERTY(std::optional<QPainterPath>, shadowPath, setShadowPath)
+    VETRA_LAYER_PROPERTY(QImage, contents, setContents)
+    VETRA_LAYER_PROPERTY(QRectF, contentsRect, setContentsRect)
+    VETRA_LAYER_PROPERTY(QRectF, contentsCenter, setContentsCenter)
+    VETRA_LAYER_PROPERTY(ContentsGravity, contentsGravity, setContentsGravity)
+    VETRA_LAYER_PROPERTY(double, contentsScale, setContentsScale)
+    VETRA_LAYER_PROPERTY(bool, smoothMagnification, setSmoothMagnification)
+
+    // The bounding box of the transformed bounds in the superlayer. Setting it sets the
+    // bounds size and the position (for an untransformed layer it is then exactly `frame`).
+    QRectF frame() const;
+    void setFrame(const QRectF& frame);
+
+    // ---- time
+    // A layer's time runs from its superlayer's (media time for a root):
+    // local = (parent − beginTime) × speed + timeOffset. Animations on the layer run on
+    // its local time; speed 0 pauses them.
+    double speed() const { return m_speed; }
+    void setSpeed(double speed);
+    double timeOffset() const { return m_timeOffset; }
+    void setTimeOffset(double offset);
+    double layerBeginTime() const { return m_beginTime; }
+    void setLayerBeginTime(double t);
+    // This layer's time at a media time, and back.
+    double localTime(double mediaTime) const;
+    double mediaTime(double localTime) const;
+    // A time of `from` (media time when null) in this layer's time.
+    double convertTime(double t, const Layer* from) const;
+    // This layer's time at the current media time.
+    double currentTime() const;
+
+    // ---- animations
+    // Adds a copy of `animation` under `key`, replacing (and completing with false) any
+    // animation under the same non-empty key. A begin time of 0 becomes the layer's
+    // current time.
+    void addAnimation(const Animation& animation, const QString& key);
+    void removeAnimation(const QString& key);
+    void removeAllAnimations();
+    // The layer's copy of the animation under `key` (with its begin time filled in).
+    std::shared_ptr<const Animation> animation(const QString& key) const;
+    QStringList animationKeys() const;
+    bool hasAnimations() const { return !m_animations.empty(); }
+    // True while some animation has not yet reached its end (one not begun counts).
+    bool hasRunningAnimations(double mediaTime) const;
+    // Called by the frame clock: completes animations that reached their end (removing
+    // those removed on completion) and answers whether any still runs.
+    bool advanceAnimations(double mediaTime);
+
+    // ---- presentation
+    LayerProperties presentation(double mediaTime) const;
+    LayerProperties presentation() const;
+    LayerValue presentationValue(const QString& keyPath) const;
+    LayerValue presentationValue(const QString& keyPath, double mediaTime) const;
+
+    // ---- geometry and hit testing (model values)
+    // Maps this layer's coordinates into its superlayer's (sublayer transform included).
+    static QTransform toSuperlayer(const LayerProperties& self, const LayerProperties* superlayer);
+    QTransform toSuperlayer() const;
+    // Maps this layer's coordinates into those of `other` (the root's superlayer space
+    // when null).
+    QPointF convertPoint(const QPointF& point, const Layer* other) const;
+    QRectF convertRect(const QRectF& rect, const Layer* other) const;
+    // Whether a point in this layer's coordinates lies on it.
+    virtual bool contains(const QPointF& point) const;
+    // The deepest visible layer under a point given in the superlayer's coordinates.
+    Layer* hitTest(const QPointF& pointInSuperlayer);
+
+    // ---- drawing
+    // Draws what the layer kind adds over the background and contents (shapes, gradients,
+    // text) in layer coordinates, with the presentation values.
+    virtual void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const;
+
+    // The host showing this tree (set on the root by the host).
+    LayerHost* host() const;
+    void setHost(LayerHost* host) { m_host = host; }
+
+protected:
+    // Every model change comes through here, so the host can draw a frame.
+    void changed();
+    LayerProperties m_model;
+
+private:
+    struct Running {
+        QString key;
+        std::shared_ptr<Animation> animation;
+        bool finished = false;
+        std::vector<std::shared_ptr<TransactionGroup>> transactions;
+    };
+    void complete(Running& r, bool finished);
+    void detach(Layer* sublayer);
+    static void adopt(Layer* parent, const LayerPtr& layer);
+
+    Layer* m_superlayer = nullptr;
+    std::vector<LayerPtr> m_sublayers;
+    LayerPtr m_mask;
+    QString m_name;
+    LayerHost* m_host = nullptr;
+    double m_beginTime = 0;
+    double m_speed = 1;
+    double m_timeOffset = 0;
+    std::vector<Running> m_animations;
+};
+
+} // namespace vetra

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "VetraNative/Layers/Layer.h"
+
+#include <QWidget>
+
+namespace vetra {
+
+// A widget that shows a layer tree on a transparent background. The root layer is placed
+// in the widget's coordinates, unflipped by default (y grows upwards from the bottom
+// edge) or flipped (y grows downwards from the top edge, like Qt). It repaints when the
+// frame clock says the tree changed or moves.
+class LayerHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayerHost(QWidget* parent = nullptr);
+    ~LayerHost() override;
+
+    void setRootLayer(const LayerPtr& root);
+    const LayerPtr& rootLayer() const { return m_root; }
+
+    bool isFlipped() const { return m_flipped; }
+    void setFlipped(bool flipped);
+
+    // A widget point in the root layer's superlayer coordinates, and back.
+    QPointF toLayerSpace(const QPointF& widgetPoint) const;
+    QPointF toWidgetSpace(const QPointF& layerPoint) const;
+    // The deepest visible layer under a widget point (model geometry).
+    Layer* hitTest(const QPointF& widgetPoint) const;
+    // The whole host as a picture at `scale` pixels per point, at the current media time.
+    QImage renderToImage(double scale) const;
+
+    // Engine side: the tree changed; the next frame repaints.
+    void markDirty();
+    // Engine side: called by the frame clock on every frame.
+    void presentFrame();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintTree(QPainter& painter, const QRectF& area) const;
+
+    LayerPtr m_root;
+    bool m_flipped = false;
+    bool m_dirty = false;
+};
+
+} // namespace vetra

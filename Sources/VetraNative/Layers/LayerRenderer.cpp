@@ -1,0 +1,337 @@
+#include "VetraNative/Layers/LayerRenderer.h"
+
+#include "VetraNative/Layers/GaussianBlur.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace vetra {
+
+namespace {
+
+struct Ctx {
+    RenderContext rc;
+    QRectF area; // visible part of the device, device-independent pixels
+    double dpr = 1;
+};
+
+constexpr auto kHints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
+
+bool rectilinear(const QTransform& m) { return m.type() <= QTransform::TxScale; }
+
+void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, const LayerProperties* parent,
+              double parentOpacity, const Ctx& ctx);
+void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& props, const QTransform& space,
+               double opacity, const Ctx& ctx);
+
+// An offscreen picture covering `deviceRect` of the painter's device.
+struct Offscreen {
+    QImage image;
+    QPointF origin; // device-independent position of the picture on the device
+    QTransform shift;
+    Ctx ctx;
+
+    Offscreen(const QRectF& deviceRect, const Ctx& outer) {
+        const QRect px = QRectF(deviceRect.x() * outer.dpr, deviceRect.y() * outer.dpr,
+                                deviceRect.width() * outer.dpr, deviceRect.height() * outer.dpr)
+                             .toAlignedRect();
+        image = QImage(px.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(outer.dpr);
+        origin = QPointF(px.x() / outer.dpr, px.y() / outer.dpr);
+        shift = QTransform::fromTranslate(-origin.x(), -origin.y());
+        ctx = outer;
+        ctx.area = QRectF(0, 0, px.width() / outer.dpr, px.height() / outer.dpr);
+    }
+    bool isNull() const { return image.isNull() || image.width() == 0 || image.height() == 0; }
+};
+
+void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
+    const QImage& img = P.contents;
+    const double W = img.width(), H = img.height();
+    const QRectF& cr = P.contentsRect;
+    QRectF src(cr.x() * W, (yUp ? 1 - cr.y() - cr.height() : cr.y()) * H, cr.width() * W, cr.height() * H);
+    src = src.intersected(QRectF(0, 0, W, H));
+    if (src.isEmpty() || P.bounds.isEmpty()) return;
+    const double scale = P.contentsScale > 0 ? P.contentsScale : 1;
+    const QSizeF natural(src.width() / scale, src.height() / scale);
+    const QRectF b = P.bounds;
+
+    // Placed in the bounds as seen on screen: "top" is the visual top.
+    QRectF dest;
+    auto centredIn = [&](QSizeF s) {
+        return QRectF(b.center().x() - s.width() / 2, b.center().y() - s.height() / 2, s.width(), s.height());
+    };
+    switch (P.contentsGravity) {
+    case ContentsGravity::Resize:
+        dest = b;
+        break;
+    case ContentsGravity::ResizeAspect:
+    case ContentsGravity::ResizeAspectFill: {
+        const double sx = b.width() / natural.width(), sy = b.height() / natural.height();
+        const double s = P.contentsGravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        dest = centredIn(natural * s);
+        break;
+    }
+    default: {
+        dest = centredIn(natural);
+        const auto g = P.contentsGravity;
+        if (g == ContentsGravity::Left || g == ContentsGravity::TopLeft || g == ContentsGravity::BottomLeft)
+            dest.moveLeft(b.left());
+        if (g == ContentsGravity::Right || g == ContentsGravity::TopRight || g == ContentsGravity::BottomRight)
+            dest.moveRight(b.right());
+        if (g == ContentsGravity::Top || g == ContentsGravity::TopLeft || g == ContentsGravity::TopRight)
+            dest.moveTop(b.top());
+        if (g == ContentsGravity::Bottom || g == ContentsGravity::BottomLeft || g == ContentsGravity::BottomRight)
+            dest.moveBottom(b.bottom());
+        break;
+    }
+    }
+
+    p.save();
+    if (yUp) {
+        // Pictures stay upright in y-up geometry.
+        p.translate(0, b.top() + b.bottom());
+        p.scale(1, -1);
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, P.smoothMagnification);
+    const QRectF cc = P.contentsCenter;
+    if (P.contentsGravity == ContentsGravity::Resize && cc != QRectF(0, 0, 1, 1)) {
+        // Nine slices: the corners keep their size, the middle stretches.
+        const QRectF c(cc.x(), yUp ? 1 - cc.y() - cc.height() : cc.y(), cc.width(), cc.height());
+        const double sx[4] = {src.left(), src.left() + c.left() * src.width(), src.left() + c.right() * src.width(),
+                              src.right()};
+        const double sy[4] = {src.top(), src.top() + c.top() * src.height(), src.top() + c.bottom() * src.height(),
+                              src.bottom()};
+        auto edges = [&](const double* s, double from, double to, double* d) {
+            double first = (s[1] - s[0]) / scale, last = (s[3] - s[2]) / scale;
+            const double room = to - from;
+            if (first + last > room && first + last > 0) {
+                const double k = room / (first + last);
+                first *= k;
+                last *= k;
+            }
+            d[0] = from;
+            d[1] = from + first;
+            d[2] = to - last;
+            d[3] = to;
+        };
+        double dx[4], dy[4];
+        edges(sx, dest.left(), dest.right(), dx);
+        edges(sy, dest.top(), dest.bottom(), dy);
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const QRectF s(QPointF(sx[i], sy[j]), QPointF(sx[i + 1], sy[j + 1]));
+                const QRectF d(QPointF(dx[i], dy[j]), QPointF(dx[i + 1], dy[j + 1]));
+                if (s.width() > 0 && s.height() > 0 && d.width() > 0 && d.height() > 0) p.drawImage(d, img, s);
+            }
+        }
+    } else {
+        p.drawImage(dest, img, src);
+    }
+    p.restore();
+}
+
+void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space, double opacity,
+              const Ctx& ctx, bool clipToBounds) {
+    p.setWorldTransform(space);
+    p.setOpacity(opacity);
+    const bool rounded = P.cornerRadius > 0;
+
+    if (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) {
+        if (rounded) {
+            p.fillPath(LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners), P.backgroundColor);
+        } else {
+            p.fillRect(P.bounds, P.backgroundColor);
+        }
+    }
+
+    const bool hasSublayers = !layer.sublayers().empty();
+    const bool clip = clipToBounds && (hasSublayers || !P.contents.isNull());
+    if (clip) {
+        p.save();
+        p.setClipRect(P.bounds, Qt::IntersectClip);
+    }
+    if (!P.contents.isNull()) drawImageContents(p, P, ctx.rc.yUp);
+    layer.drawContent(p, P, ctx.rc);
+    for (const auto& sub : layer.sublayers()) drawTree(p, *sub, space, &P, opacity, ctx);
+    if (clip) p.restore();
+
+    if (P.borderWidth > 0 && P.borderColor.isValid() && P.borderColor.alpha() > 0) {
+        // The border lies inside the bounds, over the sublayers.
+        p.setWorldTransform(space);
+        p.setOpacity(opacity);
+        const double w = P.borderWidth;
+        const QRectF inner = P.bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        QPen pen(P.borderColor, w);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.strokePath(LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners), pen);
+    }
+}
+
+void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space, double opacity,
+                const Ctx& ctx) {
+    const double unit = std::sqrt(std::abs(space.determinant()));
+    const double sigma = std::max(P.shadowRadius, 0.0) * unit;
+    const double margin = std::ceil(3 * sigma) + 2;
+    const QRectF shape = P.shadowPath ? P.shadowPath->boundingRect() : P.bounds;
+    const QPointF offset = space.map(P.shadowOffset) - space.map(QPointF(0, 0));
+    const QRectF cast = space.mapRect(shape).adjusted(-margin, -margin, margin, margin).translated(offset);
+    const QRectF visible = cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin));
+    if (visible.isEmpty()) return;
+
+    Offscreen off(visible.translated(-offset), ctx);
+    if (off.isNull()) return;
+    {
+        QPainter q(&off.image);
+        q.setRenderHints(kHints);
+        if (P.shadowPath) {
+            q.setWorldTransform(space * off.shift);
+            q.fillPath(*P.shadowPath, Qt::black);
+        } else {
+            LayerProperties silhouette = P;
+            silhouette.shadowOpacity = 0;
+            drawBody(q, layer, silhouette, space * off.shift, 1.0, off.ctx, P.masksToBounds);
+        }
+        q.resetTransform();
+        q.setOpacity(1);
+        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        q.fillRect(off.ctx.area, P.shadowColor);
+    }
+    const QImage blurred = gaussianBlur(off.image, sigma * ctx.dpr);
+    p.save();
+    p.resetTransform();
+    p.setOpacity(opacity * std::clamp(P.shadowOpacity, 0.0, 1.0));
+    p.drawImage(off.origin + offset, blurred);
+    p.restore();
+}
+
+void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
+                  double opacity, const Ctx& ctx, bool roundedClip) {
+    QRectF region = P.bounds;
+    LayerProperties maskProps;
+    const Layer* mask = layer.mask().get();
+    if (mask) {
+        maskProps = mask->presentation(ctx.rc.mediaTime);
+        const QRectF maskFrame = Layer::toSuperlayer(maskProps, nullptr).mapRect(maskProps.bounds);
+        region = P.masksToBounds ? region.intersected(maskFrame) : maskFrame;
+    }
+    const QRectF device = space.mapRect(region).intersected(ctx.area);
+    if (device.isEmpty()) return;
+    Offscreen off(device, ctx);
+    if (off.isNull()) return;
+    const QTransform local = space * off.shift;
+    {
+        QPainter q(&off.image);
+        q.setRenderHints(kHints);
+        drawBody(q, layer, P, local, 1.0, off.ctx, P.masksToBounds && !roundedClip);
+        q.setOpacity(1);
+        if (roundedClip) {
+            q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            q.setWorldTransform(local);
+            q.fillPath(LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners), Qt::black);
+        }
+        if (mask) {
+            QImage m(off.image.size(), QImage::Format_ARGB32_Premultiplied);
+            m.fill(Qt::transparent);
+            m.setDevicePixelRatio(ctx.dpr);
+            {
+                QPainter mq(&m);
+                mq.setRenderHints(kHints);
+                drawLayer(mq, *mask, maskProps, Layer::toSuperlayer(maskProps, nullptr) * local, 1.0, off.ctx);
+            }
+            q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            q.resetTransform();
+            q.drawImage(QPointF(0, 0), m);
+        }
+    }
+    p.save();
+    p.resetTransform();
+    p.setOpacity(opacity);
+    p.drawImage(off.origin, off.image);
+    p.restore();
+}
+
+void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space, double opacity,
+               const Ctx& ctx) {
+    if (P.shadowOpacity > 0 && P.shadowColor.isValid() && P.shadowColor.alpha() > 0) {
+        drawShadow(p, layer, P, space, opacity, ctx);
+    }
+    const bool roundedClip = P.masksToBounds && (P.cornerRadius > 0 || !rectilinear(space));
+    if (layer.mask() || roundedClip) {
+        drawIsolated(p, layer, P, space, opacity, ctx, roundedClip);
+    } else {
+        drawBody(p, layer, P, space, opacity, ctx, P.masksToBounds);
+    }
+}
+
+void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, const LayerProperties* parent,
+              double parentOpacity, const Ctx& ctx) {
+    const LayerProperties P = layer.presentation(ctx.rc.mediaTime);
+    if (P.hidden) return;
+    const double opacity = parentOpacity * std::clamp(P.opacity, 0.0, 1.0);
+    if (opacity <= 0) return;
+    const QTransform space = Layer::toSuperlayer(P, parent) * parentSpace;
+    if (!space.isInvertible()) return;
+    drawLayer(p, layer, P, space, opacity, ctx);
+}
+
+} // namespace
+
+QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners) {
+    QPainterPath path;
+    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    if (r <= 0 || corners == Corners()) {
+        path.addRect(rect);
+        return path;
+    }
+    auto rr = [&](Corner c) { return corners.testFlag(c) ? r : 0.0; };
+    const double x0 = rect.left(), x1 = rect.right(), y0 = rect.top(), y1 = rect.bottom();
+    const double a = rr(Corner::MinXMinY), b = rr(Corner::MaxXMinY), c = rr(Corner::MaxXMaxY),
+                 d = rr(Corner::MinXMaxY);
+    path.moveTo(x0 + a, y0);
+    path.lineTo(x1 - b, y0);
+    if (b > 0) path.arcTo(x1 - 2 * b, y0, 2 * b, 2 * b, 90, -90);
+    path.lineTo(x1, y1 - c);
+    if (c > 0) path.arcTo(x1 - 2 * c, y1 - 2 * c, 2 * c, 2 * c, 0, -90);
+    path.lineTo(x0 + d, y1);
+    if (d > 0) path.arcTo(x0, y1 - 2 * d, 2 * d, 2 * d, 270, -90);
+    path.lineTo(x0, y0 + a);
+    if (a > 0) path.arcTo(x0, y0, 2 * a, 2 * a, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void LayerRenderer::paint(QPainter& painter, const Layer& layer, const RenderContext& context, const QRectF& area) {
+    painter.save();
+    painter.setRenderHints(kHints);
+    Ctx ctx{context, area, painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
+    LayerProperties parent;
+    const bool hasParent = layer.superlayer() != nullptr;
+    if (hasParent) parent = layer.superlayer()->presentation(context.mediaTime);
+    drawTree(painter, layer, painter.worldTransform(), hasParent ? &parent : nullptr, 1.0, ctx);
+    painter.restore();
+}
+
+QImage LayerRenderer::renderImage(const Layer& layer, const QRectF& rect, double scale, const RenderContext& context) {
+    const QSize px(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
+    if (px.isEmpty()) return {};
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    p.setRenderHints(kHints);
+    QTransform base = QTransform::fromTranslate(-rect.x(), -rect.y());
+    if (context.yUp) base *= QTransform(1, 0, 0, -1, 0, rect.height());
+    Ctx ctx{context, QRectF(0, 0, px.width() / scale, px.height() / scale), scale};
+    LayerProperties P = layer.presentation(context.mediaTime);
+    P.opacity = 1; // a picture of the layer's contents, whatever its own opacity
+    P.hidden = false;
+    drawLayer(p, layer, P, base, 1.0, ctx);
+    p.end();
+    return image;
+}
+
+} // namespace vetra

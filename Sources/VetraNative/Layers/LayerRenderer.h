@@ -1,0 +1,37 @@
+#pragma once
+
+#include "VetraNative/Layers/Layer.h"
+
+#include <QImage>
+#include <QPainterPath>
+
+class QPainter;
+
+namespace vetra {
+
+// Paints layer trees with QPainter: antialiased, at the paint device's pixel ratio, over
+// whatever is already there (a transparent host stays transparent where nothing is drawn).
+//
+// Per layer, back to front: shadow, background, image contents, the layer kind's own
+// drawing, sublayers (clipped when masksToBounds), border. A layer with a mask, or one
+// that clips its sublayers to rounded corners, is drawn into a picture of its own first
+// and masked there (its opacity then applies to it as a whole); other layers pass their
+// opacity down to their sublayers.
+class LayerRenderer {
+public:
+    // Paints `layer` (with its position and transform) into the painter's current
+    // coordinates, which are taken as its superlayer's. `area` is the painter's visible
+    // rectangle in device-independent pixels (what offscreen pictures need to cover).
+    static void paint(QPainter& painter, const Layer& layer, const RenderContext& context, const QRectF& area);
+
+    // `layer`'s tree drawn in its own coordinates (its position and transform ignored):
+    // the part `rect` of its coordinate space, `scale` pixels per point, with presentation
+    // values at `context.mediaTime`. The picture's device pixel ratio is `scale`.
+    static QImage renderImage(const Layer& layer, const QRectF& rect, double scale, const RenderContext& context);
+
+    // The outline of a rectangle with the given corners rounded (radius limited to half the
+    // shorter side).
+    static QPainterPath roundedRect(const QRectF& rect, double radius, Corners corners = allCorners());
+};
+
+} // namespace vetra
