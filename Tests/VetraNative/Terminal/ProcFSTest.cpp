@@ -1,0 +1,33 @@
+#include "VetraNative/Terminal/ProcFS.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace vetra;
+
+namespace {
+
+TEST(ProcFSTty, DecodesTerminalNumbers) {
+    EXPECT_EQ(ProcFS::ttyName(0), std::nullopt);
+    EXPECT_EQ(ProcFS::ttyName((136 << 8) | 3), QStringLiteral("pts/3"));
+    EXPECT_EQ(ProcFS::ttyName((137 << 8) | 1), QStringLiteral("pts/257"));
+    // Minor numbers above 255 live in the high bits.
+    EXPECT_EQ(ProcFS::ttyName((136 << 8) | (1 << 20)), QStringLiteral("pts/256"));
+    EXPECT_EQ(ProcFS::ttyName((4 << 8) | 2), QStringLiteral("tty2"));
+    EXPECT_EQ(ProcFS::ttyName((4 << 8) | 64), QStringLiteral("ttyS0"));
+}
+
+TEST(ProcFSTable, KnowsThisProcessAndItsParent) {
+    const auto table = ProcFS::table();
+    const qint32 self = qint32(::getpid());
+    ASSERT_TRUE(table.contains(self));
+    EXPECT_EQ(table.value(self).ppid, qint32(::getppid()));
+    EXPECT_EQ(table.value(self).comm, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(ProcFS::cwd(self), QDir::currentPath());
+    EXPECT_TRUE(ProcFS::commandLine(self)->startsWith(QCoreApplication::arguments().first()));
+    EXPECT_EQ(ProcFS::cwd(-5), std::nullopt);
+}
+
+} // namespace
