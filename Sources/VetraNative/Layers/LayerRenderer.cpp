@@ -229,9 +229,17 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
         drawBody(q, layer, P, local, 1.0, off.ctx, P.masksToBounds && !roundedClip);
         q.setOpacity(1);
         if (roundedClip) {
-            q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            q.setWorldTransform(local);
-            q.fillPath(LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners), Qt::black);
+            // Clear everything outside the rounded bounds (antialiased along the curve).
+            bool invertible = false;
+            const QTransform back = local.inverted(&invertible);
+            if (invertible) {
+                QPainterPath outside;
+                outside.addRect(back.mapRect(off.ctx.area).adjusted(-1, -1, 1, 1));
+                outside = outside.subtracted(LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners));
+                q.setCompositionMode(QPainter::CompositionMode_Clear);
+                q.setWorldTransform(local);
+                q.fillPath(outside, Qt::black);
+            }
         }
         if (mask) {
             QImage m(off.image.size(), QImage::Format_ARGB32_Premultiplied);
@@ -240,7 +248,10 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
             {
                 QPainter mq(&m);
                 mq.setRenderHints(kHints);
-                drawLayer(mq, *mask, maskProps, Layer::toSuperlayer(maskProps, nullptr) * local, 1.0, off.ctx);
+                if (!maskProps.hidden) {
+                    drawLayer(mq, *mask, maskProps, Layer::toSuperlayer(maskProps, nullptr) * local,
+                              std::clamp(maskProps.opacity, 0.0, 1.0), off.ctx);
+                }
             }
             q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             q.resetTransform();

@@ -25,6 +25,10 @@ protected:
         now += seconds;
         FrameClock::shared().tick();
     }
+public:
+    void advance(double seconds);
+
+protected:
     static double number(const Layer& layer, const QString& keyPath) {
         return layervalue::toDouble(layer.presentationValue(keyPath));
     }

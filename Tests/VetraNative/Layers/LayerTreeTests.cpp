@@ -1,0 +1,413 @@
+// Model values by key path, geometry, layer time, animation keys and completions,
+// transactions, hit testing and the frame clock.
+#include "LayerTestSupport.h"
+
+#include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/ShapeLayer.h"
+#include "VetraNative/Layers/Transaction.h"
+
+#include <cmath>
+
+namespace vetra::test {
+namespace {
+
+// ---------------------------------------------------------------- key paths
+
+TEST(KeyPathTest, ReadsAndWritesPartsOfProperties) {
+    LayerProperties p;
+    p.bounds = QRectF(0, 0, 40, 20);
+    p.position = QPointF(5, 6);
+    p.transform = Transform{3, 4, 2, 0.5, 0.25, 0, 0};
+    const struct {
+        const char* path;
+        double before;
+        double written;
+    } cases[] = {
+        {"position.x", 5, 7},          {"position.y", 6, 1},           {"bounds.size.width", 40, 80},
+        {"bounds.size.height", 20, 2}, {"bounds.origin.x", 0, -3},     {"transform.scale.x", 2, 3},
+        {"transform.scale.y", 0.5, 1}, {"transform.translation.x", 3, 9}, {"transform.translation.y", 4, -1},
+        {"transform.rotation.z", 0.25, 1}, {"transform.rotation", 1, 2}, {"transform.rotation.x", 0, 0.5},
+        {"anchorPoint.y", 0.5, 0.16},  {"strokeEnd", 1, 0.3},          {"opacity", 1, 0.2},
+        {"cornerRadius", 0, 13.75},    {"shadowOffset.y", -3, 4},      {"contentsRect.size.height", 1, 0.5},
+    };
+    for (const auto& c : cases) {
+        const KeyPath k = KeyPath::parse(c.path);
+        ASSERT_TRUE(k.isValid()) << c.path;
+        EXPECT_DOUBLE_EQ(layervalue::toDouble(k.get(p)), c.before) << c.path;
+        EXPECT_TRUE(k.set(p, c.written)) << c.path;
+        EXPECT_DOUBLE_EQ(layervalue::toDouble(k.get(p)), c.written) << c.path;
+    }
+    // Writing one part leaves the others.
+    EXPECT_EQ(p.bounds, QRectF(-3, 0, 80, 2));
+    // transform.scale reads the mean and writes both.
+    EXPECT_DOUBLE_EQ(layervalue::toDouble(KeyPath::parse("transform.scale").get(p)), 2);
+    KeyPath::parse("transform.scale").set(p, 0.4);
+    EXPECT_DOUBLE_EQ(p.transform.scaleX, 0.4);
+    EXPECT_DOUBLE_EQ(p.transform.scaleY, 0.4);
+}
+
+TEST(KeyPathTest, RejectsUnknownPathsAndWrongKinds) {
+    LayerProperties p;
+    for (const char* bad : {"", "opacity.x", "position.z", "transform.scale.z", "bounds.size.depth", "colour"}) {
+        EXPECT_FALSE(KeyPath::parse(bad).isValid()) << bad;
+        EXPECT_FALSE(KeyPath::parse(bad).set(p, 1.0)) << bad;
+    }
+    EXPECT_FALSE(KeyPath::parse("position").set(p, 1.0));
+    EXPECT_FALSE(KeyPath::parse("backgroundColor").set(p, QPointF()));
+    EXPECT_EQ(p.position, QPointF());
+}
+
+// ---------------------------------------------------------------- transforms and frames
+
+TEST(TransformTest, PartsAndMatricesAgree) {
+    const Transform t{5, -2, 2, 0.5, M_PI / 6, 0, 0};
+    const QTransform expected =
+        QTransform().scale(2, 0.5) * QTransform().rotateRadians(M_PI / 6) * QTransform::fromTranslate(5, -2);
+    for (const QPointF p : {QPointF(1, 0), QPointF(0, 1), QPointF(3, -4)}) {
+        EXPECT_NEAR(t.map(p).x(), expected.map(p).x(), 1e-9);
+        EXPECT_NEAR(t.map(p).y(), expected.map(p).y(), 1e-9);
+    }
+    const Transform back = Transform::fromMatrix(t.matrix());
+    EXPECT_NEAR(back.scaleX, 2, 1e-9);
+    EXPECT_NEAR(back.scaleY, 0.5, 1e-9);
+    EXPECT_NEAR(back.rotationZ, M_PI / 6, 1e-9);
+    // A press about a point: translate(a, b) · scale(0.97) · translate(−a, −b) keeps (a, b).
+    const Transform press =
+        Transform::translation(-10, -4).then(Transform::scale(0.97)).then(Transform::translation(10, 4));
+    EXPECT_NEAR(press.map({10, 4}).x(), 10, 1e-9);
+    EXPECT_NEAR(press.map({20, 4}).x(), 10 + 9.7, 1e-9);
+    // Turning about x shortens y as seen from the front.
+    EXPECT_NEAR(Transform::rotationAboutX(M_PI / 3).map({0, 10}).y(), 5, 1e-9);
+}
+
+TEST(LayerGeometryTest, FrameComesFromPositionAnchorBoundsAndTransform) {
+    auto layer = Layer::create();
+    layer->setBounds({0, 0, 40, 20});
+    layer->setAnchorPoint({0, 1});
+    layer->setPosition({10, 100});
+    EXPECT_EQ(layer->frame(), QRectF(10, 80, 40, 20));
+    layer->setTransform(Transform::scale(2));
+    EXPECT_EQ(layer->frame(), QRectF(10, 60, 80, 40)); // scaled about the anchor
+    layer->setTransform({});
+    layer->setFrame({5, 5, 10, 30});
+    EXPECT_EQ(layer->bounds().size(), QSizeF(10, 30));
+    EXPECT_EQ(layer->position(), QPointF(5, 35));
+    EXPECT_EQ(layer->frame(), QRectF(5, 5, 10, 30));
+}
+
+TEST(LayerGeometryTest, ConvertsPointsThroughTheTree) {
+    auto root = Layer::create();
+    root->setFrame({0, 0, 200, 100});
+    root->setSublayerTransform(Transform::scale(2));
+    auto child = Layer::create();
+    child->setFrame({110, 60, 20, 20}); // centre (120, 70); the root doubles about its centre (100, 50)
+    root->addSublayer(child);
+    EXPECT_EQ(child->convertPoint({10, 10}, root.get()), QPointF(140, 90));
+    EXPECT_EQ(root->convertPoint({140, 90}, child.get()), QPointF(10, 10));
+}
+
+// ---------------------------------------------------------------- layer time
+
+using LayerTimeTest = LayerTest;
+
+TEST_F(LayerTimeTest, SpeedOffsetAndBeginTimeMapMediaTime) {
+    auto parent = Layer::create();
+    parent->setSpeed(2);
+    parent->setTimeOffset(3);
+    auto child = Layer::create();
+    child->setLayerBeginTime(1);
+    parent->addSublayer(child);
+    EXPECT_DOUBLE_EQ(parent->localTime(10), 23);
+    EXPECT_DOUBLE_EQ(child->localTime(10), 22);
+    EXPECT_DOUBLE_EQ(child->mediaTime(22), 10);
+    EXPECT_DOUBLE_EQ(child->convertTime(now, nullptr), child->currentTime());
+    EXPECT_DOUBLE_EQ(parent->convertTime(22, child.get()), 23);
+}
+
+TEST_F(LayerTimeTest, BeginTimeZeroMeansWhenAdded) {
+    auto layer = Layer::create();
+    layer->setSpeed(0.5);
+    BasicAnimation a("opacity", 0.0, 1.0, 1.0);
+    layer->addAnimation(a, "fade");
+    EXPECT_DOUBLE_EQ(layer->animation("fade")->beginTime, layer->currentTime());
+    step(1); // half a second of the layer's time
+    EXPECT_NEAR(number(*layer, "opacity"), 0.5, 1e-9);
+}
+
+TEST_F(LayerTimeTest, PausingAndResumingALayerKeepsTheSpinWhereItWas) {
+    auto record = Layer::create();
+    BasicAnimation spin("transform.rotation.z", 0.0, -2 * M_PI, 1.8);
+    spin.repeatCount = Animation::repeatForever;
+    spin.removedOnCompletion = false;
+    record->addAnimation(spin, "spin");
+    step(0.45);
+    const double before = number(*record, "transform.rotation.z");
+    EXPECT_NEAR(before, -M_PI / 2, 1e-9);
+    // Pause: freeze the layer's time.
+    record->setTimeOffset(record->convertTime(currentMediaTime(), nullptr));
+    record->setSpeed(0);
+    step(5);
+    EXPECT_NEAR(number(*record, "transform.rotation.z"), before, 1e-9);
+    // Resume from the paused time.
+    const double paused = record->timeOffset();
+    record->setSpeed(1);
+    record->setTimeOffset(0);
+    record->setLayerBeginTime(0);
+    record->setLayerBeginTime(record->convertTime(currentMediaTime(), nullptr) - paused);
+    EXPECT_NEAR(number(*record, "transform.rotation.z"), before, 1e-9);
+    step(0.45);
+    EXPECT_NEAR(number(*record, "transform.rotation.z"), -M_PI, 1e-9);
+}
+
+// ---------------------------------------------------------------- keys and completions
+
+struct Ending {
+    const char* name;
+    std::function<void(Layer&, LayerTest&)> end;
+    bool finished;
+};
+
+class CompletionTest : public LayerTest, public ::testing::WithParamInterface<int> {
+public:
+    static std::vector<Ending> endings() {
+        return {
+            {"ends", [](Layer&, LayerTest& t) { t.advance(2); }, true},
+            {"replaced",
+             [](Layer& l, LayerTest&) { l.addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade"); }, false},
+            {"removed", [](Layer& l, LayerTest&) { l.removeAnimation("fade"); }, false},
+            {"all removed", [](Layer& l, LayerTest&) { l.removeAllAnimations(); }, false},
+        };
+    }
+};
+
+} // namespace
+
+// LayerTest::step is protected; endings reach it through this helper.
+void LayerTest::advance(double seconds) { step(seconds); }
+
+namespace {
+
+TEST_P(CompletionTest, RunsExactlyOnce) {
+    const Ending e = endings()[size_t(GetParam())];
+    auto layer = Layer::create();
+    std::vector<bool> calls;
+    BasicAnimation a("opacity", 0.0, 1.0, 1.0);
+    a.completion = [&](bool finished) { calls.push_back(finished); };
+    layer->addAnimation(a, "fade");
+    step(0.5);
+    EXPECT_TRUE(calls.empty());
+    e.end(*layer, *this);
+    FrameClock::shared().flush();
+    ASSERT_EQ(calls.size(), 1u) << e.name;
+    EXPECT_EQ(calls[0], e.finished) << e.name;
+    // Nothing later calls it again: more frames, removal, the layer going away.
+    step(3);
+    layer->removeAllAnimations();
+    layer.reset();
+    FrameClock::shared().flush();
+    EXPECT_EQ(calls.size(), 1u) << e.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, CompletionTest, ::testing::Range(0, 4));
+
+using AnimationKeyTest = LayerTest;
+
+TEST_F(AnimationKeyTest, SameKeyReplacesOtherKeysStay) {
+    auto layer = Layer::create();
+    layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 1.0), "fade");
+    layer->addAnimation(BasicAnimation("position.x", 0.0, 10.0, 1.0), "slide");
+    layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade");
+    EXPECT_EQ(layer->animationKeys(), QStringList({"slide", "fade"}));
+    step(0.25);
+    EXPECT_NEAR(number(*layer, "opacity"), 0.75, 1e-9);
+}
+
+TEST_F(AnimationKeyTest, KeptAnimationCompletesOnceAndStaysUntilRemoved) {
+    auto layer = Layer::create();
+    int calls = 0;
+    BasicAnimation a("bounds.size.width", 0.0, 50.0, 1.0);
+    a.fillMode = FillMode::Forwards;
+    a.removedOnCompletion = false;
+    a.completion = [&](bool finished) { calls += finished ? 1 : 100; };
+    layer->addAnimation(a, "run");
+    step(1.5);
+    step(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_NEAR(number(*layer, "bounds.size.width"), 50, 1e-9);
+    layer->removeAnimation("run");
+    FrameClock::shared().flush();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NEAR(number(*layer, "bounds.size.width"), 0, 1e-9);
+}
+
+TEST_F(AnimationKeyTest, CompletionMayAddAnimations) {
+    auto layer = Layer::create();
+    int calls = 0;
+    BasicAnimation first("opacity", 0.0, 1.0, 1.0);
+    first.completion = [&](bool) {
+        ++calls;
+        layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade");
+    };
+    layer->addAnimation(first, "fade");
+    step(1.1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(layer->animation("fade"));
+    step(0.4);
+    EXPECT_NEAR(number(*layer, "opacity"), 0.6, 1e-9);
+}
+
+// ---------------------------------------------------------------- transactions
+
+using TransactionTest = LayerTest;
+
+TEST_F(TransactionTest, CompletionWaitsForEveryAnimationAddedInIt) {
+    auto a = Layer::create();
+    auto b = Layer::create();
+    int calls = 0;
+    {
+        Transaction::Scope tx;
+        Transaction::setCompletion([&] { ++calls; });
+        a->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.2), "x");
+        b->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.5), "x");
+    }
+    b->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 5), "later"); // not part of it
+    step(0.3);
+    EXPECT_EQ(calls, 0);
+    step(0.3);
+    EXPECT_EQ(calls, 1);
+    step(5);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TransactionTest, CompletionRunsWhenAnimationsAreReplacedOrThereAreNone) {
+    int empty = 0, replaced = 0;
+    {
+        Transaction::Scope tx;
+        Transaction::setCompletion([&] { ++empty; });
+    }
+    FrameClock::shared().flush();
+    EXPECT_EQ(empty, 1);
+
+    auto layer = Layer::create();
+    Transaction::begin();
+    Transaction::setCompletion([&] { ++replaced; });
+    layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 5), "glow");
+    Transaction::commit();
+    layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 5), "glow");
+    FrameClock::shared().flush();
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(layer->animation("glow")); // the newer one keeps running
+}
+
+// ---------------------------------------------------------------- hit testing
+
+TEST(HitTestTest, FindsTheDeepestVisibleLayer) {
+    auto root = Layer::create();
+    root->setFrame({0, 0, 200, 100});
+    auto left = Layer::create();
+    left->setFrame({0, 0, 100, 100});
+    auto inner = Layer::create();
+    inner->setFrame({10, 10, 20, 20});
+    left->addSublayer(inner);
+    auto clipped = Layer::create();
+    clipped->setFrame({90, 0, 50, 50}); // pokes out of `left`'s right edge
+    left->addSublayer(clipped);
+    auto right = Layer::create();
+    right->setFrame({100, 0, 100, 100});
+    right->setTransform(Transform::scale(0.5)); // shrinks to (125, 25)-(175, 75)
+    auto hiddenLayer = Layer::create();
+    hiddenLayer->setFrame({0, 0, 200, 100});
+    hiddenLayer->setHidden(true);
+    root->addSublayer(left);
+    root->addSublayer(right);
+    root->addSublayer(hiddenLayer);
+
+    const struct {
+        QPointF point;
+        Layer* expected;
+    } cases[] = {
+        {{15, 15}, inner.get()}, {{50, 50}, left.get()},   {{95, 10}, clipped.get()}, {{120, 10}, clipped.get()},
+        {{110, 60}, root.get()}, {{150, 50}, right.get()}, {{130, 30}, right.get()},  {{300, 50}, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(root->hitTest(c.point), c.expected) << c.point.x() << "," << c.point.y();
+
+    left->setMasksToBounds(true);
+    EXPECT_EQ(root->hitTest({120, 10}), root.get());
+    EXPECT_EQ(root->hitTest({95, 10}), clipped.get());
+}
+
+TEST(HitTestTest, HostConvertsUnflippedWidgetPoints) {
+    LayerHost host;
+    host.resize(200, 100);
+    auto root = Layer::create();
+    root->setFrame({0, 0, 200, 100});
+    auto bottom = Layer::create();
+    bottom->setFrame({0, 0, 200, 20}); // y grows upwards: the bottom strip
+    root->addSublayer(bottom);
+    host.setRootLayer(root);
+    EXPECT_EQ(host.hitTest({50, 95}), bottom.get());
+    EXPECT_EQ(host.hitTest({50, 5}), root.get());
+    host.setFlipped(true);
+    EXPECT_EQ(host.hitTest({50, 5}), bottom.get());
+}
+
+// ---------------------------------------------------------------- frame clock
+
+using FrameClockTest = LayerTest;
+
+TEST_F(FrameClockTest, TicksOnlyWhileSomethingMoves) {
+    auto& clock = FrameClock::shared();
+    LayerHost host;
+    host.resize(100, 40);
+    auto root = Layer::create();
+    root->setFrame({0, 0, 100, 40});
+    host.setRootLayer(root);
+    step(0);
+    step(0);
+    EXPECT_FALSE(clock.isTicking()) << "idle: no timer";
+
+    root->setBackgroundColor(Qt::black); // a model change asks for one frame
+    EXPECT_TRUE(clock.isTicking());
+    step(0.016);
+    step(0.016);
+    EXPECT_FALSE(clock.isTicking());
+
+    root->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.1), "fade");
+    for (int i = 0; i < 5; ++i) {
+        step(0.016);
+        EXPECT_TRUE(clock.isTicking()) << i;
+    }
+    step(0.1); // ends here
+    step(0.016);
+    EXPECT_FALSE(clock.isTicking());
+
+    // A finished animation that stays (fill forwards) does not keep the clock running.
+    BasicAnimation kept("opacity", 0.0, 0.5, 0.05);
+    kept.fillMode = FillMode::Forwards;
+    kept.removedOnCompletion = false;
+    root->addAnimation(kept, "kept");
+    step(0.1);
+    step(0.016);
+    EXPECT_FALSE(clock.isTicking());
+    EXPECT_NEAR(number(*root, "opacity"), 0.5, 1e-9);
+}
+
+TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {
+    step(0);
+    step(0);
+    auto loose = Layer::create();
+    loose->setPosition({3, 4});
+    loose->setOpacity(0.5);
+    EXPECT_FALSE(FrameClock::shared().isTicking());
+}
+
+TEST_F(FrameClockTest, RunsAtTheScreenRate) {
+    auto& clock = FrameClock::shared();
+    EXPECT_GE(clock.refreshRate(), 1.0);
+    clock.setRefreshRate(120);
+    EXPECT_DOUBLE_EQ(clock.refreshRate(), 120);
+    clock.setRefreshRate(0);
+}
+
+} // namespace
+} // namespace vetra::test

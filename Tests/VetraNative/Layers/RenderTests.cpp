@@ -1,0 +1,407 @@
+// Small trees rendered to pictures and checked at a few pixels, a pill morphing between
+// two sizes frame by frame, and the blur.
+#include "LayerTestSupport.h"
+
+#include "VetraNative/Layers/GaussianBlur.h"
+#include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/ShapeLayer.h"
+#include "VetraNative/Layers/TextLayer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+#include <cmath>
+
+namespace vetra::test {
+namespace {
+
+constexpr double kScale = 2;
+
+class RenderTest : public LayerTest {
+protected:
+    LayerPtr root = Layer::create();
+
+    void SetUp() override {
+        LayerTest::SetUp();
+        root->setFrame({0, 0, 40, 40});
+    }
+    LayerPtr child(const QRectF& frame, QColor background = QColor()) {
+        auto l = Layer::create();
+        l->setFrame(frame);
+        l->setBackgroundColor(background);
+        root->addSublayer(l);
+        return l;
+    }
+    QImage render(bool yUp = true) {
+        RenderContext ctx;
+        ctx.mediaTime = now;
+        ctx.yUp = yUp;
+        return LayerRenderer::renderImage(*root, root->bounds(), kScale, ctx);
+    }
+    // The pixel at a point measured from the picture's visual top-left, in points.
+    static QColor at(const QImage& image, double x, double y) {
+        return QColor::fromRgba(image.pixel(int(x * kScale), int(y * kScale)));
+    }
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 8) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+TEST_F(RenderTest, CornerRadiusRoundsOnlyTheChosenCorners) {
+    auto pill = child({0, 0, 40, 40}, Qt::red);
+    pill->setCornerRadius(12);
+    QImage img = render();
+    EXPECT_EQ(img.size(), QSize(80, 80));
+    EXPECT_EQ(at(img, 0.5, 0.5).alpha(), 0);
+    EXPECT_EQ(at(img, 39.5, 39.5).alpha(), 0);
+    EXPECT_TRUE(near(at(img, 20, 20), Qt::red));
+    EXPECT_TRUE(near(at(img, 0.5, 20), Qt::red));
+
+    // In y-up geometry the min-y corners are the bottom ones on screen.
+    pill->setMaskedCorners(Corners(Corner::MinXMinY) | Corner::MaxXMinY);
+    img = render();
+    EXPECT_TRUE(near(at(img, 0.5, 0.5), Qt::red));
+    EXPECT_TRUE(near(at(img, 39.5, 0.5), Qt::red));
+    EXPECT_EQ(at(img, 0.5, 39.5).alpha(), 0);
+    EXPECT_EQ(at(img, 39.5, 39.5).alpha(), 0);
+}
+
+TEST_F(RenderTest, MaskKeepsOnlyWhatItCovers) {
+    auto layer = child({0, 0, 40, 40}, Qt::blue);
+    auto mask = Layer::create();
+    mask->setFrame({0, 0, 20, 40});
+    mask->setBackgroundColor(Qt::black);
+    layer->setMask(mask);
+    QImage img = render();
+    EXPECT_TRUE(near(at(img, 10, 20), Qt::blue));
+    EXPECT_EQ(at(img, 30, 20).alpha(), 0);
+
+    mask->setOpacity(0.5); // a half-transparent mask lets half through
+    img = render();
+    EXPECT_NEAR(at(img, 10, 20).alpha(), 128, 3);
+}
+
+TEST_F(RenderTest, MasksToBoundsClipsSublayersToRoundedCorners) {
+    auto disc = child({0, 0, 40, 40});
+    disc->setCornerRadius(20);
+    disc->setMasksToBounds(true);
+    auto fill = Layer::create();
+    fill->setFrame({-10, -10, 60, 60});
+    fill->setBackgroundColor(Qt::green);
+    disc->addSublayer(fill);
+    const QImage img = render();
+    EXPECT_TRUE(near(at(img, 20, 20), Qt::green));
+    EXPECT_EQ(at(img, 2, 2).alpha(), 0);
+    EXPECT_EQ(at(img, 38, 38).alpha(), 0);
+}
+
+TEST_F(RenderTest, ContentsRectPicksPartOfTheImage) {
+    QImage sheet(2, 2, QImage::Format_ARGB32_Premultiplied);
+    sheet.setPixel(0, 0, qRgb(255, 0, 0));   // top-left red
+    sheet.setPixel(1, 0, qRgb(0, 255, 0));   // top-right green
+    sheet.setPixel(0, 1, qRgb(0, 0, 255));   // bottom-left blue
+    sheet.setPixel(1, 1, qRgb(255, 255, 0)); // bottom-right yellow
+    auto cell = child({0, 0, 40, 40});
+    cell->setContents(sheet);
+    cell->setSmoothMagnification(false);
+    const struct {
+        QRectF rect;
+        bool yUp;
+        QColor expected;
+    } cases[] = {
+        // y-up: the unit rectangle's y runs up from the bottom of the image.
+        {{0.5, 0, 0.5, 0.5}, true, QColor(255, 255, 0)},
+        {{0, 0.5, 0.5, 0.5}, true, Qt::red},
+        {{0.5, 0, 0.5, 0.5}, false, Qt::green},
+        {{0, 0.5, 0.5, 0.5}, false, Qt::blue},
+    };
+    for (const auto& c : cases) {
+        cell->setContentsRect(c.rect);
+        const QImage img = render(c.yUp);
+        EXPECT_TRUE(near(at(img, 5, 5), c.expected)) << c.rect.x() << "," << c.rect.y() << " up=" << c.yUp;
+        EXPECT_TRUE(near(at(img, 35, 35), c.expected));
+    }
+    // A discrete keyframe run through the frames shows each in turn.
+    KeyframeAnimation frames("contentsRect");
+    frames.values = {QRectF(0, 0.5, 0.5, 0.5), QRectF(0.5, 0.5, 0.5, 0.5)};
+    frames.calculationMode = CalculationMode::Discrete;
+    frames.duration = 0.2;
+    cell->addAnimation(frames, "frames");
+    step(0.15);
+    EXPECT_TRUE(near(at(render(), 20, 20), Qt::green));
+}
+
+TEST_F(RenderTest, GravityFitsTheImage) {
+    QImage wide(20, 10, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::red);
+    auto icon = child({0, 0, 40, 40});
+    icon->setContents(wide);
+    icon->setContentsGravity(ContentsGravity::ResizeAspect);
+    QImage img = render();
+    EXPECT_EQ(at(img, 20, 5).alpha(), 0);
+    EXPECT_TRUE(near(at(img, 20, 20), Qt::red));
+    icon->setContentsGravity(ContentsGravity::Top);
+    icon->setContentsScale(2); // 10 x 5 points
+    img = render();
+    EXPECT_TRUE(near(at(img, 20, 2), Qt::red));
+    EXPECT_EQ(at(img, 20, 8).alpha(), 0);
+    EXPECT_EQ(at(img, 12, 2).alpha(), 0);
+}
+
+TEST_F(RenderTest, StrokeEndTrimsTheStroke) {
+    auto line = ShapeLayer::create();
+    line->setFrame({0, 0, 40, 40});
+    QPainterPath path;
+    path.moveTo(0, 20);
+    path.lineTo(40, 20);
+    line->setPath(path);
+    line->setFillColor(QColor());
+    line->setStrokeColor(Qt::white);
+    line->setLineWidth(6);
+    line->setStrokeEnd(0.5);
+    root->addSublayer(line);
+    QImage img = render();
+    EXPECT_TRUE(near(at(img, 10, 20), Qt::white));
+    EXPECT_EQ(at(img, 30, 20).alpha(), 0);
+
+    line->setStrokeEnd(1);
+    BasicAnimation fill("strokeEnd", 0.0, 1.0, 1.0);
+    line->addAnimation(fill, "fill");
+    step(0.75);
+    img = render();
+    EXPECT_TRUE(near(at(img, 25, 20), Qt::white));
+    EXPECT_EQ(at(img, 35, 20).alpha(), 0);
+}
+
+TEST_F(RenderTest, ShadowFallsByItsOffsetAndSpreadsByItsRadius) {
+    auto box = child({15, 15, 10, 10}, Qt::black);
+    box->setShadowColor(Qt::red);
+    box->setShadowOpacity(1);
+    box->setShadowRadius(1);
+    box->setShadowOffset({0, -8}); // y-up: downwards on screen
+    QImage img = render();
+    EXPECT_GT(at(img, 20, 31).alpha(), 200);
+    EXPECT_GT(at(img, 20, 31).red(), 200);
+    EXPECT_EQ(at(img, 20, 9).alpha(), 0);
+    EXPECT_TRUE(near(at(img, 20, 20), Qt::black)); // the layer sits over its shadow
+
+    img = render(false); // y-down: the same offset casts upwards
+    EXPECT_GT(at(img, 20, 9).alpha(), 200);
+    EXPECT_EQ(at(img, 20, 31).alpha(), 0);
+
+    // A shadow path casts a shadow of its own shape, without any background.
+    box->setBackgroundColor(QColor());
+    QPainterPath disc;
+    disc.addEllipse(QRectF(0, 0, 10, 10));
+    box->setShadowPath(disc);
+    box->setShadowOffset({0, 0});
+    img = render();
+    EXPECT_GT(at(img, 20, 20).alpha(), 200);
+    EXPECT_LT(at(img, 15.6, 15.6).alpha(), 100);
+}
+
+TEST_F(RenderTest, GradientRunsFromStartToEnd) {
+    auto g = GradientLayer::create();
+    g->setFrame({0, 0, 40, 40});
+    g->setColors({Qt::red, Qt::blue});
+    root->addSublayer(g);
+    const QImage img = render(); // default (0.5, 0) to (0.5, 1): bottom to top in y-up
+    EXPECT_GT(at(img, 20, 39).red(), 230);
+    EXPECT_GT(at(img, 20, 1).blue(), 230);
+    g->setLocations({0.5, 1.0});
+    EXPECT_TRUE(near(at(render(), 20, 30), Qt::red));
+}
+
+TEST_F(RenderTest, OpacityHiddenAndSublayerTransform) {
+    auto a = child({0, 0, 20, 20}, Qt::white);
+    a->setOpacity(0.5);
+    auto b = child({20, 20, 20, 20}, Qt::white);
+    b->setHidden(true);
+    QImage img = render();
+    EXPECT_NEAR(at(img, 10, 30).alpha(), 128, 2); // y-up: the bottom-left square
+    EXPECT_EQ(at(img, 30, 10).alpha(), 0);
+
+    b->setHidden(false);
+    root->setSublayerTransform(Transform::scale(0.5)); // about the root's centre
+    img = render();
+    EXPECT_EQ(at(img, 5, 35).alpha(), 0);
+    EXPECT_NEAR(at(img, 15, 25).alpha(), 128, 2);
+    EXPECT_EQ(at(img, 25, 15).alpha(), 255);
+}
+
+TEST_F(RenderTest, TextDrawsFromTheTopAndTruncates) {
+    auto text = TextLayer::create();
+    text->setFrame({0, 0, 40, 40});
+    QFont f;
+    f.setPixelSize(12);
+    text->setFont(f);
+    text->setForegroundColor(Qt::white);
+    text->setString("Wide words wrap");
+    text->setTruncation(TextLayer::Truncation::End);
+    root->addSublayer(text);
+    const QImage img = render();
+    int topInk = 0, bottomInk = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(img.pixel(x, y)) > 128) (y < img.height() / 2 ? topInk : bottomInk)++;
+        }
+    }
+    EXPECT_GT(topInk, 20);
+    EXPECT_EQ(bottomInk, 0);
+    EXPECT_GT(text->preferredSize().width(), 40);
+    text->setWrapped(true);
+    EXPECT_GT(text->preferredSize(40).height(), text->preferredSize().height());
+}
+
+// ---------------------------------------------------------------- the pill morph
+
+TEST_F(RenderTest, PillMorphsBetweenTwoSizesFrameByFrame) {
+    root->setFrame({0, 0, 240, 60});
+    // Hangs from the top edge like the notch pill: anchored at its top centre, only the
+    // bottom corners rounded (y-up: those are the min-y corners).
+    auto pill = child({70, 36, 100, 24}, Qt::black);
+    pill->setAnchorPoint({0.5, 1});
+    pill->setPosition({120, 60});
+    pill->setCornerRadius(12);
+    pill->setMaskedCorners(Corners(Corner::MinXMinY) | Corner::MaxXMinY);
+
+    const QRectF from(0, 0, 100, 24), to(0, 0, 200, 40);
+    SpringAnimation grow("bounds", from, to, 1, 300, 22);
+    SpringAnimation round("cornerRadius", 12.0, 20.0, 1, 300, 22);
+    pill->addAnimation(grow, "bounds");
+    pill->addAnimation(round, "cornerRadius");
+    pill->setBounds(to);
+    pill->setCornerRadius(20);
+
+    const double settle = grow.settlingDuration();
+    std::vector<double> widths;
+    for (double t = 0; t <= settle + 0.05; t += 1.0 / 60) {
+        if (t > 0) step(1.0 / 60);
+        const auto p = pill->presentation();
+        const QImage img = render();
+        // Opaque run across the row just under the top edge, and down the middle column.
+        int across = 0, down = 0;
+        const int row = int(1 * kScale);
+        for (int x = 0; x < img.width(); ++x) across += qAlpha(img.pixel(x, row)) > 128;
+        for (int y = 0; y < img.height(); ++y) down += qAlpha(img.pixel(img.width() / 2, y)) > 128;
+        ASSERT_NEAR(across, p.bounds.width() * kScale, 2.0) << "t=" << t;
+        ASSERT_NEAR(down, p.bounds.height() * kScale, 2.0) << "t=" << t;
+        // Centred under the anchor.
+        const int left = (img.width() - across) / 2;
+        EXPECT_GT(qAlpha(img.pixel(left + 1, row)), 128) << "t=" << t;
+        // Square top corners, round bottom ones.
+        const int bottom = int(std::round(p.bounds.height() * kScale)) - 1;
+        EXPECT_GT(qAlpha(img.pixel(left + 1, 0)), 128) << "t=" << t;
+        EXPECT_LT(qAlpha(img.pixel(left + 1, bottom)), 64) << "t=" << t;
+        widths.push_back(p.bounds.width());
+    }
+    EXPECT_NEAR(widths.front(), 100, 1e-9);
+    EXPECT_NEAR(widths.back(), 200, 1e-9);
+    // The spring overshoots a little and comes back.
+    const double peak = *std::max_element(widths.begin(), widths.end());
+    EXPECT_GT(peak, 200.5);
+    EXPECT_LT(peak, 215);
+    EXPECT_FALSE(pill->hasAnimations());
+}
+
+// ---------------------------------------------------------------- host
+
+TEST_F(RenderTest, HostPaintsUnflippedOnTransparency) {
+    LayerHost host;
+    host.resize(40, 40);
+    auto strip = child({0, 0, 40, 10}, Qt::white);
+    host.setRootLayer(root);
+    QImage img = host.renderToImage(2);
+    EXPECT_EQ(img.size(), QSize(80, 80));
+    EXPECT_TRUE(near(at(img, 20, 35), Qt::white));
+    EXPECT_EQ(at(img, 20, 5).alpha(), 0);
+    host.setFlipped(true);
+    img = host.renderToImage(2);
+    EXPECT_TRUE(near(at(img, 20, 5), Qt::white));
+
+    // Painting through the widget itself (device pixel ratio of the backing store).
+    QImage grabbed = host.grab().toImage();
+    EXPECT_TRUE(near(QColor::fromRgba(grabbed.pixel(int(20 * grabbed.devicePixelRatio()),
+                                                     int(5 * grabbed.devicePixelRatio()))),
+                     Qt::white));
+}
+
+// ---------------------------------------------------------------- blur
+
+TEST(GaussianBlurTest, SpreadsLikeAGaussianAndKeepsTheMass) {
+    QImage dot(41, 41, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixel(20, 20, qRgba(255, 255, 255, 255));
+    const double sigma = 3;
+    const QImage out = gaussianBlur(dot, sigma);
+    ASSERT_EQ(out.size(), dot.size());
+    // What goes in comes out (up to 8-bit rounding of the faint tails).
+    QImage block(41, 41, QImage::Format_ARGB32_Premultiplied);
+    block.fill(Qt::transparent);
+    for (int y = 17; y < 23; ++y)
+        for (int x = 17; x < 23; ++x) block.setPixel(x, y, qRgba(255, 255, 255, 255));
+    const QImage spread = gaussianBlur(block, sigma);
+    double mass = 0;
+    for (int y = 0; y < spread.height(); ++y)
+        for (int x = 0; x < spread.width(); ++x) mass += qAlpha(spread.pixel(x, y));
+    EXPECT_NEAR(mass, 36 * 255, 36 * 255 * 0.03);
+    // Symmetric, and falling off as exp(−d² / 2σ²).
+    const double centre = qAlpha(out.pixel(20, 20));
+    EXPECT_EQ(qAlpha(out.pixel(17, 20)), qAlpha(out.pixel(23, 20)));
+    EXPECT_EQ(qAlpha(out.pixel(20, 17)), qAlpha(out.pixel(23, 20)));
+    EXPECT_NEAR(qAlpha(out.pixel(23, 20)) / centre, std::exp(-9 / (2 * sigma * sigma)), 0.08);
+    // A tiny sigma changes nothing.
+    EXPECT_EQ(gaussianBlur(dot, 0.1).pixel(20, 20), dot.pixel(20, 20));
+}
+
+TEST(GaussianBlurTest, EdgesFadeOrClamp) {
+    QImage solid(30, 30, QImage::Format_ARGB32_Premultiplied);
+    solid.fill(Qt::white);
+    EXPECT_LT(qAlpha(gaussianBlur(solid, 4).pixel(0, 15)), 200);
+    EXPECT_EQ(qAlpha(gaussianBlur(solid, 4, BlurEdges::Clamp).pixel(0, 15)), 255);
+}
+
+TEST(BlurQueueTest, BlursOnItsThreadAndAnswersOnTheMainThread) {
+    BlurQueue queue;
+    QObject receiver;
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QThread* workedOn = nullptr;
+    QThread* answeredOn = nullptr;
+    QImage result;
+    queue.submit(
+        [&] {
+            workedOn = QThread::currentThread();
+            return gaussianBlur(image, 2);
+        },
+        &receiver,
+        [&](QImage r) {
+            answeredOn = QThread::currentThread();
+            result = r;
+        });
+    int called = 0;
+    {
+        QObject gone;
+        auto* doomed = new QObject;
+        queue.blur(image, 2, doomed, [&](QImage) { ++called; });
+        delete doomed;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (result.isNull() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Drain the second job too.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(result.isNull());
+    EXPECT_NE(workedOn, QThread::currentThread());
+    EXPECT_EQ(workedOn->objectName(), "pindle.blur");
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_LT(qAlpha(result.pixel(0, 0)), 255);
+    EXPECT_EQ(called, 0) << "no answer once the receiver is gone";
+}
+
+} // namespace
+} // namespace vetra::test
