@@ -84,7 +84,7 @@ void PortalAppearance::start() {
     }
     if (!subscribed_) {
         subscribed_ = bus_.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                                   SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                                   SLOT(onSettingChanged(QDBusMessage)));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ReadAll"));
     call << QStringList{kAppearance, kGnomeInterface};
@@ -108,8 +108,10 @@ void PortalAppearance::start() {
     });
 }
 
-void PortalAppearance::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
-    apply(nameSpace, key, value.variant(), true);
+void PortalAppearance::onSettingChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() != 3) return;
+    apply(args[0].toString(), args[1].toString(), args[2], true);
 }
 
 void PortalAppearance::apply(const QString& nameSpace, const QString& key, const QVariant& value, bool announce) {

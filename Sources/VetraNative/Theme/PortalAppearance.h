@@ -3,6 +3,7 @@
 #include "VetraNative/Theme/Appearance.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariantMap>
 
@@ -37,7 +38,7 @@ signals:
     void ready();
 
 private slots:
-    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void apply(const QString& nameSpace, const QString& key, const QVariant& value, bool announce);

@@ -1,0 +1,152 @@
+#include "VetraNative/Theme/PortalAppearance.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vetra;
+
+namespace {
+
+using SettingsMap = QMap<QString, QVariantMap>;
+
+// The stand-in portal talks over a connection of its own, as a real portal would.
+QDBusConnection portalBus() {
+    static QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    return bus;
+}
+
+QVariant accentValue(double r, double g, double b) {
+    QDBusArgument arg;
+    arg.beginStructure();
+    arg << r << g << b;
+    arg.endStructure();
+    return QVariant::fromValue(arg);
+}
+
+// Serves org.freedesktop.portal.Settings the way desktop portals do.
+class StandInPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    SettingsMap values;
+    int reads = 0;
+
+public slots:
+    SettingsMap ReadAll(const QStringList& namespaces) {
+        ++reads;
+        SettingsMap out;
+        for (const auto& ns : namespaces)
+            if (values.contains(ns)) out.insert(ns, values.value(ns));
+        return out;
+    }
+
+public:
+    void change(const QString& ns, const QString& key, const QVariant& value) {
+        values[ns][key] = value;
+        QDBusMessage signal =
+            QDBusMessage::createSignal(PortalAppearance::path, PortalAppearance::interface, QStringLiteral("SettingChanged"));
+        signal << ns << key << QVariant::fromValue(QDBusVariant(value));
+        portalBus().send(signal);
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    tick.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+class PortalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qDBusRegisterMetaType<SettingsMap>();
+        auto bus = portalBus();
+        ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(bus.registerObject(PortalAppearance::path, &portal, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(PortalAppearance::service));
+    }
+    void TearDown() override {
+        auto bus = portalBus();
+        bus.unregisterService(PortalAppearance::service);
+        bus.unregisterObject(PortalAppearance::path);
+    }
+    StandInPortal portal;
+};
+
+} // namespace
+
+TEST_F(PortalTest, ReadsTheSchemeAccentAndAnimationsThenFollowsChanges) {
+    portal.values[QStringLiteral("org.freedesktop.appearance")] = {
+        {QStringLiteral("color-scheme"), QVariant::fromValue(uint(1))},
+        {QStringLiteral("accent-color"), accentValue(0.2, 0.4, 0.6)}};
+    portal.values[QStringLiteral("org.gnome.desktop.interface")] = {
+        {QStringLiteral("enable-animations"), QVariant(false)}};
+
+    PortalAppearance source;
+    int schemeChanges = 0, optionChanges = 0;
+    QObject::connect(&source, &AppearanceSource::schemeChanged, [&] { ++schemeChanges; });
+    QObject::connect(&source, &AppearanceSource::displayOptionsChanged, [&] { ++optionChanges; });
+    source.start();
+    ASSERT_TRUE(waitFor([&] { return source.answered(); }));
+    EXPECT_TRUE(source.state().dark);
+    ASSERT_TRUE(source.state().accent.has_value());
+    EXPECT_NEAR(source.state().accent->greenF(), 0.4, 0.01);
+    EXPECT_EQ(source.state().animations, false);
+    EXPECT_EQ(schemeChanges, 1);
+    EXPECT_EQ(optionChanges, 1);
+
+    portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                  QVariant::fromValue(uint(2)));
+    ASSERT_TRUE(waitFor([&] { return !source.state().dark; }));
+    EXPECT_EQ(schemeChanges, 2);
+
+    // An out-of-range accent means the desktop has none.
+    portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
+                  accentValue(-1, -1, -1));
+    ASSERT_TRUE(waitFor([&] { return !source.state().accent.has_value(); }));
+    EXPECT_EQ(optionChanges, 2);
+
+    // Unrelated keys change nothing.
+    portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"),
+                  QStringLiteral("Cantarell 11"));
+    portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                  QVariant(true));
+    ASSERT_TRUE(waitFor([&] { return source.state().animations == true; }));
+    EXPECT_EQ(optionChanges, 3);
+    EXPECT_EQ(schemeChanges, 2);
+}
+
+TEST(PortalAbsent, StaysLightWithoutAnswer) {
+    PortalAppearance source;
+    int changes = 0;
+    QObject::connect(&source, &AppearanceSource::schemeChanged, [&] { ++changes; });
+    source.start();
+    EXPECT_FALSE(waitFor([&] { return source.answered(); }, 300));
+    EXPECT_FALSE(source.state().dark);
+    EXPECT_FALSE(source.state().accent.has_value());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(PortalValues, SchemeAndAccentReaders) {
+    EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(uint(1))), true);
+    EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(uint(0))), false);
+    EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))))), true);
+    EXPECT_EQ(PortalAppearance::darkFrom(QVariant()), std::nullopt);
+    EXPECT_TRUE(PortalAppearance::accentFrom(QVariantList{0.1, 0.2, 0.3}).has_value());
+    EXPECT_FALSE(PortalAppearance::accentFrom(QVariantList{0.1, 2.0, 0.3}).has_value());
+    EXPECT_FALSE(PortalAppearance::accentFrom(QVariantList{0.1, 0.2}).has_value());
+}
+
+#include "PortalAppearanceTest.moc"
