@@ -264,6 +264,18 @@ std::optional<JSONObject> JSONValue::object() const {
     return std::nullopt;
 }
 
+const JSONArray& JSONValue::items() const {
+    static const JSONArray none;
+    if (auto p = std::get_if<JSONArray>(&v_)) return *p;
+    return none;
+}
+
+const JSONObject& JSONValue::members() const {
+    static const JSONObject none;
+    if (auto p = std::get_if<JSONObject>(&v_)) return *p;
+    return none;
+}
+
 std::optional<JSONValue> JSONValue::operator[](const QString& key) const {
     if (auto p = std::get_if<JSONObject>(&v_)) return lookupMember(*p, key);
     return std::nullopt;
@@ -362,7 +374,7 @@ size_t qHash(const JSONValue& value, size_t seed) noexcept {
         return ::qHash(canonicalText(*value.string()), kindSeed);
     case JSONValue::Kind::Array: {
         size_t h = kindSeed;
-        for (const auto& item : *value.array())
+        for (const auto& item : value.items())
             h = qHash(item, h);
         return h;
     }

@@ -68,6 +68,11 @@ public:
     std::optional<JSONArray> array() const;
     std::optional<JSONObject> object() const;
     bool isNull() const { return kind() == Kind::Null; }
+    // The elements or members in place, empty for every other case. Loop over these rather
+    // than over `*array()`: the optional returned by array() is a temporary, and a
+    // range-for over what it holds would outlive it.
+    const JSONArray& items() const;
+    const JSONObject& members() const;
 
     // The member under `key` of an object; absent for a missing key and for every other
     // case. A member holding null yields null.

@@ -124,7 +124,8 @@ TEST(JSONValue, NonFiniteNumbersAnywhereMakeWritingFail) {
 // --- accessors ------------------------------------------------------------------------
 
 TEST(JSONValue, EachAccessorAnswersOnlyForItsOwnCase) {
-    const QList<JSONValue> values = {true, 1, "s", JSONValue::array({}), JSONValue::object({}), nullptr};
+    const QList<JSONValue> values = {true,   1, "s", JSONValue::array({1}), JSONValue::object({{"a", 1}}),
+                                     nullptr};
     for (int i = 0; i < values.size(); ++i) {
         const auto& v = values[i];
         EXPECT_EQ(static_cast<int>(v.kind()), i);
@@ -134,6 +135,8 @@ TEST(JSONValue, EachAccessorAnswersOnlyForItsOwnCase) {
         EXPECT_EQ(v.array().has_value(), i == 3);
         EXPECT_EQ(v.object().has_value(), i == 4);
         EXPECT_EQ(v.isNull(), i == 5);
+        EXPECT_EQ(v.items().size(), i == 3 ? 1 : 0);
+        EXPECT_EQ(v.members().size(), i == 4 ? 1 : 0);
     }
 }
 

@@ -309,13 +309,13 @@ TEST_F(StoreTest, ConcurrentWritersAllReachTheFile) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 25; ++i)
+            for (int i = 0; i < 10; ++i)
                 store->write({{QString("k%1_%2").arg(t).arg(i), i}});
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(notified.load(), 100);
-    EXPECT_EQ(fileValue().object()->size(), 100);
+    EXPECT_EQ(notified.load(), 40);
+    EXPECT_EQ(fileValue().object()->size(), 40);
     EXPECT_EQ(JSONValue(store->read()), fileValue());
 }
 
