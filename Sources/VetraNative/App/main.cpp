@@ -1,14 +1,25 @@
-#include "VetraCore/Store/StoreMigrations.h"
-#include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/App/AppDelegate.h"
 
 #include <QApplication>
-#include <QStringList>
+#include <QTimer>
+
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+    // A headless run on a machine without a display still needs a platform for Qt.
+    if (vetra::Env::headless() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
     QApplication app(argc, argv);
-    // Older store files are brought up to date before any feature reads its settings.
-    const QStringList applied = vetra::StoreMigrations::run(vetra::VetraStore::shared());
-    if (!applied.isEmpty()) VLOG(QStringLiteral("store migrations: ") + applied.join(QStringLiteral("; ")));
+    QApplication::setApplicationName(QStringLiteral("Pindle"));
+    QApplication::setDesktopFileName(QStringLiteral("pindle"));
+    // An accessory app: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    vetra::AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &vetra::AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, &vetra::AppDelegate::applicationDidFinishLaunching);
+    app.exec();
     return 0;
 }

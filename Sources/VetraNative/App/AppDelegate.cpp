@@ -1,0 +1,170 @@
+#include "VetraNative/App/AppDelegate.h"
+
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/StoreMigrations.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/App/Boot/DayBoot.h"
+#include "VetraNative/App/Boot/ShelfBoot.h"
+#include "VetraNative/App/Boot/SystemBoot.h"
+#include "VetraNative/App/Boot/VoiceBoot.h"
+#include "VetraNative/App/Boot/WorkBoot.h"
+#include "VetraNative/App/KeyMenu.h"
+#include "VetraNative/App/SignalQuit.h"
+#include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Shell/MenuBar.h"
+#include "VetraNative/Shell/ShellActions.h"
+#include "VetraNative/Shell/Updater.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace vetra {
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    installKeyMenu();
+    installAgentProbes();
+    startBotsHook();
+    registerFonts();
+    runStoreMigrations();
+    startTheme();
+    offerMoveToApplications();
+}
+
+void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
+
+// Seams until the setup checks and the bots hub join the app.
+void AppDelegate::installAgentProbes() {}
+void AppDelegate::startBotsHook() {}
+void AppDelegate::registerFonts() {}
+
+void AppDelegate::runStoreMigrations() {
+    const QStringList applied = StoreMigrations::run(VetraStore::shared());
+    if (!applied.isEmpty()) VLOG(QStringLiteral("store migrations: ") + applied.join(QStringLiteral("; ")));
+}
+
+// Seam until the theme controller joins the app.
+void AppDelegate::startTheme() {}
+
+void AppDelegate::offerMoveToApplications() {
+    // Installed programs live where the package manager put them: no move is ever offered,
+    // so the continuation runs at once.
+    cleanUpPermissionsOnce();
+    startUpdater();
+    welcomeThenLaunch();
+}
+
+// Seam until the setup checks join the app.
+void AppDelegate::cleanUpPermissionsOnce() {}
+
+void AppDelegate::startUpdater() { Updater::shared().start(); }
+
+void AppDelegate::welcomeThenLaunch() {
+    onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
+    // The Setup window takes these hooks over when it joins the app; until then Setup is
+    // reached through the settings tile.
+    if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) {
+        launch();
+        return;
+    }
+    // No welcome flow window yet: the flow counts as settled at once.
+    launch();
+}
+
+void AppDelegate::launch() {
+    if (launched_) return;
+    launched_ = true;
+    wireLiveSessionCounter();
+    wireSetupTruth();
+    startBootStarters();
+    registerTiles();
+    if (!Env::headless()) buildNotch();
+    installMenus();
+    startShortcuts();
+    showFirstLaunchCards();
+    startPresence();
+    startApprovals();
+    checkTimeEngine();
+    startUsage();
+    startSessionStore();
+    logLaunched();
+    installSignalQuit();
+}
+
+// Seams until the setup model and the truth report join the app.
+void AppDelegate::wireLiveSessionCounter() {}
+void AppDelegate::wireSetupTruth() {}
+
+void AppDelegate::startBootStarters() {
+    DayBoot::start();
+    WorkBoot::start();
+    VoiceBoot::start();
+    ShelfBoot::start();
+    SystemBoot::start();
+}
+
+// Seams until the tile catalog and the notch controller join the app.
+void AppDelegate::registerTiles() {}
+void AppDelegate::buildNotch() {}
+
+QString AppDelegate::apiURL() {
+    const QString value = Env::value(QStringLiteral("VETRA_API_URL")).value_or(QString());
+    if (value.trimmed().isEmpty()) return QStringLiteral("off");
+    return value.endsWith(u'/') ? value.chopped(1) : value;
+}
+
+void AppDelegate::installMenus() {
+    auto& bar = MenuBar::shared();
+    MenuBar::Actions actions;
+    // The panel actions act on the notch controller; without one they do nothing.
+    actions.setup = [] { ShellActions::openSetup(QString()); };
+    actions.welcome = [] {
+        if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
+    };
+    actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
+    actions.apiURL = [] { return apiURL(); };
+    bar.actions = actions;
+    bar.install();
+}
+
+void AppDelegate::startShortcuts() {
+    QPointer<AppDelegate> self(this);
+    AppShortcuts::shared().start([self](ShortcutId id) {
+        if (self) self->handleShortcut(id);
+    });
+}
+
+void AppDelegate::handleShortcut(ShortcutId) {
+    // Every shortcut acts on the notch controller; without one it does nothing.
+}
+
+// Seams until the notch cards, presence, approvals, time engine, usage and session store
+// join the app.
+void AppDelegate::showFirstLaunchCards() {}
+void AppDelegate::startPresence() {}
+void AppDelegate::startApprovals() {}
+void AppDelegate::checkTimeEngine() {}
+void AppDelegate::startUsage() {}
+void AppDelegate::startSessionStore() {}
+
+void AppDelegate::logLaunched() {
+    if (!Env::log()) return;
+    const QString where = Env::headless()    ? QStringLiteral("headless")
+                          : Env::offscreen() ? QStringLiteral("offscreen")
+                                             : QStringLiteral("on screen");
+    vlog(QStringLiteral("launched ") + where);
+}
+
+void AppDelegate::installSignalQuit() {
+    delete sigterm_;
+    sigterm_ = new SignalQuit([](int) { QCoreApplication::quit(); }, this);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    // The session watcher stops here, synchronously on its own queue, once it exists.
+}
+
+} // namespace vetra

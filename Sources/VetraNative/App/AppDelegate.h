@@ -1,0 +1,73 @@
+#pragma once
+
+#include "VetraCore/Shortcuts/ShortcutTypes.h"
+
+#include <QList>
+#include <QObject>
+
+class QAction;
+
+namespace vetra {
+
+class SignalQuit;
+
+// The application's spine: the exact order in which services, windows, menus, hot keys
+// and the signal handler come up, and what runs when the app ends. Steps whose feature is
+// not part of the app yet are empty seams kept in their place in the order.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    bool hasLaunched() const { return launched_; }
+    bool onboardedBefore() const { return onboardedBefore_; }
+    const QList<QAction*>& keyActions() const { return keyActions_; }
+
+    // "off" without a sync server, else its address without one trailing slash.
+    static QString apiURL();
+
+private:
+    // Steps of applicationDidFinishLaunching, in order.
+    void installKeyMenu();
+    void installAgentProbes();
+    void startBotsHook();
+    void registerFonts();
+    void runStoreMigrations();
+    void startTheme();
+    void offerMoveToApplications();
+    // Continuation after the move offer.
+    void cleanUpPermissionsOnce();
+    void startUpdater();
+    void welcomeThenLaunch();
+
+    // Steps of launch(), in order.
+    void launch();
+    void wireLiveSessionCounter();
+    void wireSetupTruth();
+    void startBootStarters();
+    void registerTiles();
+    void buildNotch();
+    void installMenus();
+    void startShortcuts();
+    void showFirstLaunchCards();
+    void startPresence();
+    void startApprovals();
+    void checkTimeEngine();
+    void startUsage();
+    void startSessionStore();
+    void logLaunched();
+    void installSignalQuit();
+
+    void handleShortcut(ShortcutId id);
+
+    bool onboardedBefore_ = true;
+    bool launched_ = false;
+    QList<QAction*> keyActions_;
+    SignalQuit* sigterm_ = nullptr;
+};
+
+} // namespace vetra

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace vetra {
+
+class Tile;
+
+// Process-wide hooks through which any feature opens Setup, replays the welcome flow or
+// the tour, without holding the application delegate. The start-up fills them; callers
+// that run before that get the fallbacks below.
+namespace ShellActions {
+
+// Opens the Setup window's home with a focus (a page or row; empty means home).
+extern std::function<void(const QString& focus)> openSetupWindow;
+// Runs the welcome flow again.
+extern std::function<void()> replayWelcomeHook;
+// The notch's hooks, set while a notch controller exists: open the panel, and show the
+// tour card.
+extern std::function<void()> expandNotch;
+extern std::function<void()> showTour;
+// Finds a registered tile by id (the tile registry fills this).
+extern std::function<Tile*(const QString& id)> tileLookup;
+// Brings the panel rail to its workspace screen and scrolls a tile's chip and card in.
+extern std::function<void()> requestWorkspace;
+extern std::function<void(const QString& id)> revealTile;
+
+// Opens Setup; without a Setup window, falls back to the settings tile in the panel.
+void openSetup(const QString& focus);
+// Shows the tour on the pill; nothing without a notch.
+void replayTour();
+
+} // namespace ShellActions
+} // namespace vetra

@@ -1,0 +1,125 @@
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Starts the real app with a private data folder and reads its log until `line` shows.
+struct RunningApp {
+    vetra::test::TempDir home;
+    QProcess process;
+    QByteArray log;
+
+    explicit RunningApp(const QMap<QString, QString>& extra) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+        env.insert(QStringLiteral("VETRA_DATA_DIR"), home.file(QStringLiteral("vetra")));
+        env.insert(QStringLiteral("VETRA_VAULT"), QStringLiteral("memory"));
+        env.insert(QStringLiteral("VETRA_LOG"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        env.remove(QStringLiteral("DISPLAY"));
+        for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+        process.setProgram(vetra::test::builtProgram("VETRA_NATIVE_BIN"));
+    }
+
+    QString runtimeDir() {
+        const QString dir = home.file(QStringLiteral("run"));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return dir;
+    }
+
+    void stop() {
+        ::kill(process.processId(), SIGTERM);
+        process.waitForFinished(10000);
+        log += process.readAllStandardError();
+    }
+
+    bool waitForLine(const QByteArray& line) {
+        QElapsedTimer t;
+        t.start();
+        while (!log.contains(line) && t.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(200);
+            log += process.readAllStandardError();
+        }
+        log += process.readAllStandardError();
+        return log.contains(line);
+    }
+};
+
+} // namespace
+
+TEST(AppLaunch, HeadlessStartsLogsAndStopsCleanlyOnSigterm) {
+    RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}});
+    ASSERT_FALSE(app.process.program().isEmpty()) << "VETRA_NATIVE_BIN is not set";
+    app.process.start();
+    ASSERT_TRUE(app.process.waitForStarted());
+    ASSERT_TRUE(app.waitForLine("[vetra] launched headless\n")) << app.log.constData();
+    EXPECT_TRUE(app.log.contains("[vetra] store migrations: ")) << app.log.constData();
+
+    ::kill(app.process.processId(), SIGTERM);
+    ASSERT_TRUE(app.process.waitForFinished(10000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    const QByteArray store = app.home.read(QStringLiteral("vetra/vetra-store.json"));
+    EXPECT_TRUE(store.contains("\"storeVersion\" : 2")) << store.constData();
+}
+
+TEST(AppLaunch, OffscreenNamesItselfAndQuitsOnSigint) {
+    RunningApp app({{QStringLiteral("VETRA_OFFSCREEN"), QStringLiteral("1")},
+                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    app.process.start();
+    ASSERT_TRUE(app.process.waitForStarted());
+    ASSERT_TRUE(app.waitForLine("[vetra] launched offscreen\n")) << app.log.constData();
+    ::kill(app.process.processId(), SIGINT);
+    ASSERT_TRUE(app.process.waitForFinished(10000));
+    EXPECT_EQ(app.process.exitCode(), 0);
+}
+
+TEST(AppLaunch, WithoutTheLogSwitchNothingIsWritten) {
+    RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}, {QStringLiteral("VETRA_LOG"), QString()}});
+    app.process.start();
+    ASSERT_TRUE(app.process.waitForStarted());
+    // Wait until the store shows the start-up has run, then stop it.
+    QElapsedTimer t;
+    t.start();
+    while (!app.home.exists(QStringLiteral("vetra/vetra-store.json")) && t.elapsed() < 20000)
+        app.process.waitForFinished(100);
+    ::kill(app.process.processId(), SIGTERM);
+    ASSERT_TRUE(app.process.waitForFinished(10000));
+    EXPECT_FALSE(app.process.readAllStandardError().contains("[vetra]"));
+}
+
+TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
+    RunningApp first({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}});
+    first.home.write(QStringLiteral("vetra/vetra-store.json"), R"({"theme":"Dark","skin":"og"})");
+    first.process.start();
+    ASSERT_TRUE(first.waitForLine("[vetra] launched headless\n")) << first.log.constData();
+    first.stop();
+    EXPECT_EQ(first.process.exitCode(), 0);
+    EXPECT_TRUE(first.log.contains(
+        "[vetra] store migrations: theme and loginItem hold only what their readers accept; "
+        "a half-done welcome step is a string of at most 32\n"))
+        << first.log.constData();
+    EXPECT_EQ(first.home.read(QStringLiteral("vetra/vetra-store.json")),
+              QByteArray("{\n  \"skin\" : \"og\",\n  \"storeVersion\" : 2,\n  \"theme\" : \"light\"\n}"));
+
+    // A second start over the same folder has nothing left to migrate.
+    RunningApp second({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")},
+                       {QStringLiteral("VETRA_DATA_DIR"), first.home.file(QStringLiteral("vetra"))}});
+    second.process.start();
+    ASSERT_TRUE(second.waitForLine("[vetra] launched headless\n")) << second.log.constData();
+    second.stop();
+    EXPECT_FALSE(second.log.contains("store migrations"));
+}
