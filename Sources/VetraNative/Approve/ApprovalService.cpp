@@ -1,0 +1,485 @@
+#include "VetraNative/Approve/ApprovalService.h"
+
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/Text.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vetra {
+
+namespace {
+
+using ApproveWire::Decision;
+using ApproveWire::Kind;
+
+constexpr double recentMs = 60000;
+constexpr double moveOnSlackMs = 1500;
+const QString cardColor = QStringLiteral("#F27BB5");
+
+QString fromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::unique_ptr<ApprovalService::Deps>& pendingDeps() {
+    static std::unique_ptr<ApprovalService::Deps> deps;
+    return deps;
+}
+
+QString defaultSocketPath() {
+    ApproveWire::SocketEnv env;
+    env.uid = ::geteuid();
+    env.home = QDir::homePath().toStdString();
+    const auto var = [](const char* name) -> std::optional<std::string> {
+        if (auto v = Env::value(QString::fromLatin1(name))) return v->toStdString();
+        return std::nullopt;
+    };
+    env.approveSocket = var("PINDLE_APPROVE_SOCKET");
+    env.runtimeDir = var("XDG_RUNTIME_DIR");
+    env.dataHome = var("XDG_DATA_HOME");
+    return fromUtf8(ApproveWire::socketPath(
+        env, [uid = env.uid](const std::string& p) { return ApproveWire::isPrivateDir(p, uid); }));
+}
+
+} // namespace
+
+struct ApprovalService::Client {
+    int id = 0;
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    ApproveLineBuffer buffer;
+    std::optional<ApproveWire::Request> request;
+    double arrived = 0;
+    bool told = false;
+};
+
+ApprovalService::ApprovalService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    ctx_ = deps_.ctx ? deps_.ctx : &TileContext::shared();
+    if (!deps_.now) deps_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+    if (!deps_.socketPath) deps_.socketPath = defaultSocketPath;
+    expiry_ = new QTimer(this);
+    expiry_->setSingleShot(true);
+    connect(expiry_, &QTimer::timeout, this, &ApprovalService::expire);
+}
+
+ApprovalService::~ApprovalService() { stop(); }
+
+ApprovalService& ApprovalService::shared() {
+    // Never released: card callbacks and timers may still refer to it at shutdown.
+    static ApprovalService* service = [] {
+        auto& deps = pendingDeps();
+        return new ApprovalService(deps ? *deps : Deps{});
+    }();
+    return *service;
+}
+
+void ApprovalService::install(Deps deps) { pendingDeps() = std::make_unique<Deps>(std::move(deps)); }
+
+bool ApprovalService::start() {
+    if (listening()) return true;
+    if (deps_.startBotAsks) deps_.startBotAsks();
+    path_ = deps_.socketPath();
+    const auto fd = ApproveSocket::listen(path_.toStdString());
+    if (!fd) {
+        VLOG(QStringLiteral("approve: could not listen at ") + path_);
+        return false;
+    }
+    ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
+    listenFd_ = *fd;
+    listener_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(listener_, &QSocketNotifier::activated, this, &ApprovalService::acceptAll);
+    return true;
+}
+
+void ApprovalService::stop() {
+    std::vector<int> ids;
+    for (const auto& [id, c] : clients_)
+        ids.push_back(id);
+    for (int id : ids)
+        drop(id);
+    showing_.reset();
+    if (listener_) {
+        listener_->setEnabled(false);
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        // Remove our socket file, and only a socket.
+        struct stat st {};
+        const QByteArray p = path_.toUtf8();
+        if (::lstat(p.constData(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(p.constData());
+    }
+}
+
+void ApprovalService::acceptAll() {
+    for (;;) {
+        int refused = 0;
+        const auto fd = ApproveSocket::accept(listenFd_, &refused);
+        if (refused) VLOG(QStringLiteral("approve: refused %1 connection(s) of another user").arg(refused));
+        if (!fd) return;
+        adopt(*fd);
+    }
+}
+
+void ApprovalService::adopt(int fd) {
+    auto c = std::make_unique<Client>();
+    c->id = nextId_++;
+    c->fd = fd;
+    c->arrived = deps_.now();
+    c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    const int id = c->id;
+    connect(c->notifier, &QSocketNotifier::activated, this, [this, id] { readable(id); });
+    clients_.emplace(id, std::move(c));
+    armExpiry();
+}
+
+ApprovalService::Client* ApprovalService::client(int id) const {
+    auto it = clients_.find(id);
+    return it == clients_.end() ? nullptr : it->second.get();
+}
+
+void ApprovalService::readable(int id) {
+    Client* c = client(id);
+    if (!c) return;
+    char buf[4096];
+    const ssize_t n = ::read(c->fd, buf, sizeof buf);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+        gone(id);
+        return;
+    }
+    if (n == 0) {
+        gone(id);
+        return;
+    }
+    if (c->request) return; // one line per connection; the rest is ignored
+    const auto line = c->buffer.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    if (!line) {
+        if (c->buffer.overflowing()) drop(id);
+        return;
+    }
+    const auto request = ApproveWire::parseRequest(*line);
+    if (!request) {
+        drop(id);
+        return;
+    }
+    c->request = request;
+    c->arrived = deps_.now();
+    VLOG(QStringLiteral("approve: %1 %2 %3")
+             .arg(QLatin1String(ApproveWire::raw(request->agent)),
+                  QLatin1String(ApproveWire::raw(request->kind)), fromUtf8(request->tool)));
+    if (request->kind == Kind::waiting) {
+        const ApproveWire::Request r = *request;
+        drop(id);
+        showWait(r);
+        return;
+    }
+    queue_.append(id);
+    armExpiry();
+    showNext();
+}
+
+void ApprovalService::drop(int id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    Client* c = it->second.get();
+    if (c->notifier) {
+        c->notifier->setEnabled(false);
+        c->notifier->deleteLater();
+    }
+    ::close(c->fd);
+    clients_.erase(it);
+    queue_.removeAll(id);
+}
+
+void ApprovalService::retract(int id) {
+    if (ctx_->onRetractAsk) ctx_->onRetractAsk(QStringLiteral("approve-%1").arg(id));
+}
+
+void ApprovalService::gone(int id) {
+    drop(id);
+    if (showing_ == id) {
+        retract(id);
+        showing_.reset();
+    }
+    showNext();
+}
+
+void ApprovalService::showWait(const ApproveWire::Request& r) {
+    const double now = deps_.now();
+    for (auto it = recentWaits_.begin(); it != recentWaits_.end();) {
+        if (now - it.value() >= recentMs)
+            it = recentWaits_.erase(it);
+        else
+            ++it;
+    }
+    const QString session = fromUtf8(r.session);
+    if (!session.isEmpty()) recentWaits_.insert(session, now);
+
+    const QString folder = Text::basename(fromUtf8(r.cwd));
+    QString title = QString::fromUtf8(ApproveWire::displayName(r.agent)) + QStringLiteral(" needs you");
+    if (!folder.isEmpty()) title += QStringLiteral(" in ") + folder;
+    const QString summary = fromUtf8(r.summary);
+    const QString sub = summary.isEmpty() ? QStringLiteral("Answer it in its terminal") : summary;
+
+    QPointer<ApprovalService> self(this);
+    const qint32 pid = r.pid;
+    const QString cwd = fromUtf8(r.cwd);
+    const auto open = [self, pid, cwd] {
+        if (self) self->openTerminal(pid, cwd);
+    };
+    PeekAsk ask;
+    ask.title = title;
+    ask.sub = sub;
+    ask.ms = 20000;
+    ask.yes = QStringLiteral("Terminal");
+    ask.no = QStringLiteral("Dismiss");
+    ask.approve = open;
+    ask.deny = [] {};
+    ask.id = QStringLiteral("wait-") + session;
+    ask.other = open;
+    ask.tone = NoticeGlow::Tone::needsYou();
+    ask.color = cardColor;
+    if (deps_.leadImage) ask.image = deps_.leadImage(QString::fromLatin1(ApproveWire::raw(r.agent)));
+    const bool taken = ctx_->onPeekAsk && ctx_->onPeekAsk(ask);
+    if (!taken) ctx_->toast(title + QStringLiteral(". Answer it in its terminal."), 5);
+}
+
+double ApprovalService::timeLeft(const Client& c) const {
+    return deps_.waitSeconds - (deps_.now() - c.arrived) / 1000.0 - 1.0;
+}
+
+void ApprovalService::showNext() {
+    while (!showing_ && !queue_.isEmpty()) {
+        const int id = queue_.first();
+        Client* c = client(id);
+        if (!c || !c->request) return;
+        const double left = timeLeft(*c);
+        if (left <= 2) {
+            // Too late to ask: let the agent ask in its terminal, and go on with the next
+            // one instead of holding the queue until this hook gives up.
+            VLOG(QStringLiteral("approve: %1 ran out of time, answering defer")
+                     .arg(fromUtf8(c->request->session)));
+            answer(id, Decision::defer, /*pause=*/false);
+            continue;
+        }
+        const ApproveWire::Request& r = *c->request;
+        const QString folder = Text::basename(fromUtf8(r.cwd));
+        const QString thing = r.tool.empty() ? QStringLiteral("this") : fromUtf8(r.tool);
+        QString summary = fromUtf8(r.summary);
+        if (Text::graphemeCount(summary) > 90)
+            summary = Text::graphemePrefix(summary, 89) + QStringLiteral("…");
+        const QString name = QString::fromUtf8(ApproveWire::displayName(r.agent));
+        QString title = name + QStringLiteral(": allow ") + thing;
+        if (!folder.isEmpty()) title += QStringLiteral(" in ") + folder;
+        title += QLatin1Char('?');
+
+        QPointer<ApprovalService> self(this);
+        const qint32 pid = r.pid;
+        const QString cwd = fromUtf8(r.cwd);
+        PeekAsk ask;
+        ask.title = title;
+        ask.sub = summary + QStringLiteral(" · click for Terminal");
+        ask.ms = left * 1000;
+        ask.yes = QStringLiteral("Approve");
+        ask.no = QStringLiteral("Deny");
+        ask.approve = [self, id] {
+            if (self) self->answer(id, Decision::allow);
+        };
+        ask.deny = [self, id] {
+            if (self) self->answer(id, Decision::deny);
+        };
+        ask.id = QStringLiteral("approve-%1").arg(id);
+        ask.other = [self, id, pid, cwd] {
+            if (!self) return;
+            self->openTerminal(pid, cwd);
+            self->answer(id, Decision::defer);
+        };
+        ask.tone = NoticeGlow::Tone::needsYou();
+        ask.dropped = [self, id] {
+            if (!self || self->showing_ != id) return;
+            self->showing_.reset();
+            self->showNext();
+        };
+        ask.color = cardColor;
+        if (deps_.leadImage) ask.image = deps_.leadImage(QString::fromLatin1(ApproveWire::raw(r.agent)));
+
+        if (ctx_->onPeekAsk && ctx_->onPeekAsk(ask)) {
+            showing_ = id;
+            return;
+        }
+        // The notch takes no asks now (the panel is open): say so once, and offer the card
+        // again when the panel opens or closes.
+        if (Client* still = client(id); still && !still->told) {
+            still->told = true;
+            ctx_->toast(name + QStringLiteral(" asks to run ") + thing +
+                            QStringLiteral(". Answer on the pill once the panel shuts, or in its terminal."),
+                        5);
+        }
+        watchPanel();
+        return;
+    }
+}
+
+void ApprovalService::watchPanel() {
+    if (watchingPanel_) return;
+    watchingPanel_ = true;
+    QPointer<ApprovalService> self(this);
+    connect(
+        ctx_, &TileContext::panelOpenChanged, this,
+        [self] {
+            QTimer::singleShot(0, self, [self] {
+                if (!self) return;
+                self->watchingPanel_ = false;
+                self->showNext();
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
+void ApprovalService::answer(int id, Decision decision, bool pause) {
+    Client* c = client(id);
+    if (!c) return;
+    ApproveSocket::write(c->fd, ApproveWire::line(ApproveWire::Reply{decision}));
+    if (c->request && !c->request->session.empty())
+        recentWaits_.insert(fromUtf8(c->request->session), deps_.now());
+    drop(id);
+    if (showing_ == id) showing_.reset();
+    armExpiry();
+    if (!pause) return;
+    QPointer<ApprovalService> self(this);
+    QTimer::singleShot(deps_.nextCardDelayMs, this, [self] {
+        if (self) self->showNext();
+    });
+}
+
+bool ApprovalService::decide(int requestId, bool allow) {
+    if (!queue_.contains(requestId) || !client(requestId)) return false;
+    if (showing_ == requestId) retract(requestId);
+    answer(requestId, allow ? Decision::allow : Decision::deny);
+    return true;
+}
+
+bool ApprovalService::decide(const QString& session, bool allow) {
+    if (session.isEmpty()) return false;
+    std::optional<int> found;
+    for (int id : std::as_const(queue_)) {
+        const Client* c = client(id);
+        if (!c || !c->request || fromUtf8(c->request->session) != session) continue;
+        if (found) return false; // several asks: only the one named by its number may be answered
+        found = id;
+    }
+    return found && decide(*found, allow);
+}
+
+QList<ApprovalService::Pending> ApprovalService::queued() const {
+    QList<Pending> out;
+    for (int id : queue_) {
+        const Client* c = client(id);
+        if (!c || !c->request) continue;
+        out.append(Pending{id, QStringLiteral("approve-%1").arg(id), *c->request, c->arrived});
+    }
+    return out;
+}
+
+bool ApprovalService::covers(const QString& session) const {
+    if (session.isEmpty()) return false;
+    for (int id : queue_) {
+        const Client* c = client(id);
+        if (c && c->request && fromUtf8(c->request->session) == session) return true;
+    }
+    auto it = recentWaits_.constFind(session);
+    return it != recentWaits_.constEnd() && deps_.now() - it.value() < recentMs;
+}
+
+void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
+    const QList<int> snapshot = queue_;
+    for (int id : snapshot) {
+        const Client* c = client(id);
+        if (!c || !c->request || c->request->session.empty()) continue;
+        const QString s = fromUtf8(c->request->session);
+        const LiveSession* found = nullptr;
+        for (const auto& live : sessions) {
+            if (live.id.isEmpty()) continue;
+            if (live.id == s || live.id.endsWith(s) || s.endsWith(live.id)) {
+                found = &live;
+                break;
+            }
+        }
+        if (!found) continue;
+        const bool later = found->lastActivityAt > c->arrived + moveOnSlackMs;
+        const bool notWaiting = !found->waitingFor.has_value() || found->stopped;
+        if (!later || !notWaiting) continue;
+        VLOG(QStringLiteral("approve: ") + s + QStringLiteral(" moved on, taking the ask back"));
+        if (showing_ == id) retract(id);
+        answer(id, Decision::defer);
+    }
+}
+
+void ApprovalService::openTerminal(qint32 pid, const QString& cwd) {
+    if (!deps_.showTerminal) return;
+    QPointer<TileContext> ctx(ctx_);
+    std::thread([show = deps_.showTerminal, pid, cwd, ctx] {
+        const std::optional<QString> sentence = show(pid, cwd);
+        if (!sentence || !ctx) return;
+        QMetaObject::invokeMethod(
+            ctx.data(),
+            [ctx, text = *sentence] {
+                if (ctx) ctx->toast(text, 2.6);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void ApprovalService::armExpiry() {
+    std::optional<double> next;
+    const auto consider = [&](double at) {
+        if (!next || at < *next) next = at;
+    };
+    for (const auto& [id, c] : clients_) {
+        if (!c->request)
+            consider(c->arrived + deps_.waitSeconds * 1000); // no line in time
+        else if (queue_.contains(id))
+            consider(c->arrived + (deps_.waitSeconds - 3) * 1000); // 2 s left
+    }
+    if (!next) {
+        expiry_->stop();
+        return;
+    }
+    const double delay = std::max(0.0, *next - deps_.now());
+    expiry_->start(static_cast<int>(std::min(delay, 3600000.0)) + 1);
+}
+
+void ApprovalService::expire() {
+    const double now = deps_.now();
+    std::vector<int> silent;
+    for (const auto& [id, c] : clients_)
+        if (!c->request && now - c->arrived >= deps_.waitSeconds * 1000) silent.push_back(id);
+    for (int id : silent)
+        drop(id);
+    const QList<int> snapshot = queue_;
+    for (int id : snapshot) {
+        const Client* c = client(id);
+        if (!c || timeLeft(*c) > 2) continue;
+        if (showing_ == id) {
+            retract(id);
+            showing_.reset();
+        }
+        answer(id, Decision::defer, /*pause=*/false);
+    }
+    armExpiry();
+    showNext();
+}
+
+} // namespace vetra

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "VetraCore/Approve/ApproveSocket.h"
+#include "VetraCore/Approve/ApproveWire.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QImage;
+class QSocketNotifier;
+class QTimer;
+
+namespace vetra {
+
+// The app's end of the approval hook: listens on the approval socket, reads one request
+// per connection of `pindle-approve`, offers an ask card through the tile context and
+// writes the one reply line. One approval card at a time; the others wait in arrival
+// order. Main thread only.
+class ApprovalService : public QObject {
+    Q_OBJECT
+
+public:
+    struct Deps {
+        TileContext* ctx = nullptr;                    // default: TileContext::shared()
+        std::function<double()> now;                   // ms since 1970; default: the wall clock
+        std::function<QString()> socketPath;           // default: ApproveWire::socketPath of Env
+        double waitSeconds = ApproveWire::waitSeconds; // the hook tool's wait
+        int nextCardDelayMs = 800;                     // pause before the next card
+        // Brings the agent's terminal forward; runs on a worker thread. Gives the sentence
+        // to show when that did not work. Not set: nothing happens.
+        std::function<std::optional<QString>(qint32 pid, const QString& cwd)> showTerminal;
+        // The lead picture of an agent's card (its plain brand mark), if any.
+        std::function<std::shared_ptr<const QImage>(const QString& agentRaw)> leadImage;
+        // Starts the bot asks along with the listener.
+        std::function<void()> startBotAsks;
+    };
+
+    // A queued approval, as the panel and the summary board list them.
+    struct Pending {
+        int id = 0; // request number; the card id is "approve-" and this number
+        QString cardId;
+        ApproveWire::Request request;
+        double arrived = 0;
+    };
+
+    explicit ApprovalService(Deps deps, QObject* parent = nullptr);
+    ~ApprovalService() override;
+
+    // The process-wide service; `install` must run before the first call to replace the
+    // default dependencies.
+    static ApprovalService& shared();
+    static void install(Deps deps);
+
+    // Listens on the socket; does nothing when already listening. False when the socket
+    // cannot be opened (logged); a later call tries again.
+    bool start();
+    // Stops listening and removes the socket file; open connections are dropped.
+    void stop();
+    bool listening() const { return listenFd_ >= 0; }
+    QString path() const { return path_; }
+
+    // True when an approval of the session is queued, or a waiting card was raised or an
+    // answer given for it less than 60 s ago.
+    bool covers(const QString& session) const;
+    // Answers exactly the queued request with that number (allow or deny). False when it
+    // is no longer queued.
+    bool decide(int requestId, bool allow);
+    // Answers the session's queued approval only when the session has exactly one; with
+    // several the caller must name the request.
+    bool decide(const QString& session, bool allow);
+    // The queued approvals, first first.
+    QList<Pending> queued() const;
+
+    // Takes back asks whose session moved on past the request (the session store's
+    // listener calls this with every new list).
+    void movedOn(const QList<LiveSession>& sessions);
+
+    // Brings the agent's terminal forward in the background; a failure becomes a toast.
+    void openTerminal(qint32 pid, const QString& cwd);
+
+private:
+    struct Client;
+
+    void acceptAll();
+    void adopt(int fd);
+    void readable(int id);
+    void drop(int id);
+    void gone(int id);
+    void showWait(const ApproveWire::Request& request);
+    void showNext();
+    void answer(int id, ApproveWire::Decision decision, bool pause = true);
+    void retract(int id);
+    void watchPanel();
+    void armExpiry();
+    void expire();
+    double timeLeft(const Client& client) const;
+    Client* client(int id) const;
+
+    Deps deps_;
+    TileContext* ctx_ = nullptr;
+    QString path_;
+    int listenFd_ = -1;
+    QSocketNotifier* listener_ = nullptr;
+    std::map<int, std::unique_ptr<Client>> clients_;
+    QList<int> queue_;
+    std::optional<int> showing_;
+    int nextId_ = 0;
+    bool watchingPanel_ = false;
+    QHash<QString, double> recentWaits_;
+    QTimer* expiry_ = nullptr;
+};
+
+} // namespace vetra
