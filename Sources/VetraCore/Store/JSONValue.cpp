@@ -224,6 +224,24 @@ std::optional<JSONValue> lookupMember(const JSONObject& object, const QString& k
     return std::nullopt;
 }
 
+void setMember(JSONObject& object, const QString& key, JSONValue value) {
+    auto exact = object.find(key);
+    if (exact != object.end()) {
+        *exact = std::move(value);
+        return;
+    }
+    const bool keyNeeds = needsNormalising(key);
+    const QString wanted = keyNeeds ? canonicalText(key) : key;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!keyNeeds && !needsNormalising(it.key())) continue;
+        if (canonicalText(it.key()) == wanted) {
+            *it = std::move(value);
+            return;
+        }
+    }
+    object.insert(key, std::move(value));
+}
+
 QString shortestDoubleText(double d) {
     if (std::isnan(d)) return QStringLiteral("nan");
     if (std::isinf(d)) return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");

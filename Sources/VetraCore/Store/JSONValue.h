@@ -116,6 +116,10 @@ bool canonicallyEqual(const QString& a, const QString& b);
 // The member of an object under `key`, matching keys by canonical equivalence.
 std::optional<JSONValue> lookupMember(const JSONObject& object, const QString& key);
 
+// Sets the member under `key`; a member under a canonically equal key is replaced in place,
+// so an object never holds two spellings of one key.
+void setMember(JSONObject& object, const QString& key, JSONValue value);
+
 // Shortest decimal text of a double that reads back to the same value ("0.5", "1e+16",
 // "inf", "-inf", "nan").
 QString shortestDoubleText(double d);

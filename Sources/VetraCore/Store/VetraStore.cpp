@@ -159,7 +159,7 @@ JSONObject VetraStore::write(const JSONObject& patch) {
         }
         if (accepted.isEmpty() && !patch.isEmpty()) return *impl_->cache;
         for (auto it = accepted.cbegin(); it != accepted.cend(); ++it)
-            impl_->cache->insert(it.key(), it.value());
+            setMember(*impl_->cache, it.key(), it.value());
         merged = *impl_->cache;
         impl_->saveLocked();
         snapshot.reserve(impl_->listeners.size());

@@ -86,6 +86,17 @@ TEST_F(StoreTest, AnObjectUnderAKeyIsReplacedWholeWithoutDeepMerge) {
     EXPECT_EQ(fileValue(), JSONValue(merged));
 }
 
+TEST_F(StoreTest, AKeySpelledDifferentlyButCanonicallyEqualReplacesTheStoredOne) {
+    const QString decomposed = QStringLiteral("cafe\u0301");
+    const QString precomposed = QStringLiteral("caf\u00e9");
+    auto store = makeStore();
+    store->write({{decomposed, 1}});
+    store->write({{precomposed, 2}});
+    EXPECT_EQ(store->read().size(), 1);
+    EXPECT_EQ((*store)[decomposed], JSONValue(2));
+    EXPECT_EQ(fileValue().object()->size(), 1);
+}
+
 TEST_F(StoreTest, KeysAreSortedInTheFileWhateverTheOrderOfWrites) {
     auto store = makeStore();
     for (const char* key : {"zeta", "alpha", "Mid", "beta"})
