@@ -1,0 +1,187 @@
+// Frame cost of the layer engine: a tree of about 200 layers with 20 running animations
+// drawn at 2x into an offscreen picture, and the clock's ticks while nothing moves.
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/ShapeLayer.h"
+#include "VetraNative/Layers/TextLayer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using namespace vetra;
+
+namespace {
+
+double g_now = 1000;
+
+struct Scene {
+    LayerPtr root;
+    int layers = 0;
+    int animations = 0;
+};
+
+LayerPtr add(Scene& s, const LayerPtr& parent, LayerPtr layer) {
+    parent->addSublayer(layer);
+    ++s.layers;
+    return layer;
+}
+
+// Ten pill-like groups of 19 layers each (dots, rings, glyph cells, a label, an icon),
+// plus the root and a few shared layers: 200 layers in all.
+Scene buildScene() {
+    Scene s;
+    s.root = Layer::create();
+    s.root->setFrame({0, 0, 800, 200});
+    s.layers = 1;
+    QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(240, 200, 80));
+    QFont font;
+    font.setPixelSize(11);
+
+    for (int g = 0; g < 10; ++g) {
+        auto pill = add(s, s.root, Layer::create());
+        pill->setFrame({10.0 + (g % 5) * 158, 10.0 + (g / 5) * 95, 150, 85});
+        pill->setBackgroundColor(Qt::black);
+        pill->setCornerRadius(18);
+        pill->setMaskedCorners(Corners(Corner::MinXMinY) | Corner::MaxXMinY);
+        for (int i = 0; i < 10; ++i) {
+            auto dot = add(s, pill, Layer::create());
+            dot->setFrame({8.0 + i * 13, 8, 9, 9});
+            dot->setBackgroundColor(QColor::fromHsv((g * 36 + i * 20) % 360, 200, 240));
+            dot->setCornerRadius(4.5);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto ring = ShapeLayer::create();
+            ring->setFrame({8.0 + i * 24, 28, 18, 18});
+            QPainterPath circle;
+            circle.addEllipse(QRectF(2, 2, 14, 14));
+            ring->setPath(circle);
+            ring->setFillColor(QColor());
+            ring->setStrokeColor(QColor(120, 200, 255));
+            ring->setLineWidth(2.25);
+            ring->setLineCap(LineCap::Round);
+            ring->setStrokeEnd(0.7);
+            add(s, pill, ring);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto cell = add(s, pill, Layer::create());
+            cell->setFrame({80.0 + i * 14, 28, 12, 18});
+            cell->setContents(icon);
+            cell->setContentsScale(2);
+            cell->setContentsGravity(ContentsGravity::ResizeAspect);
+        }
+        auto label = TextLayer::create();
+        label->setFrame({8, 52, 100, 14});
+        label->setFont(font);
+        label->setString(QStringLiteral("Claude is working"));
+        label->setTruncation(TextLayer::Truncation::End);
+        add(s, pill, label);
+        auto badge = add(s, pill, Layer::create());
+        badge->setFrame({118, 52, 24, 24});
+        badge->setBackgroundColor(QColor(255, 255, 255, 30));
+        badge->setCornerRadius(12);
+        badge->setBorderColor(QColor(255, 255, 255, 90));
+        badge->setBorderWidth(1);
+    }
+    while (s.layers < 200) {
+        auto spare = add(s, s.root, Layer::create());
+        spare->setFrame({790.0 - s.layers % 5, 190, 4, 4});
+        spare->setBackgroundColor(Qt::white);
+    }
+    return s;
+}
+
+// Twenty animations: on five pills a breathing bar (cubic keyframes) and a running ring
+// (repeating stroke end); on all ten pills a slow spring on the scale.
+void animate(Scene& s) {
+    int n = 0, pills = 0;
+    for (const auto& pill : s.root->sublayers()) {
+        const auto& kids = pill->sublayers();
+        if (kids.size() < 18) continue;
+        if (pills++ < 5) {
+            KeyframeAnimation bars("bounds.size.height");
+            bars.values = {9.0, 4.0, 12.0, 6.0, 9.0};
+            bars.calculationMode = CalculationMode::Cubic;
+            bars.duration = 4;
+            bars.repeatCount = Animation::repeatForever;
+            kids[0]->addAnimation(bars, "breath");
+            BasicAnimation run("strokeEnd", 0.0, 1.0, 3.0);
+            run.repeatCount = Animation::repeatForever;
+            kids[10]->addAnimation(run, "run");
+            n += 2;
+        }
+        SpringAnimation pop("transform.scale", 0.9, 1.0, 1, 120, 4);
+        pop.duration = 1e6; // keeps swinging (slowly less) for the whole run
+        pill->addAnimation(pop, "pop");
+        ++n;
+    }
+    s.animations = n;
+}
+
+void BM_RenderFrame2x(benchmark::State& state) {
+    FrameClock::shared().setTimeSource([] { return g_now; });
+    Scene scene = buildScene();
+    animate(scene);
+    const double scale = 2;
+    QImage frame(int(800 * scale), int(200 * scale), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(scale);
+    RenderContext ctx;
+    for (auto _ : state) {
+        g_now += 1.0 / 60;
+        FrameClock::shared().tick();
+        std::memset(frame.bits(), 0, size_t(frame.sizeInBytes()));
+        QPainter p(&frame);
+        p.translate(0, 200);
+        p.scale(1, -1);
+        ctx.mediaTime = g_now;
+        LayerRenderer::paint(p, *scene.root, ctx, QRectF(0, 0, 800, 200));
+        p.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["layers"] = scene.layers;
+    state.counters["animations"] = scene.animations;
+    FrameClock::shared().setTimeSource({});
+}
+BENCHMARK(BM_RenderFrame2x)->Unit(benchmark::kMillisecond);
+
+// A hosted tree with nothing animating: the clock must not tick at all.
+void BM_IdleTicks(benchmark::State& state) {
+    FrameClock::shared().setTimeSource({});
+    LayerHost host;
+    host.resize(800, 200);
+    Scene scene = buildScene();
+    host.setRootLayer(scene.root);
+    int ticks = 0;
+    auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
+    // Let the frame asked for by building the tree pass.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ticks = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 250) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    state.counters["ticks"] = ticks;
+    state.counters["timerActive"] = FrameClock::shared().isTicking() ? 1 : 0;
+    QObject::disconnect(conn);
+}
+BENCHMARK(BM_IdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
