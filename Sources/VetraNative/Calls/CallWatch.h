@@ -1,0 +1,76 @@
+#pragma once
+
+#include "VetraCore/Calls/CallModel.h"
+#include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Calls/CallSystem.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vetra {
+
+// Watches the microphone, the cameras and the windows for a call in progress. Event driven:
+// it evaluates when the sound server, the camera nodes or the active window change, when the
+// tracker's settle or hold runs out, or once for a browser title that shows a moment late.
+class CallWatch : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        std::shared_ptr<AudioInputs> audio;
+        std::shared_ptr<CallWindows> windows;
+        std::shared_ptr<CallProcesses> processes;
+        std::function<CallShow()> settings;
+        std::function<double()> now; // milliseconds since 1970
+    };
+
+    explicit CallWatch(Deps deps, QObject* parent = nullptr);
+    ~CallWatch() override;
+
+    // The application's watcher over PulseAudio, X11 and /proc, reading the stored call settings.
+    static CallWatch& shared();
+
+    // Installs every listener once; nothing in a headless run, nor off screen unless PINDLE_CALLS is set.
+    void start();
+    bool started() const { return m_started; }
+
+    const std::optional<CallState>& state() const { return m_state; }
+    // Called after every change of the state.
+    std::function<void()> onChange;
+
+    // The delay of the pending re-evaluation, if any.
+    std::optional<int> pendingRecheckMs() const;
+    // Runs the pending re-evaluation now, as its timer would.
+    void recheckNow();
+    // The input device whose state is being listened to; empty for none.
+    const QString& inputDevice() const { return m_inputDevice; }
+
+    // The known app id a process stands for: its own executable or kernel name, else that of
+    // the nearest ancestor that is a known app (the process responsible for it).
+    static std::optional<QString> knownApp(qint64 pid, const QHash<qint64, CallProcesses::Process>& table,
+                                           qint64 self);
+
+private:
+    void inputChanged();
+    void evaluate();
+    QStringList micApps(const QHash<qint64, CallProcesses::Process>& table) const;
+    void watchExits(const QHash<qint64, CallProcesses::Process>& table);
+
+    Deps m_deps;
+    std::optional<CallState> m_state;
+    CallTracker m_tracker;
+    bool m_started = false;
+    QString m_inputDevice;
+    Subscription m_deviceListener;
+    QList<Subscription> m_listeners;
+    QHash<qint64, Subscription> m_exitWatches;
+    QString m_exitApp;
+    QTimer m_recheck;
+    QStringList m_browsersOnMic;
+    bool m_titlesRetried = false;
+};
+
+} // namespace vetra
