@@ -1,0 +1,115 @@
+#include "VetraNative/Support/URLSessionHTTP.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <QCoroNetworkReply>
+
+namespace vetra {
+namespace {
+
+// A jar that never keeps or gives out a cookie.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (reply) reply->deleteLater();
+    }
+};
+
+QString transportMessage(QNetworkReply::NetworkError error, const QString& detail) {
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("The request timed out.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    default:
+        return detail;
+    }
+}
+
+} // namespace
+
+URLSessionHTTP::URLSessionHTTP() : manager_(std::make_unique<QNetworkAccessManager>()) {
+    manager_->setCookieJar(new NoCookies(manager_.get()));
+    manager_->setCache(nullptr);
+}
+
+URLSessionHTTP::~URLSessionHTTP() = default;
+
+URLSessionHTTP& URLSessionHTTP::shared() {
+    static URLSessionHTTP* client = new URLSessionHTTP();
+    return *client;
+}
+
+QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
+    const QUrl url(request.url, QUrl::TolerantMode);
+    if (request.url.isEmpty() || !url.isValid())
+        throw HTTPTransportError(QStringLiteral("Bad URL: ") + request.url);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw HTTPTransportError(QStringLiteral("Unsupported URL: ") + request.url,
+                                 QString::number(int(QNetworkReply::ProtocolUnknownError)));
+
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+        req.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        manager_->sendCustomRequest(req, request.method.toUtf8(), request.body.value_or(QByteArray())));
+    // The time-out is an idle limit: any progress of the exchange starts it again.
+    bool timedOut = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(static_cast<int>(std::min(std::ceil(std::max(request.timeout, 0.001) * 1000.0), 2e9)));
+    QNetworkReply* raw = reply.get();
+    QObject::connect(&idle, &QTimer::timeout, raw, [&timedOut, raw] {
+        timedOut = true;
+        raw->abort();
+    });
+    const auto progressed = [&idle] { idle.start(); };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, progressed);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, progressed);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, progressed);
+    idle.start();
+    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
+    idle.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // HTTP error statuses come back as content or server errors with a status: those are
+    // answers. Connection, proxy, TLS and time-out failures (below 200) or no status at all
+    // mean no answer arrived.
+    if (error != QNetworkReply::NoError && (int(error) < 200 || !status.isValid())) {
+        const auto code = timedOut ? QNetworkReply::TimeoutError : error;
+        throw HTTPTransportError(transportMessage(code, reply->errorString()), QString::number(int(code)));
+    }
+
+    HTTPResponse response;
+    response.body = reply->readAll();
+    if (status.isValid()) {
+        response.status = status.toInt();
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            response.headers.insert(QString::fromUtf8(name).toLower(), QString::fromUtf8(value));
+    }
+    co_return response;
+}
+
+} // namespace vetra

@@ -1,0 +1,242 @@
+#include "VetraNative/Support/URLSessionHTTP.h"
+
+#include <gtest/gtest.h>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <QCoroTask>
+#include <variant>
+
+using namespace vetra;
+
+namespace {
+
+struct SeenRequest {
+    QByteArray method;
+    QByteArray path;
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 for the client to talk to. Every answer closes the
+// connection, except "/silent", which never answers.
+class LocalServer {
+public:
+    LocalServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+
+    QList<SeenRequest> seen;
+
+private:
+    void onData(QTcpSocket* socket) {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        SeenRequest r;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        r.method = first.value(0);
+        r.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = r.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < end + 4 + length) return;
+        r.body = buffer.mid(end + 4, length);
+        buffers_.remove(socket);
+        seen.append(r);
+        if (r.path == "/silent") return;
+        if (r.path == "/trickle") {
+            trickle(socket);
+            return;
+        }
+        socket->write(answer(r));
+        socket->disconnectFromHost();
+    }
+
+    // Headers at once, then one byte every 100 ms for 600 ms.
+    void trickle(QTcpSocket* socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent] {
+            socket->write("x");
+            if (++*sent == 6) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(100);
+    }
+
+    QByteArray answer(const SeenRequest& r) {
+        QByteArray status = "200 OK";
+        QByteArray headers;
+        QByteArray body;
+        if (r.path == "/missing") {
+            status = "404 Not Found";
+            body = "no such thing";
+        } else if (r.path == "/broken") {
+            status = "500 Internal Server Error";
+            body = R"({"error":"boom"})";
+            headers = "Content-Type: application/json\r\n";
+        } else if (r.path == "/echo") {
+            body = r.method + " " + r.body;
+            headers = "Content-Type: text/plain\r\nX-Mixed-Case: Yes\r\n";
+        } else if (r.path == "/cookie") {
+            headers = "Set-Cookie: session=secret; Path=/\r\n";
+            body = "set";
+        } else if (r.path == "/cached") {
+            headers =
+                "Cache-Control: public, max-age=3600\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n";
+            body = QByteArray::number(++cachedHits_);
+        } else if (r.path == "/empty") {
+            status = "204 No Content";
+        }
+        return "HTTP/1.1 " + status + "\r\n" + headers +
+               "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    int cachedHits_ = 0;
+};
+
+using Outcome = std::variant<HTTPResponse, HTTPTransportError>;
+
+// QCoro::waitFor never returns when the awaited task throws, so the error is caught inside.
+QCoro::Task<Outcome> attempt(HTTPClient& client, HTTPRequest request) {
+    try {
+        co_return co_await client.send(std::move(request));
+    } catch (const HTTPTransportError& e) {
+        co_return e;
+    }
+}
+
+HTTPResponse send(HTTPClient& client, const HTTPRequest& request) {
+    Outcome outcome = QCoro::waitFor(attempt(client, request));
+    if (auto* error = std::get_if<HTTPTransportError>(&outcome)) {
+        ADD_FAILURE() << "transport error " << error->what();
+        return {};
+    }
+    return std::get<HTTPResponse>(outcome);
+}
+
+HTTPResponse get(HTTPClient& client, const QString& url) {
+    return send(client, HTTPRequest{"GET", url, {}, std::nullopt, 10});
+}
+
+HTTPTransportError failure(HTTPClient& client, const HTTPRequest& request) {
+    Outcome outcome = QCoro::waitFor(attempt(client, request));
+    if (auto* error = std::get_if<HTTPTransportError>(&outcome)) return *error;
+    ADD_FAILURE() << "no transport error for " << request.url.toStdString();
+    return HTTPTransportError(QString());
+}
+
+} // namespace
+
+class URLSessionHTTPTest : public ::testing::Test {
+protected:
+    LocalServer server;
+    URLSessionHTTP client;
+};
+
+TEST_F(URLSessionHTTPTest, SendsMethodHeadersAndBody) {
+    const auto r = send(client, HTTPRequest::json("PUT", server.url("/echo"), {{"X-Token", "abc"}},
+                                                  JSONValue::object({{"a", 1}}), 10));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.text(), R"(PUT {"a":1})");
+    ASSERT_EQ(server.seen.size(), 1);
+    EXPECT_EQ(server.seen[0].headers.value("x-token"), "abc");
+    EXPECT_EQ(server.seen[0].headers.value("content-type"), "application/json");
+    EXPECT_EQ(server.seen[0].body, R"({"a":1})");
+}
+
+TEST_F(URLSessionHTTPTest, HeaderNamesAreLowerCase) {
+    const auto r = get(client, server.url("/echo"));
+    EXPECT_EQ(r.headers.value("content-type"), "text/plain");
+    EXPECT_EQ(r.headers.value("x-mixed-case"), "Yes");
+    EXPECT_FALSE(r.headers.contains("Content-Type"));
+    EXPECT_EQ(r.header("CONTENT-TYPE"), "text/plain");
+}
+
+TEST_F(URLSessionHTTPTest, ErrorStatusesAreResponses) {
+    const auto missing = get(client, server.url("/missing"));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.text(), "no such thing");
+    const auto broken = get(client, server.url("/broken"));
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_EQ(broken.json(), JSONValue::object({{"error", "boom"}}));
+    EXPECT_EQ(broken.header("content-type"), "application/json");
+    const auto empty = get(client, server.url("/empty"));
+    EXPECT_EQ(empty.status, 204);
+    EXPECT_TRUE(empty.body.isEmpty());
+}
+
+TEST_F(URLSessionHTTPTest, NoCookiesAreKeptOrSent) {
+    EXPECT_EQ(get(client, server.url("/cookie")).text(), "set");
+    get(client, server.url("/echo"));
+    ASSERT_EQ(server.seen.size(), 2);
+    EXPECT_FALSE(server.seen[1].headers.contains("cookie"));
+}
+
+TEST_F(URLSessionHTTPTest, RepeatedGetsAreNeverServedFromACache) {
+    EXPECT_EQ(get(client, server.url("/cached")).text(), "1");
+    EXPECT_EQ(get(client, server.url("/cached")).text(), "2");
+    EXPECT_EQ(server.seen.size(), 2);
+    EXPECT_FALSE(server.seen[1].headers.contains("if-modified-since"));
+}
+
+TEST_F(URLSessionHTTPTest, SilentServerTimesOut) {
+    const auto e = failure(client, HTTPRequest{"GET", server.url("/silent"), {}, std::nullopt, 0.3});
+    EXPECT_EQ(e.message(), "The request timed out.");
+    EXPECT_EQ(e.code(), QString::number(int(QNetworkReply::TimeoutError)));
+}
+
+TEST_F(URLSessionHTTPTest, TimeOutIsAnIdleLimit) {
+    // The whole answer takes twice the time-out, but something arrives well within it.
+    const auto r = send(client, HTTPRequest{"GET", server.url("/trickle"), {}, std::nullopt, 0.3});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "xxxxxx");
+}
+
+TEST_F(URLSessionHTTPTest, ConnectionRefused) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const auto e = failure(
+        client, HTTPRequest{"GET", QStringLiteral("http://127.0.0.1:%1/").arg(port), {}, std::nullopt, 5});
+    EXPECT_EQ(e.message(), "Could not connect to the server.");
+    EXPECT_EQ(e.code(), QString::number(int(QNetworkReply::ConnectionRefusedError)));
+}
+
+TEST_F(URLSessionHTTPTest, BadAndUnsupportedUrlsSendNothing) {
+    const auto empty = failure(client, HTTPRequest{"GET", "", {}, std::nullopt, 5});
+    EXPECT_EQ(empty.message(), "Bad URL: ");
+    EXPECT_FALSE(empty.code());
+    const auto file = failure(client, HTTPRequest{"GET", "file:///etc/passwd", {}, std::nullopt, 5});
+    EXPECT_EQ(file.message(), "Unsupported URL: file:///etc/passwd");
+    EXPECT_TRUE(server.seen.isEmpty());
+}
+
+TEST(URLSessionHTTPShared, IsOneClient) { EXPECT_EQ(&URLSessionHTTP::shared(), &URLSessionHTTP::shared()); }
