@@ -6,13 +6,13 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
 
 using namespace vetra;
 
@@ -162,12 +162,14 @@ void BM_IdleTicks(benchmark::State& state) {
     // Let the frame asked for by building the tree pass.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (settle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ticks = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 250) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (t.elapsed() < 250)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     state.counters["ticks"] = ticks;
     state.counters["timerActive"] = FrameClock::shared().isTicking() ? 1 : 0;

@@ -265,13 +265,15 @@ LayerValue KeyframeAnimation::valueAt(double t, double d, const LayerValue& belo
     if (f <= keyTime(0)) return values[0];
     if (f >= keyTime(n - 1)) return values[n - 1];
     qsizetype i = 0;
-    while (i < n - 2 && f >= keyTime(i + 1)) ++i;
+    while (i < n - 2 && f >= keyTime(i + 1))
+        ++i;
     const double t1 = keyTime(i), t2 = keyTime(i + 1);
     if (t2 <= t1) return values[i + 1];
     double u = (f - t1) / (t2 - t1);
     if (i < timingFunctions.size()) u = timingFunctions[i].evaluate(u);
 
-    if (calculationMode == CalculationMode::Linear) return layervalue::interpolate(values[i], values[i + 1], u);
+    if (calculationMode == CalculationMode::Linear)
+        return layervalue::interpolate(values[i], values[i + 1], u);
 
     // Cubic: a Catmull-Rom segment through values i and i + 1, with tangents scaled to
     // uneven key times; the ends repeat their value (as if one more equal step lay there).
@@ -287,10 +289,20 @@ LayerValue KeyframeAnimation::valueAt(double t, double d, const LayerValue& belo
     return layervalue::combine(v, w);
 }
 
+// ---------------------------------------------------------------- transitions
+
+std::optional<double> FadeTransition::progressAt(double parentTime) const {
+    const auto t = passTime(parentTime);
+    if (!t) return std::nullopt;
+    const double d = simpleDuration();
+    return d > 0 ? *t / d : 1.0;
+}
+
 // ---------------------------------------------------------------- groups
 
 AnimationGroup::AnimationGroup(const AnimationGroup& other) : Animation(other) {
-    for (const auto& a : other.animations) animations.push_back(a ? a->clone() : nullptr);
+    for (const auto& a : other.animations)
+        animations.push_back(a ? a->clone() : nullptr);
 }
 
 double AnimationGroup::naturalDuration() const {

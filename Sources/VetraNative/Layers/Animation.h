@@ -3,13 +3,13 @@
 #include "VetraNative/Layers/KeyPath.h"
 #include "VetraNative/Layers/MediaTimingFunction.h"
 
-#include <QList>
-#include <QString>
 #include <array>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <QList>
+#include <QString>
 
 namespace vetra {
 
@@ -180,6 +180,23 @@ public:
 
 protected:
     double naturalDuration() const override;
+};
+
+// A cross-fade from how the layer looked when the transition was added to how it looks
+// now: add it first, then change the model (contents, contents rectangle, colours, path).
+// It fades the layer's own drawing; sublayers show their current state.
+class FadeTransition : public Animation {
+public:
+    FadeTransition() = default;
+    explicit FadeTransition(double duration_) { duration = duration_; }
+    std::shared_ptr<Animation> clone() const override { return std::make_shared<FadeTransition>(*this); }
+
+    // The look being faded out (filled in by the layer when the transition is added).
+    std::optional<LayerProperties> before;
+
+    // Progress 0...1 of the fade at a parent time, or nothing outside it.
+    std::optional<double> progressAt(double parentTime) const;
+    void apply(LayerProperties&, double, double = 0) const override {}
 };
 
 } // namespace vetra

@@ -3,10 +3,10 @@
 #include "VetraNative/Layers/Layer.h"
 #include "VetraNative/Layers/LayerHost.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <chrono>
 #include <cmath>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace vetra {
 
@@ -77,7 +77,8 @@ void FrameClock::flush() {
     // Completions may add animations and post more completions; those run next time.
     auto work = std::move(m_posted);
     m_posted.clear();
-    for (auto& w : work) w();
+    for (auto& w : work)
+        w();
 }
 
 void FrameClock::tick() {
@@ -93,7 +94,8 @@ void FrameClock::tick() {
             m_watched.remove(layer);
         }
     }
-    for (LayerHost* host : std::as_const(m_hosts)) host->presentFrame();
+    for (LayerHost* host : std::as_const(m_hosts))
+        host->presentFrame();
     emit frame(t);
     flush();
     if (!running && !m_frameRequested) m_timer.stop();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
-#include <functional>
 #include <vector>
 
 namespace vetra {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
-#include <functional>
 
 namespace vetra {
 

@@ -79,9 +79,8 @@ std::optional<Part> partFor(Kind kind, const QString& rest) {
         break;
     case Kind::Rect: {
         static const QHash<QString, Part> parts{
-            {"origin", Part::Origin},         {"origin.x", Part::OriginX},
-            {"origin.y", Part::OriginY},      {"size", Part::Size},
-            {"size.width", Part::SizeWidth}, {"size.height", Part::SizeHeight},
+            {"origin", Part::Origin}, {"origin.x", Part::OriginX},     {"origin.y", Part::OriginY},
+            {"size", Part::Size},     {"size.width", Part::SizeWidth}, {"size.height", Part::SizeHeight},
         };
         if (auto it = parts.find(rest); it != parts.end()) return *it;
         break;

@@ -12,10 +12,12 @@ namespace vetra {
 Layer::Layer() = default;
 
 Layer::~Layer() {
-    for (auto& r : m_animations) complete(r, false);
+    for (auto& r : m_animations)
+        complete(r, false);
     m_animations.clear();
     FrameClock::shared().unwatch(this);
-    for (auto& s : m_sublayers) s->m_superlayer = nullptr;
+    for (auto& s : m_sublayers)
+        s->m_superlayer = nullptr;
 }
 
 // ---------------------------------------------------------------- tree
@@ -65,8 +67,8 @@ void Layer::insertSublayerAbove(const LayerPtr& layer, const Layer* sibling) {
     keep->m_superlayer = nullptr;
     auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
                            [&](const LayerPtr& l) { return l.get() == sibling; });
-    insertSublayer(keep, it == m_sublayers.end() ? qsizetype(m_sublayers.size())
-                                                 : (it - m_sublayers.begin()) + 1);
+    insertSublayer(keep,
+                   it == m_sublayers.end() ? qsizetype(m_sublayers.size()) : (it - m_sublayers.begin()) + 1);
 }
 
 void Layer::removeFromSuperlayer() {
@@ -75,7 +77,8 @@ void Layer::removeFromSuperlayer() {
 
 const Layer* Layer::root() const {
     const Layer* l = this;
-    while (l->m_superlayer) l = l->m_superlayer;
+    while (l->m_superlayer)
+        l = l->m_superlayer;
     return l;
 }
 
@@ -151,13 +154,15 @@ void Layer::complete(Running& r, bool finished) {
         r.animation->completion = nullptr;
         FrameClock::shared().post([done = std::move(done), finished] { done(finished); });
     }
-    for (auto& g : r.transactions) g->release();
+    for (auto& g : r.transactions)
+        g->release();
     r.transactions.clear();
 }
 
 void Layer::addAnimation(const Animation& animation, const QString& key) {
     auto copy = animation.clone();
     if (copy->beginTime == 0) copy->beginTime = currentTime();
+    if (auto* fade = dynamic_cast<FadeTransition*>(copy.get())) fade->before = presentation();
     if (!key.isEmpty()) {
         auto it = std::find_if(m_animations.begin(), m_animations.end(),
                                [&](const Running& r) { return r.key == key; });
@@ -168,7 +173,8 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
         }
     }
     Running r{key, copy, false, Transaction::open()};
-    for (auto& g : r.transactions) ++g->pending;
+    for (auto& g : r.transactions)
+        ++g->pending;
     m_animations.push_back(std::move(r));
     FrameClock::shared().watch(this);
     changed();
@@ -236,13 +242,26 @@ bool Layer::advanceAnimations(double mediaTime) {
     return running;
 }
 
+std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
+    const double t = localTime(mediaTime);
+    for (auto it = m_animations.rbegin(); it != m_animations.rend(); ++it) {
+        const auto* fade = dynamic_cast<const FadeTransition*>(it->animation.get());
+        if (!fade || !fade->before) continue;
+        if (auto progress = fade->progressAt(t)) {
+            if (*progress < 1) return Fade{&*fade->before, *progress};
+        }
+    }
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- presentation
 
 LayerProperties Layer::presentation(double mediaTime) const {
     LayerProperties p = m_model;
     if (m_animations.empty()) return p;
     const double t = localTime(mediaTime);
-    for (const auto& r : m_animations) r.animation->apply(p, t);
+    for (const auto& r : m_animations)
+        r.animation->apply(p, t);
     return p;
 }
 
@@ -288,7 +307,8 @@ namespace {
 
 QTransform toRootSpace(const Layer* l) {
     QTransform m;
-    for (; l; l = l->superlayer()) m *= l->toSuperlayer();
+    for (; l; l = l->superlayer())
+        m *= l->toSuperlayer();
     return m;
 }
 

@@ -3,8 +3,8 @@
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/LayerProperties.h"
 
-#include <QStringList>
 #include <memory>
+#include <QStringList>
 #include <vector>
 
 class QPainter;
@@ -64,11 +64,11 @@ public:
     LayerValue value(const QString& keyPath) const;
     bool setValue(const QString& keyPath, const LayerValue& value);
 
-#define VETRA_LAYER_PROPERTY(Type, getter, Setter)                                                         \
-    Type getter() const { return m_model.getter; }                                                         \
-    void Setter(const Type& v) {                                                                           \
-        m_model.getter = v;                                                                                \
-        changed();                                                                                         \
+#define VETRA_LAYER_PROPERTY(Type, getter, Setter)                                                           \
+    Type getter() const { return m_model.getter; }                                                           \
+    void Setter(const Type& v) {                                                                             \
+        m_model.getter = v;                                                                                  \
+        changed();                                                                                           \
     }
     VETRA_LAYER_PROPERTY(QRectF, bounds, setBounds)
     VETRA_LAYER_PROPERTY(QPointF, position, setPosition)
@@ -83,6 +83,7 @@ public:
     VETRA_LAYER_PROPERTY(double, borderWidth, setBorderWidth)
     VETRA_LAYER_PROPERTY(double, cornerRadius, setCornerRadius)
     VETRA_LAYER_PROPERTY(Corners, maskedCorners, setMaskedCorners)
+    VETRA_LAYER_PROPERTY(bool, continuousCorners, setContinuousCorners)
     VETRA_LAYER_PROPERTY(QColor, shadowColor, setShadowColor)
     VETRA_LAYER_PROPERTY(double, shadowOpacity, setShadowOpacity)
     VETRA_LAYER_PROPERTY(double, shadowRadius, setShadowRadius)
@@ -134,6 +135,14 @@ public:
     // Called by the frame clock: completes animations that reached their end (removing
     // those removed on completion) and answers whether any still runs.
     bool advanceAnimations(double mediaTime);
+
+    // The running fade transition at a media time: the look it fades from and its
+    // progress; nothing when none runs.
+    struct Fade {
+        const LayerProperties* before = nullptr;
+        double progress = 1;
+    };
+    std::optional<Fade> fadeAt(double mediaTime) const;
 
     // ---- presentation
     LayerProperties presentation(double mediaTime) const;

@@ -3,9 +3,9 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerRenderer.h"
 
-#include <QPaintEvent>
-#include <QPainter>
 #include <cmath>
+#include <QPainter>
+#include <QPaintEvent>
 
 namespace vetra {
 

@@ -2,9 +2,9 @@
 
 #include "VetraNative/Layers/LayerValue.h"
 
+#include <optional>
 #include <QFlags>
 #include <QFont>
-#include <optional>
 
 namespace vetra {
 
@@ -60,6 +60,7 @@ struct LayerProperties {
     double borderWidth = 0;
     double cornerRadius = 0;
     Corners maskedCorners = allCorners();
+    bool continuousCorners = false;
 
     // Shadow
     QColor shadowColor = Qt::black;

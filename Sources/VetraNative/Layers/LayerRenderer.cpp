@@ -2,10 +2,10 @@
 
 #include "VetraNative/Layers/GaussianBlur.h"
 
-#include <QPaintDevice>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <QPaintDevice>
+#include <QPainter>
 
 namespace vetra {
 
@@ -71,7 +71,8 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     case ContentsGravity::ResizeAspect:
     case ContentsGravity::ResizeAspectFill: {
         const double sx = b.width() / natural.width(), sy = b.height() / natural.height();
-        const double s = P.contentsGravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        const double s =
+            P.contentsGravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
         dest = centredIn(natural * s);
         break;
     }
@@ -80,11 +81,13 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
         const auto g = P.contentsGravity;
         if (g == ContentsGravity::Left || g == ContentsGravity::TopLeft || g == ContentsGravity::BottomLeft)
             dest.moveLeft(b.left());
-        if (g == ContentsGravity::Right || g == ContentsGravity::TopRight || g == ContentsGravity::BottomRight)
+        if (g == ContentsGravity::Right || g == ContentsGravity::TopRight ||
+            g == ContentsGravity::BottomRight)
             dest.moveRight(b.right());
         if (g == ContentsGravity::Top || g == ContentsGravity::TopLeft || g == ContentsGravity::TopRight)
             dest.moveTop(b.top());
-        if (g == ContentsGravity::Bottom || g == ContentsGravity::BottomLeft || g == ContentsGravity::BottomRight)
+        if (g == ContentsGravity::Bottom || g == ContentsGravity::BottomLeft ||
+            g == ContentsGravity::BottomRight)
             dest.moveBottom(b.bottom());
         break;
     }
@@ -101,10 +104,10 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     if (P.contentsGravity == ContentsGravity::Resize && cc != QRectF(0, 0, 1, 1)) {
         // Nine slices: the corners keep their size, the middle stretches.
         const QRectF c(cc.x(), yUp ? 1 - cc.y() - cc.height() : cc.y(), cc.width(), cc.height());
-        const double sx[4] = {src.left(), src.left() + c.left() * src.width(), src.left() + c.right() * src.width(),
-                              src.right()};
-        const double sy[4] = {src.top(), src.top() + c.top() * src.height(), src.top() + c.bottom() * src.height(),
-                              src.bottom()};
+        const double sx[4] = {src.left(), src.left() + c.left() * src.width(),
+                              src.left() + c.right() * src.width(), src.right()};
+        const double sy[4] = {src.top(), src.top() + c.top() * src.height(),
+                              src.top() + c.bottom() * src.height(), src.bottom()};
         auto edges = [&](const double* s, double from, double to, double* d) {
             double first = (s[1] - s[0]) / scale, last = (s[3] - s[2]) / scale;
             const double room = to - from;
@@ -125,7 +128,8 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
             for (int i = 0; i < 3; ++i) {
                 const QRectF s(QPointF(sx[i], sy[j]), QPointF(sx[i + 1], sy[j + 1]));
                 const QRectF d(QPointF(dx[i], dy[j]), QPointF(dx[i + 1], dy[j + 1]));
-                if (s.width() > 0 && s.height() > 0 && d.width() > 0 && d.height() > 0) p.drawImage(d, img, s);
+                if (s.width() > 0 && s.height() > 0 && d.width() > 0 && d.height() > 0)
+                    p.drawImage(d, img, s);
             }
         }
     } else {
@@ -134,29 +138,79 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     p.restore();
 }
 
-void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space, double opacity,
-              const Ctx& ctx, bool clipToBounds) {
-    p.setWorldTransform(space);
-    p.setOpacity(opacity);
-    const bool rounded = P.cornerRadius > 0;
-
+// The layer's own drawing: background, image contents, and what its kind draws.
+void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ctx& ctx) {
     if (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) {
-        if (rounded) {
-            p.fillPath(LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners), P.backgroundColor);
+        if (P.cornerRadius > 0) {
+            p.fillPath(
+                LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners),
+                P.backgroundColor);
         } else {
             p.fillRect(P.bounds, P.backgroundColor);
         }
     }
+    if (!P.contents.isNull()) drawImageContents(p, P, ctx.rc.yUp);
+    layer.drawContent(p, P, ctx.rc);
+}
 
-    const bool hasSublayers = !layer.sublayers().empty();
-    const bool clip = clipToBounds && (hasSublayers || !P.contents.isNull());
+// A fade transition: the old and the new look mixed in proportion, pixel by pixel, so
+// that two opaque looks stay opaque all the way through.
+void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& before, const LayerProperties& P,
+                   double progress, const QTransform& space, double opacity, const Ctx& ctx) {
+    const QRectF device = space.mapRect(P.bounds.united(before.bounds)).intersected(ctx.area);
+    if (device.isEmpty()) return;
+    Offscreen off(device, ctx);
+    if (off.isNull()) return;
+    QImage old = off.image;
+    old.detach();
+    auto paintLook = [&](QImage& target, const LayerProperties& look) {
+        QPainter q(&target);
+        q.setRenderHints(kHints);
+        q.setWorldTransform(space * off.shift);
+        drawOwn(q, layer, look, off.ctx);
+    };
+    paintLook(old, before);
+    paintLook(off.image, P);
+    // Mix the premultiplied pixels: old × (1 − t) + new × t.
+    const int t = int(std::lround(std::clamp(progress, 0.0, 1.0) * 256));
+    for (int y = 0; y < off.image.height(); ++y) {
+        auto* dst = reinterpret_cast<quint32*>(off.image.scanLine(y));
+        const auto* src = reinterpret_cast<const quint32*>(old.constScanLine(y));
+        for (int x = 0; x < off.image.width(); ++x) {
+            quint32 mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int a = int((src[x] >> shift) & 0xff), b = int((dst[x] >> shift) & 0xff);
+                mixed |= quint32((a * (256 - t) + b * t) >> 8) << shift;
+            }
+            dst[x] = mixed;
+        }
+    }
+    p.save();
+    p.resetTransform();
+    p.setOpacity(opacity);
+    p.drawImage(off.origin, off.image);
+    p.restore();
+    p.setWorldTransform(space);
+    p.setOpacity(opacity);
+}
+
+void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
+              double opacity, const Ctx& ctx, bool clipToBounds) {
+    p.setWorldTransform(space);
+    p.setOpacity(opacity);
+
+    const bool clip = clipToBounds;
     if (clip) {
         p.save();
         p.setClipRect(P.bounds, Qt::IntersectClip);
     }
-    if (!P.contents.isNull()) drawImageContents(p, P, ctx.rc.yUp);
-    layer.drawContent(p, P, ctx.rc);
-    for (const auto& sub : layer.sublayers()) drawTree(p, *sub, space, &P, opacity, ctx);
+    if (auto fade = layer.fadeAt(ctx.rc.mediaTime)) {
+        drawCrossfade(p, layer, *fade->before, P, fade->progress, space, opacity, ctx);
+    } else {
+        drawOwn(p, layer, P, ctx);
+    }
+    for (const auto& sub : layer.sublayers())
+        drawTree(p, *sub, space, &P, opacity, ctx);
     if (clip) p.restore();
 
     if (P.borderWidth > 0 && P.borderColor.isValid() && P.borderColor.alpha() > 0) {
@@ -167,12 +221,14 @@ void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const Q
         const QRectF inner = P.bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
         QPen pen(P.borderColor, w);
         pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath(LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners), pen);
+        p.strokePath(LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners,
+                                                P.continuousCorners),
+                     pen);
     }
 }
 
-void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space, double opacity,
-                const Ctx& ctx) {
+void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
+                double opacity, const Ctx& ctx) {
     const double unit = std::sqrt(std::abs(space.determinant()));
     const double sigma = std::max(P.shadowRadius, 0.0) * unit;
     const double margin = std::ceil(3 * sigma) + 2;
@@ -235,7 +291,8 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
             if (invertible) {
                 QPainterPath outside;
                 outside.addRect(back.mapRect(off.ctx.area).adjusted(-1, -1, 1, 1));
-                outside = outside.subtracted(LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners));
+                outside = outside.subtracted(LayerRenderer::roundedRect(
+                    P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners));
                 q.setCompositionMode(QPainter::CompositionMode_Clear);
                 q.setWorldTransform(local);
                 q.fillPath(outside, Qt::black);
@@ -265,8 +322,8 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
     p.restore();
 }
 
-void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space, double opacity,
-               const Ctx& ctx) {
+void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
+               double opacity, const Ctx& ctx) {
     if (P.shadowOpacity > 0 && P.shadowColor.isValid() && P.shadowColor.alpha() > 0) {
         drawShadow(p, layer, P, space, opacity, ctx);
     }
@@ -291,31 +348,64 @@ void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, co
 
 } // namespace
 
-QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners) {
+QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners, bool continuous) {
     QPainterPath path;
-    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    const double half = std::min(rect.width(), rect.height()) / 2;
+    const double r = std::clamp(radius, 0.0, std::max(half, 0.0));
     if (r <= 0 || corners == Corners()) {
         path.addRect(rect);
         return path;
     }
-    auto rr = [&](Corner c) { return corners.testFlag(c) ? r : 0.0; };
+    // A continuous corner starts 1.53 r before the corner and bends in three cubic pieces,
+    // so the curvature grows smoothly from the straight edge. It needs that much room on
+    // both edges; where there is none (capsules) the corner is a circular arc.
+    constexpr double reach = 1.52866483;
+    const bool smooth = continuous && r * reach <= half;
     const double x0 = rect.left(), x1 = rect.right(), y0 = rect.top(), y1 = rect.bottom();
-    const double a = rr(Corner::MinXMinY), b = rr(Corner::MaxXMinY), c = rr(Corner::MaxXMaxY),
-                 d = rr(Corner::MinXMaxY);
-    path.moveTo(x0 + a, y0);
-    path.lineTo(x1 - b, y0);
-    if (b > 0) path.arcTo(x1 - 2 * b, y0, 2 * b, 2 * b, 90, -90);
-    path.lineTo(x1, y1 - c);
-    if (c > 0) path.arcTo(x1 - 2 * c, y1 - 2 * c, 2 * c, 2 * c, 0, -90);
-    path.lineTo(x0 + d, y1);
-    if (d > 0) path.arcTo(x0, y1 - 2 * d, 2 * d, 2 * d, 270, -90);
-    path.lineTo(x0, y0 + a);
-    if (a > 0) path.arcTo(x0, y0, 2 * a, 2 * a, 180, -90);
+    struct CornerWalk {
+        Corner corner;
+        QPointF at, in, out; // the corner, the direction along the edge into it and out of it
+    };
+    const CornerWalk walk[4] = {
+        {Corner::MaxXMinY, {x1, y0}, {1, 0}, {0, 1}},
+        {Corner::MaxXMaxY, {x1, y1}, {0, 1}, {-1, 0}},
+        {Corner::MinXMaxY, {x0, y1}, {-1, 0}, {0, -1}},
+        {Corner::MinXMinY, {x0, y0}, {0, -1}, {1, 0}},
+    };
+    constexpr double kappa = 0.5522847498; // quarter circle as one cubic
+    bool first = true;
+    for (const auto& w : walk) {
+        const double cr = corners.testFlag(w.corner) ? r : 0.0;
+        // A point `a` before the corner along the incoming edge and `b` along the outgoing one.
+        auto pt = [&](double a, double b) { return w.at - w.in * (a * cr) + w.out * (b * cr); };
+        const QPointF entry = cr <= 0 ? w.at : pt(smooth ? reach : 1, 0);
+        if (first) {
+            path.moveTo(entry);
+            first = false;
+        } else {
+            path.lineTo(entry);
+        }
+        if (cr <= 0) {
+            // Keep the same elements for every radius so paths of one shape blend.
+            path.cubicTo(w.at, w.at, w.at);
+            if (smooth) {
+                path.cubicTo(w.at, w.at, w.at);
+                path.cubicTo(w.at, w.at, w.at);
+            }
+        } else if (smooth) {
+            path.cubicTo(pt(1.08849296, 0), pt(0.86840694, 0), pt(0.63149379, 0.07491139));
+            path.cubicTo(pt(0.37282383, 0.16905956), pt(0.16905956, 0.37282383), pt(0.07491139, 0.63149379));
+            path.cubicTo(pt(0, 0.86840694), pt(0, 1.08849296), pt(0, reach));
+        } else {
+            path.cubicTo(pt(1 - kappa, 0), pt(0, 1 - kappa), pt(0, 1));
+        }
+    }
     path.closeSubpath();
     return path;
 }
 
-void LayerRenderer::paint(QPainter& painter, const Layer& layer, const RenderContext& context, const QRectF& area) {
+void LayerRenderer::paint(QPainter& painter, const Layer& layer, const RenderContext& context,
+                          const QRectF& area) {
     painter.save();
     painter.setRenderHints(kHints);
     Ctx ctx{context, area, painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
@@ -326,7 +416,8 @@ void LayerRenderer::paint(QPainter& painter, const Layer& layer, const RenderCon
     painter.restore();
 }
 
-QImage LayerRenderer::renderImage(const Layer& layer, const QRectF& rect, double scale, const RenderContext& context) {
+QImage LayerRenderer::renderImage(const Layer& layer, const QRectF& rect, double scale,
+                                  const RenderContext& context) {
     const QSize px(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
     if (px.isEmpty()) return {};
     QImage image(px, QImage::Format_ARGB32_Premultiplied);

@@ -22,16 +22,19 @@ public:
     // Paints `layer` (with its position and transform) into the painter's current
     // coordinates, which are taken as its superlayer's. `area` is the painter's visible
     // rectangle in device-independent pixels (what offscreen pictures need to cover).
-    static void paint(QPainter& painter, const Layer& layer, const RenderContext& context, const QRectF& area);
+    static void paint(QPainter& painter, const Layer& layer, const RenderContext& context,
+                      const QRectF& area);
 
     // `layer`'s tree drawn in its own coordinates (its position and transform ignored):
     // the part `rect` of its coordinate space, `scale` pixels per point, with presentation
     // values at `context.mediaTime`. The picture's device pixel ratio is `scale`.
-    static QImage renderImage(const Layer& layer, const QRectF& rect, double scale, const RenderContext& context);
+    static QImage renderImage(const Layer& layer, const QRectF& rect, double scale,
+                              const RenderContext& context);
 
     // The outline of a rectangle with the given corners rounded (radius limited to half the
-    // shorter side).
-    static QPainterPath roundedRect(const QRectF& rect, double radius, Corners corners = allCorners());
+    // shorter side), circular or continuous (curvature rising smoothly from the edges).
+    static QPainterPath roundedRect(const QRectF& rect, double radius, Corners corners = allCorners(),
+                                    bool continuous = false);
 };
 
 } // namespace vetra

@@ -51,7 +51,8 @@ bool flatten(const LayerValue& v, Flat& out) {
     } else if (auto list = std::get_if<QList<double>>(&v)) {
         out.assign(list->begin(), list->end());
     } else if (auto colors = std::get_if<QList<QColor>>(&v)) {
-        for (const auto& c : *colors) pushColor(out, c);
+        for (const auto& c : *colors)
+            pushColor(out, c);
     } else {
         return false;
     }
@@ -70,13 +71,15 @@ LayerValue unflatten(const LayerValue& like, const Flat& f) {
     }
     if (auto path = std::get_if<QPainterPath>(&like)) {
         QPainterPath out = *path;
-        for (int i = 0; i < out.elementCount(); ++i) out.setElementPositionAt(i, f[2 * i], f[2 * i + 1]);
+        for (int i = 0; i < out.elementCount(); ++i)
+            out.setElementPositionAt(i, f[2 * i], f[2 * i + 1]);
         return out;
     }
     if (std::holds_alternative<QList<double>>(like)) return QList<double>(f.begin(), f.end());
     if (std::holds_alternative<QList<QColor>>(like)) {
         QList<QColor> out;
-        for (size_t i = 0; i + 3 < f.size(); i += 4) out.push_back(colorAt(f, i));
+        for (size_t i = 0; i + 3 < f.size(); i += 4)
+            out.push_back(colorAt(f, i));
         return out;
     }
     return like;
@@ -120,7 +123,8 @@ LayerValue interpolate(const LayerValue& a, const LayerValue& b, double t) {
     Flat fa, fb;
     flatten(a, fa);
     flatten(b, fb);
-    for (size_t i = 0; i < fa.size(); ++i) fa[i] += (fb[i] - fa[i]) * t;
+    for (size_t i = 0; i < fa.size(); ++i)
+        fa[i] += (fb[i] - fa[i]) * t;
     return unflatten(std::get_if<QColor>(&a) ? LayerValue(QColor(Qt::black)) : a, fa);
 }
 
@@ -135,19 +139,23 @@ LayerValue add(const LayerValue& a, const LayerValue& b) {
     Flat fa, fb;
     flatten(a, fa);
     flatten(b, fb);
-    for (size_t i = 0; i < fa.size(); ++i) fa[i] += fb[i];
+    for (size_t i = 0; i < fa.size(); ++i)
+        fa[i] += fb[i];
     return unflatten(std::get_if<QColor>(&a) ? LayerValue(QColor(Qt::black)) : a, fa);
 }
 
 LayerValue combine(const LayerValue (&v)[4], const double (&w)[4]) {
     bool ok = true;
-    for (int i = 0; i < 4 && ok; ++i) ok = sameShape(v[i], v[1]) || colorPair(v[i], v[1]);
+    for (int i = 0; i < 4 && ok; ++i)
+        ok = sameShape(v[i], v[1]) || colorPair(v[i], v[1]);
     if (!ok || std::holds_alternative<QPainterPath>(v[1])) return interpolate(v[1], v[2], w[2] + w[3]);
     std::array<Flat, 4> f;
-    for (int i = 0; i < 4; ++i) flatten(v[i], f[i]);
+    for (int i = 0; i < 4; ++i)
+        flatten(v[i], f[i]);
     Flat out(f[1].size(), 0.0);
     for (int i = 0; i < 4; ++i) {
-        for (size_t j = 0; j < out.size(); ++j) out[j] += w[i] * f[i][j];
+        for (size_t j = 0; j < out.size(); ++j)
+            out[j] += w[i] * f[i][j];
     }
     return unflatten(std::get_if<QColor>(&v[1]) ? LayerValue(QColor(Qt::black)) : v[1], out);
 }

@@ -2,10 +2,10 @@
 
 #include "VetraNative/Layers/LayerRenderer.h"
 
-#include <QLinearGradient>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <QLinearGradient>
+#include <QPainter>
 
 namespace vetra {
 
@@ -18,7 +18,8 @@ QPainterPath ShapeLayer::trimmed(const QPainterPath& path, double start, double 
     const QList<QPolygonF> polys = path.toSubpathPolygons();
     double total = 0;
     for (const auto& poly : polys) {
-        for (qsizetype i = 1; i < poly.size(); ++i) total += QLineF(poly[i - 1], poly[i]).length();
+        for (qsizetype i = 1; i < poly.size(); ++i)
+            total += QLineF(poly[i - 1], poly[i]).length();
     }
     if (total <= 0) return out;
     const double from = start * total, to = end * total;
@@ -65,7 +66,8 @@ void ShapeLayer::drawContent(QPainter& p, const LayerProperties& P, const Render
     if (!P.lineDashPattern.isEmpty()) {
         // Qt measures dashes in line widths.
         QList<qreal> dashes;
-        for (double d : P.lineDashPattern) dashes << std::max(d, 0.0) / P.lineWidth;
+        for (double d : P.lineDashPattern)
+            dashes << std::max(d, 0.0) / P.lineWidth;
         if (dashes.size() % 2) dashes += dashes;
         pen.setDashPattern(dashes);
         pen.setDashOffset(P.lineDashPhase / P.lineWidth);
@@ -81,11 +83,12 @@ void GradientLayer::drawContent(QPainter& p, const LayerProperties& P, const Ren
     const qsizetype n = P.colors.size();
     for (qsizetype i = 0; i < n; ++i) {
         double stop = P.locations.size() == n ? P.locations[i] : (n == 1 ? 0.0 : double(i) / double(n - 1));
-        g.setColorAt(std::clamp(stop, 0.0, 1.0), P.colors[i].isValid() ? P.colors[i] : QColor(Qt::transparent));
+        g.setColorAt(std::clamp(stop, 0.0, 1.0),
+                     P.colors[i].isValid() ? P.colors[i] : QColor(Qt::transparent));
     }
     g.setSpread(QGradient::PadSpread);
     if (P.cornerRadius > 0) {
-        p.fillPath(LayerRenderer::roundedRect(b, P.cornerRadius, P.maskedCorners), g);
+        p.fillPath(LayerRenderer::roundedRect(b, P.cornerRadius, P.maskedCorners, P.continuousCorners), g);
     } else {
         p.fillRect(b, g);
     }

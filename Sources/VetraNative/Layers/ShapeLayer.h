@@ -23,7 +23,8 @@ public:
     VETRA_LAYER_PROPERTY(double, lineDashPhase, setLineDashPhase)
     VETRA_LAYER_PROPERTY(bool, evenOddFill, setEvenOddFill)
 
-    void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const override;
+    void drawContent(QPainter& painter, const LayerProperties& p,
+                     const RenderContext& context) const override;
 
     // The part of `path` between two fractions of its length (as straight segments).
     static QPainterPath trimmed(const QPainterPath& path, double start, double end);
@@ -41,7 +42,8 @@ public:
     VETRA_LAYER_PROPERTY(QPointF, startPoint, setStartPoint)
     VETRA_LAYER_PROPERTY(QPointF, endPoint, setEndPoint)
 
-    void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const override;
+    void drawContent(QPainter& painter, const LayerProperties& p,
+                     const RenderContext& context) const override;
 };
 
 } // namespace vetra

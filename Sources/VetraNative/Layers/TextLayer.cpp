@@ -63,8 +63,8 @@ QSizeF TextLayer::preferredSize(double width) const {
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return QSizeF(fm.horizontalAdvance(line), fm.height());
     }
-    const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                                     m_string);
+    const QRectF r =
+        fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_string);
     return QSizeF(std::min(r.width(), width), r.height());
 }
 

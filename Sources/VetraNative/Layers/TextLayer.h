@@ -31,7 +31,8 @@ public:
     // The size the text needs (one line, or wrapped at `width` when wrapping).
     QSizeF preferredSize(double width = 0) const;
 
-    void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const override;
+    void drawContent(QPainter& painter, const LayerProperties& p,
+                     const RenderContext& context) const override;
 
 private:
     QString m_string;

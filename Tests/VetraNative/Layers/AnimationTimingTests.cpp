@@ -14,9 +14,12 @@ namespace {
 TEST(MediaTimingFunctionTest, InvertsTheCurveInTime) {
     // For any curve parameter s the curve passes through (x(s), y(s)); evaluate(x(s))
     // must give y(s).
-    const MediaTimingFunction curves[] = {MediaTimingFunction::easeIn(), MediaTimingFunction::easeOut(),
-                                          MediaTimingFunction::easeInEaseOut(), {0.3, 1.25, 0.5, 1},
-                                          {0.4, 0, 0.8, 0.6}, {0.2, 0.9, 0.3, 1}};
+    const MediaTimingFunction curves[] = {MediaTimingFunction::easeIn(),
+                                          MediaTimingFunction::easeOut(),
+                                          MediaTimingFunction::easeInEaseOut(),
+                                          {0.3, 1.25, 0.5, 1},
+                                          {0.4, 0, 0.8, 0.6},
+                                          {0.2, 0.9, 0.3, 1}};
     for (const auto& c : curves) {
         for (double s = 0.05; s < 1; s += 0.1) {
             const double u = 1 - s;
@@ -142,10 +145,11 @@ TEST_F(AnimationTest, AdditiveRotationAndTranslationKeepOtherTransformParts) {
 
 TEST_F(AnimationTest, DiscreteKeyframesHoldEachValueForItsShare) {
     auto layer = Layer::create();
-    const QList<QRectF> frames{{0, 0.5, 0.25, 0.5}, {0.25, 0.5, 0.25, 0.5}, {0.5, 0.5, 0.25, 0.5},
-                               {0.75, 0.5, 0.25, 0.5}};
+    const QList<QRectF> frames{
+        {0, 0.5, 0.25, 0.5}, {0.25, 0.5, 0.25, 0.5}, {0.5, 0.5, 0.25, 0.5}, {0.75, 0.5, 0.25, 0.5}};
     KeyframeAnimation run("contentsRect");
-    for (const auto& f : frames) run.values << f;
+    for (const auto& f : frames)
+        run.values << f;
     run.calculationMode = CalculationMode::Discrete;
     run.duration = frames.size() / 10.0; // 10 frames per second
     layer->addAnimation(run, "frames");
@@ -198,7 +202,8 @@ TEST_F(AnimationTest, CubicKeyframesFollowCatmullRom) {
     auto layer = Layer::create();
     const double v[] = {0, 10, 4, 12, 6};
     KeyframeAnimation a("bounds.size.height");
-    for (double x : v) a.values << x;
+    for (double x : v)
+        a.values << x;
     a.calculationMode = CalculationMode::Cubic;
     a.duration = 4; // one second per segment
     a.removedOnCompletion = false;
@@ -262,8 +267,10 @@ TEST_P(RepeatTest, PassesRepeatReverseAndStartPartWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatTest,
-                         ::testing::Values(RepeatCase{2, true, 0, 0.25, 0.25}, RepeatCase{2, true, 0, 1.25, 0.75},
-                                           RepeatCase{2, true, 0, 2.25, 0.25}, RepeatCase{2, true, 0, 3.75, 0.25},
+                         ::testing::Values(RepeatCase{2, true, 0, 0.25, 0.25},
+                                           RepeatCase{2, true, 0, 1.25, 0.75},
+                                           RepeatCase{2, true, 0, 2.25, 0.25},
+                                           RepeatCase{2, true, 0, 3.75, 0.25},
                                            RepeatCase{2, true, 0, 5, 0.0}, // ends where it began
                                            RepeatCase{3, false, 0, 2.4, 0.4}, RepeatCase{3, false, 0, 9, 1.0},
                                            RepeatCase{1.5, false, 0, 9, 0.5},
@@ -307,7 +314,8 @@ TEST_P(SpringTest, FollowsTheDampedOscillator) {
     const double start = now;
     for (double t : {0.0, 0.03, 0.08, 0.15, 0.3, 0.5}) {
         now = start + t;
-        EXPECT_NEAR(number(*layer, "transform.scale"), 0.4 + 0.6 * integratedProgress(s, t), 1e-6) << "t=" << t;
+        EXPECT_NEAR(number(*layer, "transform.scale"), 0.4 + 0.6 * integratedProgress(s, t), 1e-6)
+            << "t=" << t;
     }
 }
 
@@ -343,12 +351,12 @@ TEST_P(SpringTest, LastsItsSettlingDuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpringTest,
-                         ::testing::Values(SpringCase{0.7, 260, 14, 0},  // pet "enter"
-                                           SpringCase{0.6, 260, 9, 0},   // ring "land": bouncy
-                                           SpringCase{1, 200, 18, 0},    // dance "home"
-                                           SpringCase{0.7, 220, 30, 0},  // phones off: near critical
-                                           SpringCase{1, 100, 20, 0},    // critical
-                                           SpringCase{1, 100, 40, 0},    // over-damped
+                         ::testing::Values(SpringCase{0.7, 260, 14, 0},   // pet "enter"
+                                           SpringCase{0.6, 260, 9, 0},    // ring "land": bouncy
+                                           SpringCase{1, 200, 18, 0},     // dance "home"
+                                           SpringCase{0.7, 220, 30, 0},   // phones off: near critical
+                                           SpringCase{1, 100, 20, 0},     // critical
+                                           SpringCase{1, 100, 40, 0},     // over-damped
                                            SpringCase{0.8, 190, 12, 3})); // with a push
 
 // ---------------------------------------------------------------- groups

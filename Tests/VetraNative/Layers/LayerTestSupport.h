@@ -25,6 +25,7 @@ protected:
         now += seconds;
         FrameClock::shared().tick();
     }
+
 public:
     void advance(double seconds);
 

@@ -23,12 +23,24 @@ TEST(KeyPathTest, ReadsAndWritesPartsOfProperties) {
         double before;
         double written;
     } cases[] = {
-        {"position.x", 5, 7},          {"position.y", 6, 1},           {"bounds.size.width", 40, 80},
-        {"bounds.size.height", 20, 2}, {"bounds.origin.x", 0, -3},     {"transform.scale.x", 2, 3},
-        {"transform.scale.y", 0.5, 1}, {"transform.translation.x", 3, 9}, {"transform.translation.y", 4, -1},
-        {"transform.rotation.z", 0.25, 1}, {"transform.rotation", 1, 2}, {"transform.rotation.x", 0, 0.5},
-        {"anchorPoint.y", 0.5, 0.16},  {"strokeEnd", 1, 0.3},          {"opacity", 1, 0.2},
-        {"cornerRadius", 0, 13.75},    {"shadowOffset.y", -3, 4},      {"contentsRect.size.height", 1, 0.5},
+        {"position.x", 5, 7},
+        {"position.y", 6, 1},
+        {"bounds.size.width", 40, 80},
+        {"bounds.size.height", 20, 2},
+        {"bounds.origin.x", 0, -3},
+        {"transform.scale.x", 2, 3},
+        {"transform.scale.y", 0.5, 1},
+        {"transform.translation.x", 3, 9},
+        {"transform.translation.y", 4, -1},
+        {"transform.rotation.z", 0.25, 1},
+        {"transform.rotation", 1, 2},
+        {"transform.rotation.x", 0, 0.5},
+        {"anchorPoint.y", 0.5, 0.16},
+        {"strokeEnd", 1, 0.3},
+        {"opacity", 1, 0.2},
+        {"cornerRadius", 0, 13.75},
+        {"shadowOffset.y", -3, 4},
+        {"contentsRect.size.height", 1, 0.5},
     };
     for (const auto& c : cases) {
         const KeyPath k = KeyPath::parse(c.path);
@@ -48,7 +60,8 @@ TEST(KeyPathTest, ReadsAndWritesPartsOfProperties) {
 
 TEST(KeyPathTest, RejectsUnknownPathsAndWrongKinds) {
     LayerProperties p;
-    for (const char* bad : {"", "opacity.x", "position.z", "transform.scale.z", "bounds.size.depth", "colour"}) {
+    for (const char* bad :
+         {"", "opacity.x", "position.z", "transform.scale.z", "bounds.size.depth", "colour"}) {
         EXPECT_FALSE(KeyPath::parse(bad).isValid()) << bad;
         EXPECT_FALSE(KeyPath::parse(bad).set(p, 1.0)) << bad;
     }
@@ -173,7 +186,8 @@ public:
         return {
             {"ends", [](Layer&, LayerTest& t) { t.advance(2); }, true},
             {"replaced",
-             [](Layer& l, LayerTest&) { l.addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade"); }, false},
+             [](Layer& l, LayerTest&) { l.addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade"); },
+             false},
             {"removed", [](Layer& l, LayerTest&) { l.removeAnimation("fade"); }, false},
             {"all removed", [](Layer& l, LayerTest&) { l.removeAllAnimations(); }, false},
         };
@@ -326,10 +340,12 @@ TEST(HitTestTest, FindsTheDeepestVisibleLayer) {
         QPointF point;
         Layer* expected;
     } cases[] = {
-        {{15, 15}, inner.get()}, {{50, 50}, left.get()},   {{95, 10}, clipped.get()}, {{120, 10}, clipped.get()},
-        {{110, 60}, root.get()}, {{150, 50}, right.get()}, {{130, 30}, right.get()},  {{300, 50}, nullptr},
+        {{15, 15}, inner.get()},    {{50, 50}, left.get()},  {{95, 10}, clipped.get()},
+        {{120, 10}, clipped.get()}, {{110, 60}, root.get()}, {{150, 50}, right.get()},
+        {{130, 30}, right.get()},   {{300, 50}, nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(root->hitTest(c.point), c.expected) << c.point.x() << "," << c.point.y();
+    for (const auto& c : cases)
+        EXPECT_EQ(root->hitTest(c.point), c.expected) << c.point.x() << "," << c.point.y();
 
     left->setMasksToBounds(true);
     EXPECT_EQ(root->hitTest({120, 10}), root.get());

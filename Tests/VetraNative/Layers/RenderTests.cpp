@@ -8,11 +8,11 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
+#include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
-#include <cmath>
 
 namespace vetra::test {
 namespace {
@@ -68,6 +68,32 @@ TEST_F(RenderTest, CornerRadiusRoundsOnlyTheChosenCorners) {
     EXPECT_TRUE(near(at(img, 39.5, 0.5), Qt::red));
     EXPECT_EQ(at(img, 0.5, 39.5).alpha(), 0);
     EXPECT_EQ(at(img, 39.5, 39.5).alpha(), 0);
+}
+
+TEST(RoundedRectTest, ContinuousCornersBendEarlierAndStayCapsulesWhenTight) {
+    const QRectF box(0, 0, 100, 100);
+    const QPainterPath circular = LayerRenderer::roundedRect(box, 20);
+    const QPainterPath continuous = LayerRenderer::roundedRect(box, 20, allCorners(), true);
+    // Just past the radius the circular corner has straightened out; the continuous one
+    // is still bending away (it starts 1.53 radii from the corner).
+    EXPECT_TRUE(circular.contains(QPointF(20.5, 0.1)));
+    EXPECT_FALSE(continuous.contains(QPointF(20.5, 0.1)));
+    EXPECT_TRUE(continuous.contains(QPointF(32, 0.1)));
+    EXPECT_TRUE(continuous.contains(QPointF(50, 0.3)));
+    // Both leave the very corner out and keep the centre.
+    EXPECT_FALSE(continuous.contains(QPointF(2, 2)));
+    EXPECT_TRUE(continuous.contains(QPointF(50, 50)));
+    // Where a continuous corner has no room it is a plain arc: a capsule stays a capsule.
+    const QRectF pill(0, 0, 200, 40);
+    const QPainterPath a = LayerRenderer::roundedRect(pill, 20, allCorners(), true);
+    const QPainterPath b = LayerRenderer::roundedRect(pill, 20);
+    for (double x : {1.0, 3.0, 6.0, 10.0}) {
+        for (double y : {1.0, 5.0, 10.0, 20.0})
+            EXPECT_EQ(a.contains(QPointF(x, y)), b.contains(QPointF(x, y)));
+    }
+    // Every radius gives the same elements, so two outlines can be blended.
+    EXPECT_EQ(LayerRenderer::roundedRect(box, 5, allCorners(), true).elementCount(),
+              continuous.elementCount());
 }
 
 TEST_F(RenderTest, MaskKeepsOnlyWhatItCovers) {
@@ -133,6 +159,25 @@ TEST_F(RenderTest, ContentsRectPicksPartOfTheImage) {
     cell->addAnimation(frames, "frames");
     step(0.15);
     EXPECT_TRUE(near(at(render(), 20, 20), Qt::green));
+}
+
+TEST_F(RenderTest, FadeTransitionMixesTheOldAndNewLook) {
+    QImage red(4, 4, QImage::Format_ARGB32_Premultiplied), blue(4, 4, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    auto mascot = child({0, 0, 40, 40});
+    mascot->setContents(red);
+    FadeTransition blend(1.0);
+    mascot->addAnimation(blend, "blend");
+    mascot->setContents(blue);
+    step(0.25);
+    QColor c = at(render(), 20, 20);
+    EXPECT_NEAR(c.red(), 191, 3);
+    EXPECT_NEAR(c.blue(), 64, 3);
+    EXPECT_EQ(c.alpha(), 255) << "two opaque looks stay opaque through the fade";
+    step(1);
+    EXPECT_TRUE(near(at(render(), 20, 20), Qt::blue));
+    EXPECT_FALSE(mascot->hasAnimations());
 }
 
 TEST_F(RenderTest, GravityFitsTheImage) {
@@ -286,8 +331,10 @@ TEST_F(RenderTest, PillMorphsBetweenTwoSizesFrameByFrame) {
         // Opaque run across the row just under the top edge, and down the middle column.
         int across = 0, down = 0;
         const int row = int(1 * kScale);
-        for (int x = 0; x < img.width(); ++x) across += qAlpha(img.pixel(x, row)) > 128;
-        for (int y = 0; y < img.height(); ++y) down += qAlpha(img.pixel(img.width() / 2, y)) > 128;
+        for (int x = 0; x < img.width(); ++x)
+            across += qAlpha(img.pixel(x, row)) > 128;
+        for (int y = 0; y < img.height(); ++y)
+            down += qAlpha(img.pixel(img.width() / 2, y)) > 128;
         ASSERT_NEAR(across, p.bounds.width() * kScale, 2.0) << "t=" << t;
         ASSERT_NEAR(down, p.bounds.height() * kScale, 2.0) << "t=" << t;
         // Centred under the anchor.
@@ -326,7 +373,7 @@ TEST_F(RenderTest, HostPaintsUnflippedOnTransparency) {
     // Painting through the widget itself (device pixel ratio of the backing store).
     QImage grabbed = host.grab().toImage();
     EXPECT_TRUE(near(QColor::fromRgba(grabbed.pixel(int(20 * grabbed.devicePixelRatio()),
-                                                     int(5 * grabbed.devicePixelRatio()))),
+                                                    int(5 * grabbed.devicePixelRatio()))),
                      Qt::white));
 }
 
@@ -343,11 +390,13 @@ TEST(GaussianBlurTest, SpreadsLikeAGaussianAndKeepsTheMass) {
     QImage block(41, 41, QImage::Format_ARGB32_Premultiplied);
     block.fill(Qt::transparent);
     for (int y = 17; y < 23; ++y)
-        for (int x = 17; x < 23; ++x) block.setPixel(x, y, qRgba(255, 255, 255, 255));
+        for (int x = 17; x < 23; ++x)
+            block.setPixel(x, y, qRgba(255, 255, 255, 255));
     const QImage spread = gaussianBlur(block, sigma);
     double mass = 0;
     for (int y = 0; y < spread.height(); ++y)
-        for (int x = 0; x < spread.width(); ++x) mass += qAlpha(spread.pixel(x, y));
+        for (int x = 0; x < spread.width(); ++x)
+            mass += qAlpha(spread.pixel(x, y));
     EXPECT_NEAR(mass, 36 * 255, 36 * 255 * 0.03);
     // Symmetric, and falling off as exp(−d² / 2σ²).
     const double centre = qAlpha(out.pixel(20, 20));
@@ -392,9 +441,11 @@ TEST(BlurQueueTest, BlursOnItsThreadAndAnswersOnTheMainThread) {
     }
     QElapsedTimer timer;
     timer.start();
-    while (result.isNull() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (result.isNull() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // Drain the second job too.
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_FALSE(result.isNull());
     EXPECT_NE(workedOn, QThread::currentThread());
     EXPECT_EQ(workedOn->objectName(), "pindle.blur");
