@@ -237,8 +237,16 @@ std::optional<QImage> greyImage(const QImage& image) {
     return out;
 }
 
+void ensureResources() {
+    static const bool done = [] {
+        initThemeResources();
+        return true;
+    }();
+    (void)done;
+}
+
 int registerFonts(const QString& folder) {
-    initThemeResources();
+    ensureResources();
     const QDir dir(folder);
     if (!dir.exists()) return 0;
     int registered = 0;

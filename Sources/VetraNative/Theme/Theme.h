@@ -73,6 +73,9 @@ SkinSpec::Material material();
 // bitmap can be made.
 std::optional<QImage> greyImage(const QImage& image);
 
+// Registers the app's bundled resources (fonts, icons) with Qt; safe to call often.
+void ensureResources();
+
 // --- fonts ---
 // Registers every .ttf and .otf file of a folder (the app's bundled ":/Fonts" by default)
 // for this process; returns how many registered. Failures of single files are not reported.
