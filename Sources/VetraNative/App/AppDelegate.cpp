@@ -15,6 +15,9 @@
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Shell/Updater.h"
+#include "VetraNative/Theme/PortalAppearance.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -39,15 +42,32 @@ void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
 // Seams until the setup checks and the bots hub join the app.
 void AppDelegate::installAgentProbes() {}
 void AppDelegate::startBotsHook() {}
-void AppDelegate::registerFonts() {}
+
+void AppDelegate::registerFonts() { Theme::registerFonts(); }
 
 void AppDelegate::runStoreMigrations() {
     const QStringList applied = StoreMigrations::run(VetraStore::shared());
     if (!applied.isEmpty()) VLOG(QStringLiteral("store migrations: ") + applied.join(QStringLiteral("; ")));
 }
 
-// Seam until the theme controller joins the app.
-void AppDelegate::startTheme() {}
+void AppDelegate::startTheme() {
+    auto& theme = ThemeController::shared();
+    auto settings = [] { return AppSettings(VetraStore::shared()); };
+    theme.load = [settings] { return settings().theme(); };
+    theme.save = [settings](ThemePref value) { settings().setTheme(value); };
+    theme.loadStyle = [settings] { return settings().themeStyle(); };
+    theme.saveStyle = [settings](ThemeStyle value) { settings().setThemeStyle(value); };
+    theme.loadMascot = [settings] { return settings().mascot(); };
+    theme.saveMascot = [settings](MascotMode value) { settings().setMascot(value); };
+    // The skin in force is always og and the glass look always off, whatever is stored.
+    theme.loadSkin = [] { return Skin::og; };
+    theme.saveSkin = [settings](Skin value) { settings().setSkin(value); };
+    theme.loadGlass = [] { return false; };
+    theme.saveGlass = [settings](bool value) { settings().setLiquidGlass(value); };
+    if (!appearance_) appearance_ = new PortalAppearance(QDBusConnection::sessionBus(), this);
+    theme.setAppearanceSource(appearance_);
+    theme.start();
+}
 
 void AppDelegate::offerMoveToApplications() {
     // Installed programs live where the package manager put them: no move is ever offered,

@@ -9,6 +9,7 @@ class QAction;
 
 namespace vetra {
 
+class PortalAppearance;
 class SignalQuit;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
@@ -68,6 +69,7 @@ private:
     bool launched_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;
+    PortalAppearance* appearance_ = nullptr;
 };
 
 } // namespace vetra
