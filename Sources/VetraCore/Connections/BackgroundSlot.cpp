@@ -1,0 +1,101 @@
+#include "VetraCore/Connections/BackgroundSlot.h"
+
+#include "VetraCore/Support/SerialQueue.h"
+
+#include <exception>
+
+namespace vetra {
+
+std::shared_ptr<SerialQueue> BackgroundSlot::keychainQueue() {
+    // Never destroyed: keychain work may still be queued when the process ends.
+    static auto* queue = new std::shared_ptr<SerialQueue>(
+        std::make_shared<SerialQueue>(QStringLiteral("app.pindle.keychain")));
+    return *queue;
+}
+
+BackgroundSlot::BackgroundSlot(std::shared_ptr<SecretSlot> inner)
+    : BackgroundSlot(std::move(inner), keychainQueue()) {}
+
+BackgroundSlot::BackgroundSlot(std::shared_ptr<SecretSlot> inner, std::shared_ptr<SerialQueue> queue)
+    : inner_(std::move(inner)), queue_(std::move(queue)), box_(std::make_shared<Box>()) {}
+
+void BackgroundSlot::fill(const std::shared_ptr<SecretSlot>& inner, const std::shared_ptr<Box>& box) {
+    State next;
+    try {
+        next = Ready{inner->read()};
+    } catch (const VaultError& e) {
+        next = Failed{e};
+    } catch (const std::exception& e) {
+        next = Failed{VaultError::saveFailed(QString::fromUtf8(e.what()))};
+    } catch (...) {
+        next = Failed{VaultError::saveFailed(QStringLiteral("unknown error"))};
+    }
+    QList<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(box->mutex);
+        box->state = std::move(next);
+        waiting.swap(box->then);
+    }
+    if (!waiting.isEmpty())
+        SerialQueue::onMain([waiting] {
+            for (const auto& callback : waiting)
+                callback();
+        });
+}
+
+void BackgroundSlot::load(std::function<void()> then) {
+    bool start = false;
+    {
+        std::lock_guard lock(box_->mutex);
+        if (std::holds_alternative<Loading>(box_->state)) {
+            if (then) box_->then.append(std::move(then));
+            return;
+        }
+        if (std::holds_alternative<Idle>(box_->state)) {
+            box_->state = Loading{};
+            if (then) box_->then.append(std::move(then));
+            start = true;
+        }
+    }
+    if (start) {
+        queue_->async([inner = inner_, box = box_] { fill(inner, box); });
+        return;
+    }
+    if (then) SerialQueue::onMain(std::move(then));
+}
+
+std::optional<QByteArray> BackgroundSlot::read() {
+    {
+        std::lock_guard lock(box_->mutex);
+        if (const auto* ready = std::get_if<Ready>(&box_->state)) return ready->blob;
+        if (const auto* failed = std::get_if<Failed>(&box_->state)) throw failed->error;
+    }
+    load();
+    throw VaultError::pending();
+}
+
+void BackgroundSlot::write(const std::optional<QByteArray>& blob) {
+    std::exception_ptr failure;
+    queue_->sync([&] {
+        try {
+            inner_->write(blob);
+            std::lock_guard lock(box_->mutex);
+            box_->state = Ready{blob};
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+}
+
+void BackgroundSlot::settle() {
+    queue_->sync([&] {
+        {
+            std::lock_guard lock(box_->mutex);
+            if (std::holds_alternative<Ready>(box_->state)) return;
+        }
+        fill(inner_, box_);
+    });
+}
+
+} // namespace vetra

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "VetraCore/Connections/SecretSlot.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <variant>
+
+namespace vetra {
+
+class SerialQueue;
+
+// Does the first read of a slot on the keychain queue, so the main thread never waits for
+// the keyring (which may ask the user), and serves every later read from memory. All
+// background slots share one serial queue, "app.pindle.keychain"; load callbacks run on the
+// main thread, in the order given.
+class BackgroundSlot : public SecretSlot {
+public:
+    explicit BackgroundSlot(std::shared_ptr<SecretSlot> inner);
+    // For tests: a queue of the caller's own instead of the shared keychain queue.
+    BackgroundSlot(std::shared_ptr<SecretSlot> inner, std::shared_ptr<SerialQueue> queue);
+
+    bool available() const override { return inner_->available(); }
+    // Starts the first read when none was started; `then` runs on the main thread once the
+    // content is known (at once, queued, when it already is).
+    void load(std::function<void()> then = {});
+    // Never blocks: the known content, the last read's error, or `pending` (starting the load).
+    std::optional<QByteArray> read() override;
+    // Runs on the queue, after any queued load; the written blob becomes the known content.
+    void write(const std::optional<QByteArray>& blob) override;
+    // Runs on the queue: reads again unless the content is known, so a failed read is retried.
+    void settle() override;
+
+    // The shared keychain queue, created on first use.
+    static std::shared_ptr<SerialQueue> keychainQueue();
+
+private:
+    struct Idle {};
+    struct Loading {};
+    struct Ready {
+        std::optional<QByteArray> blob;
+    };
+    struct Failed {
+        VaultError error;
+    };
+    using State = std::variant<Idle, Loading, Ready, Failed>;
+
+    struct Box {
+        std::mutex mutex;
+        State state = Idle{};
+        QList<std::function<void()>> then;
+    };
+
+    static void fill(const std::shared_ptr<SecretSlot>& inner, const std::shared_ptr<Box>& box);
+
+    std::shared_ptr<SecretSlot> inner_;
+    std::shared_ptr<SerialQueue> queue_;
+    // Shared with queued blocks, which may outlive the slot.
+    std::shared_ptr<Box> box_;
+};
+
+} // namespace vetra

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "VetraCore/Connections/SecretSlot.h"
+
+#include <memory>
+
+namespace vetra {
+
+// Reads the current slot and, when it holds nothing, the legacy slot, copying a legacy blob
+// forward once. Writes go to the current slot only; clearing leaves an empty blob there so
+// the legacy item never comes back.
+class MigratingSlot : public SecretSlot {
+public:
+    MigratingSlot(std::shared_ptr<SecretSlot> current, std::shared_ptr<SecretSlot> legacy)
+        : current_(std::move(current)), legacy_(std::move(legacy)) {}
+
+    bool available() const override { return current_->available(); }
+    std::optional<QByteArray> read() override;
+    void write(const std::optional<QByteArray>& blob) override;
+    void settle() override {}
+
+private:
+    std::shared_ptr<SecretSlot> current_;
+    std::shared_ptr<SecretSlot> legacy_;
+};
+
+} // namespace vetra

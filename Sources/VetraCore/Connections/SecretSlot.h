@@ -1,0 +1,26 @@
+#pragma once
+
+#include "VetraCore/Connections/VaultError.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace vetra {
+
+// A place that keeps one blob of bytes in secret: in normal use one item of the user's
+// keyring. Slots compose (memory, migrating, background, keyring).
+class SecretSlot {
+public:
+    virtual ~SecretSlot() = default;
+    // Whether writes can be attempted at all.
+    virtual bool available() const = 0;
+    // The blob, or nothing when the slot is empty. May throw VaultError.
+    virtual std::optional<QByteArray> read() = 0;
+    // Stores the blob, or empties the slot when given nothing. May throw VaultError.
+    virtual void write(const std::optional<QByteArray>& blob) = 0;
+    // Waits until the slot's content is settled.
+    virtual void settle() {}
+};
+
+} // namespace vetra

@@ -1,0 +1,22 @@
+#include "VetraCore/Connections/VaultError.h"
+
+namespace vetra {
+
+VaultError::VaultError(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {
+    what_ = description().toUtf8();
+}
+
+QString VaultError::description() const {
+    switch (kind_) {
+    case Kind::saveFailed:
+        return QStringLiteral("Could not save credentials: ") + message_;
+    case Kind::locked:
+        return QStringLiteral(
+            "The system keychain is not available, so Pindle will not write this key to disk.");
+    case Kind::pending:
+        return QStringLiteral("Waiting for Keychain access.");
+    }
+    return QString();
+}
+
+} // namespace vetra

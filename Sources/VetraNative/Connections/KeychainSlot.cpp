@@ -1,0 +1,87 @@
+#include "VetraNative/Connections/KeychainSlot.h"
+
+// glib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+namespace vetra {
+namespace {
+
+const SecretSchema* schema() {
+    static const SecretSchema generic = {"org.freedesktop.Secret.Generic",
+                                         SECRET_SCHEMA_DONT_MATCH_NAME,
+                                         {
+                                             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         },
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+    return &generic;
+}
+
+// A locked or refused keyring, or no Secret Service at all, is "locked"; everything else
+// carries the service's own message.
+VaultError mapped(GError* error) {
+    const bool locked = (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) ||
+                        (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) ||
+                        (error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+                                                           error->code == G_DBUS_ERROR_ACCESS_DENIED ||
+                                                           error->code == G_DBUS_ERROR_AUTH_FAILED));
+    QString message = error->message ? QString::fromUtf8(error->message) : QString();
+    if (message.isEmpty()) message = QStringLiteral("keychain error %1").arg(error->code);
+    g_error_free(error);
+    if (locked) return VaultError::locked();
+    return VaultError::saveFailed(message);
+}
+
+} // namespace
+
+KeychainSlot::KeychainSlot(QString service, QString account, QString label)
+    : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)) {}
+
+std::optional<QByteArray> KeychainSlot::read() {
+    const QByteArray service = service_.toUtf8();
+    const QByteArray account = account_.toUtf8();
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookup_binary_sync(
+        schema(), nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr);
+    if (error) throw mapped(error);
+    if (!value) return std::nullopt;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    QByteArray blob(bytes ? bytes : "", static_cast<qsizetype>(length));
+    secret_value_unref(value);
+    return blob;
+}
+
+void KeychainSlot::write(const std::optional<QByteArray>& blob) {
+    const QByteArray service = service_.toUtf8();
+    const QByteArray account = account_.toUtf8();
+    GError* error = nullptr;
+    if (!blob) {
+        // Removing an item that is not there is no error.
+        secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
+                                   account.constData(), nullptr);
+        if (error) throw mapped(error);
+        return;
+    }
+    const QByteArray label = label_.toUtf8();
+    SecretValue* value = secret_value_new(blob->constData(), blob->size(), "text/plain");
+    secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr,
+                                      &error, "service", service.constData(), "account", account.constData(),
+                                      nullptr);
+    secret_value_unref(value);
+    if (error) throw mapped(error);
+}
+
+} // namespace vetra

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "VetraCore/Connections/SecretSlot.h"
+
+#include <QString>
+
+namespace vetra {
+
+// One item of the user's keyring through the Secret Service (libsecret): a generic secret
+// keyed by the attributes "service" and "account", created with a label in the default
+// collection. Calls block while the Secret Service answers; run them off the main thread
+// (BackgroundSlot does).
+class KeychainSlot : public SecretSlot {
+public:
+    KeychainSlot(QString service, QString account, QString label);
+
+    static QString service() { return QStringLiteral("app.pindle.mac"); }
+    // The service under which an earlier version kept the same items; read, never written.
+    static QString legacyService() { return QStringLiteral("com.vetra.native.connections"); }
+
+    const QString& itemService() const { return service_; }
+    const QString& account() const { return account_; }
+    const QString& label() const { return label_; }
+
+    bool available() const override { return true; }
+    std::optional<QByteArray> read() override;
+    void write(const std::optional<QByteArray>& blob) override;
+
+private:
+    QString service_;
+    QString account_;
+    QString label_;
+};
+
+} // namespace vetra

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Runs a command with an unlocked gnome-keyring Secret Service on the current session bus
+# (start it under dbus-run-session). The keyring lives in a temporary home; the daemon and the
+# home are removed afterwards.
+home=$(mktemp -d)
+export HOME="$home"
+export XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+daemon=$!
+trap 'kill $daemon 2>/dev/null; wait $daemon 2>/dev/null; rm -rf "$home"' EXIT
+i=0
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+    i=$((i + 1))
+    if [ $i -gt 100 ]; then
+        echo "with-keyring: the Secret Service did not start" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+"$@"
+status=$?
+exit $status

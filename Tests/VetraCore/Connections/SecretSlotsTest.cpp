@@ -1,0 +1,228 @@
+#include "VetraCore/Connections/BackgroundSlot.h"
+#include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Connections/MigratingSlot.h"
+#include "VetraCore/Support/SerialQueue.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace vetra;
+
+namespace {
+
+// A slot that counts its calls, can be told to fail, and can hold its reads until released.
+class FakeSlot : public SecretSlot {
+public:
+    explicit FakeSlot(std::optional<QByteArray> blob = std::nullopt) : blob(std::move(blob)) {}
+
+    bool available() const override { return isAvailable; }
+    std::optional<QByteArray> read() override {
+        ++reads;
+        readThread = QThread::currentThread();
+        if (holdReads) gate.acquire();
+        if (readError) throw *readError;
+        if (readFailsOddly) throw std::runtime_error("disk on fire");
+        return blob;
+    }
+    void write(const std::optional<QByteArray>& b) override {
+        ++writes;
+        if (writeError) throw *writeError;
+        blob = b;
+    }
+
+    std::optional<QByteArray> blob;
+    bool isAvailable = true;
+    std::optional<VaultError> readError;
+    std::optional<VaultError> writeError;
+    bool readFailsOddly = false;
+    bool holdReads = false;
+    QSemaphore gate;
+    std::atomic<int> reads = 0;
+    std::atomic<int> writes = 0;
+    std::atomic<QThread*> readThread = nullptr;
+};
+
+template <typename Pred> bool waitUntil(Pred pred) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return pred();
+}
+
+VaultError readError(SecretSlot& slot) {
+    try {
+        slot.read();
+    } catch (const VaultError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "read did not throw";
+    return VaultError::saveFailed("none");
+}
+
+} // namespace
+
+TEST(VaultError, DescriptionsAndEquality) {
+    EXPECT_EQ(VaultError::saveFailed("disk full").description(), "Could not save credentials: disk full");
+    EXPECT_EQ(VaultError::locked().description(),
+              "The system keychain is not available, so Pindle will not write this key to disk.");
+    EXPECT_EQ(VaultError::pending().description(), "Waiting for Keychain access.");
+    EXPECT_EQ(VaultError::saveFailed("a"), VaultError::saveFailed("a"));
+    EXPECT_FALSE(VaultError::saveFailed("a") == VaultError::saveFailed("b"));
+    EXPECT_FALSE(VaultError::locked() == VaultError::pending());
+    EXPECT_STREQ(VaultError::pending().what(), "Waiting for Keychain access.");
+}
+
+TEST(MemorySlot, HoldsTheBlobWhateverItsAvailability) {
+    MemorySlot slot(std::nullopt, false);
+    EXPECT_FALSE(slot.available());
+    EXPECT_EQ(slot.read(), std::nullopt);
+    slot.write(QByteArray("x"));
+    EXPECT_EQ(slot.raw(), QByteArray("x"));
+    slot.write(std::nullopt);
+    EXPECT_EQ(slot.read(), std::nullopt);
+    EXPECT_TRUE(MemorySlot(QByteArray("y")).available());
+}
+
+class MigratingSlotTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeSlot> current = std::make_shared<FakeSlot>();
+    std::shared_ptr<FakeSlot> legacy = std::make_shared<FakeSlot>();
+    MigratingSlot slot{current, legacy};
+};
+
+TEST_F(MigratingSlotTest, LegacyBlobIsCopiedForwardAndKept) {
+    legacy->blob = QByteArray("old");
+    EXPECT_EQ(slot.read(), QByteArray("old"));
+    EXPECT_EQ(current->blob, QByteArray("old"));
+    EXPECT_EQ(legacy->blob, QByteArray("old"));
+    EXPECT_EQ(legacy->writes, 0);
+    EXPECT_EQ(slot.read(), QByteArray("old"));
+    EXPECT_EQ(legacy->reads, 1);
+}
+
+TEST_F(MigratingSlotTest, ClearingLeavesAnEmptyItemSoLegacyStaysBuried) {
+    legacy->blob = QByteArray("old");
+    slot.write(std::nullopt);
+    EXPECT_EQ(current->blob, QByteArray(""));
+    EXPECT_EQ(slot.read(), std::nullopt);
+    EXPECT_EQ(legacy->reads, 0);
+}
+
+TEST_F(MigratingSlotTest, FailedCopyStillReturnsTheLegacyBlob) {
+    legacy->blob = QByteArray("old");
+    current->writeError = VaultError::locked();
+    EXPECT_EQ(slot.read(), QByteArray("old"));
+    EXPECT_EQ(current->blob, std::nullopt);
+}
+
+TEST_F(MigratingSlotTest, ErrorsPassThroughAndAvailabilityIsTheCurrentSlots) {
+    current->readError = VaultError::locked();
+    EXPECT_EQ(readError(slot), VaultError::locked());
+    current->readError.reset();
+    legacy->readError = VaultError::saveFailed("legacy");
+    EXPECT_EQ(readError(slot), VaultError::saveFailed("legacy"));
+    current->isAvailable = false;
+    EXPECT_FALSE(slot.available());
+    EXPECT_EQ(current->blob, std::nullopt);
+}
+
+class BackgroundSlotTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeSlot> inner = std::make_shared<FakeSlot>(QByteArray("blob"));
+    std::shared_ptr<SerialQueue> queue = std::make_shared<SerialQueue>("test.keychain");
+    BackgroundSlot slot{inner, queue};
+};
+
+TEST_F(BackgroundSlotTest, FirstReadIsPendingThenServedFromMemory) {
+    EXPECT_EQ(readError(slot), VaultError::pending());
+    ASSERT_TRUE(waitUntil([&] { return inner->reads == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            return slot.read() == QByteArray("blob");
+        } catch (const VaultError&) {
+            return false;
+        }
+    }));
+    EXPECT_EQ(slot.read(), QByteArray("blob"));
+    EXPECT_EQ(inner->reads, 1);
+    EXPECT_NE(inner->readThread.load(), QThread::currentThread());
+}
+
+TEST_F(BackgroundSlotTest, CallbacksRunOnTheMainThreadInOrderAfterOneRead) {
+    inner->holdReads = true;
+    QList<int> order;
+    QList<QThread*> threads;
+    slot.load([&] { order.append(1), threads.append(QThread::currentThread()); });
+    slot.load([&] { order.append(2), threads.append(QThread::currentThread()); });
+    EXPECT_EQ(readError(slot), VaultError::pending());
+    inner->gate.release();
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QList<int>{1, 2}));
+    EXPECT_EQ(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+    EXPECT_EQ(inner->reads, 1);
+
+    bool late = false;
+    slot.load([&] { late = true; });
+    EXPECT_FALSE(late); // queued, not called inside load
+    ASSERT_TRUE(waitUntil([&] { return late; }));
+    EXPECT_EQ(inner->reads, 1);
+}
+
+TEST_F(BackgroundSlotTest, OddFailureIsKeptUntilSettleRetries) {
+    inner->readFailsOddly = true;
+    bool loaded = false;
+    slot.load([&] { loaded = true; });
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_EQ(readError(slot), VaultError::saveFailed("disk on fire"));
+    EXPECT_EQ(readError(slot), VaultError::saveFailed("disk on fire"));
+    EXPECT_EQ(inner->reads, 1);
+    inner->readFailsOddly = false;
+    slot.settle();
+    EXPECT_EQ(inner->reads, 2);
+    EXPECT_EQ(slot.read(), QByteArray("blob"));
+    slot.settle(); // known content: no further read
+    EXPECT_EQ(inner->reads, 2);
+}
+
+TEST_F(BackgroundSlotTest, WriteWaitsForTheLoadAndBecomesTheContent) {
+    inner->holdReads = true;
+    slot.load();
+    std::atomic<bool> written = false;
+    QThread* writer = QThread::create([&] {
+        slot.write(QByteArray("new"));
+        written = true;
+    });
+    writer->start();
+    QThread::msleep(50);
+    EXPECT_FALSE(written); // behind the held read on the serial queue
+    inner->gate.release();
+    writer->wait();
+    delete writer;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(slot.read(), QByteArray("new"));
+    EXPECT_EQ(inner->blob, QByteArray("new"));
+}
+
+TEST_F(BackgroundSlotTest, FailedWriteLeavesTheStateAlone) {
+    slot.settle();
+    inner->writeError = VaultError::locked();
+    EXPECT_THROW(slot.write(QByteArray("new")), VaultError);
+    EXPECT_EQ(slot.read(), QByteArray("blob"));
+    inner->writeError.reset();
+    slot.write(std::nullopt);
+    EXPECT_EQ(slot.read(), std::nullopt);
+}
+
+TEST(BackgroundSlotQueue, IsTheNamedKeychainQueue) {
+    EXPECT_EQ(BackgroundSlot::keychainQueue()->name(), "app.pindle.keychain");
+    EXPECT_EQ(BackgroundSlot::keychainQueue(), BackgroundSlot::keychainQueue());
+}

@@ -1,0 +1,169 @@
+#include "VetraNative/Connections/KeychainSlot.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Connections/BackgroundSlot.h"
+#include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Support/ChildProcess.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Connections/SecretSlots.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QThread>
+
+using namespace vetra;
+using vetra::test::ScopedEnv;
+
+namespace {
+
+const QString secretTool = QStringLiteral("/usr/bin/secret-tool");
+
+QString lookup(const QString& service, const QString& account) {
+    return ChildProcess::run(secretTool, {"lookup", "service", service, "account", account}).out;
+}
+
+// "label = ..." lines of the items under service and account, one per item.
+QStringList labels(const QString& service, const QString& account) {
+    const auto r = ChildProcess::run(secretTool, {"search", "--all", "service", service, "account", account},
+                                     std::nullopt, std::nullopt, 10, true);
+    QStringList found;
+    for (const QString& line : r.out.split('\n'))
+        if (line.startsWith("label = ")) found.append(line.mid(8));
+    return found;
+}
+
+void store(const QString& service, const QString& account, const QString& label, const QString& secret) {
+    // secret-tool reads the secret from standard input, which ChildProcess keeps empty: go through sh.
+    const auto r = ChildProcess::run(
+        "/bin/sh",
+        {"-c", "printf %s \"$3\" | " + secretTool + " store --label=\"$2\" service \"$0\" account \"$1\"",
+         service, account, label, secret});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+}
+
+void clearAll(const QString& account) {
+    for (const QString& service : {KeychainSlot::service(), KeychainSlot::legacyService()})
+        ChildProcess::run(secretTool, {"clear", "service", service, "account", account});
+}
+
+template <typename Pred> bool waitUntil(Pred pred) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return pred();
+}
+
+class KeychainTest : public ::testing::Test {
+protected:
+    const QString account = QStringLiteral("credentials");
+    void SetUp() override {
+        ASSERT_TRUE(SecretSlots::secretServiceAnswers()) << "no Secret Service on the test bus";
+        clearAll(account);
+    }
+    void TearDown() override { clearAll(account); }
+};
+
+} // namespace
+
+TEST_F(KeychainTest, WriteCreatesThenUpdatesInPlaceThenDeletes) {
+    KeychainSlot slot(KeychainSlot::service(), account, "Pindle connections");
+    EXPECT_EQ(slot.read(), std::nullopt);
+    slot.write(QByteArray(R"({"GITHUB_TOKEN":"ghp_one"})"));
+    EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_TOKEN":"ghp_one"})");
+    EXPECT_EQ(labels("app.pindle.mac", "credentials"), QStringList{"Pindle connections"});
+
+    slot.write(QByteArray(R"({"GITHUB_TOKEN":"ghp_two"})"));
+    EXPECT_EQ(slot.read(), QByteArray(R"({"GITHUB_TOKEN":"ghp_two"})"));
+    EXPECT_EQ(labels("app.pindle.mac", "credentials").size(), 1);
+
+    slot.write(std::nullopt);
+    EXPECT_EQ(slot.read(), std::nullopt);
+    EXPECT_TRUE(labels("app.pindle.mac", "credentials").isEmpty());
+    EXPECT_NO_THROW(slot.write(std::nullopt)); // deleting a missing item is no error
+}
+
+TEST_F(KeychainTest, AccountsAreSeparateItems) {
+    KeychainSlot credentials(KeychainSlot::service(), account, "Pindle connections");
+    KeychainSlot tokens(KeychainSlot::service(), "google-tokens", "Pindle Google sign-in");
+    credentials.write(QByteArray("a"));
+    tokens.write(QByteArray("b"));
+    EXPECT_EQ(credentials.read(), QByteArray("a"));
+    EXPECT_EQ(tokens.read(), QByteArray("b"));
+    EXPECT_EQ(labels("app.pindle.mac", "google-tokens"), QStringList{"Pindle Google sign-in"});
+    clearAll("google-tokens");
+}
+
+TEST_F(KeychainTest, LegacyItemIsCopiedForwardOnceAndKept) {
+    store(KeychainSlot::legacyService(), account, "old label", R"({"GITHUB_USERNAME":"octo"})");
+    ScopedEnv vault("VETRA_VAULT", std::nullopt);
+    Env::resetForTesting();
+    bool loaded = false;
+    auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel(), [&] { loaded = true; });
+    Env::resetForTesting();
+    ASSERT_NE(std::dynamic_pointer_cast<BackgroundSlot>(slot), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_EQ(slot->read(), QByteArray(R"({"GITHUB_USERNAME":"octo"})"));
+    EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
+    EXPECT_EQ(labels("app.pindle.mac", "credentials"), QStringList{"Pindle connections"});
+    EXPECT_EQ(lookup("com.vetra.native.connections", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
+
+    // Clearing leaves an empty current item, so the legacy item does not come back.
+    slot->write(std::nullopt);
+    EXPECT_EQ(slot->read(), std::nullopt);
+    KeychainSlot current(KeychainSlot::service(), account, "Pindle connections");
+    EXPECT_EQ(current.read(), QByteArray(""));
+    EXPECT_EQ(lookup("com.vetra.native.connections", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
+}
+
+TEST_F(KeychainTest, BackgroundSlotReadsOnTheKeychainQueue) {
+    store(KeychainSlot::service(), account, "Pindle connections", "blob");
+    ScopedEnv vault("VETRA_VAULT", std::nullopt);
+    Env::resetForTesting();
+    auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel());
+    Env::resetForTesting();
+    slot->settle();
+    EXPECT_EQ(slot->read(), QByteArray("blob"));
+    EXPECT_TRUE(slot->available());
+}
+
+TEST_F(KeychainTest, MemoryVaultNeverTouchesTheKeyring) {
+    ScopedEnv vault("VETRA_VAULT", QByteArray("memory"));
+    Env::resetForTesting();
+    auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel());
+    Env::resetForTesting();
+    ASSERT_NE(std::dynamic_pointer_cast<MemorySlot>(slot), nullptr);
+    EXPECT_TRUE(slot->available());
+    slot->write(QByteArray("kept in memory"));
+    EXPECT_EQ(slot->read(), QByteArray("kept in memory"));
+    EXPECT_TRUE(labels("app.pindle.mac", "credentials").isEmpty());
+}
+
+TEST(SecretSlotsWithoutService, MemorySlotThatRefusesWrites) {
+    if (qEnvironmentVariable("VETRA_TEST_NO_SECRET_SERVICE") != QLatin1String("1")) {
+        // Run this test again in a child whose session bus does not exist.
+        QMap<QString, QString> env;
+        const auto system = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : system.keys())
+            env.insert(key, system.value(key));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        env.insert("VETRA_TEST_NO_SECRET_SERVICE", "1");
+        env.remove("VETRA_VAULT");
+        const auto r =
+            ChildProcess::run(QCoreApplication::applicationFilePath(),
+                              {"--gtest_filter=SecretSlotsWithoutService.*"}, env, std::nullopt, 60);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+        return;
+    }
+    EXPECT_FALSE(SecretSlots::secretServiceAnswers());
+    bool loaded = false;
+    auto slot = SecretSlots::make("credentials", SecretSlots::credentialsLabel(), [&] { loaded = true; });
+    ASSERT_NE(std::dynamic_pointer_cast<MemorySlot>(slot), nullptr);
+    EXPECT_FALSE(slot->available());
+    EXPECT_EQ(slot->read(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return loaded; }));
+}
