@@ -24,6 +24,7 @@ Layer::~Layer() {
 
 void Layer::adopt(Layer* parent, const LayerPtr& layer) {
     if (!layer || layer.get() == parent) return;
+
     if (layer->m_superlayer) layer->m_superlayer->detach(layer.get());
     layer->m_superlayer = parent;
 }
@@ -41,8 +42,16 @@ void Layer::detach(Layer* sublayer) {
 
 void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, qsizetype(m_sublayers.size())); }
 
+bool Layer::isAncestorOf(const Layer* layer) const {
+    for (const Layer* l = layer; l; l = l->m_superlayer) {
+        if (l == this) return true;
+    }
+    return false;
+}
+
 void Layer::insertSublayer(const LayerPtr& layer, qsizetype index) {
-    if (!layer || layer.get() == this) return;
+    // A layer cannot become its own descendant: the tree would turn into a loop.
+    if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
     index = std::clamp<qsizetype>(index, 0, qsizetype(m_sublayers.size()));
@@ -51,7 +60,7 @@ void Layer::insertSublayer(const LayerPtr& layer, qsizetype index) {
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const Layer* sibling) {
-    if (!layer) return;
+    if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
     keep->m_superlayer = nullptr;
@@ -61,7 +70,7 @@ void Layer::insertSublayerBelow(const LayerPtr& layer, const Layer* sibling) {
 }
 
 void Layer::insertSublayerAbove(const LayerPtr& layer, const Layer* sibling) {
-    if (!layer) return;
+    if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
     keep->m_superlayer = nullptr;

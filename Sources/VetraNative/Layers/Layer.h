@@ -50,6 +50,8 @@ public:
     void insertSublayerBelow(const LayerPtr& layer, const Layer* sibling);
     void insertSublayerAbove(const LayerPtr& layer, const Layer* sibling);
     void removeFromSuperlayer();
+    // True when `layer` lies in this layer's subtree (itself included).
+    bool isAncestorOf(const Layer* layer) const;
     // The outermost layer of this tree.
     const Layer* root() const;
     // A layer whose alpha masks this one, in this layer's coordinates; it has no superlayer.

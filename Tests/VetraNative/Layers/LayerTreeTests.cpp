@@ -7,6 +7,8 @@
 #include "VetraNative/Layers/Transaction.h"
 
 #include <cmath>
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace vetra::test {
 namespace {
@@ -117,6 +119,26 @@ TEST(LayerGeometryTest, ConvertsPointsThroughTheTree) {
     root->addSublayer(child);
     EXPECT_EQ(child->convertPoint({10, 10}, root.get()), QPointF(140, 90));
     EXPECT_EQ(root->convertPoint({140, 90}, child.get()), QPointF(10, 10));
+}
+
+TEST(LayerTreeTest, OrderMovesAndLoops) {
+    auto root = Layer::create();
+    auto a = Layer::create(), b = Layer::create(), c = Layer::create();
+    root->addSublayer(a);
+    root->addSublayer(b);
+    root->insertSublayerBelow(c, b.get());
+    EXPECT_EQ(root->sublayers(), std::vector<LayerPtr>({a, c, b}));
+    root->insertSublayerAbove(a, b.get()); // moving within the same parent
+    EXPECT_EQ(root->sublayers(), std::vector<LayerPtr>({c, b, a}));
+    b->addSublayer(a); // moving to another parent
+    EXPECT_EQ(a->superlayer(), b.get());
+    EXPECT_EQ(root->sublayers().size(), 2u);
+    a->addSublayer(root); // an ancestor cannot become a descendant
+    EXPECT_TRUE(a->sublayers().empty());
+    EXPECT_EQ(root->superlayer(), nullptr);
+    a->removeFromSuperlayer();
+    EXPECT_EQ(a->superlayer(), nullptr);
+    EXPECT_TRUE(b->sublayers().empty());
 }
 
 // ---------------------------------------------------------------- layer time
@@ -406,6 +428,45 @@ TEST_F(FrameClockTest, TicksOnlyWhileSomethingMoves) {
     step(0.016);
     EXPECT_FALSE(clock.isTicking());
     EXPECT_NEAR(number(*root, "opacity"), 0.5, 1e-9);
+}
+
+TEST_F(FrameClockTest, HostRepaintsOnFramesWhileItsTreeMoves) {
+    LayerHost host;
+    host.resize(60, 30);
+    auto root = Layer::create();
+    root->setFrame({0, 0, 60, 30});
+    host.setRootLayer(root);
+    host.show();
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    host.installEventFilter(&counter);
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    step(0);
+    settle();
+    counter.paints = 0;
+
+    root->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.1), "fade");
+    for (int i = 0; i < 3; ++i) {
+        step(0.016);
+        settle();
+    }
+    EXPECT_GE(counter.paints, 3);
+
+    step(0.2);
+    step(0.016);
+    settle();
+    counter.paints = 0;
+    step(0.016);
+    settle();
+    EXPECT_EQ(counter.paints, 0) << "no repaint once nothing moves";
 }
 
 TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {
