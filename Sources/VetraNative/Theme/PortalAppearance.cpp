@@ -135,4 +135,13 @@ void PortalAppearance::apply(const QString& nameSpace, const QString& key, const
     }
 }
 
+PortalAppearance& desktopAppearance() {
+    static PortalAppearance* source = [] {
+        auto* s = new PortalAppearance();
+        s->start();
+        return s;
+    }();
+    return *source;
+}
+
 } // namespace vetra

@@ -49,4 +49,9 @@ private:
     bool subscribed_ = false;
 };
 
+// The desktop's appearance for the whole process: the portal reader on the session bus,
+// made and started on first use (main thread). The start-up hands it to the theme
+// controller before starting it.
+PortalAppearance& desktopAppearance();
+
 } // namespace vetra
