@@ -1,3 +1,4 @@
+#include "FakeSlot.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Connections/MigratingSlot.h"
@@ -13,50 +14,9 @@
 #include <stdexcept>
 
 using namespace vetra;
+using namespace vetra::test;
 
 namespace {
-
-// A slot that counts its calls, can be told to fail, and can hold its reads until released.
-class FakeSlot : public SecretSlot {
-public:
-    explicit FakeSlot(std::optional<QByteArray> blob = std::nullopt) : blob(std::move(blob)) {}
-
-    bool available() const override { return isAvailable; }
-    std::optional<QByteArray> read() override {
-        ++reads;
-        readThread = QThread::currentThread();
-        if (holdReads) gate.acquire();
-        if (readError) throw *readError;
-        if (readFailsOddly) throw std::runtime_error("disk on fire");
-        return blob;
-    }
-    void write(const std::optional<QByteArray>& b) override {
-        ++writes;
-        if (writeError) throw *writeError;
-        blob = b;
-    }
-
-    std::optional<QByteArray> blob;
-    bool isAvailable = true;
-    std::optional<VaultError> readError;
-    std::optional<VaultError> writeError;
-    bool readFailsOddly = false;
-    bool holdReads = false;
-    QSemaphore gate;
-    std::atomic<int> reads = 0;
-    std::atomic<int> writes = 0;
-    std::atomic<QThread*> readThread = nullptr;
-};
-
-template <typename Pred> bool waitUntil(Pred pred) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred() && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
-}
 
 VaultError readError(SecretSlot& slot) {
     try {

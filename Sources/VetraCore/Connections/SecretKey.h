@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace vetra {
+
+// Names of the vault's keys. The vault accepts any key; these are the ones the application
+// itself reads.
+namespace SecretKey {
+
+inline const QString anthropic = QStringLiteral("ANTHROPIC_API_KEY");
+inline const QString anthropicWorkspace = QStringLiteral("ANTHROPIC_WORKSPACE_ID");
+inline const QString assistantModel = QStringLiteral("VETRA_ASSISTANT_MODEL");
+inline const QString gmailClientId = QStringLiteral("GMAIL_CLIENT_ID");
+inline const QString githubUser = QStringLiteral("GITHUB_USERNAME");
+inline const QString githubToken = QStringLiteral("GITHUB_TOKEN");
+inline const QString homeAssistantURL = QStringLiteral("HOME_ASSISTANT_URL");
+inline const QString homeAssistantToken = QStringLiteral("HOME_ASSISTANT_TOKEN");
+inline const QString obsidianVault = QStringLiteral("OBSIDIAN_VAULT_PATH");
+inline const QString claudeCli = QStringLiteral("CLAUDE_CLI_PATH");
+inline const QString codexCli = QStringLiteral("CODEX_CLI_PATH");
+inline const QString grokCli = QStringLiteral("GROK_CLI_PATH");
+inline const QString botsBridge = QStringLiteral("VETRA_BOTS_BRIDGE_PATH");
+
+// Whether the key names a program or code the application runs or loads (the agent tools'
+// paths and the like). Such keys are never taken from a ".env" in the working folder: a folder
+// the app happens to start in must not choose code it executes.
+bool namesProgram(const QString& key);
+
+} // namespace SecretKey
+
+} // namespace vetra
