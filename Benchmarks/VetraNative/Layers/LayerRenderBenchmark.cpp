@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
+#include <QTimer>
 
 using namespace vetra;
 
@@ -160,17 +161,16 @@ void BM_IdleTicks(benchmark::State& state) {
     int ticks = 0;
     auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
     // Let the frame asked for by building the tree pass.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 100)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto idle = [](int ms) {
+        // Waits in an event loop, as the app does, so the CPU column shows what idling costs.
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    idle(100);
     ticks = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 250)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    for (auto _ : state)
+        idle(250);
     state.counters["ticks"] = ticks;
     state.counters["timerActive"] = FrameClock::shared().isTicking() ? 1 : 0;
     QObject::disconnect(conn);
