@@ -55,8 +55,7 @@ void foldAssistant(RowValue row, TranscriptState& state, std::optional<double> s
         state.pendingRaw = pendingSource(name, input);
         if (auto text = textOf(content)) {
             state.saidRaw = text;
-            remember(state,
-                     LiveTailItem{LiveTailItem::Kind::text, std::nullopt, Text::trim(*text, 280), stamp});
+            remember(state, LiveTailItem{LiveTailItem::Kind::text, std::nullopt, clip(*text, 280), stamp});
         }
         remember(state, LiveTailItem{LiveTailItem::Kind::tool, name, argument, stamp});
         return;
@@ -71,9 +70,9 @@ void foldAssistant(RowValue row, TranscriptState& state, std::optional<double> s
         }
         state.lastKind = LineKind::assistantText;
         state.lastKey = lineKey(row, QStringLiteral("text"));
-        state.lastText = Text::trim(*text, 72);
+        state.lastText = clip(*text, 72);
         state.saidRaw = text;
-        remember(state, LiveTailItem{LiveTailItem::Kind::text, std::nullopt, Text::trim(*text, 280), stamp});
+        remember(state, LiveTailItem{LiveTailItem::Kind::text, std::nullopt, clip(*text, 280), stamp});
     }
 }
 
@@ -118,10 +117,10 @@ void foldUser(RowValue row, TranscriptState& state, std::optional<double> stamp)
     state.turnEnded = false;
     state.lastKey = lineKey(row, QStringLiteral("prompt"));
     state.lastKind = LineKind::user;
-    state.lastText = Text::trim(*text, 72);
+    state.lastText = clip(*text, 72);
     state.saidRaw.reset();
     state.turns += 1;
-    remember(state, LiveTailItem{LiveTailItem::Kind::prompt, std::nullopt, Text::trim(*text, 280), stamp});
+    remember(state, LiveTailItem{LiveTailItem::Kind::prompt, std::nullopt, clip(*text, 280), stamp});
 }
 
 } // namespace

@@ -35,7 +35,7 @@ void foldEvent(RowValue row, RowValue payload, TranscriptState& state, std::opti
         const QString message = last.isString() ? last.string()
                                 : last.exists() ? last.plainText()
                                                 : QStringLiteral("done");
-        state.lastText = Text::trim(message, 72);
+        state.lastText = clip(message, 72);
         if (last.isString() && !isBlank(message)) state.saidRaw = message;
         state.turnEnded = true;
         state.turnEndedAt = stamp.value_or(state.lastAt);
@@ -66,7 +66,7 @@ void foldEvent(RowValue row, RowValue payload, TranscriptState& state, std::opti
         state.lastKey = payload["call_id"].nonEmptyStr().value_or(lineKey(row, event));
         state.toolAt = stamp.value_or(state.lastAt);
         const QString command = commandString(payload["command"]);
-        const QString text = Text::trim(command, 44);
+        const QString text = clip(command, 44);
         state.lastText = text;
         state.pendingRaw = PendingCall{std::nullopt, std::nullopt, callOrNothing(command)};
         remember(state, LiveTailItem{LiveTailItem::Kind::tool, QStringLiteral("Shell"), text, stamp});
@@ -80,9 +80,9 @@ void foldEvent(RowValue row, RowValue payload, TranscriptState& state, std::opti
         state.lastKey = lineKey(row, event);
         const RowValue m = payload["message"];
         const QString message = m.isString() ? m.string() : m.exists() ? m.plainText() : QString();
-        state.lastText = Text::trim(message, 72);
+        state.lastText = clip(message, 72);
         if (!isBlank(message)) state.saidRaw = message;
-        const QString item = Text::trim(message, 280);
+        const QString item = clip(message, 280);
         if (!item.isEmpty())
             remember(state, LiveTailItem{LiveTailItem::Kind::text, std::nullopt, item, stamp});
     } else if (event == QLatin1String("token_count")) {
@@ -103,7 +103,7 @@ void foldResponseItem(RowValue row, RowValue payload, TranscriptState& state, st
         state.lastKey = payload["call_id"].nonEmptyStr().value_or(lineKey(row, call->tool));
         state.toolAt = stamp.value_or(state.lastAt);
         std::optional<QString> argument;
-        if (!call->text.isEmpty()) argument = Text::trim(call->text, 44);
+        if (!call->text.isEmpty()) argument = clip(call->text, 44);
         state.lastText = argument;
         state.pendingRaw =
             PendingCall{std::nullopt, std::nullopt,
@@ -134,10 +134,9 @@ void foldResponseItem(RowValue row, RowValue payload, TranscriptState& state, st
         while (i < prompt.size() && prompt[i].isSpace())
             ++i;
         if (i < prompt.size() && prompt[i] == QLatin1Char('<')) return;
-        state.lastText = Text::trim(prompt, 72);
+        state.lastText = clip(prompt, 72);
         state.saidRaw.reset();
-        remember(state,
-                 LiveTailItem{LiveTailItem::Kind::prompt, std::nullopt, Text::trim(prompt, 280), stamp});
+        remember(state, LiveTailItem{LiveTailItem::Kind::prompt, std::nullopt, clip(prompt, 280), stamp});
     }
 }
 

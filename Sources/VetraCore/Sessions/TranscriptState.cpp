@@ -128,11 +128,50 @@ bool isBlank(const QString& text) {
     return true;
 }
 
-QString clip(const QString& text, int n) { return Text::trim(text, n); }
+QString clip(const QString& text, int n) {
+    // Most transcript text is ASCII, where every character is its own grapheme and the
+    // whitespace is plain; handle that without building a grapheme index of the whole text.
+    if (n >= 1) {
+        QString out;
+        out.reserve(std::min<qsizetype>(text.size(), n + 1));
+        bool gap = false;
+        bool ascii = true;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (u == ' ' || (u >= 0x09 && u <= 0x0D)) {
+                gap = true;
+                continue;
+            }
+            if (gap && !out.isEmpty()) out += QLatin1Char(' ');
+            gap = false;
+            out += c;
+            if (out.size() > n) break;
+        }
+        if (ascii) {
+            if (out.size() <= n) return out;
+            out.truncate(n - 1);
+            return out + QChar(0x2026);
+        }
+    }
+    return Text::trim(text, n);
+}
 
 std::optional<double> stampTime(RowValue value) {
     const QString stamp = stampString(value);
-    if (stamp.isEmpty()) return std::nullopt;
+    if (stamp.size() < 19) return std::nullopt;
+    // Nearly every transcript time carries its zone; only zone-less times need the host's
+    // calendar, which is costly to look up for every line.
+    for (qsizetype i = 19; i < stamp.size(); ++i) {
+        const QChar c = stamp[i];
+        if (c == QLatin1Char('Z') || c == QLatin1Char('+') || c == QLatin1Char('-')) {
+            static const LocalCal utc(QByteArrayLiteral("UTC"));
+            return Clock::parseISO(stamp, utc);
+        }
+    }
     return Clock::parseISO(stamp);
 }
 
@@ -173,7 +212,7 @@ QList<LiveQuestion> questionsOf(RowValue input) {
             std::optional<QString> label = o.str();
             if (!label) label = o["label"].str();
             if (!label) continue;
-            const QString cut = Text::trim(*label, 60);
+            const QString cut = clip(*label, 60);
             if (!cut.isEmpty()) labels.append(cut);
         }
         if (labels.size() > 6) labels = labels.mid(0, 6);
@@ -248,7 +287,7 @@ QString toolArgument(const QString& name, RowValue input, std::optional<std::str
         }
         if (!value) return name;
     }
-    return Text::trim(*value, 44);
+    return clip(*value, 44);
 }
 
 PendingCall pendingSource(const QString& name, RowValue input) {

@@ -205,3 +205,24 @@ TEST(TranscriptStateTest, StampsKeysModelsCommands) {
     EXPECT_EQ(parseLineKind("tool-result"), LineKind::toolResult);
     EXPECT_FALSE(parseLineKind("tool_result"));
 }
+
+TEST(TranscriptStateTest, ClipAgreesWithTheGraphemeTrim) {
+    const QString texts[] = {
+        "",
+        "   ",
+        "short",
+        "  several   words\tand\r\nlines  ",
+        QString(100, QLatin1Char('a')),
+        QString(44, QLatin1Char('b')),
+        QString(45, QLatin1Char('c')),
+        QString(43, QLatin1Char('d')) + "  e",
+        QString::fromUtf8("caf\xC3\xA9 au lait ") + QString(60, QLatin1Char('x')),
+        QString(42, QLatin1Char('f')) + QString::fromUtf8("e\xCC\x81 tail"), // combining accent at the cut
+        QString(50, QLatin1Char('g')) + QString::fromUtf8("\xF0\x9F\x98\x80"),
+        QString::fromUtf8("\xC2\xA0lead and nbsp\xC2\xA0inside"),
+    };
+    for (const QString& t : texts) {
+        for (int n : {1, 2, 44, 72})
+            EXPECT_EQ(Transcript::clip(t, n), Text::trim(t, n)) << t.toStdString() << " " << n;
+    }
+}
