@@ -2,9 +2,9 @@
 
 #include "VetraCore/Sessions/LiveSession.h"
 
+#include <optional>
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace vetra {
 
@@ -13,11 +13,11 @@ namespace vetra {
 struct AgentProcess {
     qint32 pid = 0;
     AgentKind agent = AgentKind::claude;
-    double startedAt = 0;  // ms since 1970; the scan time when the listing's start did not parse
-    QString argv;          // the whole command line as listed
+    double startedAt = 0; // ms since 1970; the scan time when the listing's start did not parse
+    QString argv;         // the whole command line as listed
     std::optional<QString> resumeId;
     std::optional<QString> cwd;
-    std::optional<int> shells;  // tool shells directly under it; absent without a parent column
+    std::optional<int> shells; // tool shells directly under it; absent without a parent column
     QList<qint32> shellPids;
     std::optional<SessionHost> host;
     std::optional<QString> sessionId;
@@ -32,7 +32,7 @@ struct CliStatusFile {
     std::optional<double> startedAt;
     std::optional<QString> status;
     std::optional<QString> waitingFor;
-    std::optional<double> statusAt;  // "statusUpdatedAt"
+    std::optional<double> statusAt; // "statusUpdatedAt"
 
     bool operator==(const CliStatusFile&) const = default;
 };
@@ -53,7 +53,7 @@ struct TranscriptRef {
 struct Pairing {
     std::optional<AgentProcess> proc;
     std::optional<TranscriptRef> transcript;
-    std::optional<bool> exact;  // absent unless both sides are present
+    std::optional<bool> exact; // absent unless both sides are present
 
     bool operator==(const Pairing&) const = default;
 };

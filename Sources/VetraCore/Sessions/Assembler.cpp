@@ -4,9 +4,9 @@
 #include "VetraCore/Sessions/Ranking.h"
 #include "VetraCore/Support/Text.h"
 
+#include <algorithm>
 #include <QMap>
 #include <QSet>
-#include <algorithm>
 
 namespace vetra::Assembler {
 
@@ -33,7 +33,7 @@ QStringList shortlist(const QList<IndexedTranscript>& index, const QList<AgentPr
             folderKeys.insert(rawValue(p.agent) + u':' + *p.cwd);
         }
     }
-    QMap<QString, QList<const IndexedTranscript*>> groups;  // ordered by key
+    QMap<QString, QList<const IndexedTranscript*>> groups; // ordered by key
     for (const auto& e : index) {
         if (isSubagent(e)) continue;
         const QString agent = rawValue(e.agent) + u':';
@@ -45,8 +45,9 @@ QStringList shortlist(const QList<IndexedTranscript>& index, const QList<AgentPr
     QStringList out;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         auto& list = it.value();
-        std::stable_sort(list.begin(), list.end(),
-                         [](const IndexedTranscript* a, const IndexedTranscript* b) { return a->mtimeMs > b->mtimeMs; });
+        std::stable_sort(
+            list.begin(), list.end(),
+            [](const IndexedTranscript* a, const IndexedTranscript* b) { return a->mtimeMs > b->mtimeMs; });
         for (qsizetype i = 0; i < list.size(); ++i)
             if (i < 4 || ids.contains(list[i]->id)) out.append(list[i]->path);
     }
@@ -103,12 +104,13 @@ Output assemble(const QList<IndexedTranscript>& shortlisted, const QList<AgentPr
         }
 
         const QString cwd = p && p->cwd ? *p->cwd : (entry ? entry->cwd : home);
-        const QString id = pr.transcript ? pr.transcript->id : QStringLiteral("pid:") + QString::number(p ? p->pid : 0);
+        const QString id =
+            pr.transcript ? pr.transcript->id : QStringLiteral("pid:") + QString::number(p ? p->pid : 0);
 
         const auto held = holds.constFind(id);
         const auto [shown, hold] = Derive::confirmWait(
-            derived, held == holds.constEnd() ? std::nullopt : std::optional<Derive::WaitHold>(*held), st.rev.value_or(0),
-            now);
+            derived, held == holds.constEnd() ? std::nullopt : std::optional<Derive::WaitHold>(*held),
+            st.rev.value_or(0), now);
         if (hold) {
             out.holds.insert(id, *hold);
             wakeIfLater(hold->since + Derive::confirmMs);

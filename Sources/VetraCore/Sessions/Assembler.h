@@ -4,16 +4,16 @@
 #include "VetraCore/Sessions/Derive.h"
 #include "VetraCore/Sessions/TranscriptState.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace vetra {
 
 // One entry of the watcher's transcript index.
 struct IndexedTranscript {
-    QString path;  // the file, or the key that stands for an entry without a file
+    QString path; // the file, or the key that stands for an entry without a file
     QString id;
     AgentKind agent = AgentKind::claude;
     double mtimeMs = 0;

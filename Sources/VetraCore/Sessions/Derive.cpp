@@ -2,10 +2,10 @@
 
 #include "VetraCore/Support/Text.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <QLocale>
 
 namespace vetra::Derive {
 
@@ -96,12 +96,14 @@ bool heldOnPrompt(const TranscriptState& s, const DeriveOptions& o) {
     const QString tool = s.lastTool.value_or(QString());
     if (s.lastTool && editTools().contains(tool)) return mode == u"default" || mode == u"plan";
     if (s.lastTool && shellTools().contains(tool))
-        return o.procExact != false && o.shellRunning == false && o.procSeenAt && *o.procSeenAt - callAt >= processLagMs;
+        return o.procExact != false && o.shellRunning == false && o.procSeenAt &&
+               *o.procSeenAt - callAt >= processLagMs;
     return false;
 }
 
 Derived thinkingOrRest(const TranscriptState& s, const Times& t) {
-    if (t.quiet < thinkPatienceMs) return make(LiveActivity::thinking, s.lastText.value_or(QStringLiteral("thinking")));
+    if (t.quiet < thinkPatienceMs)
+        return make(LiveActivity::thinking, s.lastText.value_or(QStringLiteral("thinking")));
     return rest(t, s.lastText.value_or(QString()));
 }
 
@@ -124,11 +126,14 @@ Derived infer(const TranscriptState& s, const DeriveOptions& o, qint64 agentsOut
     if (!s.lastKind) return rest(t, s.lastText.value_or(QString()));
     switch (*s.lastKind) {
     case LineKind::user:
-    case LineKind::woken: return thinkingOrRest(s, t);
-    case LineKind::interrupted: return rest(t, s.lastText.value_or(QStringLiteral("interrupted")));
+    case LineKind::woken:
+        return thinkingOrRest(s, t);
+    case LineKind::interrupted:
+        return rest(t, s.lastText.value_or(QStringLiteral("interrupted")));
     case LineKind::toolResult:
         if (t.quiet < thinkPatienceMs)
-            return make(LiveActivity::thinking, s.lastTool ? QStringLiteral("read ") + *s.lastTool : QStringLiteral("thinking"));
+            return make(LiveActivity::thinking,
+                        s.lastTool ? QStringLiteral("read ") + *s.lastTool : QStringLiteral("thinking"));
         return rest(t, s.lastTool ? QStringLiteral("read ") + *s.lastTool : QString());
     case LineKind::assistantTool: {
         const auto human = s.lastTool ? humanTools().constFind(*s.lastTool) : humanTools().constEnd();
@@ -175,8 +180,9 @@ Derived infer(const TranscriptState& s, const DeriveOptions& o, qint64 agentsOut
 Derived shellUnder(const TranscriptState& s, const DeriveOptions& o, const Derived& inferred) {
     if (!o.toolsUnlogged || o.shellRunning != true || !o.procSeenAt) return inferred;
     if (*o.procSeenAt < std::max(o.touchedAt.value_or(0), s.lastAt)) return inferred;
-    const bool restful = inferred.activity == LiveActivity::idle || inferred.activity == LiveActivity::asleep ||
-                         (inferred.activity == LiveActivity::waiting && inferred.waitingFor == WaitReason::reply);
+    const bool restful =
+        inferred.activity == LiveActivity::idle || inferred.activity == LiveActivity::asleep ||
+        (inferred.activity == LiveActivity::waiting && inferred.waitingFor == WaitReason::reply);
     if (!restful) return inferred;
     Derived d = make(LiveActivity::tool, QStringLiteral("running a command"));
     d.tool = QStringLiteral("Shell");
@@ -192,7 +198,8 @@ Derived activity(const TranscriptState& s, const DeriveOptions& o) {
     if (cli.status == u"waiting" && cli.waitingFor && cliAsks().contains(*cli.waitingFor)) {
         Derived d = infer(s, o, 0);
         if (d.activity == LiveActivity::asleep) return d;
-        const auto human = onCall(s) && s.lastTool ? humanTools().constFind(*s.lastTool) : humanTools().constEnd();
+        const auto human =
+            onCall(s) && s.lastTool ? humanTools().constFind(*s.lastTool) : humanTools().constEnd();
         Derived out = make(LiveActivity::waiting, QString());
         if (human != humanTools().constEnd()) {
             out.waitingFor = *human;
@@ -202,7 +209,8 @@ Derived activity(const TranscriptState& s, const DeriveOptions& o) {
             return out;
         }
         const QString& wf = *cli.waitingFor;
-        out.waitingFor = (wf == u"input needed" || wf == u"goal proposal") ? WaitReason::answer : WaitReason::approval;
+        out.waitingFor =
+            (wf == u"input needed" || wf == u"goal proposal") ? WaitReason::answer : WaitReason::approval;
         if (onCall(s)) {
             out.detail = toolPhrase(s);
             out.tool = s.lastTool;
@@ -221,7 +229,8 @@ Derived activity(const TranscriptState& s, const DeriveOptions& o) {
             out.tool = s.lastTool;
             return out;
         }
-        if (s.lastKind == LineKind::toolResult || s.lastKind == LineKind::user || s.lastKind == LineKind::woken)
+        if (s.lastKind == LineKind::toolResult || s.lastKind == LineKind::user ||
+            s.lastKind == LineKind::woken)
             return make(LiveActivity::thinking, s.lastText.value_or(QStringLiteral("thinking")));
         return agentsAtWork(Transcript::runningAgents(s, o.now));
     }
@@ -241,7 +250,8 @@ std::optional<double> nextChange(const TranscriptState& s, const DeriveOptions& 
     if (!o.alive) return std::nullopt;
     QList<double> c;
     const double b = s.lastAt != 0 ? s.lastAt : o.startedAt.value_or(0);
-    if (b != 0) c << b + speakingMs << b + thinkPatienceMs << b + toolPatienceMs << b + turnWaitMs << b + asleepMs;
+    if (b != 0)
+        c << b + speakingMs << b + thinkPatienceMs << b + toolPatienceMs << b + turnWaitMs << b + asleepMs;
     if (o.touchedAt) c << *o.touchedAt + asleepMs;
     if (s.turnEndedAt) c << *s.turnEndedAt + turnWaitMs;
     if (s.toolAt && onCall(s)) c << *s.toolAt + permissionGraceMs;
@@ -254,8 +264,8 @@ std::optional<double> nextChange(const TranscriptState& s, const DeriveOptions& 
     return best;
 }
 
-std::pair<Derived, std::optional<WaitHold>> confirmWait(const Derived& derived, const std::optional<WaitHold>& hold,
-                                                        qint64 rev, double now) {
+std::pair<Derived, std::optional<WaitHold>>
+confirmWait(const Derived& derived, const std::optional<WaitHold>& hold, qint64 rev, double now) {
     if (derived.activity != LiveActivity::waiting) return {derived, std::nullopt};
     const QString key = (derived.waitingFor ? rawValue(*derived.waitingFor) : QString()) + u'|' +
                         derived.waitKey.value_or(QString());
@@ -279,12 +289,17 @@ Readable readable(const TranscriptState& s, LiveActivity activity, std::optional
     const auto pending = s.pending();
     if (!pending || !waitingFor) return r;
     switch (*waitingFor) {
-    case WaitReason::approval: r.call = pending->call; break;
+    case WaitReason::approval:
+        r.call = pending->call;
+        break;
     case WaitReason::answer:
         if (pending->questions && !pending->questions->isEmpty()) r.questions = pending->questions;
         break;
-    case WaitReason::plan: r.plan = pending->plan; break;
-    case WaitReason::reply: break;
+    case WaitReason::plan:
+        r.plan = pending->plan;
+        break;
+    case WaitReason::reply:
+        break;
     }
     return r;
 }

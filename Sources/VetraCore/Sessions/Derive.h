@@ -3,10 +3,10 @@
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Sessions/TranscriptState.h"
 
+#include <optional>
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <optional>
 #include <utility>
 
 namespace vetra {
@@ -86,8 +86,8 @@ Derived activity(const TranscriptState& state, const DeriveOptions& options);
 // The earliest time after now at which activity() may answer differently by itself.
 std::optional<double> nextChange(const TranscriptState& state, const DeriveOptions& options);
 // Holds a fresh wait back until it stayed the same for confirmMs.
-std::pair<Derived, std::optional<WaitHold>> confirmWait(const Derived& derived, const std::optional<WaitHold>& hold,
-                                                        qint64 rev, double now);
+std::pair<Derived, std::optional<WaitHold>>
+confirmWait(const Derived& derived, const std::optional<WaitHold>& hold, qint64 rev, double now);
 Readable readable(const TranscriptState& state, LiveActivity activity, std::optional<WaitReason> waitingFor);
 // A number as JavaScript would print it.
 QString jsNumber(double x);

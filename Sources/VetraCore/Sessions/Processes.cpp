@@ -4,13 +4,13 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace vetra::Processes {
 
@@ -48,19 +48,34 @@ bool isHost(const QString& name) {
 }
 
 const QStringList* toolWords(AgentKind agent) {
-    static const QStringList cursor = {
-        "login", "logout", "status", "whoami", "update", "upgrade", "mcp", "ls",
-        "about", "models", "install-shell-integration", "uninstall-shell-integration", "generate-rule",
-        "rule", "help"};
+    static const QStringList cursor = {"login",
+                                       "logout",
+                                       "status",
+                                       "whoami",
+                                       "update",
+                                       "upgrade",
+                                       "mcp",
+                                       "ls",
+                                       "about",
+                                       "models",
+                                       "install-shell-integration",
+                                       "uninstall-shell-integration",
+                                       "generate-rule",
+                                       "rule",
+                                       "help"};
     static const QStringList gemini = {"mcp", "extensions", "extension", "skills", "hooks", "help"};
-    static const QStringList opencode = {"serve", "web", "mcp", "auth", "models", "upgrade",
-                                         "uninstall", "session", "db", "stats", "export", "import",
-                                         "github", "agent", "acp", "debug", "help", "completion"};
+    static const QStringList opencode = {"serve",     "web",     "mcp", "auth",  "models", "upgrade",
+                                         "uninstall", "session", "db",  "stats", "export", "import",
+                                         "github",    "agent",   "acp", "debug", "help",   "completion"};
     switch (agent) {
-    case AgentKind::cursor: return &cursor;
-    case AgentKind::gemini: return &gemini;
-    case AgentKind::opencode: return &opencode;
-    default: return nullptr;
+    case AgentKind::cursor:
+        return &cursor;
+    case AgentKind::gemini:
+        return &gemini;
+    case AgentKind::opencode:
+        return &opencode;
+    default:
+        return nullptr;
     }
 }
 
@@ -148,8 +163,10 @@ QList<AgentProcess> parseList(const QString& listing, double now) {
     const auto lines = listing.split(u'\n', Qt::SkipEmptyParts);
     for (const QString& raw : lines) {
         qsizetype b = 0, e = raw.size();
-        while (b < e && (raw[b] == u' ' || raw[b] == u'\t')) ++b;
-        while (e > b && (raw[e - 1] == u' ' || raw[e - 1] == u'\t')) --e;
+        while (b < e && (raw[b] == u' ' || raw[b] == u'\t'))
+            ++b;
+        while (e > b && (raw[e - 1] == u' ' || raw[e - 1] == u'\t'))
+            --e;
         if (b == e) continue;
         const QString line = raw.mid(b, e - b);
         const auto g = groups(rowRe(), line);
@@ -181,7 +198,8 @@ QList<AgentProcess> parseList(const QString& listing, double now) {
 
     // Of a launcher and the agent of the same kind it started, keep the child.
     QHash<qint32, AgentKind> kindByPid;
-    for (const auto& p : out) kindByPid.insert(p.pid, p.agent);
+    for (const auto& p : out)
+        kindByPid.insert(p.pid, p.agent);
     QSet<qint32> marked;
     for (const auto& p : out) {
         if (!isLauncherKind(p.agent)) continue;
@@ -191,7 +209,8 @@ QList<AgentProcess> parseList(const QString& listing, double now) {
         if (k != kindByPid.constEnd() && *k == p.agent) marked.insert(*it);
     }
     if (!marked.isEmpty())
-        out.erase(std::remove_if(out.begin(), out.end(), [&](const AgentProcess& p) { return marked.contains(p.pid); }),
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](const AgentProcess& p) { return marked.contains(p.pid); }),
                   out.end());
     if (hasParentColumn) {
         for (auto& p : out) {
@@ -208,7 +227,8 @@ std::optional<CliStatusFile> parseCliStatus(const QByteArray& text) {
     if (err.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     const auto pid = JSON::num(o.value(u"pid"));
-    if (!pid || *pid < double(std::numeric_limits<qint32>::min()) || *pid > double(std::numeric_limits<qint32>::max()))
+    if (!pid || *pid < double(std::numeric_limits<qint32>::min()) ||
+        *pid > double(std::numeric_limits<qint32>::max()))
         return std::nullopt;
     CliStatusFile f;
     f.pid = qint32(std::trunc(*pid));
@@ -254,13 +274,16 @@ QList<Pairing> pair(const QList<AgentProcess>& procs, const QList<TranscriptRef>
     for (qsizetype i = 0; i < transcripts.size(); ++i)
         if (!byId.contains(transcripts[i].id)) byId.insert(transcripts[i].id, i);
 
-    const auto projectKey = [](const AgentProcess& p) { return rawValue(p.agent) + u':' + projectSlug(*p.cwd); };
+    const auto projectKey = [](const AgentProcess& p) {
+        return rawValue(p.agent) + u':' + projectSlug(*p.cwd);
+    };
     QHash<QString, int> perProject;
     for (const auto& p : procs)
         if (p.cwd) perProject[projectKey(p)] += 1;
 
     QList<qsizetype> order(procs.size());
-    for (qsizetype i = 0; i < procs.size(); ++i) order[i] = i;
+    for (qsizetype i = 0; i < procs.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return procs[a].startedAt > procs[b].startedAt; });
 

@@ -2,10 +2,10 @@
 
 #include "VetraCore/Sessions/AgentProcess.h"
 
+#include <optional>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
-#include <optional>
 
 namespace vetra {
 

@@ -2,8 +2,8 @@
 
 #include "VetraCore/Support/Text.h"
 
-#include <QSet>
 #include <algorithm>
+#include <QSet>
 
 namespace vetra::Ranking {
 
@@ -12,11 +12,16 @@ namespace {
 int rank(LiveActivity a) {
     switch (a) {
     case LiveActivity::thinking:
-    case LiveActivity::tool: return 0;
-    case LiveActivity::waiting: return 1;
-    case LiveActivity::idle: return 2;
-    case LiveActivity::asleep: return 3;
-    case LiveActivity::finished: return 4;
+    case LiveActivity::tool:
+        return 0;
+    case LiveActivity::waiting:
+        return 1;
+    case LiveActivity::idle:
+        return 2;
+    case LiveActivity::asleep:
+        return 3;
+    case LiveActivity::finished:
+        return 4;
     }
     return 4;
 }
@@ -32,11 +37,11 @@ bool sameHost(const std::optional<SessionHost>& a, const std::optional<SessionHo
 }
 
 bool sameOne(const LiveSession& a, const LiveSession& b) {
-    return a.id == b.id && a.activity == b.activity && a.waitKey == b.waitKey && a.waitingFor == b.waitingFor &&
-           a.detail == b.detail && a.folder == b.folder && a.tokens == b.tokens && a.turns == b.turns &&
-           a.said == b.said && a.plan == b.plan && a.call == b.call &&
-           firstQuestion(a.questions) == firstQuestion(b.questions) && sameHost(a.host, b.host) &&
-           tailMark(a) == tailMark(b) && a.color == b.color && a.pid == b.pid;
+    return a.id == b.id && a.activity == b.activity && a.waitKey == b.waitKey &&
+           a.waitingFor == b.waitingFor && a.detail == b.detail && a.folder == b.folder &&
+           a.tokens == b.tokens && a.turns == b.turns && a.said == b.said && a.plan == b.plan &&
+           a.call == b.call && firstQuestion(a.questions) == firstQuestion(b.questions) &&
+           sameHost(a.host, b.host) && tailMark(a) == tailMark(b) && a.color == b.color && a.pid == b.pid;
 }
 
 } // namespace
@@ -81,8 +86,9 @@ bool same(const QList<LiveSession>& a, const QList<LiveSession>& b) {
 QString tailMark(const LiveSession& session) {
     if (session.tail.isEmpty()) return QString();
     const LiveTailItem& last = session.tail.last();
-    return QString::number(session.tail.size()) + u'|' + (last.at ? QString::number(*last.at, 'g', 17) : QString()) +
-           u'|' + rawValue(last.kind) + u'|' + QString::number(Text::graphemeCount(last.text));
+    return QString::number(session.tail.size()) + u'|' +
+           (last.at ? QString::number(*last.at, 'g', 17) : QString()) + u'|' + rawValue(last.kind) + u'|' +
+           QString::number(Text::graphemeCount(last.text));
 }
 
 } // namespace vetra::Ranking

@@ -8,7 +8,8 @@ HostCache::HostCache(TableSource source) : source_(std::move(source)) {}
 
 QHash<qint32, SessionHost> HostCache::hosts(const QList<AgentProcess>& procs) {
     QSet<qint32> live;
-    for (const auto& p : procs) live.insert(p.pid);
+    for (const auto& p : procs)
+        live.insert(p.pid);
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (live.contains(it.key()))
             ++it;
@@ -29,7 +30,8 @@ QHash<qint32, SessionHost> HostCache::hosts(const QList<AgentProcess>& procs) {
         }
     }
     QHash<qint32, SessionHost> out;
-    for (const auto& p : procs) out.insert(p.pid, cache_.value(p.pid).host);
+    for (const auto& p : procs)
+        out.insert(p.pid, cache_.value(p.pid).host);
     return out;
 }
 

@@ -3,9 +3,9 @@
 #include "VetraCore/Sessions/AgentProcess.h"
 #include "VetraCore/Terminal/TerminalHost.h"
 
-#include <QHash>
 #include <functional>
 #include <optional>
+#include <QHash>
 
 namespace vetra {
 

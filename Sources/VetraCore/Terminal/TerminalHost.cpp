@@ -2,10 +2,10 @@
 
 #include "VetraCore/Support/Text.h"
 
-#include <QRegularExpression>
-#include <QSet>
 #include <algorithm>
 #include <limits>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace vetra {
 
@@ -86,7 +86,8 @@ bool isTmuxComm(const QString& comm) {
 std::optional<qint32> toPid(const QString& s) {
     bool ok = false;
     const qint64 v = s.toLongLong(&ok, 10);
-    if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) return std::nullopt;
+    if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        return std::nullopt;
     return qint32(v);
 }
 
@@ -115,20 +116,22 @@ QString ShowResult::message(const QString& cwd) const {
     const QString f = Text::basename(cwd);
     if (gone) return QStringLiteral("It has already ended.");
     if (noHost && tmux)
-        return QStringLiteral("It is still running in a tmux session with nothing attached. Attach to it; Pindle "
-                              "will not start a second copy.");
+        return QStringLiteral(
+            "It is still running in a tmux session with nothing attached. Attach to it; Pindle "
+            "will not start a second copy.");
     if (noHost)
         return QStringLiteral(
             "It is still running, but not in a window Pindle can find. Pindle will not start a second copy.");
-    if (!ok) return QStringLiteral("It is still running in ") + app + QStringLiteral(", but ") + app +
-                    QStringLiteral(" would not come forward.");
+    if (!ok)
+        return QStringLiteral("It is still running in ") + app + QStringLiteral(", but ") + app +
+               QStringLiteral(" would not come forward.");
     if (exact && tmux) return QStringLiteral("Showing its tmux pane in ") + app;
     if (exact) return QStringLiteral("Showing its tab in ") + app;
     if (denied)
-        return QStringLiteral("Brought ") + app + QStringLiteral(" forward, but could not pick its tab. Look for the one in ") +
-               f + u'.';
-    return QStringLiteral("Brought ") + app + QStringLiteral(" forward. Pindle cannot pick the tab in ") + app +
-           QStringLiteral(", so look for the one in ") + f + u'.';
+        return QStringLiteral("Brought ") + app +
+               QStringLiteral(" forward, but could not pick its tab. Look for the one in ") + f + u'.';
+    return QStringLiteral("Brought ") + app + QStringLiteral(" forward. Pindle cannot pick the tab in ") +
+           app + QStringLiteral(", so look for the one in ") + f + u'.';
 }
 
 namespace TerminalHost {
@@ -176,7 +179,8 @@ std::optional<AppMatch> appFromComm(const QString& comm) {
     return *it;
 }
 
-std::optional<DetectedHost> detectHost(const QList<ProcRow>& chain, const std::optional<QList<ProcRow>>& clientChain) {
+std::optional<DetectedHost> detectHost(const QList<ProcRow>& chain,
+                                       const std::optional<QList<ProcRow>>& clientChain) {
     for (qsizetype i = 1; i < chain.size(); ++i) {
         if (!isTmuxComm(chain[i].comm)) continue;
         const DetectedHost::Tmux tmux{chain[i].pid, chain[i - 1].pid};
@@ -287,13 +291,20 @@ QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd) {
     QString cmd = QStringLiteral("cd ") + shellQuote(cwd);
     if (!id.isEmpty() && !id.startsWith(u"pid:")) {
         switch (agent) {
-        case AgentKind::claude: return cmd + QStringLiteral(" && claude --resume ") + shellQuote(id);
-        case AgentKind::codex: return cmd + QStringLiteral(" && codex resume ") + shellQuote(id);
-        case AgentKind::grok: return cmd + QStringLiteral(" && grok --resume ") + shellQuote(id);
-        case AgentKind::cursor: return cmd + QStringLiteral(" && cursor-agent --resume ") + shellQuote(id);
-        case AgentKind::gemini: return cmd + QStringLiteral(" && gemini --resume ") + shellQuote(id);
-        case AgentKind::aider: return cmd + QStringLiteral(" && aider --restore-chat-history");
-        case AgentKind::opencode: return cmd + QStringLiteral(" && opencode --session ") + shellQuote(id);
+        case AgentKind::claude:
+            return cmd + QStringLiteral(" && claude --resume ") + shellQuote(id);
+        case AgentKind::codex:
+            return cmd + QStringLiteral(" && codex resume ") + shellQuote(id);
+        case AgentKind::grok:
+            return cmd + QStringLiteral(" && grok --resume ") + shellQuote(id);
+        case AgentKind::cursor:
+            return cmd + QStringLiteral(" && cursor-agent --resume ") + shellQuote(id);
+        case AgentKind::gemini:
+            return cmd + QStringLiteral(" && gemini --resume ") + shellQuote(id);
+        case AgentKind::aider:
+            return cmd + QStringLiteral(" && aider --restore-chat-history");
+        case AgentKind::opencode:
+            return cmd + QStringLiteral(" && opencode --session ") + shellQuote(id);
         }
     }
     return cmd + QStringLiteral(" && ") + command(agent);
@@ -302,25 +313,39 @@ QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd) {
 std::optional<QStringList> newWindowCommand(HostKind kind, const QString& script) {
     const QString sh = QStringLiteral("/bin/sh");
     switch (kind) {
-    case HostKind::gnomeTerminal: return QStringList{"gnome-terminal", "--", sh, script};
-    case HostKind::konsole: return QStringList{"konsole", "-e", sh, script};
-    case HostKind::xfce4Terminal: return QStringList{"xfce4-terminal", "-x", sh, script};
+    case HostKind::gnomeTerminal:
+        return QStringList{"gnome-terminal", "--", sh, script};
+    case HostKind::konsole:
+        return QStringList{"konsole", "-e", sh, script};
+    case HostKind::xfce4Terminal:
+        return QStringList{"xfce4-terminal", "-x", sh, script};
     // Tilix parses its -e value as a command line of its own.
-    case HostKind::tilix: return QStringList{"tilix", "-e", sh + u' ' + shellQuote(script)};
-    case HostKind::terminator: return QStringList{"terminator", "-x", sh, script};
-    case HostKind::kitty: return QStringList{"kitty", sh, script};
-    case HostKind::alacritty: return QStringList{"alacritty", "-e", sh, script};
-    case HostKind::wezterm: return QStringList{"wezterm", "start", "--", sh, script};
-    case HostKind::foot: return QStringList{"foot", sh, script};
-    case HostKind::ghostty: return QStringList{"ghostty", "-e", sh, script};
-    case HostKind::xterm: return QStringList{"xterm", "-e", sh, script};
-    case HostKind::console: return std::nullopt;
-    case HostKind::mateTerminal: return QStringList{"mate-terminal", "-x", sh, script};
+    case HostKind::tilix:
+        return QStringList{"tilix", "-e", sh + u' ' + shellQuote(script)};
+    case HostKind::terminator:
+        return QStringList{"terminator", "-x", sh, script};
+    case HostKind::kitty:
+        return QStringList{"kitty", sh, script};
+    case HostKind::alacritty:
+        return QStringList{"alacritty", "-e", sh, script};
+    case HostKind::wezterm:
+        return QStringList{"wezterm", "start", "--", sh, script};
+    case HostKind::foot:
+        return QStringList{"foot", sh, script};
+    case HostKind::ghostty:
+        return QStringList{"ghostty", "-e", sh, script};
+    case HostKind::xterm:
+        return QStringList{"xterm", "-e", sh, script};
+    case HostKind::console:
+        return std::nullopt;
+    case HostKind::mateTerminal:
+        return QStringList{"mate-terminal", "-x", sh, script};
     case HostKind::vscode:
     case HostKind::cursor:
     case HostKind::windsurf:
     case HostKind::zed:
-    case HostKind::app: return std::nullopt;
+    case HostKind::app:
+        return std::nullopt;
     }
     return std::nullopt;
 }

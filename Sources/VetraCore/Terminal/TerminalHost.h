@@ -2,11 +2,11 @@
 
 #include "VetraCore/Sessions/LiveSession.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace vetra {
 
@@ -24,7 +24,7 @@ enum class HostKind {
     foot,
     ghostty,
     xterm,
-    console,  // GNOME Console and Ptyxis
+    console, // GNOME Console and Ptyxis
     mateTerminal,
     vscode,
     cursor,
@@ -42,8 +42,8 @@ bool isTerminal(HostKind kind);
 struct ProcRow {
     qint32 pid = 0;
     qint32 ppid = 0;
-    std::optional<QString> tty;  // "pts/3"; absent without a controlling terminal
-    QString comm;                // executable path (the script for interpreters)
+    std::optional<QString> tty; // "pts/3"; absent without a controlling terminal
+    QString comm;               // executable path (the script for interpreters)
 
     bool operator==(const ProcRow&) const = default;
 };
@@ -61,12 +61,12 @@ struct AppMatch {
 struct DetectedHost {
     struct Tmux {
         qint32 serverPid = 0;
-        qint32 panePid = 0;  // the process directly under the server: the pane's first process
+        qint32 panePid = 0; // the process directly under the server: the pane's first process
         bool operator==(const Tmux&) const = default;
     };
 
     HostKind kind = HostKind::app;
-    QString app;  // display name; empty for tmux that no known window shows
+    QString app; // display name; empty for tmux that no known window shows
     std::optional<qint32> appPid;
     std::optional<QString> tty;
     std::optional<Tmux> tmux;
@@ -92,7 +92,7 @@ struct TmuxClient {
 struct OpenPlan {
     enum class Kind { show, refuse, resume, fresh };
     Kind kind = Kind::fresh;
-    qint32 pid = 0;  // for show
+    qint32 pid = 0; // for show
 
     static OpenPlan plan(const QString& id, const std::optional<LiveSession>& session);
     bool operator==(const OpenPlan&) const = default;
@@ -103,7 +103,7 @@ struct ShowResult {
     bool ok = false;
     QString app;
     bool exact = false;
-    bool denied = false;  // kept for callers; no Linux host refuses to be raised by permission
+    bool denied = false; // kept for callers; no Linux host refuses to be raised by permission
     bool noHost = false;
     bool gone = false;
     bool tmux = false;

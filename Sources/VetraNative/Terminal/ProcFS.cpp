@@ -38,7 +38,8 @@ std::optional<QString> ttyName(qint64 ttyNr) {
     if (ttyNr <= 0) return std::nullopt;
     const qint64 major = (ttyNr >> 8) & 0xfff;
     const qint64 minor = (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00);
-    if (major >= 136 && major <= 143) return QStringLiteral("pts/") + QString::number((major - 136) * 256 + minor);
+    if (major >= 136 && major <= 143)
+        return QStringLiteral("pts/") + QString::number((major - 136) * 256 + minor);
     if (major == 4) {
         if (minor < 64) return QStringLiteral("tty") + QString::number(minor);
         return QStringLiteral("ttyS") + QString::number(minor - 64);
@@ -99,7 +100,8 @@ std::optional<QString> commandLine(qint32 pid) {
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray raw = f.readAll();
-    while (raw.endsWith('\0')) raw.chop(1);
+    while (raw.endsWith('\0'))
+        raw.chop(1);
     raw.replace('\0', ' ');
     return QString::fromLocal8Bit(raw);
 }

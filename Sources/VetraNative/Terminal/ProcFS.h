@@ -2,8 +2,8 @@
 
 #include "VetraCore/Terminal/TerminalHost.h"
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 namespace vetra {
 

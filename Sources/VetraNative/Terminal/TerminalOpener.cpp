@@ -3,23 +3,23 @@
 #include "VetraCore/Support/Text.h"
 #include "VetraNative/Terminal/ProcFS.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <algorithm>
-#include <cstdlib>
 
 namespace vetra {
 
 namespace {
 
 // Terminals tried, in order, when neither the preferred one nor Debian's default is there.
-constexpr HostKind kFallbackTerminals[] = {HostKind::gnomeTerminal, HostKind::konsole,  HostKind::xfce4Terminal,
-                                           HostKind::mateTerminal,  HostKind::tilix,    HostKind::terminator,
-                                           HostKind::kitty,         HostKind::alacritty, HostKind::wezterm,
-                                           HostKind::foot,          HostKind::ghostty,  HostKind::xterm};
+constexpr HostKind kFallbackTerminals[] = {
+    HostKind::gnomeTerminal, HostKind::konsole,    HostKind::xfce4Terminal, HostKind::mateTerminal,
+    HostKind::tilix,         HostKind::terminator, HostKind::kitty,         HostKind::alacritty,
+    HostKind::wezterm,       HostKind::foot,       HostKind::ghostty,       HostKind::xterm};
 
 QString displayNameOf(HostKind kind) {
     const auto args = TerminalHost::newWindowCommand(kind, QStringLiteral("x"));
@@ -80,7 +80,8 @@ bool TerminalOpener::activate(const DetectedHost& host, const ProcTable& table) 
     if (!host.appPid || !sys.activator) return false;
     // Editors draw their windows from a parent of the process that runs the terminal.
     QList<qint32> pids;
-    for (const auto& row : TerminalHost::ancestry(table, *host.appPid)) pids.append(row.pid);
+    for (const auto& row : TerminalHost::ancestry(table, *host.appPid))
+        pids.append(row.pid);
     if (pids.isEmpty()) pids.append(*host.appPid);
     return sys.activator->activate(pids);
 }
@@ -97,8 +98,8 @@ ShowResult TerminalOpener::show(qint32 pid) const {
     bool paneSelected = true;
     if (host && host->tmux && table.contains(host->tmux->serverPid)) {
         const ProcRow server = table.value(host->tmux->serverPid);
-        const QStringList socket =
-            TerminalHost::tmuxSocketArgs(sys.commandLine ? sys.commandLine(server.pid).value_or(QString()) : QString());
+        const QStringList socket = TerminalHost::tmuxSocketArgs(
+            sys.commandLine ? sys.commandLine(server.pid).value_or(QString()) : QString());
         const auto [panesOk, panesOut] =
             tmux(server, socket,
                  {QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
@@ -121,14 +122,19 @@ ShowResult TerminalOpener::show(qint32 pid) const {
             if (clientsOk)
                 for (const auto& c : TerminalHost::parseTmuxClients(clientsOut))
                     if (c.session == pane->session) clients.append(c);
-            std::stable_sort(clients.begin(), clients.end(),
-                             [](const TmuxClient& a, const TmuxClient& b) { return a.activity > b.activity; });
+            std::stable_sort(clients.begin(), clients.end(), [](const TmuxClient& a, const TmuxClient& b) {
+                return a.activity > b.activity;
+            });
             if (!clients.isEmpty())
                 host = TerminalHost::detectHost(chain, TerminalHost::ancestry(table, clients.first().pid));
             else
                 host = TerminalHost::hostFromTable(table, pid);
-            const bool w = tmux(server, socket, {QStringLiteral("select-window"), QStringLiteral("-t"), pane->paneId}).first;
-            const bool p = tmux(server, socket, {QStringLiteral("select-pane"), QStringLiteral("-t"), pane->paneId}).first;
+            const bool w =
+                tmux(server, socket, {QStringLiteral("select-window"), QStringLiteral("-t"), pane->paneId})
+                    .first;
+            const bool p =
+                tmux(server, socket, {QStringLiteral("select-pane"), QStringLiteral("-t"), pane->paneId})
+                    .first;
             paneSelected = w && p;
         }
     }
@@ -150,7 +156,8 @@ ShowResult TerminalOpener::show(qint32 pid) const {
     return result;
 }
 
-std::pair<bool, QString> TerminalOpener::run(const QString& command, std::optional<HostKind> preferred) const {
+std::pair<bool, QString> TerminalOpener::run(const QString& command,
+                                             std::optional<HostKind> preferred) const {
     // The helper script lives in a folder only we can read, and removes itself when it runs.
     QByteArray templ = QFile::encodeName(sys.tempRoot + QStringLiteral("/vetra-open-XXXXXX"));
     if (!::mkdtemp(templ.data())) return {false, QStringLiteral("the terminal")};
@@ -174,17 +181,20 @@ std::pair<bool, QString> TerminalOpener::run(const QString& command, std::option
     QList<Choice> choices;
     const auto onPath = [&](const QString& name) { return sys.findExecutable && sys.findExecutable(name); };
     if (preferred)
-        if (const auto argv = TerminalHost::newWindowCommand(*preferred, script); argv && onPath(argv->first()))
+        if (const auto argv = TerminalHost::newWindowCommand(*preferred, script);
+            argv && onPath(argv->first()))
             choices.append({*argv, displayNameOf(*preferred)});
-    if (const auto def = onPath(QStringLiteral("x-terminal-emulator")) ? sys.findExecutable(QStringLiteral("x-terminal-emulator"))
-                                                                         : std::nullopt) {
+    if (const auto def = onPath(QStringLiteral("x-terminal-emulator"))
+                             ? sys.findExecutable(QStringLiteral("x-terminal-emulator"))
+                             : std::nullopt) {
         // Debian's alternative points at the terminal the user chose.
         QString target = QFileInfo(*def).canonicalFilePath();
         QString base = Text::basename(target);
         if (base.endsWith(u".wrapper")) base.chop(8);
         if (base == u"gnome-terminal") base = QStringLiteral("gnome-terminal-server");
         const auto m = TerminalHost::appFromComm(base);
-        choices.append({TerminalHost::defaultTerminalCommand(script), m ? m->name : QStringLiteral("the terminal")});
+        choices.append(
+            {TerminalHost::defaultTerminalCommand(script), m ? m->name : QStringLiteral("the terminal")});
     }
     for (HostKind k : kFallbackTerminals)
         if (const auto argv = TerminalHost::newWindowCommand(k, script); argv && onPath(argv->first()))
@@ -216,12 +226,14 @@ TerminalOpener::Outcome TerminalOpener::open(const QString& id, AgentKind agent,
         if (!r.gone) return {r.ok, r.message(cwd)};
     }
     if (plan.kind == OpenPlan::Kind::refuse)
-        return {false, QStringLiteral("It is still writing right now, but Pindle cannot see which app runs it. Not "
-                                      "opening a second copy.")};
+        return {false,
+                QStringLiteral("It is still writing right now, but Pindle cannot see which app runs it. Not "
+                               "opening a second copy.")};
     const QString command = TerminalHost::resumeCommand(agent, id, cwd);
     const auto [ok, app] = run(command, preferred);
     const bool isNew = plan.kind == OpenPlan::Kind::fresh || id.startsWith(u"pid:");
-    if (ok && isNew) return {true, productName(agent) + QStringLiteral(" opening in ") + app + QStringLiteral(" in ") + f};
+    if (ok && isNew)
+        return {true, productName(agent) + QStringLiteral(" opening in ") + app + QStringLiteral(" in ") + f};
     if (ok) return {true, QStringLiteral("Resuming in ") + app + QStringLiteral(" in ") + f};
     return {false, app + QStringLiteral(" could not be opened")};
 }

@@ -17,20 +17,21 @@ class TerminalOpener {
 public:
     struct Outcome {
         bool ok = false;
-        QString text;  // the sentence for the user, never empty
+        QString text; // the sentence for the user, never empty
     };
 
     // The outside world, replaceable in tests.
     struct System {
         std::function<ProcTable()> procTable;
         std::function<std::optional<QString>(qint32)> commandLine;
-        std::function<ChildProcess::Result(const QString& program, const QStringList& args, double timeout)> run;
+        std::function<ChildProcess::Result(const QString& program, const QStringList& args, double timeout)>
+            run;
         // Starts a program that outlives us (a terminal window); true when it started.
         std::function<bool(const QString& program, const QStringList& args)> startDetached;
         // A program's path on PATH, or nothing.
         std::function<std::optional<QString>(const QString& name)> findExecutable;
         std::shared_ptr<WindowActivator> activator;
-        QString tempRoot;  // where the private folder of a resume script goes
+        QString tempRoot; // where the private folder of a resume script goes
     };
     static System realSystem();
 
@@ -38,7 +39,8 @@ public:
 
     // The tmux programs to try for a server: the server's own executable, then tmux on PATH.
     QStringList tmuxBinaries(const ProcRow& server) const;
-    std::pair<bool, QString> tmux(const ProcRow& server, const QStringList& socketArgs, const QStringList& args) const;
+    std::pair<bool, QString> tmux(const ProcRow& server, const QStringList& socketArgs,
+                                  const QStringList& args) const;
     bool activate(const DetectedHost& host, const ProcTable& table) const;
     ShowResult show(qint32 pid) const;
     // Runs a shell command line in a new terminal window; gives whether it started and the

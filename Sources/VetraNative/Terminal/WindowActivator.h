@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <memory>
+#include <QList>
 
 namespace vetra {
 

@@ -2,10 +2,10 @@
 
 #include "VetraCore/Support/Env.h"
 
-#include <QHash>
-#include <QString>
 #include <cstdlib>
 #include <cstring>
+#include <QHash>
+#include <QString>
 #include <xcb/xcb.h>
 
 namespace vetra {
@@ -48,7 +48,8 @@ private:
         if (r->format == 32) {
             const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
             const int n = xcb_get_property_value_length(r) / 4;
-            for (int i = 0; i < n; ++i) out.append(v[i]);
+            for (int i = 0; i < n; ++i)
+                out.append(v[i]);
         }
         std::free(r);
         return out;
@@ -56,7 +57,8 @@ private:
 
     static bool run(xcb_connection_t* c, int screenNo, const QList<qint32>& pids) {
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNo && it.rem; ++i) xcb_screen_next(&it);
+        for (int i = 0; i < screenNo && it.rem; ++i)
+            xcb_screen_next(&it);
         if (!it.rem) return false;
         const xcb_window_t root = it.data->root;
         const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
@@ -80,7 +82,7 @@ private:
             ev.format = 32;
             ev.window = *found;
             ev.type = active;
-            ev.data.data32[0] = 2;  // source: a pager, acting for the user
+            ev.data.data32[0] = 2; // source: a pager, acting for the user
             ev.data.data32[1] = XCB_CURRENT_TIME;
             ev.data.data32[2] = 0;
             xcb_send_event(c, 0, root,

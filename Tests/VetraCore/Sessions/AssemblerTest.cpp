@@ -28,13 +28,15 @@ AgentProcess proc(qint32 pid, std::optional<QString> cwd = QStringLiteral("/w/ap
 
 QStringList ids(const QStringList& paths) {
     QStringList out;
-    for (const auto& p : paths) out.append(p.section(u'/', -1).chopped(6));
+    for (const auto& p : paths)
+        out.append(p.section(u'/', -1).chopped(6));
     return out;
 }
 
 TEST(AssemblerShortlist, KeepsFourPerProjectAndNamedOnes) {
     QList<IndexedTranscript> idx;
-    for (int i = 0; i < 10; ++i) idx.append(entry(QStringLiteral("t%1").arg(i), 100000 + i * 1000));
+    for (int i = 0; i < 10; ++i)
+        idx.append(entry(QStringLiteral("t%1").arg(i), 100000 + i * 1000));
     EXPECT_TRUE(Assembler::shortlist(idx, {}, kNow).isEmpty());
 
     AgentProcess p = proc(1);
@@ -45,7 +47,8 @@ TEST(AssemblerShortlist, KeepsFourPerProjectAndNamedOnes) {
 
 TEST(AssemblerShortlist, WarmOnesWithoutProcessAndNoSubagents) {
     QList<IndexedTranscript> idx;
-    for (int i = 0; i < 6; ++i) idx.append(entry(QStringLiteral("w%1").arg(i), 1000 + i * 1000));
+    for (int i = 0; i < 6; ++i)
+        idx.append(entry(QStringLiteral("w%1").arg(i), 1000 + i * 1000));
     idx[0].state = TranscriptState();
     idx[0].state->subagent = true;
     EXPECT_EQ(ids(Assembler::shortlist(idx, {}, kNow)), (QStringList{"w1", "w2", "w3", "w4"}));
@@ -64,8 +67,9 @@ TEST(AssemblerAssemble, LonelyProcessUsesTheHomeFolder) {
 }
 
 TEST(AssemblerAssemble, TranscriptAloneIsAliveForTwentySecondsAndWakesAtTheEdges) {
-    const auto out = Assembler::assemble({entry(QStringLiteral("a"), 19000), entry(QStringLiteral("b"), 21000, "-w-b")},
-                                         {}, {}, 0, {}, kNow, QStringLiteral("/home/me"));
+    const auto out =
+        Assembler::assemble({entry(QStringLiteral("a"), 19000), entry(QStringLiteral("b"), 21000, "-w-b")},
+                            {}, {}, 0, {}, kNow, QStringLiteral("/home/me"));
     ASSERT_EQ(out.sessions.size(), 2);
     for (const auto& s : out.sessions) {
         EXPECT_EQ(s.source, LiveSession::Source::transcript);
@@ -106,7 +110,8 @@ TEST(AssemblerAssemble, SameHashedColourBecomesDistinct) {
     QList<IndexedTranscript> list;
     for (int i = 0; list.size() < 2; ++i) {
         const QString id = QStringLiteral("c%1").arg(i);
-        if (SessionColors::forSession(id) == SessionColors::all()[2]) list.append(entry(id, 1000 + list.size() * 10));
+        if (SessionColors::forSession(id) == SessionColors::all()[2])
+            list.append(entry(id, 1000 + list.size() * 10));
     }
     const auto out = Assembler::assemble(list, {}, {}, 0, {}, kNow, QStringLiteral("/h"));
     ASSERT_EQ(out.sessions.size(), 2);

@@ -88,12 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                  return o;
              },
              LiveActivity::finished, QStringLiteral("session ended")},
-        Case{"shell call held when the snapshot shows no shell", [] { return call(QStringLiteral("Bash"), 7000); },
-             [] { return shellSnapshot(3000, false); }, LiveActivity::waiting, QStringLiteral("Bash arg"),
-             WaitReason::approval, QStringLiteral("Bash"), QStringLiteral("k1")},
-        Case{"shell call with a snapshot too soon after it", [] { return call(QStringLiteral("Bash"), 7000); },
-             [] { return shellSnapshot(1000, false); }, LiveActivity::tool, QStringLiteral("Bash arg"), std::nullopt,
-             QStringLiteral("Bash")},
+        Case{"shell call held when the snapshot shows no shell",
+             [] { return call(QStringLiteral("Bash"), 7000); }, [] { return shellSnapshot(3000, false); },
+             LiveActivity::waiting, QStringLiteral("Bash arg"), WaitReason::approval, QStringLiteral("Bash"),
+             QStringLiteral("k1")},
+        Case{"shell call with a snapshot too soon after it",
+             [] { return call(QStringLiteral("Bash"), 7000); }, [] { return shellSnapshot(1000, false); },
+             LiveActivity::tool, QStringLiteral("Bash arg"), std::nullopt, QStringLiteral("Bash")},
         Case{"shell call without shell facts", [] { return call(QStringLiteral("Bash"), 7000); },
              [] { return shellSnapshot(3000, std::nullopt); }, LiveActivity::tool, QStringLiteral("Bash arg"),
              std::nullopt, QStringLiteral("Bash")},
@@ -104,8 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  return o;
              },
              LiveActivity::tool, QStringLiteral("Bash arg"), std::nullopt, QStringLiteral("Bash")},
-        Case{"edit in default mode", [] { return call(QStringLiteral("Edit"), 7000); }, alive, LiveActivity::waiting,
-             QStringLiteral("Edit arg"), WaitReason::approval, QStringLiteral("Edit"), QStringLiteral("k1")},
+        Case{"edit in default mode", [] { return call(QStringLiteral("Edit"), 7000); }, alive,
+             LiveActivity::waiting, QStringLiteral("Edit arg"), WaitReason::approval, QStringLiteral("Edit"),
+             QStringLiteral("k1")},
         Case{"edit in accept-edits mode",
              [] {
                  auto s = call(QStringLiteral("Edit"), 7000);
@@ -126,27 +128,31 @@ INSTANTIATE_TEST_SUITE_P(
                  s.approvalAsked = true;
                  return s;
              },
-             alive, LiveActivity::waiting, QStringLiteral("Read arg"), WaitReason::approval, QStringLiteral("Read"),
-             QStringLiteral("k1")},
+             alive, LiveActivity::waiting, QStringLiteral("Read arg"), WaitReason::approval,
+             QStringLiteral("Read"), QStringLiteral("k1")},
         Case{"plan waits from the first moment",
              [] { return call(QStringLiteral("ExitPlanMode"), 0, QStringLiteral("the plan")); }, alive,
-             LiveActivity::waiting, QStringLiteral("the plan"), WaitReason::plan, QStringLiteral("ExitPlanMode"),
-             QStringLiteral("k1")},
+             LiveActivity::waiting, QStringLiteral("the plan"), WaitReason::plan,
+             QStringLiteral("ExitPlanMode"), QStringLiteral("k1")},
         Case{"text still being written", [] { return textLine(10000); }, alive, LiveActivity::thinking,
              QStringLiteral("hello")},
-        Case{"text then quiet waits for a reply", [] { return textLine(16000); }, alive, LiveActivity::waiting,
-             QStringLiteral("hello"), WaitReason::reply, std::nullopt, QStringLiteral("k2")},
+        Case{"text then quiet waits for a reply", [] { return textLine(16000); }, alive,
+             LiveActivity::waiting, QStringLiteral("hello"), WaitReason::reply, std::nullopt,
+             QStringLiteral("k2")},
         Case{"text then quiet with two sub-agents out",
              [] {
                  auto s = textLine(16000);
-                 s.agents = QMap<QString, double>{{QStringLiteral("a"), kNow - 1000}, {QStringLiteral("b"), 0}};
+                 s.agents =
+                     QMap<QString, double>{{QStringLiteral("a"), kNow - 1000}, {QStringLiteral("b"), 0}};
                  return s;
              },
-             alive, LiveActivity::tool, QStringLiteral("2 agents working"), std::nullopt, QStringLiteral("Agent")},
-        Case{"tool-use stop keeps thinking", [] { return textLine(170000, QStringLiteral("tool_use")); }, alive,
-             LiveActivity::thinking, QStringLiteral("hello")},
-        Case{"tool-use stop after three minutes rests", [] { return textLine(181000, QStringLiteral("tool_use")); },
-             alive, LiveActivity::idle, QStringLiteral("hello")},
+             alive, LiveActivity::tool, QStringLiteral("2 agents working"), std::nullopt,
+             QStringLiteral("Agent")},
+        Case{"tool-use stop keeps thinking", [] { return textLine(170000, QStringLiteral("tool_use")); },
+             alive, LiveActivity::thinking, QStringLiteral("hello")},
+        Case{"tool-use stop after three minutes rests",
+             [] { return textLine(181000, QStringLiteral("tool_use")); }, alive, LiveActivity::idle,
+             QStringLiteral("hello")},
         Case{"turn ended eleven minutes ago",
              [] {
                  auto s = textLine(660000, QStringLiteral("end_turn"));
@@ -155,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                  return s;
              },
              alive, LiveActivity::idle, QStringLiteral("hello")},
-        Case{"nothing for 31 minutes sleeps", [] { return textLine(31 * 60000.0, QStringLiteral("end_turn")); },
-             alive, LiveActivity::asleep, QStringLiteral("hello")},
+        Case{"nothing for 31 minutes sleeps",
+             [] { return textLine(31 * 60000.0, QStringLiteral("end_turn")); }, alive, LiveActivity::asleep,
+             QStringLiteral("hello")},
         Case{"error turn waits with the error mark",
              [] {
                  auto s = textLine(20000, QStringLiteral("end_turn"));
@@ -178,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                  o.cli = CliState{QStringLiteral("waiting"), QStringLiteral("permission prompt"), 1234.0};
                  return o;
              },
-             LiveActivity::waiting, QStringLiteral("an agent needs a yes"), WaitReason::approval, std::nullopt,
-             QStringLiteral("cli:permission prompt@1234")},
+             LiveActivity::waiting, QStringLiteral("an agent needs a yes"), WaitReason::approval,
+             std::nullopt, QStringLiteral("cli:permission prompt@1234")},
         Case{"status busy after a finished turn",
              [] {
                  auto s = textLine(1000, QStringLiteral("end_turn"));
@@ -199,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                  return o;
              },
              LiveActivity::tool, QStringLiteral("Edit arg"), std::nullopt, QStringLiteral("Edit")},
-        Case{"unlogged agent with a shell running", [] { return textLine(700000, QStringLiteral("end_turn")); },
+        Case{"unlogged agent with a shell running",
+             [] { return textLine(700000, QStringLiteral("end_turn")); },
              [] {
                  DeriveOptions o = alive();
                  o.toolsUnlogged = true;
@@ -208,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                  o.touchedAt = kNow - 700000;
                  return o;
              },
-             LiveActivity::tool, QStringLiteral("running a command"), std::nullopt, QStringLiteral("Shell")}));
+             LiveActivity::tool, QStringLiteral("running a command"), std::nullopt,
+             QStringLiteral("Shell")}));
 
 TEST(DeriveConfirmWait, HoldsANewWaitForThreeSeconds) {
     Derived wait;

@@ -1,7 +1,7 @@
 #include "VetraCore/Sessions/Processes.h"
 
-#include <QDateTime>
 #include <gtest/gtest.h>
+#include <QDateTime>
 
 using namespace vetra;
 
@@ -28,42 +28,46 @@ TEST_P(ProcessKind, RecognisesTheToolFromItsCommandLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProcessKind,
-    testing::Values(KindCase{"claude", AgentKind::claude}, KindCase{"/usr/local/bin/claude --resume x", AgentKind::claude},
-                    KindCase{"codex exec", AgentKind::codex}, KindCase{"grok", AgentKind::grok},
-                    KindCase{"/home/me/.local/share/cursor-agent/versions/2025/cursor-agent", AgentKind::cursor},
-                    KindCase{"node /home/me/.cursor-agent/cursor-agent/versions/1/index.js", AgentKind::cursor},
-                    KindCase{"node --no-warnings /usr/lib/node_modules/.bin/gemini", AgentKind::gemini},
-                    KindCase{"node /usr/lib/app.js gemini", std::nullopt},
-                    KindCase{"node /usr/lib/claude", std::nullopt},
-                    KindCase{"python3.12 -m aider", AgentKind::aider},
-                    KindCase{"python3 /home/me/.local/bin/aider --model x", AgentKind::aider},
-                    KindCase{"python3 aider.py", std::nullopt}, KindCase{"bun /x/.opencode", AgentKind::opencode},
-                    KindCase{"opencode", AgentKind::opencode}, KindCase{"", std::nullopt},
-                    KindCase{"/bin/zsh", std::nullopt}));
+    testing::Values(
+        KindCase{"claude", AgentKind::claude},
+        KindCase{"/usr/local/bin/claude --resume x", AgentKind::claude},
+        KindCase{"codex exec", AgentKind::codex}, KindCase{"grok", AgentKind::grok},
+        KindCase{"/home/me/.local/share/cursor-agent/versions/2025/cursor-agent", AgentKind::cursor},
+        KindCase{"node /home/me/.cursor-agent/cursor-agent/versions/1/index.js", AgentKind::cursor},
+        KindCase{"node --no-warnings /usr/lib/node_modules/.bin/gemini", AgentKind::gemini},
+        KindCase{"node /usr/lib/app.js gemini", std::nullopt}, KindCase{"node /usr/lib/claude", std::nullopt},
+        KindCase{"python3.12 -m aider", AgentKind::aider},
+        KindCase{"python3 /home/me/.local/bin/aider --model x", AgentKind::aider},
+        KindCase{"python3 aider.py", std::nullopt}, KindCase{"bun /x/.opencode", AgentKind::opencode},
+        KindCase{"opencode", AgentKind::opencode}, KindCase{"", std::nullopt},
+        KindCase{"/bin/zsh", std::nullopt}));
 
 TEST(ProcessesParseList, KeepsSessionsAndDropsToolsHelpersAndLaunchers) {
-    const QString listing = QStringList{
-        line(100, 1, QStringLiteral("claude --resume 0A1B2C3D-1111-2222-3333-444455556666")),
-        line(101, 100, QStringLiteral("/bin/zsh -c -l source /x/shell-snapshots/s.sh && ls")),
-        line(102, 100, QStringLiteral("zsh -c echo hi")),
-        line(103, 100, QStringLiteral("-zsh")),
-        line(104, 100, QStringLiteral("claude")),
-        line(200, 1, QStringLiteral("cursor-agent login")),
-        line(201, 1, QStringLiteral("opencode serve --port 4096")),
-        line(202, 1, QStringLiteral("opencode run fix")),
-        line(203, 1, QStringLiteral("codex app-server")),
-        line(204, 1, QStringLiteral("claude --help")),
-        line(300, 1, QStringLiteral("node /usr/bin/gemini")),
-        line(301, 300, QStringLiteral("node /usr/bin/gemini")),
-        line(400, 1, QStringLiteral("claude --resume notauuid")),
-        line(401, 1, QStringLiteral("claude --resume=abc-0a1b2c3d-1111-2222-3333-444455556666-x")),
-        QStringLiteral("garbage line"),
-        QStringLiteral("99999999999 1 ") + kStart + QStringLiteral(" claude"),
-    }.join(u'\n');
+    const QString listing =
+        QStringList{
+            line(100, 1, QStringLiteral("claude --resume 0A1B2C3D-1111-2222-3333-444455556666")),
+            line(101, 100, QStringLiteral("/bin/zsh -c -l source /x/shell-snapshots/s.sh && ls")),
+            line(102, 100, QStringLiteral("zsh -c echo hi")),
+            line(103, 100, QStringLiteral("-zsh")),
+            line(104, 100, QStringLiteral("claude")),
+            line(200, 1, QStringLiteral("cursor-agent login")),
+            line(201, 1, QStringLiteral("opencode serve --port 4096")),
+            line(202, 1, QStringLiteral("opencode run fix")),
+            line(203, 1, QStringLiteral("codex app-server")),
+            line(204, 1, QStringLiteral("claude --help")),
+            line(300, 1, QStringLiteral("node /usr/bin/gemini")),
+            line(301, 300, QStringLiteral("node /usr/bin/gemini")),
+            line(400, 1, QStringLiteral("claude --resume notauuid")),
+            line(401, 1, QStringLiteral("claude --resume=abc-0a1b2c3d-1111-2222-3333-444455556666-x")),
+            QStringLiteral("garbage line"),
+            QStringLiteral("99999999999 1 ") + kStart + QStringLiteral(" claude"),
+        }
+            .join(u'\n');
     const auto list = Processes::parseList(listing, 5);
 
     QList<qint32> pids;
-    for (const auto& p : list) pids.append(p.pid);
+    for (const auto& p : list)
+        pids.append(p.pid);
     EXPECT_EQ(pids, (QList<qint32>{100, 104, 202, 301, 400, 401}));
 
     const auto& first = list[0];
@@ -78,7 +82,8 @@ TEST(ProcessesParseList, KeepsSessionsAndDropsToolsHelpersAndLaunchers) {
 }
 
 TEST(ProcessesParseList, WorksWithoutTheParentColumn) {
-    const QString listing = QStringLiteral("  7 ") + kStart + QStringLiteral(" node /usr/bin/gemini\n 8 ") + kStart +
+    const QString listing = QStringLiteral("  7 ") + kStart + QStringLiteral(" node /usr/bin/gemini\n 8 ") +
+                            kStart +
                             QStringLiteral(" node /usr/bin/gemini\n 9 Bad start time xx yy claude\n");
     const auto list = Processes::parseList(listing, 42);
     ASSERT_EQ(list.size(), 3);
@@ -88,7 +93,9 @@ TEST(ProcessesParseList, WorksWithoutTheParentColumn) {
     EXPECT_EQ(list[2].startedAt, 42);
 }
 
-TEST(ProcessesParseList, EmptyListingGivesNothing) { EXPECT_TRUE(Processes::parseList(QString(), 1).isEmpty()); }
+TEST(ProcessesParseList, EmptyListingGivesNothing) {
+    EXPECT_TRUE(Processes::parseList(QString(), 1).isEmpty());
+}
 
 TEST(ProcessesIsTool, UsesTheWordAfterTheTool) {
     EXPECT_TRUE(Processes::isTool(AgentKind::opencode, QStringLiteral("opencode serve --port 1")));
@@ -125,7 +132,8 @@ TEST(ProcessesCliStatus, ParsesAndTrusts) {
 }
 
 TEST(ProcessesText, SlugsAndUuids) {
-    EXPECT_EQ(Processes::projectSlug(QStringLiteral("/home/me/my_app.v2 x")), QStringLiteral("-home-me-my-app-v2-x"));
+    EXPECT_EQ(Processes::projectSlug(QStringLiteral("/home/me/my_app.v2 x")),
+              QStringLiteral("-home-me-my-app-v2-x"));
     EXPECT_EQ(Processes::projectSlug(QString::fromUtf8("/a/\xF0\x9F\x98\x80")), QStringLiteral("-a---"));
     EXPECT_EQ(Processes::firstUUID(QStringLiteral("rollout-2025-0A1B2C3D-1111-2222-3333-444455556666.jsonl")),
               QStringLiteral("0A1B2C3D-1111-2222-3333-444455556666"));
@@ -182,15 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {ref(QStringLiteral("a"), 100), ref(QStringLiteral("b"), 200)},
                  {{1, "b", 1}}},
         PairCase{"a taken session id is never replaced by a guess",
-                 {proc(1, 10, QStringLiteral("/w"), QStringLiteral("a")), proc(2, 20, QStringLiteral("/w"), {},
-                                                                                QStringLiteral("a"))},
+                 {proc(1, 10, QStringLiteral("/w"), QStringLiteral("a")),
+                  proc(2, 20, QStringLiteral("/w"), {}, QStringLiteral("a"))},
                  {ref(QStringLiteral("a"), 100), ref(QStringLiteral("b"), 999990)},
                  {{2, "a", 1}, {1, "", -1}, {0, "b", -1}}},
         PairCase{"resume id that matches nothing falls back to the project",
                  {proc(1, 10, QStringLiteral("/w"), {}, QStringLiteral("zz"))},
                  {ref(QStringLiteral("a"), 100)},
                  {{1, "a", 1}}},
-        PairCase{"no folder and no id stays alone", {proc(1, 10, {})}, {ref(QStringLiteral("a"), 100)}, {{1, "", -1}}},
+        PairCase{"no folder and no id stays alone",
+                 {proc(1, 10, {})},
+                 {ref(QStringLiteral("a"), 100)},
+                 {{1, "", -1}}},
         PairCase{"warm edge",
                  {},
                  {ref(QStringLiteral("edge"), 1000000 - 90000), ref(QStringLiteral("cold"), 1000000 - 90001)},

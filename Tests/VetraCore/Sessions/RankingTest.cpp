@@ -16,18 +16,19 @@ LiveSession session(const QString& id, LiveActivity activity, double last) {
 
 QStringList ids(const QList<LiveSession>& list) {
     QStringList out;
-    for (const auto& s : list) out.append(s.id);
+    for (const auto& s : list)
+        out.append(s.id);
     return out;
 }
 
 TEST(RankingSort, WorkingThenWaitingThenRestingStable) {
-    QList<LiveSession> list = {session("idle-a", LiveActivity::idle, 5), session("old-tool", LiveActivity::tool, 1),
-                               session("wait", LiveActivity::waiting, 100), session("idle-b", LiveActivity::idle, 5),
-                               session("done", LiveActivity::finished, 1000), session("think", LiveActivity::thinking, 50),
-                               session("sleep", LiveActivity::asleep, 999)};
+    QList<LiveSession> list = {
+        session("idle-a", LiveActivity::idle, 5),      session("old-tool", LiveActivity::tool, 1),
+        session("wait", LiveActivity::waiting, 100),   session("idle-b", LiveActivity::idle, 5),
+        session("done", LiveActivity::finished, 1000), session("think", LiveActivity::thinking, 50),
+        session("sleep", LiveActivity::asleep, 999)};
     Ranking::sort(list);
-    EXPECT_EQ(ids(list),
-              (QStringList{"think", "old-tool", "wait", "idle-a", "idle-b", "sleep", "done"}));
+    EXPECT_EQ(ids(list), (QStringList{"think", "old-tool", "wait", "idle-a", "idle-b", "sleep", "done"}));
 }
 
 TEST(RankingColors, SixSessionsOfOneHashShareThePaletteInOrder) {
@@ -35,11 +36,13 @@ TEST(RankingColors, SixSessionsOfOneHashShareThePaletteInOrder) {
     QList<LiveSession> list;
     for (int i = 0; list.size() < 6; ++i) {
         const QString id = QStringLiteral("s%1").arg(i);
-        if (SessionColors::forSession(id) == SessionColors::all()[0]) list.append(session(id, LiveActivity::idle, 0));
+        if (SessionColors::forSession(id) == SessionColors::all()[0])
+            list.append(session(id, LiveActivity::idle, 0));
     }
     Ranking::assignColors(list);
     QStringList colors;
-    for (const auto& s : list) colors.append(s.color);
+    for (const auto& s : list)
+        colors.append(s.color);
     const auto& p = SessionColors::all();
     EXPECT_EQ(colors, (QStringList{p[0], p[1], p[2], p[3], p[4], p[0]}));
 }
@@ -66,7 +69,8 @@ TEST(RankingSame, IgnoresWhatTheUserCannotSee) {
 TEST(RankingTailMark, NamesTheEndOfTheTail) {
     LiveSession s;
     EXPECT_EQ(Ranking::tailMark(s), QString());
-    s.tail = {LiveTailItem{LiveTailItem::Kind::tool, QStringLiteral("Bash"), QString::fromUtf8("ls é"), 12.0}};
+    s.tail = {
+        LiveTailItem{LiveTailItem::Kind::tool, QStringLiteral("Bash"), QString::fromUtf8("ls é"), 12.0}};
     EXPECT_EQ(Ranking::tailMark(s), QStringLiteral("1|12|tool|4"));
 }
 

@@ -1,5 +1,5 @@
-#include "VetraCore/Terminal/HostCache.h"
 #include "VetraCore/Terminal/TerminalHost.h"
+#include "VetraCore/Terminal/HostCache.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@ namespace {
 
 ProcTable table(std::initializer_list<ProcRow> rows) {
     ProcTable t;
-    for (const auto& r : rows) t.insert(r.pid, r);
+    for (const auto& r : rows)
+        t.insert(r.pid, r);
     return t;
 }
 
@@ -112,7 +113,8 @@ TEST(TerminalHostTmux, ParsesItsListings) {
     EXPECT_EQ(TerminalHost::parseTmuxClients(QStringLiteral("70 1700000000 main\n71 x main\n")),
               (QList<TmuxClient>{{70, 1700000000, QStringLiteral("main")}}));
     EXPECT_EQ(TerminalHost::tmuxSocketArgs(QStringLiteral("tmux -L work new")), (QStringList{"-L", "work"}));
-    EXPECT_EQ(TerminalHost::tmuxSocketArgs(QStringLiteral("tmux -S/tmp/sock")), (QStringList{"-S", "/tmp/sock"}));
+    EXPECT_EQ(TerminalHost::tmuxSocketArgs(QStringLiteral("tmux -S/tmp/sock")),
+              (QStringList{"-S", "/tmp/sock"}));
     EXPECT_TRUE(TerminalHost::tmuxSocketArgs(QStringLiteral("tmux new-session")).isEmpty());
     EXPECT_EQ(TerminalHost::ttyDevice(QStringLiteral("pts/12")), QStringLiteral("/dev/pts/12"));
     EXPECT_EQ(TerminalHost::ttyDevice(QStringLiteral("console")), std::nullopt);
@@ -135,13 +137,16 @@ TEST_P(TerminalHostResume, QuotesEveryPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalHostResume,
-    testing::Values(ResumeCase{AgentKind::claude, "ab12", "/home/me/my app", "cd '/home/me/my app' && claude --resume 'ab12'"},
-                    ResumeCase{AgentKind::claude, "x", "/home/me/it's", R"(cd '/home/me/it'\''s' && claude --resume 'x')"},
+    testing::Values(ResumeCase{AgentKind::claude, "ab12", "/home/me/my app",
+                               "cd '/home/me/my app' && claude --resume 'ab12'"},
+                    ResumeCase{AgentKind::claude, "x", "/home/me/it's",
+                               R"(cd '/home/me/it'\''s' && claude --resume 'x')"},
                     ResumeCase{AgentKind::aider, "x", "/a", "cd '/a' && aider --restore-chat-history"},
                     ResumeCase{AgentKind::codex, "pid:4", "/a", "cd '/a' && codex"},
                     ResumeCase{AgentKind::opencode, "", "/a", "cd '/a' && opencode"},
                     ResumeCase{AgentKind::cursor, "c1", "/a", "cd '/a' && cursor-agent --resume 'c1'"},
-                    ResumeCase{AgentKind::gemini, "$(rm -rf ~)", "/a", "cd '/a' && gemini --resume '$(rm -rf ~)'"}));
+                    ResumeCase{AgentKind::gemini, "$(rm -rf ~)", "/a",
+                               "cd '/a' && gemini --resume '$(rm -rf ~)'"}));
 
 TEST(TerminalHostPlan, ChoosesWhatToOpen) {
     LiveSession s;
@@ -163,14 +168,17 @@ TEST(TerminalHostPlan, ChoosesWhatToOpen) {
 TEST(TerminalHostMessage, SentencesForEachResult) {
     ShowResult r;
     r.noHost = true;
-    EXPECT_TRUE(r.message(QStringLiteral("/a/web")).startsWith(QStringLiteral("It is still running, but not in a window")));
+    EXPECT_TRUE(r.message(QStringLiteral("/a/web"))
+                    .startsWith(QStringLiteral("It is still running, but not in a window")));
     r.tmux = true;
-    EXPECT_TRUE(r.message(QStringLiteral("/a/web")).contains(QStringLiteral("tmux session with nothing attached")));
+    EXPECT_TRUE(
+        r.message(QStringLiteral("/a/web")).contains(QStringLiteral("tmux session with nothing attached")));
     r = ShowResult{true, QStringLiteral("Konsole"), true, true, false, false, true};
     EXPECT_EQ(r.message(QStringLiteral("/a/web")), QStringLiteral("Showing its tmux pane in Konsole"));
     r = ShowResult{true, QStringLiteral("kitty")};
     EXPECT_EQ(r.message(QStringLiteral("/a/web")),
-              QStringLiteral("Brought kitty forward. Pindle cannot pick the tab in kitty, so look for the one in web."));
+              QStringLiteral(
+                  "Brought kitty forward. Pindle cannot pick the tab in kitty, so look for the one in web."));
     r.ok = false;
     EXPECT_EQ(r.message(QStringLiteral("/a/web")),
               QStringLiteral("It is still running in kitty, but kitty would not come forward."));
@@ -191,7 +199,8 @@ TEST(TerminalHostScript, RemovesItselfThenRunsTheCommand) {
 
 TEST(HostCacheTest, LooksUpOnlyNewOrReusedProcesses) {
     int reads = 0;
-    ProcTable t = table({{100, 40, "pts/2", "/usr/bin/claude"}, {40, 1, std::nullopt, "/usr/bin/alacritty"},
+    ProcTable t = table({{100, 40, "pts/2", "/usr/bin/claude"},
+                         {40, 1, std::nullopt, "/usr/bin/alacritty"},
                          {200, 1, std::nullopt, "/usr/bin/codex"}});
     HostCache cache([&] {
         ++reads;
@@ -211,7 +220,7 @@ TEST(HostCacheTest, LooksUpOnlyNewOrReusedProcesses) {
 
     cache.hosts({a, b});
     EXPECT_EQ(reads, 1);
-    a.startedAt = 2;  // the pid was reused
+    a.startedAt = 2; // the pid was reused
     cache.hosts({a});
     EXPECT_EQ(reads, 2);
 }

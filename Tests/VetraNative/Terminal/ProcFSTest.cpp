@@ -1,8 +1,8 @@
 #include "VetraNative/Terminal/ProcFS.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace vetra;

@@ -2,11 +2,11 @@
 
 #include "Support/TempDir.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 
@@ -34,7 +34,7 @@ struct World {
     QStringList onPath;
     QList<Launch> launches;
     QList<QStringList> runs;
-    QHash<QString, QString> tmuxReplies;  // tmux subcommand to its output
+    QHash<QString, QString> tmuxReplies; // tmux subcommand to its output
     bool launchWorks = true;
     std::shared_ptr<FakeActivator> activator = std::make_shared<FakeActivator>();
     test::TempDir tmp;
@@ -92,8 +92,10 @@ TEST(TerminalOpenerShow, RaisesTheTerminalWindowUpTheChain) {
     EXPECT_EQ(r.app, QStringLiteral("VS Code"));
     ASSERT_EQ(w.activator->calls.size(), 1);
     EXPECT_EQ(w.activator->calls.first(), (QList<qint32>{40, 30}));
-    EXPECT_EQ(r.message(QStringLiteral("/w/app")),
-              QStringLiteral("Brought VS Code forward. Pindle cannot pick the tab in VS Code, so look for the one in app."));
+    EXPECT_EQ(
+        r.message(QStringLiteral("/w/app")),
+        QStringLiteral(
+            "Brought VS Code forward. Pindle cannot pick the tab in VS Code, so look for the one in app."));
 }
 
 TEST(TerminalOpenerShow, SelectsTheTmuxPaneThroughTheServersOwnTmux) {
@@ -112,7 +114,8 @@ TEST(TerminalOpenerShow, SelectsTheTmuxPaneThroughTheServersOwnTmux) {
     addRow(w.table, 21, 1, std::nullopt, QStringLiteral("/usr/bin/kitty"));
     w.commandLines.insert(30, QStringLiteral("tmux -L work new-session"));
     w.tmuxReplies.insert(QStringLiteral("list-panes"), QStringLiteral("44 %1 other\n50 %7 main\n"));
-    w.tmuxReplies.insert(QStringLiteral("list-clients"), QStringLiteral("70 100 main\n71 200 main\n72 999 other\n"));
+    w.tmuxReplies.insert(QStringLiteral("list-clients"),
+                         QStringLiteral("70 100 main\n71 200 main\n72 999 other\n"));
 
     const auto r = w.opener().show(100);
     // The client that was active last decides which window shows the pane.
@@ -136,13 +139,14 @@ TEST(TerminalOpenerShow, TmuxWithNothingAttached) {
     addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
     addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
     addRow(w.table, 30, 1, std::nullopt, QStringLiteral("/nonexistent/tmux"));
-    const auto out = w.opener().open(QStringLiteral("s1"), AgentKind::claude, QStringLiteral("/w/app"),
-                                     [] {
-                                         LiveSession s;
-                                         s.pid = 100;
-                                         return s;
-                                     }(),
-                                     std::nullopt);
+    const auto out = w.opener().open(
+        QStringLiteral("s1"), AgentKind::claude, QStringLiteral("/w/app"),
+        [] {
+            LiveSession s;
+            s.pid = 100;
+            return s;
+        }(),
+        std::nullopt);
     EXPECT_FALSE(out.ok);
     EXPECT_TRUE(out.text.contains(QStringLiteral("tmux session with nothing attached")));
     EXPECT_TRUE(w.launches.isEmpty());
@@ -152,7 +156,8 @@ TEST(TerminalOpenerOpen, RefusesABusySessionWithoutAProcess) {
     World w;
     LiveSession s;
     s.activity = LiveActivity::thinking;
-    const auto out = w.opener().open(QStringLiteral("s1"), AgentKind::claude, QStringLiteral("/w"), s, std::nullopt);
+    const auto out =
+        w.opener().open(QStringLiteral("s1"), AgentKind::claude, QStringLiteral("/w"), s, std::nullopt);
     EXPECT_FALSE(out.ok);
     EXPECT_TRUE(out.text.startsWith(QStringLiteral("It is still writing right now")));
 }
@@ -161,7 +166,7 @@ TEST(TerminalOpenerOpen, ResumesAGoneProcessInThePreferredTerminal) {
     World w;
     w.onPath = {QStringLiteral("kitty"), QStringLiteral("x-terminal-emulator")};
     LiveSession s;
-    s.pid = 4242;  // not in the table: it has ended
+    s.pid = 4242; // not in the table: it has ended
     s.cwd = QStringLiteral("/home/me/it's my app");
     const auto out = w.opener().open(QStringLiteral("abc"), AgentKind::claude, QStringLiteral("/ignored"), s,
                                      HostKind::kitty);
@@ -196,8 +201,8 @@ TEST(TerminalOpenerOpen, FailedLaunchRemovesTheScript) {
     World w;
     w.onPath = {QStringLiteral("xterm")};
     w.launchWorks = false;
-    const auto out = w.opener().open(QStringLiteral("a"), AgentKind::claude, QStringLiteral("/w"), std::nullopt,
-                                     std::nullopt);
+    const auto out = w.opener().open(QStringLiteral("a"), AgentKind::claude, QStringLiteral("/w"),
+                                     std::nullopt, std::nullopt);
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.text, QStringLiteral("XTerm could not be opened"));
     EXPECT_TRUE(QDir(w.tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
@@ -206,9 +211,8 @@ TEST(TerminalOpenerOpen, FailedLaunchRemovesTheScript) {
 TEST(TerminalOpenerOpen, CursorSessionsOpenTheirFolderInCursor) {
     World w;
     w.onPath = {QStringLiteral("cursor")};
-    const auto out =
-        w.opener().open(QStringLiteral("cursor-cli:9"), AgentKind::cursor, QStringLiteral("/w/site"), std::nullopt,
-                        std::nullopt);
+    const auto out = w.opener().open(QStringLiteral("cursor-cli:9"), AgentKind::cursor,
+                                     QStringLiteral("/w/site"), std::nullopt, std::nullopt);
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.text, QStringLiteral("Opening site in Cursor"));
     ASSERT_EQ(w.launches.size(), 1);

@@ -1,13 +1,13 @@
 #include "VetraNative/Terminal/WindowActivator.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
-#include <cstdlib>
-#include <cstring>
-#include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -29,7 +29,8 @@ qint32 activePid() {
     const auto get = [&](xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) -> uint32_t {
         auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1), nullptr);
         uint32_t v = 0;
-        if (r && xcb_get_property_value_length(r) >= 4) v = *static_cast<uint32_t*>(xcb_get_property_value(r));
+        if (r && xcb_get_property_value_length(r) >= 4)
+            v = *static_cast<uint32_t*>(xcb_get_property_value(r));
         std::free(r);
         return v;
     };
@@ -70,7 +71,8 @@ TEST(WindowActivatorTest, RaisesTheWindowOfTheFirstProcessThatHasOne) {
                  {QStringLiteral("--gtest_filter=WindowActivatorHelper.ShowsAWindowOfItsOwn")});
     ASSERT_TRUE(helper.waitForStarted());
     const qint32 child = qint32(helper.processId());
-    ASSERT_TRUE(waitUntil([&] { return activePid() == child; })) << "the helper's window maps and takes focus";
+    ASSERT_TRUE(waitUntil([&] { return activePid() == child; }))
+        << "the helper's window maps and takes focus";
 
     QWidget mine;
     mine.setWindowTitle(QStringLiteral("mine"));
