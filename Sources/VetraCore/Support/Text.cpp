@@ -202,6 +202,20 @@ std::optional<double> num(const QVariant& value) {
 
 bool isTrue(const QVariant& value) { return value.typeId() == QMetaType::Bool && value.toBool(); }
 
+std::optional<QString> str(const std::optional<JSONValue>& value) {
+    auto s = value ? value->string() : std::nullopt;
+    if (!s || s->isEmpty()) return std::nullopt;
+    return s;
+}
+
+std::optional<double> num(const std::optional<JSONValue>& value) {
+    auto d = value ? value->number() : std::nullopt;
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return d;
+}
+
+bool isTrue(const std::optional<JSONValue>& value) { return value && value->boolValue() == true; }
+
 } // namespace JSON
 
 } // namespace vetra

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "VetraCore/Store/JSONValue.h"
 #include <optional>
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -43,7 +45,17 @@ std::optional<QString> str(const QVariant& value);
 std::optional<double> num(const QVariant& value);
 bool isTrue(const QVariant& value);
 
+// The same over the application's own JSON values (a missing member is nothing).
+std::optional<QString> str(const std::optional<JSONValue>& value);
+std::optional<double> num(const std::optional<JSONValue>& value);
+bool isTrue(const std::optional<JSONValue>& value);
+
 } // namespace JSON
+
+// A switch for development-only behaviour; always off, and nothing depends on it.
+namespace DevHooks {
+inline constexpr bool on = false;
+}
 
 // JavaScript built-ins with their exact results: lengths and indexes in UTF-16 code units,
 // regular expressions with the flag letters g, i and m, fixed-decimal formatting and en-US

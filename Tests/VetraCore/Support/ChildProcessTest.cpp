@@ -176,3 +176,23 @@ TEST(ChildProcess, ArgumentsArePassedUnchanged) {
                                QStringLiteral("zero"), QStringLiteral("a b"), QStringLiteral("$HOME;*")});
     EXPECT_EQ(r.out, "[a b][$HOME;*]");
 }
+
+TEST(ChildProcess, RunsFromSeveralThreadsAtOnce) {
+    QList<QThread*> threads;
+    QList<ChildProcess::Result> results(6);
+    for (int i = 0; i < 6; ++i) {
+        threads.append(QThread::create([&results, i] {
+            results[i] = shell(QStringLiteral("sleep 0.2; echo %1; echo e%1 >&2").arg(i));
+        }));
+        threads.last()->start();
+    }
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(results[i].ok());
+        EXPECT_EQ(results[i].out, QStringLiteral("%1\n").arg(i));
+        EXPECT_EQ(results[i].err, QStringLiteral("e%1\n").arg(i));
+    }
+}

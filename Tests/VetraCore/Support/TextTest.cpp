@@ -116,3 +116,18 @@ TEST(JSONReaders, VariantsFromAParser) {
     EXPECT_FALSE(JSON::isTrue(m["n"]));
     EXPECT_FALSE(JSON::isTrue(QVariant()));
 }
+
+TEST(JSONReaders, ApplicationJsonValues) {
+    const auto doc = JSONValue::parse(QByteArray(R"({"s":"x","e":"","n":1.5,"t":true,"one":1,"z":null})"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(JSON::str((*doc)["s"]), "x");
+    EXPECT_EQ(JSON::str((*doc)["e"]), std::nullopt);
+    EXPECT_EQ(JSON::str((*doc)["missing"]), std::nullopt);
+    EXPECT_EQ(JSON::num((*doc)["n"]), 1.5);
+    EXPECT_EQ(JSON::num((*doc)["t"]), std::nullopt);
+    EXPECT_EQ(JSON::num((*doc)["z"]), std::nullopt);
+    EXPECT_EQ(JSON::num(JSONValue(INFINITY)), std::nullopt);
+    EXPECT_TRUE(JSON::isTrue((*doc)["t"]));
+    EXPECT_FALSE(JSON::isTrue((*doc)["one"]));
+    EXPECT_FALSE(JSON::isTrue(std::nullopt));
+}
