@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vetra {
 
@@ -157,6 +158,149 @@ void writeValue(QByteArray& out, const JSONValue& v, const JSONWriteOptions& opt
     }
     }
 }
+
+// A strict syntax check (RFC 8259) run before Qt's reader, which on its own accepts
+// ".5", "1.", raw control characters in strings, unknown escapes and lone surrogates.
+class StrictSyntax {
+public:
+    explicit StrictSyntax(const QByteArray& text) : p_(text.constData()), end_(p_ + text.size()) {}
+
+    bool valid() {
+        space();
+        if (!value(0)) return false;
+        space();
+        return p_ == end_;
+    }
+
+private:
+    // Deeper nesting than Qt's reader allows is rejected here already.
+    static constexpr int kMaxDepth = 1000;
+    const char* p_;
+    const char* end_;
+
+    bool at(char c) const { return p_ < end_ && *p_ == c; }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    void space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+    bool word(const char* w) {
+        for (; *w; ++w, ++p_)
+            if (p_ >= end_ || *p_ != *w) return false;
+        return true;
+    }
+    bool digits() {
+        if (p_ >= end_ || !digit(*p_)) return false;
+        while (p_ < end_ && digit(*p_))
+            ++p_;
+        return true;
+    }
+    bool number() {
+        if (at('-')) ++p_;
+        if (at('0'))
+            ++p_;
+        else if (!digits())
+            return false;
+        if (at('.')) {
+            ++p_;
+            if (!digits()) return false;
+        }
+        if (at('e') || at('E')) {
+            ++p_;
+            if (at('+') || at('-')) ++p_;
+            if (!digits()) return false;
+        }
+        return true;
+    }
+    // Four hexadecimal digits after "\u".
+    int unit() {
+        if (end_ - p_ < 4) return -1;
+        int u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(*p_++);
+            if (h < 0) return -1;
+            u = u * 16 + h;
+        }
+        return u;
+    }
+    bool string() {
+        ++p_; // opening quote
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_++);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            if (p_ >= end_) return false;
+            const char e = *p_++;
+            if (e == 'u') {
+                const int u = unit();
+                if (u < 0 || (u >= 0xDC00 && u <= 0xDFFF)) return false;
+                if (u >= 0xD800 && u <= 0xDBFF) {
+                    if (!word("\\u")) return false;
+                    const int low = unit();
+                    if (low < 0xDC00 || low > 0xDFFF) return false;
+                }
+            } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool value(int depth) {
+        if (p_ >= end_) return false;
+        switch (*p_) {
+        case '{': {
+            if (depth >= kMaxDepth) return false;
+            ++p_;
+            space();
+            if (at('}')) return ++p_, true;
+            for (;;) {
+                if (!at('"') || !string()) return false;
+                space();
+                if (!at(':')) return false;
+                ++p_;
+                space();
+                if (!value(depth + 1)) return false;
+                space();
+                if (at('}')) return ++p_, true;
+                if (!at(',')) return false;
+                ++p_;
+                space();
+            }
+        }
+        case '[': {
+            if (depth >= kMaxDepth) return false;
+            ++p_;
+            space();
+            if (at(']')) return ++p_, true;
+            for (;;) {
+                if (!value(depth + 1)) return false;
+                space();
+                if (at(']')) return ++p_, true;
+                if (!at(',')) return false;
+                ++p_;
+                space();
+            }
+        }
+        case '"':
+            return string();
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        default:
+            return number();
+        }
+    }
+};
 
 std::optional<JSONValue> fromQt(const QJsonValue& v) {
     switch (v.type()) {
@@ -342,6 +486,7 @@ std::optional<JSONValue> JSONValue::parse(const QByteArray& utf8) {
     // Qt's reader only accepts an object or a list at the top level, so the text is read
     // as the single element of a list; anything after the value makes the list invalid
     // or longer than one element.
+    if (!StrictSyntax(utf8).valid()) return std::nullopt;
     QByteArray wrapped;
     wrapped.reserve(utf8.size() + 2);
     wrapped.append('[').append(utf8).append(']');

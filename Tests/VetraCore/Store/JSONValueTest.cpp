@@ -55,7 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"1 x", std::nullopt}, ParseCase{"{} {}", std::nullopt}, ParseCase{"1,2", std::nullopt},
         ParseCase{"[1]]", std::nullopt}, ParseCase{"", std::nullopt}, ParseCase{"   ", std::nullopt},
         ParseCase{"{\"a\":}", std::nullopt}, ParseCase{"nul", std::nullopt}, ParseCase{"'a'", std::nullopt},
-        ParseCase{"1e400", std::nullopt}, ParseCase{"[NaN]", std::nullopt}));
+        ParseCase{"1e400", std::nullopt}, ParseCase{"[NaN]", std::nullopt},
+        // Strict JSON only: no bare fractions, raw control characters, unknown escapes,
+        // lone surrogates, leading zeros or trailing commas.
+        ParseCase{".5", std::nullopt}, ParseCase{"1.", std::nullopt}, ParseCase{"01", std::nullopt},
+        ParseCase{"+1", std::nullopt}, ParseCase{"-", std::nullopt}, ParseCase{"1e", std::nullopt},
+        ParseCase{"\"a\tb\"", std::nullopt}, ParseCase{"\"\\x\"", std::nullopt},
+        ParseCase{"\"\\ud800\"", std::nullopt}, ParseCase{"\"\\udc00\\ud800\"", std::nullopt},
+        ParseCase{"[1,]", std::nullopt}, ParseCase{"{\"a\":1,}", std::nullopt},
+        ParseCase{"\"abc", std::nullopt},
+        ParseCase{"\"\\ud83d\\ude00\"", JSONValue(QStringLiteral("\U0001F600"))},
+        ParseCase{" {\"a\" : [ -0.5e-3 , true ] }\r\n",
+                  JSONValue::object({{"a", JSONValue::array({-0.0005, true})}})}));
 
 TEST(JSONValue, ParseKeepsTheNumberCaseForIntegersAndTheTextCaseForDigits) {
     EXPECT_EQ(JSONValue::parse(QByteArray("1"))->kind(), Kind::Number);
@@ -324,6 +335,17 @@ TEST(JSONCodec, BytesTravelAsStandardBase64) {
     EXPECT_EQ(vetra::toJSON(bytes), JSONValue("AP8QPw=="));
     EXPECT_EQ(vetra::fromJSON<QByteArray>(JSONValue("AP8QPw==")), bytes);
     EXPECT_FALSE(vetra::fromJSON<QByteArray>(JSONValue("not base64!")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(JSONValue, NestingBeyondTheReaderLimitIsRejectedWithoutCrashing) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    EXPECT_FALSE(JSONValue::parse(deep));
+    const QByteArray fine = QByteArray(500, '[') + QByteArray(500, ']');
+    EXPECT_TRUE(JSONValue::parse(fine));
 }
 
 } // namespace
