@@ -11,12 +11,6 @@ TileContext::TileContext(bool showBots, QObject* parent) : QObject(parent), show
 
 TileContext::~TileContext() = default;
 
-TileContext& TileContext::shared() {
-    // Never released: hooks and timers may still point at it during shutdown.
-    static TileContext* ctx = new TileContext();
-    return *ctx;
-}
-
 void TileContext::setActiveTab(const QString& id) {
     if (activeTab_ == id) return;
     activeTab_ = id;

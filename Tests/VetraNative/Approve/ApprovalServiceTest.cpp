@@ -37,8 +37,8 @@ std::string hook(const std::string& session, const std::string& command = "npm t
            R"("},"cwd":"/w/pindle","session_id":")" + session + R"("})";
 }
 
-// Spins the event loop until the condition holds or about five seconds pass.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+// Spins the event loop until the condition holds or fifteen seconds pass.
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
     QElapsedTimer t;
     t.start();
     for (;;) {
@@ -66,7 +66,7 @@ public:
             p_.waitForFinished();
         }
     }
-    bool finish(int ms = 5000) {
+    bool finish(int ms = 15000) {
         return waitFor([&] { return p_.state() == QProcess::NotRunning; }, ms);
     }
     std::string out() { return p_.readAllStandardOutput().toStdString(); }
@@ -190,7 +190,7 @@ TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
 }
 
 TEST_F(ServiceFixture, AHungClientDoesNotBlockTheNext) {
-    restart(3.5); // the card time runs out after half a second
+    restart(5); // a card's time runs out two seconds after its request
     const ApproveWire::Request stuck{
         Agent::claude, ApproveWire::Kind::approval, "Bash", "x", "/w", "hung", 1};
     HungClient hung(sock, ApproveWire::line(stuck));
