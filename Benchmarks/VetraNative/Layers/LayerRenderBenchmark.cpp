@@ -33,8 +33,8 @@ LayerPtr add(Scene& s, const LayerPtr& parent, LayerPtr layer) {
     return layer;
 }
 
-// Ten pill-like groups of 19 layers each (dots, rings, glyph cells, a label, an icon),
-// plus the root and a few shared layers: 200 layers in all.
+// Ten pill-like groups of 19 layers each (dots, rings, glyph cells, a label, a badge),
+// a glow behind the first, the root and a few small layers: 200 layers in all.
 Scene buildScene() {
     Scene s;
     s.root = Layer::create();
@@ -90,6 +90,18 @@ Scene buildScene() {
         badge->setBorderColor(QColor(255, 255, 255, 90));
         badge->setBorderWidth(1);
     }
+    // A notice glow: the coloured shadow of a pill's outline, behind the first pill.
+    auto bloom = Layer::create();
+    bloom->setFrame({0, 0, 800, 200});
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(10, 115, 150, 85), 18, 18);
+    bloom->setShadowPath(outline);
+    bloom->setShadowColor(QColor(255, 170, 60));
+    bloom->setShadowOpacity(0.85);
+    bloom->setShadowRadius(11);
+    bloom->setShadowOffset({0, 0});
+    s.root->insertSublayer(bloom, 0);
+    ++s.layers;
     while (s.layers < 200) {
         auto spare = add(s, s.root, Layer::create());
         spare->setFrame({790.0 - s.layers % 5, 190, 4, 4});
@@ -99,7 +111,7 @@ Scene buildScene() {
 }
 
 // Twenty animations: on five pills a breathing bar (cubic keyframes) and a running ring
-// (repeating stroke end); on all ten pills a slow spring on the scale.
+// (repeating stroke end); on nine pills a slow spring on the scale; the glow breathing.
 void animate(Scene& s) {
     int n = 0, pills = 0;
     for (const auto& pill : s.root->sublayers()) {
@@ -117,12 +129,20 @@ void animate(Scene& s) {
             kids[10]->addAnimation(run, "run");
             n += 2;
         }
+        if (n == 19) break;
         SpringAnimation pop("transform.scale", 0.9, 1.0, 1, 120, 4);
         pop.duration = 1e6; // keeps swinging (slowly less) for the whole run
         pill->addAnimation(pop, "pop");
         ++n;
     }
-    s.animations = n;
+    // The glow breathes.
+    KeyframeAnimation breathe("opacity");
+    breathe.values = {0.0, 1.0, 0.45, 0.85, 0.3};
+    breathe.keyTimes = {0, 0.22, 0.5, 0.72, 1};
+    breathe.duration = 2.4;
+    breathe.repeatCount = Animation::repeatForever;
+    s.root->sublayers().front()->addAnimation(breathe, "breathe");
+    s.animations = n + 1;
 }
 
 void BM_RenderFrame2x(benchmark::State& state) {

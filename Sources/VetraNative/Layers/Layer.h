@@ -14,6 +14,7 @@ namespace vetra {
 class Layer;
 class LayerHost;
 struct TransactionGroup;
+struct LayerRenderCache;
 using LayerPtr = std::shared_ptr<Layer>;
 
 // What a layer needs to know while it draws itself.
@@ -170,6 +171,9 @@ public:
     // text) in layer coordinates, with the presentation values.
     virtual void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const;
 
+    // Pictures the renderer keeps between frames (owned by the layer, used by the renderer).
+    std::shared_ptr<LayerRenderCache>& renderCache() const { return m_renderCache; }
+
     // The host showing this tree (set on the root by the host).
     LayerHost* host() const;
     void setHost(LayerHost* host) { m_host = host; }
@@ -199,6 +203,7 @@ private:
     double m_speed = 1;
     double m_timeOffset = 0;
     std::vector<Running> m_animations;
+    mutable std::shared_ptr<LayerRenderCache> m_renderCache;
 };
 
 } // namespace vetra

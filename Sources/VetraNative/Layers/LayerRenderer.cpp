@@ -227,6 +227,44 @@ void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const Q
     }
 }
 
+// Soft shadows are blurred at a reduced size: they have no detail finer than their blur,
+// and a wide blur at full size costs far more than it shows.
+QImage softened(const QImage& sharp, double sigma) {
+    if (sigma <= 3) return gaussianBlur(sharp, sigma);
+    const int factor = std::min(8, int(sigma / 2));
+    const QSize small(std::max(1, sharp.width() / factor), std::max(1, sharp.height() / factor));
+    QImage reduced = sharp.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double k = double(sharp.width()) / small.width();
+    QImage blurred = gaussianBlur(reduced, sigma / k);
+    QImage out = blurred.scaled(sharp.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.setDevicePixelRatio(sharp.devicePixelRatio());
+    return out;
+}
+
+} // namespace
+
+// The blurred shadow of a layer's shadow path, kept between frames: a glow that only
+// breathes (its opacity changes) is blurred once.
+struct LayerRenderCache {
+    QPainterPath path;
+    double sigma = -1;
+    QRgb color = 0;
+    double m11 = 0, m12 = 0, m21 = 0, m22 = 0, dpr = 0;
+    QPointF subpixel;
+    QImage image;
+    QPointF position; // of the picture, relative to the layer's origin on the device
+
+    bool matches(const LayerProperties& P, double sigma_, const QTransform& space, double dpr_,
+                 const QPointF& subpixel_) const {
+        return sigma == sigma_ && color == P.shadowColor.rgba() && m11 == space.m11() && m12 == space.m12() &&
+               m21 == space.m21() && m22 == space.m22() && dpr == dpr_ &&
+               std::abs(subpixel.x() - subpixel_.x()) < 1e-3 &&
+               std::abs(subpixel.y() - subpixel_.y()) < 1e-3 && path == *P.shadowPath;
+    }
+};
+
+namespace {
+
 void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
                 double opacity, const Ctx& ctx) {
     const double unit = std::sqrt(std::abs(space.determinant()));
@@ -235,10 +273,29 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     const QRectF shape = P.shadowPath ? P.shadowPath->boundingRect() : P.bounds;
     const QPointF offset = space.map(P.shadowOffset) - space.map(QPointF(0, 0));
     const QRectF cast = space.mapRect(shape).adjusted(-margin, -margin, margin, margin).translated(offset);
-    const QRectF visible = cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin));
-    if (visible.isEmpty()) return;
+    if (cast.intersected(ctx.area).isEmpty()) return;
+    const double alpha = opacity * std::clamp(P.shadowOpacity, 0.0, 1.0);
 
-    Offscreen off(visible.translated(-offset), ctx);
+    // A path shadow is drawn whole and kept; any other follows the layer's drawing.
+    const QPointF anchor = space.map(QPointF(0, 0));
+    const QPointF devAnchor = anchor * ctx.dpr;
+    const QPointF subpixel(devAnchor.x() - std::floor(devAnchor.x()),
+                           devAnchor.y() - std::floor(devAnchor.y()));
+    auto& cache = layer.renderCache();
+    if (P.shadowPath && cache && cache->matches(P, sigma, space, ctx.dpr, subpixel)) {
+        p.save();
+        p.resetTransform();
+        p.setOpacity(alpha);
+        p.drawImage(anchor + cache->position + offset, cache->image);
+        p.restore();
+        return;
+    }
+
+    const QRectF region =
+        P.shadowPath
+            ? cast.translated(-offset)
+            : cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
+    Offscreen off(region, ctx);
     if (off.isNull()) return;
     {
         QPainter q(&off.image);
@@ -256,10 +313,16 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
         q.setCompositionMode(QPainter::CompositionMode_SourceIn);
         q.fillRect(off.ctx.area, P.shadowColor);
     }
-    const QImage blurred = gaussianBlur(off.image, sigma * ctx.dpr);
+    const QImage blurred = softened(off.image, sigma * ctx.dpr);
+    if (P.shadowPath) {
+        if (!cache) cache = std::make_shared<LayerRenderCache>();
+        *cache = LayerRenderCache{*P.shadowPath, sigma,       P.shadowColor.rgba(), space.m11(),
+                                  space.m12(),   space.m21(), space.m22(),          ctx.dpr,
+                                  subpixel,      blurred,     off.origin - anchor};
+    }
     p.save();
     p.resetTransform();
-    p.setOpacity(opacity * std::clamp(P.shadowOpacity, 0.0, 1.0));
+    p.setOpacity(alpha);
     p.drawImage(off.origin + offset, blurred);
     p.restore();
 }

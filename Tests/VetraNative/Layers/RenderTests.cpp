@@ -249,6 +249,33 @@ TEST_F(RenderTest, ShadowFallsByItsOffsetAndSpreadsByItsRadius) {
     EXPECT_LT(at(img, 15.6, 15.6).alpha(), 100);
 }
 
+TEST_F(RenderTest, PathShadowFollowsChangesBetweenFrames) {
+    root->setFrame({0, 0, 80, 40});
+    auto glow = child({0, 0, 80, 40});
+    glow->setShadowColor(Qt::green);
+    glow->setShadowOpacity(1);
+    glow->setShadowRadius(6); // wide enough to be blurred at a reduced size
+    glow->setShadowOffset({0, 0});
+    QPainterPath left, right;
+    left.addRect(10, 10, 20, 20);
+    right.addRect(50, 10, 20, 20);
+    glow->setShadowPath(left);
+    const int full = at(render(), 20, 20).alpha();
+    EXPECT_GT(full, 150);
+    EXPECT_EQ(at(render(), 60, 20).alpha(), 0);
+    // Breathing: only the opacity changes.
+    glow->setShadowOpacity(0.5);
+    EXPECT_NEAR(at(render(), 20, 20).alpha(), full / 2, 3);
+    // A new outline casts a new shadow.
+    glow->setShadowPath(right);
+    const QImage img = render();
+    EXPECT_EQ(at(img, 20, 20).alpha(), 0);
+    EXPECT_NEAR(at(img, 60, 20).alpha(), full / 2, 3);
+    // The blur spreads past the outline and fades out.
+    EXPECT_GT(at(img, 72, 20).alpha(), 10);
+    EXPECT_LT(at(img, 72, 20).alpha(), full / 2);
+}
+
 TEST_F(RenderTest, GradientRunsFromStartToEnd) {
     auto g = GradientLayer::create();
     g->setFrame({0, 0, 40, 40});
