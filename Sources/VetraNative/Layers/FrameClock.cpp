@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -65,6 +66,8 @@ void FrameClock::requestFrame() {
 }
 
 void FrameClock::post(std::function<void()> work) {
+    // Layers that outlive the application (static teardown) have nobody left to tell.
+    if (!QCoreApplication::instance()) return;
     m_posted.push_back(std::move(work));
     if (!m_flushQueued) {
         m_flushQueued = true;

@@ -282,7 +282,10 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     const QPointF subpixel(devAnchor.x() - std::floor(devAnchor.x()),
                            devAnchor.y() - std::floor(devAnchor.y()));
     auto& cache = layer.renderCache();
-    if (P.shadowPath && cache && cache->matches(P, sigma, space, ctx.dpr, subpixel)) {
+    // Keep whole only shadows of a sensible size; a huge one is drawn where it shows.
+    const bool keep =
+        P.shadowPath && cast.width() * cast.height() <= 4 * ctx.area.width() * ctx.area.height();
+    if (keep && cache && cache->matches(P, sigma, space, ctx.dpr, subpixel)) {
         p.save();
         p.resetTransform();
         p.setOpacity(alpha);
@@ -292,9 +295,8 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     }
 
     const QRectF region =
-        P.shadowPath
-            ? cast.translated(-offset)
-            : cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
+        keep ? cast.translated(-offset)
+             : cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
     Offscreen off(region, ctx);
     if (off.isNull()) return;
     {
@@ -314,7 +316,7 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
         q.fillRect(off.ctx.area, P.shadowColor);
     }
     const QImage blurred = softened(off.image, sigma * ctx.dpr);
-    if (P.shadowPath) {
+    if (keep) {
         if (!cache) cache = std::make_shared<LayerRenderCache>();
         *cache = LayerRenderCache{*P.shadowPath, sigma,       P.shadowColor.rgba(), space.m11(),
                                   space.m12(),   space.m21(), space.m22(),          ctx.dpr,
