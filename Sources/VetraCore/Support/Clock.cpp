@@ -100,9 +100,11 @@ double now() {
     return static_cast<double>(duration_cast<microseconds>(since).count()) / 1000.0;
 }
 
-std::optional<double> parseISO(const QString& text) { return parseISO(text, LocalCal::current()); }
+namespace {
 
-std::optional<double> parseISO(const QString& text, const LocalCal& cal) {
+// `cal` is only needed (and, when null, only built) for a text without a zone: most texts
+// carry one, and building the process's calendar reads the zone database.
+std::optional<double> parseIsoIn(const QString& text, const LocalCal* cal) {
     const QByteArray b = text.toUtf8();
     if (b.size() < 19) return std::nullopt;
     auto digits = [&](qsizetype from, qsizetype count) -> std::optional<int> {
@@ -132,7 +134,8 @@ std::optional<double> parseISO(const QString& text, const LocalCal& cal) {
     }
 
     if (p >= b.size()) {
-        const auto local = cal.tryMake(*year, *month - 1, *day, *hour, *minute, *second);
+        const auto local =
+            (cal ? *cal : LocalCal::current()).tryMake(*year, *month - 1, *day, *hour, *minute, *second);
         if (!local) return std::nullopt;
         return *local + fraction;
     }
@@ -154,6 +157,12 @@ std::optional<double> parseISO(const QString& text, const LocalCal& cal) {
                            *hour * 3600.0 + *minute * 60.0 + *second - offsetMinutes * 60.0;
     return seconds * 1000.0 + fraction;
 }
+
+} // namespace
+
+std::optional<double> parseISO(const QString& text) { return parseIsoIn(text, nullptr); }
+
+std::optional<double> parseISO(const QString& text, const LocalCal& cal) { return parseIsoIn(text, &cal); }
 
 std::optional<double> parseLstart(const QString& text) { return parseLstart(text, LocalCal::current()); }
 
