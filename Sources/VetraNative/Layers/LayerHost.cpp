@@ -6,6 +6,7 @@
 #include <cmath>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QResizeEvent>
 
 namespace vetra {
 
@@ -28,7 +29,24 @@ void LayerHost::setRootLayer(const LayerPtr& root) {
         m_root->removeFromSuperlayer();
         m_root->setHost(this);
     }
+    fitRoot();
     markDirty();
+}
+
+void LayerHost::setRootFollowsSize(bool follows) {
+    m_rootFollowsSize = follows;
+    fitRoot();
+}
+
+void LayerHost::fitRoot() const {
+    if (!m_root || !m_rootFollowsSize) return;
+    const QRectF frame(0, 0, width(), height());
+    if (m_root->frame() != frame) m_root->setFrame(frame);
+}
+
+void LayerHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRoot();
 }
 
 void LayerHost::setFlipped(bool flipped) {
@@ -43,6 +61,7 @@ QPointF LayerHost::toLayerSpace(const QPointF& widgetPoint) const {
 QPointF LayerHost::toWidgetSpace(const QPointF& layerPoint) const { return toLayerSpace(layerPoint); }
 
 Layer* LayerHost::hitTest(const QPointF& widgetPoint) const {
+    fitRoot();
     return m_root ? m_root->hitTest(toLayerSpace(widgetPoint)) : nullptr;
 }
 
@@ -59,6 +78,7 @@ void LayerHost::presentFrame() {
 
 void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {
     if (!m_root) return;
+    fitRoot();
     if (!m_flipped) {
         painter.translate(0, height());
         painter.scale(1, -1);

@@ -8,7 +8,8 @@ namespace vetra {
 
 // A widget that shows a layer tree on a transparent background. The root layer is placed
 // in the widget's coordinates, unflipped by default (y grows upwards from the bottom
-// edge) or flipped (y grows downwards from the top edge, like Qt). It repaints when the
+// edge) or flipped (y grows downwards from the top edge, like Qt), and by default its
+// frame follows the widget's size (as a view's own layer does). It repaints when the
 // frame clock says the tree changed or moves.
 class LayerHost : public QWidget {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
 
     bool isFlipped() const { return m_flipped; }
     void setFlipped(bool flipped);
+    bool rootFollowsSize() const { return m_rootFollowsSize; }
+    void setRootFollowsSize(bool follows);
 
     // A widget point in the root layer's superlayer coordinates, and back.
     QPointF toLayerSpace(const QPointF& widgetPoint) const;
@@ -37,12 +40,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void paintTree(QPainter& painter, const QRectF& area) const;
+    // Also called before painting and hit testing: a hidden widget gets its resize later.
+    void fitRoot() const;
 
     LayerPtr m_root;
     bool m_flipped = false;
+    bool m_rootFollowsSize = true;
     bool m_dirty = false;
 };
 

@@ -387,6 +387,14 @@ TEST(HitTestTest, HostConvertsUnflippedWidgetPoints) {
     EXPECT_EQ(host.hitTest({50, 5}), root.get());
     host.setFlipped(true);
     EXPECT_EQ(host.hitTest({50, 5}), bottom.get());
+
+    // The root follows the widget's size unless told otherwise.
+    host.show();
+    host.resize(300, 50);
+    EXPECT_EQ(root->frame(), QRectF(0, 0, 300, 50));
+    host.setRootFollowsSize(false);
+    host.resize(10, 10);
+    EXPECT_EQ(root->frame(), QRectF(0, 0, 300, 50));
 }
 
 // ---------------------------------------------------------------- frame clock
