@@ -5,6 +5,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -41,12 +42,16 @@ QString transportMessage(QNetworkReply::NetworkError error, const QString& detai
     }
 }
 
+std::unique_ptr<QNetworkAccessManager> makeManager() {
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setCookieJar(new NoCookies(manager.get()));
+    manager->setCache(nullptr);
+    return manager;
+}
+
 } // namespace
 
-URLSessionHTTP::URLSessionHTTP() : manager_(std::make_unique<QNetworkAccessManager>()) {
-    manager_->setCookieJar(new NoCookies(manager_.get()));
-    manager_->setCache(nullptr);
-}
+URLSessionHTTP::URLSessionHTTP() : manager_(makeManager()) {}
 
 URLSessionHTTP::~URLSessionHTTP() = default;
 
@@ -72,8 +77,15 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         req.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
 
+    // A network manager belongs to one thread: a request from another thread (with its own
+    // event loop) goes through a manager of that thread, configured the same way.
+    QNetworkAccessManager* manager = manager_.get();
+    if (QThread::currentThread() != manager->thread()) {
+        thread_local std::unique_ptr<QNetworkAccessManager> local = makeManager();
+        manager = local.get();
+    }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        manager_->sendCustomRequest(req, request.method.toUtf8(), request.body.value_or(QByteArray())));
+        manager->sendCustomRequest(req, request.method.toUtf8(), request.body.value_or(QByteArray())));
     // The time-out is an idle limit: any progress of the exchange starts it again.
     bool timedOut = false;
     QTimer idle;

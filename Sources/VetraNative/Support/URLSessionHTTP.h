@@ -10,7 +10,7 @@ namespace vetra {
 
 // The real web client over QNetworkAccessManager: memory only, no cookie jar (nothing is
 // stored or sent), no response cache, the request's time-out as an idle limit. Only http and
-// https are sent. A client belongs to the thread that created it; send() is called there.
+// https are sent. send() may be called from any thread that runs an event loop.
 class URLSessionHTTP : public HTTPClient {
 public:
     URLSessionHTTP();

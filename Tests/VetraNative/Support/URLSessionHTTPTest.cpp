@@ -1,10 +1,13 @@
 #include "VetraNative/Support/URLSessionHTTP.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -237,6 +240,32 @@ TEST_F(URLSessionHTTPTest, BadAndUnsupportedUrlsSendNothing) {
     const auto file = failure(client, HTTPRequest{"GET", "file:///etc/passwd", {}, std::nullopt, 5});
     EXPECT_EQ(file.message(), "Unsupported URL: file:///etc/passwd");
     EXPECT_TRUE(server.seen.isEmpty());
+}
+
+TEST_F(URLSessionHTTPTest, SendsFromAnotherThread) {
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    std::optional<Outcome> outcome;
+    QThread* answeredOn = nullptr;
+    QMetaObject::invokeMethod(&context, [&] {
+        QCoro::connect(attempt(client, HTTPRequest{"GET", server.url("/echo"), {}, std::nullopt, 10}),
+                       &context, [&](Outcome result) {
+                           answeredOn = QThread::currentThread();
+                           outcome = std::move(result);
+                       });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!outcome && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.quit();
+    worker.wait();
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(std::holds_alternative<HTTPResponse>(*outcome));
+    EXPECT_EQ(std::get<HTTPResponse>(*outcome).text(), "GET ");
+    EXPECT_EQ(answeredOn, &worker);
 }
 
 TEST(URLSessionHTTPShared, IsOneClient) { EXPECT_EQ(&URLSessionHTTP::shared(), &URLSessionHTTP::shared()); }
