@@ -1,5 +1,6 @@
 #include "VetraNative/Layers/TextLayer.h"
 
+#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -68,6 +69,25 @@ QSizeF TextLayer::preferredSize(double width) const {
     return QSizeF(std::min(r.width(), width), r.height());
 }
 
+void TextLayer::drawText(QPainter& p, const QRectF& box) const {
+    p.setFont(m_font);
+    p.setPen(m_color);
+    const Qt::Alignment align = horizontal(m_alignment, m_string) | Qt::AlignTop;
+    if (m_wrapped) {
+        p.drawText(box, int(align) | Qt::TextWordWrap, m_string);
+        return;
+    }
+    QString line = m_string;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (m_truncation != Truncation::None) {
+        const Qt::TextElideMode mode = m_truncation == Truncation::Start    ? Qt::ElideLeft
+                                       : m_truncation == Truncation::Middle ? Qt::ElideMiddle
+                                                                            : Qt::ElideRight;
+        line = QFontMetricsF(m_font).elidedText(line, mode, box.width());
+    }
+    p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, line);
+}
+
 void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderContext& context) const {
     if (m_string.isEmpty() || P.bounds.isEmpty() || !m_color.isValid()) return;
     const QRectF b = P.bounds;
@@ -78,22 +98,33 @@ void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderC
         p.scale(1, -1);
     }
     p.setClipRect(b, Qt::IntersectClip);
-    p.setFont(m_font);
-    p.setPen(m_color);
-    const Qt::Alignment align = horizontal(m_alignment, m_string) | Qt::AlignTop;
-    if (m_wrapped) {
-        p.drawText(b, int(align) | Qt::TextWordWrap, m_string);
-    } else {
-        QString line = m_string;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (m_truncation != Truncation::None) {
-            const Qt::TextElideMode mode = m_truncation == Truncation::Start    ? Qt::ElideLeft
-                                           : m_truncation == Truncation::Middle ? Qt::ElideMiddle
-                                                                                : Qt::ElideRight;
-            line = QFontMetricsF(m_font).elidedText(line, mode, b.width());
-        }
-        p.drawText(b, int(align) | Qt::TextSingleLine | Qt::TextDontClip, line);
+    const QTransform device = p.deviceTransform();
+    if (device.type() > QTransform::TxScale) {
+        // Turned or skewed: draw the glyphs as shapes.
+        drawText(p, b);
+        p.restore();
+        return;
     }
+    // Like a layer's backing picture: the text is laid out and drawn once per look and
+    // size at the device's resolution, then reused on every frame.
+    const double sx = std::abs(device.m11()), sy = std::abs(device.m22());
+    const QString key = m_string + QChar(0) + m_font.key() + QChar(0) + QString::number(m_color.rgba()) +
+                        QChar(0) +
+                        QString::number(int(m_alignment) * 16 + int(m_truncation) * 2 + int(m_wrapped)) +
+                        QChar(0) + QString::number(b.width()) + 'x' + QString::number(b.height()) + '@' +
+                        QString::number(sx) + 'x' + QString::number(sy);
+    if (key != m_cacheKey) {
+        m_cacheKey = key;
+        const QSize px(int(std::ceil(b.width() * sx)), int(std::ceil(b.height() * sy)));
+        m_cache = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        m_cache.fill(Qt::transparent);
+        QPainter q(&m_cache);
+        q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        q.scale(sx, sy);
+        drawText(q, QRectF(0, 0, b.width(), b.height()));
+    }
+    const QSizeF shown(m_cache.width() / sx, m_cache.height() / sy);
+    p.drawImage(QRectF(b.topLeft(), shown), m_cache);
     p.restore();
 }
 

@@ -35,12 +35,16 @@ public:
                      const RenderContext& context) const override;
 
 private:
+    void drawText(QPainter& p, const QRectF& box) const;
+
     QString m_string;
     QFont m_font;
     QColor m_color = Qt::white;
     Alignment m_alignment = Alignment::Natural;
     bool m_wrapped = false;
     Truncation m_truncation = Truncation::None;
+    mutable QImage m_cache;
+    mutable QString m_cacheKey;
 };
 
 } // namespace vetra

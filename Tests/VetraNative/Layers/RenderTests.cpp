@@ -315,7 +315,7 @@ TEST_F(RenderTest, TextDrawsFromTheTopAndTruncates) {
     text->setString("Wide words wrap");
     text->setTruncation(TextLayer::Truncation::End);
     root->addSublayer(text);
-    const QImage img = render();
+    QImage img = render();
     int topInk = 0, bottomInk = 0;
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 0; x < img.width(); ++x) {
@@ -324,6 +324,21 @@ TEST_F(RenderTest, TextDrawsFromTheTopAndTruncates) {
     }
     EXPECT_GT(topInk, 20);
     EXPECT_EQ(bottomInk, 0);
+    // A new colour or text shows on the next frame.
+    auto inkColour = [&](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255) return QColor::fromRgba(image.pixel(x, y));
+        return QColor();
+    };
+    EXPECT_EQ(inkColour(img), QColor(Qt::white));
+    text->setForegroundColor(Qt::red);
+    EXPECT_EQ(inkColour(render()), QColor(Qt::red));
+    const QImage before = render();
+    text->setString("ii");
+    EXPECT_NE(render(), before);
+    EXPECT_GT(text->preferredSize().width(), 0);
+    text->setString("Wide words wrap");
     EXPECT_GT(text->preferredSize().width(), 40);
     text->setWrapped(true);
     EXPECT_GT(text->preferredSize(40).height(), text->preferredSize().height());
