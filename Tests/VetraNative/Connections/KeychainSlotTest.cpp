@@ -151,7 +151,7 @@ TEST(SecretSlotsWithoutService, MemorySlotThatRefusesWrites) {
             env.insert(key, system.value(key));
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         env.insert("VETRA_TEST_NO_SECRET_SERVICE", "1");
-        env.remove("VETRA_VAULT");
+        env.insert("VETRA_VAULT", "keyring"); // anything but "memory"
         const auto r =
             ChildProcess::run(QCoreApplication::applicationFilePath(),
                               {"--gtest_filter=SecretSlotsWithoutService.*"}, env, std::nullopt, 60);
