@@ -107,7 +107,10 @@ void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderC
     }
     // Like a layer's backing picture: the text is laid out and drawn once per look and
     // size at the device's resolution, then reused on every frame.
-    const double sx = std::abs(device.m11()), sy = std::abs(device.m22());
+    // The resolution is rounded up to half steps, so a layer that scales a little (a
+    // spring, a breath) keeps its picture instead of laying the text out every frame.
+    auto step = [](double v) { return std::max(0.5, std::ceil(std::abs(v) * 2 - 1e-6) / 2); };
+    const double sx = step(device.m11()), sy = step(device.m22());
     const QString key = m_string + QChar(0) + m_font.key() + QChar(0) + QString::number(m_color.rgba()) +
                         QChar(0) +
                         QString::number(int(m_alignment) * 16 + int(m_truncation) * 2 + int(m_wrapped)) +
