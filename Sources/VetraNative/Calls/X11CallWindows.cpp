@@ -3,6 +3,7 @@
 #include "VetraCore/Calls/CallModel.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdlib>
 #include <map>
 
@@ -69,6 +70,7 @@ public:
             if (pids.contains(w.pid)) out.append(w);
         }
         xcb_ewmh_get_windows_reply_wipe(&list);
+        drainLater();
         return out;
     }
 
@@ -76,9 +78,10 @@ public:
         if (!available()) return std::nullopt;
         auto* e = const_cast<xcb_ewmh_connection_t*>(&m_ewmh);
         xcb_window_t w = XCB_NONE;
-        if (!xcb_ewmh_get_active_window_reply(e, xcb_ewmh_get_active_window(e, m_screenNumber), &w, nullptr) ||
-            w == XCB_NONE)
-            return std::nullopt;
+        const bool got =
+            xcb_ewmh_get_active_window_reply(e, xcb_ewmh_get_active_window(e, m_screenNumber), &w, nullptr);
+        drainLater();
+        if (!got || w == XCB_NONE) return std::nullopt;
         return describe(w);
     }
 
@@ -142,6 +145,12 @@ private:
 
     void fake(uint8_t type, xcb_keycode_t key) {
         xcb_test_fake_input(m_conn, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    // Waiting for a reply reads the socket and queues any events that came with it, so the
+    // socket notifier would not see them: look at the queue once control is back in the loop.
+    void drainLater() const {
+        if (m_notifier) QTimer::singleShot(0, m_notifier.get(), [this] { const_cast<X11CallWindows*>(this)->drain(); });
     }
 
     void drain() {

@@ -1,0 +1,134 @@
+#include "VetraNative/Calls/CallPeek.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Notch/IslandLiveService.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+namespace vetra {
+
+CallPeek::CallPeek(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
+    if (!m_deps.now) m_deps.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+}
+
+CallPeek& CallPeek::shared() {
+    static CallPeek* peek = [] {
+        Deps d;
+        d.windows = CallWindows::x11();
+        d.processes = CallProcesses::proc();
+        d.state = [] { return CallWatch::shared().state(); };
+        d.ask = [](const PeekAsk& ask) {
+            auto& ctx = TileContext::shared();
+            return ctx.onPeekAsk ? ctx.onPeekAsk(ask) : false;
+        };
+        d.icon = [](const CallState& s) {
+            const auto image = IslandLiveService::callIcon(s);
+            return image ? *image : QImage();
+        };
+        return new CallPeek(std::move(d));
+    }();
+    return *peek;
+}
+
+QSet<qint64> CallPeek::pidsOf(const CallApp& app) const {
+    QSet<qint64> pids;
+    if (!m_deps.processes) return pids;
+    QHash<qint64, CallProcesses::Process> table;
+    for (const auto& p : m_deps.processes->processes()) table.insert(p.pid, p);
+    const qint64 self = m_deps.processes->selfPid();
+    for (const auto& p : table)
+        if (CallWatch::knownApp(p.pid, table, self) == app.bundleId) pids.insert(p.pid);
+    return pids;
+}
+
+std::optional<CallWindows::Window> CallPeek::windowOf(const CallApp& app) const {
+    if (!m_deps.windows) return std::nullopt;
+    const QList<CallWindows::Window> windows = m_deps.windows->windows(pidsOf(app));
+    if (windows.isEmpty()) return std::nullopt;
+    // The window that shows the call, when a title says so; else the app's first window.
+    for (const auto& w : windows)
+        if (CallSite::named(w.title)) return w;
+    return windows.first();
+}
+
+void CallPeek::show(CallPeekHost& host) {
+    const std::optional<CallState> state = m_deps.state ? m_deps.state() : std::nullopt;
+    if (!state) return;
+    const bool trusted = m_deps.windows && m_deps.windows->available();
+    const CallCard card = CallCard::make(*state, m_deps.now(), trusted, host.awayReason().has_value());
+    const CallState call = *state; // the card acts on the call as it was when shown
+    QPointer<CallPeek> self(this);
+
+    PeekAsk ask;
+    ask.title = card.title;
+    ask.sub = card.sub;
+    ask.ms = CallCard::ms;
+    ask.yes = card.yes;
+    ask.no = card.no;
+    ask.approve = [self, call, mute = card.mute] {
+        if (!self) return;
+        if (mute)
+            self->press(*mute, call.app);
+        else
+            self->bringToFront(call.app);
+    };
+    ask.deny = [self, call, leave = card.leave] {
+        if (self && leave) self->press(*leave, call.app);
+    };
+    ask.urgent = false;
+    ask.id = CallCard::id;
+    ask.other = [self, call] {
+        if (self) self->bringToFront(call.app);
+    };
+    ask.hold = false;
+    ask.tone = NoticeGlow::Tone::info();
+    if (card.offersHide) {
+        CallPeekHost* h = &host;
+        ask.more = std::pair{QStringLiteral("Hide pill"), std::function<void()>([self, h] {
+                                 if (!self) return;
+                                 self->m_hidPill = true;
+                                 h->toggleMeeting();
+                             })};
+    }
+    ask.color = CallCard::color;
+    if (m_deps.icon) {
+        const QImage image = m_deps.icon(call);
+        if (!image.isNull()) ask.image = std::make_shared<const QImage>(image);
+    }
+    ask.escapable = false;
+    if (m_deps.ask) m_deps.ask(ask);
+}
+
+void CallPeek::bringToFront(const CallApp& app) {
+    if (Env::offscreen()) return;
+    if (const auto w = windowOf(app)) m_deps.windows->activate(w->id);
+}
+
+void CallPeek::press(const CallShortcut& shortcut, const CallApp& app) {
+    if (Env::offscreen() || !m_deps.windows || !m_deps.windows->available()) return;
+    const auto target = windowOf(app);
+    if (!target) return;
+    m_deps.windows->activate(target->id);
+    const QSet<qint64> pids = pidsOf(app);
+    QPointer<CallPeek> self(this);
+    QTimer::singleShot(keyDelayMs, this, [self, shortcut, pids] {
+        if (!self) return;
+        // Only into the call app: when another window is in front, the keystroke is dropped.
+        const auto active = self->m_deps.windows->active();
+        if (!active || !pids.contains(active->pid)) return;
+        self->m_deps.windows->postKey(shortcut.keysym, shortcut.modifiers);
+    });
+}
+
+void CallPeek::ended(CallPeekHost& host) {
+    if (!m_hidPill) return;
+    m_hidPill = false;
+    if (host.awayReason() == CallPeekHost::Away::meeting) host.toggleMeeting();
+}
+
+} // namespace vetra

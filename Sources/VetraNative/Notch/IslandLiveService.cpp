@@ -1,0 +1,223 @@
+#include "VetraNative/Notch/IslandLiveService.h"
+
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraNative/Calls/CallWatch.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace vetra {
+
+namespace {
+
+constexpr double kIconSide = 64;
+constexpr double kScale = 2;
+
+// The Icon= entry of an app's desktop entry, looked up under each of its known ids.
+QImage desktopIcon(const QString& appId) {
+    QStringList ids{appId};
+    for (const auto* table : {&Calls::apps(), &Calls::browsers()})
+        for (const Calls::KnownApp& k : *table)
+            if (k.app.bundleId == appId) ids << k.ids;
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString& id : ids) {
+        for (const QString& dir : dirs) {
+            for (const QString& name : {id, id.toLower()}) {
+                QFile f(dir + QLatin1Char('/') + name + QStringLiteral(".desktop"));
+                if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+                while (!f.atEnd()) {
+                    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+                    if (!line.startsWith(QLatin1String("Icon="))) continue;
+                    const QString icon = line.mid(5);
+                    const QIcon i = icon.startsWith(QLatin1Char('/')) ? QIcon(icon) : QIcon::fromTheme(icon);
+                    if (!i.isNull()) return i.pixmap(QSize(128, 128)).toImage();
+                }
+            }
+        }
+    }
+    const QIcon themed = QIcon::fromTheme(appId);
+    return themed.isNull() ? QImage() : themed.pixmap(QSize(128, 128)).toImage();
+}
+
+QImage cachedIcon(const QString& appId) {
+    static QHash<QString, QImage> cache;
+    const auto it = cache.constFind(appId);
+    if (it != cache.constEnd()) return *it;
+    const QImage image = IslandLiveService::appIcon()(appId);
+    cache.insert(appId, image);
+    return image;
+}
+
+// The phone icon of the icon theme, 0.62 of a 16-point box, centred.
+QImage phoneSymbol() {
+    const double box = 16;
+    QImage out(QSize(static_cast<int>(box * kScale), static_cast<int>(box * kScale)), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    out.setDevicePixelRatio(kScale);
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("call-start"));
+    if (icon.isNull()) return out;
+    const double side = box * 0.62;
+    QPainter p(&out);
+    p.drawPixmap(QRectF((box - side) / 2, (box - side) / 2, side, side),
+                 icon.pixmap(QSize(static_cast<int>(side * kScale), static_cast<int>(side * kScale))), QRectF());
+    return out;
+}
+
+QString zeroDigits(QString text) {
+    for (QChar& c : text)
+        if (c.isDigit()) c = QLatin1Char('0');
+    return text;
+}
+
+} // namespace
+
+IslandLiveService::IslandLiveService(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // well within the 50 ms the line may be late
+    connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
+}
+
+IslandLiveService& IslandLiveService::shared() {
+    static IslandLiveService* service = [] {
+        auto* s = new IslandLiveService();
+        Sources d;
+        d.callShow = [] { return AppSettings().callShow(); };
+        d.call = [] { return CallWatch::shared().state(); };
+        s->setSources(std::move(d));
+        return s;
+    }();
+    return *service;
+}
+
+std::function<QImage(const QString&)>& IslandLiveService::appIcon() {
+    static std::function<QImage(const QString&)> lookup = desktopIcon;
+    return lookup;
+}
+
+void IslandLiveService::setSources(Sources sources) {
+    m_sources = std::move(sources);
+    if (!m_sources.now) m_sources.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+    if (!m_sources.events) m_sources.events = [] { return QList<DayEvent>(); };
+    if (!m_sources.callShow) m_sources.callShow = [] { return CallShow{}; };
+    if (!m_sources.call) m_sources.call = [] { return std::optional<CallState>(); };
+    if (!m_sources.visible) m_sources.visible = [] { return true; };
+}
+
+void IslandLiveService::start() {
+    if (m_started) return;
+    m_started = true;
+    if (m_sources.watchTime) m_subscriptions.append(m_sources.watchTime([this] { refresh(); }));
+    if (m_sources.watchVisibility) m_subscriptions.append(m_sources.watchVisibility([this] { refresh(); }));
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+void IslandLiveService::focusToggle() {
+    if (!m_sources.time || !m_sources.focusAct) return;
+    const auto state = m_sources.time();
+    if (!state) return;
+    m_sources.focusAct(state->focus.endsAt.has_value());
+}
+
+void IslandLiveService::refresh() {
+    m_timer.stop();
+    const std::optional<TimeState> state = m_sources.time ? m_sources.time() : std::nullopt;
+    if (!state) return;
+    const double now = m_sources.now();
+    const QList<DayEvent> events = m_sources.events();
+    const CallShow show = m_sources.callShow();
+    const std::optional<CallState> call = show.notch ? m_sources.call() : std::nullopt;
+    const bool callTime = show.pill == CallPill::time;
+
+    if (m_island.show) {
+        const auto slot = IslandLive::slot(*state, events, now, call, callTime);
+        m_line = slot ? std::optional(lineFor(*slot, *state, now, call, show.pill)) : std::nullopt;
+        if (m_island.setReal) m_island.setReal(m_line);
+        if (!m_island.previewing || !m_island.previewing()) m_island.show(m_line);
+    }
+
+    if (m_paused) {
+        const double left = state->focus.endsAt ? std::max(*state->focus.endsAt - now, 0.0) : state->focus.leftMs;
+        BarFocus b;
+        b.focusClock = TimeTool::countdownText(left);
+        b.focusClockShape = zeroDigits(b.focusClock);
+        b.focusRunning = state->focus.endsAt.has_value();
+        b.focusMinutesLeft = left >= 60000 ? static_cast<int>(std::ceil(left / 60000)) : 0;
+        if (b != m_bar) {
+            m_bar = b;
+            if (bar) bar(b);
+        }
+    }
+
+    if (!m_sources.visible()) return; // the visibility listener refreshes when it can be seen again
+    std::optional<double> delay;
+    if (m_paused) {
+        if (state->focus.endsAt) {
+            const double d = *state->focus.endsAt - now;
+            delay = d > 0 ? std::fmod(d - 1, 1000) + 1 : 1000;
+        }
+    } else {
+        delay = IslandLive::nextChange(*state, events, now, call, callTime);
+    }
+    if (delay) m_timer.start(static_cast<int>(std::max(std::floor(*delay), 0.0)));
+}
+
+std::optional<int> IslandLiveService::armedMs() const {
+    if (!m_timer.isActive()) return std::nullopt;
+    return m_timer.interval();
+}
+
+LiveLine IslandLiveService::lineFor(const IslandLive::Slot& slot, const TimeState& state, double now,
+                                    const std::optional<CallState>& call, CallPill pill) {
+    LiveLine line;
+    line.kind = slot.kind;
+    line.text = slot.text;
+    line.id = slot.id;
+    line.title = slot.title;
+    line.progress = IslandLive::progress(slot, state, now);
+    line.rate = IslandLive::drift(slot, state, now);
+    const bool isCall = slot.kind == IslandLive::Kind::call;
+    if (isCall) line.icon = callIcon(call);
+    line.mic = call && call->mic;
+    line.clockBeside = isCall && pill == CallPill::clock;
+    return line;
+}
+
+std::shared_ptr<const QImage> IslandLiveService::callIcon(const std::optional<CallState>& call) {
+    const QImage app = call ? cachedIcon(call->app.bundleId) : QImage();
+    QImage site;
+    if (call && call->app.site && call->app.site->appBundle) site = cachedIcon(*call->app.site->appBundle);
+    if (!site.isNull()) {
+        QImage out(QSize(static_cast<int>(kIconSide * kScale), static_cast<int>(kIconSide * kScale)),
+                   QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        out.setDevicePixelRatio(kScale);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, kIconSide, kIconSide), site);
+        if (!app.isNull()) {
+            const double badge = kIconSide * 0.48;
+            p.drawImage(QRectF(-2, kIconSide - badge + 2, badge, badge), app); // lower left corner
+        }
+        p.end();
+        return std::make_shared<const QImage>(out);
+    }
+    if (!app.isNull()) return std::make_shared<const QImage>(app);
+    return std::make_shared<const QImage>(phoneSymbol());
+}
+
+std::optional<LiveLine> IslandLiveService::demoCall(CallPill pill, double now) {
+    const auto zoom = Calls::app(QStringLiteral("zoom"));
+    if (!zoom) return std::nullopt;
+    const CallState call{*zoom, true, true, now - (720000 + 5000)};
+    const TimeState idle;
+    const auto slot = IslandLive::slot(idle, {}, now, call, pill == CallPill::time);
+    if (!slot) return std::nullopt;
+    return lineFor(*slot, idle, now, call, pill);
+}
+
+} // namespace vetra

@@ -1,0 +1,229 @@
+#include "VetraCore/Calls/CallModel.h"
+#include "VetraNative/Calls/CallSystem.h"
+#include "Support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+using namespace vetra;
+
+namespace {
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// A private PulseAudio server with a null sink, whose monitor stands in for a microphone.
+class PulseServer {
+public:
+    PulseServer() {
+        const QString dir = m_dir.path();
+        m_socket = dir + QStringLiteral("/native");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_RUNTIME_DIR", dir);
+        m_env.insert("HOME", dir);
+        m_env.insert("PULSE_SERVER", QStringLiteral("unix:") + m_socket);
+        m_server.setProcessEnvironment(m_env);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral("pulseaudio"),
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                        "--system=false", "-L", "module-null-sink sink_name=test",
+                        "-L", QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(m_socket)});
+        m_up = m_server.waitForStarted(5000) && waitFor([&] { return QFile::exists(m_socket); }, 10000);
+        qputenv("PULSE_SERVER", m_env.value("PULSE_SERVER").toUtf8());
+    }
+    ~PulseServer() {
+        m_server.terminate();
+        m_server.waitForFinished(3000);
+        qunsetenv("PULSE_SERVER");
+    }
+    bool up() const { return m_up; }
+    int pactl(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(QStringLiteral("pactl"), args);
+        p.waitForFinished(5000);
+        return p.exitCode();
+    }
+    std::unique_ptr<QProcess> record(const QString& device) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(m_env);
+        p->start(QStringLiteral("parecord"), {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
+        p->waitForStarted(5000);
+        return p;
+    }
+
+private:
+    test::TempDir m_dir;
+    QString m_socket;
+    QProcessEnvironment m_env;
+    QProcess m_server;
+    bool m_up = false;
+};
+
+} // namespace
+
+TEST(PulseAudioInputs, SeesARealCaptureStreamAndTheDefaultInput) {
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) GTEST_SKIP() << "no pulseaudio";
+    PulseServer server;
+    ASSERT_TRUE(server.up());
+    ASSERT_EQ(server.pactl({"set-default-source", "test.monitor"}), 0);
+
+    auto audio = AudioInputs::pulse();
+    int defaults = 0, captures = 0, deviceChanges = 0;
+    Subscription a = audio->onDefaultInputChanged([&] { ++defaults; });
+    Subscription b = audio->onCapturesChanged([&] { ++captures; });
+    Subscription c = audio->onDeviceChanged("test.monitor", [&] { ++deviceChanges; });
+    audio->start();
+    ASSERT_TRUE(waitFor([&] { return audio->defaultInput() == "test.monitor"; }));
+    EXPECT_GE(defaults, 1);
+    EXPECT_FALSE(audio->deviceRunning("test.monitor"));
+    EXPECT_TRUE(audio->captures().isEmpty());
+
+    auto rec = server.record("test.monitor");
+    ASSERT_TRUE(waitFor([&] { return !audio->captures().isEmpty() && audio->deviceRunning("test.monitor"); }));
+    const AudioInputs::Capture cap = audio->captures().first();
+    EXPECT_EQ(cap.pid, rec->processId());
+    EXPECT_TRUE(cap.binary == "parecord" || cap.binary == "pacat") << cap.binary.toStdString(); // one program
+    EXPECT_TRUE(cap.running);
+    EXPECT_GE(deviceChanges, 1);
+
+    rec->terminate();
+    rec->waitForFinished(3000);
+    ASSERT_TRUE(waitFor([&] { return audio->captures().isEmpty(); }));
+    EXPECT_GE(captures, 2);
+
+    // A new default input is announced.
+    ASSERT_EQ(server.pactl({"load-module", "module-null-sink", "sink_name=other"}) , 0);
+    ASSERT_EQ(server.pactl({"set-default-source", "other.monitor"}), 0);
+    ASSERT_TRUE(waitFor([&] { return audio->defaultInput() == "other.monitor"; }));
+}
+
+namespace {
+
+// One top-level window of our own with EWMH facts, on the test's X server.
+struct OwnWindow {
+    xcb_connection_t* conn = nullptr;
+    xcb_ewmh_connection_t ewmh{};
+    xcb_window_t id = 0;
+
+    explicit OwnWindow(const QByteArray& title) {
+        conn = xcb_connect(nullptr, nullptr);
+        xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(conn, &ewmh), nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        id = xcb_generate_id(conn);
+        const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(conn, XCB_COPY_FROM_PARENT, id, screen->root, 10, 10, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+        xcb_ewmh_set_wm_pid(&ewmh, id, static_cast<uint32_t>(::getpid()));
+        xcb_ewmh_set_wm_name(&ewmh, id, static_cast<uint32_t>(title.size()), title.constData());
+        xcb_map_window(conn, id);
+        xcb_flush(conn);
+    }
+    ~OwnWindow() {
+        xcb_ewmh_connection_wipe(&ewmh);
+        xcb_disconnect(conn);
+    }
+    // Key events that reached the window so far: (press?, keycode, modifier state).
+    QList<std::tuple<bool, int, int>> keys() {
+        QList<std::tuple<bool, int, int>> out;
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(conn)) {
+            const int type = ev->response_type & ~0x80;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                const auto* k = reinterpret_cast<xcb_key_press_event_t*>(ev);
+                out.append({type == XCB_KEY_PRESS, k->detail, k->state});
+            }
+            free(ev);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(X11CallWindows, TitlesFocusAndKeystrokes) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
+    auto windows = CallWindows::x11();
+    ASSERT_TRUE(windows->available());
+    int activeChanges = 0;
+    Subscription s = windows->onActiveChanged([&] { ++activeChanges; });
+
+    OwnWindow call("Meet \u2013 abc-defg-hij");
+    OwnWindow other("Notes");
+    const QSet<qint64> self{::getpid()};
+    ASSERT_TRUE(waitFor([&] { return windows->windows(self).size() == 2; }));
+    QStringList titles;
+    for (const auto& w : windows->windows(self)) titles << w.title;
+    EXPECT_TRUE(titles.contains(QString::fromUtf8("Meet \u2013 abc-defg-hij")));
+    EXPECT_TRUE(windows->windows({999999}).isEmpty());
+
+    // Let the window manager finish focusing the new windows before asking for ours.
+    waitFor([&] { return windows->active().has_value(); }, 2000);
+    ASSERT_TRUE(windows->activate(call.id));
+    std::optional<CallWindows::Window> active;
+    ASSERT_TRUE(waitFor([&] {
+        active = windows->active();
+        return active && active->id == call.id;
+    }));
+    EXPECT_EQ(active->pid, ::getpid());
+    EXPECT_TRUE(waitFor([&] { return activeChanges >= 1; }));
+    // The window manager hands the keyboard focus over just after it announces the window.
+    ASSERT_TRUE(waitFor([&] {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(call.conn, xcb_get_input_focus(call.conn), nullptr);
+        const bool focused = r && r->focus == call.id;
+        free(r);
+        return focused;
+    }));
+
+    ASSERT_TRUE(windows->postKey(CallShortcut::ctrlShiftM.keysym, CallShortcut::ctrlShiftM.modifiers));
+    QList<std::tuple<bool, int, int>> got;
+    ASSERT_TRUE(waitFor([&] {
+        got << call.keys();
+        return got.size() >= 6; // ctrl, shift, m down; m, shift, ctrl up
+    })) << got.size();
+    bool sawM = false;
+    for (const auto& [press, code, state] : got) {
+        if (press && (state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) ==
+                         (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT))
+            sawM = true; // the key pressed while both modifiers are held
+        (void)code;
+    }
+    EXPECT_TRUE(sawM);
+    EXPECT_TRUE(other.keys().isEmpty());
+}
+
+TEST(ProcCallProcesses, ReadsProcessesAndSeesExits) {
+    auto procs = CallProcesses::proc();
+    const auto self = procs->process(::getpid());
+    ASSERT_TRUE(self.has_value());
+    EXPECT_EQ(self->ppid, ::getppid());
+    EXPECT_FALSE(procs->holdsCamera(::getpid()));
+
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const auto p = procs->process(sleeper.processId());
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->exe, "sleep");
+    EXPECT_EQ(p->comm, "sleep");
+    bool ended = false;
+    Subscription s = procs->onExit(sleeper.processId(), [&] { ended = true; });
+    sleeper.kill();
+    EXPECT_TRUE(waitFor([&] { return ended; }));
+}
