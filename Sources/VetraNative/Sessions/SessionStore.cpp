@@ -1,0 +1,253 @@
+#include "VetraNative/Sessions/SessionStore.h"
+
+#include "VetraCore/Sessions/Ranking.h"
+#include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Support/Env.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace vetra {
+
+namespace {
+
+LiveTailItem tailItem(LiveTailItem::Kind kind, std::optional<QString> name, const QString& text, double at) {
+    LiveTailItem t;
+    t.kind = kind;
+    t.name = std::move(name);
+    t.text = text;
+    t.at = at;
+    return t;
+}
+
+QList<LiveSession> templates(double now) {
+    const QString home = QDir::homePath() + QStringLiteral("/code/");
+    QList<LiveSession> out;
+
+    LiveSession a;
+    a.id = QStringLiteral("7f1c2a90-0000-4000-8000-000000000001");
+    a.folder = QStringLiteral("checkout-api");
+    a.model = QStringLiteral("Opus");
+    a.startedAt = now - 3600000;
+    a.lastActivityAt = now - 4000;
+    a.tokens = 184220;
+    a.turns = 12;
+    a.activity = LiveActivity::tool;
+    a.detail = QStringLiteral("Bash pnpm test --filter payments");
+    a.tool = QStringLiteral("Bash");
+    a.host = SessionHost{QStringLiteral("Terminal"), true};
+    a.said = QStringLiteral("Reading the worker and its tests first.");
+    a.tail = {tailItem(LiveTailItem::Kind::prompt, std::nullopt,
+                       QStringLiteral("make the refund worker idempotent"), now - 600000),
+              tailItem(LiveTailItem::Kind::text, std::nullopt,
+                       QStringLiteral("Reading the worker and its tests first."), now - 590000),
+              tailItem(LiveTailItem::Kind::tool, QStringLiteral("Bash"),
+                       QStringLiteral("pnpm test --filter payments"), now - 4000)};
+
+    LiveSession b;
+    b.id = QStringLiteral("7f1c2a90-0000-4000-8000-000000000002");
+    b.folder = QStringLiteral("vetra");
+    b.model = QStringLiteral("Sonnet");
+    b.startedAt = now - 1200000;
+    b.lastActivityAt = now - 2000;
+    b.tokens = 52900;
+    b.turns = 4;
+    b.activity = LiveActivity::thinking;
+    b.detail = QStringLiteral("read Grep");
+    b.host = SessionHost{QStringLiteral("Ghostty"), false};
+    b.tail = {tailItem(LiveTailItem::Kind::prompt, std::nullopt,
+                       QStringLiteral("why does the peek wrap mid-word"), now - 300000)};
+
+    LiveSession c;
+    c.id = QStringLiteral("7f1c2a90-0000-4000-8000-000000000003");
+    c.folder = QStringLiteral("ledger-web");
+    c.model = QStringLiteral("Opus");
+    c.startedAt = now - 7200000;
+    c.lastActivityAt = now - 30000;
+    c.tokens = 310004;
+    c.turns = 21;
+    c.activity = LiveActivity::waiting;
+    c.detail = QStringLiteral("Should the export keep the old CSV columns?");
+    c.tool = QStringLiteral("AskUserQuestion");
+    c.waitingFor = WaitReason::answer;
+    c.waitKey = QStringLiteral("tu_fake_q");
+    c.host = SessionHost{QStringLiteral("iTerm"), true};
+    c.said = QStringLiteral("The export has two consumers: the accountant's sheet and the bank upload.");
+    c.questions = QList<LiveQuestion>();
+    c.tail = {tailItem(LiveTailItem::Kind::prompt, std::nullopt,
+                       QStringLiteral("add a GST column to the export"), now - 900000),
+              tailItem(LiveTailItem::Kind::text, std::nullopt,
+                       QStringLiteral("The export has two consumers."), now - 60000)};
+
+    for (LiveSession* s : {&a, &b, &c}) {
+        s->agent = AgentKind::claude;
+        s->cwd = home + s->folder;
+        s->source = LiveSession::Source::both;
+        out.append(*s);
+    }
+    return out;
+}
+
+} // namespace
+
+SessionStore::SessionStore(QObject* parent) : QObject(parent) {}
+
+SessionStore::~SessionStore() {
+    if (watcher_) watcher_->stop();
+    watcher_.reset();
+}
+
+Subscription SessionStore::addListener(Listener listener) {
+    const quint64 id = nextListener_++;
+    listeners_.insert(id, std::move(listener));
+    QPointer<SessionStore> self(this);
+    return Subscription([self, id] {
+        if (self) self->listeners_.remove(id);
+    });
+}
+
+void SessionStore::start() {
+    if (started_) return;
+    started_ = true;
+    const qint64 count = Env::fakeSessions();
+    if (count >= 1) {
+        apply(fakes(int(std::min<qint64>(count, 10000)), Env::flag(QStringLiteral("VETRA_FAKE_WORKING")),
+                    double(QDateTime::currentMSecsSinceEpoch())));
+        return;
+    }
+    QPointer<SessionStore> self(this);
+    auto publish = [self](const QList<LiveSession>& list) {
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, list] {
+                if (self) self->apply(list);
+            },
+            Qt::QueuedConnection);
+    };
+    watcher_ = std::make_unique<SessionWatcher>(SessionHomes::fromEnvironment(), publish, onClaudeFiles);
+    watcher_->start();
+    show();
+}
+
+void SessionStore::apply(const QList<LiveSession>& list) {
+    sessions_ = list;
+    show();
+    if (Env::log()) {
+        QStringList parts;
+        for (const auto& s : list)
+            parts.append(s.folder + u'[' + rawValue(s.activity) +
+                         (s.waitingFor ? u'/' + rawValue(*s.waitingFor) : QString()) + u']');
+        vlog(QStringLiteral("sessions: ") + (list.isEmpty() ? QStringLiteral("none") : parts.join(u' ')));
+    }
+    if (const auto path = Env::snapshotPath()) write(list, *path);
+    // A listener may add or cancel listeners; the ones present now are called.
+    const auto current = listeners_;
+    for (auto it = current.cbegin(); it != current.cend(); ++it)
+        if (listeners_.contains(it.key())) it.value()(list);
+}
+
+void SessionStore::show() {
+    const bool visible = agentsScreenShowing && agentsScreenShowing();
+    if (visible != eager_) {
+        eager_ = visible;
+        if (watcher_) watcher_->setEager(visible);
+    }
+    if (visible && !Ranking::same(onScreen_, sessions_)) {
+        onScreen_ = sessions_;
+        emit onScreenChanged();
+    }
+}
+
+QList<LiveSession> SessionStore::fakes(int count, double now) {
+    const QList<LiveSession> base = templates(now);
+    QList<LiveSession> out;
+    for (int i = 0; i < count; ++i) {
+        LiveSession s = base[i % 3];
+        if (i >= 3) {
+            s.id += u'-' + QString::number(i);
+            s.folder += u'-' + QString::number(i);
+        }
+        out.append(s);
+    }
+    Ranking::assignColors(out);
+    return out;
+}
+
+QList<LiveSession> SessionStore::fakes(int count, bool working, double now) {
+    QList<LiveSession> out = fakes(count, now);
+    if (working)
+        for (auto& s : out) {
+            s.activity = LiveActivity::tool;
+            s.tool = QStringLiteral("Edit");
+            s.waitingFor.reset();
+        }
+    return out;
+}
+
+QJsonObject SessionStore::toJson(const LiveSession& s) {
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), s.id);
+    o.insert(QStringLiteral("agent"), rawValue(s.agent));
+    o.insert(QStringLiteral("folder"), s.folder);
+    o.insert(QStringLiteral("cwd"), s.cwd);
+    if (s.model) o.insert(QStringLiteral("model"), *s.model);
+    o.insert(QStringLiteral("startedAt"), s.startedAt);
+    o.insert(QStringLiteral("lastActivityAt"), s.lastActivityAt);
+    o.insert(QStringLiteral("tokens"), s.tokens);
+    o.insert(QStringLiteral("turns"), s.turns);
+    o.insert(QStringLiteral("partial"), s.partial);
+    o.insert(QStringLiteral("activity"), rawValue(s.activity));
+    o.insert(QStringLiteral("detail"), s.detail);
+    if (s.tool) o.insert(QStringLiteral("tool"), *s.tool);
+    if (s.waitingFor) o.insert(QStringLiteral("waitingFor"), rawValue(*s.waitingFor));
+    if (s.waitKey) o.insert(QStringLiteral("waitKey"), *s.waitKey);
+    o.insert(QStringLiteral("stopped"), s.stopped);
+    o.insert(QStringLiteral("color"), s.color);
+    if (s.pid) o.insert(QStringLiteral("pid"), *s.pid);
+    o.insert(QStringLiteral("source"), rawValue(s.source));
+    o.insert(QStringLiteral("resumed"), s.resumed);
+    QJsonArray tail;
+    for (const auto& t : s.tail) {
+        QJsonObject item;
+        item.insert(QStringLiteral("kind"), rawValue(t.kind));
+        if (t.name) item.insert(QStringLiteral("name"), *t.name);
+        item.insert(QStringLiteral("text"), t.text);
+        if (t.at) item.insert(QStringLiteral("at"), *t.at);
+        tail.append(item);
+    }
+    o.insert(QStringLiteral("tail"), tail);
+    if (s.host)
+        o.insert(QStringLiteral("host"),
+                 QJsonObject{{QStringLiteral("app"), s.host->app}, {QStringLiteral("exact"), s.host->exact}});
+    if (s.said) o.insert(QStringLiteral("said"), *s.said);
+    if (s.questions) {
+        QJsonArray qs;
+        for (const auto& q : *s.questions) {
+            QJsonObject item{{QStringLiteral("text"), q.text}};
+            if (q.options) item.insert(QStringLiteral("options"), QJsonArray::fromStringList(*q.options));
+            qs.append(item);
+        }
+        o.insert(QStringLiteral("questions"), qs);
+    }
+    if (s.plan) o.insert(QStringLiteral("plan"), *s.plan);
+    if (s.call) o.insert(QStringLiteral("call"), *s.call);
+    if (s.lineKey) o.insert(QStringLiteral("lineKey"), *s.lineKey);
+    return o;
+}
+
+bool SessionStore::write(const QList<LiveSession>& list, const QString& path) {
+    QJsonArray arr;
+    for (const auto& s : list)
+        arr.append(toJson(s));
+    QByteArray bytes = QJsonDocument(arr).toJson(QJsonDocument::Indented);
+    if (bytes.endsWith('\n')) bytes.chop(1);
+    // The file holds what agents said and plan to run: written private to the user.
+    return writeFileAtomically(QFileInfo(path).absoluteFilePath(), bytes);
+}
+
+} // namespace vetra

@@ -1,0 +1,308 @@
+#include "VetraNative/Sessions/SessionWatcher.h"
+
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Sessions/Processes.h"
+#include "VetraCore/Support/Env.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <sys/stat.h>
+
+using namespace vetra;
+
+namespace {
+
+QString isoNow(qint64 offsetMs = 0) {
+    return QDateTime::currentDateTimeUtc().addMSecs(offsetMs).toString(Qt::ISODateWithMs);
+}
+
+QByteArray userLine(const QString& cwd, const QString& id, const QString& text, const QString& uuid) {
+    return QStringLiteral(
+               R"({"type":"user","cwd":"%1","sessionId":"%2","message":{"role":"user","content":"%3"},"uuid":"%4","timestamp":"%5"})")
+               .arg(cwd, id, text, uuid, isoNow())
+               .toUtf8() +
+           '\n';
+}
+
+QByteArray assistantLine(const QString& cwd, const QString& id, const QString& text, const QString& uuid) {
+    return QStringLiteral(
+               R"({"type":"assistant","cwd":"%1","sessionId":"%2","message":{"role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":"%3"}],"stop_reason":"end_turn","usage":{"input_tokens":10,"output_tokens":5}},"uuid":"%4","timestamp":"%5"})")
+               .arg(cwd, id, text, uuid, isoNow())
+               .toUtf8() +
+           '\n';
+}
+
+// Gathers the lists the watcher publishes on its own thread.
+struct Published {
+    std::mutex lock;
+    QList<QList<LiveSession>> lists;
+    QStringList claudeFiles;
+
+    SessionWatcher::Publish publish() {
+        return [this](const QList<LiveSession>& l) {
+            std::lock_guard g(lock);
+            lists.append(l);
+        };
+    }
+    SessionWatcher::ClaudeFiles files() {
+        return [this](const QStringList& paths) {
+            std::lock_guard g(lock);
+            claudeFiles += paths;
+        };
+    }
+    QList<LiveSession> last() {
+        std::lock_guard g(lock);
+        return lists.isEmpty() ? QList<LiveSession>() : lists.last();
+    }
+    // Runs the event loop until the latest list satisfies the test or the deadline passes.
+    bool waitFor(const std::function<bool(const QList<LiveSession>&)>& pred, int deadlineMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < deadlineMs) {
+            if (pred(last())) return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        return pred(last());
+    }
+};
+
+const LiveSession* find(const QList<LiveSession>& list, const std::function<bool(const LiveSession&)>& pred) {
+    for (const auto& s : list)
+        if (pred(s)) return &s;
+    return nullptr;
+}
+
+class SessionWatcherTest : public testing::Test {
+protected:
+    test::TempDir tmp;
+    SessionHomes homes;
+    QString workDir;
+    QString projectDir;
+
+    void SetUp() override {
+        homes.claude = tmp.file(QStringLiteral("claude"));
+        homes.codex = tmp.file(QStringLiteral("codex"));
+        homes.grok = tmp.file(QStringLiteral("grok"));
+        homes.cursor = tmp.file(QStringLiteral("cursor"));
+        homes.gemini = tmp.file(QStringLiteral("gemini"));
+        homes.opencode = tmp.file(QStringLiteral("opencode"));
+        workDir = tmp.file(QStringLiteral("work/my app"));
+        QDir().mkpath(workDir);
+        projectDir = homes.claude + QStringLiteral("/projects/") + Processes::projectSlug(workDir);
+        QDir().mkpath(projectDir);
+        QDir().mkpath(homes.claude + QStringLiteral("/sessions"));
+    }
+
+    static SessionWatcher::System noProcesses() {
+        SessionWatcher::System s = SessionWatcher::realSystem();
+        s.listProcesses = [] { return QString(); };
+        s.procTable = [] { return ProcTable(); };
+        return s;
+    }
+
+    static void append(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(bytes);
+    }
+
+    static bool waitStarted(SessionWatcher& w) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if (w.stats().recomputes >= 1) return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+};
+
+TEST_F(SessionWatcherTest, TranscriptAppearsGrowsAndGoesQuiet) {
+    Published pub;
+    SessionWatcher w(homes, pub.publish(), pub.files(), noProcesses());
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+
+    const QString id = QStringLiteral("0a1b2c3d-1111-2222-3333-444455556666");
+    const QString path = projectDir + u'/' + id + QStringLiteral(".jsonl");
+    append(path, userLine(workDir, id, QStringLiteral("fix the login test"), QStringLiteral("u1")));
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        const auto* s = find(l, [&](const LiveSession& s) { return s.id == id; });
+        return s && s->activity == LiveActivity::thinking && s->turns == 1;
+    })) << "a new transcript shows as a thinking session";
+    const LiveSession first = *find(pub.last(), [&](const LiveSession& s) { return s.id == id; });
+    EXPECT_EQ(first.source, LiveSession::Source::transcript);
+    EXPECT_EQ(first.cwd, workDir);
+    EXPECT_EQ(first.folder, QStringLiteral("my app"));
+
+    append(path, assistantLine(workDir, id, QStringLiteral("Fixed it."), QStringLiteral("a1")));
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        const auto* s = find(l, [&](const LiveSession& s) { return s.id == id; });
+        return s && s->tail.size() == 2 && s->activity == LiveActivity::waiting &&
+               s->waitingFor == WaitReason::reply;
+    })) << "the reply shows, then the wait for the user once confirmed";
+
+    // Nothing written for longer than a transcript alone counts as alive.
+    const QByteArray native = QFile::encodeName(path);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = QDateTime::currentSecsSinceEpoch() - 25;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        const auto* s = find(l, [&](const LiveSession& s) { return s.id == id; });
+        return s && s->activity == LiveActivity::finished;
+    })) << "a quiet transcript without a process is finished";
+
+    std::lock_guard g(pub.lock);
+    EXPECT_TRUE(pub.claudeFiles.contains(path));
+}
+
+TEST_F(SessionWatcherTest, AgentProcessAppearsPairsAndExits) {
+    // A real process whose command line reads like Claude Code.
+    const QString bin = tmp.file(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString fake = bin + QStringLiteral("/claude");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), fake));
+
+    const QString id = QStringLiteral("9f8e7d6c-1111-2222-3333-444455556666");
+    append(projectDir + u'/' + id + QStringLiteral(".jsonl"),
+           userLine(workDir, id, QStringLiteral("hello"), QStringLiteral("u1")));
+
+    Published pub;
+    SessionWatcher w(homes, pub.publish());
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+
+    QProcess agent;
+    agent.setWorkingDirectory(workDir);
+    agent.start(fake, {QStringLiteral("600")});
+    ASSERT_TRUE(agent.waitForStarted());
+    const qint32 pid = qint32(agent.processId());
+
+    // Claude Code announces itself with a status file named after its pid.
+    QFile status(homes.claude + QStringLiteral("/sessions/") + QString::number(pid) +
+                 QStringLiteral(".json"));
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+    status.write(QStringLiteral(R"({"pid":%1,"sessionId":"%2","status":"busy","startedAt":%3})")
+                     .arg(pid)
+                     .arg(id)
+                     .arg(QDateTime::currentMSecsSinceEpoch())
+                     .toUtf8());
+    status.close();
+
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        return find(l, [&](const LiveSession& s) { return s.pid == pid; });
+    })) << "the new agent process is found";
+    const LiveSession s = *find(pub.last(), [&](const LiveSession& s) { return s.pid == pid; });
+    EXPECT_EQ(s.id, id);
+    EXPECT_EQ(s.source, LiveSession::Source::both);
+    EXPECT_EQ(s.cwd, workDir);
+
+    const auto fresh = w.freshSession(id);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->pid, pid);
+    EXPECT_FALSE(w.freshSession(QStringLiteral("nope")));
+
+    agent.kill();
+    agent.waitForFinished();
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        return !find(l, [&](const LiveSession& s) { return s.pid == pid; });
+    })) << "the exit is noticed without polling";
+    w.stop();
+}
+
+TEST_F(SessionWatcherTest, StopEndsAllWork) {
+    Published pub;
+    SessionWatcher w(homes, pub.publish(), {}, noProcesses());
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+    w.stop();
+    const int before = w.stats().recomputes;
+    append(projectDir + QStringLiteral("/late.jsonl"), userLine(workDir, "late", "x", "u"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(w.stats().recomputes, before);
+    EXPECT_TRUE(pub.last().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SessionHomesTest, EnvironmentNamesTheHomes) {
+    {
+        test::ScopedEnv claude("VETRA_CLAUDE_HOME", QByteArray());
+        test::ScopedEnv codex("VETRA_CODEX_HOME", QByteArray("/x/codex"));
+        test::ScopedEnv oc("VETRA_OPENCODE_DATA", std::nullopt);
+        test::ScopedEnv xdg("XDG_DATA_HOME", QByteArray("/data"));
+        Env::resetForTesting();
+        const auto h = SessionHomes::fromEnvironment();
+        EXPECT_EQ(h.claude, QString()); // set, even empty, is taken as it is
+        EXPECT_EQ(h.codex, QStringLiteral("/x/codex"));
+        EXPECT_EQ(h.grok, QDir::homePath() + QStringLiteral("/.grok"));
+        EXPECT_EQ(h.opencode, QStringLiteral("/data/opencode"));
+    }
+    {
+        test::ScopedEnv oc("VETRA_OPENCODE_DATA", QByteArray("/o"));
+        Env::resetForTesting();
+        EXPECT_EQ(SessionHomes::fromEnvironment().opencode, QStringLiteral("/o"));
+    }
+    Env::resetForTesting();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionWatcherTest, SweepIndexesEachToolsFiles) {
+    const QDate today = QDate::currentDate();
+    const QString codexDay = homes.codex + QStringLiteral("/sessions/") + today.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString oldDay =
+        homes.codex + QStringLiteral("/sessions/") + today.addDays(-3).toString(QStringLiteral("yyyy/MM/dd"));
+    const QString uuid = QStringLiteral("11111111-2222-4333-8444-555555555555");
+    tmp.write(codexDay.mid(tmp.path().size() + 1) + QStringLiteral("/rollout-x-") + uuid + QStringLiteral(".jsonl"),
+              QByteArray(R"({"type":"session_meta","payload":{"cwd":"/w/codexproj"}})") + '\n');
+    tmp.write(oldDay.mid(tmp.path().size() + 1) + QStringLiteral("/rollout-old.jsonl"), "{}\n");
+    // A sub-agent's file one folder deeper, and an empty file, are not sessions.
+    tmp.write(projectDir.mid(tmp.path().size() + 1) + QStringLiteral("/deeper/sub.jsonl"),
+              userLine(workDir, "sub", "x", "u"));
+    tmp.write(projectDir.mid(tmp.path().size() + 1) + QStringLiteral("/empty.jsonl"), QByteArray());
+    const QString hash = QStringLiteral("abc123");
+    tmp.write(QStringLiteral("gemini/tmp/") + hash + QStringLiteral("/.project_root"), "/w/gemini-proj\n");
+    tmp.write(QStringLiteral("gemini/tmp/") + hash + QStringLiteral("/chats/session-2025-01.json"),
+              R"({"sessionId":"g1","messages":[]})");
+
+    Published pub;
+    SessionWatcher w(homes, pub.publish(), {}, noProcesses());
+    w.start();
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) { return l.size() == 2; }));
+    const auto list = pub.last();
+    const auto* codex = find(list, [](const LiveSession& s) { return s.agent == AgentKind::codex; });
+    ASSERT_TRUE(codex);
+    EXPECT_EQ(codex->id, uuid);
+    const auto* gemini = find(list, [](const LiveSession& s) { return s.agent == AgentKind::gemini; });
+    ASSERT_TRUE(gemini);
+    EXPECT_EQ(gemini->id, QStringLiteral("g1"));  // a whole-file chat names its session inside
+    EXPECT_EQ(gemini->cwd, QStringLiteral("/w/gemini-proj"));
+
+    // The empty file becomes a session once it is written to.
+    append(projectDir + QStringLiteral("/empty.jsonl"), userLine(workDir, "empty", "now", "u2"));
+    EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        return find(l, [](const LiveSession& s) { return s.id == u"empty"; });
+    }));
+}
+
+} // namespace
