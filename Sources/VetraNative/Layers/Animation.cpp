@@ -68,6 +68,15 @@ std::optional<double> Animation::passTime(double parentTime, double inherited) c
     return t;
 }
 
+std::optional<double> Animation::nextChange(double parentTime, double inherited) const {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    if (speed <= 0) return never;
+    const double a = (parentTime - beginTime) * speed;
+    if (a < 0) return beginTime; // holds still (first value or nothing) until it begins
+    if (a >= activeDuration(inherited)) return never;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- property animations
 
 namespace {
@@ -296,6 +305,25 @@ std::optional<double> FadeTransition::progressAt(double parentTime) const {
     if (!t) return std::nullopt;
     const double d = simpleDuration();
     return d > 0 ? *t / d : 1.0;
+}
+
+std::optional<double> KeyframeAnimation::nextChange(double parentTime, double inherited) const {
+    auto base = Animation::nextChange(parentTime, inherited);
+    if (base || calculationMode != CalculationMode::Discrete || timingFunction || autoreverses) return base;
+    const double d = simpleDuration(inherited);
+    const qsizetype n = values.size();
+    if (d <= 0 || n == 0) return base;
+    // The next step boundary within the pass (the pass's end starts the next pass).
+    const double a = (parentTime - beginTime) * speed;
+    double pos = std::fmod(a + timeOffset, d);
+    if (pos < 0) pos += d;
+    double boundary = d;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double k = (keyTimes.size() >= n ? keyTimes[i] : double(i) / double(n)) * d;
+        if (k > pos + 1e-9) boundary = std::min(boundary, k);
+    }
+    const double next = std::min(a + (boundary - pos), activeDuration(inherited));
+    return beginTime + next / speed;
 }
 
 // ---------------------------------------------------------------- groups

@@ -67,6 +67,11 @@ public:
     // parent time, or nothing when the animation shows nothing then.
     std::optional<double> passTime(double parentTime, double inherited = 0) const;
 
+    // When the shown value next changes, as a parent time: nothing while it changes all
+    // the time, infinity when it never will again. Lets the clock sleep between the steps
+    // of a discrete animation and until a delayed one begins.
+    virtual std::optional<double> nextChange(double parentTime, double inherited = 0) const;
+
     // Lays the animation's value at `parentTime` over `p` (which already holds the model
     // and the animations added before this one).
     virtual void apply(LayerProperties& p, double parentTime, double inherited = 0) const = 0;
@@ -161,6 +166,8 @@ public:
     QList<double> keyTimes;
     QList<MediaTimingFunction> timingFunctions;
     CalculationMode calculationMode = CalculationMode::Linear;
+
+    std::optional<double> nextChange(double parentTime, double inherited = 0) const override;
 
 protected:
     LayerValue valueAt(double t, double d, const LayerValue& below) const override;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,9 @@ FrameClock& FrameClock::shared() {
 FrameClock::FrameClock() {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FrameClock::tick);
+    m_wake.setSingleShot(true);
+    m_wake.setTimerType(Qt::PreciseTimer);
+    connect(&m_wake, &QTimer::timeout, this, &FrameClock::tick);
 }
 
 double FrameClock::now() const {
@@ -45,6 +49,7 @@ void FrameClock::setRefreshRate(double hz) {
 }
 
 void FrameClock::ensureTicking() {
+    m_wake.stop();
     if (m_timer.isActive()) return;
     m_timer.start(int(std::max(1L, std::lround(1000.0 / refreshRate()))));
 }
@@ -87,12 +92,13 @@ void FrameClock::flush() {
 void FrameClock::tick() {
     const double t = now();
     m_frameRequested = false;
-    bool running = false;
+    double next = std::numeric_limits<double>::infinity();
     const auto watched = m_watched; // advancing may add or remove layers
     for (Layer* layer : watched) {
         if (!m_watched.contains(layer)) continue;
-        if (layer->advanceAnimations(t)) {
-            running = true;
+        double layerNext = next;
+        if (layer->advanceAnimations(t, &layerNext)) {
+            next = std::min(next, layerNext);
         } else {
             m_watched.remove(layer);
         }
@@ -101,7 +107,18 @@ void FrameClock::tick() {
         host->presentFrame();
     emit frame(t);
     flush();
-    if (!running && !m_frameRequested) m_timer.stop();
+    if (m_frameRequested || next <= t) {
+        ensureTicking();
+        return;
+    }
+    m_timer.stop();
+    if (std::isfinite(next)) {
+        // Wake just after the step, so the frame drawn then shows it.
+        m_scheduledIn = next - t;
+        m_wake.start(int(std::ceil(m_scheduledIn * 1000)) + 1);
+    } else {
+        m_wake.stop();
+    }
 }
 
 double currentMediaTime() { return FrameClock::shared().now(); }

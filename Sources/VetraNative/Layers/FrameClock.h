@@ -15,9 +15,11 @@ class LayerHost;
 //
 // now() is media time in seconds from a monotonic clock (injectable: tests install their
 // own and step it). The clock ticks at the screen's refresh rate only while some layer
-// has an animation that has not reached its end or a hosted layer changed since the last
-// frame; when nothing moves its timer is stopped. Each tick completes animations that
-// ended, runs pending completions and asks the hosts that changed to repaint.
+// has an animation that moves or a hosted layer changed since the last frame. When the
+// only animations left step discretely or have not begun yet, it books one frame for the
+// next step instead; when nothing moves no timer runs at all. Each tick completes
+// animations that ended, runs pending completions and asks the hosts that changed to
+// repaint.
 class FrameClock : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +33,12 @@ public:
     double refreshRate() const;
     void setRefreshRate(double hz);
 
+    // Frames every refresh: something moves all the time.
     bool isTicking() const { return m_timer.isActive(); }
+    // One frame booked for later: only discrete steps or delayed starts are pending.
+    bool isScheduled() const { return m_wake.isActive(); }
+    // Seconds until that booked frame (from the last tick), or a negative number.
+    double scheduledIn() const { return m_wake.isActive() ? m_scheduledIn : -1; }
     // One frame now (the timer calls it; tests call it after stepping time).
     void tick();
     // Runs completions waiting to run.
@@ -56,6 +63,8 @@ private:
     std::function<double()> m_source;
     double m_refreshRate = 0;
     QTimer m_timer;
+    QTimer m_wake;
+    double m_scheduledIn = -1;
     QSet<Layer*> m_watched;
     QSet<LayerHost*> m_hosts;
     std::vector<std::function<void()>> m_posted;

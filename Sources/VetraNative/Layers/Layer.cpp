@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vetra {
 
@@ -230,8 +231,9 @@ bool Layer::hasRunningAnimations(double mediaTime) const {
                        [&](const Running& r) { return !r.finished && !r.animation->isFinished(t); });
 }
 
-bool Layer::advanceAnimations(double mediaTime) {
+bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     const double t = localTime(mediaTime);
+    double next = std::numeric_limits<double>::infinity();
     bool running = false;
     bool ended = false;
     for (auto it = m_animations.begin(); it != m_animations.end();) {
@@ -244,10 +246,25 @@ bool Layer::advanceAnimations(double mediaTime) {
                 continue;
             }
         }
-        running = running || !it->finished;
+        if (!it->finished) {
+            running = true;
+            const auto change = it->animation->nextChange(t);
+            if (!change) {
+                next = mediaTime;
+            } else if (std::isfinite(*change)) {
+                // Back to media time; anything that does not land in the future (a paused
+                // ancestor, rounding) is simply drawn every frame.
+                const double at = this->mediaTime(*change);
+                next = std::min(next, at > mediaTime ? at : mediaTime);
+            }
+        }
         ++it;
     }
-    if (running || ended) changed();
+    if (nextChange) *nextChange = next;
+    // The frame being drawn shows the change; it does not ask for more frames by itself.
+    if (running || ended) {
+        if (LayerHost* h = host()) h->markDirty(false);
+    }
     return running;
 }
 

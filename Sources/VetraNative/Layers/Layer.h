@@ -136,8 +136,10 @@ public:
     // True while some animation has not yet reached its end (one not begun counts).
     bool hasRunningAnimations(double mediaTime) const;
     // Called by the frame clock: completes animations that reached their end (removing
-    // those removed on completion) and answers whether any still runs.
-    bool advanceAnimations(double mediaTime);
+    // those removed on completion) and answers whether any still runs. `nextChange` gets
+    // the media time at which the layer next looks different (`mediaTime` itself while it
+    // moves all the time, infinity when nothing will change).
+    bool advanceAnimations(double mediaTime, double* nextChange = nullptr);
 
     // The running fade transition at a media time: the look it fades from and its
     // progress; nothing when none runs.

@@ -65,9 +65,9 @@ Layer* LayerHost::hitTest(const QPointF& widgetPoint) const {
     return m_root ? m_root->hitTest(toLayerSpace(widgetPoint)) : nullptr;
 }
 
-void LayerHost::markDirty() {
+void LayerHost::markDirty(bool requestFrame) {
     m_dirty = true;
-    FrameClock::shared().requestFrame();
+    if (requestFrame) FrameClock::shared().requestFrame();
 }
 
 void LayerHost::presentFrame() {

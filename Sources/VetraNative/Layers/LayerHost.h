@@ -33,8 +33,9 @@ public:
     // The whole host as a picture at `scale` pixels per point, at the current media time.
     QImage renderToImage(double scale) const;
 
-    // Engine side: the tree changed; the next frame repaints.
-    void markDirty();
+    // Engine side: the tree changed; the next frame repaints (and, when asked, the clock
+    // makes sure there is a next frame).
+    void markDirty(bool requestFrame = true);
     // Engine side: called by the frame clock on every frame.
     void presentFrame();
 

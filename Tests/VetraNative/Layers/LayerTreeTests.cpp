@@ -477,6 +477,53 @@ TEST_F(FrameClockTest, HostRepaintsOnFramesWhileItsTreeMoves) {
     EXPECT_EQ(counter.paints, 0) << "no repaint once nothing moves";
 }
 
+TEST_F(FrameClockTest, SleepsBetweenDiscreteStepsAndUntilDelayedStarts) {
+    auto& clock = FrameClock::shared();
+    auto sprite = Layer::create();
+    KeyframeAnimation frames("contentsRect");
+    frames.values = {QRectF(0, 0, 0.25, 1), QRectF(0.25, 0, 0.25, 1), QRectF(0.5, 0, 0.25, 1),
+                     QRectF(0.75, 0, 0.25, 1)};
+    frames.calculationMode = CalculationMode::Discrete;
+    frames.duration = 0.4; // ten frames a second
+    sprite->addAnimation(frames, "frames");
+    step(0);
+    EXPECT_FALSE(clock.isTicking());
+    EXPECT_NEAR(clock.scheduledIn(), 0.1, 1e-9);
+    step(0.03);
+    EXPECT_NEAR(clock.scheduledIn(), 0.07, 1e-9);
+    step(0.07);
+    EXPECT_NEAR(clock.scheduledIn(), 0.1, 1e-9);
+    EXPECT_EQ(std::get<QRectF>(sprite->presentationValue("contentsRect")).x(), 0.25);
+
+    // Something that moves all the time next to it: every frame again.
+    auto dot = Layer::create();
+    dot->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.05), "fade");
+    step(0.01);
+    EXPECT_TRUE(clock.isTicking());
+    EXPECT_FALSE(clock.isScheduled());
+    step(0.05);
+    EXPECT_FALSE(clock.isTicking());
+    EXPECT_TRUE(clock.isScheduled());
+
+    // After the last step nothing is booked.
+    step(0.3);
+    step(0.01);
+    EXPECT_FALSE(sprite->hasAnimations());
+    EXPECT_FALSE(clock.isTicking());
+    EXPECT_FALSE(clock.isScheduled());
+
+    // A delayed start books its first frame and then runs every frame.
+    BasicAnimation pop("transform.scale", 0.5, 1.0, 0.2);
+    pop.beginTime = sprite->currentTime() + 0.5;
+    pop.fillMode = FillMode::Backwards;
+    sprite->addAnimation(pop, "pop");
+    step(0);
+    EXPECT_NEAR(clock.scheduledIn(), 0.5, 1e-9);
+    EXPECT_NEAR(number(*sprite, "transform.scale"), 0.5, 1e-9);
+    step(0.5);
+    EXPECT_TRUE(clock.isTicking());
+}
+
 TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {
     step(0);
     step(0);
