@@ -1,9 +1,12 @@
 // Test entry point for logic tests: a QCoreApplication so timers, event loops and
 // coroutines work, then GoogleTest.
 #include <QCoreApplication>
+#include "Support/TestEnv.h"
+
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
+    vetra::test::applyTestDefaults();
     ::testing::InitGoogleMock(&argc, argv);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -23,4 +23,11 @@ QString builtProgram(const char* envName) {
     return {};
 }
 
+void applyTestDefaults() {
+    ::setenv("VETRA_VAULT", "memory", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("PINDLE_APPROVE_BIN", VETRA_BUILT_PINDLE_APPROVE, 0);
+    ::setenv("VETRA_NATIVE_BIN", VETRA_BUILT_VETRA_NATIVE, 0);
+}
+
 } // namespace vetra::test

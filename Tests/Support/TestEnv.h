@@ -28,4 +28,8 @@ inline QString testSourceDir() { return QStringLiteral(VETRA_TEST_SOURCE_DIR); }
 // (PINDLE_APPROVE_BIN, VETRA_NATIVE_BIN); empty when unset.
 QString builtProgram(const char* envName);
 
+// Sets what every test expects of its environment when the caller did not choose: the
+// in-memory vault, the offscreen platform and the paths of the built programs.
+void applyTestDefaults();
+
 } // namespace vetra::test
