@@ -24,6 +24,9 @@ class AppearanceSource : public QObject {
 public:
     using QObject::QObject;
     virtual AppearanceState state() const = 0;
+    // Begins reading the desktop (the theme controller calls it when it starts); a
+    // source that is already reading ignores it.
+    virtual void start() {}
 
 signals:
     // The colour scheme changed.
@@ -38,9 +41,12 @@ class FakeAppearance : public AppearanceSource {
 public:
     using AppearanceSource::AppearanceSource;
     AppearanceState state() const override { return state_; }
+    void start() override { ++starts; }
     void setDark(bool dark);
     void setAccent(std::optional<QColor> accent);
     void setAnimations(std::optional<bool> animations);
+
+    int starts = 0;
 
 private:
     AppearanceState state_;

@@ -78,6 +78,8 @@ std::optional<QColor> PortalAppearance::accentFrom(const QVariant& accentColor) 
 }
 
 void PortalAppearance::start() {
+    if (started_) return;
+    started_ = true;
     if (!bus_.isConnected()) {
         VLOG(QStringLiteral("theme: no session bus, drawing light"));
         return;
@@ -136,11 +138,7 @@ void PortalAppearance::apply(const QString& nameSpace, const QString& key, const
 }
 
 PortalAppearance& desktopAppearance() {
-    static PortalAppearance* source = [] {
-        auto* s = new PortalAppearance();
-        s->start();
-        return s;
-    }();
+    static PortalAppearance* source = new PortalAppearance();
     return *source;
 }
 

@@ -20,9 +20,9 @@ public:
     explicit PortalAppearance(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     AppearanceState state() const override { return state_; }
-    // Asks the portal for the current values; the answer arrives asynchronously and is
-    // announced through the signals. Safe to call once more after a portal restart.
-    void start();
+    // Asks the portal for the current values once; the answer arrives asynchronously and
+    // is announced through the signals. Later calls do nothing.
+    void start() override;
     // True once the portal answered.
     bool answered() const { return answered_; }
 
@@ -47,11 +47,11 @@ private:
     AppearanceState state_;
     bool answered_ = false;
     bool subscribed_ = false;
+    bool started_ = false;
 };
 
 // The desktop's appearance for the whole process: the portal reader on the session bus,
-// made and started on first use (main thread). The start-up hands it to the theme
-// controller before starting it.
+// made on first use (main thread). The theme controller starts it.
 PortalAppearance& desktopAppearance();
 
 } // namespace vetra

@@ -27,6 +27,7 @@ void ThemeController::setAppearanceSource(AppearanceSource* source) {
 }
 
 void ThemeController::start() {
+    if (source_) source_->start();
     if (const ThemePref pref = load(); pref != pref_) {
         pref_ = pref;
         emit prefChanged();

@@ -63,6 +63,7 @@ TEST_F(ControllerTest, StartsFromTheLoadersWithOgAndNoGlass) {
     EXPECT_EQ(controller->styleKey(), QStringLiteral("colourful|og|false|0"));
     EXPECT_EQ(Theme::appearance(), ThemeName::dark);
     EXPECT_TRUE(told.empty());
+    EXPECT_EQ(desktop.starts, 1); // the controller starts reading the desktop
 }
 
 TEST_F(ControllerTest, ChoosingSystemAgainSavesNothingButReapplies) {
