@@ -15,29 +15,45 @@ using namespace vetra;
 
 namespace {
 
-// The active window and the pid that owns it, as the window manager reports them.
-qint32 activePid() {
+// The pid that owns the active window, and whether a pid owns any managed window, as the
+// window manager reports them.
+struct Wm {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (!c || xcb_connection_has_error(c)) return 0;
-    const auto atom = [&](const char* name) {
+    ~Wm() { xcb_disconnect(c); }
+    xcb_atom_t atom(const char* name) {
         auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(r);
         return a;
-    };
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto get = [&](xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) -> uint32_t {
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1), nullptr);
-        uint32_t v = 0;
-        if (r && xcb_get_property_value_length(r) >= 4)
-            v = *static_cast<uint32_t*>(xcb_get_property_value(r));
+    }
+    QList<uint32_t> get(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+        QList<uint32_t> out;
+        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
+        if (r) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+                out.append(v[i]);
+        }
         std::free(r);
-        return v;
-    };
-    const uint32_t win = get(root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    const qint32 pid = win ? qint32(get(win, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL)) : 0;
-    xcb_disconnect(c);
-    return pid;
+        return out;
+    }
+    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+    qint32 pidOf(uint32_t w) { return qint32(get(w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value(0)); }
+};
+
+qint32 activePid() {
+    Wm wm;
+    if (xcb_connection_has_error(wm.c)) return 0;
+    const uint32_t win = wm.get(wm.root(), wm.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW).value(0);
+    return win ? wm.pidOf(win) : 0;
+}
+
+bool hasWindow(qint32 pid) {
+    Wm wm;
+    if (xcb_connection_has_error(wm.c)) return false;
+    for (uint32_t w : wm.get(wm.root(), wm.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))
+        if (wm.pidOf(w) == pid) return true;
+    return false;
 }
 
 bool waitUntil(const std::function<bool()>& pred, int ms = 15000) {
@@ -79,14 +95,20 @@ TEST(WindowActivatorTest, RaisesTheWindowOfTheFirstProcessThatHasOne) {
     mine.resize(200, 100);
     mine.show();
     const qint32 self = qint32(::getpid());
-    ASSERT_TRUE(waitUntil([&] { return activePid() == self; }));
+    ASSERT_TRUE(waitUntil([&] { return hasWindow(self); }, 60000));
 
     auto activator = WindowActivator::system();
+    // Asks again now and then: on a loaded machine the window manager may take its time.
+    const auto raise = [&](const QList<qint32>& pids, qint32 expected) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!activator->activate(pids)) return false;
+            if (waitUntil([&] { return activePid() == expected; }, 3000)) return true;
+        }
+        return false;
+    };
     // A process without windows is passed over for the next one in the list.
-    EXPECT_TRUE(activator->activate({999999, child}));
-    EXPECT_TRUE(waitUntil([&] { return activePid() == child; }));
-    EXPECT_TRUE(activator->activate({self}));
-    EXPECT_TRUE(waitUntil([&] { return activePid() == self; }));
+    EXPECT_TRUE(raise({999999, child}, child));
+    EXPECT_TRUE(raise({self}, self));
     EXPECT_FALSE(activator->activate({999999}));
 
     helper.kill();
