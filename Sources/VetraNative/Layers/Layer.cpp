@@ -118,25 +118,30 @@ bool Layer::setValue(const QString& keyPath, const LayerValue& value) {
 QRectF Layer::frame() const { return toSuperlayer(m_model, nullptr).mapRect(m_model.bounds); }
 
 void Layer::setFrame(const QRectF& frame) {
+    const QPointF position(frame.x() + m_model.anchorPoint.x() * frame.width(),
+                           frame.y() + m_model.anchorPoint.y() * frame.height());
+    if (m_model.bounds.size() == frame.size() && m_model.position == position) return;
     m_model.bounds.setSize(frame.size());
-    m_model.position = QPointF(frame.x() + m_model.anchorPoint.x() * frame.width(),
-                               frame.y() + m_model.anchorPoint.y() * frame.height());
+    m_model.position = position;
     changed();
 }
 
 // ---------------------------------------------------------------- time
 
 void Layer::setSpeed(double speed) {
+    if (m_speed == speed) return;
     m_speed = speed;
     changed();
 }
 
 void Layer::setTimeOffset(double offset) {
+    if (m_timeOffset == offset) return;
     m_timeOffset = offset;
     changed();
 }
 
 void Layer::setLayerBeginTime(double t) {
+    if (m_beginTime == t) return;
     m_beginTime = t;
     changed();
 }

@@ -67,9 +67,11 @@ public:
     LayerValue value(const QString& keyPath) const;
     bool setValue(const QString& keyPath, const LayerValue& value);
 
+// Setting a value equal to the current one changes nothing and draws no frame.
 #define VETRA_LAYER_PROPERTY(Type, getter, Setter)                                                           \
     Type getter() const { return m_model.getter; }                                                           \
     void Setter(const Type& v) {                                                                             \
+        if (::vetra::Layer::sameValue(m_model.getter, v)) return;                                            \
         m_model.getter = v;                                                                                  \
         changed();                                                                                           \
     }
@@ -183,6 +185,8 @@ public:
 protected:
     // Every model change comes through here, so the host can draw a frame.
     void changed();
+    template <typename T> static bool sameValue(const T& a, const T& b) { return a == b; }
+    static bool sameValue(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
     LayerProperties m_model;
 
 private:

@@ -8,31 +8,37 @@
 namespace vetra {
 
 void TextLayer::setString(const QString& s) {
+    if (m_string == s) return;
     m_string = s;
     changed();
 }
 
 void TextLayer::setFont(const QFont& f) {
+    if (m_font == f) return;
     m_font = f;
     changed();
 }
 
 void TextLayer::setForegroundColor(const QColor& c) {
+    if (m_color == c) return;
     m_color = c;
     changed();
 }
 
 void TextLayer::setAlignment(Alignment a) {
+    if (m_alignment == a) return;
     m_alignment = a;
     changed();
 }
 
 void TextLayer::setWrapped(bool w) {
+    if (m_wrapped == w) return;
     m_wrapped = w;
     changed();
 }
 
 void TextLayer::setTruncation(Truncation t) {
+    if (m_truncation == t) return;
     m_truncation = t;
     changed();
 }

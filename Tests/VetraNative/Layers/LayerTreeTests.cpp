@@ -417,6 +417,9 @@ TEST_F(FrameClockTest, TicksOnlyWhileSomethingMoves) {
     step(0.016);
     step(0.016);
     EXPECT_FALSE(clock.isTicking());
+    root->setBackgroundColor(Qt::black); // the same value again: nothing to draw
+    root->setFrame({0, 0, 100, 40});
+    EXPECT_FALSE(clock.isTicking());
 
     root->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.1), "fade");
     for (int i = 0; i < 5; ++i) {
