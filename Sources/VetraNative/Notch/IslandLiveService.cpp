@@ -44,12 +44,13 @@ QImage desktopIcon(const QString& appId) {
     return themed.isNull() ? QImage() : themed.pixmap(QSize(128, 128)).toImage();
 }
 
+// Found icons are kept for the run; a missing one is looked up again (the app may be installed later).
 QImage cachedIcon(const QString& appId) {
     static QHash<QString, QImage> cache;
     const auto it = cache.constFind(appId);
     if (it != cache.constEnd()) return *it;
     const QImage image = IslandLiveService::appIcon()(appId);
-    cache.insert(appId, image);
+    if (!image.isNull()) cache.insert(appId, image);
     return image;
 }
 

@@ -237,3 +237,19 @@ TEST(CallWatchApps, ResponsibleProcessWalk) {
     EXPECT_EQ(CallWatch::knownApp(21, t, 4242), std::nullopt);
     EXPECT_EQ(CallWatch::knownApp(99, t, 4242), std::nullopt);
 }
+
+TEST_F(CallWatchTest, LogsWhenACallBeginsAndEndsOnly) {
+    ScopedEnv log("VETRA_LOG", QByteArray("1"));
+    Env::resetForTesting();
+    testing::internal::CaptureStderr();
+    watch->start();
+    micOn({kZoomMic});
+    stepToRecheck();
+    micOn({{10, "slack", "Slack", "", true}}); // another app takes over: no line
+    stepToRecheck();
+    audio->setCaptures({});
+    stepToRecheck();
+    const std::string err = testing::internal::GetCapturedStderr();
+    Env::resetForTesting();
+    EXPECT_EQ(err, "[vetra] calls: on Zoom\n[vetra] calls: ended\n");
+}

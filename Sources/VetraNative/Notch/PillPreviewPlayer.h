@@ -1,0 +1,65 @@
+#pragma once
+
+#include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Notch/PillPreview.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace vetra {
+
+// What the preview needs of the notch controller and its island view.
+class PillPreviewHost {
+public:
+    virtual ~PillPreviewHost() = default;
+    virtual bool hasIsland() const = 0;
+    virtual IslandMode mode() const = 0;
+    virtual void setOffDesktop(bool off) = 0;
+    virtual void expand() = 0;
+    virtual void collapse() = 0;
+    // Back to the resting island (the controller's rest rule).
+    virtual void rest() = 0;
+    // A real peek holds the island (the controller's current peek id is set).
+    virtual bool realPeekShowing() const = 0;
+    // Sample contents on the pill, or the real ones again for none.
+    virtual void setDemo(const std::optional<PillPreview::Demo>& demo) = 0;
+    // The out-of-the-way state: whether it has a reason and whether it tucks the pill.
+    virtual bool awayArmed() const = 0;
+    virtual bool awayTucked() const = 0;
+    // The island view's flags: a changed tucked flag recomputes the rest shape, an unchanged one
+    // only rechecks the bare-housing pointer watch.
+    virtual void setIslandAway(bool armed, bool tucked) = 0;
+    // Puts up the sample headphones peek ("AirPods Pro") and moves the island to peek.
+    virtual void showSamplePeek() = 0;
+};
+
+// Plays a setting's preview script on the real notch and undoes it at the end.
+class PillPreviewPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit PillPreviewPlayer(PillPreviewHost& host, std::function<double()> now = {}, QObject* parent = nullptr);
+
+    void preview(PillPreview::Setting setting);
+    void stepPreview();
+    void applyDemo(const std::optional<PillPreview::Demo>& demo);
+    void endPreview();
+
+    const std::optional<PillPreview::Run>& run() const { return m_run; }
+    std::optional<int> pendingMs() const;
+    bool previewPeek() const { return m_peek; }
+    bool previewReopen() const { return m_reopen; }
+    bool previewOpened() const { return m_opened; }
+
+private:
+    PillPreviewHost& m_host;
+    std::function<double()> m_now;
+    std::optional<PillPreview::Run> m_run;
+    QTimer m_work;
+    bool m_peek = false;
+    bool m_reopen = false;
+    bool m_opened = false;
+};
+
+} // namespace vetra
