@@ -11,7 +11,9 @@ CallCard CallCard::make(const CallState& state, double now, bool trusted, bool p
         c.leave = state.app.leave;
     }
     QStringList parts;
-    parts << (state.mic ? QStringLiteral("Mic on") : state.camera ? QStringLiteral("Camera on") : QStringLiteral("On a call"));
+    parts << (state.mic      ? QStringLiteral("Mic on")
+              : state.camera ? QStringLiteral("Camera on")
+                             : QStringLiteral("On a call"));
     const QString minutes = Calls::text(state, now);
     if (minutes != QLatin1String("Call")) parts << minutes;
     c.sub = parts.join(QStringLiteral(" \u00B7 "));

@@ -1,8 +1,8 @@
 #include "VetraCore/Calls/CallModel.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <QSet>
 
 namespace vetra {
 
@@ -16,7 +16,8 @@ const CallShortcut CallShortcut::altQ{kXK_q, M::alt, QStringLiteral("Alt+Q")};
 const CallShortcut CallShortcut::ctrlM{kXK_m, M::ctrl, QStringLiteral("Ctrl+M")};
 const CallShortcut CallShortcut::ctrlShiftM{kXK_m, M::ctrl | M::shift, QStringLiteral("Ctrl+Shift+M")};
 const CallShortcut CallShortcut::ctrlShiftH{kXK_h, M::ctrl | M::shift, QStringLiteral("Ctrl+Shift+H")};
-const CallShortcut CallShortcut::ctrlShiftSpace{kXK_space, M::ctrl | M::shift, QStringLiteral("Ctrl+Shift+Space")};
+const CallShortcut CallShortcut::ctrlShiftSpace{kXK_space, M::ctrl | M::shift,
+                                                QStringLiteral("Ctrl+Shift+Space")};
 
 const CallSite CallSite::meet{QStringLiteral("Meet"), std::nullopt};
 
@@ -67,7 +68,8 @@ std::optional<CallApp::Kind> parseCallAppKind(const QString& raw) {
     return std::nullopt;
 }
 
-std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bool mic, bool camera, double now) {
+std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bool mic, bool camera,
+                                           double now) {
     if (app) {
         m_lostAt.reset();
         if (m_state && m_state->app.bundleId == app->bundleId) {
@@ -97,8 +99,10 @@ std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bo
 namespace Calls {
 
 namespace {
-CallApp callApp(const char* id, const char* name, std::optional<CallShortcut> mute, std::optional<CallShortcut> leave) {
-    return {QString::fromLatin1(id), QString::fromLatin1(name), CallApp::Kind::app, mute, leave, std::nullopt};
+CallApp callApp(const char* id, const char* name, std::optional<CallShortcut> mute,
+                std::optional<CallShortcut> leave) {
+    return {
+        QString::fromLatin1(id), QString::fromLatin1(name), CallApp::Kind::app, mute, leave, std::nullopt};
 }
 CallApp browserApp(const char* id, const char* name) {
     return {QString::fromLatin1(id), QString::fromLatin1(name), CallApp::Kind::browser, {}, {}, {}};
@@ -121,7 +125,8 @@ const QList<KnownApp>& apps() {
          {"teams", "teams-insiders", "microsoft teams - preview"}},
         {callApp("slack", "Slack", CallShortcut::ctrlShiftSpace, std::nullopt), {"slack", "com.slack.slack"}},
         {callApp("discord", "Discord", CallShortcut::ctrlShiftM, std::nullopt),
-         {"discord", "com.discordapp.discord", "discordcanary", "discordptb", "vesktop", "dev.vencord.vesktop"}},
+         {"discord", "com.discordapp.discord", "discordcanary", "discordptb", "vesktop",
+          "dev.vencord.vesktop"}},
         {callApp("webex", "Webex", CallShortcut::ctrlM, std::nullopt),
          {"webex", "ciscocollabhost", "com.cisco.webex"}},
     };
@@ -139,7 +144,8 @@ const QList<KnownApp>& browsers() {
          {"microsoft-edge", "microsoft-edge-stable", "msedge", "com.microsoft.edge"}},
         {browserApp("firefox", "Firefox"), {"firefox", "firefox-esr", "firefox-bin", "org.mozilla.firefox"}},
         {browserApp("opera", "Opera"), {"opera", "com.opera.opera"}},
-        {browserApp("vivaldi", "Vivaldi"), {"vivaldi", "vivaldi-stable", "vivaldi-bin", "com.vivaldi.vivaldi"}},
+        {browserApp("vivaldi", "Vivaldi"),
+         {"vivaldi", "vivaldi-stable", "vivaldi-bin", "com.vivaldi.vivaldi"}},
         {browserApp("zen", "Zen"), {"zen", "zen-browser", "zen-bin", "app.zen_browser.zen"}},
     };
     return table;
@@ -164,8 +170,8 @@ std::optional<CallApp> app(const QString& id) {
 }
 
 std::optional<CallApp> detect(const QStringList& mic, bool camera, const std::optional<QString>& frontmost,
-                              const QStringList& running, const QHash<QString, QStringList>& titles, bool browsers,
-                              const std::optional<CallApp>& current) {
+                              const QStringList& running, const QHash<QString, QStringList>& titles,
+                              bool browsers, const std::optional<CallApp>& current) {
     const std::optional<CallApp> front = frontmost ? app(*frontmost) : std::nullopt;
     const QString ownerId = front ? front->bundleId : (frontmost ? owner(*frontmost) : QString());
     QList<CallApp> heard;

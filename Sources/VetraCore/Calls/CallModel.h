@@ -2,11 +2,11 @@
 
 #include "VetraCore/Calls/CallShow.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace vetra {
 
@@ -94,8 +94,8 @@ const QList<KnownApp>& browsers();
 QString owner(const QString& id);
 std::optional<CallApp> app(const QString& id);
 std::optional<CallApp> detect(const QStringList& mic, bool camera, const std::optional<QString>& frontmost,
-                              const QStringList& running, const QHash<QString, QStringList>& titles, bool browsers,
-                              const std::optional<CallApp>& current);
+                              const QStringList& running, const QHash<QString, QStringList>& titles,
+                              bool browsers, const std::optional<CallApp>& current);
 QStringList browsersHolding(const QStringList& ids);
 QString text(const CallState& state, double now);
 double nextChange(const CallState& state, double now);

@@ -4,9 +4,12 @@ namespace vetra {
 
 QString rawValue(CallPill pill) {
     switch (pill) {
-    case CallPill::time: return QStringLiteral("time");
-    case CallPill::clock: return QStringLiteral("clock");
-    case CallPill::icon: return QStringLiteral("icon");
+    case CallPill::time:
+        return QStringLiteral("time");
+    case CallPill::clock:
+        return QStringLiteral("clock");
+    case CallPill::icon:
+        return QStringLiteral("icon");
     }
     return QStringLiteral("time");
 }

@@ -77,10 +77,15 @@ std::optional<QList<Point>> metaball(Point c1, double r1, Point c2, double r2, d
     const double a2 = theta - u1 - (m - u1) * v;
     const double a3 = theta + kPi - u2 - (kPi - u2 - m) * v;
     const double a4 = theta - kPi + u2 + (kPi - u2 - m) * v;
-    const auto on = [](Point c, double r, double a) { return Point{c.x + r * std::cos(a), c.y + r * std::sin(a)}; };
+    const auto on = [](Point c, double r, double a) {
+        return Point{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    };
     const Point p1 = on(c1, r1, a1), p2 = on(c1, r1, a2), p3 = on(c2, r2, a3), p4 = on(c2, r2, a4);
-    const double k = std::min(2 * d / (r1 + r2), 1.0) * std::min(std::hypot(p1.x - p3.x, p1.y - p3.y) / (r1 + r2), v * h);
-    const auto handlePoint = [](Point p, double len, double a) { return Point{p.x + len * std::cos(a), p.y + len * std::sin(a)}; };
+    const double k =
+        std::min(2 * d / (r1 + r2), 1.0) * std::min(std::hypot(p1.x - p3.x, p1.y - p3.y) / (r1 + r2), v * h);
+    const auto handlePoint = [](Point p, double len, double a) {
+        return Point{p.x + len * std::cos(a), p.y + len * std::sin(a)};
+    };
     const Point h1 = handlePoint(p1, k * r1, a1 - kPi / 2);
     const Point h2 = handlePoint(p2, k * r1, a2 + kPi / 2);
     const Point h3 = handlePoint(p3, k * r2, a3 + kPi / 2);
@@ -120,7 +125,8 @@ QList<Frame> split(double edge, double height, double gap, double dir, double st
             f.glyphScale = 0.82 + 0.18 * f.glyph;
             frames.append(f);
         }
-        const double pull = torn ? 0 : std::clamp(3.2 * ((std::abs(x.p - g) - (r + rad.p)) / tearGap), 0.0, 3.2);
+        const double pull =
+            torn ? 0 : std::clamp(3.2 * ((std::abs(x.p - g) - (r + rad.p)) / tearGap), 0.0, 3.2);
         if (kick) x.v += 70 * dir;
         x.step(X);
         rad.step(r);
@@ -161,7 +167,8 @@ QList<Frame> merge(double edge, double height, double gap, double dir, double st
     return frames;
 }
 
-QList<Frame> absorb(double edge, double height, double dir, double from, std::optional<double> y, double stepMs) {
+QList<Frame> absorb(double edge, double height, double dir, double from, std::optional<double> y,
+                    double stepMs) {
     const double r = height / 2;
     const double c0 = edge - r * dir;
     Spring1 bx(from, 0.26, 1.0);
@@ -176,9 +183,16 @@ QList<Frame> absorb(double edge, double height, double dir, double from, std::op
             const double cx = c0 + s.p * dir;
             const double dist = std::hypot(bx.p - cx, by.p - r);
             const auto [rx, ry] = stretched(rad, bx.v, bx.lastA, dir);
-            frames.append(Frame{static_cast<double>(t), {cx, r}, r, {bx.p, by.p}, rx, ry,
-                                metaball({cx, r}, r, {bx.p, by.p}, ry, spread(dist, r + rad, r + rad + bridgeGap), handle),
-                                f, 0.82 + 0.18 * f});
+            frames.append(Frame{
+                static_cast<double>(t),
+                {cx, r},
+                r,
+                {bx.p, by.p},
+                rx,
+                ry,
+                metaball({cx, r}, r, {bx.p, by.p}, ry, spread(dist, r + rad, r + rad + bridgeGap), handle),
+                f,
+                0.82 + 0.18 * f});
         }
         bx.step(edge - 1.1 * r * dir);
         by.step(r);
@@ -224,8 +238,9 @@ ChipTrack chip(const MorphPlan& plan, const Shape& peek, bool arriving) {
     const QList<double> p = progress(plan);
     for (qsizetype i = 0; i < plan.shapes.size(); ++i) {
         const Shape& s = plan.shapes[i];
-        t.scale.append(std::clamp(std::min(s.width() / std::max(peek.width(), 1.0), s.height / std::max(peek.height, 1.0)),
-                                  0.45, 1.0));
+        t.scale.append(std::clamp(
+            std::min(s.width() / std::max(peek.width(), 1.0), s.height / std::max(peek.height, 1.0)), 0.45,
+            1.0));
         t.shown.append(arriving ? S(p[i] / 0.45) : 1 - S(p[i] / 0.55));
     }
     if (arriving && !t.scale.isEmpty()) {
@@ -250,10 +265,11 @@ bool clockTravels(IslandMode from, IslandMode to, bool pillClock, Rest rest) {
            (from == IslandMode::expanded && to == IslandMode::collapsed);
 }
 
-QList<double> travel(const QList<double>& heights, const QList<double>& times, double pill, double panel, bool opening,
-                     double hold) {
+QList<double> travel(const QList<double>& heights, const QList<double>& times, double pill, double panel,
+                     bool opening, double hold) {
     QList<double> p;
-    for (double h : heights) p.append(std::clamp((h - pill) / std::max(panel - pill, 1.0), -overshoot, 1 + overshoot));
+    for (double h : heights)
+        p.append(std::clamp((h - pill) / std::max(panel - pill, 1.0), -overshoot, 1 + overshoot));
     if (opening) return p;
     const qsizetype n = std::min(p.size(), times.size());
     qsizetype i = -1;
@@ -266,7 +282,8 @@ QList<double> travel(const QList<double>& heights, const QList<double>& times, d
     if (i < 0) i = n < 2 ? 0 : n - 1;
     const double ref = std::max(i < p.size() ? p[i] : 0.0, 0.001);
     QList<double> out;
-    for (qsizetype k = 0; k < n; ++k) out.append(times[k] < hold ? 1.0 : std::min(p[k] / ref, 1.0));
+    for (qsizetype k = 0; k < n; ++k)
+        out.append(times[k] < hold ? 1.0 : std::min(p[k] / ref, 1.0));
     return out;
 }
 
@@ -276,7 +293,8 @@ double landedAt(const QList<double>& track, const QList<double>& times, double g
     if (n == 0) return times.last();
     qsizetype k = n - 1;
     if (std::abs(track[k] - goal) > within) return times[k];
-    while (k > 0 && std::abs(track[k - 1] - goal) <= within) --k;
+    while (k > 0 && std::abs(track[k - 1] - goal) <= within)
+        --k;
     return times[k];
 }
 

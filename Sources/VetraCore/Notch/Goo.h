@@ -3,9 +3,9 @@
 #include "VetraCore/Notch/IslandMotion.h"
 #include "VetraCore/Notch/MotionTuning.h"
 
+#include <optional>
 #include <QList>
 #include <QString>
-#include <optional>
 #include <utility>
 
 namespace vetra {
@@ -41,9 +41,11 @@ inline constexpr double handle = 2.4;
 
 QList<Frame> split(double edge, double height, double gap, double dir, double stepMs);
 QList<Frame> merge(double edge, double height, double gap, double dir, double stepMs);
-QList<Frame> absorb(double edge, double height, double dir, double from, std::optional<double> y, double stepMs);
+QList<Frame> absorb(double edge, double height, double dir, double from, std::optional<double> y,
+                    double stepMs);
 double spread(double d, double start, double end);
-// Eight outline points p1, h1, h3, p3, p4, h4, h2, p2 of the neck between two circles; none when they overlap fully.
+// Eight outline points p1, h1, h3, p3, p4, h4, h2, p2 of the neck between two circles; none when they overlap
+// fully.
 std::optional<QList<Point>> metaball(Point c1, double r1, Point c2, double r2, double spread, double handle);
 
 } // namespace Goo
@@ -84,8 +86,8 @@ inline constexpr double holdMs = 120;
 inline constexpr double overshoot = 0.08;
 
 bool clockTravels(IslandMode from, IslandMode to, bool pillClock, Rest rest);
-QList<double> travel(const QList<double>& heights, const QList<double>& times, double pill, double panel, bool opening,
-                     double holdMs);
+QList<double> travel(const QList<double>& heights, const QList<double>& times, double pill, double panel,
+                     bool opening, double holdMs);
 double landedAt(const QList<double>& track, const QList<double>& times, double goal, double within);
 inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
 double barLook(double p);

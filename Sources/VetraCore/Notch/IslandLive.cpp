@@ -15,20 +15,28 @@ bool counts(const DayEvent& e) { return !e.allDay && !e.free.value_or(false); }
 
 QString ringText(Ringing::Kind kind) {
     switch (kind) {
-    case Ringing::Kind::focus: return QStringLiteral("Break");
-    case Ringing::Kind::break_: return QStringLiteral("Focus");
-    case Ringing::Kind::timer: return QStringLiteral("Timer");
-    case Ringing::Kind::alarm: return QStringLiteral("Alarm");
+    case Ringing::Kind::focus:
+        return QStringLiteral("Break");
+    case Ringing::Kind::break_:
+        return QStringLiteral("Focus");
+    case Ringing::Kind::timer:
+        return QStringLiteral("Timer");
+    case Ringing::Kind::alarm:
+        return QStringLiteral("Alarm");
     }
     return QStringLiteral("Timer");
 }
 
 Kind kindOf(TimeWake::PrimaryKind k) {
     switch (k) {
-    case TimeWake::PrimaryKind::focus: return Kind::focus;
-    case TimeWake::PrimaryKind::break_: return Kind::break_;
-    case TimeWake::PrimaryKind::timer: return Kind::timer;
-    case TimeWake::PrimaryKind::stopwatch: return Kind::stopwatch;
+    case TimeWake::PrimaryKind::focus:
+        return Kind::focus;
+    case TimeWake::PrimaryKind::break_:
+        return Kind::break_;
+    case TimeWake::PrimaryKind::timer:
+        return Kind::timer;
+    case TimeWake::PrimaryKind::stopwatch:
+        return Kind::stopwatch;
     }
     return Kind::timer;
 }
@@ -42,19 +50,27 @@ double left(std::optional<double> endsAt, double leftMs, double now) {
 
 QString rawValue(Kind kind) {
     switch (kind) {
-    case Kind::ringing: return QStringLiteral("ringing");
-    case Kind::call: return QStringLiteral("call");
-    case Kind::meeting: return QStringLiteral("meeting");
-    case Kind::focus: return QStringLiteral("focus");
-    case Kind::break_: return QStringLiteral("break");
-    case Kind::timer: return QStringLiteral("timer");
-    case Kind::stopwatch: return QStringLiteral("stopwatch");
+    case Kind::ringing:
+        return QStringLiteral("ringing");
+    case Kind::call:
+        return QStringLiteral("call");
+    case Kind::meeting:
+        return QStringLiteral("meeting");
+    case Kind::focus:
+        return QStringLiteral("focus");
+    case Kind::break_:
+        return QStringLiteral("break");
+    case Kind::timer:
+        return QStringLiteral("timer");
+    case Kind::stopwatch:
+        return QStringLiteral("stopwatch");
     }
     return QStringLiteral("timer");
 }
 
 std::optional<Kind> parseKind(const QString& raw) {
-    for (Kind k : {Kind::ringing, Kind::call, Kind::meeting, Kind::focus, Kind::break_, Kind::timer, Kind::stopwatch})
+    for (Kind k :
+         {Kind::ringing, Kind::call, Kind::meeting, Kind::focus, Kind::break_, Kind::timer, Kind::stopwatch})
         if (raw == rawValue(k)) return k;
     return std::nullopt;
 }
@@ -77,15 +93,17 @@ std::optional<DayEvent> meeting(const QList<DayEvent>& events, double now) {
 std::optional<Slot> slot(const TimeState& state, const QList<DayEvent>& events, double now,
                          const std::optional<CallState>& call, bool callTime) {
     if (state.ringing)
-        return Slot{Kind::ringing, ringText(state.ringing->kind), state.ringing->alarmId, std::nullopt, std::nullopt};
-    if (call)
-        return Slot{Kind::call, callTime ? Calls::text(*call, now) : QString(), call->app.bundleId, std::nullopt,
+        return Slot{Kind::ringing, ringText(state.ringing->kind), state.ringing->alarmId, std::nullopt,
                     std::nullopt};
+    if (call)
+        return Slot{Kind::call, callTime ? Calls::text(*call, now) : QString(), call->app.bundleId,
+                    std::nullopt, std::nullopt};
     if (const auto m = meeting(events, now)) {
         const double s = *parseISOms(m->start);
         const double d = s - now;
-        const QString text = d <= 0 ? QStringLiteral("now")
-                                    : QStringLiteral("in %1 min").arg(static_cast<qint64>(std::ceil(d / 60000)));
+        const QString text = d <= 0
+                                 ? QStringLiteral("now")
+                                 : QStringLiteral("in %1 min").arg(static_cast<qint64>(std::ceil(d / 60000)));
         return Slot{Kind::meeting, text, m->id, m->title, s};
     }
     if (const auto p = TimeWake::primary(state, now))
@@ -97,13 +115,16 @@ double progress(const Slot& slot, const TimeState& state, double now) {
     double p = 0;
     switch (slot.kind) {
     case Kind::ringing:
-    case Kind::call: p = 1; break;
+    case Kind::call:
+        p = 1;
+        break;
     case Kind::meeting:
         p = (!slot.at || now >= *slot.at) ? 1 : std::clamp((*slot.at - now) / kLeadMs, 0.0, 1.0);
         break;
     case Kind::focus:
     case Kind::break_: {
-        const int minutes = state.focus.phase == FocusState::Phase::focus ? state.focus.focusMin : state.focus.breakMin;
+        const int minutes =
+            state.focus.phase == FocusState::Phase::focus ? state.focus.focusMin : state.focus.breakMin;
         p = left(state.focus.endsAt, state.focus.leftMs, now) / std::max(minutes * 60000.0, 1.0);
         break;
     }
@@ -112,7 +133,8 @@ double progress(const Slot& slot, const TimeState& state, double now) {
         break;
     case Kind::stopwatch: {
         double run = 0;
-        if (state.stopwatch.startedAt && now - *state.stopwatch.startedAt >= 0) run = now - *state.stopwatch.startedAt;
+        if (state.stopwatch.startedAt && now - *state.stopwatch.startedAt >= 0)
+            run = now - *state.stopwatch.startedAt;
         const double elapsed = (state.stopwatch.baseMs + run) / 1000;
         p = std::fmod(elapsed, 60) / 60;
         break;
@@ -126,9 +148,12 @@ double drift(const Slot& slot, const TimeState& state, double now) {
     const double a = progress(slot, state, now);
     const double b = progress(slot, state, now + 1000);
     switch (slot.kind) {
-    case Kind::meeting: return std::min(b - a, 0.0);
-    case Kind::stopwatch: return a == b ? 0 : 1.0 / 60;
-    default: return b - a;
+    case Kind::meeting:
+        return std::min(b - a, 0.0);
+    case Kind::stopwatch:
+        return a == b ? 0 : 1.0 / 60;
+    default:
+        return b - a;
     }
 }
 
@@ -139,7 +164,8 @@ std::optional<double> nextChange(const TimeState& state, const QList<DayEvent>& 
         if (!best || d < *best) best = d;
     };
     if (call && callTime) offer(Calls::nextChange(*call, now));
-    if (const auto p = TimeWake::primary(state, now)) offer(std::max(TimeWake::step(p->kind, p->ms) + 2, 4.0));
+    if (const auto p = TimeWake::primary(state, now))
+        offer(std::max(TimeWake::step(p->kind, p->ms) + 2, 4.0));
     if (state.ringing) {
         // The ring leaves its hold five minutes in; after that it has nothing left to change,
         // so it stops asking for refreshes instead of re-arming every few milliseconds.
@@ -163,10 +189,14 @@ std::optional<double> nextChange(const TimeState& state, const QList<DayEvent>& 
 Destination destination(Kind kind, const std::optional<QString>& id, bool todayShown) {
     switch (kind) {
     case Kind::meeting:
-        if (id) return {Destination::Kind::meeting, *id, todayShown ? QStringLiteral("today") : QStringLiteral("summary")};
+        if (id)
+            return {Destination::Kind::meeting, *id,
+                    todayShown ? QStringLiteral("today") : QStringLiteral("summary")};
         return {Destination::Kind::panel, {}, {}};
-    case Kind::call: return {Destination::Kind::panel, {}, {}};
-    default: return {Destination::Kind::time, {}, {}};
+    case Kind::call:
+        return {Destination::Kind::panel, {}, {}};
+    default:
+        return {Destination::Kind::time, {}, {}};
     }
 }
 

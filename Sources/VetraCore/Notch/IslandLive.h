@@ -3,9 +3,9 @@
 #include "VetraCore/Calls/CallModel.h"
 #include "VetraCore/Notch/LiveInputs.h"
 
+#include <optional>
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace vetra {
 

@@ -60,8 +60,8 @@ SpringState ShapeSpring::at(double now) const {
     return {{l, r, h}, {lv, rv, hv}};
 }
 
-void ShapeSpring::retarget(const Shape& newGoal, const SpringParams& newParams, std::optional<SpringParams> newTall,
-                           double now) {
+void ShapeSpring::retarget(const Shape& newGoal, const SpringParams& newParams,
+                           std::optional<SpringParams> newTall, double now) {
     from = at(now);
     goal = newGoal;
     params = newParams;
@@ -79,7 +79,9 @@ double ShapeSpring::settleMs(double max) const {
     if (!(max >= 0)) return max;
     for (double ms = 0; ms <= max; ms += 8) {
         const SpringState s = at(startedAt + ms);
-        const auto ok = [](double x, double g, double v) { return std::abs(x - g) <= 0.5 && std::abs(v) < 12; };
+        const auto ok = [](double x, double g, double v) {
+            return std::abs(x - g) <= 0.5 && std::abs(v) < 12;
+        };
         if (ok(s.shape.left, goal.left, s.velocity.left) && ok(s.shape.right, goal.right, s.velocity.right) &&
             ok(s.shape.height, goal.height, s.velocity.height))
             return ms;
@@ -115,7 +117,8 @@ Look IslandLook::look(const Shape& shape, const IslandGeometry& g, bool chipOn, 
     const double A = std::max(o, 0.0);
     const double c = std::clamp(closing, 0.0, 1.0);
 
-    const double ink = (!g.peekInk || ph >= *g.peekInk) ? 1.0 : smoothstep((shape.height - (*g.peekInk - 8)) / 8);
+    const double ink =
+        (!g.peekInk || ph >= *g.peekInk) ? 1.0 : smoothstep((shape.height - (*g.peekInk - 8)) / 8);
     double chip = 0;
     if (chipOn) {
         const double u = ((g.pill.left - shape.left) / std::max(g.pill.left - g.peek.left, 1.0) - 0.3) / 0.62;
@@ -148,18 +151,24 @@ double MorphClock::left(double fallback, std::optional<double> due, double now) 
 
 SpringParams IslandMotion::params(IslandMode from, IslandMode to) {
     switch (to) {
-    case IslandMode::expanded: return Springs::open();
-    case IslandMode::peek: return from == IslandMode::expanded ? Springs::close : Springs::peek();
-    case IslandMode::collapsed: return Springs::close;
+    case IslandMode::expanded:
+        return Springs::open();
+    case IslandMode::peek:
+        return from == IslandMode::expanded ? Springs::close : Springs::peek();
+    case IslandMode::collapsed:
+        return Springs::close;
     }
     return Springs::close;
 }
 
 SpringParams IslandMotion::tall(IslandMode from, IslandMode to) {
     switch (to) {
-    case IslandMode::expanded: return Springs::openTall();
-    case IslandMode::peek: return from == IslandMode::expanded ? Springs::closeTall : Springs::peekTall();
-    case IslandMode::collapsed: return Springs::closeTall;
+    case IslandMode::expanded:
+        return Springs::openTall();
+    case IslandMode::peek:
+        return from == IslandMode::expanded ? Springs::closeTall : Springs::peekTall();
+    case IslandMode::collapsed:
+        return Springs::closeTall;
     }
     return Springs::closeTall;
 }
@@ -170,9 +179,9 @@ Shape IslandMotion::clamp(const Shape& s, const Shape& f, const Shape& g) {
             (g.height < f.height && s.height <= g.height) ? g.height : s.height};
 }
 
-MorphPlan IslandMotion::plan(const ShapeSpring& spring, double now, const IslandGeometry& geometry, bool chipOn,
-                             double closing, double closingGoal, IslandMode target, std::optional<double> faceFrom,
-                             double stepMs) {
+MorphPlan IslandMotion::plan(const ShapeSpring& spring, double now, const IslandGeometry& geometry,
+                             bool chipOn, double closing, double closingGoal, IslandMode target,
+                             std::optional<double> faceFrom, double stepMs) {
     const double settle = spring.settleMs(1600);
     const double duration = std::max(settle - (now - spring.startedAt), stepMs);
     const auto n = std::max<qint64>(static_cast<qint64>(std::ceil(duration / stepMs)), 1);

@@ -3,8 +3,8 @@
 #include "VetraCore/Notch/MotionTuning.h"
 #include "VetraCore/Notch/NotchLayout.h"
 
-#include <QList>
 #include <optional>
+#include <QList>
 
 namespace vetra {
 
@@ -34,7 +34,8 @@ struct ShapeSpring {
     static ShapeSpring resting(const Shape& at, double now);
     SpringState at(double now) const;
     // Carries position and velocity over without a jump.
-    void retarget(const Shape& goal, const SpringParams& params, std::optional<SpringParams> tall, double now);
+    void retarget(const Shape& goal, const SpringParams& params, std::optional<SpringParams> tall,
+                  double now);
     void begin(double at) { startedAt = at; }
     void snap(const Shape& shape, double now);
     // First 8 ms step from startedAt with every channel within 0.5 pt and slower than 12 pt/s; else max.
@@ -81,8 +82,9 @@ SpringParams params(IslandMode from, IslandMode to);
 SpringParams tall(IslandMode from, IslandMode to);
 // An edge moving inwards never passes its goal; one moving outwards may overshoot.
 Shape clamp(const Shape& shape, const Shape& from, const Shape& to);
-MorphPlan plan(const ShapeSpring& spring, double now, const IslandGeometry& geometry, bool chipOn, double closing,
-               double closingGoal, IslandMode target, std::optional<double> faceFrom, double stepMs);
+MorphPlan plan(const ShapeSpring& spring, double now, const IslandGeometry& geometry, bool chipOn,
+               double closing, double closingGoal, IslandMode target, std::optional<double> faceFrom,
+               double stepMs);
 } // namespace IslandMotion
 
 } // namespace vetra

@@ -1,9 +1,9 @@
 #include "VetraCore/Notch/LiveInputs.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace vetra {
 
@@ -21,14 +21,16 @@ QString TimeTool::countdownText(double ms) {
 std::optional<TimeWake::Primary> TimeWake::primary(const TimeState& state, double now) {
     std::optional<Primary> focus, timer;
     if (state.focus.endsAt)
-        focus = Primary{state.focus.phase == FocusState::Phase::focus ? PrimaryKind::focus : PrimaryKind::break_,
-                        *state.focus.endsAt - now};
+        focus =
+            Primary{state.focus.phase == FocusState::Phase::focus ? PrimaryKind::focus : PrimaryKind::break_,
+                    *state.focus.endsAt - now};
     if (state.timer.endsAt) timer = Primary{PrimaryKind::timer, *state.timer.endsAt - now};
     if (focus && timer) return focus->ms < timer->ms ? focus : timer;
     if (focus) return focus;
     if (timer) return timer;
     if (state.stopwatch.startedAt)
-        return Primary{PrimaryKind::stopwatch, std::max(state.stopwatch.baseMs + now - *state.stopwatch.startedAt, 0.0)};
+        return Primary{PrimaryKind::stopwatch,
+                       std::max(state.stopwatch.baseMs + now - *state.stopwatch.startedAt, 0.0)};
     return std::nullopt;
 }
 

@@ -3,8 +3,8 @@
 // The few facts of the time engine and of the day that the live line reads, kept as plain
 // values so the live-line rules can be driven without those services.
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 namespace vetra {
 

@@ -5,8 +5,7 @@ namespace vetra {
 namespace {
 
 // Raw names in case order; the enumerations are dense from 0.
-template <typename E, std::size_t N>
-QString nameOf(E value, const char* const (&names)[N]) {
+template <typename E, std::size_t N> QString nameOf(E value, const char* const (&names)[N]) {
     const auto i = static_cast<std::size_t>(value);
     return i < N ? QString::fromLatin1(names[i]) : QString();
 }
@@ -54,7 +53,9 @@ std::optional<MotionSettings::Bounce> parseBounce(const QString& raw) {
 std::optional<MotionSettings::Speed> parseSpeed(const QString& raw) {
     return caseOf<MotionSettings::Speed>(raw, kSpeed);
 }
-std::optional<MotionSettings::Blur> parseBlur(const QString& raw) { return caseOf<MotionSettings::Blur>(raw, kBlur); }
+std::optional<MotionSettings::Blur> parseBlur(const QString& raw) {
+    return caseOf<MotionSettings::Blur>(raw, kBlur);
+}
 std::optional<MotionSettings::HoverOpen> parseHoverOpen(const QString& raw) {
     return caseOf<MotionSettings::HoverOpen>(raw, kHoverOpen);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QMap>
-#include <QString>
 #include <array>
 #include <optional>
+#include <QMap>
+#include <QString>
 
 namespace vetra {
 
@@ -44,13 +44,17 @@ inline constexpr std::array allSpeeds{MotionSettings::Speed::relaxed, MotionSett
                                       MotionSettings::Speed::snappy};
 inline constexpr std::array allBlurs{MotionSettings::Blur::off, MotionSettings::Blur::soft,
                                      MotionSettings::Blur::standard, MotionSettings::Blur::strong};
-inline constexpr std::array allHoverOpens{MotionSettings::HoverOpen::instant, MotionSettings::HoverOpen::tenth,
-                                          MotionSettings::HoverOpen::fifth, MotionSettings::HoverOpen::longer};
-inline constexpr std::array allCloseAfters{MotionSettings::CloseAfter::quick, MotionSettings::CloseAfter::standard,
-                                           MotionSettings::CloseAfter::slow, MotionSettings::CloseAfter::slowest};
-inline constexpr std::array allPeekLengths{MotionSettings::PeekLength::short_, MotionSettings::PeekLength::standard,
+inline constexpr std::array allHoverOpens{MotionSettings::HoverOpen::instant,
+                                          MotionSettings::HoverOpen::tenth, MotionSettings::HoverOpen::fifth,
+                                          MotionSettings::HoverOpen::longer};
+inline constexpr std::array allCloseAfters{
+    MotionSettings::CloseAfter::quick, MotionSettings::CloseAfter::standard, MotionSettings::CloseAfter::slow,
+    MotionSettings::CloseAfter::slowest};
+inline constexpr std::array allPeekLengths{MotionSettings::PeekLength::short_,
+                                           MotionSettings::PeekLength::standard,
                                            MotionSettings::PeekLength::long_};
-inline constexpr std::array allReduceMotions{MotionSettings::ReduceMotion::system, MotionSettings::ReduceMotion::on,
+inline constexpr std::array allReduceMotions{MotionSettings::ReduceMotion::system,
+                                             MotionSettings::ReduceMotion::on,
                                              MotionSettings::ReduceMotion::off};
 inline constexpr std::array allOpenWiths{MotionSettings::OpenWith::hover, MotionSettings::OpenWith::click};
 inline constexpr std::array allPeeks{MotionSettings::Peeks::all, MotionSettings::Peeks::asksOnly};

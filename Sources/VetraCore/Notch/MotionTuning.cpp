@@ -9,8 +9,7 @@ namespace vetra {
 namespace MotionTuning {
 
 namespace {
-template <typename E, std::size_t N>
-double lookup(E value, const std::array<double, N>& table) {
+template <typename E, std::size_t N> double lookup(E value, const std::array<double, N>& table) {
     return table[std::min(static_cast<std::size_t>(value), N - 1)];
 }
 double clampD(double x) { return std::clamp(hund(x), 0.3, 1.0); }
@@ -26,10 +25,14 @@ double peekScale(MotionSettings::PeekLength c) { return lookup(c, std::array{0.6
 
 std::optional<BlurRadii> blurRadii(MotionSettings::Blur blur) {
     switch (blur) {
-    case MotionSettings::Blur::off: return std::nullopt;
-    case MotionSettings::Blur::soft: return BlurRadii{2, 3};
-    case MotionSettings::Blur::standard: return BlurRadii{3, 8};
-    case MotionSettings::Blur::strong: return BlurRadii{5, 12};
+    case MotionSettings::Blur::off:
+        return std::nullopt;
+    case MotionSettings::Blur::soft:
+        return BlurRadii{2, 3};
+    case MotionSettings::Blur::standard:
+        return BlurRadii{3, 8};
+    case MotionSettings::Blur::strong:
+        return BlurRadii{5, 12};
     }
     return std::nullopt;
 }
@@ -61,9 +64,12 @@ std::optional<BlurRadii> blurRadii(MotionSettings::Blur blur, const MotionProfil
 
 bool reduced(MotionSettings::ReduceMotion choice, bool system) {
     switch (choice) {
-    case MotionSettings::ReduceMotion::system: return system;
-    case MotionSettings::ReduceMotion::on: return true;
-    case MotionSettings::ReduceMotion::off: return false;
+    case MotionSettings::ReduceMotion::system:
+        return system;
+    case MotionSettings::ReduceMotion::on:
+        return true;
+    case MotionSettings::ReduceMotion::off:
+        return false;
     }
     return system;
 }

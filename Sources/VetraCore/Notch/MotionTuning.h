@@ -33,7 +33,7 @@ struct BlurRadii {
 namespace MotionTuning {
 double damping(MotionSettings::Bounce bounce);
 double response(MotionSettings::Speed speed);
-double hoverOpen(MotionSettings::HoverOpen choice); // seconds
+double hoverOpen(MotionSettings::HoverOpen choice);   // seconds
 double closeAfter(MotionSettings::CloseAfter choice); // seconds
 double peekScale(MotionSettings::PeekLength choice);
 std::optional<BlurRadii> blurRadii(MotionSettings::Blur blur);

@@ -22,9 +22,12 @@ double NotchMetrics::reservedTop(double screenTop, double availableTop) {
 
 QString rawValue(IslandMode mode) {
     switch (mode) {
-    case IslandMode::collapsed: return QStringLiteral("collapsed");
-    case IslandMode::peek: return QStringLiteral("peek");
-    case IslandMode::expanded: return QStringLiteral("expanded");
+    case IslandMode::collapsed:
+        return QStringLiteral("collapsed");
+    case IslandMode::peek:
+        return QStringLiteral("peek");
+    case IslandMode::expanded:
+        return QStringLiteral("expanded");
     }
     return QStringLiteral("collapsed");
 }
@@ -44,9 +47,12 @@ IslandGeometry IslandGeometry::make(double width, double height, Shape pill, Sha
 
 Shape IslandGeometry::shape(IslandMode mode) const {
     switch (mode) {
-    case IslandMode::collapsed: return rest;
-    case IslandMode::peek: return peek;
-    case IslandMode::expanded: return panel;
+    case IslandMode::collapsed:
+        return rest;
+    case IslandMode::peek:
+        return peek;
+    case IslandMode::expanded:
+        return panel;
     }
     return rest;
 }
@@ -107,7 +113,9 @@ int petSlots(const NotchMetrics& m) {
     return std::max(n, 1);
 }
 
-double chipX(const NotchMetrics& m, double windowWidth) { return windowWidth / 2 + cssCut(m) / 2 + wingWidth(m); }
+double chipX(const NotchMetrics& m, double windowWidth) {
+    return windowWidth / 2 + cssCut(m) / 2 + wingWidth(m);
+}
 
 double chipMax(const NotchMetrics&, double windowWidth) {
     if (windowWidth - 32 >= peekMaxWidth) return peekMaxWidth;
@@ -126,7 +134,8 @@ std::pair<Shape, Shape> bare(const NotchMetrics& m, double windowWidth) {
     const double c = windowWidth / 2;
     if (m.hasNotch) {
         const double h = m.cutoutWidth / 2;
-        return {{c - h, c + h, m.menuBarHeight}, {c - h - bareSlop, c + h + bareSlop, m.menuBarHeight + bareSlop}};
+        return {{c - h, c + h, m.menuBarHeight},
+                {c - h - bareSlop, c + h + bareSlop, m.menuBarHeight + bareSlop}};
     }
     return {{c - 100, c + 100, 0}, {c - 100, c + 100, bareStrip}};
 }
@@ -140,8 +149,8 @@ std::pair<Shape, Shape> tucked(const NotchMetrics& m, double windowWidth, const 
 }
 
 IslandGeometry geometry(const NotchMetrics& m, double windowWidth, double windowHeight, double chipWidth,
-                        double peekDepth, std::optional<double> peekInk, double w, NotchStyle style, bool isTucked,
-                        bool capped) {
+                        double peekDepth, std::optional<double> peekInk, double w, NotchStyle style,
+                        bool isTucked, bool capped) {
     const double c = windowWidth / 2;
     const double pw = pillWidth(m, w, capped);
     const double left = std::max((windowWidth - pw) / 2, 0.0);
@@ -166,8 +175,8 @@ double wingNeed(const PillPlacement& placement, bool music, bool shelf, std::opt
     return std::max(base, need);
 }
 
-PillSlots wideSlots(const NotchMetrics& m, double windowWidth, double w, const PillPlacement& placement, bool music,
-                bool shelf, bool live, double liveWidth) {
+PillSlots wideSlots(const NotchMetrics& m, double windowWidth, double w, const PillPlacement& placement,
+                    bool music, bool shelf, bool live, double liveWidth) {
     liveWidth = std::max(liveWidth, 0.0);
     const Side v = placement.vetra();
     double pw, W;
@@ -241,9 +250,13 @@ double facesWidth(int count, double more, double size) {
 }
 
 double glyph(double height) { return std::min(height - 8, 20.0); }
-double vetraCell(double height) { return std::min(std::round(glyph(height) * 1.06 / vetraFigure), vetraSize); }
+double vetraCell(double height) {
+    return std::min(std::round(glyph(height) * 1.06 / vetraFigure), vetraSize);
+}
 double snap(double value, double scale) { return std::round(value * scale) / scale; }
-double vetraTop(double height, double scale) { return snap(height / 2 - vetraCell(height) * vetraMiddle, scale); }
+double vetraTop(double height, double scale) {
+    return snap(height / 2 - vetraCell(height) * vetraMiddle, scale);
+}
 double glyphTop(double height, double size, double scale) { return snap((height - size) / 2, scale); }
 
 double anchored(Side side, double width, double left, double right, double height) {

@@ -2,8 +2,8 @@
 
 #include "VetraCore/Notch/PillPlacement.h"
 
-#include <QString>
 #include <optional>
+#include <QString>
 #include <utility>
 
 namespace vetra {
@@ -166,8 +166,8 @@ IslandGeometry geometry(const NotchMetrics& m, double windowWidth, double window
                         double peekHeight, std::optional<double> peekInk, double wing, NotchStyle style,
                         bool tucked, bool capped);
 double wingNeed(const PillPlacement& placement, bool music, bool shelf, std::optional<double> liveWing);
-PillSlots wideSlots(const NotchMetrics& m, double windowWidth, double wing, const PillPlacement& placement, bool music,
-                bool shelf, bool live, double liveWidth);
+PillSlots wideSlots(const NotchMetrics& m, double windowWidth, double wing, const PillPlacement& placement,
+                    bool music, bool shelf, bool live, double liveWidth);
 
 double pillRadius(double height);
 double endInset(double height);

@@ -7,16 +7,19 @@ namespace vetra {
 using Bubble = PillFit::Bubble;
 using Side = PillPlacement::Side;
 
-PillLive PillLive::make(int agents, bool asking, bool music, std::optional<double> timerText, bool timerRingOnly,
-                        bool shelf, std::optional<double> clock) {
+PillLive PillLive::make(int agents, bool asking, bool music, std::optional<double> timerText,
+                        bool timerRingOnly, bool shelf, std::optional<double> clock) {
     return {agents, agents > 0 && asking, music, timerText, timerRingOnly, shelf, clock};
 }
 
 QString rawValue(Bubble kind) {
     switch (kind) {
-    case Bubble::agents: return QStringLiteral("agents");
-    case Bubble::music: return QStringLiteral("music");
-    case Bubble::timer: return QStringLiteral("timer");
+    case Bubble::agents:
+        return QStringLiteral("agents");
+    case Bubble::music:
+        return QStringLiteral("music");
+    case Bubble::timer:
+        return QStringLiteral("timer");
     }
     return QStringLiteral("agents");
 }
@@ -39,16 +42,19 @@ QList<Bubble> PillFit::order(bool asking, std::optional<Bubble> pinned) {
 
 Side PillFit::side(Bubble kind, const PillPlacement& placement) {
     switch (kind) {
-    case Bubble::agents: return placement.faces;
-    case Bubble::music: return placement.bars;
-    case Bubble::timer: return placement.vetra();
+    case Bubble::agents:
+        return placement.faces;
+    case Bubble::music:
+        return placement.bars;
+    case Bubble::timer:
+        return placement.vetra();
     }
     return placement.faces;
 }
 
-PillFit PillFit::fit(const PillLive& live, double wing, const PillPlacement& placement, double moreWidth, double ends,
-                     std::optional<QList<Bubble>> givenOrder, std::optional<Bubble> front, double faceSize,
-                     std::optional<Side> slot) {
+PillFit PillFit::fit(const PillLive& live, double wing, const PillPlacement& placement, double moreWidth,
+                     double ends, std::optional<QList<Bubble>> givenOrder, std::optional<Bubble> front,
+                     double faceSize, std::optional<Side> slot) {
     const double room = wing - ends;
     bool freeLeft = true, freeRight = true;
     const auto isFree = [&](Side s) { return s == Side::left ? freeLeft : freeRight; };
@@ -148,9 +154,12 @@ PillFit PillFit::fit(const PillLive& live, double wing, const PillPlacement& pla
 
 bool PillFit::inWing(Bubble kind) const {
     switch (kind) {
-    case Bubble::agents: return agents.has_value();
-    case Bubble::music: return music.has_value();
-    case Bubble::timer: return timer == Timer::span || timer == Timer::ring;
+    case Bubble::agents:
+        return agents.has_value();
+    case Bubble::music:
+        return music.has_value();
+    case Bubble::timer:
+        return timer == Timer::span || timer == Timer::ring;
     }
     return false;
 }
@@ -216,7 +225,8 @@ QList<PillFit::Coin> PillPins::coins(const PillFit& fit) {
     QList<PillFit::Coin> c;
     for (Bubble b : drawn(fit)) {
         if (b == Bubble::agents) {
-            for (int i = 0; i < std::max(fit.bubbleAgents, 1); ++i) c.append({Bubble::agents, i});
+            for (int i = 0; i < std::max(fit.bubbleAgents, 1); ++i)
+                c.append({Bubble::agents, i});
         } else {
             c.append({b, 0});
         }
@@ -226,8 +236,10 @@ QList<PillFit::Coin> PillPins::coins(const PillFit& fit) {
 
 bool BubbleDragGate::allows(const std::optional<IslandHover>& hover) {
     switch (state) {
-    case State::open: return true;
-    case State::holding: return false;
+    case State::open:
+        return true;
+    case State::holding:
+        return false;
     case State::waitingForLeave:
         if (!hover || hover->kind == IslandHover::Kind::bubble) {
             state = State::open;
@@ -248,7 +260,8 @@ QList<BubbleStack::Rim> BubbleStack::rimsFor(int count, double centre, double ra
 
 QList<double> BubbleStack::scatter(int count, double centre, double diameter, double dir) {
     QList<double> x;
-    for (int i = 0; i < count; ++i) x.append(centre + dir * i * (diameter + scatterGap));
+    for (int i = 0; i < count; ++i)
+        x.append(centre + dir * i * (diameter + scatterGap));
     return x;
 }
 
@@ -260,7 +273,8 @@ BubbleDrop::Target BubbleDrop::target(double x, double y, const Shape& pill, dou
 }
 
 std::optional<PillPins> BubbleDrop::pins(const Target& target, Bubble item, const PillPins& current,
-                                         const PillFit& before, const std::function<PillFit(const PillPins&)>& refit) {
+                                         const PillFit& before,
+                                         const std::function<PillFit(const PillPins&)>& refit) {
     if (!target.wing || !before.stack.contains(item)) return current;
     const PillFit after = refit(PillPins::make(item, std::nullopt, target.wing));
     if (!after.inWing(item)) return std::nullopt;

@@ -4,10 +4,10 @@
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/PillPlacement.h"
 
-#include <QList>
-#include <QSet>
 #include <functional>
 #include <optional>
+#include <QList>
+#include <QSet>
 
 namespace vetra {
 
@@ -21,8 +21,8 @@ struct PillLive {
     bool shelf = false;
     std::optional<double> clock; // width of the clock's text
 
-    static PillLive make(int agents, bool asking, bool music, std::optional<double> timerText, bool timerRingOnly,
-                         bool shelf, std::optional<double> clock);
+    static PillLive make(int agents, bool asking, bool music, std::optional<double> timerText,
+                         bool timerRingOnly, bool shelf, std::optional<double> clock);
     bool anything() const { return agents > 0 || music || timerText.has_value() || shelf; }
     bool operator==(const PillLive&) const = default;
 };
@@ -54,8 +54,8 @@ struct PillFit {
     Side bubbleSide = Side::right;
 
     static PillFit fit(const PillLive& live, double wing, const PillPlacement& placement, double moreWidth,
-                       double ends, std::optional<QList<Bubble>> order, std::optional<Bubble> front, double faceSize,
-                       std::optional<Side> slot);
+                       double ends, std::optional<QList<Bubble>> order, std::optional<Bubble> front,
+                       double faceSize, std::optional<Side> slot);
     static QList<Bubble> order(bool asking, std::optional<Bubble> pinned);
     static Side side(Bubble kind, const PillPlacement& placement);
 
@@ -124,8 +124,8 @@ struct Target {
 };
 Target target(double x, double y, const Shape& pill, double radius);
 // The pins after a drop; none when the refit cannot place the item and the drop is refused.
-std::optional<PillPins> pins(const Target& target, PillFit::Bubble item, const PillPins& current, const PillFit& before,
-                             const std::function<PillFit(const PillPins&)>& refit);
+std::optional<PillPins> pins(const Target& target, PillFit::Bubble item, const PillPins& current,
+                             const PillFit& before, const std::function<PillFit(const PillPins&)>& refit);
 } // namespace BubbleDrop
 
 } // namespace vetra

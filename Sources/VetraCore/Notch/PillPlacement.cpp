@@ -20,9 +20,12 @@ NotchStyle restStyle(NotchStyle style, bool live) {
 
 QString rawValue(PillWidth width) {
     switch (width) {
-    case PillWidth::compact: return QStringLiteral("compact");
-    case PillWidth::standard: return QStringLiteral("standard");
-    case PillWidth::wide: return QStringLiteral("wide");
+    case PillWidth::compact:
+        return QStringLiteral("compact");
+    case PillWidth::standard:
+        return QStringLiteral("standard");
+    case PillWidth::wide:
+        return QStringLiteral("wide");
     }
     return QStringLiteral("standard");
 }
@@ -36,9 +39,12 @@ std::optional<PillWidth> parsePillWidth(const QString& raw) {
 
 std::optional<double> wing(PillWidth width) {
     switch (width) {
-    case PillWidth::compact: return 44.0;
-    case PillWidth::standard: return 52.0;
-    case PillWidth::wide: return std::nullopt;
+    case PillWidth::compact:
+        return 44.0;
+    case PillWidth::standard:
+        return 52.0;
+    case PillWidth::wide:
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -5,9 +5,10 @@ namespace vetra {
 namespace PillPreview {
 
 namespace {
-const char* const kNames[] = {"width", "placement",    "barsSit",  "style", "dances",     "clock",
-                              "theme", "mono",         "hideFullscreen", "hideSharing", "headphones",
-                              "musicSources", "callPill", "look",  "bubble",     "motion", "skin"};
+const char* const kNames[] = {"width",      "placement",    "barsSit",  "style",          "dances",
+                              "clock",      "theme",        "mono",     "hideFullscreen", "hideSharing",
+                              "headphones", "musicSources", "callPill", "look",           "bubble",
+                              "motion",     "skin"};
 
 Demo music(int agents = 0, bool asking = false) {
     Demo d;
@@ -37,19 +38,29 @@ QList<Step> script(Setting setting) {
     case Setting::placement:
     case Setting::barsSit:
     case Setting::theme:
-    case Setting::mono: return {{0, music(2)}, end(holdMs)};
+    case Setting::mono:
+        return {{0, music(2)}, end(holdMs)};
     case Setting::dances:
-    case Setting::musicSources: return {{0, music()}, end(holdMs)};
+    case Setting::musicSources:
+        return {{0, music()}, end(holdMs)};
     case Setting::style:
-    case Setting::clock: return {{0, Demo::empty()}, end(holdMs)};
-    case Setting::callPill: return {{0, with(&Demo::call)}, end(holdMs)};
-    case Setting::look: return {{0, music(2, true)}, end(holdMs)};
-    case Setting::headphones: return {{0, with(&Demo::peek)}, end(2600)};
+    case Setting::clock:
+        return {{0, Demo::empty()}, end(holdMs)};
+    case Setting::callPill:
+        return {{0, with(&Demo::call)}, end(holdMs)};
+    case Setting::look:
+        return {{0, music(2, true)}, end(holdMs)};
+    case Setting::headphones:
+        return {{0, with(&Demo::peek)}, end(2600)};
     case Setting::width:
-    case Setting::bubble: return {{0, music()}, {700, music(1)}, {2500, music()}, {3200, Demo::empty()}, end(3500)};
+    case Setting::bubble:
+        return {{0, music()}, {700, music(1)}, {2500, music()}, {3200, Demo::empty()}, end(3500)};
     case Setting::motion:
     case Setting::skin:
-        return {{0, with(&Demo::open)}, {1300, Demo::empty()}, {1900, with(&Demo::peek)}, {3200, Demo::empty()},
+        return {{0, with(&Demo::open)},
+                {1300, Demo::empty()},
+                {1900, with(&Demo::peek)},
+                {3200, Demo::empty()},
                 end(3500)};
     case Setting::hideFullscreen:
     case Setting::hideSharing:

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <array>
 #include <optional>
+#include <QList>
+#include <QString>
 
 namespace vetra {
 
@@ -29,12 +29,12 @@ enum class Setting {
     motion,
     skin
 };
-inline constexpr std::array allSettings{Setting::width,        Setting::placement,   Setting::barsSit,
-                                        Setting::style,        Setting::dances,      Setting::clock,
-                                        Setting::theme,        Setting::mono,        Setting::hideFullscreen,
-                                        Setting::hideSharing,  Setting::headphones,  Setting::musicSources,
-                                        Setting::callPill,     Setting::look,        Setting::bubble,
-                                        Setting::motion,       Setting::skin};
+inline constexpr std::array allSettings{Setting::width,       Setting::placement,  Setting::barsSit,
+                                        Setting::style,       Setting::dances,     Setting::clock,
+                                        Setting::theme,       Setting::mono,       Setting::hideFullscreen,
+                                        Setting::hideSharing, Setting::headphones, Setting::musicSources,
+                                        Setting::callPill,    Setting::look,       Setting::bubble,
+                                        Setting::motion,      Setting::skin};
 QString rawValue(Setting setting);
 std::optional<Setting> parseSetting(const QString& raw);
 
@@ -53,8 +53,8 @@ struct Demo {
 };
 
 struct Step {
-    double at = 0;             // milliseconds from the start of the run
-    std::optional<Demo> demo;  // none ends the run
+    double at = 0;            // milliseconds from the start of the run
+    std::optional<Demo> demo; // none ends the run
     bool operator==(const Step&) const = default;
 };
 

@@ -12,7 +12,8 @@ double ShelfDrop::distance(const QPointF& p, const QRectF& r) {
 }
 
 DragZone ShelfDrop::zone(const QPointF& point, const QRectF& pill, const QRectF& target, DragZone was) {
-    const QRectF t = was == DragZone::over ? target.adjusted(-overSlack, -overSlack, overSlack, overSlack) : target;
+    const QRectF t =
+        was == DragZone::over ? target.adjusted(-overSlack, -overSlack, overSlack, overSlack) : target;
     if (point.x() >= t.left() && point.x() <= t.right() && point.y() >= t.top() && point.y() <= t.bottom())
         return DragZone::over;
     const double d = distance(point, pill);

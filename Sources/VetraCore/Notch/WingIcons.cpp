@@ -14,9 +14,12 @@ Hover hover(const std::optional<IslandHover>& part, bool free, bool shown, bool 
     if (!shown) return {};
     if (!part) return {Hover::Kind::close, {}};
     switch (part->kind) {
-    case HK::music: return {};
-    case HK::panel: return {opensOnHover ? Hover::Kind::keep : Hover::Kind::close, {}};
-    default: return {Hover::Kind::close, {}};
+    case HK::music:
+        return {};
+    case HK::panel:
+        return {opensOnHover ? Hover::Kind::keep : Hover::Kind::close, {}};
+    default:
+        return {Hover::Kind::close, {}};
     }
 }
 
@@ -25,31 +28,43 @@ Click click(const std::optional<IslandHover>& part, const std::optional<LiveRef>
     switch (part->kind) {
     case HK::panel:
     case HK::shelf:
-    case HK::bubble: return {};
-    case HK::music: return {Click::Kind::music, {}, {}};
-    case HK::icon: break;
+    case HK::bubble:
+        return {};
+    case HK::music:
+        return {Click::Kind::music, {}, {}};
+    case HK::icon:
+        break;
     }
     const WingIcon& i = part->icon;
     switch (i.kind) {
-    case WingIcon::Kind::music: return {Click::Kind::music, {}, {}};
-    case WingIcon::Kind::agent: return {Click::Kind::agent, i.agentId, {}};
-    case WingIcon::Kind::live: break;
+    case WingIcon::Kind::music:
+        return {Click::Kind::music, {}, {}};
+    case WingIcon::Kind::agent:
+        return {Click::Kind::agent, i.agentId, {}};
+    case WingIcon::Kind::live:
+        break;
     }
     if (!live) return {};
     switch (live->kind) {
-    case IslandLive::Kind::call: return {Click::Kind::call, {}, {}};
+    case IslandLive::Kind::call:
+        return {Click::Kind::call, {}, {}};
     case IslandLive::Kind::meeting:
         if (!live->id) return {};
-        return {Click::Kind::meeting, *live->id, todayShown ? QStringLiteral("today") : QStringLiteral("summary")};
-    default: return {Click::Kind::time, {}, {}};
+        return {Click::Kind::meeting, *live->id,
+                todayShown ? QStringLiteral("today") : QStringLiteral("summary")};
+    default:
+        return {Click::Kind::time, {}, {}};
     }
 }
 
 std::optional<WingIcon> icon(PillFit::Bubble kind, const std::optional<QString>& agent) {
     switch (kind) {
-    case PillFit::Bubble::agents: return agent ? std::optional(WingIcon::agent(*agent)) : std::nullopt;
-    case PillFit::Bubble::music: return WingIcon::music();
-    case PillFit::Bubble::timer: return WingIcon::live();
+    case PillFit::Bubble::agents:
+        return agent ? std::optional(WingIcon::agent(*agent)) : std::nullopt;
+    case PillFit::Bubble::music:
+        return WingIcon::music();
+    case PillFit::Bubble::timer:
+        return WingIcon::live();
     }
     return std::nullopt;
 }
@@ -77,15 +92,21 @@ QString agentState(const LiveSession& s, double now, const ToolWords& toolWords)
     }
     const auto words = [&](bool ask) { return toolWords ? toolWords(s.tool, input, ask) : QString(); };
     switch (s.activity) {
-    case LiveActivity::thinking: return QStringLiteral("Thinking");
-    case LiveActivity::tool: return words(false);
+    case LiveActivity::thinking:
+        return QStringLiteral("Thinking");
+    case LiveActivity::tool:
+        return words(false);
     case LiveActivity::waiting:
         switch (s.waitingFor.value_or(WaitReason::reply)) {
         case WaitReason::approval:
-            return s.tool ? QStringLiteral("Needs your yes to ") + words(true) : QStringLiteral("Needs your yes");
-        case WaitReason::answer: return QStringLiteral("Has a question for you");
-        case WaitReason::plan: return QStringLiteral("Has a plan for you");
-        case WaitReason::reply: return QStringLiteral("Waiting for you");
+            return s.tool ? QStringLiteral("Needs your yes to ") + words(true)
+                          : QStringLiteral("Needs your yes");
+        case WaitReason::answer:
+            return QStringLiteral("Has a question for you");
+        case WaitReason::plan:
+            return QStringLiteral("Has a plan for you");
+        case WaitReason::reply:
+            return QStringLiteral("Waiting for you");
         }
         return QStringLiteral("Waiting for you");
     case LiveActivity::finished: {
@@ -97,7 +118,8 @@ QString agentState(const LiveSession& s, double now, const ToolWords& toolWords)
         return QStringLiteral("Done just now");
     }
     case LiveActivity::idle:
-    case LiveActivity::asleep: return QStringLiteral("Idle");
+    case LiveActivity::asleep:
+        return QStringLiteral("Idle");
     }
     return QStringLiteral("Idle");
 }
@@ -108,18 +130,26 @@ std::pair<QString, QString> agentWords(const LiveSession& s, double now, const T
     return {title, agentState(s, now, toolWords)};
 }
 
-std::pair<QString, QString> liveWords(IslandLive::Kind kind, const QString& text, const std::optional<QString>& title) {
+std::pair<QString, QString> liveWords(IslandLive::Kind kind, const QString& text,
+                                      const std::optional<QString>& title) {
     using K = IslandLive::Kind;
     switch (kind) {
-    case K::ringing: return {text.isEmpty() ? QStringLiteral("Time") : text, QStringLiteral("Ringing")};
-    case K::call: return {QStringLiteral("Call"), text.isEmpty() ? QStringLiteral("On a call") : text};
+    case K::ringing:
+        return {text.isEmpty() ? QStringLiteral("Time") : text, QStringLiteral("Ringing")};
+    case K::call:
+        return {QStringLiteral("Call"), text.isEmpty() ? QStringLiteral("On a call") : text};
     case K::meeting:
         return {title && !title->isEmpty() ? *title : QStringLiteral("Meeting"),
-                text == QLatin1String("now") ? QStringLiteral("Starting now") : QStringLiteral("Starts ") + text};
-    case K::focus: return {QStringLiteral("Focus"), text + QStringLiteral(" left")};
-    case K::break_: return {QStringLiteral("Break"), text + QStringLiteral(" left")};
-    case K::timer: return {QStringLiteral("Timer"), text + QStringLiteral(" left")};
-    case K::stopwatch: return {QStringLiteral("Stopwatch"), text};
+                text == QLatin1String("now") ? QStringLiteral("Starting now")
+                                             : QStringLiteral("Starts ") + text};
+    case K::focus:
+        return {QStringLiteral("Focus"), text + QStringLiteral(" left")};
+    case K::break_:
+        return {QStringLiteral("Break"), text + QStringLiteral(" left")};
+    case K::timer:
+        return {QStringLiteral("Timer"), text + QStringLiteral(" left")};
+    case K::stopwatch:
+        return {QStringLiteral("Stopwatch"), text};
     }
     return {};
 }

@@ -63,7 +63,8 @@ QString buttonWord(const WingIcon& icon, std::optional<IslandLive::Kind> live);
 Label label(double mark, double text, double button, double minBody, double maxBody);
 QString agentState(const LiveSession& session, double now, const ToolWords& toolWords);
 std::pair<QString, QString> agentWords(const LiveSession& session, double now, const ToolWords& toolWords);
-std::pair<QString, QString> liveWords(IslandLive::Kind kind, const QString& text, const std::optional<QString>& title);
+std::pair<QString, QString> liveWords(IslandLive::Kind kind, const QString& text,
+                                      const std::optional<QString>& title);
 
 } // namespace WingIcons
 

@@ -39,7 +39,8 @@ QSet<qint64> CallPeek::pidsOf(const CallApp& app) const {
     QSet<qint64> pids;
     if (!m_deps.processes) return pids;
     QHash<qint64, CallProcesses::Process> table;
-    for (const auto& p : m_deps.processes->processes()) table.insert(p.pid, p);
+    for (const auto& p : m_deps.processes->processes())
+        table.insert(p.pid, p);
     const qint64 self = m_deps.processes->selfPid();
     for (const auto& p : table)
         if (CallWatch::knownApp(p.pid, table, self) == app.bundleId) pids.insert(p.pid);

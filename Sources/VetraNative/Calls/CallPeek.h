@@ -4,10 +4,10 @@
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraNative/Calls/CallSystem.h"
 
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QObject>
 
 namespace vetra {
 

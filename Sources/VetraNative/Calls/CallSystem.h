@@ -2,12 +2,12 @@
 
 #include "VetraCore/Support/Subscription.h"
 
-#include <QList>
-#include <QSet>
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QList>
+#include <QSet>
+#include <QString>
 
 namespace vetra {
 
@@ -18,10 +18,10 @@ class AudioInputs {
 public:
     // One capture stream (a source output).
     struct Capture {
-        qint64 pid = 0;    // application.process.id, 0 when unknown
-        QString binary;    // application.process.binary
-        QString appName;   // application.name
-        QString appId;     // application.id or the Flatpak id, when the client says
+        qint64 pid = 0;      // application.process.id, 0 when unknown
+        QString binary;      // application.process.binary
+        QString appName;     // application.name
+        QString appId;       // application.id or the Flatpak id, when the client says
         bool running = true; // not corked
         bool operator==(const Capture&) const = default;
     };

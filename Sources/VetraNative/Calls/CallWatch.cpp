@@ -21,7 +21,8 @@ std::optional<QString> ownId(const CallProcesses::Process& p) {
 
 QHash<qint64, CallProcesses::Process> tableOf(const CallProcesses& processes) {
     QHash<qint64, CallProcesses::Process> t;
-    for (const auto& p : processes.processes()) t.insert(p.pid, p);
+    for (const auto& p : processes.processes())
+        t.insert(p.pid, p);
     return t;
 }
 } // namespace
@@ -48,7 +49,8 @@ CallWatch& CallWatch::shared() {
     return *watch;
 }
 
-std::optional<QString> CallWatch::knownApp(qint64 pid, const QHash<qint64, CallProcesses::Process>& table, qint64 self) {
+std::optional<QString> CallWatch::knownApp(qint64 pid, const QHash<qint64, CallProcesses::Process>& table,
+                                           qint64 self) {
     qint64 at = pid;
     for (int hop = 0; hop <= kMaxAncestors && at > 1 && at != self; ++hop) {
         const auto it = table.constFind(at);
@@ -85,7 +87,8 @@ void CallWatch::inputChanged() {
         m_deviceListener.cancel();
         m_deviceListener = Subscription();
         m_inputDevice = device;
-        if (!device.isEmpty()) m_deviceListener = m_deps.audio->onDeviceChanged(device, [this] { evaluate(); });
+        if (!device.isEmpty())
+            m_deviceListener = m_deps.audio->onDeviceChanged(device, [this] { evaluate(); });
     }
     evaluate();
 }
@@ -108,7 +111,8 @@ QStringList CallWatch::micApps(const QHash<qint64, CallProcesses::Process>& tabl
 void CallWatch::evaluate() {
     m_recheck.stop();
     const CallShow show = m_deps.settings();
-    const bool micInUse = m_deps.audio && !m_inputDevice.isEmpty() && m_deps.audio->deviceRunning(m_inputDevice);
+    const bool micInUse =
+        m_deps.audio && !m_inputDevice.isEmpty() && m_deps.audio->deviceRunning(m_inputDevice);
 
     const qint64 self = m_deps.processes ? m_deps.processes->selfPid() : 0;
     const QHash<qint64, CallProcesses::Process> table =
@@ -125,21 +129,24 @@ void CallWatch::evaluate() {
         }
     }
     if (camera)
-        for (auto it = pidsOf.cbegin(); it != pidsOf.cend(); ++it) running.append(it.key());
+        for (auto it = pidsOf.cbegin(); it != pidsOf.cend(); ++it)
+            running.append(it.key());
 
     const QStringList mic = micInUse ? micApps(table) : QStringList();
     const QStringList browsers = show.browsers ? Calls::browsersHolding(mic) : QStringList();
     if (browsers != m_browsersOnMic) m_titlesRetried = false;
     m_browsersOnMic = browsers;
 
-    const std::optional<CallApp> current = m_tracker.state() ? std::optional(m_tracker.state()->app) : std::nullopt;
+    const std::optional<CallApp> current =
+        m_tracker.state() ? std::optional(m_tracker.state()->app) : std::nullopt;
     QStringList toRead;
     for (const QString& b : m_browsersOnMic)
         if (!current || current->bundleId != b) toRead.append(b);
 
     std::optional<QString> frontmost;
     if (m_deps.windows) {
-        if (const auto w = m_deps.windows->active(); w && w->pid > 0) frontmost = knownApp(w->pid, table, self);
+        if (const auto w = m_deps.windows->active(); w && w->pid > 0)
+            frontmost = knownApp(w->pid, table, self);
     }
 
     QHash<QString, QStringList> titles;
@@ -159,8 +166,9 @@ void CallWatch::evaluate() {
     const auto delay = m_tracker.observe(app, !mic.isEmpty(), camera, m_deps.now());
     if (m_tracker.state() != m_state) {
         if (!m_tracker.state() || !m_state) {
-            VLOG(QStringLiteral("calls: ") +
-                 (m_tracker.state() ? QStringLiteral("on ") + m_tracker.state()->app.name : QStringLiteral("ended")));
+            VLOG(QStringLiteral("calls: ") + (m_tracker.state()
+                                                  ? QStringLiteral("on ") + m_tracker.state()->app.name
+                                                  : QStringLiteral("ended")));
         }
         m_state = m_tracker.state();
         watchExits(table);

@@ -4,12 +4,12 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Calls/CallSystem.h"
 
-#include <QHash>
-#include <QObject>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
 
 namespace vetra {
 

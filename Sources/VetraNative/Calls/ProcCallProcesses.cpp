@@ -1,11 +1,11 @@
 #include "VetraNative/Calls/CallSystem.h"
 
+#include <map>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSocketNotifier>
-#include <map>
 
 #include <sys/inotify.h>
 #include <sys/syscall.h>
@@ -45,7 +45,8 @@ public:
 
     QList<Process> processes() const override {
         QList<Process> out;
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList entries =
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& e : entries) {
             bool ok = false;
             const qint64 pid = e.toLongLong(&ok);
@@ -55,13 +56,16 @@ public:
         return out;
     }
 
-    std::optional<Process> process(qint64 pid) const override { return readProcess(QStringLiteral("/proc"), pid); }
+    std::optional<Process> process(qint64 pid) const override {
+        return readProcess(QStringLiteral("/proc"), pid);
+    }
 
     bool holdsCamera(qint64 pid) const override {
         const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
         const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& fd : entries)
-            if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd).startsWith(QLatin1String("/dev/video"))) return true;
+            if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd).startsWith(QLatin1String("/dev/video")))
+                return true;
         return false;
     }
 
@@ -80,12 +84,13 @@ public:
         if (fd < 0) return {};
         auto notifier = std::make_shared<QSocketNotifier>(fd, QSocketNotifier::Read);
         auto fired = std::make_shared<bool>(false);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [notifier = notifier.get(), fired, listener] {
-            notifier->setEnabled(false);
-            if (*fired) return;
-            *fired = true;
-            listener();
-        });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                         [notifier = notifier.get(), fired, listener] {
+                             notifier->setEnabled(false);
+                             if (*fired) return;
+                             *fired = true;
+                             listener();
+                         });
         return Subscription([notifier, fd]() mutable {
             notifier->setEnabled(false);
             notifier.reset();
@@ -106,7 +111,8 @@ private:
     }
 
     void watchNodes() {
-        const QStringList nodes = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
+        const QStringList nodes =
+            QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
         for (const QString& n : nodes) {
             const QByteArray path = QByteArrayLiteral("/dev/") + n.toLocal8Bit();
             inotify_add_watch(m_inotify, path.constData(), IN_OPEN | IN_CLOSE);

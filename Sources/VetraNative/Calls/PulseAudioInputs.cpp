@@ -2,13 +2,13 @@
 
 #include "VetraCore/Support/Env.h"
 
+#include <map>
+#include <mutex>
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <map>
-#include <mutex>
 
 #include <pulse/pulseaudio.h>
 
@@ -17,8 +17,7 @@ namespace vetra {
 namespace {
 
 // Listener lists keyed by a running number so a Subscription can remove its own entry.
-template <typename Fn>
-class Listeners {
+template <typename Fn> class Listeners {
 public:
     Subscription add(Fn fn) {
         const int id = ++m_next;
@@ -28,8 +27,7 @@ public:
             if (*alive) m_items.erase(id);
         });
     }
-    template <typename... A>
-    void call(A&&... args) {
+    template <typename... A> void call(A&&... args) {
         const auto copy = m_items; // a listener may unsubscribe while called
         for (const auto& [id, fn] : copy)
             if (m_items.count(id)) fn(args...);
@@ -68,8 +66,12 @@ public:
     bool deviceRunning(const QString& device) const override { return m_running.value(device, false); }
     QList<Capture> captures() const override { return m_captures.values(); }
 
-    Subscription onDefaultInputChanged(std::function<void()> l) override { return m_defaultListeners.add(std::move(l)); }
-    Subscription onCapturesChanged(std::function<void()> l) override { return m_captureListeners.add(std::move(l)); }
+    Subscription onDefaultInputChanged(std::function<void()> l) override {
+        return m_defaultListeners.add(std::move(l));
+    }
+    Subscription onCapturesChanged(std::function<void()> l) override {
+        return m_captureListeners.add(std::move(l));
+    }
     Subscription onDeviceChanged(const QString& device, std::function<void()> l) override {
         return m_deviceListeners.add([device, l = std::move(l)](const QString& changed) {
             if (changed == device) l();
@@ -155,11 +157,11 @@ private:
         if (m_captures.remove(index)) m_captureListeners.call();
     }
 
-    template <typename F>
-    void post(F f) {
+    template <typename F> void post(F f) {
         QPointer<PulseAudioInputs> self(this);
         QMetaObject::invokeMethod(
-            this, [self, f = std::move(f)]() mutable {
+            this,
+            [self, f = std::move(f)]() mutable {
                 if (self) f(*self);
             },
             Qt::QueuedConnection);
@@ -171,21 +173,26 @@ private:
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
-                                                                   PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                   PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
             pa_operation_unref(pa_context_subscribe(c, mask, nullptr, nullptr));
             pa_operation_unref(pa_context_get_server_info(c, &PulseAudioInputs::serverCallback, me));
             pa_operation_unref(pa_context_get_source_info_list(c, &PulseAudioInputs::sourceCallback, me));
-            pa_operation_unref(pa_context_get_source_output_info_list(c, &PulseAudioInputs::outputCallback, me));
+            pa_operation_unref(
+                pa_context_get_source_output_info_list(c, &PulseAudioInputs::outputCallback, me));
             break;
         }
         case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED: me->post([](PulseAudioInputs& m) { m.lost(); }); break;
-        default: break;
+        case PA_CONTEXT_TERMINATED:
+            me->post([](PulseAudioInputs& m) { m.lost(); });
+            break;
+        default:
+            break;
         }
     }
 
-    static void subscribeCallback(pa_context* c, pa_subscription_event_type_t t, uint32_t index, void* userdata) {
+    static void subscribeCallback(pa_context* c, pa_subscription_event_type_t t, uint32_t index,
+                                  void* userdata) {
         auto* me = static_cast<PulseAudioInputs*>(userdata);
         const auto facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const auto kind = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
@@ -195,7 +202,8 @@ private:
             if (kind == PA_SUBSCRIPTION_EVENT_REMOVE)
                 me->post([index](PulseAudioInputs& m) { m.removeSource(index); });
             else
-                pa_operation_unref(pa_context_get_source_info_by_index(c, index, &PulseAudioInputs::sourceCallback, me));
+                pa_operation_unref(
+                    pa_context_get_source_info_by_index(c, index, &PulseAudioInputs::sourceCallback, me));
         } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
             if (kind == PA_SUBSCRIPTION_EVENT_REMOVE)
                 me->post([index](PulseAudioInputs& m) { m.removeCapture(index); });
@@ -207,7 +215,8 @@ private:
 
     static void serverCallback(pa_context*, const pa_server_info* info, void* userdata) {
         if (!info) return;
-        const QString name = info->default_source_name ? QString::fromUtf8(info->default_source_name) : QString();
+        const QString name =
+            info->default_source_name ? QString::fromUtf8(info->default_source_name) : QString();
         static_cast<PulseAudioInputs*>(userdata)->post([name](PulseAudioInputs& m) { m.setDefault(name); });
     }
 

@@ -2,10 +2,10 @@
 
 #include "VetraCore/Calls/CallModel.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cstdlib>
 #include <map>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -42,7 +42,8 @@ public:
         xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_conn);
         m_keysyms = xcb_key_symbols_alloc(m_conn);
-        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_conn), QSocketNotifier::Read);
+        m_notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_conn), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
     }
 
@@ -60,10 +61,10 @@ public:
         QList<Window> out;
         if (!available() || pids.isEmpty()) return out;
         xcb_ewmh_get_windows_reply_t list;
-        if (!xcb_ewmh_get_client_list_reply(const_cast<xcb_ewmh_connection_t*>(&m_ewmh),
-                                            xcb_ewmh_get_client_list(const_cast<xcb_ewmh_connection_t*>(&m_ewmh),
-                                                                     m_screenNumber),
-                                            &list, nullptr))
+        if (!xcb_ewmh_get_client_list_reply(
+                const_cast<xcb_ewmh_connection_t*>(&m_ewmh),
+                xcb_ewmh_get_client_list(const_cast<xcb_ewmh_connection_t*>(&m_ewmh), m_screenNumber), &list,
+                nullptr))
             return out;
         for (uint32_t i = 0; i < list.windows_len; ++i) {
             const Window w = describe(list.windows[i]);
@@ -88,8 +89,8 @@ public:
     bool activate(quint32 window) override {
         if (!available()) return false;
         // Source indication 2: a pager-like request, which window managers honour.
-        xcb_ewmh_request_change_active_window(&m_ewmh, m_screenNumber, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                              XCB_CURRENT_TIME, XCB_NONE);
+        xcb_ewmh_request_change_active_window(&m_ewmh, m_screenNumber, window,
+                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
         xcb_flush(m_conn);
         return true;
     }
@@ -103,10 +104,12 @@ public:
         if (modifiers & CallShortcut::shift) mods.append(keycode(kXK_Shift_L));
         if (modifiers & CallShortcut::alt) mods.append(keycode(kXK_Alt_L));
         if (mods.contains(0)) return false;
-        for (xcb_keycode_t m : mods) fake(XCB_KEY_PRESS, m);
+        for (xcb_keycode_t m : mods)
+            fake(XCB_KEY_PRESS, m);
         fake(XCB_KEY_PRESS, key);
         fake(XCB_KEY_RELEASE, key);
-        for (auto it = mods.crbegin(); it != mods.crend(); ++it) fake(XCB_KEY_RELEASE, *it);
+        for (auto it = mods.crbegin(); it != mods.crend(); ++it)
+            fake(XCB_KEY_RELEASE, *it);
         xcb_flush(m_conn);
         return true;
     }
@@ -150,7 +153,8 @@ private:
     // Waiting for a reply reads the socket and queues any events that came with it, so the
     // socket notifier would not see them: look at the queue once control is back in the loop.
     void drainLater() const {
-        if (m_notifier) QTimer::singleShot(0, m_notifier.get(), [this] { const_cast<X11CallWindows*>(this)->drain(); });
+        if (m_notifier)
+            QTimer::singleShot(0, m_notifier.get(), [this] { const_cast<X11CallWindows*>(this)->drain(); });
     }
 
     void drain() {

@@ -3,13 +3,13 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraNative/Calls/CallWatch.h"
 
+#include <cmath>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QStandardPaths>
-#include <cmath>
 
 namespace vetra {
 
@@ -57,7 +57,8 @@ QImage cachedIcon(const QString& appId) {
 // The phone icon of the icon theme, 0.62 of a 16-point box, centred.
 QImage phoneSymbol() {
     const double box = 16;
-    QImage out(QSize(static_cast<int>(box * kScale), static_cast<int>(box * kScale)), QImage::Format_ARGB32_Premultiplied);
+    QImage out(QSize(static_cast<int>(box * kScale), static_cast<int>(box * kScale)),
+               QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     out.setDevicePixelRatio(kScale);
     const QIcon icon = QIcon::fromTheme(QStringLiteral("call-start"));
@@ -65,7 +66,8 @@ QImage phoneSymbol() {
     const double side = box * 0.62;
     QPainter p(&out);
     p.drawPixmap(QRectF((box - side) / 2, (box - side) / 2, side, side),
-                 icon.pixmap(QSize(static_cast<int>(side * kScale), static_cast<int>(side * kScale))), QRectF());
+                 icon.pixmap(QSize(static_cast<int>(side * kScale), static_cast<int>(side * kScale))),
+                 QRectF());
     return out;
 }
 
@@ -102,7 +104,8 @@ std::function<QImage(const QString&)>& IslandLiveService::appIcon() {
 
 void IslandLiveService::setSources(Sources sources) {
     m_sources = std::move(sources);
-    if (!m_sources.now) m_sources.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+    if (!m_sources.now)
+        m_sources.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
     if (!m_sources.events) m_sources.events = [] { return QList<DayEvent>(); };
     if (!m_sources.callShow) m_sources.callShow = [] { return CallShow{}; };
     if (!m_sources.call) m_sources.call = [] { return std::optional<CallState>(); };
@@ -142,7 +145,8 @@ void IslandLiveService::refresh() {
     }
 
     if (m_paused) {
-        const double left = state->focus.endsAt ? std::max(*state->focus.endsAt - now, 0.0) : state->focus.leftMs;
+        const double left =
+            state->focus.endsAt ? std::max(*state->focus.endsAt - now, 0.0) : state->focus.leftMs;
         BarFocus b;
         b.focusClock = TimeTool::countdownText(left);
         b.focusClockShape = zeroDigits(b.focusClock);

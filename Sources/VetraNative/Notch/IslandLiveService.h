@@ -4,12 +4,12 @@
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraCore/Support/Subscription.h"
 
-#include <QImage>
-#include <QObject>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
 
 namespace vetra {
 
@@ -26,8 +26,9 @@ struct LiveLine {
     std::optional<QString> title;
 
     bool operator==(const LiveLine& o) const {
-        return kind == o.kind && text == o.text && progress == o.progress && rate == o.rate && icon == o.icon &&
-               mic == o.mic && clockBeside == o.clockBeside && id == o.id && title == o.title;
+        return kind == o.kind && text == o.text && progress == o.progress && rate == o.rate &&
+               icon == o.icon && mic == o.mic && clockBeside == o.clockBeside && id == o.id &&
+               title == o.title;
     }
 };
 

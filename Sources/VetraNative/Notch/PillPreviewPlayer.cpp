@@ -1,7 +1,7 @@
 #include "VetraNative/Notch/PillPreviewPlayer.h"
 
-#include <QDateTime>
 #include <cmath>
+#include <QDateTime>
 
 namespace vetra {
 

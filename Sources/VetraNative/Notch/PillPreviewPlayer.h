@@ -3,10 +3,10 @@
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/PillPreview.h"
 
-#include <QObject>
-#include <QTimer>
 #include <functional>
 #include <optional>
+#include <QObject>
+#include <QTimer>
 
 namespace vetra {
 
@@ -39,7 +39,8 @@ public:
 class PillPreviewPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit PillPreviewPlayer(PillPreviewHost& host, std::function<double()> now = {}, QObject* parent = nullptr);
+    explicit PillPreviewPlayer(PillPreviewHost& host, std::function<double()> now = {},
+                               QObject* parent = nullptr);
 
     void preview(PillPreview::Setting setting);
     void stepPreview();

@@ -29,7 +29,9 @@ TEST(CallShow, ParseStoredPillWithLegacyKey) {
         {QStringLiteral("bogus"), false, CallPill::icon},
         {std::nullopt, std::nullopt, CallPill::time},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseCallPill(c.raw, c.legacy), c.want) << c.raw.value_or("<none>").toStdString();
-    for (CallPill p : allCallPills) EXPECT_EQ(parseCallPill(rawValue(p)), p);
+    for (const Case& c : cases)
+        EXPECT_EQ(parseCallPill(c.raw, c.legacy), c.want) << c.raw.value_or("<none>").toStdString();
+    for (CallPill p : allCallPills)
+        EXPECT_EQ(parseCallPill(rawValue(p)), p);
     EXPECT_EQ(parseCallPill(QStringLiteral("TIME")), std::nullopt);
 }

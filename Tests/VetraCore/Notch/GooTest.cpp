@@ -40,7 +40,8 @@ TEST(Goo, SplitTearsOnceAndRests) {
     ASSERT_GT(lastNeck, 0);
     ASSERT_LT(lastNeck + 1, right.size());
     const double tornBy = right[lastNeck + 1].t; // the tear happened after the last neck, by this frame
-    for (qsizetype i = 0; i <= lastNeck; ++i) EXPECT_EQ(right[i].glyph, 0);
+    for (qsizetype i = 0; i <= lastNeck; ++i)
+        EXPECT_EQ(right[i].glyph, 0);
     for (qsizetype i = lastNeck + 1; i < right.size(); ++i) {
         EXPECT_FALSE(right[i].neck.has_value());
         if (right[i].t <= right[lastNeck].t + 40) {
@@ -67,10 +68,11 @@ TEST(Goo, MergeWaitsThenSwallows) {
     }
     EXPECT_EQ(frames.first().glyph, 1);
     EXPECT_EQ(frames.last().t, 460);
-    EXPECT_LT(frames.last().ball.x, edge); // pulled inside the pill's end
+    EXPECT_LT(frames.last().ball.x, edge);            // pulled inside the pill's end
     EXPECT_NEAR(frames.last().end.x, edge - 15, 0.5); // the end relaxes after 340 ms
     bool bridged = false;
-    for (const auto& f : frames) bridged |= f.neck.has_value();
+    for (const auto& f : frames)
+        bridged |= f.neck.has_value();
     EXPECT_TRUE(bridged);
 }
 

@@ -1,8 +1,8 @@
 #include "VetraCore/Notch/IslandLive.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 using K = IslandLive::Kind;
@@ -10,10 +10,14 @@ using K = IslandLive::Kind;
 namespace {
 const double kNow = 1'700'000'000'000; // a whole second
 
-QString iso(double ms) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), QTimeZone::utc()).toString(Qt::ISODateWithMs); }
+QString iso(double ms) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), QTimeZone::utc())
+        .toString(Qt::ISODateWithMs);
+}
 
 DayEvent event(const char* id, double start, bool allDay = false, std::optional<bool> free = std::nullopt) {
-    return {QString::fromLatin1(id), QStringLiteral("Standup ") + QString::fromLatin1(id), iso(start), allDay, free};
+    return {QString::fromLatin1(id), QStringLiteral("Standup ") + QString::fromLatin1(id), iso(start), allDay,
+            free};
 }
 
 TimeState timerRunning(double leftMs, double duration = 600000) {
@@ -196,7 +200,8 @@ TEST(IslandLive, NextChange) {
 TEST(IslandLive, DestinationsAndDigitRoll) {
     using D = IslandLive::Destination;
     EXPECT_EQ(IslandLive::destination(K::meeting, QString("e1"), true), (D{D::Kind::meeting, "e1", "today"}));
-    EXPECT_EQ(IslandLive::destination(K::meeting, QString("e1"), false), (D{D::Kind::meeting, "e1", "summary"}));
+    EXPECT_EQ(IslandLive::destination(K::meeting, QString("e1"), false),
+              (D{D::Kind::meeting, "e1", "summary"}));
     EXPECT_EQ(IslandLive::destination(K::meeting, std::nullopt, true).kind, D::Kind::panel);
     EXPECT_EQ(IslandLive::destination(K::call, QString("zoom"), true).kind, D::Kind::panel);
     for (K k : {K::ringing, K::focus, K::break_, K::timer, K::stopwatch})

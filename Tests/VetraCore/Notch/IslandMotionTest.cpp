@@ -34,16 +34,18 @@ TEST(Oscillator, SolvesTheSpringEquation) {
         {{0.42, 0.7}, 2 * kPi / 0.42, 0.7},
         {{0.3, 1.0}, 2 * kPi / 0.3, 1.0},
         {{0.55, 0.0}, 2 * kPi / 0.55, 0.0},
-        {{0.01, 0.5}, 2 * kPi / 0.05, 0.5},  // responses below 0.05 count as 0.05
-        {{0.4, -1.0}, 2 * kPi / 0.4, 0.0},   // negative damping counts as none
-        {{0.4, 1.5}, 2 * kPi / 0.4, 1.0},    // overdamped uses the critical form
+        {{0.01, 0.5}, 2 * kPi / 0.05, 0.5}, // responses below 0.05 count as 0.05
+        {{0.4, -1.0}, 2 * kPi / 0.4, 0.0},  // negative damping counts as none
+        {{0.4, 1.5}, 2 * kPi / 0.4, 1.0},   // overdamped uses the critical form
     };
     for (const Case& c : cases) {
         for (double t : {0.01, 0.05, 0.2, 0.5}) {
             const double scale = c.omega * c.omega * 100;
-            EXPECT_NEAR(residual(100, -40, c.p, t, c.omega, c.zeta) / scale, 0, 1e-4) << c.p.response << " " << t;
+            EXPECT_NEAR(residual(100, -40, c.p, t, c.omega, c.zeta) / scale, 0, 1e-4)
+                << c.p.response << " " << t;
             const double h = 1e-6;
-            const double fd = (Oscillator::at(100, -40, c.p, t + h).x - Oscillator::at(100, -40, c.p, t - h).x) / (2 * h);
+            const double fd =
+                (Oscillator::at(100, -40, c.p, t + h).x - Oscillator::at(100, -40, c.p, t - h).x) / (2 * h);
             EXPECT_NEAR(Oscillator::at(100, -40, c.p, t).v, fd, 1e-3 * std::max(1.0, std::abs(fd)));
         }
         const auto start = Oscillator::at(100, -40, c.p, 0);
@@ -78,7 +80,7 @@ TEST(ShapeSpring, StateRetargetAndSettle) {
     double want = 1600;
     for (double ms = 0; ms <= 1600; ms += 8) {
         const double t = ms / 1000, x = -100 * (1 + w * t) * std::exp(-w * t),
-                     v = std::exp(-w * t) * (-100 * w - w * (-100 - 100 * w * t)) ;
+                     v = std::exp(-w * t) * (-100 * w - w * (-100 - 100 * w * t));
         if (std::abs(x) <= 0.5 && std::abs(v) < 12) {
             want = ms;
             break;
@@ -154,14 +156,16 @@ TEST(IslandMotion, PlanOpensThroughHalfwayAndEndsOnTheGoal) {
     EXPECT_GE(p.looks[i].open, 0.3);
     EXPECT_LT(p.looks[i - 1].open, 0.3);
     bool overshoots = false;
-    for (const Shape& sh : p.shapes) overshoots |= sh.height > g.panel.height;
+    for (const Shape& sh : p.shapes)
+        overshoots |= sh.height > g.panel.height;
     EXPECT_TRUE(overshoots); // the opening bounces past the panel
 }
 
 TEST(IslandMotion, PlanCollapsingNeverUndershootsTheGoal) {
     const IslandGeometry g = sampleGeometry();
     ShapeSpring s = ShapeSpring::resting(g.panel, 0);
-    s.retarget(g.pill, {0.42, 0.4}, SpringParams{0.42, 0.4}, 0); // a bouncy spring still may not pass the pill
+    s.retarget(g.pill, {0.42, 0.4}, SpringParams{0.42, 0.4},
+               0); // a bouncy spring still may not pass the pill
     const MorphPlan p = IslandMotion::plan(s, 0, g, false, 0, 1, IslandMode::collapsed, 0.8, 1000.0 / 60);
     for (const Shape& sh : p.shapes) {
         EXPECT_LE(sh.left, g.pill.left);

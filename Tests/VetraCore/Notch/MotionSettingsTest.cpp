@@ -8,8 +8,11 @@ using M = MotionSettings;
 TEST(MotionSettings, MissingOrOddValuesKeepDefaults) {
     EXPECT_EQ(M::fromRecord({}), M());
     EXPECT_EQ(M::fromRecord({{"other", "x"}}), M());
-    const M s = M::fromRecord({{"bounce", "Playful"}, {"openWith", ""}, {"reduceMotion", "always"},
-                               {"peeks", "asks"}, {"speed", "snappy"}});
+    const M s = M::fromRecord({{"bounce", "Playful"},
+                               {"openWith", ""},
+                               {"reduceMotion", "always"},
+                               {"peeks", "asks"},
+                               {"speed", "snappy"}});
     EXPECT_EQ(s.bounce, M::Bounce::island);
     EXPECT_EQ(s.openWith, M::OpenWith::hover);
     EXPECT_EQ(s.reduceMotion, M::ReduceMotion::system);
@@ -33,13 +36,22 @@ TEST(MotionSettings, RecordRoundTripsWithNineKeys) {
 }
 
 TEST(MotionSettings, EveryCaseRoundTrips) {
-    for (auto v : allBounces) EXPECT_EQ(parseBounce(rawValue(v)), v);
-    for (auto v : allSpeeds) EXPECT_EQ(parseSpeed(rawValue(v)), v);
-    for (auto v : allBlurs) EXPECT_EQ(parseBlur(rawValue(v)), v);
-    for (auto v : allHoverOpens) EXPECT_EQ(parseHoverOpen(rawValue(v)), v);
-    for (auto v : allCloseAfters) EXPECT_EQ(parseCloseAfter(rawValue(v)), v);
-    for (auto v : allPeekLengths) EXPECT_EQ(parsePeekLength(rawValue(v)), v);
-    for (auto v : allReduceMotions) EXPECT_EQ(parseReduceMotion(rawValue(v)), v);
-    for (auto v : allOpenWiths) EXPECT_EQ(parseOpenWith(rawValue(v)), v);
-    for (auto v : allPeeks) EXPECT_EQ(parsePeeks(rawValue(v)), v);
+    for (auto v : allBounces)
+        EXPECT_EQ(parseBounce(rawValue(v)), v);
+    for (auto v : allSpeeds)
+        EXPECT_EQ(parseSpeed(rawValue(v)), v);
+    for (auto v : allBlurs)
+        EXPECT_EQ(parseBlur(rawValue(v)), v);
+    for (auto v : allHoverOpens)
+        EXPECT_EQ(parseHoverOpen(rawValue(v)), v);
+    for (auto v : allCloseAfters)
+        EXPECT_EQ(parseCloseAfter(rawValue(v)), v);
+    for (auto v : allPeekLengths)
+        EXPECT_EQ(parsePeekLength(rawValue(v)), v);
+    for (auto v : allReduceMotions)
+        EXPECT_EQ(parseReduceMotion(rawValue(v)), v);
+    for (auto v : allOpenWiths)
+        EXPECT_EQ(parseOpenWith(rawValue(v)), v);
+    for (auto v : allPeeks)
+        EXPECT_EQ(parsePeeks(rawValue(v)), v);
 }

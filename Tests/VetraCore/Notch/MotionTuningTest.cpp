@@ -54,7 +54,8 @@ TEST(MotionTuning, SkinProfilesAdjustSpringsAndBlur) {
     stiff.response = 0.1;
     stiff.tallLag = 0.05;
     const IslandSprings s = MotionTuning::springs(M(), stiff);
-    for (const SpringParams& p : {s.open, s.openTall, s.peek, s.peekTall}) EXPECT_EQ(p.damping, 0.3);
+    for (const SpringParams& p : {s.open, s.openTall, s.peek, s.peekTall})
+        EXPECT_EQ(p.damping, 0.3);
     EXPECT_NEAR(s.open.response, 0.52, 1e-12);
     EXPECT_NEAR(s.openTall.response, 0.59, 1e-12);
     MotionProfile noBlur;

@@ -43,7 +43,8 @@ TEST(NotchLayout, MeasuringScreens) {
         {100, 32, 80, 80, 24, {false, 0, 24, 100}}, // negative gap
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NotchMetrics::measure(c.width, c.inset, c.left, c.right, c.menu), c.want) << c.width << " " << c.inset;
+        EXPECT_EQ(NotchMetrics::measure(c.width, c.inset, c.left, c.right, c.menu), c.want)
+            << c.width << " " << c.inset;
     EXPECT_EQ(NotchMetrics::reservedTop(0, 27), 27);
     EXPECT_EQ(NotchMetrics::reservedTop(0, 0), 0);
     EXPECT_EQ(NotchMetrics::reservedTop(1080, 1050), 0);
@@ -118,21 +119,22 @@ TEST(NotchLayout, IslandGeometryRests) {
     PillHeightGuard guard;
     NL::fit({false, 0, 30, 1000});
     // No notch, window 736: pill of 200 centred at 368.
-    const IslandGeometry g = NL::geometry(kFlat, 736, 422, 128, 56, 40.0, 60, NotchStyle::alwaysOn, false, false);
+    const IslandGeometry g =
+        NL::geometry(kFlat, 736, 422, 128, 56, 40.0, 60, NotchStyle::alwaysOn, false, false);
     EXPECT_EQ(g.pill, (Shape{268, 468, 30}));
     EXPECT_EQ(g.peek, (Shape{248, 488, 56})); // half of 200 + 20 beats half the chip
     EXPECT_EQ(g.panel, (Shape{18, 718, 392}));
     EXPECT_EQ(g.peekInk, 40.0);
     EXPECT_EQ(g.rest, g.pill);
-    const IslandGeometry wide = NL::geometry(kFlat, 736, 422, 900, 56, std::nullopt, 60, NotchStyle::alwaysOn,
-                                             false, false);
+    const IslandGeometry wide =
+        NL::geometry(kFlat, 736, 422, 900, 56, std::nullopt, 60, NotchStyle::alwaysOn, false, false);
     EXPECT_EQ(wide.peek, (Shape{16, 720, 56})); // capped at the window margin
-    const IslandGeometry minimal = NL::geometry(kFlat, 736, 422, 0, 56, std::nullopt, 60, NotchStyle::minimal,
-                                                false, false);
+    const IslandGeometry minimal =
+        NL::geometry(kFlat, 736, 422, 0, 56, std::nullopt, 60, NotchStyle::minimal, false, false);
     EXPECT_EQ(minimal.rest, (Shape{268, 468, 0}));
     EXPECT_EQ(minimal.restHover, (Shape{268, 468, 4}));
-    const IslandGeometry tuck = NL::geometry(kFlat, 736, 422, 0, 56, std::nullopt, 60, NotchStyle::minimal, true,
-                                             false);
+    const IslandGeometry tuck =
+        NL::geometry(kFlat, 736, 422, 0, 56, std::nullopt, 60, NotchStyle::minimal, true, false);
     EXPECT_EQ(tuck.rest, (Shape{268, 468, 0}));
     EXPECT_EQ(tuck.restHover, (Shape{256, 480, 3}));
     const auto [bare, hover] = NL::bare(kNotch, 916);
@@ -179,7 +181,8 @@ TEST(NotchLayout, WideSlotsWithLiveLineMirrored) {
     EXPECT_EQ(s.facesLeft(20), L + 100 - 40 - 20);
     EXPECT_EQ(s.musicZone, (Span{L, L + 38}));
     // Inner bars in the mascot's wing shift the mascot's cell.
-    const PillSlots inner = NL::wideSlots(kFlat, 736, 88, {Side::right, Side::left, false}, true, false, false, 0);
+    const PillSlots inner =
+        NL::wideSlots(kFlat, 736, 88, {Side::right, Side::left, false}, true, false, false, 0);
     const double L2 = (736 - 200) / 2;
     EXPECT_EQ(inner.musicZone, (Span{L2 + 100 - 38, L2 + 100}));
     EXPECT_EQ(inner.vetraX, L2 + (100 + 0 - 28) / 2.0 - 17);
@@ -188,7 +191,8 @@ TEST(NotchLayout, WideSlotsWithLiveLineMirrored) {
 TEST(NotchLayout, NarrowWingNeverReversesSpans) {
     // A wing below what the contents need: the faces span collapses at the housing's side.
     for (const PillPlacement& p : {PillPlacement::standard(), PillPlacement{Side::left, Side::left, false}}) {
-        const PillSlots s = NL::wideSlots(NotchMetrics{true, 200, 32, 1512}, 916, 20, p, true, true, false, -5);
+        const PillSlots s =
+            NL::wideSlots(NotchMetrics{true, 200, 32, 1512}, 916, 20, p, true, true, false, -5);
         EXPECT_LE(s.faces.lower, s.faces.upper);
         EXPECT_LE(s.shelfZone.lower, s.shelfZone.upper);
         const double housing = p.faces == Side::right ? s.faces.lower : s.faces.upper;

@@ -32,7 +32,8 @@ TEST(PillFit, FacesAndTheMoreLabel) {
         {4, 40, 18, 1, 0, 3, true},  // 20 + 22 > 40
     };
     for (const Case& c : cases) {
-        const PillFit f = fitOf(PillLive::make(c.agents, false, false, {}, false, false, {}), c.room, 0, c.more);
+        const PillFit f =
+            fitOf(PillLive::make(c.agents, false, false, {}, false, false, {}), c.room, 0, c.more);
         EXPECT_EQ(f.agents, Side::right);
         EXPECT_EQ(f.faces, c.faces) << c.agents << " in " << c.room;
         EXPECT_EQ(f.more, c.moreCount) << c.agents << " in " << c.room;
@@ -88,7 +89,8 @@ TEST(PillFit, TimerSpanRingAndBubble) {
     EXPECT_EQ(pinned.ringSide, Side::right);
     EXPECT_TRUE(pinned.vetra);
     // Too little room for a ring.
-    EXPECT_EQ(fitOf(PillLive::make(0, false, false, 30.0, true, false, {}), 20, 11).timer, PillFit::Timer::bubble);
+    EXPECT_EQ(fitOf(PillLive::make(0, false, false, 30.0, true, false, {}), 20, 11).timer,
+              PillFit::Timer::bubble);
 }
 
 TEST(PillFit, AskingAgentsComeToTheFrontOfTheStack) {
@@ -103,8 +105,8 @@ TEST(PillFit, AskingAgentsComeToTheFrontOfTheStack) {
     EXPECT_EQ(f.bubble, B::agents);
     EXPECT_EQ(f.bubbleSide, Side::right);
     // Without an ask the front pin wins.
-    const PillFit calm = fitOf(PillLive::make(4, false, true, 30.0, false, false, {}), 52, 11, 0, std::nullopt,
-                               B::timer, std::nullopt);
+    const PillFit calm = fitOf(PillLive::make(4, false, true, 30.0, false, false, {}), 52, 11, 0,
+                               std::nullopt, B::timer, std::nullopt);
     EXPECT_EQ(calm.stack, (QList<B>{B::timer, B::agents}));
     EXPECT_EQ(calm.bubble, B::timer);
     EXPECT_EQ(calm.bubbleSide, Side::left);
@@ -154,7 +156,8 @@ TEST(PillPins, KeepScrollDrawnAndCoins) {
     f.bubble = B::agents;
     f.bubbleAgents = 3;
     EXPECT_EQ(PillPins::drawn(f), (QList<B>{B::agents, B::music}));
-    EXPECT_EQ(PillPins::coins(f), (QList<PillFit::Coin>{{B::agents, 0}, {B::agents, 1}, {B::agents, 2}, {B::music, 0}}));
+    EXPECT_EQ(PillPins::coins(f),
+              (QList<PillFit::Coin>{{B::agents, 0}, {B::agents, 1}, {B::agents, 2}, {B::music, 0}}));
     PillFit old;
     old.stack = {B::music};
     EXPECT_EQ(PillPins::displaced(old, f), B::agents);

@@ -6,7 +6,8 @@ using namespace vetra;
 using Side = PillPlacement::Side;
 
 TEST(PillPlacement, RawValuesRoundTripAndParseIsExact) {
-    for (NotchStyle s : {NotchStyle::alwaysOn, NotchStyle::minimal}) EXPECT_EQ(parseNotchStyle(rawValue(s)), s);
+    for (NotchStyle s : {NotchStyle::alwaysOn, NotchStyle::minimal})
+        EXPECT_EQ(parseNotchStyle(rawValue(s)), s);
     for (PillWidth w : {PillWidth::compact, PillWidth::standard, PillWidth::wide})
         EXPECT_EQ(parsePillWidth(rawValue(w)), w);
     EXPECT_EQ(rawValue(NotchStyle::alwaysOn), "alwaysOn");

@@ -11,7 +11,8 @@ TEST(PillPreview, ScriptsEndAndTheirRawNames) {
         ASSERT_GE(steps.size(), 2) << rawValue(s).toStdString();
         EXPECT_EQ(steps.first().at, 0);
         EXPECT_FALSE(steps.last().demo.has_value());
-        for (qsizetype i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i - 1].at, steps[i].at);
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            EXPECT_LT(steps[i - 1].at, steps[i].at);
         EXPECT_EQ(parseSetting(rawValue(s)), s);
     }
     EXPECT_EQ(rawValue(Setting::hideFullscreen), "hideFullscreen");
@@ -32,11 +33,12 @@ TEST(PillPreview, WidthScriptAlongTheRun) {
     Demo oneMore = music;
     oneMore.agents = 1;
     const Case cases[] = {
-        {9000, music},  // before the first step: its demo
-        {10000, music}, {10699, music}, {10700, oneMore}, {12500, music},
+        {9000, music}, // before the first step: its demo
+        {10000, music},         {10699, music},        {10700, oneMore},      {12500, music},
         {13200, Demo::empty()}, {13500, std::nullopt}, {20000, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(run.demo(c.now), c.want) << c.now;
+    for (const Case& c : cases)
+        EXPECT_EQ(run.demo(c.now), c.want) << c.now;
     EXPECT_EQ(run.next(10000), 10700);
     EXPECT_EQ(run.next(10700), 12500); // exactly at a step: the following one
     EXPECT_EQ(run.next(13500), std::nullopt);

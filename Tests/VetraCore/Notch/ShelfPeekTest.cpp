@@ -1,7 +1,7 @@
 #include "VetraCore/Notch/ShelfPeek.h"
 
-#include <QList>
 #include <gtest/gtest.h>
+#include <QList>
 
 using namespace vetra;
 using P = ShelfPeekState::Phase;
@@ -15,15 +15,13 @@ TEST(ShelfDrop, ZonesWithHysteresis) {
         DragZone was, want;
     };
     const Case cases[] = {
-        {{200, 160}, DragZone::far, DragZone::far},   // 130 below the pill
-        {{200, 160}, DragZone::near, DragZone::near},
-        {{200, 160}, DragZone::over, DragZone::near},
+        {{200, 160}, DragZone::far, DragZone::far}, // 130 below the pill
+        {{200, 160}, DragZone::near, DragZone::near}, {{200, 160}, DragZone::over, DragZone::near},
         {{200, 151}, DragZone::far, DragZone::far},   // 121 below
         {{200, 130}, DragZone::far, DragZone::near},  // 100 below
         {{200, 181}, DragZone::near, DragZone::far},  // 151 below
         {{200, 105}, DragZone::over, DragZone::over}, // 5 outside the target
-        {{200, 105}, DragZone::near, DragZone::near},
-        {{200, 50}, DragZone::far, DragZone::over},
+        {{200, 105}, DragZone::near, DragZone::near}, {{200, 50}, DragZone::far, DragZone::over},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShelfDrop::zone(c.point, pill, target, c.was), c.want) << c.point.x() << "," << c.point.y();
@@ -68,34 +66,58 @@ TEST(ShelfPeekState, EventTable) {
     const Case cases[] = {
         {"dropped 1 onto 3 keeps 3", three, {E::dropped(1)}, {P::holding, P::holding, 3, false}},
         {"summon an empty shelf", ShelfPeekState::withCount(0), {E::of(E::Kind::summon)}, summonedEmpty},
-        {"summon twice", ShelfPeekState::withCount(0), {E::of(E::Kind::summon), E::of(E::Kind::summon)},
+        {"summon twice",
+         ShelfPeekState::withCount(0),
+         {E::of(E::Kind::summon), E::of(E::Kind::summon)},
          {P::idle, P::idle, 0, false}},
-        {"dismiss a summoned shelf", ShelfPeekState::withCount(0), {E::of(E::Kind::summon), E::of(E::Kind::dismiss)},
+        {"dismiss a summoned shelf",
+         ShelfPeekState::withCount(0),
+         {E::of(E::Kind::summon), E::of(E::Kind::dismiss)},
          {P::idle, P::idle, 0, false}},
-        {"collapse while summoned", ShelfPeekState::withCount(0), {E::of(E::Kind::summon), E::of(E::Kind::collapse)},
+        {"collapse while summoned",
+         ShelfPeekState::withCount(0),
+         {E::of(E::Kind::summon), E::of(E::Kind::collapse)},
          {P::idle, P::idle, 0, false}},
-        {"summon during a drag keeps the drag", three, {E::drag(DragZone::over), E::of(E::Kind::summon)},
+        {"summon during a drag keeps the drag",
+         three,
+         {E::drag(DragZone::over), E::of(E::Kind::summon)},
          {P::dragOver, P::collapsed, 3, true}},
-        {"summon with files opens them", three, {E::of(E::Kind::summon)}, {P::holding, P::collapsed, 3, true}},
+        {"summon with files opens them",
+         three,
+         {E::of(E::Kind::summon)},
+         {P::holding, P::collapsed, 3, true}},
         {"last file removed while holding", holding3, {E::files(0)}, {P::idle, P::idle, 0, false}},
-        {"last file removed while summoned", {P::holding, P::collapsed, 1, true}, {E::files(0)},
+        {"last file removed while summoned",
+         {P::holding, P::collapsed, 1, true},
+         {E::files(0)},
          {P::dragNear, P::idle, 0, true}},
         {"files arrive during a drag", draggingEmpty, {E::files(3)}, {P::dragNear, P::collapsed, 3, false}},
-        {"files arrive while idle", ShelfPeekState::withCount(0), {E::files(2)}, {P::collapsed, P::collapsed, 2, false}},
+        {"files arrive while idle",
+         ShelfPeekState::withCount(0),
+         {E::files(2)},
+         {P::collapsed, P::collapsed, 2, false}},
         {"drag ends", three, {E::drag(DragZone::near), E::of(E::Kind::dragEnd)}, three},
         {"drag goes far", three, {E::drag(DragZone::near), E::drag(DragZone::far)}, three},
         {"empty drop during a drag", three, {E::drag(DragZone::over), E::dropped(0)}, three},
         {"empty drop at rest", three, {E::dropped(0)}, three},
         {"dismiss unsummoned", holding3, {E::of(E::Kind::dismiss)}, holding3},
-        {"close ends the empty invitation", summonedEmpty, {E::of(E::Kind::dismiss)}, {P::idle, P::idle, 0, false}},
-        {"close keeps a real drag", {P::dragOver, P::idle, 0, true}, {E::of(E::Kind::dismiss)},
+        {"close ends the empty invitation",
+         summonedEmpty,
+         {E::of(E::Kind::dismiss)},
+         {P::idle, P::idle, 0, false}},
+        {"close keeps a real drag",
+         {P::dragOver, P::idle, 0, true},
+         {E::of(E::Kind::dismiss)},
          {P::dragOver, P::idle, 0, false}},
-        {"collapse unsummoned during a drag", three, {E::drag(DragZone::near), E::of(E::Kind::collapse)},
+        {"collapse unsummoned during a drag",
+         three,
+         {E::drag(DragZone::near), E::of(E::Kind::collapse)},
          {P::dragNear, P::collapsed, 3, false}},
     };
     for (const Case& c : cases) {
         ShelfPeekState s = c.start;
-        for (const E& e : c.events) s.send(e);
+        for (const E& e : c.events)
+            s.send(e);
         EXPECT_EQ(s, c.want) << c.what;
     }
 }

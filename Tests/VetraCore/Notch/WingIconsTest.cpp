@@ -43,7 +43,8 @@ TEST(WingIcons, Hover) {
         {IslandHover::of(HK::panel), true, false, true, {}},
         {std::nullopt, true, false, true, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(WingIcons::hover(c.part, c.free, c.shown, c.opensOnHover), c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(WingIcons::hover(c.part, c.free, c.shown, c.opensOnHover), c.want);
 }
 
 TEST(WingIcons, Click) {
@@ -69,7 +70,8 @@ TEST(WingIcons, Click) {
         {live, WingIcons::LiveRef{K::ringing, std::nullopt}, true, {C::Kind::time, {}, {}}},
         {live, WingIcons::LiveRef{K::stopwatch, std::nullopt}, true, {C::Kind::time, {}, {}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(WingIcons::click(c.part, c.live, c.today), c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(WingIcons::click(c.part, c.live, c.today), c.want);
 }
 
 TEST(WingIcons, IconsButtonsAndLabels) {
@@ -98,8 +100,10 @@ TEST(WingIcons, AgentWords) {
     const Case cases[] = {
         {LiveActivity::thinking, {}, {}, {}, 0, "Thinking"},
         {LiveActivity::tool, {}, QString("Bash"), "Bash ls -la", 0, "Bash|ls -la|now"},
-        {LiveActivity::waiting, WaitReason::approval, QString("Bash"), "Bash rm x", 0, "Needs your yes to Bash|rm x|ask"},
-        {LiveActivity::waiting, WaitReason::approval, QString("Bash"), "Running rm", 0, "Needs your yes to Bash||ask"},
+        {LiveActivity::waiting, WaitReason::approval, QString("Bash"), "Bash rm x", 0,
+         "Needs your yes to Bash|rm x|ask"},
+        {LiveActivity::waiting, WaitReason::approval, QString("Bash"), "Running rm", 0,
+         "Needs your yes to Bash||ask"},
         {LiveActivity::waiting, WaitReason::approval, {}, {}, 0, "Needs your yes"},
         {LiveActivity::waiting, WaitReason::answer, {}, {}, 0, "Has a question for you"},
         {LiveActivity::waiting, WaitReason::plan, {}, {}, 0, "Has a plan for you"},
@@ -119,7 +123,8 @@ TEST(WingIcons, AgentWords) {
         s.lastActivityAt = c.lastActivityAt;
         EXPECT_EQ(WingIcons::agentState(s, now, fakeToolWords), c.want);
     }
-    EXPECT_EQ(WingIcons::agentWords(session(LiveActivity::idle), now, fakeToolWords).first, "Codex \u00B7 api");
+    EXPECT_EQ(WingIcons::agentWords(session(LiveActivity::idle), now, fakeToolWords).first,
+              "Codex \u00B7 api");
     LiveSession bare = session(LiveActivity::idle);
     bare.folder.clear();
     bare.agent = AgentKind::opencode;

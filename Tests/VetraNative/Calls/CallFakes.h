@@ -2,14 +2,13 @@
 
 #include "VetraNative/Calls/CallSystem.h"
 
-#include <QHash>
 #include <map>
+#include <QHash>
 
 namespace vetra::test {
 
 // Listener registry that counts live registrations, so tests see leaks and duplicates.
-template <typename Fn>
-struct FakeListeners {
+template <typename Fn> struct FakeListeners {
     std::map<int, Fn> items;
     int next = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -22,8 +21,7 @@ struct FakeListeners {
             if (*a) items.erase(id);
         });
     }
-    template <typename... A>
-    void fire(A&&... args) {
+    template <typename... A> void fire(A&&... args) {
         const auto copy = items;
         for (const auto& [id, fn] : copy)
             if (items.count(id)) fn(args...);
@@ -36,8 +34,12 @@ public:
     QString defaultInput() const override { return device; }
     bool deviceRunning(const QString& d) const override { return running.value(d, false); }
     QList<Capture> captures() const override { return streams; }
-    Subscription onDefaultInputChanged(std::function<void()> l) override { return defaults.add(std::move(l)); }
-    Subscription onCapturesChanged(std::function<void()> l) override { return captureListeners.add(std::move(l)); }
+    Subscription onDefaultInputChanged(std::function<void()> l) override {
+        return defaults.add(std::move(l));
+    }
+    Subscription onCapturesChanged(std::function<void()> l) override {
+        return captureListeners.add(std::move(l));
+    }
     Subscription onDeviceChanged(const QString& d, std::function<void()> l) override {
         return devices.add([d, l = std::move(l)](const QString& changed) {
             if (changed == d) l();
@@ -92,7 +94,9 @@ public:
         keys.append({keysym, modifiers});
         return true;
     }
-    Subscription onActiveChanged(std::function<void()> l) override { return activeListeners.add(std::move(l)); }
+    Subscription onActiveChanged(std::function<void()> l) override {
+        return activeListeners.add(std::move(l));
+    }
     void focus(quint32 id) {
         activeId = id;
         activeListeners.fire();
@@ -118,7 +122,9 @@ public:
         return std::nullopt;
     }
     bool holdsCamera(qint64 pid) const override { return cameraPids.contains(pid); }
-    Subscription onCamerasChanged(std::function<void()> l) override { return cameraListeners.add(std::move(l)); }
+    Subscription onCamerasChanged(std::function<void()> l) override {
+        return cameraListeners.add(std::move(l));
+    }
     Subscription onExit(qint64 pid, std::function<void()> l) override {
         return exitListeners.add([pid, l = std::move(l)](qint64 ended) {
             if (ended == pid) l();

@@ -2,8 +2,8 @@
 
 #include "VetraNative/Calls/CallPeek.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -27,7 +27,10 @@ protected:
         processes->table = {{100, 1, "zoom", "zoom"}, {101, 100, "zoom", "zoom"}, {300, 1, "gedit", "gedit"}};
         windows->all = {{1, 100, "Zoom Workplace"}, {2, 101, "Zoom Meeting"}, {3, 300, "notes.txt"}};
         windows->activeId = 3;
-        CallPeek::Deps d{windows, processes, [this] { return state; }, [this] { return now; },
+        CallPeek::Deps d{windows,
+                         processes,
+                         [this] { return state; },
+                         [this] { return now; },
                          [this](const PeekAsk& a) {
                              asks.append(a);
                              return true;
@@ -79,7 +82,8 @@ TEST_F(CallPeekTest, ZoomCardMutesAndLeavesWithKeystrokes) {
     EXPECT_EQ(windows->keys[0], (std::pair<quint32, quint8>{CallShortcut::altA.keysym, CallShortcut::alt}));
     a.deny();
     settle();
-    EXPECT_EQ(windows->keys.last(), (std::pair<quint32, quint8>{CallShortcut::altQ.keysym, CallShortcut::alt}));
+    EXPECT_EQ(windows->keys.last(),
+              (std::pair<quint32, quint8>{CallShortcut::altQ.keysym, CallShortcut::alt}));
 }
 
 TEST_F(CallPeekTest, NoKeystrokeWhenTheAppStaysBehind) {

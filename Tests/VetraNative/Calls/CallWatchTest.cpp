@@ -1,8 +1,8 @@
 #include "CallFakes.h"
 
+#include "Support/TestEnv.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Calls/CallWatch.h"
-#include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,8 @@ class CallWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         processes->table = {
-            {100, 1, "zoom", "zoom"},
-            {200, 1, "chrome", "chrome"},
-            {201, 200, "chrome", "chrome"},
-            {300, 1, "bash", "bash"},
-            {301, 300, "arecord", "arecord"},
+            {100, 1, "zoom", "zoom"}, {200, 1, "chrome", "chrome"},     {201, 200, "chrome", "chrome"},
+            {300, 1, "bash", "bash"}, {301, 300, "arecord", "arecord"},
         };
         windows->all = {{1, 100, "Zoom Meeting"}, {2, 200, "Inbox - Chrome"}, {3, 300, "Terminal"}};
         audio->device = "mic";
@@ -159,7 +156,8 @@ TEST_F(CallWatchTest, CapturesBehindTheDefaultDeviceOnly) {
     watch->start();
     audio->setCaptures({kZoomMic}); // the default device is not running
     EXPECT_FALSE(watch->pendingRecheckMs().has_value());
-    micOn({{301, "arecord", "ALSA plug-in", "", true}, {4242, "VetraNative", "Pindle", "", true},
+    micOn({{301, "arecord", "ALSA plug-in", "", true},
+           {4242, "VetraNative", "Pindle", "", true},
            {100, "zoom", "Zoom", "", false}});
     EXPECT_FALSE(watch->pendingRecheckMs().has_value()); // a recorder, ourselves and a corked stream
 }
@@ -226,11 +224,8 @@ TEST_F(CallWatchTest, StartsOnceAndNotHeadless) {
 
 TEST(CallWatchApps, ResponsibleProcessWalk) {
     QHash<qint64, CallProcesses::Process> t{
-        {10, {10, 1, "slack", "slack"}},
-        {11, {11, 10, "exe", "slack-helper"}},
-        {12, {12, 11, "sh", "sh"}},
-        {20, {20, 1, "bash", "bash"}},
-        {21, {21, 4242, "arecord", "arecord"}},
+        {10, {10, 1, "slack", "slack"}}, {11, {11, 10, "exe", "slack-helper"}},  {12, {12, 11, "sh", "sh"}},
+        {20, {20, 1, "bash", "bash"}},   {21, {21, 4242, "arecord", "arecord"}},
     };
     EXPECT_EQ(CallWatch::knownApp(12, t, 4242), "slack");
     EXPECT_EQ(CallWatch::knownApp(20, t, 4242), std::nullopt);

@@ -1,7 +1,7 @@
 #include "VetraNative/Notch/IslandLiveService.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 using namespace vetra;
 
@@ -28,7 +28,8 @@ public:
         };
         s.focusAct = [this](bool pause) { acts.append(pause); };
         service.setSources(std::move(s));
-        service.setIsland({[this](const std::optional<LiveLine>& l) { real = l; }, [this] { return previewing; },
+        service.setIsland({[this](const std::optional<LiveLine>& l) { real = l; },
+                           [this] { return previewing; },
                            [this](const std::optional<LiveLine>& l) {
                                shown = l;
                                ++shows;
@@ -78,25 +79,40 @@ TEST_F(IslandLiveServiceTest, TimerChoicesFollowTheNextChange) {
     };
     const Case cases[] = {
         {"nothing live", [](auto&) {}, std::nullopt},
-        {"a running timer", [](auto& t) { t.engine->timer = {600000, t.now + 61500, 61500}; }, 502},
+        {"a running timer",
+         [](auto& t) {
+             t.engine->timer = {600000, t.now + 61500, 61500};
+         },
+         502},
         {"a call with its minutes", [](auto& t) { t.call = zoomCall(t.now - 90000); }, 30002},
-        {"a call showing the clock", [](auto& t) {
+        {"a call showing the clock",
+         [](auto& t) {
              t.call = zoomCall(t.now - 90000);
              t.show.pill = CallPill::clock;
-         }, std::nullopt},
-        {"calls off the notch", [](auto& t) {
+         },
+         std::nullopt},
+        {"calls off the notch",
+         [](auto& t) {
              t.call = zoomCall(t.now - 90000);
              t.show.notch = false;
-         }, std::nullopt},
-        {"a ring one minute in", [](auto& t) { t.engine->ringing = Ringing{Ringing::Kind::alarm, t.now - 60000, {}}; },
+         },
+         std::nullopt},
+        {"a ring one minute in",
+         [](auto& t) {
+             t.engine->ringing = Ringing{Ringing::Kind::alarm, t.now - 60000, {}};
+         },
          240000},
-        {"a ring past its five minutes", [](auto& t) {
+        {"a ring past its five minutes",
+         [](auto& t) {
              t.engine->ringing = Ringing{Ringing::Kind::alarm, t.now - 6 * 60000, {}};
-         }, std::nullopt},
-        {"hidden window", [](auto& t) {
+         },
+         std::nullopt},
+        {"hidden window",
+         [](auto& t) {
              t.engine->timer = {600000, t.now + 61500, 61500};
              t.visible = false;
-         }, std::nullopt},
+         },
+         std::nullopt},
     };
     for (const Case& c : cases) {
         engine = TimeState{};

@@ -1,14 +1,14 @@
-#include "VetraCore/Calls/CallModel.h"
 #include "VetraNative/Calls/CallSystem.h"
 #include "Support/TempDir.h"
+#include "VetraCore/Calls/CallModel.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -41,10 +41,11 @@ public:
         m_env.insert("PULSE_SERVER", QStringLiteral("unix:") + m_socket);
         m_server.setProcessEnvironment(m_env);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
-                        "--system=false", "-L", "module-null-sink sink_name=test",
-                        "-L", QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(m_socket)});
+        m_server.start(
+            QStringLiteral("pulseaudio"),
+            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+             "--system=false", "-L", "module-null-sink sink_name=test", "-L",
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(m_socket)});
         m_up = m_server.waitForStarted(5000) && waitFor([&] { return QFile::exists(m_socket); }, 10000);
         qputenv("PULSE_SERVER", m_env.value("PULSE_SERVER").toUtf8());
     }
@@ -64,7 +65,8 @@ public:
     std::unique_ptr<QProcess> record(const QString& device) {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(m_env);
-        p->start(QStringLiteral("parecord"), {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
+        p->start(QStringLiteral("parecord"),
+                 {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
         p->waitForStarted(5000);
         return p;
     }
@@ -97,7 +99,8 @@ TEST(PulseAudioInputs, SeesARealCaptureStreamAndTheDefaultInput) {
     EXPECT_TRUE(audio->captures().isEmpty());
 
     auto rec = server.record("test.monitor");
-    ASSERT_TRUE(waitFor([&] { return !audio->captures().isEmpty() && audio->deviceRunning("test.monitor"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !audio->captures().isEmpty() && audio->deviceRunning("test.monitor"); }));
     const AudioInputs::Capture cap = audio->captures().first();
     EXPECT_EQ(cap.pid, rec->processId());
     EXPECT_TRUE(cap.binary == "parecord" || cap.binary == "pacat") << cap.binary.toStdString(); // one program
@@ -110,7 +113,7 @@ TEST(PulseAudioInputs, SeesARealCaptureStreamAndTheDefaultInput) {
     EXPECT_GE(captures, 2);
 
     // A new default input is announced.
-    ASSERT_EQ(server.pactl({"load-module", "module-null-sink", "sink_name=other"}) , 0);
+    ASSERT_EQ(server.pactl({"load-module", "module-null-sink", "sink_name=other"}), 0);
     ASSERT_EQ(server.pactl({"set-default-source", "other.monitor"}), 0);
     ASSERT_TRUE(waitFor([&] { return audio->defaultInput() == "other.monitor"; }));
 }
@@ -169,7 +172,8 @@ TEST(X11CallWindows, TitlesFocusAndKeystrokes) {
     const QSet<qint64> self{::getpid()};
     ASSERT_TRUE(waitFor([&] { return windows->windows(self).size() == 2; }));
     QStringList titles;
-    for (const auto& w : windows->windows(self)) titles << w.title;
+    for (const auto& w : windows->windows(self))
+        titles << w.title;
     EXPECT_TRUE(titles.contains(QString::fromUtf8("Meet \u2013 abc-defg-hij")));
     EXPECT_TRUE(windows->windows({999999}).isEmpty());
 
@@ -185,7 +189,8 @@ TEST(X11CallWindows, TitlesFocusAndKeystrokes) {
     EXPECT_TRUE(waitFor([&] { return activeChanges >= 1; }));
     // The window manager hands the keyboard focus over just after it announces the window.
     ASSERT_TRUE(waitFor([&] {
-        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(call.conn, xcb_get_input_focus(call.conn), nullptr);
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(call.conn, xcb_get_input_focus(call.conn), nullptr);
         const bool focused = r && r->focus == call.id;
         free(r);
         return focused;
