@@ -19,9 +19,9 @@ QList<Notice> Presence::observe(const QList<LiveSession>& sessions) {
     QList<Notice> notices;
     for (const LiveSession& s : sessions) {
         met.insert(s.id);
-        const auto prevIt = last_.constFind(s.id);
-        const std::optional<LiveActivity> previous =
-            prevIt == last_.constEnd() ? std::nullopt : std::optional<LiveActivity>(*prevIt);
+        // The activity at the previous list; idle stands in for "not seen", which can never
+        // end in a finished notice.
+        const LiveActivity previous = last_.value(s.id, LiveActivity::idle);
         last_.insert(s.id, s.activity);
 
         const bool worksNow = PresenceWords::isWorking(s);

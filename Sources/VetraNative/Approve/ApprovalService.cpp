@@ -316,7 +316,8 @@ void ApprovalService::showNext() {
         if (deps_.leadImage) ask.image = deps_.leadImage(QString::fromLatin1(ApproveWire::raw(r.agent)));
 
         if (ctx_->onPeekAsk && ctx_->onPeekAsk(ask)) {
-            showing_ = id;
+            // A handler may answer at once; only a request still waiting is showing.
+            if (client(id)) showing_ = id;
             return;
         }
         // The notch takes no asks now (the panel is open): say so once, and offer the card
