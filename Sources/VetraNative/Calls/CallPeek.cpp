@@ -90,8 +90,9 @@ void CallPeek::show(CallPeekHost& host) {
     ask.tone = NoticeGlow::Tone::info();
     if (card.offersHide) {
         CallPeekHost* h = &host;
-        ask.more = std::pair{QStringLiteral("Hide pill"), std::function<void()>([self, h] {
-                                 if (!self) return;
+        std::weak_ptr<const int> hostAlive = host.lifetime();
+        ask.more = std::pair{QStringLiteral("Hide pill"), std::function<void()>([self, h, hostAlive] {
+                                 if (!self || hostAlive.expired()) return;
                                  self->m_hidPill = true;
                                  h->toggleMeeting();
                              })};

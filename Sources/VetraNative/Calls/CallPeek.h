@@ -19,6 +19,11 @@ public:
     virtual ~CallPeekHost() = default;
     virtual std::optional<Away> awayReason() const = 0;
     virtual void toggleMeeting() = 0;
+    // Expires with the host, so a card that outlives the notch does nothing.
+    std::weak_ptr<const int> lifetime() const { return m_lifetime; }
+
+private:
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 // The card a click on the call in the live line shows, with the call app's own mute and leave

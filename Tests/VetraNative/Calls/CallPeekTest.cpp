@@ -140,3 +140,13 @@ TEST_F(CallPeekTest, HidePillAndTheCallsEnd) {
     peek->ended(host);
     EXPECT_EQ(host.toggles, 4);
 }
+
+TEST_F(CallPeekTest, HidePillAfterTheNotchIsGoneDoesNothing) {
+    state = CallState{*Calls::app("zoom"), true, false, now};
+    auto gone = std::make_unique<FakeHost>();
+    peek->show(*gone);
+    ASSERT_TRUE(asks[0].more.has_value());
+    gone.reset();
+    asks[0].more->second();
+    EXPECT_FALSE(peek->hidPill());
+}
