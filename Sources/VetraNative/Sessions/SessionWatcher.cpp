@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
@@ -236,7 +235,7 @@ void SessionWatcher::Engine::stop() {
     }
     wdPath.clear();
     rootWds.clear();
-    recursiveWds.clear();
+    wdDepth.clear();
     aiderWds.clear();
     aiderWatch.clear();
     pendingEvents.clear();
@@ -274,54 +273,57 @@ void SessionWatcher::Engine::startStream() {
         connect(inotifyNotifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
     }
     const auto exists = [](const QString& p) { return QFileInfo(p).isDir(); };
+    // Each root is watched down to the deepest folder that can hold a followed file, and no
+    // further: sub-agent folders and tool caches would only spend the user's watch limit.
     struct Root {
         QString path;
-        bool recursive;
+        int depth;
     };
     QList<Root> roots;
-    for (const QString& p : {projects, statuses, codexRoot, grokHome})
-        if (exists(p)) roots.append({p, true});
-    // Only the database and its log matter in OpenCode's folder, which also holds large trees.
-    if (exists(opencodeData)) roots.append({opencodeData, false});
+    if (exists(projects)) roots.append({projects, 1});         // projects/<project>/<id>.jsonl
+    if (exists(statuses)) roots.append({statuses, 0});         // sessions/<pid>.json
+    if (exists(codexRoot)) roots.append({codexRoot, 3});       // sessions/<yyyy>/<mm>/<dd>/
+    if (exists(grokHome)) roots.append({grokHome, 3});         // sessions/<folder>/<id>/events.jsonl
+    if (exists(opencodeData)) roots.append({opencodeData, 0}); // opencode.db and its log
     bool cursorAny = false;
-    for (const QString& p : {cursorProjects, cursorChats})
-        if (exists(p)) {
-            roots.append({p, true});
-            cursorAny = true;
-        }
-    if (!cursorAny && exists(cursorHome)) roots.append({cursorHome, false});
+    if (exists(cursorProjects)) {
+        roots.append({cursorProjects, 3}); // projects/<slug>/agent-transcripts/<id>/
+        cursorAny = true;
+    }
+    if (exists(cursorChats)) {
+        roots.append({cursorChats, 2}); // chats/<digest>/<chat>/store.db
+        cursorAny = true;
+    }
+    if (!cursorAny && exists(cursorHome)) roots.append({cursorHome, 0});
     if (exists(geminiTmp))
-        roots.append({geminiTmp, true});
+        roots.append({geminiTmp, 2}); // tmp/<hash>/chats/
     else if (exists(geminiHome))
-        roots.append({geminiHome, false});
-    if (roots.isEmpty() && exists(homes.claude)) roots.append({homes.claude, false});
+        roots.append({geminiHome, 0});
+    if (roots.isEmpty() && exists(homes.claude)) roots.append({homes.claude, 0});
     for (const auto& r : roots)
-        addWatches(r.path, r.recursive, true);
+        addWatches(r.path, r.depth, true);
 }
 
-void SessionWatcher::Engine::addWatches(const QString& root, bool recursive, bool isRoot) {
+void SessionWatcher::Engine::addWatches(const QString& dir, int depth, bool isRoot) {
     if (inotifyFd < 0) return;
-    const auto add = [&](const QString& dir) {
-        const QByteArray p = QFile::encodeName(dir);
-        const int wd = ::inotify_add_watch(inotifyFd, p.constData(), kDirMask);
-        if (wd < 0) {
-            if (!watchLimitLogged && errno == ENOSPC) {
-                watchLimitLogged = true;
-                VLOG(QStringLiteral("sessions: inotify watch limit reached at ") + dir);
-            }
-            return;
+    const QByteArray p = QFile::encodeName(dir);
+    const int wd = ::inotify_add_watch(inotifyFd, p.constData(), kDirMask);
+    if (wd < 0) {
+        if (!watchLimitLogged && errno == ENOSPC) {
+            watchLimitLogged = true;
+            VLOG(QStringLiteral("sessions: inotify watch limit reached at ") + dir);
         }
-        if (!wdPath.contains(wd)) counters.watches += 1;
-        wdPath.insert(wd, dir);
-        if (recursive) recursiveWds.insert(wd);
-        if (isRoot && dir == root) rootWds.insert(wd);
-    };
-    add(root);
-    if (!recursive) return;
-    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        add(it.next());
+        return;
+    }
+    if (!wdPath.contains(wd)) counters.watches += 1;
+    wdPath.insert(wd, dir);
+    wdDepth.insert(wd, depth);
+    if (isRoot) rootWds.insert(wd);
+    if (depth <= 0) return;
+    const QStringList subs = QDir(dir).entryList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    for (const QString& sub : subs)
+        addWatches(dir + u'/' + sub, depth - 1, false);
 }
 
 void SessionWatcher::Engine::readEvents() {
@@ -353,7 +355,7 @@ void SessionWatcher::Engine::readEvents() {
             const QString dir = *dirIt;
             if (ev->mask & IN_IGNORED) {
                 wdPath.remove(ev->wd);
-                recursiveWds.remove(ev->wd);
+                wdDepth.remove(ev->wd);
                 rootWds.remove(ev->wd);
                 counters.watches -= 1;
                 continue;
@@ -369,8 +371,9 @@ void SessionWatcher::Engine::readEvents() {
             }
             if (ev->mask & IN_ISDIR) {
                 // Files made in a new folder before its watch existed are found by a sweep.
-                if ((ev->mask & (IN_CREATE | IN_MOVED_TO)) && recursiveWds.contains(ev->wd)) {
-                    addWatches(path, true, false);
+                const int depth = wdDepth.value(ev->wd);
+                if ((ev->mask & (IN_CREATE | IN_MOVED_TO)) && depth > 0) {
+                    addWatches(path, depth - 1, false);
                     pendingEvents.append({path, mustScan});
                     any = true;
                 }

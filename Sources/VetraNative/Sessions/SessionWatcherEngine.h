@@ -42,7 +42,7 @@ public:
 private:
     // Events and scheduling.
     void startStream();
-    void addWatches(const QString& root, bool recursive, bool isRoot);
+    void addWatches(const QString& dir, int depth, bool isRoot);
     void readEvents();
     void flushEvents();
     void handle(const QList<FsEvent>& events);
@@ -113,7 +113,7 @@ private:
     QSocketNotifier* inotifyNotifier = nullptr;
     QHash<int, QString> wdPath;
     QSet<int> rootWds;
-    QSet<int> recursiveWds;
+    QHash<int, int> wdDepth; // how many folder levels below a watched folder are watched too
     QHash<int, QString> aiderWds;
     QList<FsEvent> pendingEvents;
     QTimer* latencyTimer = nullptr;

@@ -269,11 +269,13 @@ namespace {
 
 TEST_F(SessionWatcherTest, SweepIndexesEachToolsFiles) {
     const QDate today = QDate::currentDate();
-    const QString codexDay = homes.codex + QStringLiteral("/sessions/") + today.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString codexDay =
+        homes.codex + QStringLiteral("/sessions/") + today.toString(QStringLiteral("yyyy/MM/dd"));
     const QString oldDay =
         homes.codex + QStringLiteral("/sessions/") + today.addDays(-3).toString(QStringLiteral("yyyy/MM/dd"));
     const QString uuid = QStringLiteral("11111111-2222-4333-8444-555555555555");
-    tmp.write(codexDay.mid(tmp.path().size() + 1) + QStringLiteral("/rollout-x-") + uuid + QStringLiteral(".jsonl"),
+    tmp.write(codexDay.mid(tmp.path().size() + 1) + QStringLiteral("/rollout-x-") + uuid +
+                  QStringLiteral(".jsonl"),
               QByteArray(R"({"type":"session_meta","payload":{"cwd":"/w/codexproj"}})") + '\n');
     tmp.write(oldDay.mid(tmp.path().size() + 1) + QStringLiteral("/rollout-old.jsonl"), "{}\n");
     // A sub-agent's file one folder deeper, and an empty file, are not sessions.
@@ -295,7 +297,7 @@ TEST_F(SessionWatcherTest, SweepIndexesEachToolsFiles) {
     EXPECT_EQ(codex->id, uuid);
     const auto* gemini = find(list, [](const LiveSession& s) { return s.agent == AgentKind::gemini; });
     ASSERT_TRUE(gemini);
-    EXPECT_EQ(gemini->id, QStringLiteral("g1"));  // a whole-file chat names its session inside
+    EXPECT_EQ(gemini->id, QStringLiteral("g1")); // a whole-file chat names its session inside
     EXPECT_EQ(gemini->cwd, QStringLiteral("/w/gemini-proj"));
 
     // The empty file becomes a session once it is written to.
@@ -303,6 +305,28 @@ TEST_F(SessionWatcherTest, SweepIndexesEachToolsFiles) {
     EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
         return find(l, [](const LiveSession& s) { return s.id == u"empty"; });
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionWatcherTest, WatchesOnlyFoldersThatHoldTranscriptsAndFollowsNewOnes) {
+    QDir().mkpath(projectDir + QStringLiteral("/0a1b/subagents/deeper"));
+    Published pub;
+    SessionWatcher w(homes, pub.publish(), {}, noProcesses());
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+    // projects, the one project folder, and the status folder; nothing below the project.
+    EXPECT_EQ(w.stats().watches, 3);
+
+    const QString fresh = homes.claude + QStringLiteral("/projects/-new-project");
+    QDir().mkpath(fresh);
+    append(fresh + QStringLiteral("/n1.jsonl"), userLine(QStringLiteral("/new/project"), "n1", "hi", "u1"));
+    EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        return find(l, [](const LiveSession& s) { return s.id == u"n1"; });
+    })) << "a transcript in a folder made after the start is found";
+    EXPECT_EQ(w.stats().watches, 4);
 }
 
 } // namespace
