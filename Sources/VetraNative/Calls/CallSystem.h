@@ -50,6 +50,7 @@ public:
         quint32 id = 0;
         qint64 pid = 0;
         QString title;
+        QString wmClass; // the class half of WM_CLASS ("zoom", "Google-chrome")
         bool operator==(const Window&) const = default;
     };
 

@@ -145,8 +145,12 @@ void CallWatch::evaluate() {
 
     std::optional<QString> frontmost;
     if (m_deps.windows) {
-        if (const auto w = m_deps.windows->active(); w && w->pid > 0)
-            frontmost = knownApp(w->pid, table, self);
+        if (const auto w = m_deps.windows->active()) {
+            if (w->pid > 0) frontmost = knownApp(w->pid, table, self);
+            // A window without _NET_WM_PID still names its program in WM_CLASS.
+            if (!frontmost && !w->wmClass.isEmpty())
+                if (const auto a = Calls::app(w->wmClass)) frontmost = a->bundleId;
+        }
     }
 
     QHash<QString, QStringList> titles;

@@ -130,6 +130,16 @@ private:
         out.id = w;
         uint32_t pid = 0;
         if (xcb_ewmh_get_wm_pid_reply(e, xcb_ewmh_get_wm_pid(e, w), &pid, nullptr)) out.pid = pid;
+        xcb_get_property_reply_t* cls = xcb_get_property_reply(
+            m_conn, xcb_get_property(m_conn, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        if (cls) {
+            // Two NUL-terminated strings: the instance name, then the class name.
+            const QByteArray both(static_cast<const char*>(xcb_get_property_value(cls)),
+                                  xcb_get_property_value_length(cls));
+            const QList<QByteArray> parts = both.split('\0');
+            if (parts.size() > 1) out.wmClass = QString::fromLocal8Bit(parts[1]);
+            free(cls);
+        }
         xcb_ewmh_get_utf8_strings_reply_t name;
         if (xcb_ewmh_get_wm_name_reply(e, xcb_ewmh_get_wm_name(e, w), &name, nullptr)) {
             out.title = QString::fromUtf8(name.strings, static_cast<qsizetype>(name.strings_len));

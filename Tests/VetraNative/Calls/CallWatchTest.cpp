@@ -248,3 +248,14 @@ TEST_F(CallWatchTest, LogsWhenACallBeginsAndEndsOnly) {
     Env::resetForTesting();
     EXPECT_EQ(err, "[vetra] calls: on Zoom\n[vetra] calls: ended\n");
 }
+
+TEST_F(CallWatchTest, FrontmostFromWmClassWithoutAPid) {
+    processes->table.append({400, 1, "teams-for-linux", "teams-for-lin"});
+    windows->all.append({7, 0, "Meeting", "teams-for-linux"});
+    windows->activeId = 7;
+    watch->start();
+    micOn({kZoomMic, {400, "teams-for-linux", "Teams", "", true}});
+    stepToRecheck();
+    ASSERT_TRUE(watch->state().has_value());
+    EXPECT_EQ(watch->state()->app.bundleId, "teams-for-linux"); // the app in front wins the tie
+}

@@ -136,6 +136,9 @@ struct OwnWindow {
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
         xcb_ewmh_set_wm_pid(&ewmh, id, static_cast<uint32_t>(::getpid()));
         xcb_ewmh_set_wm_name(&ewmh, id, static_cast<uint32_t>(title.size()), title.constData());
+        const char cls[] = "zoom\0zoom";
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof cls, cls);
         xcb_map_window(conn, id);
         xcb_flush(conn);
     }
@@ -186,6 +189,7 @@ TEST(X11CallWindows, TitlesFocusAndKeystrokes) {
         return active && active->id == call.id;
     }));
     EXPECT_EQ(active->pid, ::getpid());
+    EXPECT_EQ(active->wmClass, "zoom");
     EXPECT_TRUE(waitFor([&] { return activeChanges >= 1; }));
     // The window manager hands the keyboard focus over just after it announces the window.
     ASSERT_TRUE(waitFor([&] {
