@@ -11,6 +11,7 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
+#include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -165,7 +166,11 @@ void AppDelegate::handleShortcut(ShortcutId) {
 // join the app.
 void AppDelegate::showFirstLaunchCards() {}
 void AppDelegate::startPresence() {}
-void AppDelegate::startApprovals() {}
+void AppDelegate::startApprovals() {
+    // The session store's lists reach the service through ApprovalService::watch once the
+    // store is started here.
+    ApprovalService::shared().start();
+}
 void AppDelegate::checkTimeEngine() {}
 void AppDelegate::startUsage() {}
 void AppDelegate::startSessionStore() {}

@@ -2,6 +2,8 @@
 
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/Text.h"
+#include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Terminal/TerminalOpener.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -66,6 +68,13 @@ ApprovalService::ApprovalService(Deps deps, QObject* parent) : QObject(parent), 
     ctx_ = deps_.ctx ? deps_.ctx : &TileContext::shared();
     if (!deps_.now) deps_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
     if (!deps_.socketPath) deps_.socketPath = defaultSocketPath;
+    if (!deps_.showTerminal) {
+        deps_.showTerminal = [](qint32 pid, const QString& cwd) -> std::optional<QString> {
+            const ShowResult result = TerminalOpener().show(pid);
+            if (result.ok) return std::nullopt;
+            return result.message(cwd);
+        };
+    }
     expiry_ = new QTimer(this);
     expiry_->setSingleShot(true);
     connect(expiry_, &QTimer::timeout, this, &ApprovalService::expire);
@@ -402,6 +411,14 @@ bool ApprovalService::covers(const QString& session) const {
     }
     auto it = recentWaits_.constFind(session);
     return it != recentWaits_.constEnd() && deps_.now() - it.value() < recentMs;
+}
+
+void ApprovalService::watch(SessionStore& store) {
+    if (storeWatch_.isActive()) return;
+    QPointer<ApprovalService> self(this);
+    storeWatch_ = store.addListener([self](const QList<LiveSession>& sessions) {
+        if (self) self->movedOn(sessions);
+    });
 }
 
 void ApprovalService::movedOn(const QList<LiveSession>& sessions) {

@@ -4,6 +4,7 @@
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Support/Subscription.h"
 
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@ class QTimer;
 
 namespace vetra {
 
+class SessionStore;
+
 // The app's end of the approval hook: listens on the approval socket, reads one request
 // per connection of `pindle-approve`, offers an ask card through the tile context and
 // writes the one reply line. One approval card at a time; the others wait in arrival
@@ -35,7 +38,7 @@ public:
         double waitSeconds = ApproveWire::waitSeconds; // the hook tool's wait
         int nextCardDelayMs = 800;                     // pause before the next card
         // Brings the agent's terminal forward; runs on a worker thread. Gives the sentence
-        // to show when that did not work. Not set: nothing happens.
+        // to show when that did not work. Default: the terminal opener.
         std::function<std::optional<QString>(qint32 pid, const QString& cwd)> showTerminal;
         // The lead picture of an agent's card (its plain brand mark), if any.
         std::function<std::shared_ptr<const QImage>(const QString& agentRaw)> leadImage;
@@ -79,6 +82,8 @@ public:
     // The queued approvals, first first.
     QList<Pending> queued() const;
 
+    // Follows the store's session lists (once; the store holds the service weakly).
+    void watch(SessionStore& store);
     // Takes back asks whose session moved on past the request (the session store's
     // listener calls this with every new list).
     void movedOn(const QList<LiveSession>& sessions);
@@ -116,6 +121,7 @@ private:
     bool watchingPanel_ = false;
     QHash<QString, double> recentWaits_;
     QTimer* expiry_ = nullptr;
+    Subscription storeWatch_;
 };
 
 } // namespace vetra

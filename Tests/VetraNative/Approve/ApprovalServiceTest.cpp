@@ -1,6 +1,7 @@
 // The approval service end to end: the real hook tool against the service listening on a
 // private socket, with the notch played by a test handler on the tile context.
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Sessions/SessionStore.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -225,6 +226,37 @@ TEST_F(ServiceFixture, AWithdrawnAskAnswersDefer) {
     ASSERT_TRUE(tool.finish());
     EXPECT_EQ(tool.out(), "");
     EXPECT_EQ(tool.exitCode(), 0);
+}
+
+TEST_F(ServiceFixture, TheSessionStoreTellsWhenAnAgentMovedOn) {
+    SessionStore store;
+    service->watch(store);
+    service->watch(store); // once is enough
+    Tool tool(QStringLiteral("codex"), hook("rollout-7"), sock);
+    ASSERT_TRUE(asksReach(1));
+    LiveSession live;
+    live.id = QStringLiteral("rollout-7");
+    live.lastActivityAt = service->queued().at(0).arrived + 5000;
+    live.stopped = true;
+    live.waitingFor = WaitReason::approval; // stopped counts as moved on even while it says it waits
+    store.apply({live});
+    ASSERT_TRUE(tool.finish());
+    EXPECT_EQ(tool.out(), "");
+    EXPECT_TRUE(service->queued().isEmpty());
+}
+
+TEST_F(ServiceFixture, ACardAnsweredWhileItIsOfferedDoesNotHoldTheQueue) {
+    ctx.onPeekAsk = [this](const PeekAsk& a) {
+        asks.push_back(a);
+        a.approve(); // a notch that answers at once
+        return true;
+    };
+    Tool first(QStringLiteral("claude"), hook("x"), sock);
+    ASSERT_TRUE(first.finish());
+    EXPECT_EQ(first.out(), allowOut);
+    Tool second(QStringLiteral("claude"), hook("y"), sock);
+    ASSERT_TRUE(second.finish());
+    EXPECT_EQ(second.out(), allowOut);
 }
 
 TEST_F(ServiceFixture, WhileThePanelIsOpenOneToastThenTheCardWhenItShuts) {
