@@ -1,5 +1,7 @@
 #include "VetraCore/Notch/IslandLive.h"
 
+#include "VetraCore/Support/Clock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,7 +82,7 @@ std::optional<DayEvent> meeting(const QList<DayEvent>& events, double now) {
     double bestAt = 0;
     for (const DayEvent& e : events) {
         if (!counts(e)) continue;
-        const auto s = parseISOms(e.start);
+        const auto s = Clock::parseISO(e.start);
         if (!s) continue;
         if (*s - now <= kLeadMs && now - *s < kNowMs && (!best || *s < bestAt)) {
             best = e;
@@ -99,7 +101,7 @@ std::optional<Slot> slot(const TimeState& state, const QList<DayEvent>& events, 
         return Slot{Kind::call, callTime ? Calls::text(*call, now) : QString(), call->app.bundleId,
                     std::nullopt, std::nullopt};
     if (const auto m = meeting(events, now)) {
-        const double s = *parseISOms(m->start);
+        const double s = *Clock::parseISO(m->start);
         const double d = s - now;
         const QString text = d <= 0
                                  ? QStringLiteral("now")
@@ -174,7 +176,7 @@ std::optional<double> nextChange(const TimeState& state, const QList<DayEvent>& 
     }
     for (const DayEvent& e : events) {
         if (!counts(e)) continue;
-        const auto s = parseISOms(e.start);
+        const auto s = Clock::parseISO(e.start);
         if (!s) continue;
         if (now < *s - kLeadMs)
             offer((*s - kLeadMs) - now);

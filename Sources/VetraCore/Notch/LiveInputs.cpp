@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QDateTime>
-#include <QTimeZone>
 
 namespace vetra {
 
@@ -45,11 +43,5 @@ double TimeWake::step(PrimaryKind kind, double ms) {
     return std::fmod(ms - 1, 1000) + 1;
 }
 
-std::optional<double> parseISOms(const QString& text) {
-    QDateTime d = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!d.isValid()) d = QDateTime::fromString(text, Qt::ISODate);
-    if (!d.isValid()) return std::nullopt;
-    return static_cast<double>(d.toMSecsSinceEpoch());
-}
 
 } // namespace vetra

@@ -77,7 +77,4 @@ QString primaryText(const Primary& primary);
 double step(PrimaryKind kind, double ms);
 } // namespace TimeWake
 
-// Milliseconds since 1970 of an ISO-8601 date-time; none when it does not parse.
-std::optional<double> parseISOms(const QString& text);
-
 } // namespace vetra

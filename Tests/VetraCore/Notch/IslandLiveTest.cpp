@@ -48,8 +48,6 @@ TEST(LiveInputs, TimeTextsAndPrimary) {
     sw.stopwatch = {kNow - 1000, 500};
     EXPECT_EQ(TimeWake::primary(sw, kNow)->ms, 1500);
     EXPECT_FALSE(TimeWake::primary(TimeState{}, kNow).has_value());
-    EXPECT_EQ(parseISOms("2023-11-14T22:13:20Z"), 1700000000000.0);
-    EXPECT_EQ(parseISOms("not a date"), std::nullopt);
 }
 
 TEST(IslandLive, SlotPriorities) {
