@@ -43,5 +43,4 @@ double TimeWake::step(PrimaryKind kind, double ms) {
     return std::fmod(ms - 1, 1000) + 1;
 }
 
-
 } // namespace vetra
