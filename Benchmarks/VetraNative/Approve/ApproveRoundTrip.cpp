@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -47,7 +48,7 @@ std::string toolPath() {
 }
 
 // Runs the tool once with the hook event on its input; gives its output.
-std::string runTool(const std::string& tool, const std::string& socket) {
+std::string runTool(const std::string& tool, const std::string& socket, const char* agent = "claude") {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
     posix_spawn_file_actions_t fa;
@@ -57,7 +58,7 @@ std::string runTool(const std::string& tool, const std::string& socket) {
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     ::setenv("PINDLE_APPROVE_SOCKET", socket.c_str(), 1);
-    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("claude"), nullptr};
+    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(agent), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, tool.c_str(), &fa, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -114,9 +115,25 @@ void BM_ApproveRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_ApproveRoundTrip)->Unit(benchmark::kMillisecond);
 
+// The tool when no app listens: read the event, find nobody, leave.
+void BM_ToolWithoutApp(benchmark::State& state) {
+    const std::string tool = toolPath();
+    for (auto _ : state)
+        runTool(tool, "/tmp/pindle-bench-nobody.sock");
+}
+BENCHMARK(BM_ToolWithoutApp)->Unit(benchmark::kMillisecond);
+
+// The floor: starting a program that does nothing, through the same spawn and pipes.
+void BM_TrueBaseline(benchmark::State& state) {
+    for (auto _ : state)
+        runTool("/bin/true", "/tmp/pindle-bench-nobody.sock", "");
+}
+BENCHMARK(BM_TrueBaseline)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN); // a program that leaves without reading its input
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
         TileContext ctx;
