@@ -3,6 +3,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/AquaProgress.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QPainter>
 #include <QStyleOptionProgressBar>
@@ -25,6 +26,8 @@ void activeControls(QWidget* content) {
 
 KitMeter::KitMeter(double fraction, const TokenStyle& ink, double height, QWidget* parent)
     : QWidget(parent), fraction_(fraction), ink_(ink), height_(height) {
+    // A change of look may change the control family.
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &KitMeter::refresh);
     refresh();
 }
 
