@@ -1,8 +1,12 @@
 #include "VetraNative/Terminal/ProcFS.h"
 
+#include "Support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <unistd.h>
 
 using namespace vetra;
@@ -28,6 +32,26 @@ TEST(ProcFSTable, KnowsThisProcessAndItsParent) {
     EXPECT_EQ(ProcFS::cwd(self), QDir::currentPath());
     EXPECT_TRUE(ProcFS::commandLine(self)->startsWith(QCoreApplication::arguments().first()));
     EXPECT_EQ(ProcFS::cwd(-5), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// Terminator is a Python program: the script, not the interpreter, names the host.
+TEST(ProcFSTable, ScriptsRunByAnInterpreterGoByTheScriptsName) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "needs python3";
+    test::TempDir tmp;
+    const QString script = tmp.write(QStringLiteral("terminator"), "import time\ntime.sleep(60)\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), script});
+    ASSERT_TRUE(p.waitForStarted());
+    const auto table = ProcFS::table();
+    const auto row = table.value(qint32(p.processId()));
+    EXPECT_EQ(row.comm, script);
+    EXPECT_EQ(TerminalHost::appFromComm(row.comm)->kind, HostKind::terminator);
+    p.kill();
+    p.waitForFinished();
 }
 
 } // namespace
