@@ -6,6 +6,7 @@
 #include "VetraNative/Panel/Kit/AquaProgress.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QPainter>
 #include <QToolButton>
@@ -234,4 +235,17 @@ TEST_F(KitTest, SymbolIconsDrawKnownNamesOnly) {
     SymbolIcons::paint(p, QRectF(0, 0, 8, 8), S("no.such.symbol"), Qt::black);
     p.end();
     EXPECT_EQ(qAlpha(canvas.pixel(4, 4)), 0);
+}
+
+TEST_F(KitTest, HaloRecoloursWithoutRestartingWhenTheThemeChanges) {
+    auto& controller = ThemeController::shared();
+    HaloView halo;
+    halo.set(20, 10, S("ink"), 1.5, 1.5, 1.2);
+    const auto pulse = halo.ring()->animation(HaloView::pulseKey);
+    EXPECT_EQ(halo.ring()->strokeColor(), Theme::ns(S("ink"), ThemeName::light));
+    controller.choose(ThemePref::dark);
+    EXPECT_EQ(halo.ring()->strokeColor(), Theme::ns(S("ink"), ThemeName::dark));
+    EXPECT_EQ(halo.ring()->animation(HaloView::pulseKey), pulse);
+    controller.choose(ThemePref::light);
+    EXPECT_EQ(halo.ring()->strokeColor(), Theme::ns(S("ink"), ThemeName::light));
 }
