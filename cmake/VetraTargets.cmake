@@ -1,6 +1,11 @@
 # Warnings for our own targets only; third-party headers come in as system includes.
 add_library(vetra_warnings INTERFACE)
 target_compile_options(vetra_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# g++ 12 reports "maybe uninitialized" inside std::optional and std::variant copies at -O2
+# where no path reads an unset value; the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(vetra_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(VETRA_WERROR)
   target_compile_options(vetra_warnings INTERFACE -Werror)
 endif()

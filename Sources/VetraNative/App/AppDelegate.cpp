@@ -1,5 +1,6 @@
 #include "VetraNative/App/AppDelegate.h"
 
+#include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/StoreMigrations.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -65,6 +66,9 @@ void AppDelegate::startTheme() {
     theme.saveSkin = [settings](Skin value) { settings().setSkin(value); };
     theme.loadGlass = [] { return false; };
     theme.saveGlass = [settings](bool value) { settings().setLiquidGlass(value); };
+    theme.reduceMotionSetting = [settings] {
+        return settings().motion().reduceMotion == MotionSettings::ReduceMotion::on;
+    };
     if (!appearance_) appearance_ = new PortalAppearance(QDBusConnection::sessionBus(), this);
     theme.setAppearanceSource(appearance_);
     theme.start();
