@@ -1,6 +1,7 @@
 #include "VetraNative/App/AppDelegate.h"
 
 #include "VetraCore/Notch/MotionSettings.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/StoreMigrations.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -12,6 +13,8 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
+#include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/MenuBar.h"
@@ -26,7 +29,7 @@
 
 namespace vetra {
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -166,8 +169,7 @@ void AppDelegate::handleShortcut(ShortcutId) {
     // Every shortcut acts on the notch controller; without one it does nothing.
 }
 
-// Seams until the notch cards, presence, approvals, time engine, usage and session store
-// join the app.
+// Seams until the notch cards, presence, approvals, time engine and usage join the app.
 void AppDelegate::showFirstLaunchCards() {}
 void AppDelegate::startPresence() {}
 void AppDelegate::startApprovals() {
@@ -177,7 +179,19 @@ void AppDelegate::startApprovals() {
 }
 void AppDelegate::checkTimeEngine() {}
 void AppDelegate::startUsage() {}
-void AppDelegate::startSessionStore() {}
+
+void AppDelegate::startSessionStore() {
+    // The watcher hurries while the panel shows the agents screen.
+    sessions_->agentsScreenShowing = [] {
+        const auto& ctx = TileContext::shared();
+        return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
+    };
+    QPointer<SessionStore> store(sessions_);
+    TileContext::shared().onShowing.push_back([store] {
+        if (store) store->show();
+    });
+    sessions_->start();
+}
 
 void AppDelegate::logLaunched() {
     if (!Env::log()) return;
@@ -193,7 +207,8 @@ void AppDelegate::installSignalQuit() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    // The session watcher stops here, synchronously on its own queue, once it exists.
+    // Waits for the watcher's thread, so no file or process watch outlives the app.
+    if (SessionWatcher* watcher = sessions_->watcher()) watcher->stop();
 }
 
 } // namespace vetra

@@ -10,6 +10,7 @@ class QAction;
 namespace vetra {
 
 class PortalAppearance;
+class SessionStore;
 class SignalQuit;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
@@ -27,6 +28,8 @@ public:
     bool hasLaunched() const { return launched_; }
     bool onboardedBefore() const { return onboardedBefore_; }
     const QList<QAction*>& keyActions() const { return keyActions_; }
+    // The live coding-agent sessions; handed to the services that follow them.
+    SessionStore& sessions() const { return *sessions_; }
 
     // "off" without a sync server, else its address without one trailing slash.
     static QString apiURL();
@@ -65,6 +68,7 @@ private:
 
     void handleShortcut(ShortcutId id);
 
+    SessionStore* sessions_ = nullptr;
     bool onboardedBefore_ = true;
     bool launched_ = false;
     QList<QAction*> keyActions_;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -122,4 +124,22 @@ TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
     ASSERT_TRUE(second.waitForLine("[vetra] launched headless\n")) << second.log.constData();
     second.stop();
     EXPECT_FALSE(second.log.contains("store migrations"));
+}
+
+TEST(AppLaunch, StartsTheSessionStoreWithItsDemoSessions) {
+    RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")},
+                    {QStringLiteral("VETRA_FAKE_SESSIONS"), QStringLiteral("2")}});
+    const QString snapshot = app.home.file(QStringLiteral("snapshot.json"));
+    auto env = app.process.processEnvironment();
+    env.insert(QStringLiteral("VETRA_SNAPSHOT"), snapshot);
+    app.process.setProcessEnvironment(env);
+    app.process.start();
+    ASSERT_TRUE(app.waitForLine("[vetra] launched headless\n")) << app.log.constData();
+    app.stop();
+    EXPECT_EQ(app.process.exitCode(), 0);
+    QFile file(snapshot);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto list = QJsonDocument::fromJson(file.readAll()).array();
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
