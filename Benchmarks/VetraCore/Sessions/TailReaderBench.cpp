@@ -39,7 +39,7 @@ QByteArray turn(int n) {
            stamp(n) + "\"}\n";
     out +=
         "{" + common + R"("message":{"id":"msg_)" + id +
-        R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":[{"type":"text","text":"I'll read the spec and the cart helper first, then adjust the waits so the submit only happens once the totals are stable."}],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":1200,"cache_creation_input_tokens":300,"cache_read_input_tokens":9000,"output_tokens":40,"service_tier":"standard"}},"requestId":"req_)" +
+        R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":[{"type":"text","text":"I'll read the test plan and the cart helper first, then adjust the waits so the submit only happens once the totals are stable."}],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":1200,"cache_creation_input_tokens":300,"cache_read_input_tokens":9000,"output_tokens":40,"service_tier":"standard"}},"requestId":"req_)" +
         id + R"(","type":"assistant","uuid":"a-)" + id + R"(","timestamp":")" + stamp(n + 1) + "\"}\n";
     out +=
         "{" + common + R"("message":{"id":"msg_)" + id +

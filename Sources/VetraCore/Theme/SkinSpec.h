@@ -11,7 +11,7 @@
 
 namespace vetra {
 
-// Everything a view needs to know about one skin. Views ask the spec and never branch on
+// Everything a view needs to know about one skin. Views ask the skin spec and never branch on
 // a skin's name.
 struct SkinSpec {
     enum class Material { solid, vibrancy, glass, pinstripe, paper };
