@@ -173,9 +173,9 @@ void AppDelegate::handleShortcut(ShortcutId) {
 void AppDelegate::showFirstLaunchCards() {}
 void AppDelegate::startPresence() {}
 void AppDelegate::startApprovals() {
-    // The session store's lists reach the service through ApprovalService::watch once the
-    // store is started here.
     ApprovalService::shared().start();
+    // Cards are taken back when a session moves on past its request.
+    ApprovalService::shared().watch(*sessions_);
 }
 void AppDelegate::checkTimeEngine() {}
 void AppDelegate::startUsage() {}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,10 +66,19 @@ struct RunningApp {
 TEST(AppLaunch, HeadlessStartsLogsAndStopsCleanlyOnSigterm) {
     RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}});
     ASSERT_FALSE(app.process.program().isEmpty()) << "VETRA_NATIVE_BIN is not set";
+    const QString socket = app.home.file(QStringLiteral("approve.sock"));
+    auto env = app.process.processEnvironment();
+    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
+    app.process.setProcessEnvironment(env);
     app.process.start();
     ASSERT_TRUE(app.process.waitForStarted());
     ASSERT_TRUE(app.waitForLine("[vetra] launched headless\n")) << app.log.constData();
     EXPECT_TRUE(app.log.contains("[vetra] store migrations: ")) << app.log.constData();
+    // The approval service listens before the launched line, on a socket only we can use.
+    struct stat st = {};
+    ASSERT_EQ(::lstat(socket.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
 
     ::kill(app.process.processId(), SIGTERM);
     ASSERT_TRUE(app.process.waitForFinished(10000));
