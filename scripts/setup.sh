@@ -39,6 +39,7 @@ build_type=${BUILD_TYPE:-RelWithDebInfo}
 cmake_args=(-S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type")
 [ "${VETRA_SANITIZE:-0}" = 1 ] && cmake_args+=(-DVETRA_SANITIZE=ON)
 [ "${VETRA_WERROR:-0}" = 1 ] && cmake_args+=(-DVETRA_WERROR=ON)
+[ "${VETRA_BENCHMARKS:-1}" = 0 ] && cmake_args+=(-DVETRA_BENCHMARKS=OFF)
 cmake "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir"
 

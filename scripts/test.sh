@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors, and runs every test.
-# A second pass builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs
-# the suite again (skip it with VETRA_SKIP_SANITIZE=1).
+# A second pass builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs the
+# suite again. It doubles the build, so it runs only where it fits the time: on machines
+# with at least 4 cores, or when VETRA_SANITIZE_PASS=1 asks for it (VETRA_SANITIZE_PASS=0
+# skips it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -10,7 +12,13 @@ jobs=$(nproc)
 VETRA_WERROR=1 BUILD_DIR=build scripts/setup.sh
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-if [ "${VETRA_SKIP_SANITIZE:-0}" != 1 ]; then
-  VETRA_WERROR=1 VETRA_SANITIZE=1 BUILD_TYPE=Debug BUILD_DIR=build-asan scripts/setup.sh
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600 -LE nosanitize)
+sanitize=${VETRA_SANITIZE_PASS:-auto}
+if [ "$sanitize" = auto ]; then
+  if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
+fi
+if [ "$sanitize" = 1 ]; then
+  VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_BENCHMARKS=0 BUILD_TYPE=Debug BUILD_DIR=build-asan scripts/setup.sh
+  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+else
+  echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
 fi

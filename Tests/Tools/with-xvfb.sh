@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server with an EWMH window manager (openbox), then
 # tears both down. Usage: with-xvfb.sh <command> [args...]
+# The X server picks a free display itself (-displayfd), so runners started in parallel
+# never share one.
 set -u
-for n in $(seq 90 160); do
-  [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || { display=":$n"; break; }
-done
-[ -n "${display:-}" ] || { echo "with-xvfb: no free display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+work=$(mktemp -d)
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+for _ in $(seq 1 200); do
+  [ -s "$work/display" ] && grep -q . "$work/display" && break
+  kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
 done
-export DISPLAY="$display"
+number=$(tr -dc '0-9' < "$work/display")
+rm -rf "$work"
+if [ -z "$number" ]; then
+  echo "with-xvfb: the X server did not start" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
+export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 &
