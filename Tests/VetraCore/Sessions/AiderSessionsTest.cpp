@@ -9,14 +9,6 @@
 using namespace vetra;
 using namespace vetra::test;
 
-namespace {
-
-using K = LineKind;
-using S = std::optional<QString>;
-constexpr auto none = std::nullopt;
-
-} // namespace
-
 TEST(AiderSessionsTest, HistoryFoldTable) {
     const QStringList lines = fixtureLines("aider-history.md");
     ASSERT_EQ(lines.size(), 29);
@@ -57,12 +49,10 @@ TEST(AiderSessionsTest, HistoryFoldTable) {
         "<<<<<<< SEARCH\n=======\n```";
     const double start = double(QDateTime(QDate(2025, 10, 14), QTime(14, 0)).toMSecsSinceEpoch());
     TranscriptState state;
-    int index = 0;
     checkFoldTable(
-        lines, table,
-        [&](const QString& line, TranscriptState& s) {
-            Transcript::foldAiderLine(line, s);
-            switch (index++) {
+        lines, table, Transcript::foldAiderLine,
+        [&](int index, TranscriptState& s) {
+            switch (index) {
             case 0:
                 EXPECT_EQ(s.lastAt, start);
                 EXPECT_EQ(s.turns, 0);

@@ -8,13 +8,8 @@ using namespace vetra::test;
 
 namespace {
 
-using K = LineKind;
-using S = std::optional<QString>;
-constexpr auto none = std::nullopt;
-
 TranscriptState foldOne(TranscriptState s, const char* line) {
-    Transcript::foldClaude(QStringList{QString::fromUtf8(line)}, s);
-    return s;
+    return foldOneLine(Transcript::foldClaude, std::move(s), line);
 }
 
 double at(const char* iso) { return *Clock::parseISO(QString::fromLatin1(iso)); }
@@ -66,11 +61,9 @@ TEST(ClaudeTranscriptTest, SessionFixtureFoldTable) {
     };
     TranscriptState state;
     std::optional<TranscriptState> afterAgent, afterQueue;
-    int index = 0;
     checkFoldTable(
-        lines, table,
-        [&](const QString& line, TranscriptState& s) {
-            Transcript::foldClaude(QStringList{line}, s);
+        lines, table, lineByLine(Transcript::foldClaude),
+        [&](int index, TranscriptState& s) {
             if (index == 10) afterAgent = s;
             if (index == 19) afterQueue = s;
             if (index == 4) {
@@ -92,7 +85,6 @@ TEST(ClaudeTranscriptTest, SessionFixtureFoldTable) {
             if (index == 17) {
                 EXPECT_FALSE(s.lastError);
             }
-            ++index;
         },
         state);
 

@@ -8,18 +8,11 @@ using namespace vetra::test;
 
 namespace {
 
-using K = LineKind;
-using S = std::optional<QString>;
-constexpr auto none = std::nullopt;
-
 TranscriptState foldOne(TranscriptState s, const char* line) {
-    Transcript::foldCodex(QStringList{QString::fromUtf8(line)}, s);
-    return s;
+    return foldOneLine(Transcript::foldCodex, std::move(s), line);
 }
 
-QString stamp(int second) {
-    return QStringLiteral("2025-10-14T10:00:%1.000Z").arg(second, 2, 10, QLatin1Char('0'));
-}
+QString stamp(int second) { return fixtureStamp(10, second); }
 S keyAt(const char* prefix, int second) { return QString::fromLatin1(prefix) + "@" + stamp(second); }
 
 } // namespace
@@ -63,12 +56,10 @@ TEST(CodexTranscriptTest, RolloutFixtureFoldTable) {
         {23, K::user, false, S("Shell"), S("thanks, now commit it"), keyAt("prompt", 22), 3, 9100, ""},
     };
     TranscriptState state;
-    int index = 0;
     checkFoldTable(
-        lines, table,
-        [&](const QString& line, TranscriptState& s) {
-            Transcript::foldCodex(QStringList{line}, s);
-            switch (index++) {
+        lines, table, lineByLine(Transcript::foldCodex),
+        [&](int index, TranscriptState& s) {
+            switch (index) {
             case 0:
                 EXPECT_EQ(s.cwd, QString("/home/dana/src/api"));
                 break;

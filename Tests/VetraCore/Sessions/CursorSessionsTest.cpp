@@ -7,14 +7,6 @@
 using namespace vetra;
 using namespace vetra::test;
 
-namespace {
-
-using K = LineKind;
-using S = std::optional<QString>;
-constexpr auto none = std::nullopt;
-
-} // namespace
-
 TEST(CursorSessionsTest, TranscriptFixtureFoldTable) {
     const QStringList lines = fixtureLines("cursor-transcript.jsonl");
     ASSERT_EQ(lines.size(), 9);
@@ -30,12 +22,10 @@ TEST(CursorSessionsTest, TranscriptFixtureFoldTable) {
         {8, K::user, false, S("Shell"), none, S("cursor:5"), 2, 0, ""},
     };
     TranscriptState state;
-    int index = 0;
     checkFoldTable(
-        lines, table,
-        [&](const QString& line, TranscriptState& s) {
-            Transcript::foldCursor(QStringList{line}, s);
-            if (index++ == 2) {
+        lines, table, lineByLine(Transcript::foldCursor),
+        [&](int index, TranscriptState& s) {
+            if (index == 2) {
                 EXPECT_EQ(s.pendingRaw, (PendingCall{{}, {}, QString("npm test")}));
             }
         },

@@ -10,13 +10,7 @@ using namespace vetra::test;
 
 namespace {
 
-using K = LineKind;
-using S = std::optional<QString>;
-constexpr auto none = std::nullopt;
-
-double at(int second) {
-    return *Clock::parseISO(QStringLiteral("2025-10-14T12:00:%1.000Z").arg(second, 2, 10, QLatin1Char('0')));
-}
+double at(int second) { return *Clock::parseISO(fixtureStamp(12, second)); }
 
 } // namespace
 
@@ -44,12 +38,10 @@ TEST(GeminiSessionsTest, ChatRecordsFoldTable) {
         {14, K::user, false, S("glob"), S("thanks"), S("gemini:m9"), 2, 1050, ""},
     };
     TranscriptState state;
-    int index = 0;
     checkFoldTable(
-        lines, table,
-        [&](const QString& line, TranscriptState& s) {
-            Transcript::foldGemini(QStringList{line}, s);
-            switch (index++) {
+        lines, table, lineByLine(Transcript::foldGemini),
+        [&](int index, TranscriptState& s) {
+            switch (index) {
             case 0:
                 EXPECT_EQ(s.sessionId, QString("9d2c41e0-5b7a-4c33-8f10-2a6b7c8d9e01"));
                 EXPECT_FALSE(s.rev);

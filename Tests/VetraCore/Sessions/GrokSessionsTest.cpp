@@ -8,13 +8,7 @@ using namespace vetra::test;
 
 namespace {
 
-using K = LineKind;
-using S = std::optional<QString>;
-constexpr auto none = std::nullopt;
-
-QString ts(int second) {
-    return QStringLiteral("2025-10-14T11:00:%1.000Z").arg(second, 2, 10, QLatin1Char('0'));
-}
+QString ts(int second) { return fixtureStamp(11, second); }
 S key(const char* type, int second) {
     return QStringLiteral("grok:%1@%2").arg(QLatin1String(type), ts(second));
 }
@@ -45,14 +39,12 @@ TEST(GrokSessionsTest, EventLogFoldTable) {
         {18, K::assistantText, true, edit, none, key("turn_ended", 41), 3, 0, "reply"},
     };
     TranscriptState state;
-    int index = 0;
     std::optional<double> lastAtAfter10, lastAtAfter11, lastAtAfter9;
     std::optional<qint64> revAfter8, revAfter9;
     checkFoldTable(
-        lines, table,
-        [&](const QString& line, TranscriptState& s) {
-            Transcript::foldGrok(QStringList{line}, s);
-            switch (index++) {
+        lines, table, lineByLine(Transcript::foldGrok),
+        [&](int index, TranscriptState& s) {
+            switch (index) {
             case 1:
                 EXPECT_EQ(s.model, QString("grok-code-fast-1"));
                 EXPECT_EQ(s.rev, 1);

@@ -7,9 +7,6 @@ using namespace vetra::test;
 
 namespace {
 
-using K = LineKind;
-using S = std::optional<QString>;
-
 OpenCodeSessions::Message message(const char* info, const char* parts = "[]") {
     OpenCodeSessions::Message m;
     m.info = JSONValue::parse(QByteArray(info))->object().value();

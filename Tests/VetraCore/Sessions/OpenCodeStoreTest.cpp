@@ -2,11 +2,14 @@
 
 #include "Support/TempDir.h"
 
+#include "SessionsFixtures.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <sqlite3.h>
 
 using namespace vetra;
+using namespace vetra::test;
 
 namespace {
 
@@ -48,13 +51,6 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
-
-QStringList ids(const QList<IndexedTranscript>& list) {
-    QStringList out;
-    for (const auto& e : list)
-        out.append(e.id);
-    return out;
-}
 
 TEST(OpenCodeStoreTest, MissingDatabaseGivesNothing) {
     test::TempDir tmp;

@@ -1,8 +1,11 @@
 #include "VetraCore/Sessions/Ranking.h"
 
+#include "SessionsFixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace vetra;
+using namespace vetra::test;
 
 namespace {
 
@@ -12,13 +15,6 @@ LiveSession session(const QString& id, LiveActivity activity, double last) {
     s.activity = activity;
     s.lastActivityAt = last;
     return s;
-}
-
-QStringList ids(const QList<LiveSession>& list) {
-    QStringList out;
-    for (const auto& s : list)
-        out.append(s.id);
-    return out;
 }
 
 TEST(RankingSort, WorkingThenWaitingThenRestingStable) {
