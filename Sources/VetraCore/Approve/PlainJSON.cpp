@@ -1,5 +1,7 @@
 #include "VetraCore/Approve/PlainJSON.h"
 
+#include "VetraCore/Support/JSONString.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -317,51 +319,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-void writeString(std::string& out, const std::string& s, bool escapeSlashes) {
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '/':
-            if (escapeSlashes)
-                out += "\\/";
-            else
-                out += '/';
-            break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
-
 void writeValue(std::string& out, const PlainJSON& v, const PlainJSON::WriteOptions& o, int indent) {
     const auto newline = [&](int level) {
         if (!o.pretty) return;
@@ -379,7 +336,7 @@ void writeValue(std::string& out, const PlainJSON& v, const PlainJSON::WriteOpti
         out += v.text();
         return;
     case PlainJSON::Type::string:
-        writeString(out, v.text(), o.escapeSlashes);
+        appendJSONString(out, v.text(), o.escapeSlashes);
         return;
     case PlainJSON::Type::array: {
         if (v.items().empty()) {
@@ -415,7 +372,7 @@ void writeValue(std::string& out, const PlainJSON& v, const PlainJSON::WriteOpti
             if (!first) out += ',';
             first = false;
             newline(indent + 1);
-            writeString(out, m->key, o.escapeSlashes);
+            appendJSONString(out, m->key, o.escapeSlashes);
             out += o.pretty ? ": " : ":";
             writeValue(out, m->value, o, indent + 1);
         }

@@ -1,6 +1,7 @@
 #include "VetraCore/Sessions/TranscriptState.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/JSONString.h"
 #include "VetraCore/Support/Text.h"
 
 #include <algorithm>
@@ -55,46 +56,10 @@ namespace {
 
 // The JSON writer's form of a key, slashes escaped, as it appears before its colon.
 QByteArray jsonKeyBytes(const QString& key) {
-    QByteArray out = "\"";
-    const QByteArray utf8 = key.toUtf8();
-    for (char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += QStringLiteral("\\u%1")
-                           .arg(int(static_cast<unsigned char>(c)), 4, 16, QLatin1Char('0'))
-                           .toLatin1();
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += "\":";
-    return out;
+    std::string out;
+    appendJSONString(out, key.toStdString(), true);
+    out += ':';
+    return QByteArray::fromStdString(out);
 }
 
 std::optional<QString> nonBlankText(RowValue v) {
