@@ -174,19 +174,21 @@ private:
         return true;
     }
 
-    bool array(int depth) {
+    // Reads an array or object from its opening bracket to `close`: items split by commas,
+    // each read by `item`, then records the node's length, item count and end.
+    template <class Item> bool container(int depth, RowValue::Kind kind, char close, Item item) {
         if (depth >= kMaxDepth) return false;
-        const std::uint32_t i = push(RowValue::Kind::Array, p_, 0);
+        const std::uint32_t i = push(kind, p_, 0);
         const char* start = p_;
         ++p_;
         skipSpace();
         std::uint32_t count = 0;
-        if (p_ < end_ && *p_ == ']') {
+        if (p_ < end_ && *p_ == close) {
             ++p_;
         } else {
             for (;;) {
                 skipSpace();
-                if (!value(depth + 1)) return false;
+                if (!item()) return false;
                 ++count;
                 skipSpace();
                 if (p_ >= end_) return false;
@@ -194,7 +196,7 @@ private:
                     ++p_;
                     continue;
                 }
-                if (*p_ == ']') {
+                if (*p_ == close) {
                     ++p_;
                     break;
                 }
@@ -208,43 +210,19 @@ private:
         return true;
     }
 
+    bool array(int depth) {
+        return container(depth, RowValue::Kind::Array, ']', [&] { return value(depth + 1); });
+    }
+
     bool object(int depth) {
-        if (depth >= kMaxDepth) return false;
-        const std::uint32_t i = push(RowValue::Kind::Object, p_, 0);
-        const char* start = p_;
-        ++p_;
-        skipSpace();
-        std::uint32_t count = 0;
-        if (p_ < end_ && *p_ == '}') {
+        return container(depth, RowValue::Kind::Object, '}', [&] {
+            if (p_ >= end_ || *p_ != '"' || !string()) return false;
+            skipSpace();
+            if (p_ >= end_ || *p_ != ':') return false;
             ++p_;
-        } else {
-            for (;;) {
-                skipSpace();
-                if (p_ >= end_ || *p_ != '"' || !string()) return false;
-                skipSpace();
-                if (p_ >= end_ || *p_ != ':') return false;
-                ++p_;
-                skipSpace();
-                if (!value(depth + 1)) return false;
-                ++count;
-                skipSpace();
-                if (p_ >= end_) return false;
-                if (*p_ == ',') {
-                    ++p_;
-                    continue;
-                }
-                if (*p_ == '}') {
-                    ++p_;
-                    break;
-                }
-                return false;
-            }
-        }
-        Node& n = nodes_[i];
-        n.len = std::uint32_t(p_ - start);
-        n.count = count;
-        n.end = std::uint32_t(nodes_.size());
-        return true;
+            skipSpace();
+            return value(depth + 1);
+        });
     }
 
     const char* base_;

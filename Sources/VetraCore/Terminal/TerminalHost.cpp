@@ -234,14 +234,27 @@ SessionHost sessionHost(const std::optional<DetectedHost>& host) {
 
 bool canPickTab(const DetectedHost&) { return false; }
 
-QList<TmuxPane> parseTmuxPanes(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(R"(^(\d+)\s+(%\d+)\s+(.*)$)"));
-    QList<TmuxPane> out;
+namespace {
+
+// The matches of `re` on the trimmed, non-blank lines of tmux's output; lines it does not match
+// are skipped.
+QList<QRegularExpressionMatch> matchedLines(const QString& text, const QRegularExpression& re) {
+    QList<QRegularExpressionMatch> out;
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) continue;
-        const auto m = re.match(line);
-        if (!m.hasMatch()) continue;
+        auto m = re.match(line);
+        if (m.hasMatch()) out.append(std::move(m));
+    }
+    return out;
+}
+
+} // namespace
+
+QList<TmuxPane> parseTmuxPanes(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d+)\s+(%\d+)\s+(.*)$)"));
+    QList<TmuxPane> out;
+    for (const QRegularExpressionMatch& m : matchedLines(text, re)) {
         const auto pid = toPid(m.captured(1));
         if (!pid) continue;
         out.append(TmuxPane{*pid, m.captured(2), m.captured(3)});
@@ -252,11 +265,7 @@ QList<TmuxPane> parseTmuxPanes(const QString& text) {
 QList<TmuxClient> parseTmuxClients(const QString& text) {
     static const QRegularExpression re(QStringLiteral(R"(^(\d+)\s+(\d+)\s+(.*)$)"));
     QList<TmuxClient> out;
-    for (const QString& raw : text.split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty()) continue;
-        const auto m = re.match(line);
-        if (!m.hasMatch()) continue;
+    for (const QRegularExpressionMatch& m : matchedLines(text, re)) {
         const auto pid = toPid(m.captured(1));
         bool ok = false;
         const qint64 activity = m.captured(2).toLongLong(&ok, 10);

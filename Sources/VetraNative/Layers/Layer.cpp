@@ -61,24 +61,24 @@ void Layer::insertSublayer(const LayerPtr& layer, qsizetype index) {
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const Layer* sibling) {
-    if (!layer || layer->isAncestorOf(this)) return;
-    LayerPtr keep = layer;
-    adopt(this, keep);
-    keep->m_superlayer = nullptr;
-    auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
-                           [&](const LayerPtr& l) { return l.get() == sibling; });
-    insertSublayer(keep, it == m_sublayers.end() ? 0 : it - m_sublayers.begin());
+    insertSublayerBeside(layer, sibling, false);
 }
 
 void Layer::insertSublayerAbove(const LayerPtr& layer, const Layer* sibling) {
+    insertSublayerBeside(layer, sibling, true);
+}
+
+void Layer::insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above) {
     if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
     keep->m_superlayer = nullptr;
     auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
                            [&](const LayerPtr& l) { return l.get() == sibling; });
-    insertSublayer(keep,
-                   it == m_sublayers.end() ? qsizetype(m_sublayers.size()) : (it - m_sublayers.begin()) + 1);
+    if (it == m_sublayers.end())
+        insertSublayer(keep, above ? qsizetype(m_sublayers.size()) : 0);
+    else
+        insertSublayer(keep, (it - m_sublayers.begin()) + (above ? 1 : 0));
 }
 
 void Layer::removeFromSuperlayer() {

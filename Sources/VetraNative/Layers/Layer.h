@@ -199,6 +199,9 @@ private:
     void complete(Running& r, bool finished);
     void detach(Layer* sublayer);
     static void adopt(Layer* parent, const LayerPtr& layer);
+    // Inserts `layer` just above or below `sibling`; at the top or bottom (same side) when
+    // `sibling` is not a sublayer here.
+    void insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above);
 
     Layer* m_superlayer = nullptr;
     std::vector<LayerPtr> m_sublayers;
