@@ -13,6 +13,8 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
+#include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
@@ -134,9 +136,16 @@ void AppDelegate::startBootStarters() {
     SystemBoot::start();
 }
 
-// Seams until the tile catalog and the notch controller join the app.
+// Seam until the tile catalog joins the app.
 void AppDelegate::registerTiles() {}
-void AppDelegate::buildNotch() {}
+
+void AppDelegate::buildNotch() {
+    // The notch controller itself joins the app later; the watchers it starts when it builds
+    // already run: a call in progress reaches the live line.
+    auto& calls = CallWatch::shared();
+    calls.onChange = [] { IslandLiveService::shared().refresh(); };
+    calls.start();
+}
 
 QString AppDelegate::apiURL() {
     const QString value = Env::value(QStringLiteral("VETRA_API_URL")).value_or(QString());
