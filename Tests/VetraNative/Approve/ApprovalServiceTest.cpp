@@ -196,6 +196,11 @@ TEST_F(ServiceFixture, AHungClientDoesNotBlockTheNext) {
         Agent::claude, ApproveWire::Kind::approval, "Bash", "x", "/w", "hung", 1};
     HungClient hung(sock, ApproveWire::line(stuck));
     ASSERT_TRUE(asksReach(1));
+    // The next request comes a second later, so it still has time left when the hung one
+    // runs out, however late a loaded machine fires that moment.
+    QElapsedTimer gap;
+    gap.start();
+    while (gap.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Tool tool(QStringLiteral("claude"), hook("next"), sock);
     // The hung request is answered defer when its time runs out; the next card follows.
     ASSERT_TRUE(asksReach(2));
