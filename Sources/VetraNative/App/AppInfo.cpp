@@ -1,1 +1,0 @@
-#include "VetraNative/App/AppInfo.h"
