@@ -94,13 +94,9 @@ void AppDelegate::startUpdater() { Updater::shared().start(); }
 
 void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
-    // The Setup window takes these hooks over when it joins the app; until then Setup is
-    // reached through the settings tile.
-    if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) {
-        launch();
-        return;
-    }
-    // No welcome flow window yet: the flow counts as settled at once.
+    // Headless, off-screen and VETRA_NO_WELCOME runs launch at once; so does every run until
+    // the welcome flow window joins the app (the flow counts as settled). The Setup window
+    // then also takes over the shell's setup hooks; until then Setup is the settings tile.
     launch();
 }
 
