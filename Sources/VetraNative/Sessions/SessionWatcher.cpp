@@ -210,10 +210,13 @@ void SessionWatcher::Engine::start() {
     if (started || stopped) return;
     started = true;
     ensureTimers();
+    // The watches go in before the first sweep: a write landing between the sweep and the
+    // first list then arrives as an event instead of waiting for the next rescan, and the
+    // first process scan can already watch the files of running Aider sessions.
+    startStream();
     sweep();
     scanProcesses(now());
     recompute();
-    startStream();
 }
 
 void SessionWatcher::Engine::setEager(bool value) {
