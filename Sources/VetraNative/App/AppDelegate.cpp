@@ -74,8 +74,7 @@ void AppDelegate::startTheme() {
     theme.reduceMotionSetting = [settings] {
         return settings().motion().reduceMotion == MotionSettings::ReduceMotion::on;
     };
-    if (!appearance_) appearance_ = new PortalAppearance(QDBusConnection::sessionBus(), this);
-    theme.setAppearanceSource(appearance_);
+    theme.setAppearanceSource(&desktopAppearance());
     theme.start();
 }
 

@@ -9,7 +9,6 @@ class QAction;
 
 namespace vetra {
 
-class PortalAppearance;
 class SessionStore;
 class SignalQuit;
 
@@ -73,7 +72,6 @@ private:
     bool launched_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;
-    PortalAppearance* appearance_ = nullptr;
 };
 
 } // namespace vetra
