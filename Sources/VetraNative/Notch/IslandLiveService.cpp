@@ -2,6 +2,7 @@
 
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Theme/SymbolIcons.h"
 
 #include <cmath>
 #include <QDateTime>
@@ -54,20 +55,18 @@ QImage cachedIcon(const QString& appId) {
     return image;
 }
 
-// The phone icon of the icon theme, 0.62 of a 16-point box, centred.
+// The bundled "phone.fill" symbol in white, 0.62 of a 16-point box, centred. It does not
+// depend on the desktop's icon theme, which may have no phone at all.
 QImage phoneSymbol() {
     const double box = 16;
     QImage out(QSize(static_cast<int>(box * kScale), static_cast<int>(box * kScale)),
                QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     out.setDevicePixelRatio(kScale);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("call-start"));
-    if (icon.isNull()) return out;
     const double side = box * 0.62;
     QPainter p(&out);
-    p.drawPixmap(QRectF((box - side) / 2, (box - side) / 2, side, side),
-                 icon.pixmap(QSize(static_cast<int>(side * kScale), static_cast<int>(side * kScale))),
-                 QRectF());
+    SymbolIcons::paint(p, QRectF((box - side) / 2, (box - side) / 2, side, side),
+                       QStringLiteral("phone.fill"), Qt::white);
     return out;
 }
 

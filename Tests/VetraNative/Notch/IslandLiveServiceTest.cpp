@@ -1,5 +1,6 @@
 #include "VetraNative/Notch/IslandLiveService.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
@@ -231,9 +232,21 @@ TEST_F(IslandLiveServiceTest, CallIcons) {
     EXPECT_EQ(i->size(), QSize(128, 128));
     EXPECT_EQ(i->pixelColor(100, 20), QColor(Qt::blue));
     EXPECT_EQ(i->pixelColor(10, 118), QColor(Qt::green));
-    // Nothing known: the phone symbol.
+    // Nothing known: the bundled phone symbol in white, inside the middle 0.62 of the box.
     i = IslandLiveService::callIcon(std::nullopt);
     EXPECT_EQ(i->size(), QSize(32, 32));
+    int inked = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QColor c = i->pixelColor(x, y);
+            if (c.alpha() == 0) continue;
+            inked += 1;
+            EXPECT_TRUE(x >= 6 && x < 26 && y >= 6 && y < 26) << x << "," << y;
+            if (c.alpha() >= 128) {
+                EXPECT_GE(std::min({c.red(), c.green(), c.blue()}), 250) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inked, 60);
 }
 
 TEST_F(IslandLiveServiceTest, SampleCall) {
