@@ -128,6 +128,17 @@ TEST(CodexTranscriptTest, EventsEdgeCases) {
         {}, R"({"type":"event_msg","timestamp":"2025-01-01T00:00:00Z","payload":{"type":"token_count"}})");
     EXPECT_EQ(s.tokens, 0);
     EXPECT_EQ(s.lastAt, *Clock::parseISO("2025-01-01T00:00:00Z"));
+    // A total past 64 bits is no count: it neither wraps nor replaces the last real one.
+    const auto total = [](const char* n) {
+        return QByteArray(R"({"type":"event_msg","payload":{"type":"token_count","info":)"
+                          R"({"total_token_usage":{"total_tokens":)") +
+               n + "}}}}";
+    };
+    TranscriptState t = foldOne({}, total("1e30").constData());
+    EXPECT_EQ(t.tokens, 0);
+    for (const char* n : {"1500", "-1e30", "9.3e18"})
+        t = foldOne(t, total(n).constData());
+    EXPECT_EQ(t.tokens, 1500);
     s.saidRaw = QString("earlier");
     s = foldOne(s, R"({"type":"event_msg","timestamp":"T","payload":{"type":"task_complete"}})");
     EXPECT_EQ(s.lastText, QString("done"));

@@ -113,6 +113,12 @@ TEST(GeminiSessionsTest, RecordEdgeCases) {
                            p);
     EXPECT_EQ(p.lastKind, LineKind::user); // the first patch found no call to close
     EXPECT_EQ(p.rev, 1);
+    TranscriptState big;
+    Transcript::foldGemini(QStringList{R"({"type":"gemini","tokens":{"total":70}})",
+                                       R"({"type":"gemini","tokens":{"total":1e30}})",
+                                       R"({"type":"gemini","tokens":{"total":-1e30}})"},
+                           big);
+    EXPECT_EQ(big.tokens, 70); // totals past 64 bits are no count
     EXPECT_EQ(Transcript::geminiText(Json(R"({"c":"  \n"})")["c"]), std::nullopt);
     EXPECT_EQ(Transcript::geminiText(Json(R"({"c":[{"text":"a"},{"x":1},{"text":"b"}]})")["c"]),
               QString("ab"));

@@ -125,6 +125,24 @@ TEST(TailReaderTest, TruncatedFileIsReadAgainKeepingCounts) {
     EXPECT_EQ(s.turns, 13);
 }
 
+TEST(TailReaderTest, AChunkOfNothingReadsNothingAndReturns) {
+    // With no room to read, the call must come back at once instead of looping in place;
+    // a shrunken file is still noticed.
+    TempDir dir;
+    const QString path = dir.write("events.jsonl", turnLines(1000));
+    for (const qint64 chunk : {qint64(0), qint64(-1)}) {
+        TranscriptState s;
+        TailReader::consume(path, sizeOf(path), s, AgentKind::grok, chunk);
+        EXPECT_EQ(s.offset, 0) << chunk;
+        EXPECT_EQ(s.turns, 0) << chunk;
+        s.offset = 5000;
+        s.partial = true;
+        TailReader::consume(path, sizeOf(path), s, AgentKind::grok, chunk);
+        EXPECT_EQ(s.offset, 0) << chunk;
+        EXPECT_EQ(s.partial, false) << chunk;
+    }
+}
+
 TEST(TailReaderTest, LineLongerThanAChunkIsSkippedWhole) {
     TempDir dir;
     QByteArray bytes = turnLine(0);

@@ -165,6 +165,38 @@ TEST(ChildProcess, OnlyStandardDescriptorsAreInherited) {
     EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts), (QStringList{"0", "1", "2"}));
 }
 
+TEST(ChildProcess, StartsWithDefaultSignalsWhateverTheAppIgnoresOrBlocks) {
+    // An ignored signal survives exec, so a child of an app that ignores SIGTERM could not be
+    // stopped by the time-out or by the user; a blocked one would be held the same way.
+    struct sigaction ignore = {}, oldInt = {}, oldTerm = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &oldInt);
+    ::sigaction(SIGTERM, &ignore, &oldTerm);
+    sigset_t block, oldMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+    const auto r = ChildProcess::run(QStringLiteral("/bin/cat"), {QStringLiteral("/proc/self/status")});
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+
+    ASSERT_TRUE(r.ok());
+    // The C library keeps its own two real-time signals (32 and 33) ignored in every child,
+    // so only the standard signals 1 to 31 are compared.
+    const auto standard = [&](const char* field) -> std::optional<quint64> {
+        for (const QString& line : r.out.split(u'\n'))
+            if (line.startsWith(QLatin1String(field))) {
+                bool ok = false;
+                const quint64 mask = line.section(u':', 1).trimmed().toULongLong(&ok, 16);
+                if (ok) return mask & 0x7fffffffULL;
+            }
+        return std::nullopt;
+    };
+    EXPECT_EQ(standard("SigIgn:"), 0u);
+    EXPECT_EQ(standard("SigBlk:"), 0u);
+}
+
 TEST(ChildProcess, InvalidUtf8IsReplaced) {
     const auto r = shell(QStringLiteral("printf 'a\\377b'"));
     EXPECT_EQ(r.out, QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b"));

@@ -99,6 +99,12 @@ TEST(ThemeShadow, ParsesListsWithTheirQuirks) {
     ASSERT_EQ(em.size(), 1);
     EXPECT_EQ(em[0], (ThemeShadow{false, 0, 0, 2, 0, S("#112233")}));
 
+    // Words that read as infinity or not-a-number count as 0 like any other non-number,
+    // so no shadow ever carries a non-finite offset or blur.
+    const auto odd = ThemeShadow::parse(S("inf 1e999px nan -infinity #112233"));
+    ASSERT_EQ(odd.size(), 1);
+    EXPECT_EQ(odd[0], (ThemeShadow{false, 0, 0, 0, 0, S("#112233")}));
+
     for (const char* empty : {"none", "  ", "", "0 1px 2px", "2px #000000", "0 1px 2px rgba(0, 0, 0, 0.5",
                               "0 1px 2px RGBA(0, 0, 0, 0.5)"})
         EXPECT_TRUE(ThemeShadow::parse(S(empty)).isEmpty()) << empty;

@@ -130,4 +130,14 @@ TEST(SessionStoreStart, DemoSessionsReplaceTheWatcher) {
     Env::resetForTesting();
 }
 
+TEST(SessionStoreStart, DemoSessionCountIsCapped) {
+    // A count past 32 bits must neither wrap to nothing nor try to build billions of rows.
+    test::ScopedEnv n("VETRA_FAKE_SESSIONS", QByteArray("4294967297"));
+    Env::resetForTesting();
+    SessionStore store;
+    store.start();
+    EXPECT_EQ(store.sessions().size(), 10000);
+    Env::resetForTesting();
+}
+
 } // namespace

@@ -2,8 +2,9 @@
 #include "VetraNative/Panel/Kit/AquaProgress.h"
 #include "VetraNative/Theme/Theme.h"
 
-#include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <QPainter>
 
 using namespace vetra;
 
@@ -119,6 +120,8 @@ TEST(AquaProgress, FillAndAccessibleValue) {
     EXPECT_DOUBLE_EQ(AquaProgress::fillWidth(0.5, 200, 8), 100);
     EXPECT_EQ(AquaProgress::accessibleValue(0.426), S("43 percent"));
     EXPECT_EQ(AquaProgress::accessibleValue(0), S("0 percent"));
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+        EXPECT_EQ(AquaProgress::accessibleValue(odd), S("0 percent")) << odd;
 }
 
 TEST(AquaProgress, RollsOnlyWhileThePanelCanBeSeen) {

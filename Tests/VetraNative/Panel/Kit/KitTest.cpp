@@ -8,9 +8,10 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <cmath>
+#include <gtest/gtest.h>
 #include <QPainter>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 
@@ -76,6 +77,9 @@ TEST_F(KitTest, HatchAndTicks) {
         EXPECT_DOUBLE_EQ(to.x, from.x + 8);
         EXPECT_DOUBLE_EQ(to.y, 0);
     }
+    // A gap of nothing would never reach the far edge: no lines at all.
+    for (const double gap : {0.0, -4.0, std::nan("")})
+        EXPECT_EQ(SkinLooks::hatch(QRectF(0, 0, 40, 8), gap).elementCount(), 0) << gap;
     const QPainterPath t = SkinLooks::ticks(QRectF(0, 0, 100, 80), 60, 6);
     ASSERT_EQ(t.elementCount(), 120);
     EXPECT_NEAR(t.elementAt(0).x, 90, 1e-9);
