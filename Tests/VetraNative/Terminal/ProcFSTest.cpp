@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <unistd.h>
 
 using namespace vetra;
@@ -46,8 +48,16 @@ TEST(ProcFSTable, ScriptsRunByAnInterpreterGoByTheScriptsName) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), script});
     ASSERT_TRUE(p.waitForStarted());
-    const auto table = ProcFS::table();
-    const auto row = table.value(qint32(p.processId()));
+    // The start is reported as soon as exec has closed the child's descriptors, a moment
+    // before the kernel fills in its argument list: look until the arguments are there.
+    ProcRow row;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        row = ProcFS::table().value(qint32(p.processId()));
+        if (row.comm == script) break;
+        QThread::msleep(5);
+    } while (waited.elapsed() < 5000);
     EXPECT_EQ(row.comm, script);
     EXPECT_EQ(TerminalHost::appFromComm(row.comm)->kind, HostKind::terminator);
     p.kill();

@@ -227,7 +227,13 @@ TEST(ProcCallProcesses, ReadsProcessesAndSeesExits) {
     QProcess sleeper;
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(sleeper.waitForStarted());
-    const auto p = procs->process(sleeper.processId());
+    // The start is reported once exec has closed the child's descriptors, a moment before the
+    // kernel renames it: look until the new name is there.
+    std::optional<CallProcesses::Process> p;
+    waitFor([&] {
+        p = procs->process(sleeper.processId());
+        return p && p->comm == "sleep";
+    });
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->exe, "sleep");
     EXPECT_EQ(p->comm, "sleep");
