@@ -1,9 +1,12 @@
 #include "VetraNative/Shell/MenuBar.h"
 
+#include "Support/TestEnv.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Env.h"
 
-#include <QMenu>
 #include <gtest/gtest.h>
+#include <QMenu>
+#include <QSystemTrayIcon>
 
 using namespace vetra;
 
@@ -89,4 +92,18 @@ TEST(MenuBar, FocusAndMeetingChecksAndThePillExtras) {
     EXPECT_FALSE(item(menu, "Open at login"));
     EXPECT_FALSE(item(menu, "Check for Updates\u2026"));
     TileContext::shared().setFocusMode(false);
+}
+
+TEST(MenuBar, ADesktopWithoutATrayHostIsLoggedAndTheAppGoesOn) {
+    // The private X server runs a window manager and no tray host.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    test::ScopedEnv logOn("VETRA_LOG", QByteArray("1"));
+    Env::resetForTesting();
+    MenuBar bar;
+    ::testing::internal::CaptureStderr();
+    bar.install();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    Env::resetForTesting();
+    EXPECT_FALSE(bar.isInstalled());
+    EXPECT_NE(log.find("[vetra] menu: no status-bar host on this desktop"), std::string::npos) << log;
 }
