@@ -44,6 +44,17 @@ VaultError mapped(GError* error) {
     return VaultError::saveFailed(message);
 }
 
+// Whether an item with these attributes exists, locked or not; asks for no unlocking.
+bool itemExists(const QByteArray& service, const QByteArray& account) {
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_NONE, nullptr, &error, "service",
+                                               service.constData(), "account", account.constData(), nullptr);
+    if (error) throw mapped(error);
+    const bool found = items != nullptr;
+    g_list_free_full(items, g_object_unref);
+    return found;
+}
+
 } // namespace
 
 KeychainSlot::KeychainSlot(QString service, QString account, QString label)
@@ -56,7 +67,13 @@ std::optional<QByteArray> KeychainSlot::read() {
     SecretValue* value = secret_password_lookup_binary_sync(
         schema(), nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr);
     if (error) throw mapped(error);
-    if (!value) return std::nullopt;
+    if (!value) {
+        // The lookup also gives nothing, without an error, when the item is there but its keyring
+        // stayed locked (the unlock prompt was dismissed or could not be shown). Taken for an
+        // empty slot, that would let the next save replace the item and every credential in it.
+        if (itemExists(service, account)) throw VaultError::locked();
+        return std::nullopt;
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     QByteArray blob(bytes ? bytes : "", static_cast<qsizetype>(length));

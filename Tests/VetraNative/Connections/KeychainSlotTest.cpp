@@ -2,6 +2,7 @@
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/SecretSlots.h"
@@ -166,4 +167,42 @@ TEST(SecretSlotsWithoutService, MemorySlotThatRefusesWrites) {
     EXPECT_FALSE(slot->available());
     EXPECT_EQ(slot->read(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return loaded; }));
+}
+
+TEST(KeychainLocked, AnItemInAKeyringThatStaysLockedReadsAsLockedNotAsMissing) {
+    if (qEnvironmentVariable("VETRA_TEST_LOCKED_KEYRING") != QLatin1String("1")) {
+        // Locking cannot be undone without a prompt, so run this again over a keyring of its own.
+        QMap<QString, QString> env;
+        const auto system = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : system.keys())
+            env.insert(key, system.value(key));
+        env.insert("VETRA_TEST_LOCKED_KEYRING", "1");
+        // No display: the unlock prompt cannot be shown, which is what dismissing it amounts to.
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        const auto r =
+            ChildProcess::run("/usr/bin/dbus-run-session",
+                              {"--", QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
+                               QCoreApplication::applicationFilePath(), "--gtest_filter=KeychainLocked.*"},
+                              env, std::nullopt, 120, true);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+        return;
+    }
+    store(KeychainSlot::service(), "credentials", "Pindle connections", R"({"GITHUB_TOKEN":"ghp_kept"})");
+    KeychainSlot slot(KeychainSlot::service(), "credentials", "Pindle connections");
+    ASSERT_EQ(slot.read(), QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})"));
+    const auto lock = ChildProcess::run("/usr/bin/dbus-send",
+                                        {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                                         "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                                         "array:objpath:/org/freedesktop/secrets/aliases/default"});
+    ASSERT_TRUE(lock.ok()) << lock.err.toStdString();
+
+    // Read as empty, the next save of one key would replace the item and every credential in it.
+    try {
+        const auto blob = slot.read();
+        ADD_FAILURE() << "read gave " << (blob ? blob->toStdString() : std::string("nothing"));
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.kind(), VaultError::Kind::locked);
+    }
 }
