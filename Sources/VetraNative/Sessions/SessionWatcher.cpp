@@ -303,8 +303,35 @@ void SessionWatcher::Engine::startStream() {
     else if (exists(geminiHome))
         roots.append({geminiHome, 0});
     if (roots.isEmpty() && exists(homes.claude)) roots.append({homes.claude, 0});
-    for (const auto& r : roots)
+    for (const auto& r : roots) {
         addWatches(r.path, r.depth, true);
+        everRoots.insert(r.path);
+    }
+    // A watch ends with its folder, so a root that was removed would never be seen again.
+    for (const QString& r : std::as_const(everRoots))
+        if (!exists(r)) watchAbove(r);
+}
+
+void SessionWatcher::Engine::watchAbove(const QString& root) {
+    QString dir = root;
+    while (inotifyFd >= 0 && dir != u"/") {
+        const qsizetype slash = dir.lastIndexOf(u'/');
+        if (slash < 0) return;
+        dir = slash == 0 ? QStringLiteral("/") : dir.left(slash);
+        // Added to whatever watch the folder already has, never narrowing it.
+        const int wd = ::inotify_add_watch(inotifyFd, QFile::encodeName(dir).constData(),
+                                           IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                               IN_ONLYDIR | IN_MASK_ADD);
+        if (wd < 0) continue; // gone as well: look further up
+        if (!wdPath.contains(wd)) {
+            counters.watches += 1;
+            wdPath.insert(wd, dir);
+            wdDepth.insert(wd, 0);
+        }
+        // Losing this folder too means looking from further up.
+        rootWds.insert(wd);
+        return;
+    }
 }
 
 void SessionWatcher::Engine::addWatches(const QString& dir, int depth, bool isRoot) {
@@ -375,8 +402,15 @@ void SessionWatcher::Engine::readEvents() {
             if (ev->mask & IN_ISDIR) {
                 // Files made in a new folder before its watch existed are found by a sweep.
                 const int depth = wdDepth.value(ev->wd);
-                if ((ev->mask & (IN_CREATE | IN_MOVED_TO)) && depth > 0) {
+                const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
+                if (made && depth > 0) {
                     addWatches(path, depth - 1, false);
+                    pendingEvents.append({path, mustScan});
+                    any = true;
+                } else if (made && std::any_of(everRoots.cbegin(), everRoots.cend(), [&](const QString& r) {
+                               return r == path || r.startsWith(path + u'/');
+                           })) {
+                    // A removed root, or a folder on the way to it, is back: the sweep watches it again.
                     pendingEvents.append({path, mustScan});
                     any = true;
                 }

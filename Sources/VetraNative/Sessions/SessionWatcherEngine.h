@@ -43,6 +43,7 @@ private:
     // Events and scheduling.
     void startStream();
     void addWatches(const QString& dir, int depth, bool isRoot);
+    void watchAbove(const QString& root);
     void readEvents();
     void flushEvents();
     void handle(const QList<FsEvent>& events);
@@ -113,6 +114,7 @@ private:
     QSocketNotifier* inotifyNotifier = nullptr;
     QHash<int, QString> wdPath;
     QSet<int> rootWds;
+    QSet<QString> everRoots; // every root watched so far, to notice one coming back
     QHash<int, int> wdDepth; // how many folder levels below a watched folder are watched too
     QHash<int, QString> aiderWds;
     QList<FsEvent> pendingEvents;

@@ -330,3 +330,42 @@ TEST_F(SessionWatcherTest, WatchesOnlyFoldersThatHoldTranscriptsAndFollowsNewOne
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionWatcherTest, RemovedRootIsFollowedAgainOnceItIsBack) {
+    struct Case {
+        const char* name;
+        QString removed; // the folder taken away, transcripts and all
+    };
+    const QList<Case> cases = {
+        {"the projects folder", homes.claude + QStringLiteral("/projects")},
+        {"the whole Claude Code home", homes.claude},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(projectDir);
+        QDir().mkpath(homes.claude + QStringLiteral("/sessions"));
+        Published pub;
+        SessionWatcher w(homes, pub.publish(), {}, noProcesses());
+        w.start();
+        ASSERT_TRUE(waitStarted(w));
+
+        ASSERT_TRUE(QDir(c.removed).removeRecursively());
+        QElapsedTimer t;
+        t.start();
+        while (w.stats().sweeps < 2 && t.elapsed() < 10000)
+            QThread::msleep(10);
+        ASSERT_GE(w.stats().sweeps, 2) << "the loss is noticed";
+
+        QDir().mkpath(projectDir);
+        const QString id = QStringLiteral("back-") + QString::number(++n);
+        append(projectDir + u'/' + id + QStringLiteral(".jsonl"), userLine(workDir, id, "again", "u1"));
+        EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+            return find(l, [&](const LiveSession& s) { return s.id == id; });
+        })) << "a transcript written after the folder came back is found";
+    }
+}
+
+} // namespace
