@@ -17,11 +17,13 @@ bool startsAfterSpace(const QString& text, QLatin1String prefix) {
 }
 
 void addTokens(TranscriptState& state, RowValue usage) {
-    const double sum = usage["input_tokens"].num().value_or(0) + usage["output_tokens"].num().value_or(0);
-    const double total = double(state.tokens) + std::trunc(sum);
-    // Counts beyond 64 bits are not real usage: leave the running sum alone.
-    if (!std::isfinite(total) || std::fabs(total) >= 9.2e18) return;
-    state.tokens += qint64(std::trunc(sum));
+    const double sum =
+        std::trunc(usage["input_tokens"].num().value_or(0) + usage["output_tokens"].num().value_or(0));
+    const double total = double(state.tokens) + sum;
+    // Counts beyond 64 bits are not real usage: leave the running sum alone. The row's own
+    // sum is checked too, since a huge count can land in range against a negative sum.
+    if (!std::isfinite(sum) || std::fabs(sum) >= 9.2e18 || std::fabs(total) >= 9.2e18) return;
+    state.tokens += qint64(sum);
 }
 
 void foldAssistant(RowValue row, TranscriptState& state, std::optional<double> stamp,

@@ -260,3 +260,25 @@ TEST(ClaudeTranscriptTest, TokensAddUpAndErrorsClear) {
     EXPECT_TRUE(Transcript::isTruthy(Json(R"({"a":[]})")["a"]));
     EXPECT_FALSE(Transcript::isTruthy(Json(R"({"a":null})")["a"]));
 }
+
+TEST(ClaudeTranscriptTest, UsageBeyondSixtyFourBitsLeavesTheSumAlone) {
+    // Each row's usage is far outside 64 bits, yet the running sum would land back in range.
+    struct Case {
+        const char* first;
+        const char* second;
+        qint64 tokens;
+    };
+    const Case cases[] = {
+        {R"({"type":"assistant","message":{"content":"a","usage":{"input_tokens":-9e18}}})",
+         R"({"type":"assistant","message":{"content":"b","usage":{"input_tokens":1.8e19}}})",
+         -9000000000000000000LL},
+        {R"({"type":"assistant","message":{"content":"a","usage":{"output_tokens":9e18}}})",
+         R"({"type":"assistant","message":{"content":"b","usage":{"output_tokens":-1.8e19}}})",
+         9000000000000000000LL},
+    };
+    for (const Case& c : cases) {
+        const TranscriptState s = foldOne(foldOne({}, c.first), c.second);
+        EXPECT_EQ(s.tokens, c.tokens) << c.second;
+        EXPECT_EQ(s.saidRaw, "b");
+    }
+}
