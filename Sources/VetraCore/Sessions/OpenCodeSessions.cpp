@@ -14,7 +14,9 @@ void foldRows(RowValue info, RowValue parts, TranscriptState& state) {
     const std::optional<double> created = msOf(info["time"]["created"]);
     const std::optional<double> completed = msOf(info["time"]["completed"]);
     const double base = created.value_or(0);
-    const QString id = info["id"].nonEmptyStr().value_or(QString::number(qint64(std::trunc(base))));
+    // Spelled out from the double itself: a creation time beyond 64 bits must not be cast.
+    // Adding 0 turns a negative zero into zero.
+    const QString id = info["id"].nonEmptyStr().value_or(QString::number(std::trunc(base) + 0.0, 'f', 0));
     const QString key = QStringLiteral("oc:") + id;
     state.lastAt = std::max(state.lastAt, completed.value_or(base));
 

@@ -133,3 +133,21 @@ TEST(OpenCodeSessionsTest, NumbersAndPaths) {
     EXPECT_FALSE(OpenCodeSessions::ms(std::nullopt));
     EXPECT_EQ(OpenCodeSessions::path("ses_9f"), "opencode:ses_9f");
 }
+
+TEST(OpenCodeSessionsTest, KeyWithoutIdSpellsOutAnyCreationTime) {
+    struct Case {
+        const char* info;
+        const char* key;
+    };
+    const Case cases[] = {
+        {R"({"role":"user","time":{"created":1700000000000.7}})", "oc:1700000000000"},
+        {R"({"role":"user","time":{"created":-0.5}})", "oc:0"},
+        {R"({"role":"user","time":{"created":1e20}})", "oc:100000000000000000000"},
+        {R"({"role":"user","time":{"created":-1e19}})", "oc:-10000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        TranscriptState s;
+        OpenCodeSessions::foldMessage(message(c.info), s);
+        EXPECT_EQ(s.lastKey, c.key) << c.info;
+    }
+}
