@@ -80,6 +80,8 @@ bool HotKeys::registerHotKey(const QString& accelerator, std::function<void()> a
     const auto key = Shortcuts::x11Key(accelerator);
     if (!key) return false;
     if (!connectDisplay()) return false;
+    // A lost display answers no request, and xcb reports that as no error at all.
+    if (xcb_connection_has_error(x_->conn)) return false;
 
     const quint32 id = nextId_++;
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(x_->syms, key->keysym);
@@ -103,6 +105,7 @@ bool HotKeys::registerHotKey(const QString& accelerator, std::function<void()> a
         }
         grabbed << lock;
     }
+    if (xcb_connection_has_error(x_->conn)) ok = false;
     if (!ok) {
         for (quint16 lock : grabbed) xcb_ungrab_key(x_->conn, h.keycode, x_->root, h.modifiers | lock);
         xcb_flush(x_->conn);
