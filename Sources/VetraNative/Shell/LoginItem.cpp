@@ -25,6 +25,9 @@ QString execArgument(const QString& path) {
     quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
     quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A line break would end the Exec line early and start a key of its own.
+    quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    quoted.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     return quoted;
 }
 

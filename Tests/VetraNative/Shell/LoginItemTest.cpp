@@ -55,3 +55,27 @@ TEST(LoginItem, UnsetWishFollowsTheDesktop) {
     EXPECT_TRUE(LoginItem::isOn(store, place));
     EXPECT_EQ(LoginItem::note(), std::nullopt);
 }
+
+TEST(LoginItem, TheExecLineKeepsEveryProgramPathOnOneLine) {
+    struct Case {
+        QString program;
+        QByteArray exec;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/usr/bin/pindle"), R"(Exec="/usr/bin/pindle")"},
+        {QStringLiteral("/opt/100%/pindle"), R"(Exec="/opt/100%%/pindle")"},
+        {QStringLiteral("/opt/a\\b/`pindle`"), R"(Exec="/opt/a\\\\b/\\`pindle\\`")"},
+        {QStringLiteral("/opt/new\nline/pindle"), R"(Exec="/opt/new\nline/pindle")"},
+        {QStringLiteral("/opt/dos\r\nHidden=true/pindle"), R"(Exec="/opt/dos\r\nHidden=true/pindle")"},
+    };
+    for (const Case& c : cases) {
+        const QList<QByteArray> lines = LoginItem::entryText(c.program).split('\n');
+        QList<QByteArray> execs;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("Exec=")) execs << line;
+        EXPECT_EQ(execs, QList<QByteArray>{c.exec}) << qPrintable(c.program);
+        // Nothing of the path spills into lines of its own.
+        EXPECT_EQ(lines.size(), 8) << qPrintable(c.program);
+        EXPECT_FALSE(LoginItem::entryText(c.program).contains('\r')) << qPrintable(c.program);
+    }
+}
