@@ -4,7 +4,9 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -167,7 +169,11 @@ void IslandLiveService::refresh() {
     } else {
         delay = IslandLive::nextChange(*state, events, now, call, callTime);
     }
-    if (delay) m_timer.start(static_cast<int>(std::max(std::floor(*delay), 0.0)));
+    // A meeting weeks ahead is more milliseconds than a timer interval holds: wait as long as
+    // one can and recompute then. A delay that is no number arms nothing.
+    if (delay && !std::isnan(*delay))
+        m_timer.start(static_cast<int>(
+            std::clamp(std::floor(*delay), 0.0, static_cast<double>(std::numeric_limits<int>::max()))));
 }
 
 std::optional<int> IslandLiveService::armedMs() const {

@@ -1,7 +1,10 @@
 #include "VetraNative/Notch/IslandLiveService.h"
 
+#include "VetraCore/Support/Clock.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <QCoreApplication>
 
 using namespace vetra;
@@ -108,6 +111,11 @@ TEST_F(IslandLiveServiceTest, TimerChoicesFollowTheNextChange) {
              t.engine->ringing = Ringing{Ringing::Kind::alarm, t.now - 6 * 60000, {}};
          },
          std::nullopt},
+        {"a meeting a month ahead",
+         [](auto& t) {
+             t.events = {{"far", "Review", JSDate::iso(t.now + 30 * 86400000.0), false, {}}};
+         },
+         std::numeric_limits<int>::max()},
         {"hidden window",
          [](auto& t) {
              t.engine->timer = {600000, t.now + 61500, 61500};
@@ -117,6 +125,7 @@ TEST_F(IslandLiveServiceTest, TimerChoicesFollowTheNextChange) {
     };
     for (const Case& c : cases) {
         engine = TimeState{};
+        events.clear();
         call.reset();
         show = CallShow{};
         visible = true;
