@@ -170,9 +170,13 @@ private:
     void drain() {
         bool changed = false;
         while (xcb_generic_event_t* ev = xcb_poll_for_event(m_conn)) {
-            if ((ev->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const uint8_t type = ev->response_type & ~0x80;
+            if (type == XCB_PROPERTY_NOTIFY) {
                 const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
                 if (p->window == m_root && p->atom == m_ewmh._NET_ACTIVE_WINDOW) changed = true;
+            } else if (type == XCB_MAPPING_NOTIFY && m_keysyms) {
+                // Another keyboard layout: the cached keycodes would now type other letters.
+                xcb_refresh_keyboard_mapping(m_keysyms, reinterpret_cast<xcb_mapping_notify_event_t*>(ev));
             }
             std::free(ev);
         }

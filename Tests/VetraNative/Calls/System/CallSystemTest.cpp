@@ -217,6 +217,76 @@ TEST(X11CallWindows, TitlesFocusAndKeystrokes) {
     EXPECT_TRUE(other.keys().isEmpty());
 }
 
+namespace {
+
+// The keycode pressed while Control and Shift were held, among the key events.
+std::optional<int> chordKey(const QList<std::tuple<bool, int, int>>& keys) {
+    for (const auto& [press, code, state] : keys)
+        if (press && (state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) ==
+                         (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT))
+            return code;
+    return std::nullopt;
+}
+
+// Swaps the keysyms of two keycodes, as loading another keyboard layout does.
+void swapKeys(xcb_connection_t* conn, xcb_keycode_t a, xcb_keycode_t b) {
+    auto* reply = xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, a, 1), nullptr);
+    auto* other = xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, b, 1), nullptr);
+    const int per = reply->keysyms_per_keycode;
+    const QList<xcb_keysym_t> symsA(xcb_get_keyboard_mapping_keysyms(reply),
+                                    xcb_get_keyboard_mapping_keysyms(reply) + per);
+    const QList<xcb_keysym_t> symsB(xcb_get_keyboard_mapping_keysyms(other),
+                                    xcb_get_keyboard_mapping_keysyms(other) + per);
+    xcb_change_keyboard_mapping(conn, 1, a, per, symsB.constData());
+    xcb_change_keyboard_mapping(conn, 1, b, per, symsA.constData());
+    free(reply);
+    free(other);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); // the server has it
+}
+
+} // namespace
+
+TEST(X11CallWindows, KeystrokesFollowAKeyboardLayoutChange) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
+    auto windows = CallWindows::x11();
+    ASSERT_TRUE(windows->available());
+    OwnWindow call("Zoom Meeting");
+    waitFor([&] { return windows->active().has_value(); }, 2000);
+    ASSERT_TRUE(windows->activate(call.id));
+    ASSERT_TRUE(waitFor([&] {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(call.conn, xcb_get_input_focus(call.conn), nullptr);
+        const bool focused = r && r->focus == call.id;
+        free(r);
+        return focused;
+    }));
+
+    const CallShortcut mute = CallShortcut::ctrlShiftM;
+    ASSERT_TRUE(windows->postKey(mute.keysym, mute.modifiers));
+    QList<std::tuple<bool, int, int>> got;
+    ASSERT_TRUE(waitFor([&] {
+        got << call.keys();
+        return got.size() >= 6;
+    }));
+    const std::optional<int> before = chordKey(got);
+    ASSERT_TRUE(before.has_value());
+
+    // Another layout puts M on a different key; the next press must use that key.
+    const auto moved = static_cast<xcb_keycode_t>(*before == 57 ? 56 : 57);
+    swapKeys(call.conn, static_cast<xcb_keycode_t>(*before), moved);
+    windows->active(); // a round trip: the layout change has reached the watcher's connection
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(windows->postKey(mute.keysym, mute.modifiers));
+    got.clear();
+    const bool arrived = waitFor([&] {
+        got << call.keys();
+        return got.size() >= 6;
+    });
+    swapKeys(call.conn, static_cast<xcb_keycode_t>(*before), moved);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(chordKey(got), static_cast<int>(moved));
+}
+
 TEST(ProcCallProcesses, ReadsProcessesAndSeesExits) {
     auto procs = CallProcesses::proc();
     const auto self = procs->process(::getpid());
