@@ -93,8 +93,11 @@ const Layer* Layer::root() const {
 }
 
 void Layer::setMask(const LayerPtr& mask) {
-    if (mask) mask->removeFromSuperlayer();
-    m_mask = mask;
+    // `mask` may refer into the sublayer list that taking it out of its superlayer
+    // changes (and that list may hold the only reference).
+    LayerPtr keep = mask;
+    if (keep) keep->removeFromSuperlayer();
+    m_mask = std::move(keep);
     if (m_mask) m_mask->m_superlayer = nullptr;
     changed();
 }

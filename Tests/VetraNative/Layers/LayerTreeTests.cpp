@@ -141,6 +141,21 @@ TEST(LayerTreeTest, OrderMovesAndLoops) {
     EXPECT_TRUE(b->sublayers().empty());
 }
 
+TEST(LayerTreeTest, SublayerTakenStraightFromTheTreeBecomesTheMask) {
+    // The argument refers into the list that taking the layer out of its superlayer
+    // changes, and that list may hold the only reference to it.
+    auto root = Layer::create();
+    auto a = Layer::create(), b = Layer::create();
+    root->addSublayer(a);
+    root->addSublayer(b);
+    const std::weak_ptr<Layer> weakA = a;
+    a.reset();
+    root->setMask(root->sublayers().front());
+    EXPECT_EQ(root->mask(), weakA.lock());
+    EXPECT_EQ(root->sublayers(), std::vector<LayerPtr>({b}));
+    EXPECT_EQ(b->superlayer(), root.get());
+}
+
 // ---------------------------------------------------------------- layer time
 
 using LayerTimeTest = LayerTest;
