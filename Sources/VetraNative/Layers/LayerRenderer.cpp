@@ -6,6 +6,7 @@
 #include <cmath>
 #include <QPaintDevice>
 #include <QPainter>
+#include <vector>
 
 namespace vetra {
 
@@ -52,11 +53,13 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     const QImage& img = P.contents;
     const double W = img.width(), H = img.height();
     const QRectF& cr = P.contentsRect;
-    QRectF src(cr.x() * W, (yUp ? 1 - cr.y() - cr.height() : cr.y()) * H, cr.width() * W, cr.height() * H);
-    src = src.intersected(QRectF(0, 0, W, H));
+    const QRectF full =
+        QRectF(cr.x() * W, (yUp ? 1 - cr.y() - cr.height() : cr.y()) * H, cr.width() * W, cr.height() * H)
+            .normalized();
+    const QRectF src = full.intersected(QRectF(0, 0, W, H));
     if (src.isEmpty() || P.bounds.isEmpty()) return;
     const double scale = P.contentsScale > 0 ? P.contentsScale : 1;
-    const QSizeF natural(src.width() / scale, src.height() / scale);
+    const QSizeF natural(full.width() / scale, full.height() / scale);
     const QRectF b = P.bounds;
 
     // Placed in the bounds as seen on screen: "top" is the visual top.
@@ -132,8 +135,32 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
                     p.drawImage(d, img, s);
             }
         }
-    } else {
+    } else if (src == full) {
         p.drawImage(dest, img, src);
+    } else {
+        // A rectangle reaching past the image keeps the image's scale and place, and the
+        // outermost pixels carry on beyond its edges.
+        struct Span {
+            double from, to, destFrom, destTo;
+        };
+        auto spans = [](double from, double to, double size, double destFrom, double destTo) {
+            auto map = [&](double v) { return destFrom + (v - from) / (to - from) * (destTo - destFrom); };
+            const double in0 = std::clamp(from, 0.0, size), in1 = std::clamp(to, 0.0, size);
+            std::vector<Span> out;
+            if (from < 0) out.push_back({0, std::min(1.0, size), map(from), map(in0)});
+            if (in1 > in0) out.push_back({in0, in1, map(in0), map(in1)});
+            if (to > size) out.push_back({std::max(size - 1, 0.0), size, map(in1), map(to)});
+            return out;
+        };
+        const auto xs = spans(full.left(), full.right(), W, dest.left(), dest.right());
+        const auto ys = spans(full.top(), full.bottom(), H, dest.top(), dest.bottom());
+        for (const auto& y : ys) {
+            for (const auto& x : xs) {
+                const QRectF d(QPointF(x.destFrom, y.destFrom), QPointF(x.destTo, y.destTo));
+                if (d.width() > 0 && d.height() > 0)
+                    p.drawImage(d, img, QRectF(QPointF(x.from, y.from), QPointF(x.to, y.to)));
+            }
+        }
     }
     p.restore();
 }

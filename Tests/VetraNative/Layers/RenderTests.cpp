@@ -8,6 +8,7 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
+#include <array>
 #include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -159,6 +160,43 @@ TEST_F(RenderTest, ContentsRectPicksPartOfTheImage) {
     cell->addAnimation(frames, "frames");
     step(0.15);
     EXPECT_TRUE(near(at(render(), 20, 20), Qt::green));
+}
+
+TEST_F(RenderTest, ContentsRectPastTheImageKeepsItsScaleAndExtendsTheEdges) {
+    // Four pixels in a row (or a column): red, green, blue, yellow.
+    const QColor strip[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    QImage row(4, 1, QImage::Format_ARGB32_Premultiplied), column(1, 4, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 4; ++i) {
+        row.setPixel(i, 0, strip[i].rgba());
+        column.setPixel(0, i, strip[i].rgba());
+    }
+    auto cell = child({0, 0, 40, 40});
+    cell->setSmoothMagnification(false);
+    const struct {
+        bool vertical;
+        QRectF rect;
+        bool yUp;
+        std::array<QColor, 4> expected; // along the strip, at 5, 15, 25 and 35 points
+    } cases[] = {
+        {false, {0.25, 0, 0.5, 1}, true, {Qt::green, Qt::green, Qt::blue, Qt::blue}},
+        {false, {0.5, 0, 1, 1}, true, {Qt::blue, Qt::yellow, Qt::yellow, Qt::yellow}},
+        {false, {-0.5, 0, 1, 1}, true, {Qt::red, Qt::red, Qt::red, Qt::green}},
+        {true, {0, 0.5, 1, 1}, false, {Qt::blue, Qt::yellow, Qt::yellow, Qt::yellow}},
+        // y-up: the rectangle reaches past the image's visual top.
+        {true, {0, 0.5, 1, 1}, true, {Qt::red, Qt::red, Qt::red, Qt::green}},
+    };
+    for (const auto& c : cases) {
+        cell->setContents(c.vertical ? column : row);
+        cell->setContentsRect(c.rect);
+        const QImage img = render(c.yUp);
+        for (int i = 0; i < 4; ++i) {
+            const double along = 5 + 10 * i;
+            const QColor got = c.vertical ? at(img, 20, along) : at(img, along, 20);
+            EXPECT_TRUE(near(got, c.expected[size_t(i)]))
+                << c.rect.x() << "," << c.rect.y() << " up=" << c.yUp << " at " << along << ": "
+                << got.name().toStdString();
+        }
+    }
 }
 
 TEST_F(RenderTest, FadeTransitionMixesTheOldAndNewLook) {
