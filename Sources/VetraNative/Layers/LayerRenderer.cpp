@@ -356,6 +356,24 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     p.restore();
 }
 
+// Where a layer's tree can draw, in its superlayer's coordinates: its bounds, a path
+// (a shape layer draws its path wherever it lies, and a mask is often given only a path)
+// and its sublayers.
+QRectF drawnExtent(const Layer& layer, const LayerProperties& P, const LayerProperties* parent, double time) {
+    QRectF extent = P.bounds;
+    if (!P.path.isEmpty()) {
+        const double w = std::max(P.lineWidth, 0.0) * std::max(P.miterLimit, 1.0) / 2 + 1;
+        extent |= P.path.controlPointRect().adjusted(-w, -w, w, w);
+    }
+    if (!P.masksToBounds) {
+        for (const auto& sub : layer.sublayers()) {
+            const LayerProperties S = sub->presentation(time);
+            if (!S.hidden) extent |= drawnExtent(*sub, S, &P, time);
+        }
+    }
+    return Layer::toSuperlayer(P, parent).mapRect(extent);
+}
+
 void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
                   double opacity, const Ctx& ctx, bool roundedClip) {
     QRectF region = P.bounds;
@@ -363,7 +381,7 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
     const Layer* mask = layer.mask().get();
     if (mask) {
         maskProps = mask->presentation(ctx.rc.mediaTime);
-        const QRectF maskFrame = Layer::toSuperlayer(maskProps, nullptr).mapRect(maskProps.bounds);
+        const QRectF maskFrame = drawnExtent(*mask, maskProps, nullptr, ctx.rc.mediaTime);
         region = P.masksToBounds ? region.intersected(maskFrame) : maskFrame;
     }
     const QRectF device = space.mapRect(region).intersected(ctx.area);

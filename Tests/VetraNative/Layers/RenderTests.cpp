@@ -112,6 +112,28 @@ TEST_F(RenderTest, MaskKeepsOnlyWhatItCovers) {
     EXPECT_NEAR(at(img, 10, 20).alpha(), 128, 3);
 }
 
+TEST_F(RenderTest, MaskDrawingOutsideItsBoundsStillMasks) {
+    // A mask need not have a size of its own: a shape layer given only a path, or an
+    // empty layer whose sublayers draw the shape.
+    auto layer = child({0, 0, 40, 40}, Qt::blue);
+    QPainterPath square;
+    square.addRect(10, 10, 20, 20);
+    auto shape = ShapeLayer::create();
+    shape->setPath(square);
+    auto holder = Layer::create();
+    auto inner = Layer::create();
+    inner->setFrame({10, 10, 20, 20});
+    inner->setBackgroundColor(Qt::black);
+    holder->addSublayer(inner);
+    for (const LayerPtr& mask : {LayerPtr(shape), holder}) {
+        layer->setMask(mask);
+        const QImage img = render();
+        EXPECT_TRUE(near(at(img, 20, 20), Qt::blue)) << (mask == holder ? "sublayers" : "path");
+        EXPECT_EQ(at(img, 5, 5).alpha(), 0);
+        EXPECT_EQ(at(img, 35, 35).alpha(), 0);
+    }
+}
+
 TEST_F(RenderTest, MasksToBoundsClipsSublayersToRoundedCorners) {
     auto disc = child({0, 0, 40, 40});
     disc->setCornerRadius(20);
