@@ -180,11 +180,23 @@ void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ct
     layer.drawContent(p, P, ctx.rc);
 }
 
+// Where a layer's own drawing can reach, in its coordinates: its bounds, and a path,
+// which a shape layer draws wherever it lies (shape layers and masks are often given
+// only a path).
+QRectF ownExtent(const LayerProperties& P) {
+    QRectF extent = P.bounds;
+    if (!P.path.isEmpty()) {
+        const double w = std::max(P.lineWidth, 0.0) * std::max(P.miterLimit, 1.0) / 2 + 1;
+        extent |= P.path.controlPointRect().adjusted(-w, -w, w, w);
+    }
+    return extent;
+}
+
 // A fade transition: the old and the new look mixed in proportion, pixel by pixel, so
 // that two opaque looks stay opaque all the way through.
 void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& before, const LayerProperties& P,
                    double progress, const QTransform& space, double opacity, const Ctx& ctx) {
-    const QRectF device = space.mapRect(P.bounds.united(before.bounds)).intersected(ctx.area);
+    const QRectF device = space.mapRect(ownExtent(P).united(ownExtent(before))).intersected(ctx.area);
     if (device.isEmpty()) return;
     Offscreen off(device, ctx);
     if (off.isNull()) return;
@@ -356,15 +368,10 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     p.restore();
 }
 
-// Where a layer's tree can draw, in its superlayer's coordinates: its bounds, a path
-// (a shape layer draws its path wherever it lies, and a mask is often given only a path)
-// and its sublayers.
+// Where a layer's tree can draw, in its superlayer's coordinates: its own drawing and
+// its sublayers.
 QRectF drawnExtent(const Layer& layer, const LayerProperties& P, const LayerProperties* parent, double time) {
-    QRectF extent = P.bounds;
-    if (!P.path.isEmpty()) {
-        const double w = std::max(P.lineWidth, 0.0) * std::max(P.miterLimit, 1.0) / 2 + 1;
-        extent |= P.path.controlPointRect().adjusted(-w, -w, w, w);
-    }
+    QRectF extent = ownExtent(P);
     if (!P.masksToBounds) {
         for (const auto& sub : layer.sublayers()) {
             const LayerProperties S = sub->presentation(time);

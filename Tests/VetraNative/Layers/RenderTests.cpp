@@ -240,6 +240,22 @@ TEST_F(RenderTest, FadeTransitionMixesTheOldAndNewLook) {
     EXPECT_FALSE(mascot->hasAnimations());
 }
 
+TEST_F(RenderTest, FadeTransitionOfAShapeGivenOnlyAPath) {
+    QPainterPath square;
+    square.addRect(10, 10, 20, 20);
+    auto shape = ShapeLayer::create();
+    shape->setPath(square);
+    shape->setFillColor(Qt::red);
+    root->addSublayer(shape);
+    shape->addAnimation(FadeTransition(1.0), "blend");
+    shape->setFillColor(Qt::blue);
+    step(0.25);
+    const QColor c = at(render(), 20, 20);
+    EXPECT_NEAR(c.red(), 191, 3);
+    EXPECT_NEAR(c.blue(), 64, 3);
+    EXPECT_EQ(c.alpha(), 255);
+}
+
 TEST_F(RenderTest, GravityFitsTheImage) {
     QImage wide(20, 10, QImage::Format_ARGB32_Premultiplied);
     wide.fill(Qt::red);
