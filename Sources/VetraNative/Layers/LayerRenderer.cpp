@@ -192,6 +192,18 @@ QRectF ownExtent(const LayerProperties& P) {
     return extent;
 }
 
+// Where a layer's tree can draw, in its coordinates: its own drawing and its sublayers.
+QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
+    QRectF extent = ownExtent(P);
+    if (!P.masksToBounds) {
+        for (const auto& sub : layer.sublayers()) {
+            const LayerProperties S = sub->presentation(time);
+            if (!S.hidden) extent |= Layer::toSuperlayer(S, &P).mapRect(treeExtent(*sub, S, time));
+        }
+    }
+    return extent;
+}
+
 // A fade transition: the old and the new look mixed in proportion, pixel by pixel, so
 // that two opaque looks stay opaque all the way through.
 void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& before, const LayerProperties& P,
@@ -309,7 +321,7 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     const double unit = std::sqrt(std::abs(space.determinant()));
     const double sigma = std::max(P.shadowRadius, 0.0) * unit;
     const double margin = std::ceil(3 * sigma) + 2;
-    const QRectF shape = P.shadowPath ? P.shadowPath->boundingRect() : P.bounds;
+    const QRectF shape = P.shadowPath ? P.shadowPath->boundingRect() : treeExtent(layer, P, ctx.rc.mediaTime);
     const QPointF offset = space.map(P.shadowOffset) - space.map(QPointF(0, 0));
     const QRectF cast = space.mapRect(shape).adjusted(-margin, -margin, margin, margin).translated(offset);
     if (cast.intersected(ctx.area).isEmpty()) return;
@@ -368,19 +380,6 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     p.restore();
 }
 
-// Where a layer's tree can draw, in its superlayer's coordinates: its own drawing and
-// its sublayers.
-QRectF drawnExtent(const Layer& layer, const LayerProperties& P, const LayerProperties* parent, double time) {
-    QRectF extent = ownExtent(P);
-    if (!P.masksToBounds) {
-        for (const auto& sub : layer.sublayers()) {
-            const LayerProperties S = sub->presentation(time);
-            if (!S.hidden) extent |= drawnExtent(*sub, S, &P, time);
-        }
-    }
-    return Layer::toSuperlayer(P, parent).mapRect(extent);
-}
-
 void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
                   double opacity, const Ctx& ctx, bool roundedClip) {
     QRectF region = P.bounds;
@@ -388,7 +387,8 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
     const Layer* mask = layer.mask().get();
     if (mask) {
         maskProps = mask->presentation(ctx.rc.mediaTime);
-        const QRectF maskFrame = drawnExtent(*mask, maskProps, nullptr, ctx.rc.mediaTime);
+        const QRectF maskFrame =
+            Layer::toSuperlayer(maskProps, nullptr).mapRect(treeExtent(*mask, maskProps, ctx.rc.mediaTime));
         region = P.masksToBounds ? region.intersected(maskFrame) : maskFrame;
     }
     const QRectF device = space.mapRect(region).intersected(ctx.area);

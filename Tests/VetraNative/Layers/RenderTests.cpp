@@ -325,6 +325,31 @@ TEST_F(RenderTest, ShadowFallsByItsOffsetAndSpreadsByItsRadius) {
     EXPECT_LT(at(img, 15.6, 15.6).alpha(), 100);
 }
 
+TEST_F(RenderTest, ShadowOfWhatLiesOutsideTheBounds) {
+    // A shape given only a path, and a layer without a size whose sublayer draws: both
+    // cast the shadow of what they draw.
+    QPainterPath square;
+    square.addRect(10, 10, 20, 20);
+    auto shape = ShapeLayer::create();
+    shape->setPath(square);
+    auto holder = Layer::create();
+    auto inner = Layer::create();
+    inner->setFrame({10, 10, 20, 20});
+    inner->setBackgroundColor(Qt::black);
+    holder->addSublayer(inner);
+    for (const LayerPtr& caster : {LayerPtr(shape), holder}) {
+        caster->setShadowColor(Qt::red);
+        caster->setShadowOpacity(1);
+        caster->setShadowRadius(0);
+        caster->setShadowOffset({6, 0});
+        root->addSublayer(caster);
+        const QImage img = render();
+        EXPECT_TRUE(near(at(img, 33, 20), Qt::red)) << (caster == holder ? "sublayers" : "path");
+        EXPECT_TRUE(near(at(img, 20, 20), Qt::black));
+        caster->removeFromSuperlayer();
+    }
+}
+
 TEST_F(RenderTest, PathShadowFollowsChangesBetweenFrames) {
     root->setFrame({0, 0, 80, 40});
     auto glow = child({0, 0, 80, 40});
