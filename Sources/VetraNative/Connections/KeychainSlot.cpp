@@ -3,6 +3,8 @@
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
+// The item-path search below belongs to libsecret's lower-level API.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
@@ -44,14 +46,24 @@ VaultError mapped(GError* error) {
     return VaultError::saveFailed(message);
 }
 
-// Whether an item with these attributes exists, locked or not; asks for no unlocking.
+// Whether an item with these attributes exists, locked or not. Asks for no unlocking and
+// only lists the items' object paths, so no item is loaded.
 bool itemExists(const QByteArray& service, const QByteArray& account) {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_NONE, nullptr, &error, "service",
-                                               service.constData(), "account", account.constData(), nullptr);
+    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (error) throw mapped(error);
-    const bool found = items != nullptr;
-    g_list_free_full(items, g_object_unref);
+    GHashTable* attributes = secret_attributes_build(schema(), "service", service.constData(), "account",
+                                                     account.constData(), nullptr);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, nullptr, &unlocked, &locked,
+                                              &error);
+    g_hash_table_unref(attributes);
+    g_object_unref(secrets);
+    const bool found = (unlocked && *unlocked) || (locked && *locked);
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    if (error) throw mapped(error);
     return found;
 }
 
