@@ -17,7 +17,10 @@ void PillPreviewPlayer::preview(PillPreview::Setting setting) {
     if (!m_host.hasIsland()) return;
     m_host.setOffDesktop(false);
     if (m_host.mode() == IslandMode::expanded) {
-        m_reopen = true;
+        // Only a panel the user had open comes back at the end; one that a preview still
+        // playing opened is that preview's, and the new script opens it again if it wants.
+        if (!m_opened) m_reopen = true;
+        m_opened = false;
         m_host.collapse();
     }
     m_run = PillPreview::Run::of(setting, m_now());

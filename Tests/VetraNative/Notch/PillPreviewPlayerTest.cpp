@@ -127,3 +127,19 @@ TEST_F(PillPreviewPlayerTest, HidingScriptTucksEvenWithoutAReason) {
     EXPECT_TRUE(notch.demo->call);
     EXPECT_EQ(player.pendingMs(), 2800);
 }
+
+TEST_F(PillPreviewPlayerTest, PanelOpenedByAPreviewIsNotReopenedByTheNext) {
+    // Stepping through the motion choices starts a new motion preview while the last one
+    // still holds the panel open; that panel is the preview's, not the user's.
+    player.preview(Setting::motion);
+    ASSERT_EQ(notch.m, IslandMode::expanded);
+    player.preview(Setting::motion);
+    EXPECT_FALSE(player.previewReopen());
+    EXPECT_EQ(notch.m, IslandMode::expanded); // the new script opens it again itself
+    EXPECT_TRUE(player.previewOpened());
+    while (player.pendingMs())
+        step();
+    EXPECT_EQ(notch.m, IslandMode::collapsed);
+    EXPECT_FALSE(player.previewOpened());
+    EXPECT_FALSE(player.previewReopen());
+}
