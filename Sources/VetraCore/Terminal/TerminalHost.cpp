@@ -298,7 +298,10 @@ QString shellQuote(const QString& text) {
 
 QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd) {
     QString cmd = QStringLiteral("cd ") + shellQuote(cwd);
-    if (!id.isEmpty() && !id.startsWith(u"pid:")) {
+    // Quoting keeps an id one word, but one that begins with "-" would still reach the agent as
+    // an option ("gemini --resume '--yolo'"). No agent names its sessions that way, so such an
+    // id is not resumed: the agent starts afresh in the folder.
+    if (!id.isEmpty() && !id.startsWith(u"pid:") && !id.startsWith(u'-')) {
         switch (agent) {
         case AgentKind::claude:
             return cmd + QStringLiteral(" && claude --resume ") + shellQuote(id);

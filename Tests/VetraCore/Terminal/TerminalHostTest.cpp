@@ -146,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ResumeCase{AgentKind::opencode, "", "/a", "cd '/a' && opencode"},
                     ResumeCase{AgentKind::cursor, "c1", "/a", "cd '/a' && cursor-agent --resume 'c1'"},
                     ResumeCase{AgentKind::gemini, "$(rm -rf ~)", "/a",
-                               "cd '/a' && gemini --resume '$(rm -rf ~)'"}));
+                               "cd '/a' && gemini --resume '$(rm -rf ~)'"},
+                    // An id that reads as an option never reaches the agent.
+                    ResumeCase{AgentKind::gemini, "--yolo", "/a", "cd '/a' && gemini"},
+                    ResumeCase{AgentKind::codex, "-c", "/a", "cd '/a' && codex"}));
 
 TEST(TerminalHostPlan, ChoosesWhatToOpen) {
     LiveSession s;
