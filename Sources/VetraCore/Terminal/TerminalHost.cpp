@@ -296,8 +296,12 @@ QString shellQuote(const QString& text) {
     return u'\'' + inner + u'\'';
 }
 
+QString folderOperand(const QString& folder) {
+    return folder.startsWith(u'-') ? QStringLiteral("./") + folder : folder;
+}
+
 QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd) {
-    QString cmd = QStringLiteral("cd ") + shellQuote(cwd);
+    QString cmd = QStringLiteral("cd ") + shellQuote(folderOperand(cwd));
     // Quoting keeps an id one word, but one that begins with "-" would still reach the agent as
     // an option ("gemini --resume '--yolo'"). No agent names its sessions that way, so such an
     // id is not resumed: the agent starts afresh in the folder.

@@ -136,6 +136,9 @@ QStringList tmuxSocketArgs(const QString& commandLine);
 // "/dev/pts/3" for "pts/3".
 std::optional<QString> ttyDevice(const std::optional<QString>& tty);
 QString shellQuote(const QString& text);
+// A folder as a program's operand: a relative one that begins with "-" gets "./" in front, so
+// that no program takes it for an option.
+QString folderOperand(const QString& folder);
 QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd);
 // Program and arguments that open a new window of the terminal running `script` with
 // /bin/sh; nothing for hosts that are not terminals (the caller then uses the default one).

@@ -217,7 +217,7 @@ TerminalOpener::Outcome TerminalOpener::open(const QString& id, AgentKind agent,
 
     if (agent == AgentKind::cursor && (!fresh || !fresh->pid) && !id.startsWith(u"pid:")) {
         const auto cursor = sys.findExecutable ? sys.findExecutable(QStringLiteral("cursor")) : std::nullopt;
-        if (cursor && sys.startDetached && sys.startDetached(*cursor, {cwd}))
+        if (cursor && sys.startDetached && sys.startDetached(*cursor, {TerminalHost::folderOperand(cwd)}))
             return {true, QStringLiteral("Opening ") + f + QStringLiteral(" in Cursor")};
         return {false, QStringLiteral("Cursor could not be opened")};
     }

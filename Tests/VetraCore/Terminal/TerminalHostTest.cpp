@@ -149,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "cd '/a' && gemini --resume '$(rm -rf ~)'"},
                     // An id that reads as an option never reaches the agent.
                     ResumeCase{AgentKind::gemini, "--yolo", "/a", "cd '/a' && gemini"},
-                    ResumeCase{AgentKind::codex, "-c", "/a", "cd '/a' && codex"}));
+                    ResumeCase{AgentKind::codex, "-c", "/a", "cd '/a' && codex"},
+                    // Nor does a folder: "cd -P" would go home and run the agent there.
+                    ResumeCase{AgentKind::claude, "ab", "-P", "cd './-P' && claude --resume 'ab'"}));
 
 TEST(TerminalHostPlan, ChoosesWhatToOpen) {
     LiveSession s;

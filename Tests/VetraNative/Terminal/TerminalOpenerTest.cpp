@@ -219,6 +219,16 @@ TEST(TerminalOpenerOpen, CursorSessionsOpenTheirFolderInCursor) {
     EXPECT_EQ(w.launches[0].args, QStringList{QStringLiteral("/w/site")});
 }
 
+TEST(TerminalOpenerOpen, CursorNeverTakesTheFolderForAnOption) {
+    World w;
+    w.onPath = {QStringLiteral("cursor")};
+    const auto out = w.opener().open(QStringLiteral("cursor-cli:9"), AgentKind::cursor,
+                                     QStringLiteral("--install-extension=x"), std::nullopt, std::nullopt);
+    EXPECT_TRUE(out.ok);
+    ASSERT_EQ(w.launches.size(), 1);
+    EXPECT_EQ(w.launches[0].args, QStringList{QStringLiteral("./--install-extension=x")});
+}
+
 // The helper script really runs the quoted command in a folder whose name holds spaces and
 // quotes, passes the id through untouched, and removes itself and its folder.
 TEST(TerminalOpenerScript, RunsTheQuotedCommandAndCleansUp) {
