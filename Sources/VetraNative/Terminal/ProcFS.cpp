@@ -69,8 +69,13 @@ ProcTable table(const QString& root) {
         if (comm.endsWith(u" (deleted)")) comm.chop(10);
         const QList<QByteArray> args = readSmall(root + u'/' + name + QStringLiteral("/cmdline")).split('\0');
         if (comm.isEmpty()) {
-            // Kernel threads and processes of other users: the listed name is all we have.
-            if (!args.isEmpty() && !args.first().isEmpty()) comm = QString::fromLocal8Bit(args.first());
+            // Kernel threads and processes of other users: the listed name is all we have. It is
+            // whatever the process says of itself, and a tmux server's binary is run by its path,
+            // so a path there is cut to its file name.
+            if (!args.isEmpty() && !args.first().isEmpty()) {
+                comm = QString::fromLocal8Bit(args.first());
+                if (comm.startsWith(u'/') || comm.startsWith(u"-/")) comm = Text::basename(comm);
+            }
         } else if (isInterpreter(Text::basename(comm))) {
             for (qsizetype i = 1; i < args.size(); ++i) {
                 if (args[i].isEmpty() || args[i].startsWith('-')) continue;

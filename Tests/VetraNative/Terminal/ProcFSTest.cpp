@@ -36,6 +36,32 @@ TEST(ProcFSTable, KnowsThisProcessAndItsParent) {
     EXPECT_EQ(ProcFS::cwd(-5), std::nullopt);
 }
 
+// Without a readable executable link (another user's process) only the process's own account of
+// itself is left. A path in it is what that process chose, and the tmux server's binary is run by
+// its path, so only the file name is kept: it still names the host.
+TEST(ProcFSTable, ANameThatAProcessGaveItselfIsNeverAPath) {
+    struct Case {
+        const char* args; // "|" between arguments
+        const char* comm;
+    };
+    const Case cases[] = {
+        {"/home/other/bin/tmux|new-session|", "tmux"},
+        {"-/home/other/tmux|", "tmux"},
+        {"/usr/bin/kitty|", "kitty"},
+        {"-zsh|", "-zsh"},
+        {"sshd: me@pts/0|", "sshd: me@pts/0"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir root;
+        root.write(QStringLiteral("4242/stat"), "4242 (x) S 7 4242 4242 34816 0 0\n");
+        root.write(QStringLiteral("4242/cmdline"), QByteArray(c.args).replace('|', '\0'));
+        const ProcTable table = ProcFS::table(root.path());
+        ASSERT_TRUE(table.contains(4242));
+        EXPECT_EQ(table.value(4242).comm, QString::fromUtf8(c.comm)) << c.args;
+        EXPECT_EQ(table.value(4242).ppid, 7);
+    }
+}
+
 } // namespace
 
 namespace {
