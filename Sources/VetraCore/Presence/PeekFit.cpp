@@ -273,6 +273,9 @@ Fit fitText(const QString& text, double width, const Measure& measure, int lines
                     best = again->first;
                     hi = mid;
                 } else {
+                    // A width between whole points leaves mid stuck on lo once the two
+                    // are less than two apart: nothing narrower is left to try.
+                    if (mid <= lo) break;
                     lo = mid;
                 }
             }
