@@ -69,6 +69,17 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
         throw HTTPTransportError(QStringLiteral("Unsupported URL: ") + request.url,
                                  QString::number(int(QNetworkReply::ProtocolUnknownError)));
 
+    // The network layer writes header lines as given: a line break in a name or value would
+    // end the header early and let the rest pass as further headers of the caller's choosing.
+    // The value is left out of the message, as it may be a secret.
+    const auto breaksLine = [](const QString& text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+               text.contains(QChar(0));
+    };
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+        if (breaksLine(it.key()) || breaksLine(it.value()) || it.key().contains(QLatin1Char(':')))
+            throw HTTPTransportError(QStringLiteral("Bad header: ") + it.key().simplified());
+
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);

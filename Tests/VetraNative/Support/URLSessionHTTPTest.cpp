@@ -269,3 +269,19 @@ TEST_F(URLSessionHTTPTest, SendsFromAnotherThread) {
 }
 
 TEST(URLSessionHTTPShared, IsOneClient) { EXPECT_EQ(&URLSessionHTTP::shared(), &URLSessionHTTP::shared()); }
+
+TEST_F(URLSessionHTTPTest, HeadersWithLineBreaksSendNothing) {
+    const QMap<QString, QString> cases[] = {
+        {{"X-Token", "abc\r\nX-Injected: yes"}},
+        {{"X-Token", "abc\nX-Injected: yes"}},
+        {{"X-Token", "abc\r"}},
+        {{"X-Token\r\nX-Injected", "yes"}},
+        {{"X-Token: 1\r\nX-Injected", "yes"}},
+    };
+    for (const auto& headers : cases) {
+        const auto e = failure(client, HTTPRequest{"GET", server.url("/echo"), headers, std::nullopt, 5});
+        EXPECT_TRUE(e.message().startsWith("Bad header")) << e.what();
+        EXPECT_FALSE(e.message().contains("abc")) << e.what();
+    }
+    EXPECT_TRUE(server.seen.isEmpty());
+}
