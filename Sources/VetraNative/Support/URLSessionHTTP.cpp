@@ -51,7 +51,10 @@ std::unique_ptr<QNetworkAccessManager> makeManager() {
 
 } // namespace
 
-URLSessionHTTP::URLSessionHTTP() : manager_(makeManager()) {}
+// The last holder may be a request whose reply is still telling of its end: the manager, and
+// the reply with it, go only once that is over.
+URLSessionHTTP::URLSessionHTTP()
+    : manager_(makeManager().release(), [](QNetworkAccessManager* manager) { manager->deleteLater(); }) {}
 
 URLSessionHTTP::~URLSessionHTTP() = default;
 
@@ -90,10 +93,16 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
 
     // A network manager belongs to one thread: a request from another thread (with its own
     // event loop) goes through a manager of that thread, configured the same way.
-    QNetworkAccessManager* manager = manager_.get();
-    if (QThread::currentThread() != manager->thread()) {
+    // A request through the client's own manager holds it, so that it still finishes when the
+    // client goes first.
+    std::shared_ptr<QNetworkAccessManager> keep;
+    QNetworkAccessManager* manager = nullptr;
+    if (QThread::currentThread() != manager_->thread()) {
         thread_local std::unique_ptr<QNetworkAccessManager> local = makeManager();
         manager = local.get();
+    } else {
+        keep = manager_;
+        manager = keep.get();
     }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         manager->sendCustomRequest(req, request.method.toUtf8(), request.body.value_or(QByteArray())));

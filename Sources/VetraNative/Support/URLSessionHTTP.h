@@ -24,7 +24,7 @@ public:
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    std::shared_ptr<QNetworkAccessManager> manager_;
 };
 
 } // namespace vetra

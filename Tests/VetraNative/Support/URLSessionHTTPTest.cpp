@@ -285,3 +285,22 @@ TEST_F(URLSessionHTTPTest, HeadersWithLineBreaksSendNothing) {
     }
     EXPECT_TRUE(server.seen.isEmpty());
 }
+
+TEST_F(URLSessionHTTPTest, ARequestOutlivesItsClient) {
+    auto own = std::make_unique<URLSessionHTTP>();
+    QObject context;
+    std::optional<Outcome> outcome;
+    QCoro::connect(attempt(*own, HTTPRequest{"GET", server.url("/trickle"), {}, std::nullopt, 5}), &context,
+                   [&](Outcome result) { outcome = std::move(result); });
+    QElapsedTimer clock;
+    clock.start();
+    while (server.seen.isEmpty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(server.seen.isEmpty());
+    own.reset();
+    while (!outcome && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(std::holds_alternative<HTTPResponse>(*outcome));
+    EXPECT_EQ(std::get<HTTPResponse>(*outcome).body, "xxxxxx");
+}
