@@ -126,10 +126,11 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // HTTP error statuses come back as content or server errors with a status: those are
-    // answers. Connection, proxy, TLS and time-out failures (below 200) or no status at all
-    // mean no answer arrived.
-    if (error != QNetworkReply::NoError && (int(error) < 200 || !status.isValid())) {
+    // HTTP error statuses (400 and up) come back as content or server errors with a status:
+    // those are answers. Connection, proxy, TLS and time-out failures (below 200), no status
+    // at all, or an error beside a status below 400 (a body that does not decode, a redirect
+    // that cannot be followed) mean no usable answer arrived.
+    if (error != QNetworkReply::NoError && (int(error) < 200 || !status.isValid() || status.toInt() < 400)) {
         const auto code = timedOut ? QNetworkReply::TimeoutError : error;
         throw HTTPTransportError(transportMessage(code, reply->errorString()), QString::number(int(code)));
     }

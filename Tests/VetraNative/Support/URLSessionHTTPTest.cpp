@@ -110,6 +110,12 @@ private:
             headers =
                 "Cache-Control: public, max-age=3600\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n";
             body = QByteArray::number(++cachedHits_);
+        } else if (r.path == "/garbled") {
+            headers = "Content-Encoding: gzip\r\n";
+            body = "this is not gzip";
+        } else if (r.path == "/to-file") {
+            status = "302 Found";
+            headers = "Location: file:///etc/passwd\r\n";
         } else if (r.path == "/empty") {
             status = "204 No Content";
         }
@@ -220,6 +226,16 @@ TEST_F(URLSessionHTTPTest, TimeOutIsAnIdleLimit) {
     const auto r = send(client, HTTPRequest{"GET", server.url("/trickle"), {}, std::nullopt, 0.3});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "xxxxxx");
+}
+
+TEST_F(URLSessionHTTPTest, AFailureAfterAStatusBelow400IsNoAnswer) {
+    // The status line arrived, but what follows could not be taken: a body that does not
+    // decode, a redirect to a scheme that is not sent.
+    for (const char* path : {"/garbled", "/to-file"}) {
+        const auto e = failure(client, HTTPRequest{"GET", server.url(path), {}, std::nullopt, 5});
+        EXPECT_FALSE(e.message().isEmpty()) << path;
+        EXPECT_TRUE(e.code()) << path;
+    }
 }
 
 TEST_F(URLSessionHTTPTest, ConnectionRefused) {
