@@ -1,5 +1,7 @@
 #include "VetraNative/Shell/HotKeys.h"
 
+#include "Support/DisplayProxy.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -9,15 +11,7 @@
 #include <xcb/xtest.h>
 
 #include <csignal>
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace vetra;
 
@@ -58,75 +52,6 @@ private:
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_key_symbols_t* syms_ = nullptr;
-};
-
-// A display of its own that passes everything on to the test's X server until it is cut,
-// as when the X server of a session goes away under a running app.
-class DisplayProxy {
-public:
-    DisplayProxy() {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || display[0] != ':') return;
-        target_ = std::atoi(display + 1);
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        for (int n = 700; n < 800 && number_ < 0; ++n)
-            if (n != target_ && ::bind(listener_, address(n, true), addrLength_) == 0) number_ = n;
-        if (number_ < 0 || ::listen(listener_, 1) != 0) return;
-        if (::pipe2(stop_, O_CLOEXEC) != 0) return;
-        relay_ = std::thread([this] { run(); });
-    }
-    ~DisplayProxy() {
-        cut();
-        if (listener_ >= 0) ::close(listener_);
-    }
-    bool ok() const { return relay_.joinable(); }
-    QByteArray display() const { return ':' + QByteArray::number(number_); }
-    // Closes both ends; the client reads end of file at once.
-    void cut() {
-        if (!relay_.joinable()) return;
-        [[maybe_unused]] auto n = ::write(stop_[1], "x", 1);
-        relay_.join();
-        ::close(stop_[0]);
-        ::close(stop_[1]);
-    }
-
-private:
-    // The X socket of display n: the abstract name (its exact length) or the file.
-    const sockaddr* address(int n, bool abstract) {
-        std::memset(&addr_, 0, sizeof addr_);
-        addr_.sun_family = AF_UNIX;
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-        std::memcpy(addr_.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-        addrLength_ = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-        return reinterpret_cast<const sockaddr*>(&addr_);
-    }
-    void run() {
-        pollfd waiting[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-        if (::poll(waiting, 2, -1) <= 0 || !(waiting[0].revents & POLLIN)) return;
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(server, address(target_, true), addrLength_) != 0)
-            ::connect(server, address(target_, false), addrLength_);
-        pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-        char buffer[65536];
-        while (::poll(fds, 3, -1) > 0 && !(fds[2].revents & POLLIN)) {
-            bool open = true;
-            for (int i = 0; i < 2 && open; ++i) {
-                if (!fds[i].revents) continue;
-                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-                open = n > 0 && ::write(fds[1 - i].fd, buffer, size_t(n)) == n;
-            }
-            if (!open) break;
-        }
-        ::close(client);
-        ::close(server);
-    }
-
-    int target_ = -1, number_ = -1, listener_ = -1;
-    int stop_[2] = {-1, -1};
-    sockaddr_un addr_{};
-    socklen_t addrLength_ = 0;
-    std::thread relay_;
 };
 
 constexpr xcb_keysym_t controlL = 0xffe3, shiftL = 0xffe1, altL = 0xffe9, numLock = 0xff7f;
@@ -194,7 +119,7 @@ TEST(HotKeys, WithoutADisplayRegistrationRefuses) {
 }
 
 TEST(HotKeys, AfterTheDisplayIsGoneRegistrationRefuses) {
-    DisplayProxy proxy;
+    test::DisplayProxy proxy;
     ASSERT_TRUE(proxy.ok());
     // A write to the closed display must fail as an error, not end the test.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
