@@ -1,6 +1,7 @@
 #include "VetraNative/Calls/CallSystem.h"
 
 #include "VetraCore/Calls/CallModel.h"
+#include "VetraCore/Support/Env.h"
 
 #include <cstdlib>
 #include <map>
@@ -179,6 +180,12 @@ private:
                 xcb_refresh_keyboard_mapping(m_keysyms, reinterpret_cast<xcb_mapping_notify_event_t*>(ev));
             }
             std::free(ev);
+        }
+        // A lost display leaves its socket readable for good: stop listening rather than
+        // spin on it.
+        if (xcb_connection_has_error(m_conn) && m_notifier && m_notifier->isEnabled()) {
+            VLOG(QStringLiteral("calls: lost the X11 display"));
+            m_notifier->setEnabled(false);
         }
         if (!changed) return;
         const auto copy = m_listeners;

@@ -1,6 +1,9 @@
 #include "VetraNative/Calls/CallSystem.h"
+#include "Support/DisplayProxy.h"
 #include "Support/TempDir.h"
+#include "Support/TestEnv.h"
 #include "VetraCore/Calls/CallModel.h"
+#include "VetraCore/Support/Env.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -10,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -311,4 +315,29 @@ TEST(ProcCallProcesses, ReadsProcessesAndSeesExits) {
     Subscription s = procs->onExit(sleeper.processId(), [&] { ended = true; });
     sleeper.kill();
     EXPECT_TRUE(waitFor([&] { return ended; }));
+}
+
+TEST(X11CallWindows, ALostDisplayIsLoggedOnceAndNoLongerRead) {
+    test::DisplayProxy proxy;
+    ASSERT_TRUE(proxy.ok());
+    // A write to the closed display must fail as an error, not end the test.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    test::ScopedEnv display("DISPLAY", proxy.display());
+    test::ScopedEnv logOn("VETRA_LOG", QByteArray("1"));
+    Env::resetForTesting();
+    auto windows = CallWindows::x11();
+    ASSERT_TRUE(windows->available());
+
+    proxy.cut();
+    ::testing::internal::CaptureStderr();
+    // Still listening to a dead socket would log again on every turn of the loop.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    const QString log = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    Env::resetForTesting();
+    std::signal(SIGPIPE, previous);
+    EXPECT_FALSE(windows->available());
+    EXPECT_EQ(log.count(QStringLiteral("[vetra] calls: lost the X11 display")), 1) << log.toStdString();
 }
