@@ -45,6 +45,20 @@ protected:
     static QColor at(const QImage& image, double x, double y) {
         return QColor::fromRgba(image.pixel(int(x * kScale), int(y * kScale)));
     }
+    // Two layers without a size of their own that draw the square (10, 10, 20, 20): a shape
+    // layer given only a path, and an empty layer whose sublayer draws it.
+    static std::array<LayerPtr, 2> drawingOutsideTheirBounds() {
+        QPainterPath square;
+        square.addRect(10, 10, 20, 20);
+        auto shape = ShapeLayer::create();
+        shape->setPath(square);
+        auto holder = Layer::create();
+        auto inner = Layer::create();
+        inner->setFrame({10, 10, 20, 20});
+        inner->setBackgroundColor(Qt::black);
+        holder->addSublayer(inner);
+        return {shape, holder};
+    }
 };
 
 bool near(const QColor& a, const QColor& b, int tolerance = 8) {
@@ -116,19 +130,11 @@ TEST_F(RenderTest, MaskDrawingOutsideItsBoundsStillMasks) {
     // A mask need not have a size of its own: a shape layer given only a path, or an
     // empty layer whose sublayers draw the shape.
     auto layer = child({0, 0, 40, 40}, Qt::blue);
-    QPainterPath square;
-    square.addRect(10, 10, 20, 20);
-    auto shape = ShapeLayer::create();
-    shape->setPath(square);
-    auto holder = Layer::create();
-    auto inner = Layer::create();
-    inner->setFrame({10, 10, 20, 20});
-    inner->setBackgroundColor(Qt::black);
-    holder->addSublayer(inner);
-    for (const LayerPtr& mask : {LayerPtr(shape), holder}) {
+    for (const LayerPtr& mask : drawingOutsideTheirBounds()) {
         layer->setMask(mask);
         const QImage img = render();
-        EXPECT_TRUE(near(at(img, 20, 20), Qt::blue)) << (mask == holder ? "sublayers" : "path");
+        EXPECT_TRUE(near(at(img, 20, 20), Qt::blue))
+            << (dynamic_cast<ShapeLayer*>(mask.get()) ? "path" : "sublayers");
         EXPECT_EQ(at(img, 5, 5).alpha(), 0);
         EXPECT_EQ(at(img, 35, 35).alpha(), 0);
     }
@@ -328,23 +334,15 @@ TEST_F(RenderTest, ShadowFallsByItsOffsetAndSpreadsByItsRadius) {
 TEST_F(RenderTest, ShadowOfWhatLiesOutsideTheBounds) {
     // A shape given only a path, and a layer without a size whose sublayer draws: both
     // cast the shadow of what they draw.
-    QPainterPath square;
-    square.addRect(10, 10, 20, 20);
-    auto shape = ShapeLayer::create();
-    shape->setPath(square);
-    auto holder = Layer::create();
-    auto inner = Layer::create();
-    inner->setFrame({10, 10, 20, 20});
-    inner->setBackgroundColor(Qt::black);
-    holder->addSublayer(inner);
-    for (const LayerPtr& caster : {LayerPtr(shape), holder}) {
+    for (const LayerPtr& caster : drawingOutsideTheirBounds()) {
         caster->setShadowColor(Qt::red);
         caster->setShadowOpacity(1);
         caster->setShadowRadius(0);
         caster->setShadowOffset({6, 0});
         root->addSublayer(caster);
         const QImage img = render();
-        EXPECT_TRUE(near(at(img, 33, 20), Qt::red)) << (caster == holder ? "sublayers" : "path");
+        EXPECT_TRUE(near(at(img, 33, 20), Qt::red))
+            << (dynamic_cast<ShapeLayer*>(caster.get()) ? "path" : "sublayers");
         EXPECT_TRUE(near(at(img, 20, 20), Qt::black));
         caster->removeFromSuperlayer();
     }
