@@ -163,6 +163,13 @@ struct OwnWindow {
         }
         return out;
     }
+    // The window manager has handed this window the keyboard focus.
+    bool hasFocus() const {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+        const bool focused = r && r->focus == id;
+        free(r);
+        return focused;
+    }
 };
 
 } // namespace
@@ -196,13 +203,7 @@ TEST(X11CallWindows, TitlesFocusAndKeystrokes) {
     EXPECT_EQ(active->wmClass, "zoom");
     EXPECT_TRUE(waitFor([&] { return activeChanges >= 1; }));
     // The window manager hands the keyboard focus over just after it announces the window.
-    ASSERT_TRUE(waitFor([&] {
-        xcb_get_input_focus_reply_t* r =
-            xcb_get_input_focus_reply(call.conn, xcb_get_input_focus(call.conn), nullptr);
-        const bool focused = r && r->focus == call.id;
-        free(r);
-        return focused;
-    }));
+    ASSERT_TRUE(waitFor([&] { return call.hasFocus(); }));
 
     ASSERT_TRUE(windows->postKey(CallShortcut::ctrlShiftM.keysym, CallShortcut::ctrlShiftM.modifiers));
     QList<std::tuple<bool, int, int>> got;
@@ -257,13 +258,7 @@ TEST(X11CallWindows, KeystrokesFollowAKeyboardLayoutChange) {
     OwnWindow call("Zoom Meeting");
     waitFor([&] { return windows->active().has_value(); }, 2000);
     ASSERT_TRUE(windows->activate(call.id));
-    ASSERT_TRUE(waitFor([&] {
-        xcb_get_input_focus_reply_t* r =
-            xcb_get_input_focus_reply(call.conn, xcb_get_input_focus(call.conn), nullptr);
-        const bool focused = r && r->focus == call.id;
-        free(r);
-        return focused;
-    }));
+    ASSERT_TRUE(waitFor([&] { return call.hasFocus(); }));
 
     const CallShortcut mute = CallShortcut::ctrlShiftM;
     ASSERT_TRUE(windows->postKey(mute.keysym, mute.modifiers));
