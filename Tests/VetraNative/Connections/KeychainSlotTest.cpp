@@ -20,6 +20,15 @@ namespace {
 
 const QString secretTool = QStringLiteral("/usr/bin/secret-tool");
 
+// This process's environment, to hand on to a child run of this test program.
+QMap<QString, QString> thisEnvironment() {
+    QMap<QString, QString> env;
+    const auto system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys())
+        env.insert(key, system.value(key));
+    return env;
+}
+
 QString lookup(const QString& service, const QString& account) {
     return ChildProcess::run(secretTool, {"lookup", "service", service, "account", account}).out;
 }
@@ -146,10 +155,7 @@ TEST_F(KeychainTest, MemoryVaultNeverTouchesTheKeyring) {
 TEST(SecretSlotsWithoutService, MemorySlotThatRefusesWrites) {
     if (qEnvironmentVariable("VETRA_TEST_NO_SECRET_SERVICE") != QLatin1String("1")) {
         // Run this test again in a child whose session bus does not exist.
-        QMap<QString, QString> env;
-        const auto system = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : system.keys())
-            env.insert(key, system.value(key));
+        QMap<QString, QString> env = thisEnvironment();
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         env.insert("VETRA_TEST_NO_SECRET_SERVICE", "1");
         env.insert("VETRA_VAULT", "keyring"); // anything but "memory"
@@ -172,10 +178,7 @@ TEST(SecretSlotsWithoutService, MemorySlotThatRefusesWrites) {
 TEST(KeychainLocked, AnItemInAKeyringThatStaysLockedReadsAsLockedNotAsMissing) {
     if (qEnvironmentVariable("VETRA_TEST_LOCKED_KEYRING") != QLatin1String("1")) {
         // Locking cannot be undone without a prompt, so run this again over a keyring of its own.
-        QMap<QString, QString> env;
-        const auto system = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : system.keys())
-            env.insert(key, system.value(key));
+        QMap<QString, QString> env = thisEnvironment();
         env.insert("VETRA_TEST_LOCKED_KEYRING", "1");
         // No display: the unlock prompt cannot be shown, which is what dismissing it amounts to.
         env.remove("DISPLAY");
