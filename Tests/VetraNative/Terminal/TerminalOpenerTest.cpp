@@ -209,24 +209,26 @@ TEST(TerminalOpenerOpen, FailedLaunchRemovesTheScript) {
 }
 
 TEST(TerminalOpenerOpen, CursorSessionsOpenTheirFolderInCursor) {
-    World w;
-    w.onPath = {QStringLiteral("cursor")};
-    const auto out = w.opener().open(QStringLiteral("cursor-cli:9"), AgentKind::cursor,
-                                     QStringLiteral("/w/site"), std::nullopt, std::nullopt);
-    EXPECT_TRUE(out.ok);
-    EXPECT_EQ(out.text, QStringLiteral("Opening site in Cursor"));
-    ASSERT_EQ(w.launches.size(), 1);
-    EXPECT_EQ(w.launches[0].args, QStringList{QStringLiteral("/w/site")});
-}
-
-TEST(TerminalOpenerOpen, CursorNeverTakesTheFolderForAnOption) {
-    World w;
-    w.onPath = {QStringLiteral("cursor")};
-    const auto out = w.opener().open(QStringLiteral("cursor-cli:9"), AgentKind::cursor,
-                                     QStringLiteral("--install-extension=x"), std::nullopt, std::nullopt);
-    EXPECT_TRUE(out.ok);
-    ASSERT_EQ(w.launches.size(), 1);
-    EXPECT_EQ(w.launches[0].args, QStringList{QStringLiteral("./--install-extension=x")});
+    // A folder beginning with "-" is never taken for one of Cursor's options.
+    struct Case {
+        const char* folder;
+        const char* argument;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/w/site", "/w/site", "Opening site in Cursor"},
+        {"--install-extension=x", "./--install-extension=x", "Opening --install-extension=x in Cursor"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.onPath = {QStringLiteral("cursor")};
+        const auto out = w.opener().open(QStringLiteral("cursor-cli:9"), AgentKind::cursor,
+                                         QString::fromUtf8(c.folder), std::nullopt, std::nullopt);
+        EXPECT_TRUE(out.ok) << c.folder;
+        EXPECT_EQ(out.text, QString::fromUtf8(c.text)) << c.folder;
+        ASSERT_EQ(w.launches.size(), 1) << c.folder;
+        EXPECT_EQ(w.launches[0].args, QStringList{QString::fromUtf8(c.argument)}) << c.folder;
+    }
 }
 
 // The helper script really runs the quoted command in a folder whose name holds spaces and
