@@ -56,6 +56,12 @@ std::optional<QString> ShortcutController::vet(ShortcutId id, bool whileOpen) {
         setSlot(id, ShortcutState::duplicate);
         return std::nullopt;
     }
+    // The window manager holds these; the stored choice stays as the user made it.
+    if (auto taken = Shortcuts::desktopBinding(normal)) {
+        setSlot(id, ShortcutState::failed, *taken);
+        slots_[id].held.reset();
+        return std::nullopt;
+    }
     return normal;
 }
 

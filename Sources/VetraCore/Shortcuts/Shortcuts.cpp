@@ -227,7 +227,50 @@ std::optional<QString> acceleratorProblem(const QString& text, bool whileOpen) {
     return QStringLiteral("Add Control, Option or Command, or it would take that key from every app.");
 }
 
+std::optional<QString> desktopBinding(const QString& text) {
+    const auto normal = normalizeAccelerator(text);
+    if (!normal) return std::nullopt;
+    static const QHash<QString, QString> bound = [] {
+        const QString windowMenu = QStringLiteral("Linux desktops open the window menu with this.");
+        const QString switcher = QStringLiteral("This is the window switcher.");
+        const QString workspaces = QStringLiteral("Linux desktops move between workspaces with this.");
+        QHash<QString, QString> table{
+            {QStringLiteral("Alt+Space"), windowMenu},
+            {QStringLiteral("Alt+F3"), windowMenu},
+            {QStringLiteral("Alt+Tab"), switcher},
+            {QStringLiteral("Alt+Shift+Tab"), switcher},
+            {QStringLiteral("Command+Tab"), switcher},
+            {QStringLiteral("Alt+F4"), QStringLiteral("This closes the window.")},
+            {QStringLiteral("Alt+F1"), QStringLiteral("Linux desktops open the applications menu with this.")},
+            {QStringLiteral("Alt+F2"), QStringLiteral("Linux desktops open the run dialog with this.")},
+            {QStringLiteral("Alt+F7"), QStringLiteral("Linux desktops move the window with this.")},
+            {QStringLiteral("Alt+F8"), QStringLiteral("Linux desktops resize the window with this.")},
+            {QStringLiteral("Alt+F10"), QStringLiteral("Linux desktops maximise the window with this.")},
+            {QStringLiteral("Control+Alt+T"), QStringLiteral("Linux desktops open a terminal with this.")},
+            {QStringLiteral("Control+Alt+L"), QStringLiteral("This locks the screen on many Linux desktops.")},
+            {QStringLiteral("Command+L"), QStringLiteral("This locks the screen on many Linux desktops.")},
+            {QStringLiteral("Control+Alt+Delete"), QStringLiteral("Linux desktops log out or restart with this.")},
+            {QStringLiteral("Control+Alt+Backspace"), QStringLiteral("This can stop the whole desktop session.")},
+            {QStringLiteral("Command+D"), QStringLiteral("Linux desktops show the desktop with this.")},
+            {QStringLiteral("Control+Alt+D"), QStringLiteral("Linux desktops show the desktop with this.")},
+            {QStringLiteral("Control+Alt+Left"), workspaces},
+            {QStringLiteral("Control+Alt+Right"), workspaces},
+            {QStringLiteral("Control+Alt+Up"), workspaces},
+            {QStringLiteral("Control+Alt+Down"), workspaces},
+        };
+        // Control+Alt and a function key switch to a text console.
+        for (int n = 1; n <= 12; ++n)
+            table.insert(QStringLiteral("Control+Alt+F%1").arg(n),
+                         QStringLiteral("This switches to a text console on Linux."));
+        return table;
+    }();
+    auto it = bound.constFind(*normal);
+    if (it == bound.constEnd()) return std::nullopt;
+    return *it;
+}
+
 std::optional<QString> systemClash(const QString& text) {
+    if (auto taken = desktopBinding(text)) return taken;
     const auto normal = normalizeAccelerator(text);
     if (!normal) return std::nullopt;
     static const QHash<QString, QString> known{

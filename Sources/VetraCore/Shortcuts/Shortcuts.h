@@ -35,6 +35,11 @@ struct AcceleratorParts {
 AcceleratorParts partsOf(const QString& accelerator);
 
 std::optional<QString> acceleratorProblem(const QString& text, bool whileOpen);
+// The sentence for keys the Linux desktop itself binds (window menu, window switcher,
+// closing windows, consoles, ...): the shortcut controller refuses them before asking the
+// X server, so Pindle never takes such a key even where the window manager lets it.
+std::optional<QString> desktopBinding(const QString& text);
+// The warning for keys the desktop or apps already use; the desktop's own bindings first.
 std::optional<QString> systemClash(const QString& text);
 
 const QMap<ShortcutId, QString>& alternatives();

@@ -59,6 +59,7 @@ TEST(ShortcutController, DefaultsRegisterInTableOrderAndRunActions) {
     Fixture f;
     const auto rows = f.controller.apply(Shortcuts::defaultConfig());
     for (const auto& r : rows) {
+        if (r.id == ShortcutId::toggle) continue;
         if (r.id == ShortcutId::close) {
             EXPECT_EQ(r.state, ShortcutState::standby);
             EXPECT_EQ(r.message,
@@ -67,12 +68,21 @@ TEST(ShortcutController, DefaultsRegisterInTableOrderAndRunActions) {
             EXPECT_EQ(r.state, ShortcutState::on) << rawValue(r.id).toStdString();
         }
     }
-    EXPECT_EQ(rowOf(rows, ShortcutId::toggle).clash, QStringLiteral("This types a non-breaking space in many apps."));
-    EXPECT_EQ(f.registry->held.size(), 7);
+    // The default toggle key opens the window menu on Linux desktops: it is refused with
+    // that sentence, never grabbed, and the config keeps it.
+    const ShortcutView toggle = rowOf(rows, ShortcutId::toggle);
+    const QString windowMenu = QStringLiteral("Linux desktops open the window menu with this.");
+    EXPECT_EQ(toggle.state, ShortcutState::failed);
+    EXPECT_EQ(toggle.message, windowMenu);
+    EXPECT_EQ(toggle.clash, windowMenu);
+    EXPECT_EQ(toggle.accelerator, QStringLiteral("Alt+Space"));
+    EXPECT_EQ(f.registry->held.size(), 6);
+    EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Alt+Space")));
     EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Escape")));
     f.registry->press(QStringLiteral("Control+Shift+A"));
     EXPECT_EQ(f.pressed, QList<ShortcutId>{ShortcutId::agents});
-    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QStringLiteral("Alt+Space"));
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QString());
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::agents), QStringLiteral("Control+Shift+A"));
     EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::close), QString());
 }
 
@@ -118,6 +128,7 @@ TEST(ShortcutController, CloseRowStates) {
 TEST(ShortcutController, SuspendPausesAndResumeRegistersAgain) {
     Fixture f;
     auto config = Shortcuts::defaultConfig();
+    config[ShortcutId::toggle] = QStringLiteral("Control+Shift+Space");
     config[ShortcutId::shelf] = QStringLiteral("junk");
     f.controller.apply(config);
     f.controller.suspend();
@@ -150,5 +161,27 @@ TEST(ShortcutController, ApplyingTwiceRegistersEveryKeyAgain) {
     const int first = f.registry->registrations;
     f.controller.apply(Shortcuts::defaultConfig());
     EXPECT_EQ(f.registry->registrations, 2 * first);
-    EXPECT_EQ(f.registry->held.size(), 7);
+    EXPECT_EQ(f.registry->held.size(), 6);
+}
+
+TEST(ShortcutController, KeysTheDesktopBindsAreRefusedWithTheirSentence) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"alt+tab", "This is the window switcher."},
+        {"Alt+F4", "This closes the window."},
+        {"Control+Alt+T", "Linux desktops open a terminal with this."},
+        {"Control+Alt+F2", "This switches to a text console on Linux."},
+    };
+    for (const auto& [text, sentence] : cases) {
+        Fixture f;
+        auto config = Shortcuts::defaultConfig();
+        config[ShortcutId::agents] = QString::fromUtf8(text);
+        const ShortcutView row = rowOf(f.controller.apply(config), ShortcutId::agents);
+        EXPECT_EQ(row.state, ShortcutState::failed) << text;
+        EXPECT_EQ(row.message, QString::fromUtf8(sentence)) << text;
+        // What the user stored stays as it was; nothing is asked of the X server.
+        EXPECT_EQ(row.accelerator, QString::fromUtf8(text)) << text;
+        EXPECT_EQ(f.controller.config().value(ShortcutId::agents), QString::fromUtf8(text));
+        EXPECT_FALSE(f.registry->held.contains(*Shortcuts::normalizeAccelerator(QString::fromUtf8(text)))) << text;
+        EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::agents), QString()) << text;
+    }
 }

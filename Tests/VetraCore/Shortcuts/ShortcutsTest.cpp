@@ -73,7 +73,16 @@ TEST(Shortcuts, Usability) {
 
 TEST(Shortcuts, SystemClashes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"alt+space", "This types a non-breaking space in many apps."},
+        {"alt+space", "Linux desktops open the window menu with this."},
+        {"Alt+Tab", "This is the window switcher."},
+        {"shift+alt+tab", "This is the window switcher."},
+        {"Alt+F4", "This closes the window."},
+        {"ctrl+alt+t", "Linux desktops open a terminal with this."},
+        {"Control+Alt+F3", "This switches to a text console on Linux."},
+        {"Control+Alt+F13", nullptr},
+        {"super+l", "This locks the screen on many Linux desktops."},
+        {"Control+Alt+Right", "Linux desktops move between workspaces with this."},
+        {"Alt+F6", "Option and a key types a special character in every app."},
         {"Command+K", "Most apps use Command and a letter for their own menus."},
         {"Shift+Command+K", nullptr},
         {"Command+,", nullptr},

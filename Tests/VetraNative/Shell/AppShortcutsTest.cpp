@@ -43,7 +43,9 @@ TEST(AppShortcuts, BeforeStartRowsArePreviewedAndTheMenuHasNoKeys) {
     Fixture f;
     const auto rows = f.shortcuts.shown();
     ASSERT_EQ(rows.size(), 8);
-    EXPECT_EQ(stateOf(rows, ShortcutId::toggle), ShortcutState::on);
+    EXPECT_EQ(stateOf(rows, ShortcutId::agents), ShortcutState::on);
+    // The default toggle key is the window manager's: refused even in the preview.
+    EXPECT_EQ(stateOf(rows, ShortcutId::toggle), ShortcutState::failed);
     EXPECT_EQ(stateOf(rows, ShortcutId::close), ShortcutState::standby);
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("toggle")), std::nullopt);
     EXPECT_TRUE(f.registry->held.isEmpty());
@@ -51,14 +53,16 @@ TEST(AppShortcuts, BeforeStartRowsArePreviewedAndTheMenuHasNoKeys) {
 
 TEST(AppShortcuts, StartRegistersTheStoredKeysAndRunsActions) {
     Fixture f;
-    f.settings->setShortcuts(JSONValue::object({{QStringLiteral("agents"), JSONValue("ctrl+alt+a")}}));
+    f.settings->setShortcuts(JSONValue::object({{QStringLiteral("agents"), JSONValue("ctrl+alt+a")},
+                                                {QStringLiteral("toggle"), JSONValue("ctrl+shift+space")}}));
     QList<ShortcutId> ran;
     f.shortcuts.start([&](ShortcutId id) { ran << id; });
     EXPECT_TRUE(f.registry->held.contains(QStringLiteral("Control+Alt+A")));
     f.registry->held.value(QStringLiteral("Control+Alt+A"))();
     EXPECT_EQ(ran, QList<ShortcutId>{ShortcutId::agents});
 
-    EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("toggle")), (MenuKey{QStringLiteral(" "), Qt::AltModifier}));
+    EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("toggle")),
+              (MenuKey{QStringLiteral(" "), Qt::ControlModifier | Qt::ShiftModifier}));
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("reveal")),
               (MenuKey{QStringLiteral("s"), Qt::ControlModifier | Qt::ShiftModifier}));
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("close")), std::nullopt);
@@ -86,8 +90,8 @@ TEST(AppShortcuts, SettingOneShortcutStoresAllAndReleasesItsKey) {
 
 TEST(AppShortcuts, ARefusedKeyShowsFailedAndNoMenuKey) {
     Fixture f;
-    f.registry->refuse.insert(QStringLiteral("Alt+Space"));
+    f.registry->refuse.insert(QStringLiteral("Control+Shift+S"));
     f.shortcuts.start([](ShortcutId) {});
-    EXPECT_EQ(stateOf(f.shortcuts.views(), ShortcutId::toggle), ShortcutState::failed);
-    EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("toggle")), std::nullopt);
+    EXPECT_EQ(stateOf(f.shortcuts.views(), ShortcutId::reveal), ShortcutState::failed);
+    EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("reveal")), std::nullopt);
 }
