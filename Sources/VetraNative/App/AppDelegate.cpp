@@ -162,6 +162,12 @@ void AppDelegate::installMenus() {
     bar.install();
 }
 
+void AppDelegate::openFromAnotherStart() {
+    VLOG(QStringLiteral("app: another start asked for the panel"));
+    const auto& actions = MenuBar::shared().actions;
+    if (!actions.isOpen()) actions.toggle();
+}
+
 void AppDelegate::startShortcuts() {
     QPointer<AppDelegate> self(this);
     AppShortcuts::shared().start([self](ShortcutId id) {

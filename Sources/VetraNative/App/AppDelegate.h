@@ -30,6 +30,10 @@ public:
     // The live coding-agent sessions; handed to the services that follow them.
     SessionStore& sessions() const { return *sessions_; }
 
+    // A second start of the app asked this one for its panel: opens it as the menu's
+    // "Open Pindle" item would (an open panel stays open).
+    void openFromAnotherStart();
+
     // "off" without a sync server, else its address without one trailing slash.
     static QString apiURL();
 

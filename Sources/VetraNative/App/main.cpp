@@ -1,5 +1,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/App/SingleInstance.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -7,6 +8,11 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // One copy per user and display: a later start hands over to the running one before it
+    // touches the display, so it never shows a second tray icon or grabs a key.
+    vetra::SingleInstance instance;
+    if (!instance.claim()) return instance.handOver();
+
     // A headless run on a machine without a display still needs a platform for Qt.
     if (vetra::Env::headless() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -18,6 +24,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     vetra::AppDelegate delegate;
+    instance.serve([&delegate] { delegate.openFromAnotherStart(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &vetra::AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &vetra::AppDelegate::applicationDidFinishLaunching);
     app.exec();

@@ -153,3 +153,33 @@ TEST(AppLaunch, StartsTheSessionStoreWithItsDemoSessions) {
     EXPECT_EQ(list.size(), 2);
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
+
+TEST(AppLaunch, ASecondStartAsksTheFirstForItsPanelAndEnds) {
+    RunningApp first({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}});
+    first.process.start();
+    ASSERT_TRUE(first.waitForLine("[vetra] launched headless\n")) << first.log.constData();
+
+    // Same user, display and runtime folder; its own data folder, so nothing but the lock
+    // can stop it.
+    RunningApp second({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")},
+                       {QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeDir()}});
+    second.process.start();
+    ASSERT_TRUE(second.process.waitForFinished(15000)) << "the second copy kept running";
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_EQ(second.process.readAllStandardError(),
+              QByteArray("[vetra] app: already running on this display, asked it to open its panel\n"));
+    EXPECT_FALSE(second.home.exists(QStringLiteral("vetra/vetra-store.json")));
+    EXPECT_TRUE(first.waitForLine("[vetra] app: another start asked for the panel\n")) << first.log.constData();
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    // A copy that dies without cleaning up leaves its socket; the next start still runs.
+    ::kill(first.process.processId(), SIGKILL);
+    first.process.waitForFinished(10000);
+    RunningApp third({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")},
+                      {QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeDir()}});
+    third.process.start();
+    ASSERT_TRUE(third.waitForLine("[vetra] launched headless\n")) << third.log.constData();
+    third.stop();
+    EXPECT_EQ(third.process.exitCode(), 0);
+}
