@@ -6,8 +6,13 @@
 #include "VetraNative/Shell/LoginItem.h"
 #include "VetraNative/Shell/Updater.h"
 
+#include "VetraNative/Theme/PortalAppearance.h"
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
+#include <QTimer>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -43,20 +48,78 @@ MenuBar::~MenuBar() {
 }
 
 void MenuBar::install() {
-    if (item_ || Env::offscreen() || Env::headless()) return;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        VLOG(QStringLiteral("menu: no status-bar host on this desktop, the menu is on the pill only"));
+    if (item_ || waiting_ || Env::offscreen() || Env::headless()) return;
+    if (!hosts_) hosts_ = &AnyTrayHost::desktop();
+    if (!appearance_) appearance_ = &desktopAppearance();
+    connect(appearance_, &AppearanceSource::schemeChanged, this, &MenuBar::restyle);
+    connect(hosts_, &TrayHostWatch::changed, this, [this] {
+        if (!item_) {
+            if (hosts_->present()) showItem();
+            return;
+        }
+        // A tray that came back may be another panel: look at it again.
+        restyle();
+        if (hosts_->present()) {
+            measureTries_ = 0;
+            measure_->start();
+        }
+    });
+    // The question is not put to Qt before a tray exists: Qt settles on the tray protocol
+    // the first time it is asked and would never use a status-notifier tray that came later.
+    if (hosts_->present()) {
+        showItem();
         return;
     }
+    waiting_ = true;
+    VLOG(QStringLiteral("menu: no status-bar host on this desktop yet, the menu is on the pill until one appears"));
+}
+
+void MenuBar::showItem() {
+    waiting_ = false;
     item_ = new QSystemTrayIcon;
-    QIcon icon(QStringLiteral(":/Images/trayTemplate.png"));
-    if (!icon.isNull()) {
-        icon.setIsMask(true);
-        item_->setIcon(icon);
-    }
     item_->setToolTip(QStringLiteral("Pindle"));
     item_->setContextMenu(trayMenu_);
+    restyle();
     item_->show();
+    VLOG(QStringLiteral("menu: status icon shown"));
+    measureTries_ = 0;
+    if (!measure_) {
+        measure_ = new QTimer(this);
+        measure_->setInterval(250);
+        connect(measure_, &QTimer::timeout, this, &MenuBar::measurePanel);
+    }
+    measure_->start();
+}
+
+void MenuBar::measurePanel() {
+    // An embedded icon has a place on screen once the tray has taken it; a status-notifier
+    // tray draws the icon itself and gives no place to look at.
+    const QRect place = item_ ? item_->geometry() : QRect();
+    QScreen* screen = place.isValid() ? QGuiApplication::screenAt(place.center()) : nullptr;
+    if (screen) {
+        const QRect around = place.adjusted(-3, -3, 3, 3);
+        const QRect local = around.translated(-screen->geometry().topLeft());
+        const QImage shot = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
+        if (!shot.isNull()) {
+            panel_ = TrayIconArt::panelColour(shot, QRect(3, 3, place.width(), place.height()));
+            measure_->stop();
+            restyle();
+            return;
+        }
+    }
+    if (++measureTries_ >= 20) measure_->stop();
+}
+
+void MenuBar::restyle() {
+    if (!item_) return;
+    TrayIconArt::PanelLook look;
+    if (hosts_) look.trayForeground = hosts_->iconColourHint();
+    look.panel = panel_;
+    look.desktopDark = appearance_ && appearance_->state().dark;
+    const TrayIconArt::Ink ink = TrayIconArt::inkFor(look);
+    if (ink == ink_ && !item_->icon().isNull()) return;
+    ink_ = ink;
+    item_->setIcon(TrayIconArt::icon(ink));
 }
 
 void MenuBar::fill(QMenu* menu, bool extras) {

@@ -4,10 +4,15 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+
+#include "VetraNative/Shell/TrayHostWatch.h"
+#include "VetraNative/Shell/TrayIconArt.h"
+#include "VetraNative/Theme/Appearance.h"
 #include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace vetra {
 
@@ -46,10 +51,18 @@ public:
 
     Actions actions;
 
-    // Creates the status item once; nothing in headless or off-screen runs, and only a log
-    // line when the desktop has no tray host.
+    // Creates the status item once; nothing in headless or off-screen runs. When the
+    // desktop has no tray yet, writes a log line and makes the item as soon as one appears.
     void install();
     bool isInstalled() const { return item_ != nullptr; }
+    QSystemTrayIcon* item() const { return item_; }
+
+    // Where the tray and the desktop's colour scheme come from; install() takes the
+    // desktop's own when these are not set (tests set fakes or private ones). Not owned.
+    void setTrayHosts(TrayHostWatch* hosts) { hosts_ = hosts; }
+    void setAppearance(AppearanceSource* appearance) { appearance_ = appearance; }
+    // The ink the icon is drawn in now.
+    TrayIconArt::Ink ink() const { return ink_; }
     // Replaces the menu's items; `extras` adds the items only the pill's menu carries.
     void fill(QMenu* menu, bool extras);
     QMenu* trayMenu() const { return trayMenu_; }
@@ -60,8 +73,20 @@ public:
     std::function<void(bool)> setLoginItem;
 
 private:
+    void showItem();
+    void restyle();
+    // Looks at the panel around the docked icon, a few times until the tray has placed it.
+    void measurePanel();
+
     QSystemTrayIcon* item_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+    QPointer<TrayHostWatch> hosts_;
+    QPointer<AppearanceSource> appearance_;
+    bool waiting_ = false;
+    TrayIconArt::Ink ink_ = TrayIconArt::Ink::dark;
+    std::optional<QColor> panel_;
+    QTimer* measure_ = nullptr;
+    int measureTries_ = 0;
 };
 
 } // namespace vetra

@@ -4,9 +4,22 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 
+#include "Support/TempDir.h"
+#include "VetraNative/Shell/XEmbedTrayWatch.h"
+
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QProcess>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace vetra;
 
@@ -106,4 +119,82 @@ TEST(MenuBar, ADesktopWithoutATrayHostIsLoggedAndTheAppGoesOn) {
     Env::resetForTesting();
     EXPECT_FALSE(bar.isInstalled());
     EXPECT_NE(log.find("[vetra] menu: no status-bar host on this desktop"), std::string::npos) << log;
+}
+
+namespace {
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// The X window that holds the embedded icon (the tray's), or 0 while it sits on the root.
+xcb_window_t embedder(WId icon) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t parent = 0;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(icon)), nullptr);
+    if (tree) {
+        if (tree->parent != tree->root) parent = tree->parent;
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return parent;
+}
+
+WId trayIconWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("QSystemTrayIconSys")) return w->winId();
+    return 0;
+}
+
+} // namespace
+
+TEST(MenuBar, ATrayThatStartsAfterTheAppGetsAnIconThatShowsOnItsPanel) {
+    XEmbedTrayWatch tray;
+    FakeAppearance appearance; // the desktop says light, as a bare X session does
+    MenuBar bar;
+    bar.setTrayHosts(&tray);
+    bar.setAppearance(&appearance);
+    bar.install();
+    ASSERT_FALSE(tray.present());
+    EXPECT_FALSE(bar.isInstalled());
+
+    // tint2's own default panel: dark, along the bottom, with a tray.
+    test::TempDir home;
+    QProcess panel;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    panel.setProcessEnvironment(env);
+    panel.start(QStringLiteral("tint2"), {QStringLiteral("-c"), QStringLiteral("/etc/xdg/tint2/tint2rc")});
+    ASSERT_TRUE(panel.waitForStarted()) << "tint2 is not installed";
+
+    EXPECT_TRUE(waitFor([&] { return tray.present(); }));
+    EXPECT_TRUE(waitFor([&] { return bar.isInstalled(); }));
+    EXPECT_TRUE(waitFor([&] { return trayIconWindow() && embedder(trayIconWindow()) != 0; }))
+        << "the icon was never taken into the tray";
+    // The panel is dark, so the icon is drawn light although the desktop says light.
+    EXPECT_TRUE(waitFor([&] { return bar.ink() == TrayIconArt::Ink::light; }));
+
+    // What is on screen: icon pixels that stand out from the panel around them.
+    const QRect place = bar.item()->geometry();
+    ASSERT_TRUE(place.isValid());
+    QCoreApplication::processEvents();
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, place.x() - 3, place.y() - 3, place.width() + 6, place.height() + 6)
+                            .toImage();
+    const auto around = TrayIconArt::panelColour(shot, QRect(3, 3, place.width(), place.height()));
+    ASSERT_TRUE(around);
+    int standOut = 0;
+    for (int y = 3; y < 3 + place.height(); ++y)
+        for (int x = 3; x < 3 + place.width(); ++x)
+            if (QColor(shot.pixel(x, y)).lightnessF() - around->lightnessF() > 0.5) ++standOut;
+    EXPECT_GT(standOut, place.width() * place.height() / 8) << "panel lightness " << around->lightnessF();
+
+    panel.terminate();
+    panel.waitForFinished(5000);
+    EXPECT_TRUE(waitFor([&] { return !tray.present(); }));
 }
