@@ -61,8 +61,9 @@ void XEmbedTrayWatch::refresh() {
     const std::uint32_t owner = reply ? reply->owner : std::uint32_t(XCB_WINDOW_NONE);
     std::optional<QColor> hint;
     if (owner != XCB_WINDOW_NONE) {
-        // Its destruction is how a tray that quits (or crashes) is noticed.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Its destruction is how a tray that quits (or crashes) is noticed; a tray that
+        // follows a theme change rewrites its colours.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c_, owner, XCB_CW_EVENT_MASK, &mask);
         // Foreground, error, warning, success: red, green, blue in 0...65535 each.
         Reply<xcb_get_property_reply_t> colours(
@@ -89,6 +90,11 @@ void XEmbedTrayWatch::readEvents() {
             const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_)
                 recheck = true;
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (change->window == owner_ && change->atom == colours_) recheck = true;
             break;
         }
         case XCB_DESTROY_NOTIFY:

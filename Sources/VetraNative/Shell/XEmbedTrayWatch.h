@@ -14,7 +14,8 @@ namespace vetra {
 // _NET_SYSTEM_TRAY_S<screen>. A tray that starts announces itself with a MANAGER client
 // message on the root window; one that ends destroys its owner window. Both arrive on
 // this watch's own X connection, read by a socket notifier on the main thread. The tray's
-// _NET_SYSTEM_TRAY_COLORS property, where it sets one, gives the icon colour hint.
+// _NET_SYSTEM_TRAY_COLORS property, where it sets one, gives the icon colour hint; it is
+// read again whenever the tray rewrites it.
 class XEmbedTrayWatch : public TrayHostWatch {
     Q_OBJECT
 public:

@@ -35,12 +35,7 @@ public:
         window_ = xcb_generate_id(c_);
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
-        if (foreground) {
-            const QRgba64 fg = foreground->rgba64();
-            const std::uint32_t colours[12] = {fg.red(), fg.green(), fg.blue(), 65535, 0, 0, 65535, 65535, 0, 0, 65535, 0};
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL,
-                                32, 12, colours);
-        }
+        if (foreground) paint(*foreground);
         xcb_set_selection_owner(c_, window_, selection_, XCB_CURRENT_TIME);
         xcb_client_message_event_t message = {};
         message.response_type = XCB_CLIENT_MESSAGE;
@@ -51,6 +46,13 @@ public:
         message.data.data32[1] = selection_;
         message.data.data32[2] = window_;
         xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+    void paint(const QColor& foreground) {
+        const QRgba64 fg = foreground.rgba64();
+        const std::uint32_t colours[12] = {fg.red(), fg.green(), fg.blue(), 65535, 0, 0, 65535, 65535, 0, 0, 65535, 0};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32,
+                            12, colours);
         xcb_flush(c_);
     }
     void quit() {
@@ -84,6 +86,9 @@ TEST(XEmbedTrayWatch, FollowsTraysThatComeAndGoAndTheColourTheyAskFor) {
     tray.start(QColor(Qt::white));
     ASSERT_TRUE(waitFor([&] { return watch.present(); }));
     EXPECT_EQ(watch.iconColourHint(), QColor(Qt::white));
+    // The desktop switched to a light theme and the tray says so.
+    tray.paint(QColor(Qt::black));
+    EXPECT_TRUE(waitFor([&] { return watch.iconColourHint() == QColor(Qt::black); }));
     tray.quit();
     ASSERT_TRUE(waitFor([&] { return !watch.present(); }));
     EXPECT_EQ(watch.iconColourHint(), std::nullopt);
@@ -93,7 +98,7 @@ TEST(XEmbedTrayWatch, FollowsTraysThatComeAndGoAndTheColourTheyAskFor) {
     again.start(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return watch.present(); }));
     EXPECT_EQ(watch.iconColourHint(), std::nullopt);
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 4);
 }
 
 TEST(XEmbedTrayWatch, WithoutADisplayThereIsNeverATray) {
