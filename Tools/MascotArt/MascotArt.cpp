@@ -54,8 +54,8 @@ const QRgb laptopShell = rgb(198, 202, 214);
 const QRgb laptopEdge = rgb(150, 156, 172);
 const QRgb screen = rgb(40, 130, 110);
 const QRgb bubble = rgb(236, 236, 246);
-const QRgb bubbleEdge = rgb(168, 160, 200);
-const QRgb zInk = rgb(226, 226, 240);
+const QRgb bubbleEdge = rgb(150, 142, 192);
+const QRgb zInk = rgb(176, 166, 224);
 const QRgb checkInk = rgb(104, 214, 128);
 const QRgb checkEdge = rgb(40, 120, 64);
 const QRgb sparkGold = rgb(255, 212, 92);
@@ -497,7 +497,7 @@ void drawBubbles(QImage& img, int ox, int oy, double k, int count) {
                 const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
                 const double d = u * u + v * v;
                 if (d > 1.0 && !(rx < 2 && ry < 2)) continue;
-                const bool edge = d > 0.45 && rx >= 2.5;
+                const bool edge = d > 0.45 && rx >= 2;
                 img.setPixel(ox + x, oy + y, edge ? bubbleEdge : bubble);
             }
         }
@@ -547,6 +547,28 @@ QImage drawCell(const Sheet& sheet, const Palette& pal, const QString& state, in
     if (p.zs >= 1) drawZ(cell, pox, 0, QRectF(86, 16, 8, 7), pk);
     if (p.zs >= 2) drawZ(cell, pox, 0, QRectF(88, 7, 8, 9), pk);
     return cell;
+}
+
+// The sheet with an exact palette (a sheet has a couple of dozen colours): an indexed PNG
+// decodes several times faster than a true-colour one.
+QImage indexed(const QImage& sheet) {
+    std::vector<QRgb> colours;
+    for (int y = 0; y < sheet.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(sheet.constScanLine(y));
+        for (int x = 0; x < sheet.width(); ++x) colours.push_back(line[x]);
+    }
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    if (colours.size() > 256) return sheet;
+    QImage out(sheet.size(), QImage::Format_Indexed8);
+    out.setColorTable(QList<QRgb>(colours.begin(), colours.end()));
+    for (int y = 0; y < sheet.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(sheet.constScanLine(y));
+        uchar* dst = out.scanLine(y);
+        for (int x = 0; x < sheet.width(); ++x)
+            dst[x] = uchar(std::lower_bound(colours.begin(), colours.end(), line[x]) - colours.begin());
+    }
+    return out;
 }
 
 QString colourOf(const QString& set) {
@@ -619,7 +641,7 @@ bool writeAll(const QString& folder, QString* error) {
     }
     for (const Sheet& s : sheets()) {
         const QString path = QDir(folder).filePath(s.file);
-        if (!draw(s).save(path, "PNG")) {
+        if (!indexed(draw(s)).save(path, "PNG")) {
             if (error) *error = QStringLiteral("cannot write %1").arg(path);
             return false;
         }

@@ -106,7 +106,8 @@ std::optional<AtlasSet> Atlas::set(const QString& name, bool mono) {
     QImageReader reader(QDir(*dir_).filePath(*fileName));
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
-    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // Sheets come as palette images; they stay that way (a quarter of the memory, and the
+    // painter reads palette pixels directly), so loading never expands them.
     if (mono) {
         std::optional<QImage> grey = Theme::greyImage(image);
         if (!grey) return std::nullopt;
