@@ -1,0 +1,139 @@
+#include "VetraNative/Mascot/Atlas.h"
+
+#include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <cmath>
+
+namespace vetra {
+
+std::optional<QRectF> AtlasSet::rect(const QString& state, int frame) const {
+    const qsizetype row = states.indexOf(state);
+    if (row < 0 || cell <= 0 || image.isNull()) return std::nullopt;
+    const double columns = double(image.width()) / cell;
+    const double rows = double(image.height()) / cell;
+    const int column = std::max(0, std::min(frame, frames - 1));
+    return QRectF(column / columns, (rows - 1 - double(row)) / rows, 1 / columns, 1 / rows);
+}
+
+Atlas& Atlas::shared() {
+    static Atlas* atlas = [] {
+        Theme::ensureResources();
+        return new Atlas(QStringLiteral(":/Mascot"));
+    }();
+    return *atlas;
+}
+
+Atlas::Atlas(std::optional<QString> dir) : dir_(std::move(dir)) {
+    if (!dir_) return;
+    QFile file(QDir(*dir_).filePath(QStringLiteral("atlas.json")));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const std::optional<JSONValue> root = JSONValue::parse(file.readAll());
+    if (!root || root->kind() != JSONValue::Kind::Object) return;
+    const std::optional<JSONValue> sets = root->member(QStringLiteral("sets"));
+    if (!sets || sets->kind() != JSONValue::Kind::Object) return;
+    // Every value must be an object, or the whole "sets" value is unusable.
+    QHash<QString, JSONObject> out;
+    for (auto it = sets->members().cbegin(); it != sets->members().cend(); ++it) {
+        if (it.value().kind() != JSONValue::Kind::Object) return;
+        out.insert(it.key(), it.value().members());
+    }
+    manifest_ = std::move(out);
+}
+
+bool Atlas::monochrome() {
+    return Theme::style() == ThemeStyle::mono || spec(Theme::skin()).monochrome;
+}
+
+namespace {
+
+// An integral number under `key`, else the default (a value of the wrong type counts as
+// missing).
+int integral(const JSONObject& o, const QString& key, int fallback) {
+    const std::optional<JSONValue> v = lookupMember(o, key);
+    if (!v) return fallback;
+    const std::optional<double> n = v->number();
+    if (!n || std::floor(*n) != *n || std::abs(*n) > 1e9) return fallback;
+    return int(*n);
+}
+
+double number(const JSONObject& o, const QString& key, double fallback) {
+    const std::optional<JSONValue> v = lookupMember(o, key);
+    const std::optional<double> n = v ? v->number() : std::nullopt;
+    return n ? *n : fallback;
+}
+
+QStringList strings(const JSONObject& o, const QString& key) {
+    const std::optional<JSONValue> v = lookupMember(o, key);
+    if (!v || v->kind() != JSONValue::Kind::Array) return {};
+    QStringList out;
+    for (const JSONValue& item : v->items()) {
+        const std::optional<QString> s = item.string();
+        if (!s) return {};
+        out << *s;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<AtlasSet> Atlas::set(const QString& name) { return set(name, monochrome()); }
+
+std::optional<AtlasSet> Atlas::set(const QString& name, bool mono) {
+    const QString key = mono ? name + QStringLiteral("|mono") : name;
+    if (const auto it = sets_.constFind(key); it != sets_.cend()) return *it;
+    const auto entry = manifest_.constFind(name);
+    if (entry == manifest_.cend() || !dir_) return std::nullopt;
+    const JSONObject& d = *entry;
+    const std::optional<JSONValue> file = lookupMember(d, QStringLiteral("file"));
+    const std::optional<QString> fileName = file ? file->string() : std::nullopt;
+    if (!fileName) return std::nullopt;
+
+    AtlasSet out;
+    out.cell = integral(d, QStringLiteral("cell"), 40);
+    out.scale = integral(d, QStringLiteral("scale"), 2);
+    out.frames = integral(d, QStringLiteral("frames"), 1);
+    out.fps = number(d, QStringLiteral("fps"), 20);
+    out.rest = integral(d, QStringLiteral("rest"), 0);
+    out.states = strings(d, QStringLiteral("states"));
+    // A cell or scale of zero or less would divide by zero in every rectangle and still:
+    // such a set is unusable.
+    if (out.cell <= 0 || out.scale <= 0) return std::nullopt;
+
+    QImageReader reader(QDir(*dir_).filePath(*fileName));
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    // Sheets come as palette images; they stay that way (a quarter of the memory, and the
+    // painter reads palette pixels directly), so loading never expands them.
+    if (mono) {
+        std::optional<QImage> grey = Theme::greyImage(image);
+        if (!grey) return std::nullopt;
+        image = std::move(*grey);
+    }
+    out.image = std::move(image);
+    sets_.insert(key, out);
+    return out;
+}
+
+std::optional<QImage> Atlas::still(const QString& setName, const QString& state) {
+    return still(setName, state, monochrome());
+}
+
+std::optional<QImage> Atlas::still(const QString& setName, const QString& state, bool mono) {
+    const std::optional<AtlasSet> s = set(setName, mono);
+    if (!s) return std::nullopt;
+    const qsizetype row = s->states.indexOf(state);
+    if (row < 0) return std::nullopt;
+    const QRect crop(s->cell * s->rest, s->cell * int(row), s->cell, s->cell);
+    if (!s->image.rect().contains(crop)) return std::nullopt;
+    QImage image = s->image.copy(crop);
+    const int points = s->cell / s->scale;
+    if (points <= 0) return std::nullopt;
+    image.setDevicePixelRatio(double(s->cell) / points);
+    return image;
+}
+
+} // namespace vetra

@@ -1,0 +1,150 @@
+// Reading the atlas file, frame rectangles, stills and the grey variant.
+#include "VetraNative/Mascot/Atlas.h"
+
+#include "Support/TempDir.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace vetra {
+namespace {
+
+// A 2-frame, 3-state sheet of 10-pixel cells whose pixels tell their cell.
+QByteArray sheetPng(int cell = 10, int frames = 2, int rows = 3) {
+    QImage img(cell * frames, cell * rows, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgba(40 * (x / cell), 60 * (y / cell), 200, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Fixture {
+    test::TempDir dir;
+    explicit Fixture(const QByteArray& json) {
+        dir.write(QStringLiteral("atlas.json"), json);
+        dir.write(QStringLiteral("sheet.png"), sheetPng());
+    }
+    Atlas atlas() const { return Atlas(dir.path()); }
+};
+
+const QByteArray good = R"({"sets": {"s": {"file": "sheet.png", "cell": 10, "scale": 2, "frames": 2, "fps": 12,
+                            "rest": 1, "states": ["idle", "happy", "error"]}}, "tints": {"a": "b"}})";
+
+TEST(AtlasTest, ReadingTheFile) {
+    struct Row {
+        const char* name;
+        std::optional<QByteArray> json; // nothing: no file at all
+        int sets;
+    };
+    const Row rows[] = {
+        {"good", good, 1},
+        {"missing file", std::nullopt, 0},
+        {"bad JSON", QByteArray("{\"sets\": {"), 0},
+        {"top level array", QByteArray("[1]"), 0},
+        {"sets not an object", QByteArray(R"({"sets": [1]})"), 0},
+        {"a set that is not an object", QByteArray(R"({"sets": {"a": {"file": "x"}, "b": 3}})"), 0},
+        {"no sets", QByteArray(R"({"tints": {}})"), 0},
+    };
+    for (const Row& r : rows) {
+        test::TempDir dir;
+        if (r.json) dir.write(QStringLiteral("atlas.json"), *r.json);
+        Atlas a(dir.path());
+        EXPECT_EQ(a.manifest().size(), r.sets) << r.name;
+    }
+    EXPECT_FALSE(Atlas(std::nullopt).hasSets());
+    EXPECT_FALSE(Atlas(std::nullopt).set(QStringLiteral("s"), false));
+}
+
+TEST(AtlasTest, DefaultsAndWrongTypes) {
+    Fixture f(R"({"sets": {"d": {"file": "sheet.png"},
+                           "w": {"file": "sheet.png", "cell": "10", "scale": 1.5, "frames": true, "fps": "x",
+                                 "rest": [], "states": "idle"},
+                           "nofile": {"cell": 10}, "badfile": {"file": 7}, "gone": {"file": "nope.png"},
+                           "zero": {"file": "sheet.png", "cell": 0}, "neg": {"file": "sheet.png", "scale": -2}}})");
+    Atlas a = f.atlas();
+    for (const char* name : {"d", "w"}) {
+        const auto s = a.set(QString::fromLatin1(name), false);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->cell, 40) << name;
+        EXPECT_EQ(s->scale, 2) << name;
+        EXPECT_EQ(s->frames, 1) << name;
+        EXPECT_EQ(s->fps, 20) << name;
+        EXPECT_EQ(s->rest, 0) << name;
+        EXPECT_TRUE(s->states.isEmpty()) << name;
+    }
+    // Unusable sets: no file, a file name of the wrong type, an unreadable image, and a
+    // cell or scale that would divide by zero.
+    for (const char* name : {"nofile", "badfile", "gone", "zero", "neg", "absent"})
+        EXPECT_FALSE(a.set(QString::fromLatin1(name), false)) << name;
+    EXPECT_FALSE(a.still(QStringLiteral("zero"), QStringLiteral("idle"), false));
+    EXPECT_EQ(a.sets().size(), 2);
+}
+
+TEST(AtlasTest, FrameRectanglesAndStills) {
+    Fixture f(good);
+    Atlas a = f.atlas();
+    const auto s = a.set(QStringLiteral("s"), false);
+    ASSERT_TRUE(s);
+    struct Row {
+        const char* state;
+        int frame;
+        std::optional<QRectF> rect;
+    };
+    const double third = 1.0 / 3;
+    const Row rows[] = {
+        {"idle", 0, QRectF(0, 2 * third, 0.5, third)},  {"idle", 1, QRectF(0.5, 2 * third, 0.5, third)},
+        {"error", 0, QRectF(0, 0, 0.5, third)},          {"happy", 7, QRectF(0.5, third, 0.5, third)},
+        {"happy", -1, QRectF(0, third, 0.5, third)},     {"sleepy", 0, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        const auto got = s->rect(QString::fromLatin1(r.state), r.frame);
+        ASSERT_EQ(got.has_value(), r.rect.has_value()) << r.state;
+        if (r.rect) {
+            EXPECT_NEAR(got->x(), r.rect->x(), 1e-12) << r.state << r.frame;
+            EXPECT_NEAR(got->y(), r.rect->y(), 1e-12) << r.state << r.frame;
+            EXPECT_NEAR(got->width(), r.rect->width(), 1e-12);
+            EXPECT_NEAR(got->height(), r.rect->height(), 1e-12);
+        }
+    }
+    // The still is the rest column (1) of the state's row, cell ÷ scale points square.
+    const auto still = a.still(QStringLiteral("s"), QStringLiteral("happy"), false);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->size(), QSize(10, 10));
+    EXPECT_EQ(still->deviceIndependentSize(), QSizeF(5, 5));
+    EXPECT_EQ(QColor(still->pixel(3, 3)), QColor(40, 60, 200));
+    EXPECT_FALSE(a.still(QStringLiteral("s"), QStringLiteral("sleepy"), false));
+
+    // A rest column outside the sheet gives no still (the rectangle clamps instead).
+    Fixture far(R"({"sets": {"s": {"file": "sheet.png", "cell": 10, "scale": 3, "frames": 2, "rest": 5,
+                                   "states": ["idle"]}}})");
+    Atlas b = far.atlas();
+    EXPECT_FALSE(b.still(QStringLiteral("s"), QStringLiteral("idle"), false));
+    Fixture three(R"({"sets": {"s": {"file": "sheet.png", "cell": 10, "scale": 3, "states": ["idle"]}}})");
+    Atlas c = three.atlas();
+    EXPECT_EQ(c.still(QStringLiteral("s"), QStringLiteral("idle"), false)->deviceIndependentSize(), QSizeF(3, 3));
+}
+
+TEST(AtlasTest, GreyVariantIsCachedBesideTheColourOne) {
+    Fixture f(good);
+    Atlas a = f.atlas();
+    const auto colour = a.set(QStringLiteral("s"), false);
+    const auto grey = a.set(QStringLiteral("s"), true);
+    ASSERT_TRUE(colour && grey);
+    EXPECT_TRUE(a.sets().contains(QStringLiteral("s")));
+    EXPECT_TRUE(a.sets().contains(QStringLiteral("s|mono")));
+    const QColor g = QColor::fromRgba(grey->image.pixel(15, 15)); // a cell of (40, 60, 200)
+    EXPECT_EQ(g.red(), g.green());
+    EXPECT_EQ(g.green(), g.blue());
+    // ((0.1·40 + 0.4·60 + 0.5·200) ÷ 255 − 0.5) × 1.2 + 0.5 = 0.5024 → 128
+    EXPECT_EQ(g.red(), 128);
+    EXPECT_EQ(QColor::fromRgba(colour->image.pixel(15, 15)).blue(), 200);
+    // The colour entry is still there for the way back.
+    EXPECT_EQ(a.set(QStringLiteral("s"), false)->image.cacheKey(), colour->image.cacheKey());
+}
+
+} // namespace
+} // namespace vetra
