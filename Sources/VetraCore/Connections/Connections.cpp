@@ -81,8 +81,8 @@ QString describe(const std::exception& e) {
 } // namespace
 
 Connections::Connections(Parts parts)
-    : vault_(std::move(parts.vault)), store_(parts.store), http_(parts.http), google_(std::move(parts.google)),
-      now_(std::move(parts.now)), home_(std::move(parts.home)) {}
+    : vault_(std::move(parts.vault)), store_(parts.store), http_(parts.http),
+      google_(std::move(parts.google)), now_(std::move(parts.now)), home_(std::move(parts.home)) {}
 
 std::optional<GoogleClient> Connections::googleClient(Vault& vault) {
     auto id = vault.get(SecretKey::gmailClientId);
@@ -125,7 +125,8 @@ ConnectionView Connections::view(const ConnectionDef& def) {
     }
     const auto all = records();
     const auto record = all.constFind(rawValue(def.id));
-    const std::optional<TestRecord> last = record == all.constEnd() ? std::nullopt : std::optional<TestRecord>(*record);
+    const std::optional<TestRecord> last =
+        record == all.constEnd() ? std::nullopt : std::optional<TestRecord>(*record);
     const auto status = Registry::status(def, present, last);
     v.state = status.state;
     v.detail = status.detail;
@@ -300,7 +301,8 @@ QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def) {
     case ConnectionId::obsidian: {
         const QString folder = notesVaultDir();
         if (!VaultGrant::usable(folder))
-            co_return TestResult::fail(QStringLiteral("Choose the vault folder once, so Pindle may read it."));
+            co_return TestResult::fail(
+                QStringLiteral("Choose the vault folder once, so Pindle may read it."));
         co_return Probes::testObsidian(folder);
     }
     default: {
@@ -334,7 +336,8 @@ QCoro::Task<TestResult> Connections::test(ConnectionId id) {
             revealed_.remove(id);
     }
     remember(id, result);
-    VLOG(QStringLiteral("connections: tested %1, %2").arg(rawValue(id), result.ok ? "working" : "not working"));
+    VLOG(QStringLiteral("connections: tested %1, %2")
+             .arg(rawValue(id), result.ok ? "working" : "not working"));
     co_return result;
 }
 
@@ -352,7 +355,8 @@ QCoro::Task<QString> Connections::testSentence(QString text) {
     announce({*id});
     const ConnectionDef* def = Registry::find(*id);
     co_return (def ? def->name : rawValue(*id)) + QStringLiteral(": ") +
-        (result.ok ? QStringLiteral("working") : QStringLiteral("not working")) + QStringLiteral(". ") + result.message;
+        (result.ok ? QStringLiteral("working") : QStringLiteral("not working")) + QStringLiteral(". ") +
+        result.message;
 }
 
 bool Connections::ownValuePresent(const QString& key) { return vault_->source(key) == ValueSource::vault; }
@@ -485,7 +489,8 @@ QCoro::Task<TestResult> Connections::googleCheck(QString token, GoogleGrants gra
         } else if (r) {
             gmailOk = true;
             const auto json = r->json();
-            const auto address = json && json->object() ? (*json)[QStringLiteral("emailAddress")] : std::nullopt;
+            const auto address =
+                json && json->object() ? (*json)[QStringLiteral("emailAddress")] : std::nullopt;
             if (address && address->string()) {
                 account = *address->string();
                 if (account != QLatin1String("connected")) google_->rememberAccount(account);
@@ -508,9 +513,11 @@ QCoro::Task<TestResult> Connections::googleCheck(QString token, GoogleGrants gra
             const QString body = r->text();
             const bool off = body.contains(QStringLiteral("accessNotConfigured"), Qt::CaseInsensitive) ||
                              body.contains(QStringLiteral("SERVICE_DISABLED"), Qt::CaseInsensitive);
-            calendarProblem = QStringLiteral("Calendar: ") +
-                              (off ? QStringLiteral("the Calendar API is off in your Cloud project. Enable it, then tap Test.")
-                                   : QStringLiteral("Google refused Calendar. Tap Add Calendar and approve it."));
+            calendarProblem =
+                QStringLiteral("Calendar: ") +
+                (off ? QStringLiteral(
+                           "the Calendar API is off in your Cloud project. Enable it, then tap Test.")
+                     : QStringLiteral("Google refused Calendar. Tap Add Calendar and approve it."));
         } else if (r && !r->ok()) {
             calendarProblem = QStringLiteral("Calendar: Calendar answered ") + QString::number(r->status);
         } else if (r) {

@@ -74,7 +74,8 @@ public:
     };
 
     // Where the check of the Google connection sends its two calls.
-    static inline const QString gmailProfileURL = QStringLiteral("https://gmail.googleapis.com/gmail/v1/users/me/profile");
+    static inline const QString gmailProfileURL =
+        QStringLiteral("https://gmail.googleapis.com/gmail/v1/users/me/profile");
     static inline const QString calendarPrimaryURL =
         QStringLiteral("https://www.googleapis.com/calendar/v3/users/me/calendarList/primary");
     static inline const QString recordsKey = QStringLiteral("connectionTests");

@@ -22,13 +22,14 @@ QString errorText(const std::exception& e) {
 } // namespace
 
 const ConnectionField& workspaceField() {
-    static const ConnectionField field{SecretKey::anthropicWorkspace,
-                                       QStringLiteral("Workspace ID"),
-                                       FieldKind::text,
-                                       true,
-                                       QStringLiteral("wrkspc_..."),
-                                       QStringLiteral("This key is not scoped to a workspace, so it has to name one."),
-                                       std::nullopt};
+    static const ConnectionField field{
+        SecretKey::anthropicWorkspace,
+        QStringLiteral("Workspace ID"),
+        FieldKind::text,
+        true,
+        QStringLiteral("wrkspc_..."),
+        QStringLiteral("This key is not scoped to a workspace, so it has to name one."),
+        std::nullopt};
     return field;
 }
 
@@ -52,7 +53,8 @@ QCoro::Task<TestResult> testAnthropic(std::optional<QString> key, std::optional<
         co_return co_await http.send(request);
     };
     const auto unreachable = [](const std::exception& e) {
-        return TestResult::fail(QStringLiteral("Could not reach ") + anthropicHost + QStringLiteral(": ") + errorText(e));
+        return TestResult::fail(QStringLiteral("Could not reach ") + anthropicHost + QStringLiteral(": ") +
+                                errorText(e));
     };
 
     HTTPResponse r;
@@ -68,20 +70,26 @@ QCoro::Task<TestResult> testAnthropic(std::optional<QString> key, std::optional<
     if (s >= 200 && s <= 299)
         co_return TestResult::pass(w.isEmpty() ? QStringLiteral("Key works.")
                                                : QStringLiteral("Key works, scoped to ") + w + u'.');
-    if (s == 429) co_return TestResult::pass(QStringLiteral("Key works. Rate limited right now, so Pindle will be slow."));
+    if (s == 429)
+        co_return TestResult::pass(
+            QStringLiteral("Key works. Rate limited right now, so Pindle will be slow."));
     if (s == 400 && t.contains(QStringLiteral("workspace"), Qt::CaseInsensitive)) {
-        const QString opening = QStringLiteral("This key is not scoped to a workspace, so every call has to name one. ");
+        const QString opening =
+            QStringLiteral("This key is not scoped to a workspace, so every call has to name one. ");
         const auto list = co_await listWorkspaces(k, http);
         if (list) {
             ConnectionField reveal = workspaceField();
             reveal.kind = FieldKind::choice;
             reveal.choices = *list;
-            co_return TestResult{false, opening + QStringLiteral("Pick the workspace below and save."), reveal};
+            co_return TestResult{false, opening + QStringLiteral("Pick the workspace below and save."),
+                                 reveal};
         }
-        co_return TestResult{false, opening + QStringLiteral("Paste the workspace ID below and save."), workspaceField()};
+        co_return TestResult{false, opening + QStringLiteral("Paste the workspace ID below and save."),
+                             workspaceField()};
     }
     if (s == 401 || s == 403)
-        co_return TestResult::fail(QStringLiteral("That key was rejected. Check it in the Anthropic console."));
+        co_return TestResult::fail(
+            QStringLiteral("That key was rejected. Check it in the Anthropic console."));
     QString message;
     if (const auto json = r.json()) {
         message = QString::number(s);
@@ -133,7 +141,8 @@ QCoro::Task<TestResult> testGithub(std::optional<QString> username, HTTPClient& 
     }
     if (r.status == 404) co_return TestResult::fail(QStringLiteral("No GitHub user called ") + u + u'.');
     if (!r.ok())
-        co_return TestResult::fail(QStringLiteral("Contribution graph answered ") + QString::number(r.status) + u'.');
+        co_return TestResult::fail(QStringLiteral("Contribution graph answered ") +
+                                   QString::number(r.status) + u'.');
     const auto json = r.json();
     const auto days = json && json->object() ? (*json)[QStringLiteral("contributions")] : std::nullopt;
     if (!days || !days->array() || days->items().isEmpty())
@@ -145,18 +154,22 @@ QCoro::Task<TestResult> testGithub(std::optional<QString> username, HTTPClient& 
         if (const auto n = t->members().first().number(); n && std::isfinite(*n) && std::abs(*n) < 9.2e18)
             total = static_cast<qint64>(*n);
     }
-    co_return TestResult::pass(u + QStringLiteral(": ") + QString::number(total) + QStringLiteral(" contributions over ") +
-                               QString::number(dayCount) + QStringLiteral(" days."));
+    co_return TestResult::pass(u + QStringLiteral(": ") + QString::number(total) +
+                               QStringLiteral(" contributions over ") + QString::number(dayCount) +
+                               QStringLiteral(" days."));
 }
 
-QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optional<QString> token, HTTPClient& http) {
+QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optional<QString> token,
+                                          HTTPClient& http) {
     QString base = trimmed(url);
     while (base.endsWith(u'/'))
         base.chop(1);
     const QString t = trimmed(token);
-    if (base.isEmpty() || t.isEmpty()) co_return TestResult::fail(QStringLiteral("Needs both the URL and a token."));
+    if (base.isEmpty() || t.isEmpty())
+        co_return TestResult::fail(QStringLiteral("Needs both the URL and a token."));
     static const JSRe scheme(QStringLiteral("^https?://"), QStringLiteral("i"));
-    if (!scheme.test(base)) co_return TestResult::fail(QStringLiteral("The URL has to start with http or https."));
+    if (!scheme.test(base))
+        co_return TestResult::fail(QStringLiteral("The URL has to start with http or https."));
     HTTPRequest request{QStringLiteral("GET"), base + QStringLiteral("/api/states"), {}, std::nullopt, 10};
     request.headers.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + t);
     request.headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
@@ -164,10 +177,13 @@ QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optio
     try {
         r = co_await http.send(request);
     } catch (const std::exception& e) {
-        co_return TestResult::fail(QStringLiteral("Could not reach ") + base + QStringLiteral(": ") + errorText(e));
+        co_return TestResult::fail(QStringLiteral("Could not reach ") + base + QStringLiteral(": ") +
+                                   errorText(e));
     }
     if (r.status == 401) co_return TestResult::fail(QStringLiteral("Home Assistant rejected that token."));
-    if (!r.ok()) co_return TestResult::fail(QStringLiteral("Home Assistant answered ") + QString::number(r.status) + u'.');
+    if (!r.ok())
+        co_return TestResult::fail(QStringLiteral("Home Assistant answered ") + QString::number(r.status) +
+                                   u'.');
     const auto json = r.json();
     const qsizetype n = json && json->array() ? json->items().size() : 0;
     co_return TestResult::pass(QString::number(n) + QStringLiteral(" entities visible."));

@@ -11,7 +11,18 @@
 namespace vetra {
 
 // The services and local tools the application can be connected to, in display order.
-enum class ConnectionId { anthropic, claude_code, codex, grok_cli, grok_bot, github, gmail, home_assistant, obsidian, youtube };
+enum class ConnectionId {
+    anthropic,
+    claude_code,
+    codex,
+    grok_cli,
+    grok_bot,
+    github,
+    gmail,
+    home_assistant,
+    obsidian,
+    youtube
+};
 QString rawValue(ConnectionId id);
 std::optional<ConnectionId> parseConnectionId(const QString& text);
 const QList<ConnectionId>& allConnectionIds();
@@ -87,7 +98,8 @@ struct Status {
 };
 // The first rule that applies: passive → ready; a required field missing → not set up with the
 // empty detail; no record → never checked; else the record decides.
-Status status(const ConnectionDef& def, const QMap<QString, bool>& present, const std::optional<TestRecord>& lastTest);
+Status status(const ConnectionDef& def, const QMap<QString, bool>& present,
+              const std::optional<TestRecord>& lastTest);
 
 // The entries of a save that may be written: keys of the connection's fields (and of the
 // revealed field), never a value holding a bullet (a masked secret sent back unchanged).
@@ -116,7 +128,8 @@ bool isBlocker(ConnectionId id, ConnectionState state);
 } // namespace Registry
 
 template <> struct JSONCodec<ConnectionId> : JSONTextEnumCodec<ConnectionId, rawValue, parseConnectionId> {};
-template <> struct JSONCodec<ConnectionState> : JSONTextEnumCodec<ConnectionState, rawValue, parseConnectionState> {};
+template <>
+struct JSONCodec<ConnectionState> : JSONTextEnumCodec<ConnectionState, rawValue, parseConnectionState> {};
 template <> struct JSONCodec<FieldKind> : JSONTextEnumCodec<FieldKind, rawValue, parseFieldKind> {};
 template <> struct JSONCodec<Choice> {
     static JSONValue encode(const Choice& c);

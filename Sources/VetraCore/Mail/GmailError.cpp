@@ -3,24 +3,32 @@
 namespace vetra {
 
 namespace {
-constexpr GmailFailureKind kKinds[] = {GmailFailureKind::no_client,       GmailFailureKind::not_connected,
-                                       GmailFailureKind::consent_revoked, GmailFailureKind::token_expired,
-                                       GmailFailureKind::offline,         GmailFailureKind::rate_limited,
-                                       GmailFailureKind::forbidden,       GmailFailureKind::server,
-                                       GmailFailureKind::unknown};
+constexpr GmailFailureKind kKinds[] = {
+    GmailFailureKind::no_client,     GmailFailureKind::not_connected, GmailFailureKind::consent_revoked,
+    GmailFailureKind::token_expired, GmailFailureKind::offline,       GmailFailureKind::rate_limited,
+    GmailFailureKind::forbidden,     GmailFailureKind::server,        GmailFailureKind::unknown};
 }
 
 QString rawValue(GmailFailureKind kind) {
     switch (kind) {
-    case GmailFailureKind::no_client: return QStringLiteral("no_client");
-    case GmailFailureKind::not_connected: return QStringLiteral("not_connected");
-    case GmailFailureKind::consent_revoked: return QStringLiteral("consent_revoked");
-    case GmailFailureKind::token_expired: return QStringLiteral("token_expired");
-    case GmailFailureKind::offline: return QStringLiteral("offline");
-    case GmailFailureKind::rate_limited: return QStringLiteral("rate_limited");
-    case GmailFailureKind::forbidden: return QStringLiteral("forbidden");
-    case GmailFailureKind::server: return QStringLiteral("server");
-    case GmailFailureKind::unknown: return QStringLiteral("unknown");
+    case GmailFailureKind::no_client:
+        return QStringLiteral("no_client");
+    case GmailFailureKind::not_connected:
+        return QStringLiteral("not_connected");
+    case GmailFailureKind::consent_revoked:
+        return QStringLiteral("consent_revoked");
+    case GmailFailureKind::token_expired:
+        return QStringLiteral("token_expired");
+    case GmailFailureKind::offline:
+        return QStringLiteral("offline");
+    case GmailFailureKind::rate_limited:
+        return QStringLiteral("rate_limited");
+    case GmailFailureKind::forbidden:
+        return QStringLiteral("forbidden");
+    case GmailFailureKind::server:
+        return QStringLiteral("server");
+    case GmailFailureKind::unknown:
+        return QStringLiteral("unknown");
     }
     return QString();
 }
@@ -38,26 +46,33 @@ const QList<GmailFailureKind>& allGmailFailureKinds() {
 
 QString sentence(GmailFailureKind kind) {
     switch (kind) {
-    case GmailFailureKind::no_client: return QStringLiteral("No Google client yet. Add one in Setup, then tap Connect.");
-    case GmailFailureKind::not_connected: return QStringLiteral("Gmail is not connected yet.");
+    case GmailFailureKind::no_client:
+        return QStringLiteral("No Google client yet. Add one in Setup, then tap Connect.");
+    case GmailFailureKind::not_connected:
+        return QStringLiteral("Gmail is not connected yet.");
     case GmailFailureKind::consent_revoked:
         return QStringLiteral("Google access was withdrawn. Connect again to restore it.");
     case GmailFailureKind::token_expired:
         return QStringLiteral("The Gmail session expired and could not be renewed. Connect again.");
-    case GmailFailureKind::offline: return QStringLiteral("No network, so Gmail could not be reached.");
-    case GmailFailureKind::rate_limited: return QStringLiteral("Gmail is rate limiting Pindle. Try again in a minute.");
+    case GmailFailureKind::offline:
+        return QStringLiteral("No network, so Gmail could not be reached.");
+    case GmailFailureKind::rate_limited:
+        return QStringLiteral("Gmail is rate limiting Pindle. Try again in a minute.");
     case GmailFailureKind::forbidden:
         return QStringLiteral(
             "Google refused the request. Check the Gmail API is enabled and the scopes were granted.");
-    case GmailFailureKind::server: return QStringLiteral("Gmail had a server error. Try again shortly.");
-    case GmailFailureKind::unknown: return QStringLiteral("Gmail could not be read.");
+    case GmailFailureKind::server:
+        return QStringLiteral("Gmail had a server error. Try again shortly.");
+    case GmailFailureKind::unknown:
+        return QStringLiteral("Gmail could not be read.");
     }
     return QString();
 }
 
 bool canConnect(GmailFailureKind kind) {
-    static constexpr GmailFailureKind curable[] = {GmailFailureKind::not_connected, GmailFailureKind::consent_revoked,
-                                                   GmailFailureKind::token_expired, GmailFailureKind::forbidden};
+    static constexpr GmailFailureKind curable[] = {
+        GmailFailureKind::not_connected, GmailFailureKind::consent_revoked, GmailFailureKind::token_expired,
+        GmailFailureKind::forbidden};
     for (GmailFailureKind k : curable)
         if (k == kind) return true;
     return false;

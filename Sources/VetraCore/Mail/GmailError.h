@@ -10,7 +10,17 @@
 namespace vetra {
 
 // What went wrong talking to Google on the user's behalf.
-enum class GmailFailureKind { no_client, not_connected, consent_revoked, token_expired, offline, rate_limited, forbidden, server, unknown };
+enum class GmailFailureKind {
+    no_client,
+    not_connected,
+    consent_revoked,
+    token_expired,
+    offline,
+    rate_limited,
+    forbidden,
+    server,
+    unknown
+};
 QString rawValue(GmailFailureKind kind);
 std::optional<GmailFailureKind> parseGmailFailureKind(const QString& text);
 const QList<GmailFailureKind>& allGmailFailureKinds();

@@ -76,7 +76,8 @@ bool TokenStore::exists() const {
 
 void TokenStore::write(const StoredTokens& tokens) const {
     const auto bytes = JSONCodec<StoredTokens>::encode(tokens).write();
-    if (!bytes) throw GmailError(GmailFailureKind::unknown, QStringLiteral("the token record could not be written"));
+    if (!bytes)
+        throw GmailError(GmailFailureKind::unknown, QStringLiteral("the token record could not be written"));
     slot_->write(*bytes);
 }
 
@@ -129,8 +130,9 @@ GoogleGrants GoogleAuth::grantsOf(const std::optional<QString>& scope) {
         if (piece.startsWith(prefix)) piece.remove(0, prefix.size());
         pieces.append(piece);
     }
-    return {pieces.contains(QStringLiteral("gmail.readonly")) || pieces.contains(QStringLiteral("gmail.modify")),
-            pieces.contains(QStringLiteral("calendar.readonly")) || pieces.contains(QStringLiteral("calendar"))};
+    return {
+        pieces.contains(QStringLiteral("gmail.readonly")) || pieces.contains(QStringLiteral("gmail.modify")),
+        pieces.contains(QStringLiteral("calendar.readonly")) || pieces.contains(QStringLiteral("calendar"))};
 }
 
 void GoogleAuth::rememberAccount(const QString& address) {
@@ -151,7 +153,8 @@ void GoogleAuth::setBrowser(OpenFn open) {
 }
 
 QString GoogleAuth::base64url(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QByteArray GoogleAuth::PKCE::random(int count) {
@@ -182,7 +185,8 @@ QString GoogleAuth::consentURL(const QString& clientId, const QString& redirectU
                                                       {"prompt", "consent"}};
     QStringList pairs;
     for (const auto& [name, value] : items)
-        pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
+        pairs.append(
+            QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
     return endpoints_.auth + u'?' + pairs.join(u'&');
 }
 
@@ -275,12 +279,14 @@ QCoro::Task<QString> GoogleAuth::accessToken(bool interactive) {
 QCoro::Task<QString> GoogleAuth::forceRefresh() {
     const auto record = tokens_.read();
     if (!record) throw GmailError(GmailFailureKind::not_connected);
-    if (!record->refresh_token) throw GmailError(GmailFailureKind::token_expired, QStringLiteral("no refresh token stored"));
+    if (!record->refresh_token)
+        throw GmailError(GmailFailureKind::token_expired, QStringLiteral("no refresh token stored"));
     const StoredTokens fresh = co_await refreshOnce(*record->refresh_token);
     co_return fresh.access_token;
 }
 
-QCoro::Task<void> GoogleAuth::fly(GoogleAuth* self, std::shared_ptr<detail::RefreshFlight> flight, QString token) {
+QCoro::Task<void> GoogleAuth::fly(GoogleAuth* self, std::shared_ptr<detail::RefreshFlight> flight,
+                                  QString token) {
     try {
         flight->result = co_await self->refresh(token);
     } catch (...) {
@@ -333,10 +339,12 @@ QCoro::Task<StoredTokens> GoogleAuth::exchange(QMap<QString, QString> fields) {
     const auto client = client_ ? client_() : std::nullopt;
     if (!client) throw GmailError(GmailFailureKind::no_client);
     fields.insert(QStringLiteral("client_id"), client->id);
-    if (client->secret && !client->secret->isEmpty()) fields.insert(QStringLiteral("client_secret"), *client->secret);
+    if (client->secret && !client->secret->isEmpty())
+        fields.insert(QStringLiteral("client_secret"), *client->secret);
 
     HTTPRequest request{QStringLiteral("POST"), endpoints_.token, {}, form(fields), 30};
-    request.headers.insert(QStringLiteral("content-type"), QStringLiteral("application/x-www-form-urlencoded"));
+    request.headers.insert(QStringLiteral("content-type"),
+                           QStringLiteral("application/x-www-form-urlencoded"));
     HTTPResponse response;
     try {
         response = co_await http_.send(std::move(request));
@@ -352,7 +360,9 @@ QCoro::Task<StoredTokens> GoogleAuth::exchange(QMap<QString, QString> fields) {
         QString code;
         if (json && json->object())
             if (const auto e = (*json)[QStringLiteral("error")]; e && e->string()) code = *e->string();
-        VLOG(QStringLiteral("google: token endpoint answered %1%2").arg(s).arg(code.isEmpty() ? QString() : " (" + code + ")"));
+        VLOG(QStringLiteral("google: token endpoint answered %1%2")
+                 .arg(s)
+                 .arg(code.isEmpty() ? QString() : " (" + code + ")"));
         const auto orAbsent = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
         const QString described = code.isEmpty() ? QStringLiteral("token endpoint %1").arg(s) : code;
         if (code == QLatin1String("invalid_grant"))

@@ -108,8 +108,9 @@ public:
     static constexpr double consentTimeoutSeconds = 600;
 
     // `endpoints` and `consentTimeout` are for tests against a local fake only.
-    GoogleAuth(ClientFn client, TokenStore tokens, HTTPClient& http, NowFn now, QStringList scopes, ListenFn listen,
-               Endpoints endpoints = Endpoints::google(), double consentTimeout = consentTimeoutSeconds);
+    GoogleAuth(ClientFn client, TokenStore tokens, HTTPClient& http, NowFn now, QStringList scopes,
+               ListenFn listen, Endpoints endpoints = Endpoints::google(),
+               double consentTimeout = consentTimeoutSeconds);
 
     const TokenStore& tokens() const { return tokens_; }
 
@@ -137,7 +138,8 @@ private:
     QCoro::Task<StoredTokens> refreshOnce(QString token);
     QCoro::Task<StoredTokens> refresh(QString token);
     QCoro::Task<StoredTokens> exchange(QMap<QString, QString> fields);
-    static QCoro::Task<void> fly(GoogleAuth* self, std::shared_ptr<detail::RefreshFlight> flight, QString token);
+    static QCoro::Task<void> fly(GoogleAuth* self, std::shared_ptr<detail::RefreshFlight> flight,
+                                 QString token);
     std::optional<StoredTokens> previous() const;
 
     ClientFn client_;

@@ -14,8 +14,8 @@ QByteArray reply(int status, const QString& text, bool html) {
                    .toUtf8()
              : text.toUtf8();
     const QByteArray reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Bad Request";
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\ncontent-type: " +
-           (html ? QByteArray("text/html; charset=utf-8") : QByteArray("text/plain")) +
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+           "\r\ncontent-type: " + (html ? QByteArray("text/html; charset=utf-8") : QByteArray("text/plain")) +
            "\r\ncontent-length: " + QByteArray::number(body.size()) + "\r\nconnection: close\r\n\r\n" + body;
 }
 
@@ -34,7 +34,8 @@ Handled handle(const QByteArray& received, const QString& expectedState) {
     const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
     const QString target = parts.size() >= 2 ? parts[1] : QStringLiteral("/");
     const QUrl url(QStringLiteral("http://127.0.0.1") + target, QUrl::TolerantMode);
-    if (!url.isValid() || url.path() != QLatin1String("/callback")) return {reply(404, "not found", false), {}};
+    if (!url.isValid() || url.path() != QLatin1String("/callback"))
+        return {reply(404, "not found", false), {}};
 
     QMap<QString, QString> query;
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
@@ -48,12 +49,15 @@ Handled handle(const QByteArray& received, const QString& expectedState) {
     if (!error.isEmpty()) {
         const GmailError failure =
             error == QLatin1String("access_denied")
-                ? GmailError(GmailFailureKind::not_connected, QStringLiteral("you declined the consent screen"))
+                ? GmailError(GmailFailureKind::not_connected,
+                             QStringLiteral("you declined the consent screen"))
                 : GmailError(GmailFailureKind::unknown, QStringLiteral("oauth error: ") + error);
         const QString shown = failure.detail().value_or(QString()).remove(QStringLiteral("oauth error: "));
-        return {reply(400, QStringLiteral("Google returned: ") + shown + QStringLiteral(". You can close this tab."),
-                      true),
-                Verdict(failure)};
+        return {
+            reply(400,
+                  QStringLiteral("Google returned: ") + shown + QStringLiteral(". You can close this tab."),
+                  true),
+            Verdict(failure)};
     }
     const QString code = query.value(QStringLiteral("code"));
     if (code.isEmpty()) {

@@ -26,15 +26,20 @@ Connections* build() {
     const auto announceGoogle = [] {
         if (hub) hub->announce({ConnectionId::gmail});
     };
-    auto values = SecretSlots::make(SecretSlots::credentialsAccount(), SecretSlots::credentialsLabel(), announceAll);
-    auto tokens = SecretSlots::make(SecretSlots::googleTokensAccount(), SecretSlots::googleTokensLabel(), announceGoogle);
+    auto values =
+        SecretSlots::make(SecretSlots::credentialsAccount(), SecretSlots::credentialsLabel(), announceAll);
+    auto tokens = SecretSlots::make(SecretSlots::googleTokensAccount(), SecretSlots::googleTokensLabel(),
+                                    announceGoogle);
 
     auto vault = std::make_shared<Vault>(values, DotEnv::forThisProcess(), &VetraStore::shared());
     Vault* client = vault.get();
     HTTPClient& http = URLSessionHTTP::shared();
-    auto google = std::make_shared<GoogleAuth>(
-        [client] { return Connections::googleClient(*client); }, TokenStore(tokens), http, [] { return Clock::now(); },
-        googleScopes(), [](const QString& state) -> std::unique_ptr<LoopbackListener> { return LoopbackServer::start(state); });
+    auto google =
+        std::make_shared<GoogleAuth>([client] { return Connections::googleClient(*client); },
+                                     TokenStore(tokens), http, [] { return Clock::now(); }, googleScopes(),
+                                     [](const QString& state) -> std::unique_ptr<LoopbackListener> {
+                                         return LoopbackServer::start(state);
+                                     });
 
     Connections::Parts parts;
     parts.vault = vault;
@@ -63,7 +68,8 @@ Opener& browser() {
     static Opener opener = [](const QString& url) {
         const QUrl parsed(url, QUrl::StrictMode);
         const QString scheme = parsed.scheme().toLower();
-        if (!parsed.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) return false;
+        if (!parsed.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+            return false;
         return QDesktopServices::openUrl(parsed);
     };
     return opener;

@@ -86,7 +86,8 @@ QCoro::Task<QString> LoopbackServer::waitForCode(double timeoutSeconds) {
             timeout_ = new QTimer(this);
             timeout_->setSingleShot(true);
             connect(timeout_, &QTimer::timeout, this, [this] {
-                deliver(GmailError(GmailFailureKind::not_connected, QStringLiteral("the consent page was never finished")));
+                deliver(GmailError(GmailFailureKind::not_connected,
+                                   QStringLiteral("the consent page was never finished")));
             });
         }
         timeout_->start(static_cast<int>(std::clamp(std::ceil(timeoutSeconds * 1000.0), 0.0, 2e9)));
@@ -106,7 +107,8 @@ QCoro::Task<QString> LoopbackServer::waitForCode(double timeoutSeconds) {
 void LoopbackServer::stop() {
     if (server_) server_->close();
     if (timeout_) timeout_->stop();
-    if (waiting_) deliver(GmailError(GmailFailureKind::not_connected, QStringLiteral("consent was cancelled")));
+    if (waiting_)
+        deliver(GmailError(GmailFailureKind::not_connected, QStringLiteral("consent was cancelled")));
 }
 
 } // namespace vetra

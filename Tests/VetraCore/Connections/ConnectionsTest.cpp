@@ -1,9 +1,9 @@
 #include "VetraCore/Connections/Connections.h"
-#include "VetraCore/Connections/MemorySlot.h"
-#include "VetraCore/Store/VetraStore.h"
-#include "Support/TempDir.h"
 #include "FakeHTTP.h"
 #include "FakeSlot.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Store/VetraStore.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,14 @@ struct Hub {
         : values(std::make_shared<FakeSlot>(std::move(blob))) {
         vault = std::make_shared<Vault>(values, env, &store);
         Vault* v = vault.get();
-        google = std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); }, TokenStore(tokens), http,
-                                              [this] { return now; }, googleScopes(),
-                                              [](const QString&) -> std::unique_ptr<LoopbackListener> {
-                                                  throw LoopbackFailure(QString(), "no listener in this test");
-                                              });
-        hub = std::make_unique<Connections>(Connections::Parts{vault, &store, &http, google, [this] { return now; }, dir.path()});
+        google =
+            std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); }, TokenStore(tokens),
+                                         http, [this] { return now; }, googleScopes(),
+                                         [](const QString&) -> std::unique_ptr<LoopbackListener> {
+                                             throw LoopbackFailure(QString(), "no listener in this test");
+                                         });
+        hub = std::make_unique<Connections>(
+            Connections::Parts{vault, &store, &http, google, [this] { return now; }, dir.path()});
         listening = hub->onChange([this](const QList<ConnectionId>& ids) { heard.append(ids); });
     }
     ConnectionView view(ConnectionId id) { return hub->view(*Registry::find(id)); }
@@ -68,7 +70,9 @@ TEST(Connections, ListsTenViewsOnAnEmptyMachine) {
 
 TEST(Connections, ValuesAreMaskedAndSayWhereTheyComeFrom) {
     Hub h({{"HOME_ASSISTANT_URL", "http://ha.local:8123"}, {"ANTHROPIC_API_KEY", "sk-ant-0123456789abcdef"}},
-          Vault::encode({{"GITHUB_TOKEN", "ghp_short"}, {"GITHUB_USERNAME", "  "}, {"HOME_ASSISTANT_TOKEN", "eyJ0123456789ABCDEFGH"}}));
+          Vault::encode({{"GITHUB_TOKEN", "ghp_short"},
+                         {"GITHUB_USERNAME", "  "},
+                         {"HOME_ASSISTANT_TOKEN", "eyJ0123456789ABCDEFGH"}}));
     const auto ha = h.view(ConnectionId::home_assistant);
     EXPECT_EQ(ha.values["HOME_ASSISTANT_URL"], "http://ha.local:8123"); // text fields are not masked
     EXPECT_EQ(ha.sources["HOME_ASSISTANT_URL"], ValueSource::env);
@@ -80,7 +84,8 @@ TEST(Connections, ValuesAreMaskedAndSayWhereTheyComeFrom) {
     EXPECT_EQ(gh.values["GITHUB_USERNAME"], "");
     EXPECT_EQ(gh.sources["GITHUB_USERNAME"], ValueSource::none); // blank does not count
     EXPECT_EQ(gh.state, ConnectionState::not_set_up);
-    EXPECT_EQ(h.view(ConnectionId::anthropic).values["ANTHROPIC_API_KEY"], "sk-a" + QString(10, QChar(0x2022)) + "cdef");
+    EXPECT_EQ(h.view(ConnectionId::anthropic).values["ANTHROPIC_API_KEY"],
+              "sk-a" + QString(10, QChar(0x2022)) + "cdef");
     EXPECT_EQ(h.hub->vaultFacts(), (std::pair<int, bool>{2, true})); // the blank username is not a value
 }
 
@@ -96,7 +101,8 @@ TEST(Connections, SaveWritesTestsRemembersAndAnnouncesTwice) {
     h.http.onJSON("https://github-contributions-api.jogruber.de/v4/octo", 200,
                   JSONValue::object({{"contributions", JSONValue::array({1})}}));
     h.now = 7000;
-    const auto views = run(h.hub->save(ConnectionId::github, {{"GITHUB_USERNAME", "octo"}, {"GITHUB_TOKEN", ""}})).value;
+    const auto views =
+        run(h.hub->save(ConnectionId::github, {{"GITHUB_USERNAME", "octo"}, {"GITHUB_TOKEN", ""}})).value;
     ASSERT_TRUE(views);
     EXPECT_EQ((*views)[5].state, ConnectionState::connected);
     EXPECT_EQ((*views)[5].detail, "octo: 1 contributions over 1 days.");
@@ -115,16 +121,19 @@ TEST(Connections, SaveWritesTestsRemembersAndAnnouncesTwice) {
     // A refused write is remembered with its sentence, announced once, and nothing is tested.
     h.values->isAvailable = false;
     const auto refused = run(h.hub->save(ConnectionId::github, {{"GITHUB_USERNAME", "other"}})).value;
-    EXPECT_EQ((*refused)[5].detail, "The system keychain is not available, so Pindle will not write this key to disk.");
+    EXPECT_EQ((*refused)[5].detail,
+              "The system keychain is not available, so Pindle will not write this key to disk.");
     EXPECT_EQ(h.heard.size(), 1);
     EXPECT_EQ(h.http.sent.size(), 1);
 }
 
 TEST(Connections, TestsWithoutAProbeAndWithAnInstalledOne) {
     Hub h({{"ANTHROPIC_API_KEY", "sk-ant-k"}});
-    EXPECT_EQ(*run(h.hub->test(ConnectionId::claude_code)).value, TestResult::fail("No test for claude_code."));
+    EXPECT_EQ(*run(h.hub->test(ConnectionId::claude_code)).value,
+              TestResult::fail("No test for claude_code."));
     EXPECT_EQ(h.hub->records().value("claude_code").message, "No test for claude_code.");
-    h.hub->installProbe(ConnectionId::claude_code, []() -> QCoro::Task<TestResult> { co_return TestResult::pass("claude 2.1"); });
+    h.hub->installProbe(ConnectionId::claude_code,
+                        []() -> QCoro::Task<TestResult> { co_return TestResult::pass("claude 2.1"); });
     EXPECT_EQ(*run(h.hub->test(ConnectionId::claude_code)).value, TestResult::pass("claude 2.1"));
     EXPECT_EQ(h.view(ConnectionId::claude_code).state, ConnectionState::connected);
     EXPECT_TRUE(h.heard.isEmpty()); // test alone announces nothing
@@ -139,7 +148,8 @@ TEST(Connections, ARevealedFieldShowsUntilAPassingTest) {
     Hub h({}, Vault::encode({{"ANTHROPIC_API_KEY", "sk-ant-key"}}));
     h.http.onText("https://api.anthropic.com/v1/messages", 400, "workspace needed");
     h.http.onJSON("https://api.anthropic.com/v1/organizations/workspaces", 200,
-                  JSONValue::object({{"data", JSONValue::array({JSONValue::object({{"id", "w1"}, {"name", "Main"}})})}}));
+                  JSONValue::object(
+                      {{"data", JSONValue::array({JSONValue::object({{"id", "w1"}, {"name", "Main"}})})}}));
     run(h.hub->test(ConnectionId::anthropic));
     auto fields = h.view(ConnectionId::anthropic).fields;
     EXPECT_EQ(fields.size(), 3);
@@ -148,7 +158,8 @@ TEST(Connections, ARevealedFieldShowsUntilAPassingTest) {
 
     h.http.onText("https://api.anthropic.com/v1/messages", 500, "");
     run(h.hub->test(ConnectionId::anthropic));
-    EXPECT_EQ(h.view(ConnectionId::anthropic).fields[1].kind, FieldKind::choice); // failed without reveal: kept
+    EXPECT_EQ(h.view(ConnectionId::anthropic).fields[1].kind,
+              FieldKind::choice); // failed without reveal: kept
     h.http.onText("https://api.anthropic.com/v1/messages", 200, "{}");
     run(h.hub->test(ConnectionId::anthropic));
     EXPECT_EQ(h.view(ConnectionId::anthropic).fields[1].kind, FieldKind::text);
@@ -156,15 +167,18 @@ TEST(Connections, ARevealedFieldShowsUntilAPassingTest) {
 
 TEST(Connections, MalformedRecordsReadAsNoneAndTheNextTestWritesOnlyItsOwn) {
     Hub h;
-    h.store.write(JSONObject{{"connectionTests", JSONValue::object({{"github", JSONValue::object({{"ok", true}, {"message", "m"}, {"at", 1}})},
-                                                                    {"anthropic", JSONValue::object({{"ok", "yes"}})}})}});
+    h.store.write(JSONObject{
+        {"connectionTests",
+         JSONValue::object({{"github", JSONValue::object({{"ok", true}, {"message", "m"}, {"at", 1}})},
+                            {"anthropic", JSONValue::object({{"ok", "yes"}})}})}});
     EXPECT_TRUE(h.hub->records().isEmpty());
     run(h.hub->test(ConnectionId::codex));
     EXPECT_EQ(h.hub->records().keys(), QStringList{"codex"});
 }
 
 TEST(Connections, DisconnectGoogleSignsOutButKeepsTheClient) {
-    Hub h({}, Vault::encode({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "GOCSPX-abcdefghijkl"}}));
+    Hub h({},
+          Vault::encode({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "GOCSPX-abcdefghijkl"}}));
     h.signIn("");
     EXPECT_EQ(h.view(ConnectionId::gmail).google, (ConnectionView::GoogleView{true, true, false, ""}));
     const auto views = h.hub->disconnect(ConnectionId::gmail);
@@ -180,12 +194,13 @@ TEST(Connections, DisconnectGoogleSignsOutButKeepsTheClient) {
 
 TEST(Connections, SentencesForTheAssistant) {
     Hub h;
-    EXPECT_EQ(h.hub->statusSentence(),
-              "Connected: YouTube music. Not set up: Anthropic, Claude Code, Codex CLI, Grok CLI, Grok Bot, GitHub, "
-              "Google, Home Assistant, Obsidian.");
+    EXPECT_EQ(h.hub->statusSentence(), "Connected: YouTube music. Not set up: Anthropic, Claude Code, Codex "
+                                       "CLI, Grok CLI, Grok Bot, GitHub, "
+                                       "Google, Home Assistant, Obsidian.");
     EXPECT_EQ(*run(h.hub->testSentence("weather")).value, "Pindle has no connection called \"weather\".");
     EXPECT_TRUE(h.heard.isEmpty());
-    EXPECT_EQ(*run(h.hub->testSentence("check my mail")).value, "Google: not working. Needs the client ID and secret.");
+    EXPECT_EQ(*run(h.hub->testSentence("check my mail")).value,
+              "Google: not working. Needs the client ID and secret.");
     EXPECT_EQ(h.heard, (QList<QList<ConnectionId>>{{ConnectionId::gmail}}));
     h.listening.cancel();
     run(h.hub->testSentence("mail"));
@@ -193,15 +208,16 @@ TEST(Connections, SentencesForTheAssistant) {
 }
 
 TEST(Connections, SweepTestsCompleteUntestedConnectionsOnce) {
-    Hub h({{"GITHUB_USERNAME", "from-env"}}, Vault::encode({{"HOME_ASSISTANT_URL", "http://ha"}, {"HOME_ASSISTANT_TOKEN", "t"}}));
+    Hub h({{"GITHUB_USERNAME", "from-env"}},
+          Vault::encode({{"HOME_ASSISTANT_URL", "http://ha"}, {"HOME_ASSISTANT_TOKEN", "t"}}));
     h.http.onJSON("http://ha/api/states", 200, JSONValue::array({}));
     h.hub->sweep();
     ASSERT_TRUE(waitUntil([&] { return !h.heard.isEmpty(); }));
     // GitHub's username is only in the environment, which does not count; connections
     // without required fields are complete as they are.
     using C = ConnectionId;
-    EXPECT_EQ(h.heard, (QList<QList<ConnectionId>>{
-                           {C::claude_code, C::codex, C::grok_cli, C::grok_bot, C::home_assistant, C::obsidian}}));
+    EXPECT_EQ(h.heard, (QList<QList<ConnectionId>>{{C::claude_code, C::codex, C::grok_cli, C::grok_bot,
+                                                    C::home_assistant, C::obsidian}}));
     EXPECT_EQ(h.hub->records().value("home_assistant").message, "0 entities visible.");
     h.hub->sweep();
     QCoreApplication::processEvents();
@@ -225,27 +241,70 @@ TEST(Connections, GoogleCheckSentences) {
     const auto profile = HTTPResponse::withJSON(200, JSONValue::object({{"emailAddress", "me@example.com"}}));
     const auto primary = HTTPResponse::withJSON(200, JSONValue::object({{"id", "cal@example.com"}}));
     const Case cases[] = {
-        {"both", {true, true}, profile, primary, TestResult::pass("me@example.com. Gmail and Calendar connected."), "me@example.com"},
-        {"gmail only", {true, false}, profile, std::nullopt,
-         TestResult::pass("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."), "me@example.com"},
-        {"calendar only", {false, true}, std::nullopt, primary,
-         TestResult::pass("cal@example.com. Calendar connected. Gmail was not granted."), "cal@example.com"},
-        {"gmail 401", {true, true}, HTTPResponse::withText(401, ""), primary,
-         TestResult::pass("cal@example.com. Calendar connected. Gmail failed: Gmail answered 401."), "cal@example.com"},
-        {"calendar off", {true, true}, profile, HTTPResponse::withText(403, "reason: service_disabled"),
-         TestResult::pass("me@example.com. Gmail connected. Calendar: the Calendar API is off in your Cloud project. "
-                          "Enable it, then tap Test."), "me@example.com"},
-        {"calendar refused", {true, true}, profile, HTTPResponse::withText(403, "nope"),
-         TestResult::pass("me@example.com. Gmail connected. Calendar: Google refused Calendar. Tap Add Calendar and approve it."),
+        {"both",
+         {true, true},
+         profile,
+         primary,
+         TestResult::pass("me@example.com. Gmail and Calendar connected."),
          "me@example.com"},
-        {"calendar 500", {true, true}, profile, HTTPResponse::withText(500, ""),
-         TestResult::pass("me@example.com. Gmail connected. Calendar: Calendar answered 500"), "me@example.com"},
-        {"profile without address", {true, false}, HTTPResponse::withJSON(200, JSONValue::object({})), std::nullopt,
-         TestResult::pass("connected. Gmail connected. Calendar not added yet. Tap Add Calendar."), ""},
-        {"neither", {false, false}, std::nullopt, std::nullopt,
-         TestResult::fail("Gmail was not granted. Calendar not added yet. Tap Add Calendar."), ""},
-        {"offline", {true, false}, HTTPTransportError("Could not connect to the server."), std::nullopt,
-         TestResult::fail("Gmail failed: Could not connect to the server.. Calendar not added yet. Tap Add Calendar."), ""},
+        {"gmail only",
+         {true, false},
+         profile,
+         std::nullopt,
+         TestResult::pass("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."),
+         "me@example.com"},
+        {"calendar only",
+         {false, true},
+         std::nullopt,
+         primary,
+         TestResult::pass("cal@example.com. Calendar connected. Gmail was not granted."),
+         "cal@example.com"},
+        {"gmail 401",
+         {true, true},
+         HTTPResponse::withText(401, ""),
+         primary,
+         TestResult::pass("cal@example.com. Calendar connected. Gmail failed: Gmail answered 401."),
+         "cal@example.com"},
+        {"calendar off",
+         {true, true},
+         profile,
+         HTTPResponse::withText(403, "reason: service_disabled"),
+         TestResult::pass(
+             "me@example.com. Gmail connected. Calendar: the Calendar API is off in your Cloud project. "
+             "Enable it, then tap Test."),
+         "me@example.com"},
+        {"calendar refused",
+         {true, true},
+         profile,
+         HTTPResponse::withText(403, "nope"),
+         TestResult::pass("me@example.com. Gmail connected. Calendar: Google refused Calendar. Tap Add "
+                          "Calendar and approve it."),
+         "me@example.com"},
+        {"calendar 500",
+         {true, true},
+         profile,
+         HTTPResponse::withText(500, ""),
+         TestResult::pass("me@example.com. Gmail connected. Calendar: Calendar answered 500"),
+         "me@example.com"},
+        {"profile without address",
+         {true, false},
+         HTTPResponse::withJSON(200, JSONValue::object({})),
+         std::nullopt,
+         TestResult::pass("connected. Gmail connected. Calendar not added yet. Tap Add Calendar."),
+         ""},
+        {"neither",
+         {false, false},
+         std::nullopt,
+         std::nullopt,
+         TestResult::fail("Gmail was not granted. Calendar not added yet. Tap Add Calendar."),
+         ""},
+        {"offline",
+         {true, false},
+         HTTPTransportError("Could not connect to the server."),
+         std::nullopt,
+         TestResult::fail(
+             "Gmail failed: Could not connect to the server.. Calendar not added yet. Tap Add Calendar."),
+         ""},
     };
     for (const Case& c : cases) {
         Hub h;
@@ -254,7 +313,8 @@ TEST(Connections, GoogleCheckSentences) {
         if (c.calendarAnswer) h.http.on(calendar, *c.calendarAnswer);
         EXPECT_EQ(*run(h.hub->googleCheck("a-tok", c.grants)).value, c.want) << c.name;
         EXPECT_EQ(h.google->account(), c.stored) << c.name;
-        EXPECT_EQ(h.http.sent.size(), int(c.gmailAnswer.has_value()) + int(c.calendarAnswer.has_value())) << c.name;
+        EXPECT_EQ(h.http.sent.size(), int(c.gmailAnswer.has_value()) + int(c.calendarAnswer.has_value()))
+            << c.name;
         for (const HTTPRequest& r : h.http.sent)
             EXPECT_EQ(r.headers.value("authorization"), "Bearer a-tok");
     }
@@ -269,16 +329,19 @@ TEST(Connections, CheckGoogleNeedsTheSetupFieldsAndATokenAndConnectFailsWithoutA
     Hub h({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "s"}});
     EXPECT_EQ(*run(h.hub->checkGoogle()).value, TestResult::fail("Not connected yet. Tap Connect."));
     h.signIn("https://www.googleapis.com/auth/gmail.readonly");
-    h.http.onJSON("https://gmail.googleapis.com/", 200, JSONValue::object({{"emailAddress", "me@example.com"}}));
+    h.http.onJSON("https://gmail.googleapis.com/", 200,
+                  JSONValue::object({{"emailAddress", "me@example.com"}}));
     EXPECT_EQ(*run(h.hub->test(ConnectionId::gmail)).value,
               TestResult::pass("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."));
-    EXPECT_EQ(h.view(ConnectionId::gmail).google, (ConnectionView::GoogleView{true, true, false, "me@example.com"}));
+    EXPECT_EQ(h.view(ConnectionId::gmail).google,
+              (ConnectionView::GoogleView{true, true, false, "me@example.com"}));
 
     Hub none;
     int opened = 0;
     EXPECT_EQ(*run(none.hub->connectGoogle([&](const QString&) { ++opened; })).value,
               TestResult::fail("No Google client yet. Add one in Setup, then tap Connect."));
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(none.hub->records().value("gmail").message, "No Google client yet. Add one in Setup, then tap Connect.");
+    EXPECT_EQ(none.hub->records().value("gmail").message,
+              "No Google client yet. Add one in Setup, then tap Connect.");
     EXPECT_EQ(none.heard, (QList<QList<ConnectionId>>{{ConnectionId::gmail}}));
 }

@@ -1,10 +1,10 @@
 #include "VetraCore/Connections/Probes.h"
-#include "Support/TempDir.h"
 #include "FakeHTTP.h"
+#include "Support/TempDir.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace vetra;
@@ -15,7 +15,8 @@ const QString messages = "https://api.anthropic.com/v1/messages";
 const QString workspaces = "https://api.anthropic.com/v1/organizations/workspaces";
 
 TestResult anthropic(FakeHTTP& http, std::optional<QString> key = QString(" sk-ant-k "),
-                     std::optional<QString> workspace = std::nullopt, std::optional<QString> model = std::nullopt) {
+                     std::optional<QString> workspace = std::nullopt,
+                     std::optional<QString> model = std::nullopt) {
     return *run(Probes::testAnthropic(key, workspace, model, http)).value;
 }
 } // namespace
@@ -30,17 +31,39 @@ TEST(Probes, AnthropicAnswers) {
     const QString opening = "This key is not scoped to a workspace, so every call has to name one. ";
     const Case cases[] = {
         {"works", {HTTPResponse::withText(200, "{}")}, true, "Key works."},
-        {"rate limited", {HTTPResponse::withText(429, "")}, true, "Key works. Rate limited right now, so Pindle will be slow."},
-        {"rejected", {HTTPResponse::withText(401, "")}, false, "That key was rejected. Check it in the Anthropic console."},
-        {"thinking retried once", {HTTPResponse::withText(400, "thinking is not supported"), HTTPResponse::withText(200, "{}")},
-         true, "Key works."},
-        {"JSON error message", {HTTPResponse::withJSON(500, JSONValue::object({{"error", JSONValue::object({{"message", "Overloaded"}})}}))},
-         false, "Overloaded"},
-        {"HTML page", {HTTPResponse::withText(502, "<html>" + QString(200, 'x'))}, false, "502: <html>" + QString(114, 'x')},
-        {"JSON without error", {HTTPResponse::withJSON(404, JSONValue::object({{"type", "x"}}))}, false, "404"},
-        {"long message", {HTTPResponse::withJSON(400, JSONValue::object({{"error", JSONValue::object({{"message", QString(300, 'm')}})}}))},
-         false, QString(160, 'm')},
-        {"unreachable", {HTTPTransportError("The request timed out.", QString("5"))}, false,
+        {"rate limited",
+         {HTTPResponse::withText(429, "")},
+         true,
+         "Key works. Rate limited right now, so Pindle will be slow."},
+        {"rejected",
+         {HTTPResponse::withText(401, "")},
+         false,
+         "That key was rejected. Check it in the Anthropic console."},
+        {"thinking retried once",
+         {HTTPResponse::withText(400, "thinking is not supported"), HTTPResponse::withText(200, "{}")},
+         true,
+         "Key works."},
+        {"JSON error message",
+         {HTTPResponse::withJSON(
+             500, JSONValue::object({{"error", JSONValue::object({{"message", "Overloaded"}})}}))},
+         false,
+         "Overloaded"},
+        {"HTML page",
+         {HTTPResponse::withText(502, "<html>" + QString(200, 'x'))},
+         false,
+         "502: <html>" + QString(114, 'x')},
+        {"JSON without error",
+         {HTTPResponse::withJSON(404, JSONValue::object({{"type", "x"}}))},
+         false,
+         "404"},
+        {"long message",
+         {HTTPResponse::withJSON(
+             400, JSONValue::object({{"error", JSONValue::object({{"message", QString(300, 'm')}})}}))},
+         false,
+         QString(160, 'm')},
+        {"unreachable",
+         {HTTPTransportError("The request timed out.", QString("5"))},
+         false,
          "Could not reach api.anthropic.com: The request timed out."},
     };
     for (const Case& c : cases) {
@@ -80,8 +103,9 @@ TEST(Probes, AnthropicAnswers) {
     FakeHTTP pick;
     pick.onText(messages, 400, "Please pass a Workspace id");
     pick.onJSON(workspaces, 200,
-                JSONValue::object({{"data", JSONValue::array({JSONValue::object({{"id", "w1"}, {"name", "Main"}}),
-                                                              JSONValue::object({{"id", "w2"}, {"name", ""}}), 7})}}));
+                JSONValue::object(
+                    {{"data", JSONValue::array({JSONValue::object({{"id", "w1"}, {"name", "Main"}}),
+                                                JSONValue::object({{"id", "w2"}, {"name", ""}}), 7})}}));
     const TestResult picked = anthropic(pick);
     EXPECT_EQ(picked.message, opening + "Pick the workspace below and save.");
     ASSERT_TRUE(picked.reveal);
@@ -99,15 +123,18 @@ TEST(Probes, AnthropicAnswers) {
 TEST(Probes, GithubAndHomeAssistant) {
     FakeHTTP gh;
     gh.onJSON("https://github-contributions-api.jogruber.de/v4/a%2Fb?y=last", 404, JSONValue::object({}));
-    EXPECT_EQ(*run(Probes::testGithub(QString(" a/b "), gh)).value, TestResult::fail("No GitHub user called a/b."));
+    EXPECT_EQ(*run(Probes::testGithub(QString(" a/b "), gh)).value,
+              TestResult::fail("No GitHub user called a/b."));
     ASSERT_EQ(gh.sent.size(), 1);
 
     const std::tuple<const char*, FakeHTTP::Answer, TestResult> githubCases[] = {
         {"total by first key",
-         HTTPResponse::withJSON(200, JSONValue::object({{"total", JSONValue::object({{"2024", 10.9}, {"lastYear", 3}})},
-                                                        {"contributions", JSONValue::array({1, 2, 3})}})),
+         HTTPResponse::withJSON(
+             200, JSONValue::object({{"total", JSONValue::object({{"2024", 10.9}, {"lastYear", 3}})},
+                                     {"contributions", JSONValue::array({1, 2, 3})}})),
          TestResult::pass("octo: 10 contributions over 3 days.")},
-        {"no total", HTTPResponse::withJSON(200, JSONValue::object({{"contributions", JSONValue::array({1, 2})}})),
+        {"no total",
+         HTTPResponse::withJSON(200, JSONValue::object({{"contributions", JSONValue::array({1, 2})}})),
          TestResult::pass("octo: 2 contributions over 2 days.")},
         {"empty", HTTPResponse::withJSON(200, JSONValue::object({{"contributions", JSONArray()}})),
          TestResult::fail("No contribution data for octo.")},
@@ -126,10 +153,14 @@ TEST(Probes, GithubAndHomeAssistant) {
     const std::tuple<const char*, QString, FakeHTTP::Answer, TestResult> haCases[] = {
         {"three slashes", "http://ha.local:8123///", HTTPResponse::withJSON(200, JSONValue::array({1, 2})),
          TestResult::pass("2 entities visible.")},
-        {"capital scheme", "HTTPS://ha", HTTPResponse::withJSON(200, JSONValue::object({})), TestResult::pass("0 entities visible.")},
-        {"no scheme", "ha.local", HTTPResponse(), TestResult::fail("The URL has to start with http or https.")},
-        {"rejected", "http://ha", HTTPResponse::withText(401, ""), TestResult::fail("Home Assistant rejected that token.")},
-        {"forbidden", "http://ha", HTTPResponse::withText(403, ""), TestResult::fail("Home Assistant answered 403.")},
+        {"capital scheme", "HTTPS://ha", HTTPResponse::withJSON(200, JSONValue::object({})),
+         TestResult::pass("0 entities visible.")},
+        {"no scheme", "ha.local", HTTPResponse(),
+         TestResult::fail("The URL has to start with http or https.")},
+        {"rejected", "http://ha", HTTPResponse::withText(401, ""),
+         TestResult::fail("Home Assistant rejected that token.")},
+        {"forbidden", "http://ha", HTTPResponse::withText(403, ""),
+         TestResult::fail("Home Assistant answered 403.")},
         {"offline", "http://ha/", HTTPTransportError("Could not connect to the server."),
          TestResult::fail("Could not reach http://ha: Could not connect to the server.")},
     };
@@ -139,7 +170,8 @@ TEST(Probes, GithubAndHomeAssistant) {
         http.on("HTTP", answer);
         EXPECT_EQ(*run(Probes::testHomeAssistant(url, QString(" tok "), http)).value, want) << name;
         if (want.ok) {
-            EXPECT_TRUE(http.sent[0].url.endsWith("/api/states") && !http.sent[0].url.contains("///")) << name;
+            EXPECT_TRUE(http.sent[0].url.endsWith("/api/states") && !http.sent[0].url.contains("///"))
+                << name;
             EXPECT_EQ(http.sent[0].headers.value("authorization"), "Bearer tok");
         }
     }

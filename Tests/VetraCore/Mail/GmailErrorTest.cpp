@@ -14,7 +14,8 @@ TEST(GmailError, KindsSentencesAndWhoConnectingCures) {
         {K::token_expired, "The Gmail session expired and could not be renewed. Connect again.", true},
         {K::offline, "No network, so Gmail could not be reached.", false},
         {K::rate_limited, "Gmail is rate limiting Pindle. Try again in a minute.", false},
-        {K::forbidden, "Google refused the request. Check the Gmail API is enabled and the scopes were granted.", true},
+        {K::forbidden,
+         "Google refused the request. Check the Gmail API is enabled and the scopes were granted.", true},
         {K::server, "Gmail had a server error. Try again shortly.", false},
         {K::unknown, "Gmail could not be read.", false},
     };
@@ -31,11 +32,15 @@ TEST(GmailError, KindsSentencesAndWhoConnectingCures) {
 
 TEST(GmailError, DescriptionCarriesTheDetailInParenthesesEvenWhenEmpty) {
     EXPECT_EQ(GmailError(GmailFailureKind::not_connected).description(), "Gmail is not connected yet.");
-    EXPECT_EQ(GmailError(GmailFailureKind::not_connected, QString("the consent page was never finished")).description(),
+    EXPECT_EQ(GmailError(GmailFailureKind::not_connected, QString("the consent page was never finished"))
+                  .description(),
               "Gmail is not connected yet. (the consent page was never finished)");
-    EXPECT_EQ(GmailError(GmailFailureKind::unknown, QString("")).description(), "Gmail could not be read. ()");
-    EXPECT_FALSE(GmailError(GmailFailureKind::server, QString("x"), 500) == GmailError(GmailFailureKind::server, QString("x"), 502));
-    EXPECT_TRUE(GmailError(GmailFailureKind::server, QString("x"), 500) == GmailError(GmailFailureKind::server, QString("x"), 500));
+    EXPECT_EQ(GmailError(GmailFailureKind::unknown, QString("")).description(),
+              "Gmail could not be read. ()");
+    EXPECT_FALSE(GmailError(GmailFailureKind::server, QString("x"), 500) ==
+                 GmailError(GmailFailureKind::server, QString("x"), 502));
+    EXPECT_TRUE(GmailError(GmailFailureKind::server, QString("x"), 500) ==
+                GmailError(GmailFailureKind::server, QString("x"), 500));
 }
 
 namespace {
@@ -52,16 +57,19 @@ TEST(Loopback, OnlyTheCallbackWithTheSignInsStateEndsTheWait) {
         bool ends;
     };
     const Case cases[] = {
-        {"code", get("/callback?state=S1&code=4%2F0Ab%20c"), 200, "Pindle is connected. You can close this tab.", true},
+        {"code", get("/callback?state=S1&code=4%2F0Ab%20c"), 200,
+         "Pindle is connected. You can close this tab.", true},
         {"site icon", get("/favicon.ico"), 404, "not found", false},
         {"wrong state", get("/callback?state=S2&code=x"), 400,
          "State mismatch. Nothing was authorised. You can close this tab.", false},
-        {"no state", get("/callback?code=x"), 400, "State mismatch. Nothing was authorised. You can close this tab.", false},
+        {"no state", get("/callback?code=x"), 400,
+         "State mismatch. Nothing was authorised. You can close this tab.", false},
         {"refused", get("/callback?state=S1&error=access_denied"), 400,
          "Google returned: you declined the consent screen. You can close this tab.", true},
         {"other error, escaped on the page", get("/callback?state=S1&error=%3Cb%3Ebad"), 400,
          "Google returned: &lt;b&gt;bad. You can close this tab.", true},
-        {"empty code", get("/callback?state=S1&code="), 400, "No authorisation code. You can close this tab.", true},
+        {"empty code", get("/callback?state=S1&code="), 400, "No authorisation code. You can close this tab.",
+         true},
         {"no request line", QByteArray(), 0, "", false},
         {"not UTF-8", QByteArray("GET /callback?state=S1&code=\xff\xfe HTTP/1.1\r\n\r\n"), 0, "", false},
     };
@@ -70,8 +78,10 @@ TEST(Loopback, OnlyTheCallbackWithTheSignInsStateEndsTheWait) {
         if (c.status == 0) {
             EXPECT_TRUE(handled.response.isEmpty()) << c.name;
         } else {
-            EXPECT_TRUE(handled.response.startsWith("HTTP/1.1 " + QByteArray::number(c.status) + ' ')) << c.name;
-            EXPECT_TRUE(bodyOf(handled.response).contains(c.page)) << c.name << ": " << handled.response.constData();
+            EXPECT_TRUE(handled.response.startsWith("HTTP/1.1 " + QByteArray::number(c.status) + ' '))
+                << c.name;
+            EXPECT_TRUE(bodyOf(handled.response).contains(c.page))
+                << c.name << ": " << handled.response.constData();
         }
         EXPECT_EQ(handled.verdict.has_value(), c.ends) << c.name;
     }
@@ -83,11 +93,13 @@ TEST(Loopback, OnlyTheCallbackWithTheSignInsStateEndsTheWait) {
 }
 
 TEST(Loopback, ReplyHeadersAreExact) {
-    EXPECT_EQ(Loopback::reply(404, "not found", false),
-              "HTTP/1.1 404 Not Found\r\ncontent-type: text/plain\r\ncontent-length: 9\r\nconnection: close\r\n\r\n"
-              "not found");
+    EXPECT_EQ(
+        Loopback::reply(404, "not found", false),
+        "HTTP/1.1 404 Not Found\r\ncontent-type: text/plain\r\ncontent-length: 9\r\nconnection: close\r\n\r\n"
+        "not found");
     const QByteArray page = Loopback::reply(200, "Hi", true);
-    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\ncontent-length: "));
+    EXPECT_TRUE(
+        page.startsWith("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\ncontent-length: "));
     EXPECT_TRUE(page.endsWith("<p>Hi</p>"));
     EXPECT_TRUE(Loopback::reply(500, "x", false).startsWith("HTTP/1.1 500 Bad Request\r\n"));
 }

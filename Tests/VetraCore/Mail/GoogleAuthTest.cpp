@@ -1,10 +1,10 @@
-#include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Mail/GoogleAuth.h"
 #include "../Connections/FakeHTTP.h"
+#include "VetraCore/Connections/MemorySlot.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -29,7 +29,11 @@ struct Rig {
     std::optional<GoogleClient> client = GoogleClient{"id.apps", QString("shh-secret")};
     int listens = 0;
     bool stopped = false;
-    GoogleAuth auth{[this] { return client; }, TokenStore(slot), http, [this] { return now; }, googleScopes(),
+    GoogleAuth auth{[this] { return client; },
+                    TokenStore(slot),
+                    http,
+                    [this] { return now; },
+                    googleScopes(),
                     [this](const QString&) -> std::unique_ptr<LoopbackListener> {
                         ++listens;
                         return std::make_unique<FakeListener>("the-code", &stopped);
@@ -39,7 +43,8 @@ struct Rig {
     std::optional<StoredTokens> stored() { return TokenStore(slot).read(); }
     QMap<QString, QString> form(qsizetype i) {
         QMap<QString, QString> out;
-        for (const auto& [k, v] : QUrlQuery(QString::fromUtf8(*http.sent[i].body)).queryItems(QUrl::FullyDecoded))
+        for (const auto& [k, v] :
+             QUrlQuery(QString::fromUtf8(*http.sent[i].body)).queryItems(QUrl::FullyDecoded))
             out.insert(k, v);
         return out;
     }
@@ -74,19 +79,25 @@ TEST(GoogleAuth, GrantsFromScopeText) {
         {QString("x/https://www.googleapis.com/auth/gmail.modify"), false, false},
     };
     for (const auto& [scope, gmail, calendar] : cases)
-        EXPECT_EQ(GoogleAuth::grantsOf(scope), (GoogleGrants{gmail, calendar})) << scope.value_or("(none)").toStdString();
+        EXPECT_EQ(GoogleAuth::grantsOf(scope), (GoogleGrants{gmail, calendar}))
+            << scope.value_or("(none)").toStdString();
     Rig rig;
     EXPECT_EQ(rig.auth.grants(), (GoogleGrants{false, false}));
 }
 
 TEST(GoogleAuth, FormPKCEAndConsentAddress) {
-    EXPECT_EQ(GoogleAuth::form({{"refresh_token", "1//a/b+c d~"}, {"grant_type", "refresh_token"},
-                                {"client_secret", "s"}, {"client_id", "Ωid"}}),
-              QByteArray("client_id=Ωid&client_secret=s&grant_type=refresh_token&refresh_token=1%2F%2Fa%2Fb%2Bc%20d%7E"));
+    EXPECT_EQ(
+        GoogleAuth::form({{"refresh_token", "1//a/b+c d~"},
+                          {"grant_type", "refresh_token"},
+                          {"client_secret", "s"},
+                          {"client_id", "Ωid"}}),
+        QByteArray(
+            "client_id=Ωid&client_secret=s&grant_type=refresh_token&refresh_token=1%2F%2Fa%2Fb%2Bc%20d%7E"));
     const auto pkce = GoogleAuth::PKCE::make();
     EXPECT_EQ(pkce.verifier.size(), 86);
     EXPECT_EQ(pkce.state.size(), 32);
-    EXPECT_EQ(pkce.challenge, GoogleAuth::base64url(QCryptographicHash::hash(pkce.verifier.toUtf8(), QCryptographicHash::Sha256)));
+    EXPECT_EQ(pkce.challenge, GoogleAuth::base64url(QCryptographicHash::hash(pkce.verifier.toUtf8(),
+                                                                             QCryptographicHash::Sha256)));
     EXPECT_EQ(pkce.challenge.size(), 43);
     EXPECT_NE(pkce.state, GoogleAuth::PKCE::make().state);
 
@@ -98,8 +109,9 @@ TEST(GoogleAuth, FormPKCEAndConsentAddress) {
         names.append(k);
         values.append(v);
     }
-    EXPECT_EQ(names, (QStringList{"client_id", "redirect_uri", "response_type", "scope", "include_granted_scopes",
-                                  "code_challenge", "code_challenge_method", "state", "access_type", "prompt"}));
+    EXPECT_EQ(names,
+              (QStringList{"client_id", "redirect_uri", "response_type", "scope", "include_granted_scopes",
+                           "code_challenge", "code_challenge_method", "state", "access_type", "prompt"}));
     EXPECT_EQ(values[1], "http://127.0.0.1:5/callback");
     EXPECT_EQ(values[3], googleScopes().join(' '));
     EXPECT_EQ(values[7], pkce.state);
@@ -116,11 +128,16 @@ TEST(GoogleAuth, AccessTokenFreshnessAndExpiry) {
     {
         Rig rig;
         rig.store(record(rig.now + 60000));
-        rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-new"}, {"expires_in", 3600}, {"scope", "s2"}}));
+        rig.http.onJSON(
+            tokenURL, 200,
+            JSONValue::object({{"access_token", "a-new"}, {"expires_in", 3600}, {"scope", "s2"}}));
         EXPECT_EQ(run(rig.auth.accessToken()).value, "a-new");
-        EXPECT_EQ(rig.form(0), (QMap<QString, QString>{{"client_id", "id.apps"}, {"client_secret", "shh-secret"},
-                                                       {"grant_type", "refresh_token"}, {"refresh_token", "r-1"}}));
-        EXPECT_EQ(rig.stored(), (StoredTokens{"a-new", QString("r-1"), rig.now + 3600000, "s2", "Bearer", std::nullopt}));
+        EXPECT_EQ(rig.form(0), (QMap<QString, QString>{{"client_id", "id.apps"},
+                                                       {"client_secret", "shh-secret"},
+                                                       {"grant_type", "refresh_token"},
+                                                       {"refresh_token", "r-1"}}));
+        EXPECT_EQ(rig.stored(),
+                  (StoredTokens{"a-new", QString("r-1"), rig.now + 3600000, "s2", "Bearer", std::nullopt}));
     }
     {
         Rig rig;
@@ -134,7 +151,8 @@ TEST(GoogleAuth, AccessTokenFreshnessAndExpiry) {
         EXPECT_TRUE(rig.http.sent.isEmpty());
     }
     Rig none;
-    EXPECT_EQ(gmailError(run(none.auth.accessToken(true)).error), GmailError(GmailFailureKind::not_connected));
+    EXPECT_EQ(gmailError(run(none.auth.accessToken(true)).error),
+              GmailError(GmailFailureKind::not_connected));
     EXPECT_EQ(gmailError(run(none.auth.forceRefresh()).error), GmailError(GmailFailureKind::not_connected));
 }
 
@@ -171,13 +189,18 @@ TEST(GoogleAuth, TokenEndpointFailuresLeaveTheRecordAlone) {
         {"revoked", HTTPResponse::withJSON(400, JSONValue::object({{"error", "invalid_grant"}})),
          GmailError(K::consent_revoked, QString("invalid_grant"), 400)},
         {"rate limited", HTTPResponse::withText(429, ""), GmailError(K::rate_limited, std::nullopt, 429)},
-        {"server", HTTPResponse::withJSON(503, JSONValue::object({{"error", "backend"}})), GmailError(K::server, QString("backend"), 503)},
-        {"bare 400", HTTPResponse::withText(400, ""), GmailError(K::token_expired, QString("token endpoint 400"), 400)},
+        {"server", HTTPResponse::withJSON(503, JSONValue::object({{"error", "backend"}})),
+         GmailError(K::server, QString("backend"), 503)},
+        {"bare 400", HTTPResponse::withText(400, ""),
+         GmailError(K::token_expired, QString("token endpoint 400"), 400)},
         {"401 code", HTTPResponse::withJSON(401, JSONValue::object({{"error", "invalid_client"}})),
          GmailError(K::token_expired, QString("invalid_client"), 401)},
-        {"other status", HTTPResponse::withText(404, "<html>"), GmailError(K::unknown, QString("token endpoint 404"), 404)},
-        {"offline", HTTPTransportError("Could not connect to the server.", QString("1")), GmailError(K::offline, QString("1"))},
-        {"offline without code", HTTPTransportError(QString(70, 'x')), GmailError(K::offline, QString(60, 'x'))},
+        {"other status", HTTPResponse::withText(404, "<html>"),
+         GmailError(K::unknown, QString("token endpoint 404"), 404)},
+        {"offline", HTTPTransportError("Could not connect to the server.", QString("1")),
+         GmailError(K::offline, QString("1"))},
+        {"offline without code", HTTPTransportError(QString(70, 'x')),
+         GmailError(K::offline, QString(60, 'x'))},
         {"2xx without JSON", HTTPResponse::withText(200, "<html>ok</html>"),
          GmailError(K::unknown, QString("token endpoint sent no access token"), 200)},
         {"2xx without a token", HTTPResponse::withJSON(200, JSONValue::object({{"expires_in", 3600}})),
@@ -194,8 +217,9 @@ TEST(GoogleAuth, TokenEndpointFailuresLeaveTheRecordAlone) {
 
 TEST(GoogleAuth, RefreshKeepsTheRefreshTokenTheAccountAndTheGrantedScopes) {
     Rig rig;
-    StoredTokens before = record(rig.now, QString("r-1"), "https://www.googleapis.com/auth/gmail.readonly "
-                                                            "https://www.googleapis.com/auth/calendar.readonly");
+    StoredTokens before = record(rig.now, QString("r-1"),
+                                 "https://www.googleapis.com/auth/gmail.readonly "
+                                 "https://www.googleapis.com/auth/calendar.readonly");
     before.account = "me@example.com";
     rig.store(before);
     rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-2"}, {"expires_in", 3599}}));
@@ -230,7 +254,8 @@ TEST(GoogleAuth, SignInKeepsThePreviousRefreshTokenAndSendsNoEmptySecret) {
     ASSERT_TRUE(signedIn.value);
     EXPECT_TRUE(opened.contains("redirect_uri=http%3A%2F%2F127.0.0.1%3A4321%2Fcallback"));
     EXPECT_TRUE(rig.stopped);
-    EXPECT_EQ(*signedIn.value, (StoredTokens{"a-1", QString("r-old"), rig.now, "", "Bearer", QString("me@example.com")}));
+    EXPECT_EQ(*signedIn.value,
+              (StoredTokens{"a-1", QString("r-old"), rig.now, "", "Bearer", QString("me@example.com")}));
     const auto sent = rig.form(0);
     EXPECT_EQ(sent.value("grant_type"), "authorization_code");
     EXPECT_EQ(sent.value("code"), "the-code");

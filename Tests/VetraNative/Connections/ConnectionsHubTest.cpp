@@ -1,13 +1,13 @@
+#include "VetraNative/Connections/ConnectionsHub.h"
 #include "LocalHTTP.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -15,7 +15,9 @@ using namespace vetra::test;
 namespace {
 
 QString keyring(const QString& account) {
-    return ChildProcess::run("/usr/bin/secret-tool", {"lookup", "service", "app.pindle.mac", "account", account}).out;
+    return ChildProcess::run("/usr/bin/secret-tool",
+                             {"lookup", "service", "app.pindle.mac", "account", account})
+        .out;
 }
 void clearKeyring() {
     for (const char* account : {"credentials", "google-tokens"})
@@ -48,7 +50,8 @@ TEST(ConnectionsHub, KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects) 
     Connections& hub = hubWithVault(std::nullopt);
     LocalHTTP ha;
     ha.answer = [](const LocalHTTP::Seen& s) {
-        return s.path == "/api/states" ? LocalHTTP::Reply{200, "application/json", "[1,2]"} : LocalHTTP::Reply{404, "text/plain", ""};
+        return s.path == "/api/states" ? LocalHTTP::Reply{200, "application/json", "[1,2]"}
+                                       : LocalHTTP::Reply{404, "text/plain", ""};
     };
     QList<QList<ConnectionId>> heard;
     Subscription listening = hub.onChange([&](const QList<ConnectionId>& ids) { heard.append(ids); });
@@ -68,8 +71,10 @@ TEST(ConnectionsHub, KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects) 
     EXPECT_EQ(view.detail, "2 entities visible.");
     EXPECT_EQ(view.values["HOME_ASSISTANT_TOKEN"], masked);
     EXPECT_EQ(view.sources["HOME_ASSISTANT_TOKEN"], ValueSource::vault);
-    EXPECT_EQ(heard, (QList<QList<ConnectionId>>{{ConnectionId::home_assistant}, {ConnectionId::home_assistant}}));
-    EXPECT_TRUE(keyring("credentials").contains("\"HOME_ASSISTANT_TOKEN\":\"" + token + "\"")) << keyring("credentials").toStdString();
+    EXPECT_EQ(heard,
+              (QList<QList<ConnectionId>>{{ConnectionId::home_assistant}, {ConnectionId::home_assistant}}));
+    EXPECT_TRUE(keyring("credentials").contains("\"HOME_ASSISTANT_TOKEN\":\"" + token + "\""))
+        << keyring("credentials").toStdString();
     EXPECT_TRUE(log.contains("[vetra] connections: saved home_assistant")) << log.constData();
     EXPECT_FALSE(log.contains("SECRET")) << log.constData();
 
@@ -94,8 +99,9 @@ TEST(ConnectionsHub, TheMemoryVaultNeverTouchesTheKeyring) {
             env.insert(key, system.value(key));
         env.insert("VETRA_TEST_HUB_MEMORY", "1");
         env.insert("VETRA_VAULT", "memory");
-        const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
-                                         {"--gtest_filter=ConnectionsHub.TheMemoryVault*"}, env, std::nullopt, 60);
+        const auto r =
+            ChildProcess::run(QCoreApplication::applicationFilePath(),
+                              {"--gtest_filter=ConnectionsHub.TheMemoryVault*"}, env, std::nullopt, 60);
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString() << r.err.toStdString();
         return;
     }

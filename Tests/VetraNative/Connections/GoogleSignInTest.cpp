@@ -8,11 +8,11 @@
 #include "VetraNative/Connections/LoopbackServer.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -38,12 +38,14 @@ struct Browser {
         consent = QUrl(url);
         const QUrlQuery q(consent);
         const QUrl redirect(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
-        const QByteArray target = "/callback?state=" + QUrl::toPercentEncoding(q.queryItemValue("state", QUrl::FullyDecoded)) +
-                                  "&code=" + QUrl::toPercentEncoding("4/SECRET-CODE") + "&scope=x";
+        const QByteArray target =
+            "/callback?state=" + QUrl::toPercentEncoding(q.queryItemValue("state", QUrl::FullyDecoded)) +
+            "&code=" + QUrl::toPercentEncoding("4/SECRET-CODE") + "&scope=x";
         auto* socket = new QTcpSocket;
         sockets.append(socket);
-        QObject::connect(socket, &QTcpSocket::connected, socket,
-                         [socket, target] { socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, target] {
+            socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        });
         socket->connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
     }
     ~Browser() { qDeleteAll(sockets); }
@@ -77,9 +79,13 @@ protected:
         Env::resetForTesting();
         slot->write(std::nullopt);
         auth = std::make_unique<GoogleAuth>(
-            [] { return GoogleClient{"id.apps.googleusercontent.com", QString("GOCSPX-SECRET-CLIENT")}; },
+            [] {
+                return GoogleClient{"id.apps.googleusercontent.com", QString("GOCSPX-SECRET-CLIENT")};
+            },
             TokenStore(slot), http, [this] { return now; }, googleScopes(),
-            [](const QString& state) -> std::unique_ptr<LoopbackListener> { return LoopbackServer::start(state); },
+            [](const QString& state) -> std::unique_ptr<LoopbackListener> {
+                return LoopbackServer::start(state);
+            },
             GoogleAuth::Endpoints{"https://accounts.invalid/o/oauth2/v2/auth", endpoint.url("/token")}, 10);
     }
     void TearDown() override {
@@ -94,14 +100,17 @@ protected:
 TEST_F(SignIn, TradesTheCodeAndKeepsTheTokensInTheKeyringWithoutLoggingThem) {
     endpoint.answer = [](const LocalHTTP::Seen& s) {
         const auto form = formOf(s.body);
-        if (s.path != "/token" || form.value("grant_type") != "authorization_code") return LocalHTTP::Reply{400, "application/json", "{}"};
-        return LocalHTTP::Reply{200, "application/json",
-                                R"({"access_token":"ya29.SECRET-ACCESS","refresh_token":"1//SECRET-REFRESH","expires_in":3599,)"
-                                R"("scope":"https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly","token_type":"Bearer"})"};
+        if (s.path != "/token" || form.value("grant_type") != "authorization_code")
+            return LocalHTTP::Reply{400, "application/json", "{}"};
+        return LocalHTTP::Reply{
+            200, "application/json",
+            R"({"access_token":"ya29.SECRET-ACCESS","refresh_token":"1//SECRET-REFRESH","expires_in":3599,)"
+            R"("scope":"https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly","token_type":"Bearer"})"};
     };
     Browser browser;
     StderrCapture capture;
-    const auto out = QCoro::waitFor(catching(auth->authorize([&](const QString& url) { browser.open(url); })));
+    const auto out =
+        QCoro::waitFor(catching(auth->authorize([&](const QString& url) { browser.open(url); })));
     const QByteArray log = capture.text();
     ASSERT_TRUE(out.value) << (out.error ? out.error->description().toStdString() : "");
     EXPECT_EQ(out.value->access_token, "ya29.SECRET-ACCESS");
@@ -115,7 +124,8 @@ TEST_F(SignIn, TradesTheCodeAndKeepsTheTokensInTheKeyringWithoutLoggingThem) {
     EXPECT_TRUE(form.value("redirect_uri").startsWith("http://127.0.0.1:"));
     EXPECT_EQ(QUrlQuery(browser.consent).queryItemValue("code_challenge_method"), "S256");
 
-    const auto keyring = ChildProcess::run("/usr/bin/secret-tool", {"lookup", "service", "app.pindle.mac", "account", "google-tokens"});
+    const auto keyring = ChildProcess::run(
+        "/usr/bin/secret-tool", {"lookup", "service", "app.pindle.mac", "account", "google-tokens"});
     EXPECT_TRUE(keyring.out.contains("\"refresh_token\":\"1//SECRET-REFRESH\"")) << keyring.out.toStdString();
 
     EXPECT_TRUE(log.contains("[vetra] google: signed in")) << log.constData();
@@ -131,17 +141,28 @@ TEST_F(SignIn, RefreshAnswers) {
     };
     const QString both = gmailScope + " " + calendarScope;
     const Case cases[] = {
-        {"fresh token", {200, "application/json", R"({"access_token":"ya29.SECRET-NEW","expires_in":3599,"scope":")" + gmailScope.toUtf8() + R"("})"},
-         std::nullopt, gmailScope},
-        {"no scope keeps the calendar grant", {200, "application/json", R"({"access_token":"ya29.SECRET-NEW","expires_in":3599})"},
-         std::nullopt, both},
-        {"revoked grant", {400, "application/json", R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"},
-         GmailError(GmailFailureKind::consent_revoked, QString("invalid_grant"), 400), both},
-        {"2xx that is not JSON", {200, "text/html", "<html>SECRET-PORTAL</html>"},
-         GmailError(GmailFailureKind::unknown, QString("token endpoint sent no access token"), 200), both},
+        {"fresh token",
+         {200, "application/json",
+          R"({"access_token":"ya29.SECRET-NEW","expires_in":3599,"scope":")" + gmailScope.toUtf8() + R"("})"},
+         std::nullopt,
+         gmailScope},
+        {"no scope keeps the calendar grant",
+         {200, "application/json", R"({"access_token":"ya29.SECRET-NEW","expires_in":3599})"},
+         std::nullopt,
+         both},
+        {"revoked grant",
+         {400, "application/json",
+          R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"},
+         GmailError(GmailFailureKind::consent_revoked, QString("invalid_grant"), 400),
+         both},
+        {"2xx that is not JSON",
+         {200, "text/html", "<html>SECRET-PORTAL</html>"},
+         GmailError(GmailFailureKind::unknown, QString("token endpoint sent no access token"), 200),
+         both},
     };
     for (const Case& c : cases) {
-        TokenStore(slot).write({"ya29.SECRET-OLD", QString("1//SECRET-REFRESH"), now + 1000, both, "Bearer", QString("me@example.com")});
+        TokenStore(slot).write({"ya29.SECRET-OLD", QString("1//SECRET-REFRESH"), now + 1000, both, "Bearer",
+                                QString("me@example.com")});
         endpoint.seen.clear();
         endpoint.answer = [&](const LocalHTTP::Seen&) { return c.reply; };
         StderrCapture capture;

@@ -55,8 +55,9 @@ private:
         seen.append(s);
         const Reply r = answer(s);
         const QByteArray reason = r.status == 200 ? "OK" : "Status";
-        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " " + reason + "\r\ncontent-type: " + r.contentType +
-                      "\r\ncontent-length: " + QByteArray::number(r.body.size()) + "\r\nconnection: close\r\n\r\n" + r.body);
+        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " " + reason + "\r\ncontent-type: " +
+                      r.contentType + "\r\ncontent-length: " + QByteArray::number(r.body.size()) +
+                      "\r\nconnection: close\r\n\r\n" + r.body);
         socket->disconnectFromHost();
     }
     QTcpServer server_;

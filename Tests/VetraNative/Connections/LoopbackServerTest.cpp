@@ -1,9 +1,9 @@
 #include "VetraNative/Connections/LoopbackServer.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
-#include <gtest/gtest.h>
 
 #include <variant>
 
@@ -35,7 +35,9 @@ QByteArray ask(quint16 port, const QByteArray& request) {
     return got + socket.readAll();
 }
 
-QByteArray callback(const QByteArray& query) { return "GET /callback?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
+QByteArray callback(const QByteArray& query) {
+    return "GET /callback?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
 
 // Runs the wait as its own task and keeps what it ended with.
 struct Wait {
@@ -81,7 +83,8 @@ TEST(LoopbackServer, OnlyTheRightCallbackEndsTheWait) {
     EXPECT_FALSE(wait.done);
 
     const QByteArray good = ask(server->port(), callback("state=S1&code=4%2F0AbC&scope=x"));
-    EXPECT_TRUE(good.startsWith("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\n")) << good.constData();
+    EXPECT_TRUE(good.startsWith("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\n"))
+        << good.constData();
     EXPECT_TRUE(good.contains("Pindle is connected. You can close this tab."));
     ASSERT_TRUE(wait.settle());
     EXPECT_EQ(std::get<QString>(wait.outcome), "4/0AbC");
@@ -106,7 +109,8 @@ TEST(LoopbackServer, RefusalTimeOutAndStopFailTheWait) {
         auto server = LoopbackServer::start("S1");
         Wait wait(*server, 30);
         const QByteArray page = ask(server->port(), callback("state=S1&error=access_denied"));
-        EXPECT_TRUE(page.contains("Google returned: you declined the consent screen. You can close this tab."));
+        EXPECT_TRUE(
+            page.contains("Google returned: you declined the consent screen. You can close this tab."));
         ASSERT_TRUE(wait.settle());
         EXPECT_EQ(std::get<GmailError>(wait.outcome),
                   GmailError(GmailFailureKind::not_connected, QString("you declined the consent screen")));
@@ -115,15 +119,17 @@ TEST(LoopbackServer, RefusalTimeOutAndStopFailTheWait) {
         auto server = LoopbackServer::start("S1");
         Wait wait(*server, 0.2);
         ASSERT_TRUE(wait.settle());
-        EXPECT_EQ(std::get<GmailError>(wait.outcome),
-                  GmailError(GmailFailureKind::not_connected, QString("the consent page was never finished")));
+        EXPECT_EQ(
+            std::get<GmailError>(wait.outcome),
+            GmailError(GmailFailureKind::not_connected, QString("the consent page was never finished")));
     }
     {
         auto server = LoopbackServer::start("S1");
         Wait wait(*server, 30);
         server->stop();
         ASSERT_TRUE(wait.settle());
-        EXPECT_EQ(std::get<GmailError>(wait.outcome), GmailError(GmailFailureKind::not_connected, QString("consent was cancelled")));
+        EXPECT_EQ(std::get<GmailError>(wait.outcome),
+                  GmailError(GmailFailureKind::not_connected, QString("consent was cancelled")));
         QTcpSocket late;
         late.connectToHost(QHostAddress::LocalHost, server->port());
         EXPECT_FALSE(late.waitForConnected(500)); // the port is closed
