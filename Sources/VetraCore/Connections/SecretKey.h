@@ -8,19 +8,26 @@ namespace vetra {
 // itself reads.
 namespace SecretKey {
 
-inline const QString anthropic = QStringLiteral("ANTHROPIC_API_KEY");
+inline const QString anthropicKey = QStringLiteral("ANTHROPIC_API_KEY");
 inline const QString anthropicWorkspace = QStringLiteral("ANTHROPIC_WORKSPACE_ID");
 inline const QString assistantModel = QStringLiteral("VETRA_ASSISTANT_MODEL");
-inline const QString gmailClientId = QStringLiteral("GMAIL_CLIENT_ID");
-inline const QString githubUser = QStringLiteral("GITHUB_USERNAME");
-inline const QString githubToken = QStringLiteral("GITHUB_TOKEN");
-inline const QString homeAssistantURL = QStringLiteral("HOME_ASSISTANT_URL");
-inline const QString homeAssistantToken = QStringLiteral("HOME_ASSISTANT_TOKEN");
-inline const QString obsidianVault = QStringLiteral("OBSIDIAN_VAULT_PATH");
 inline const QString claudeCli = QStringLiteral("CLAUDE_CLI_PATH");
 inline const QString codexCli = QStringLiteral("CODEX_CLI_PATH");
 inline const QString grokCli = QStringLiteral("GROK_CLI_PATH");
 inline const QString botsBridge = QStringLiteral("VETRA_BOTS_BRIDGE_PATH");
+inline const QString githubUser = QStringLiteral("GITHUB_USERNAME");
+inline const QString githubToken = QStringLiteral("GITHUB_TOKEN");
+inline const QString gmailClientId = QStringLiteral("GMAIL_CLIENT_ID");
+inline const QString gmailClientSecret = QStringLiteral("GMAIL_CLIENT_SECRET");
+inline const QString homeAssistantURL = QStringLiteral("HOME_ASSISTANT_URL");
+inline const QString homeAssistantToken = QStringLiteral("HOME_ASSISTANT_TOKEN");
+inline const QString obsidianVault = QStringLiteral("OBSIDIAN_VAULT_PATH");
+
+// The second place the Google sign-in looks for its OAuth client when the Google fields of
+// Setup are empty (a client given to the whole machine through the environment or a .env
+// file). The application ships no client of its own: without one of these, there is none.
+inline const QString googleClientIdFallback = QStringLiteral("VETRA_GOOGLE_CLIENT_ID");
+inline const QString googleClientSecretFallback = QStringLiteral("VETRA_GOOGLE_CLIENT_SECRET");
 
 // Whether the key names a program or code the application runs or loads (the agent tools'
 // paths and the like). Such keys are never taken from a ".env" in the working folder: a folder

@@ -14,6 +14,7 @@
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
@@ -46,8 +47,14 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
 
-// Seams until the setup checks and the bots hub join the app.
-void AppDelegate::installAgentProbes() {}
+void AppDelegate::installAgentProbes() {
+    // The first use of the connections hub builds the process-wide vault, starts the keyring
+    // loads and sets up the Google sign-in. The agent tools' probes are installed on it here
+    // once the setup checks join the app.
+    ConnectionsHub::shared();
+}
+
+// Seam until the bots hub joins the app.
 void AppDelegate::startBotsHook() {}
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }

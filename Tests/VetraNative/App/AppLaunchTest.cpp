@@ -183,3 +183,25 @@ TEST(AppLaunch, ASecondStartAsksTheFirstForItsPanelAndEnds) {
     third.stop();
     EXPECT_EQ(third.process.exitCode(), 0);
 }
+
+TEST(AppLaunch, BuildsTheVaultThroughTheConnectionsHub) {
+    struct Case {
+        QMap<QString, QString> env;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {{{"VETRA_HEADLESS", "1"}}, "[vetra] connections: vault ready, secrets kept in memory (VETRA_VAULT=memory)\n"},
+        // Without a Secret Service nothing is written that would be lost at exit.
+        {{{"VETRA_HEADLESS", "1"}, {"VETRA_VAULT", "keyring"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}},
+         "[vetra] connections: vault ready, secrets kept in memory only, no Secret Service\n"},
+    };
+    for (const Case& c : cases) {
+        RunningApp app(c.env);
+        app.process.start();
+        ASSERT_TRUE(app.waitForLine("[vetra] launched headless\n")) << app.log.constData();
+        app.stop();
+        EXPECT_TRUE(app.log.contains(c.line)) << app.log.constData();
+        // The hub comes up before the store is migrated, as the first step that needs it.
+        EXPECT_LT(app.log.indexOf("connections: vault ready"), app.log.indexOf("launched headless"));
+    }
+}

@@ -1,0 +1,217 @@
+#include "VetraCore/Connections/Probes.h"
+
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Support/JSRegex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cmath>
+
+namespace vetra::Probes {
+
+namespace {
+QString trimmed(const std::optional<QString>& text) { return text ? jsTrimmed(*text) : QString(); }
+
+QString errorText(const std::exception& e) {
+    if (const auto* t = dynamic_cast<const HTTPTransportError*>(&e)) return t->message();
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+const ConnectionField& workspaceField() {
+    static const ConnectionField field{
+        SecretKey::anthropicWorkspace,
+        QStringLiteral("Workspace ID"),
+        FieldKind::text,
+        true,
+        QStringLiteral("wrkspc_..."),
+        QStringLiteral("This key is not scoped to a workspace, so it has to name one."),
+        std::nullopt};
+    return field;
+}
+
+QCoro::Task<TestResult> testAnthropic(std::optional<QString> key, std::optional<QString> workspaceId,
+                                      std::optional<QString> model, HTTPClient& http) {
+    const QString k = trimmed(key);
+    if (k.isEmpty()) co_return TestResult::fail(QStringLiteral("No API key yet."));
+    const QString modelId = model && !model->isEmpty() ? *model : defaultModel;
+    const QString w = trimmed(workspaceId);
+    QMap<QString, QString> headers;
+    headers.insert(QStringLiteral("x-api-key"), k);
+    headers.insert(QStringLiteral("anthropic-version"), anthropicVersion);
+    if (!w.isEmpty()) headers.insert(QStringLiteral("anthropic-workspace-id"), w);
+
+    const auto send = [&](bool thinking) -> QCoro::Task<HTTPResponse> {
+        JSONObject body{{"model", modelId},
+                        {"max_tokens", 1},
+                        {"messages", JSONArray{JSONValue::object({{"role", "user"}, {"content", "ping"}})}}};
+        if (thinking) body.insert("thinking", JSONValue::object({{"type", "disabled"}}));
+        HTTPRequest request = HTTPRequest::json(QStringLiteral("POST"), anthropicAPI, headers, body, 15);
+        co_return co_await http.send(request);
+    };
+    const auto unreachable = [](const std::exception& e) {
+        return TestResult::fail(QStringLiteral("Could not reach ") + anthropicHost + QStringLiteral(": ") +
+                                errorText(e));
+    };
+
+    HTTPResponse r;
+    try {
+        r = co_await send(true);
+        if (r.status == 400 && r.text().contains(QStringLiteral("thinking"))) r = co_await send(false);
+    } catch (const std::exception& e) {
+        co_return unreachable(e);
+    }
+
+    const int s = r.status;
+    const QString t = r.text();
+    if (s >= 200 && s <= 299)
+        co_return TestResult::pass(w.isEmpty() ? QStringLiteral("Key works.")
+                                               : QStringLiteral("Key works, scoped to ") + w + u'.');
+    if (s == 429)
+        co_return TestResult::pass(
+            QStringLiteral("Key works. Rate limited right now, so Pindle will be slow."));
+    if (s == 400 && t.contains(QStringLiteral("workspace"), Qt::CaseInsensitive)) {
+        const QString opening =
+            QStringLiteral("This key is not scoped to a workspace, so every call has to name one. ");
+        const auto list = co_await listWorkspaces(k, http);
+        if (list) {
+            ConnectionField reveal = workspaceField();
+            reveal.kind = FieldKind::choice;
+            reveal.choices = *list;
+            co_return TestResult{false, opening + QStringLiteral("Pick the workspace below and save."),
+                                 reveal};
+        }
+        co_return TestResult{false, opening + QStringLiteral("Paste the workspace ID below and save."),
+                             workspaceField()};
+    }
+    if (s == 401 || s == 403)
+        co_return TestResult::fail(
+            QStringLiteral("That key was rejected. Check it in the Anthropic console."));
+    QString message;
+    if (const auto json = r.json()) {
+        message = QString::number(s);
+        if (const auto error = (*json)[QStringLiteral("error")]; error && error->object())
+            if (const auto m = (*error)[QStringLiteral("message")]; m && m->string()) message = *m->string();
+    } else {
+        message = QString::number(s) + QStringLiteral(": ") + t.left(120);
+    }
+    co_return TestResult::fail(message.left(160));
+}
+
+QCoro::Task<std::optional<QList<Choice>>> listWorkspaces(QString key, HTTPClient& http) {
+    HTTPRequest request{QStringLiteral("GET"), anthropicWorkspaces, {}, std::nullopt, 8};
+    request.headers.insert(QStringLiteral("x-api-key"), key);
+    request.headers.insert(QStringLiteral("anthropic-version"), anthropicVersion);
+    HTTPResponse r;
+    try {
+        r = co_await http.send(request);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!r.ok()) co_return std::nullopt;
+    const auto json = r.json();
+    const auto data = json && json->object() ? (*json)[QStringLiteral("data")] : std::nullopt;
+    if (!data || !data->array()) co_return std::nullopt;
+    QList<Choice> out;
+    for (const JSONValue& item : data->items()) {
+        const auto id = item.object() ? item[QStringLiteral("id")] : std::nullopt;
+        if (!id || !id->string()) continue;
+        const auto name = item[QStringLiteral("name")];
+        const bool named = name && name->string() && !name->string()->isEmpty();
+        out.append({*id->string(), named ? *name->string() : *id->string()});
+    }
+    if (out.isEmpty()) co_return std::nullopt;
+    co_return out;
+}
+
+QCoro::Task<TestResult> testGithub(std::optional<QString> username, HTTPClient& http) {
+    const QString u = trimmed(username);
+    if (u.isEmpty()) co_return TestResult::fail(QStringLiteral("No username yet."));
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(u, "!$&'()*+,;=:@"));
+    const QString url = githubContributions + QStringLiteral("/v4/") + segment + QStringLiteral("?y=last");
+    HTTPRequest request{QStringLiteral("GET"), url, {}, std::nullopt, 10};
+    HTTPResponse r;
+    try {
+        r = co_await http.send(request);
+    } catch (const std::exception& e) {
+        co_return TestResult::fail(QStringLiteral("Could not reach GitHub: ") + errorText(e));
+    }
+    if (r.status == 404) co_return TestResult::fail(QStringLiteral("No GitHub user called ") + u + u'.');
+    if (!r.ok())
+        co_return TestResult::fail(QStringLiteral("Contribution graph answered ") +
+                                   QString::number(r.status) + u'.');
+    const auto json = r.json();
+    const auto days = json && json->object() ? (*json)[QStringLiteral("contributions")] : std::nullopt;
+    if (!days || !days->array() || days->items().isEmpty())
+        co_return TestResult::fail(QStringLiteral("No contribution data for ") + u + u'.');
+    const qint64 dayCount = days->items().size();
+    qint64 total = dayCount;
+    if (const auto t = (*json)[QStringLiteral("total")]; t && t->object() && !t->members().isEmpty()) {
+        // QMap: the members come sorted by key.
+        if (const auto n = t->members().first().number(); n && std::isfinite(*n) && std::abs(*n) < 9.2e18)
+            total = static_cast<qint64>(*n);
+    }
+    co_return TestResult::pass(u + QStringLiteral(": ") + QString::number(total) +
+                               QStringLiteral(" contributions over ") + QString::number(dayCount) +
+                               QStringLiteral(" days."));
+}
+
+QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optional<QString> token,
+                                          HTTPClient& http) {
+    QString base = trimmed(url);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    const QString t = trimmed(token);
+    if (base.isEmpty() || t.isEmpty())
+        co_return TestResult::fail(QStringLiteral("Needs both the URL and a token."));
+    static const JSRe scheme(QStringLiteral("^https?://"), QStringLiteral("i"));
+    if (!scheme.test(base))
+        co_return TestResult::fail(QStringLiteral("The URL has to start with http or https."));
+    HTTPRequest request{QStringLiteral("GET"), base + QStringLiteral("/api/states"), {}, std::nullopt, 10};
+    request.headers.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + t);
+    request.headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
+    HTTPResponse r;
+    try {
+        r = co_await http.send(request);
+    } catch (const std::exception& e) {
+        co_return TestResult::fail(QStringLiteral("Could not reach ") + base + QStringLiteral(": ") +
+                                   errorText(e));
+    }
+    if (r.status == 401) co_return TestResult::fail(QStringLiteral("Home Assistant rejected that token."));
+    if (!r.ok())
+        co_return TestResult::fail(QStringLiteral("Home Assistant answered ") + QString::number(r.status) +
+                                   u'.');
+    const auto json = r.json();
+    const qsizetype n = json && json->array() ? json->items().size() : 0;
+    co_return TestResult::pass(QString::number(n) + QStringLiteral(" entities visible."));
+}
+
+TestResult testObsidian(const std::optional<QString>& vaultPath) {
+    const QString v = trimmed(vaultPath);
+    if (v.isEmpty()) return TestResult::fail(QStringLiteral("No vault folder chosen."));
+    const QFileInfo info(v);
+    if (!info.exists()) return TestResult::fail(QStringLiteral("That folder does not exist."));
+    if (!info.isDir()) return TestResult::fail(QStringLiteral("That path is not a folder."));
+    const QString notes = QDir(v).filePath(QStringLiteral("Vetra/Notes"));
+    const QString probe = QDir(notes).filePath(QStringLiteral(".vetra-write-test.md"));
+    const auto cannot = [&](const QString& why) {
+        QFile::remove(probe);
+        return TestResult::fail(QStringLiteral("Cannot write there: ") + why);
+    };
+    if (!QDir().mkpath(notes)) return cannot(QStringLiteral("The folder could not be created."));
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return cannot(file.errorString());
+    const QByteArray text = "# Pindle write test\n";
+    if (file.write(text) != text.size()) return cannot(file.errorString());
+    file.close();
+    if (QFile::exists(probe)) {
+        QFile::remove(probe);
+        return TestResult::pass(QStringLiteral("Writable. Notes go to ") + notes + u'.');
+    }
+    return TestResult::fail(QStringLiteral("The test note did not appear."));
+}
+
+} // namespace vetra::Probes

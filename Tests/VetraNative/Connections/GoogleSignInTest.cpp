@@ -1,0 +1,201 @@
+#include "LocalHTTP.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Mail/GoogleAuth.h"
+#include "VetraCore/Support/ChildProcess.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/LoopbackServer.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace vetra;
+using namespace vetra::test;
+
+namespace {
+
+const QString gmailScope = "https://www.googleapis.com/auth/gmail.readonly";
+const QString calendarScope = "https://www.googleapis.com/auth/calendar.readonly";
+
+QMap<QString, QString> formOf(const QByteArray& body) {
+    QMap<QString, QString> out;
+    for (const auto& [k, v] : QUrlQuery(QString::fromUtf8(body)).queryItems(QUrl::FullyDecoded))
+        out.insert(k, v);
+    return out;
+}
+
+// Plays the user's browser: reads the consent address and, as if the user agreed, calls the
+// redirect with the sign-in's state and a code.
+struct Browser {
+    QUrl consent;
+    QList<QTcpSocket*> sockets;
+    void open(const QString& url) {
+        consent = QUrl(url);
+        const QUrlQuery q(consent);
+        const QUrl redirect(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+        const QByteArray target =
+            "/callback?state=" + QUrl::toPercentEncoding(q.queryItemValue("state", QUrl::FullyDecoded)) +
+            "&code=" + QUrl::toPercentEncoding("4/SECRET-CODE") + "&scope=x";
+        auto* socket = new QTcpSocket;
+        sockets.append(socket);
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, target] {
+            socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        });
+        socket->connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+    }
+    ~Browser() { qDeleteAll(sockets); }
+};
+
+template <class T> struct Outcome {
+    std::optional<T> value;
+    std::optional<GmailError> error;
+};
+template <class T> QCoro::Task<Outcome<T>> catching(QCoro::Task<T> task) {
+    Outcome<T> out;
+    try {
+        out.value = co_await std::move(task);
+    } catch (const GmailError& e) {
+        out.error = e;
+    }
+    co_return out;
+}
+
+class SignIn : public ::testing::Test {
+protected:
+    LocalHTTP endpoint;
+    std::shared_ptr<KeychainSlot> slot =
+        std::make_shared<KeychainSlot>(KeychainSlot::service(), "google-tokens", "Pindle Google sign-in");
+    URLSessionHTTP http;
+    double now = 1'700'000'000'000;
+    std::unique_ptr<GoogleAuth> auth;
+    ScopedEnv log{"VETRA_LOG", QByteArray("1")};
+
+    void SetUp() override {
+        Env::resetForTesting();
+        slot->write(std::nullopt);
+        auth = std::make_unique<GoogleAuth>(
+            [] {
+                return GoogleClient{"id.apps.googleusercontent.com", QString("GOCSPX-SECRET-CLIENT")};
+            },
+            TokenStore(slot), http, [this] { return now; }, googleScopes(),
+            [](const QString& state) -> std::unique_ptr<LoopbackListener> {
+                return LoopbackServer::start(state);
+            },
+            GoogleAuth::Endpoints{"https://accounts.invalid/o/oauth2/v2/auth", endpoint.url("/token")}, 10);
+    }
+    void TearDown() override {
+        slot->write(std::nullopt);
+        Env::resetForTesting();
+    }
+    std::optional<StoredTokens> stored() { return TokenStore(slot).read(); }
+};
+
+} // namespace
+
+TEST_F(SignIn, TradesTheCodeAndKeepsTheTokensInTheKeyringWithoutLoggingThem) {
+    endpoint.answer = [](const LocalHTTP::Seen& s) {
+        const auto form = formOf(s.body);
+        if (s.path != "/token" || form.value("grant_type") != "authorization_code")
+            return LocalHTTP::Reply{400, "application/json", "{}"};
+        return LocalHTTP::Reply{
+            200, "application/json",
+            R"({"access_token":"ya29.SECRET-ACCESS","refresh_token":"1//SECRET-REFRESH","expires_in":3599,)"
+            R"("scope":"https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly","token_type":"Bearer"})"};
+    };
+    Browser browser;
+    StderrCapture capture;
+    const auto out =
+        QCoro::waitFor(catching(auth->authorize([&](const QString& url) { browser.open(url); })));
+    const QByteArray log = capture.text();
+    ASSERT_TRUE(out.value) << (out.error ? out.error->description().toStdString() : "");
+    EXPECT_EQ(out.value->access_token, "ya29.SECRET-ACCESS");
+    EXPECT_EQ(out.value->expires_at, now + 3599000);
+    EXPECT_EQ(auth->grants(), (GoogleGrants{true, true}));
+
+    ASSERT_EQ(endpoint.seen.size(), 1);
+    const auto form = formOf(endpoint.seen[0].body);
+    EXPECT_EQ(form.value("code"), "4/SECRET-CODE");
+    EXPECT_EQ(form.value("client_secret"), "GOCSPX-SECRET-CLIENT");
+    EXPECT_TRUE(form.value("redirect_uri").startsWith("http://127.0.0.1:"));
+    EXPECT_EQ(QUrlQuery(browser.consent).queryItemValue("code_challenge_method"), "S256");
+
+    const auto keyring = ChildProcess::run(
+        "/usr/bin/secret-tool", {"lookup", "service", "app.pindle.mac", "account", "google-tokens"});
+    EXPECT_TRUE(keyring.out.contains("\"refresh_token\":\"1//SECRET-REFRESH\"")) << keyring.out.toStdString();
+
+    EXPECT_TRUE(log.contains("[vetra] google: signed in")) << log.constData();
+    EXPECT_FALSE(log.contains("SECRET")) << log.constData();
+}
+
+TEST_F(SignIn, RefreshAnswers) {
+    struct Case {
+        const char* name;
+        LocalHTTP::Reply reply;
+        std::optional<GmailError> error;
+        QString scope; // what the record holds afterwards
+    };
+    const QString both = gmailScope + " " + calendarScope;
+    const Case cases[] = {
+        {"fresh token",
+         {200, "application/json",
+          R"({"access_token":"ya29.SECRET-NEW","expires_in":3599,"scope":")" + gmailScope.toUtf8() + R"("})"},
+         std::nullopt,
+         gmailScope},
+        {"no scope keeps the calendar grant",
+         {200, "application/json", R"({"access_token":"ya29.SECRET-NEW","expires_in":3599})"},
+         std::nullopt,
+         both},
+        {"revoked grant",
+         {400, "application/json",
+          R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"},
+         GmailError(GmailFailureKind::consent_revoked, QString("invalid_grant"), 400),
+         both},
+        {"2xx that is not JSON",
+         {200, "text/html", "<html>SECRET-PORTAL</html>"},
+         GmailError(GmailFailureKind::unknown, QString("token endpoint sent no access token"), 200),
+         both},
+    };
+    for (const Case& c : cases) {
+        TokenStore(slot).write({"ya29.SECRET-OLD", QString("1//SECRET-REFRESH"), now + 1000, both, "Bearer",
+                                QString("me@example.com")});
+        endpoint.seen.clear();
+        endpoint.answer = [&](const LocalHTTP::Seen&) { return c.reply; };
+        StderrCapture capture;
+        const auto out = QCoro::waitFor(catching(auth->accessToken()));
+        const QByteArray log = capture.text();
+        EXPECT_EQ(out.error, c.error) << c.name;
+        EXPECT_EQ(out.value.has_value(), !c.error) << c.name;
+        ASSERT_EQ(endpoint.seen.size(), 1) << c.name;
+        EXPECT_EQ(formOf(endpoint.seen[0].body).value("refresh_token"), "1//SECRET-REFRESH");
+        const auto record = stored();
+        ASSERT_TRUE(record) << c.name;
+        EXPECT_EQ(record->scope, c.scope) << c.name;
+        EXPECT_EQ(record->refresh_token, "1//SECRET-REFRESH") << c.name;
+        EXPECT_EQ(record->account, "me@example.com") << c.name;
+        EXPECT_EQ(record->access_token, c.error ? "ya29.SECRET-OLD" : "ya29.SECRET-NEW") << c.name;
+        EXPECT_FALSE(log.contains("SECRET")) << c.name << ": " << log.constData();
+        if (c.error) {
+            EXPECT_FALSE(c.error->description().contains("SECRET"));
+        }
+    }
+}
+
+TEST(BrowserSeam, OnlyWebPagesAreOpened) {
+    auto& opener = ConnectionsHub::browser();
+    EXPECT_FALSE(opener("file:///etc/passwd"));
+    EXPECT_FALSE(opener("javascript:alert(1)"));
+    QStringList opened;
+    const auto real = opener;
+    opener = [&](const QString& url) {
+        opened.append(url);
+        return true;
+    };
+    ConnectionsHub::openInBrowser("https://accounts.google.com/o/oauth2/v2/auth?x=1");
+    EXPECT_EQ(opened, QStringList{"https://accounts.google.com/o/oauth2/v2/auth?x=1"});
+    opener = real;
+}
