@@ -34,7 +34,7 @@ bool isObject(const std::optional<JSONValue>& v) { return v && v->kind() == JSON
 } // namespace
 
 Entry::Entry(double at_, QString model_, qint64 input_, qint64 output_, qint64 cacheRead_, qint64 cacheWrite_,
-             QString key_)
+             QByteArray key_)
     : at(at_), model(std::move(model_)), input(input_), output(output_), cacheRead(cacheRead_),
       cacheWrite(cacheWrite_), key(std::move(key_)) {
     cost = ClaudeUsage::cost(model, input, output, cacheRead, cacheWrite);
@@ -86,7 +86,7 @@ std::optional<Line> parse(const JSONValue& object) {
     const qint64 cacheRead = count(usage->member(QStringLiteral("cache_read_input_tokens")));
     const qint64 cacheWrite = count(usage->member(QStringLiteral("cache_creation_input_tokens")));
     if (input + output + cacheRead + cacheWrite == 0) return std::nullopt;
-    return Line(Entry(*when, model, input, output, cacheRead, cacheWrite, std::move(key)));
+    return Line(Entry(*when, model, input, output, cacheRead, cacheWrite, key.toUtf8()));
 }
 
 Rate rate(const QString& model) {

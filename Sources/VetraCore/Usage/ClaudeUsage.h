@@ -31,12 +31,13 @@ struct Entry {
     qint64 output = 0;
     qint64 cacheRead = 0;
     qint64 cacheWrite = 0;
-    QString key;
+    // The de-duplication key as UTF-8 bytes: message id (or uuid, or timestamp), ":", request id.
+    QByteArray key;
     double cost = 0; // list-price dollars, computed once
 
     Entry() = default;
     Entry(double at, QString model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite,
-          QString key);
+          QByteArray key);
     qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
     bool operator==(const Entry&) const = default;
 };
@@ -44,6 +45,12 @@ struct Entry {
 enum class Window { fiveHour, week };
 QString rawValue(Window window); // "five_hour", "seven_day"
 std::optional<Window> parseWindow(const QString& raw);
+
+} // namespace ClaudeUsage
+} // namespace vetra
+Q_DECLARE_TYPEINFO(vetra::ClaudeUsage::Entry, Q_RELOCATABLE_TYPE);
+namespace vetra {
+namespace ClaudeUsage {
 
 // A request Claude refused because a limit was reached.
 struct LimitHit {

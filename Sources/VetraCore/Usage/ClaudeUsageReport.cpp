@@ -37,14 +37,15 @@ qint64 Report::todayTokens() const {
 QList<double> windowStarts(const QList<Entry>& entries, double from, double to) {
     QList<double> starts;
     qsizetype i = std::isfinite(from) ? lowerBound(entries, from) : 0;
-    double current = -inf;
-    for (; i < entries.size() && entries[i].at <= to; ++i) {
-        const double at = entries[i].at;
-        if (starts.isEmpty() || at >= current + fiveHours) {
-            // The window is known by its opening reply, counted from the ten minutes it fell in.
-            current = std::floor(at / 600'000) * 600'000;
-            starts.append(current);
-        }
+    // Each window is opened by the first reply at least five hours after the previous
+    // window's start, so the walk jumps from window to window by binary search.
+    while (i < entries.size() && entries[i].at <= to) {
+        // A window is counted from the ten minutes its opening reply fell in.
+        const double current = std::floor(entries[i].at / 600'000) * 600'000;
+        starts.append(current);
+        const auto next = std::lower_bound(entries.cbegin() + i + 1, entries.cend(), current + fiveHours,
+                                           [](const Entry& e, double value) { return e.at < value; });
+        i = next - entries.cbegin();
     }
     return starts;
 }
@@ -213,9 +214,12 @@ Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std
     // Today's spend per model, highest cost first; equal costs in name order so equal
     // inputs always give equal reports.
     QHash<QString, qsizetype> index;
+    QHash<QString, QString> names; // model id -> display name, worked out once per id
     for (qsizetype i = lowerBound(sorted, dayStart); i < sorted.size() && sorted[i].at <= now; ++i) {
         const Entry& e = sorted[i];
-        const QString name = modelName(e.model);
+        auto known = names.constFind(e.model);
+        if (known == names.cend()) known = names.insert(e.model, modelName(e.model));
+        const QString& name = *known;
         auto it = index.find(name);
         if (it == index.end()) {
             it = index.insert(name, out.today.size());

@@ -21,22 +21,27 @@ using ClaudeUsage::Line;
 
 namespace {
 
+// A byte pattern and the index of the byte that backward searches look for first: a byte
+// that is rare in transcript rows (a quote is everywhere, a colon only between key and value).
 struct Pattern {
     const char* bytes;
     qsizetype size;
+    qsizetype anchor = 0;
 };
-template <size_t N> constexpr Pattern pat(const char (&s)[N]) { return {s, qsizetype(N - 1)}; }
+template <size_t N> constexpr Pattern pat(const char (&s)[N], qsizetype anchor = 0) {
+    return {s, qsizetype(N - 1), anchor};
+}
 
 constexpr Pattern typeTag = pat("\"type\":\"");
 constexpr Pattern skipTypes[] = {pat("user\""), pat("file-history-snapshot\""), pat("queued_command\""),
                                  pat("progress\"")};
-constexpr Pattern usageTag = pat("\"usage\":{");
-constexpr Pattern stampTag = pat("\"timestamp\":\"");
+constexpr Pattern usageTag = pat("\"usage\":{", 7);
+constexpr Pattern stampTag = pat("\"timestamp\":\"", 11);
 constexpr Pattern modelTag = pat("\"model\":\"");
 constexpr Pattern idTag = pat("\"id\":\"msg_");
-constexpr Pattern requestTag = pat("\"requestId\":\"");
-constexpr Pattern quotaTag = pat("\"quotaLimits\"");
-constexpr Pattern assistantTag = pat("\"type\":\"assistant\"");
+constexpr Pattern requestTag = pat("\"requestId\":\"", 11);
+constexpr Pattern quotaTag = pat("\"quotaLimits\"", 6);
+constexpr Pattern assistantTag = pat("\"type\":\"assistant\"", 6);
 
 qsizetype first(const char* hay, qsizetype length, Pattern p) {
     if (length < p.size) return -1;
@@ -48,11 +53,12 @@ qsizetype first(const char* hay, qsizetype length, Pattern p) {
 // near the end of a transcript row.
 qsizetype last(const char* hay, qsizetype length, Pattern p) {
     qsizetype end = length - p.size; // last possible start
+    const char anchor = p.bytes[p.anchor];
     while (end >= 0) {
-        const void* found = ::memrchr(hay, p.bytes[0], size_t(end + 1));
+        const void* found = ::memrchr(hay + p.anchor, anchor, size_t(end + 1));
         if (!found) return -1;
-        const qsizetype at = static_cast<const char*>(found) - hay;
-        if (std::memcmp(hay + at + 1, p.bytes + 1, size_t(p.size - 1)) == 0) return at;
+        const qsizetype at = static_cast<const char*>(found) - hay - p.anchor;
+        if (std::memcmp(hay + at, p.bytes, size_t(p.size)) == 0) return at;
         end = at - 1;
     }
     return -1;
@@ -189,10 +195,10 @@ void UsageLedger::handleLine(const char* line, qsizetype length, double since) {
         for (const Pattern& p : skipTypes)
             if (after + p.size <= length && std::memcmp(line + after, p.bytes, size_t(p.size)) == 0) return;
     }
-    Skim verdict = skim(line, length);
+    Skim verdict = skim(line, length, &seen_);
     if (verdict.kind == Skim::Kind::skip) return;
     if (verdict.kind == Skim::Kind::line) {
-        add(verdict.line, since);
+        add(std::move(verdict.line), since);
         return;
     }
     const auto object = JSONValue::parse(QByteArray::fromRawData(line, length));
@@ -210,7 +216,7 @@ const QString& UsageLedger::model(const char* bytes, qsizetype length, ClaudeUsa
     return it->name;
 }
 
-UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length) {
+UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QSet<QByteArray>* known) {
     const qsizetype usageAt = last(line, length, usageTag);
     if (usageAt < 0) return Skim::skip();
     if (last(line, length, quotaTag) >= 0) return Skim::decode();
@@ -290,10 +296,11 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length) {
 
     if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0 && counts[3] == 0) return Skim::skip();
 
-    QByteArray keyBytes;
-    keyBytes.reserve(4 + id->second + 1 + (request ? request->second : 0));
-    keyBytes.append("msg_", 4).append(id->first, id->second).append(':');
-    if (request) keyBytes.append(request->first, request->second);
+    keyBuffer_.clear();
+    keyBuffer_.append("msg_", 4).append(id->first, id->second).append(':');
+    if (request) keyBuffer_.append(request->first, request->second);
+    // Claude Code writes one reply as several rows that repeat its key: the repeats stop here.
+    if (known && known->contains(keyBuffer_)) return Skim::skip();
 
     ClaudeUsage::Rate rate;
     Entry e;
@@ -305,14 +312,14 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length) {
     e.output = std::min(counts[1], limit);
     e.cacheRead = std::min(counts[2], limit);
     e.cacheWrite = std::min(counts[3], limit);
-    e.key = QString::fromUtf8(keyBytes);
+    e.key = QByteArray(keyBuffer_.constData(), keyBuffer_.size());
     e.cost = (double(e.input) * rate.input + double(e.output) * rate.output + double(e.cacheRead) * rate.input * 0.1 +
               double(e.cacheWrite) * rate.input * 1.25) /
              1'000'000;
     return Skim{Skim::Kind::line, Line(std::move(e))};
 }
 
-void UsageLedger::add(const std::optional<Line>& line, double since) {
+void UsageLedger::add(std::optional<Line>&& line, double since) {
     if (!line) return;
     if (const auto* hit = std::get_if<LimitHit>(&*line)) {
         if (hit->at < since) return;
@@ -320,12 +327,12 @@ void UsageLedger::add(const std::optional<Line>& line, double since) {
         hits_.append(*hit);
         return;
     }
-    const Entry& e = std::get<Entry>(*line);
+    Entry& e = std::get<Entry>(*line);
     if (e.at < since) return;
     if (seen_.contains(e.key)) return;
     seen_.insert(e.key);
     if (!entries_.isEmpty() && e.at < entries_.last().at) unsorted_ = true;
-    entries_.append(e);
+    entries_.append(std::move(e));
 }
 
 const QList<Entry>& UsageLedger::sorted(double now) {

@@ -51,18 +51,19 @@ public:
     qsizetype files() const { return cursors_.size(); }
     std::optional<Cursor> cursor(const QString& path) const;
 
-    // The byte-level reader of one line (no line feed); public for its tests.
-    Skim skim(const char* line, qsizetype length);
+    // The byte-level reader of one line (no line feed); public for its tests. A reply whose
+    // key is in `known` is skipped as soon as its key is read (the ledger holds it already).
+    Skim skim(const char* line, qsizetype length, const QSet<QByteArray>* known = nullptr);
 
 private:
     void read(int fd, qint64 size, Cursor& cursor, double now);
     void handleLine(const char* line, qsizetype length, double since);
-    void add(const std::optional<ClaudeUsage::Line>& line, double since);
+    void add(std::optional<ClaudeUsage::Line>&& line, double since);
     const QString& model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
 
     QString root_;
     QHash<QString, Cursor> cursors_;
-    QSet<QString> seen_;
+    QSet<QByteArray> seen_;
     QList<ClaudeUsage::Entry> entries_;
     QList<ClaudeUsage::LimitHit> hits_;
     bool unsorted_ = false;
@@ -70,6 +71,7 @@ private:
     qint64 chunk_;
     qint64 maxLine_;
     std::vector<char> buffer_;
+    QByteArray keyBuffer_;
     // Model names and their prices, kept once per name so entries share one string.
     struct Model {
         QString name;

@@ -32,7 +32,7 @@ TEST(ClaudeUsageLines, ReadsRowsOfEveryKind) {
         const char* name;
         QByteArray row;
         enum { none, entry, hit } want;
-        QString key = {};
+        QByteArray key = {};
         double resetsAt = 0;
     };
     const QByteArray assistant(assistantRow);

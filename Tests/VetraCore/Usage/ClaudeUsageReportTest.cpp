@@ -14,7 +14,7 @@ constexpr double hour = 3'600'000;
 
 Entry spent(double at, double dollars, const char* model = "claude-sonnet-4", qint64 tokens = 100) {
     static int n = 0;
-    Entry e(at, QString::fromLatin1(model), tokens, 0, 0, 0, QStringLiteral("k%1").arg(++n));
+    Entry e(at, QString::fromLatin1(model), tokens, 0, 0, 0, QByteArray::number(++n));
     e.cost = dollars;
     return e;
 }
