@@ -110,9 +110,11 @@ def main():
                                      for _ in range(22))
             rid = "req_011C" + "".join(rng.choice("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz123456789")
                                        for _ in range(18))
-            usage = {"input_tokens": rng.randint(1, 40), "cache_creation_input_tokens": rng.randint(0, 20000),
+            written = rng.randint(0, 20000)
+            # Claude Code repeats the cache writes in the "cache_creation" breakdown.
+            usage = {"input_tokens": rng.randint(1, 40), "cache_creation_input_tokens": written,
                      "cache_read_input_tokens": rng.randint(0, 150000),
-                     "cache_creation": {"ephemeral_5m_input_tokens": 0, "ephemeral_1h_input_tokens": 0},
+                     "cache_creation": {"ephemeral_5m_input_tokens": written, "ephemeral_1h_input_tokens": 0},
                      "output_tokens": rng.randint(1, 3000), "service_tier": "standard"}
             for part in range(rng.choice((1, 1, 2, 3))):
                 a = str(uuid.UUID(int=rng.getrandbits(128)))
