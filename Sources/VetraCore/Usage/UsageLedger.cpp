@@ -6,6 +6,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -85,7 +89,8 @@ double mtimeOf(const struct stat& st) {
 } // namespace
 
 UsageLedger::UsageLedger(QString root, qint64 chunk, qint64 maxLine)
-    : root_(std::move(root)), chunk_(std::max<qint64>(chunk, 1)), maxLine_(maxLine) {}
+    : root_(std::move(root)), chunk_(std::max<qint64>(chunk, 1)), maxLine_(maxLine),
+      sweepThreads_(int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4))) {}
 
 std::optional<UsageLedger::Cursor> UsageLedger::cursor(const QString& path) const {
     const auto it = cursors_.constFind(path);
@@ -94,11 +99,74 @@ std::optional<UsageLedger::Cursor> UsageLedger::cursor(const QString& path) cons
 }
 
 void UsageLedger::sweep(double now) {
+    QStringList paths;
     QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String(".jsonl"))) ingest(path, now);
+        if (path.endsWith(QLatin1String(".jsonl"))) paths.append(path);
     }
+    const int workers = int(std::min<qsizetype>(sweepThreads_, paths.size()));
+    if (workers <= 1) {
+        for (const QString& path : std::as_const(paths))
+            ingest(path, now);
+        return;
+    }
+
+    // Helpers read the files side by side, each into a list of its own (a helper drops a key
+    // it has already met in an earlier file of its own, which is never the first in the
+    // sweep's order); the lists are then taken in the sweep's order, exactly as one reader
+    // would have taken them.
+    struct FileRead {
+        std::optional<Cursor> cursor;
+        QList<Line> lines;
+        qint64 bytes = 0;
+        bool done = false;
+    };
+    std::vector<FileRead> reads(size_t(paths.size()));
+    std::atomic<qsizetype> next{0};
+    std::mutex lock;
+    std::condition_variable ready;
+    const auto work = [&] {
+        // A smaller read size per helper keeps the helpers' buffers together near one
+        // reader's; longer lines still grow the read as usual.
+        UsageLedger helper(root_, std::max<qint64>(65'536, chunk_ / workers), maxLine_);
+        helper.collected_.emplace();
+        while (true) {
+            const qsizetype i = next.fetch_add(1);
+            if (i >= paths.size()) return;
+            const qint64 before = helper.readBytes_;
+            helper.ingest(paths[i], now);
+            FileRead read;
+            read.cursor = helper.cursor(paths[i]);
+            read.lines = std::move(*helper.collected_);
+            helper.collected_->clear();
+            read.bytes = helper.readBytes_ - before;
+            read.done = true;
+            {
+                std::lock_guard guard(lock);
+                reads[size_t(i)] = std::move(read);
+            }
+            ready.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < workers; ++t)
+        threads.emplace_back(work);
+    const double since = now - ClaudeUsage::history;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        FileRead read;
+        {
+            std::unique_lock guard(lock);
+            ready.wait(guard, [&] { return reads[size_t(i)].done; });
+            read = std::move(reads[size_t(i)]);
+        }
+        if (read.cursor) cursors_.insert(paths[i], *read.cursor);
+        readBytes_ += read.bytes;
+        for (Line& line : read.lines)
+            add(std::optional<Line>(std::move(line)), since);
+    }
+    for (auto& t : threads)
+        t.join();
 }
 
 bool UsageLedger::ingest(const QString& path, double now) {
@@ -321,6 +389,18 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QS
 
 void UsageLedger::add(std::optional<Line>&& line, double since) {
     if (!line) return;
+    if (collected_) {
+        // A sweep helper: old lines and keys it has met are left out, the rest kept in order.
+        if (const auto* hit = std::get_if<LimitHit>(&*line)) {
+            if (hit->at >= since) collected_->append(std::move(*line));
+            return;
+        }
+        const Entry& e = std::get<Entry>(*line);
+        if (e.at < since || seen_.contains(e.key)) return;
+        seen_.insert(e.key);
+        collected_->append(std::move(*line));
+        return;
+    }
     if (const auto* hit = std::get_if<LimitHit>(&*line)) {
         if (hit->at < since) return;
         if (std::find(hits_.cbegin(), hits_.cend(), *hit) != hits_.cend()) return;

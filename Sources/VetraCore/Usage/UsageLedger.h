@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     };
 
     explicit UsageLedger(QString root, qint64 chunk = 4'194'304, qint64 maxLine = 67'108'864);
+
+    // Threads that read files during a sweep (at least 1). The result is the same for any
+    // number: files are read side by side but taken into the ledger in the sweep's order.
+    void setSweepThreads(int threads) { sweepThreads_ = std::max(1, threads); }
 
     const QString& root() const { return root_; }
     // Ingests every ".jsonl" file below the root, at any depth.
@@ -72,6 +77,9 @@ private:
     qint64 maxLine_;
     std::vector<char> buffer_;
     QByteArray keyBuffer_;
+    int sweepThreads_;
+    // A sweep helper keeps what it reads here instead of in `entries_`/`hits_`.
+    std::optional<QList<ClaudeUsage::Line>> collected_;
     // Model names and their prices, kept once per name so entries share one string.
     struct Model {
         QString name;

@@ -172,3 +172,29 @@ TEST_F(LedgerFixture, OutOfOrderRowsComeOutSorted) {
     ASSERT_EQ(sorted.size(), 2);
     EXPECT_LT(sorted[0].at, sorted[1].at);
 }
+
+// Files read side by side give exactly what one reader gives: the same entries in the same
+// order, the first of each repeated key kept, the same cursors.
+TEST_F(LedgerFixture, SideBySideSweepMatchesOneReader) {
+    for (int f = 0; f < 12; ++f) {
+        QByteArray rows;
+        for (int r = 0; r < 30; ++r)
+            rows += row(now - (f * 30 + r) * 1000.0 - (r % 3) * 777, QStringLiteral("msg_%1").arg((f * 7 + r) % 50), r + 1);
+        rows += row(now - 5, QStringLiteral("msg_tail%1").arg(f), 1).left(30); // half written
+        dir.write(QStringLiteral("projects/p%1/s%2.jsonl").arg(f % 4).arg(f), rows);
+    }
+    UsageLedger one(root());
+    one.setSweepThreads(1);
+    one.sweep(now);
+    UsageLedger many(root());
+    many.setSweepThreads(3);
+    many.sweep(now);
+    ASSERT_EQ(one.entries().size(), 50);
+    EXPECT_EQ(many.entries(), one.entries());
+    EXPECT_EQ(many.readBytes(), one.readBytes());
+    EXPECT_EQ(many.files(), one.files());
+    for (int f = 0; f < 12; ++f) {
+        const QString path = dir.file(QStringLiteral("projects/p%1/s%2.jsonl").arg(f % 4).arg(f));
+        EXPECT_EQ(many.cursor(path)->offset, one.cursor(path)->offset);
+    }
+}
