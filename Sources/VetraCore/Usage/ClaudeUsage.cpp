@@ -35,8 +35,8 @@ bool isObject(const std::optional<JSONValue>& v) { return v && v->kind() == JSON
 
 Entry::Entry(double at_, QString model_, qint64 input_, qint64 output_, qint64 cacheRead_, qint64 cacheWrite_,
              QByteArray key_)
-    : at(at_), model(std::move(model_)), input(input_), output(output_), cacheRead(cacheRead_),
-      cacheWrite(cacheWrite_), key(std::move(key_)) {
+    : at(at_), input(input_), output(output_), cacheRead(cacheRead_), cacheWrite(cacheWrite_),
+      model(std::move(model_)), key(std::move(key_)) {
     cost = ClaudeUsage::cost(model, input, output, cacheRead, cacheWrite);
 }
 

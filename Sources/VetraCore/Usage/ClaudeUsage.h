@@ -25,15 +25,17 @@ inline constexpr double history = 1'296'000'000;
 
 // One assistant reply.
 struct Entry {
+    // The figures the report sums sit together at the front, so its passes over thousands of
+    // entries read as little memory as they can.
     double at = 0;
-    QString model;
+    double cost = 0; // list-price dollars, computed once
     qint64 input = 0;
     qint64 output = 0;
     qint64 cacheRead = 0;
     qint64 cacheWrite = 0;
+    QString model;
     // The de-duplication key as UTF-8 bytes: message id (or uuid, or timestamp), ":", request id.
     QByteArray key;
-    double cost = 0; // list-price dollars, computed once
 
     Entry() = default;
     Entry(double at, QString model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite,

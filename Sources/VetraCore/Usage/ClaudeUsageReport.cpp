@@ -56,6 +56,16 @@ std::optional<double> openWindow(const QList<Entry>& entries, double now, double
     return std::nullopt;
 }
 
+namespace {
+// The cost alone of the entries with from <= at < to.
+double costIn(const QList<Entry>& entries, double from, double to) {
+    double sum = 0;
+    for (qsizetype i = lowerBound(entries, from); i < entries.size() && entries[i].at < to; ++i)
+        sum += entries[i].cost;
+    return sum;
+}
+} // namespace
+
 Spend spend(const QList<Entry>& entries, double from, double to) {
     Spend out;
     for (qsizetype i = lowerBound(entries, from); i < entries.size() && entries[i].at < to; ++i) {
@@ -71,14 +81,14 @@ std::optional<Ceiling> ceiling(const QList<Entry>& entries, const QList<LimitHit
     std::optional<Ceiling> candidate;
     for (const auto& hit : hits) {
         if (hit.window != window) continue;
-        const double spent = spend(entries, hit.resetsAt - length, hit.at).cost;
+        const double spent = costIn(entries, hit.resetsAt - length, hit.at);
         if (spent > 0 && (!candidate || candidate->at < hit.at)) candidate = Ceiling{spent, hit.at, false};
     }
     const auto bucket = bucketOf(official, window);
     if (bucket && bucket->resetsAt && bucket->percent >= 15) {
         const double r = *bucket->resetsAt;
         const double t = std::min(r, official->fetchedAt);
-        const double spent = spend(entries, r - length, t).cost;
+        const double spent = costIn(entries, r - length, t);
         if (spent > 0 && bucket->percent / 100 > 0 && (!candidate || t > candidate->at))
             candidate = Ceiling{spent / (bucket->percent / 100), t, true};
     }
@@ -93,7 +103,7 @@ double unrefused(const QList<Entry>& entries, const QList<LimitHit>& hits, doubl
     double best = 0;
     for (double s : windowStarts(entries, closedAt, now)) {
         if (since > s || s + fiveHours > now || refusedResets.contains(s + fiveHours)) continue;
-        best = std::max(best, spend(entries, s, s + fiveHours).cost);
+        best = std::max(best, costIn(entries, s, s + fiveHours));
     }
     return best;
 }
@@ -134,7 +144,7 @@ std::pair<double, Source> windowPercent(const QList<Entry>& sorted, const QList<
     const double length = span(window);
     if (bucket && bucket->resetsAt && now < *bucket->resetsAt && official->fetchedAt >= *bucket->resetsAt - length &&
         std::abs(*bucket->resetsAt - end) < 120'000) {
-        percent = bucket->percent + spend(sorted, official->fetchedAt, now + 1).cost / divisor * 100;
+        percent = bucket->percent + costIn(sorted, official->fetchedAt, now + 1) / divisor * 100;
         source = Source::official(official->fetchedAt);
     } else {
         percent = cost / divisor * 100;
@@ -213,20 +223,34 @@ Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std
 
     // Today's spend per model, highest cost first; equal costs in name order so equal
     // inputs always give equal reports.
-    QHash<QString, qsizetype> index;
-    QHash<QString, QString> names; // model id -> display name, worked out once per id
+    QHash<QString, qsizetype> index; // display name -> row
+    QHash<QString, qsizetype> rows;  // model id -> row, worked out once per id
+    // The ledger hands out one shared string per model id, so the row of the last id is
+    // usually found by comparing where its text lives.
+    const QChar* lastText = nullptr;
+    qsizetype lastRow = -1;
     for (qsizetype i = lowerBound(sorted, dayStart); i < sorted.size() && sorted[i].at <= now; ++i) {
         const Entry& e = sorted[i];
-        auto known = names.constFind(e.model);
-        if (known == names.cend()) known = names.insert(e.model, modelName(e.model));
-        const QString& name = *known;
-        auto it = index.find(name);
-        if (it == index.end()) {
-            it = index.insert(name, out.today.size());
-            out.today.append({name, 0, 0});
+        qsizetype row;
+        if (e.model.constData() == lastText && lastRow >= 0) {
+            row = lastRow;
+        } else {
+            auto known = rows.constFind(e.model);
+            if (known == rows.cend()) {
+                const QString name = modelName(e.model);
+                auto it = index.constFind(name);
+                if (it == index.cend()) {
+                    it = index.insert(name, out.today.size());
+                    out.today.append({name, 0, 0});
+                }
+                known = rows.insert(e.model, *it);
+            }
+            row = *known;
+            lastText = e.model.constData();
+            lastRow = row;
         }
-        out.today[*it].tokens += e.tokens();
-        out.today[*it].cost += e.cost;
+        out.today[row].tokens += e.tokens();
+        out.today[row].cost += e.cost;
     }
     std::sort(out.today.begin(), out.today.end(), [](const ModelDay& a, const ModelDay& b) {
         if (a.cost != b.cost) return a.cost > b.cost;
