@@ -226,8 +226,12 @@ struct UsageEngine::State {
     // Watches the status file, or its folder until the file exists. A replaced or removed
     // file moves the watch again.
     void watchStatus() {
-        delete statusWatch;
-        statusWatch = nullptr;
+        if (statusWatch) {
+            // Called from the old watch's own signal: it is silenced now and goes later.
+            QObject::disconnect(statusWatch, nullptr, context, nullptr);
+            statusWatch->deleteLater();
+            statusWatch = nullptr;
+        }
         if (statusJSON.isEmpty()) return;
         auto* w = new QFileSystemWatcher(context);
         if (w->addPath(statusJSON)) {
