@@ -209,3 +209,29 @@ TEST_F(EngineFixture, StatusFileIsWatchedFromItsFolderUntilItExists) {
     ASSERT_TRUE(QFile::rename(tmp, dir.file("data/claude-status.json")));
     ASSERT_TRUE(waitFor([&] { return count() == 3; }));
 }
+
+TEST_F(EngineFixture, ClaudeJSONIsReadAgainOnlyAfterThirtySeconds) {
+    const auto tier = [&](const char* t) {
+        dir.write(".claude.json", QStringLiteral(R"({"oauthAccount":{"userRateLimitTier":"%1"}})").arg(t).toUtf8());
+    };
+    tier("claude_pro");
+    make();
+    engine->start(std::nullopt);
+    engine->drain();
+    ASSERT_EQ(lastReport().plan, ClaudeUsage::Plan::pro);
+    EXPECT_TRUE(lastReport().planDetected);
+
+    // Changed 2 s later: the next build keeps the earlier reading.
+    tier("default_claude_max_20x");
+    setMtime(dir.file(".claude.json"), now + 2'000);
+    now = now + 2'000;
+    engine->setPlan(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return engine->stats().builds == 2; }));
+    EXPECT_EQ(lastReport().plan, ClaudeUsage::Plan::pro);
+
+    // The first build 30 s after the last read picks the change up.
+    now = now + 28'000;
+    engine->setPlan(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return engine->stats().builds == 3; }));
+    ASSERT_TRUE(waitFor([&] { return lastReport().plan == ClaudeUsage::Plan::max20; }));
+}
