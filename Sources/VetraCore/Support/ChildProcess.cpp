@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -117,18 +118,71 @@ int exitCode(int status) {
 
 } // namespace
 
+namespace {
+
+// What run() and talk() share: how the child's streams are set up and when to stop early.
+struct Spawn {
+    bool mergeErr = false;
+    bool errToNull = false;
+    std::optional<QByteArray> input; // a pipe on standard input instead of /dev/null
+    const std::function<bool(const QByteArray&)>* onOutput = nullptr;
+};
+
+struct Outcome {
+    ChildProcess::Result result;
+    bool stopped = false;
+    QByteArray out;
+};
+
+Outcome spawnAndWait(const QString& program, const QStringList& arguments,
+                     const std::optional<QMap<QString, QString>>& env, const std::optional<QString>& cwd,
+                     double timeout, const Spawn& how);
+
+} // namespace
+
 ChildProcess::Result ChildProcess::run(const QString& program, const QStringList& arguments,
                                        const std::optional<QMap<QString, QString>>& env,
                                        const std::optional<QString>& cwd, double timeout, bool mergeErr) {
-    Result result;
+    Spawn how;
+    how.mergeErr = mergeErr;
+    return spawnAndWait(program, arguments, env, cwd, timeout, how).result;
+}
+
+ChildProcess::Talk ChildProcess::talk(const QString& program, const QStringList& arguments,
+                                      const std::optional<QMap<QString, QString>>& env, const QByteArray& input,
+                                      double timeout, const std::function<bool(const QByteArray&)>& onOutput) {
+    Spawn how;
+    how.errToNull = true;
+    how.input = input;
+    how.onOutput = &onOutput;
+    Outcome o = spawnAndWait(program, arguments, env, std::nullopt, timeout, how);
+    Talk talk;
+    talk.started = o.result.started;
+    talk.timedOut = o.result.timedOut;
+    talk.stopped = o.stopped;
+    talk.out = std::move(o.out);
+    talk.err = o.result.err;
+    return talk;
+}
+
+namespace {
+
+Outcome spawnAndWait(const QString& program, const QStringList& arguments,
+                     const std::optional<QMap<QString, QString>>& env, const std::optional<QString>& cwd,
+                     double timeout, const Spawn& how) {
+    Outcome outcome;
+    ChildProcess::Result& result = outcome.result;
+    const bool mergeErr = how.mergeErr;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || (!mergeErr && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
+    int inPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || (!mergeErr && !how.errToNull && ::pipe2(errPipe, O_CLOEXEC) != 0) ||
+        (how.input && ::pipe2(inPipe, O_CLOEXEC) != 0)) {
         const int code = errno;
-        closeQuietly(outPipe[0]);
-        closeQuietly(outPipe[1]);
+        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &inPipe[0], &inPipe[1]})
+            closeQuietly(*fd);
         result.err = errorText(code);
-        return result;
+        return outcome;
     }
     const int errWrite = mergeErr ? outPipe[1] : errPipe[1];
 
@@ -145,9 +199,15 @@ ChildProcess::Result ChildProcess::run(const QString& program, const QStringList
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (how.input)
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errWrite, 2);
+    if (how.errToNull)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, errWrite, 2);
     // Only 0, 1 and 2 reach the program, whatever the app holds open.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (cwd) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
@@ -173,20 +233,42 @@ ChildProcess::Result ChildProcess::run(const QString& program, const QStringList
     posix_spawnattr_destroy(&attributes);
 
     closeQuietly(outPipe[1]);
-    if (!mergeErr) closeQuietly(errPipe[1]);
+    closeQuietly(errPipe[1]);
+    closeQuietly(inPipe[0]);
 
     if (spawnError != 0) {
         closeQuietly(outPipe[0]);
         closeQuietly(errPipe[0]);
+        closeQuietly(inPipe[1]);
         result.err = errorText(spawnError);
-        return result;
+        return outcome;
     }
     result.started = true;
+    if (how.input && !how.input->isEmpty()) {
+        // One write without waiting for the program; a program that does not read gets
+        // what fits in the pipe, and a failed write is left to the talk itself to show.
+        // A program that already ended must not take this process down with SIGPIPE: the
+        // signal is held back for this thread during the write and a pending one dropped.
+        ::fcntl(inPipe[1], F_SETFL, ::fcntl(inPipe[1], F_GETFL) | O_NONBLOCK);
+        sigset_t pipeSignal, old;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+        ssize_t n;
+        do {
+            n = ::write(inPipe[1], how.input->constData(), size_t(how.input->size()));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EPIPE) {
+            const timespec zero {};
+            sigtimedwait(&pipeSignal, nullptr, &zero);
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
 
     Stream streams[2];
     streams[0].fd = outPipe[0];
     streams[0].done = false;
-    if (!mergeErr) {
+    if (!mergeErr && !how.errToNull) {
         streams[1].fd = errPipe[0];
         streams[1].done = false;
     }
@@ -215,12 +297,17 @@ ChildProcess::Result ChildProcess::run(const QString& program, const QStringList
             break;
         }
         if (SteadyClock::now() >= deadline) break;
+        const qsizetype before = streams[0].bytes.size();
         pollOnce(streams, 2, pidfd, deadline);
+        if (how.onOutput && streams[0].bytes.size() != before && (*how.onOutput)(streams[0].bytes)) {
+            outcome.stopped = true;
+            break;
+        }
     }
     if (!reaped) {
         // The leader is not reaped yet, so its group id cannot have been reused.
         ::kill(-pid, SIGKILL);
-        result.timedOut = true;
+        result.timedOut = !outcome.stopped;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
@@ -235,10 +322,15 @@ ChildProcess::Result ChildProcess::run(const QString& program, const QStringList
         closeQuietly(s.fd);
     }
 
+    closeQuietly(inPipe[1]);
+
     result.exit = exitCode(status);
     result.out = QString::fromUtf8(streams[0].bytes);
     result.err = mergeErr ? QString() : QString::fromUtf8(streams[1].bytes);
-    return result;
+    outcome.out = std::move(streams[0].bytes);
+    return outcome;
 }
+
+} // namespace
 
 } // namespace vetra

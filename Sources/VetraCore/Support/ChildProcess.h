@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vetra {
@@ -39,6 +40,23 @@ public:
                       const std::optional<QMap<QString, QString>>& env = std::nullopt,
                       const std::optional<QString>& cwd = std::nullopt, double timeout = 30,
                       bool mergeErr = false);
+
+    // Talks to a program over its standard streams: `input` is written to its standard input
+    // at once, and that input stays open until the talk ends; standard error goes to
+    // /dev/null. `onOutput` sees the whole output so far after every read; when it returns
+    // true the talk is over and the process group is killed. The time-out kills it too.
+    // `Result::out` holds the output (up to `cap` bytes) and `stopped` tells that onOutput
+    // ended the talk. Blocks the calling thread.
+    struct Talk {
+        bool started = false;
+        bool stopped = false;
+        bool timedOut = false;
+        QByteArray out;
+        QString err; // the system's message when not started
+    };
+    static Talk talk(const QString& program, const QStringList& arguments,
+                     const std::optional<QMap<QString, QString>>& env, const QByteArray& input, double timeout,
+                     const std::function<bool(const QByteArray& output)>& onOutput);
 };
 
 } // namespace vetra

@@ -16,6 +16,8 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
@@ -186,7 +188,7 @@ void AppDelegate::handleShortcut(ShortcutId) {
     // Every shortcut acts on the notch controller; without one it does nothing.
 }
 
-// Seams until the notch cards, presence, approvals, time engine and usage join the app.
+// Seams until the notch cards, presence and the time engine join the app.
 void AppDelegate::showFirstLaunchCards() {}
 void AppDelegate::startPresence() {}
 void AppDelegate::startApprovals() {
@@ -195,7 +197,11 @@ void AppDelegate::startApprovals() {
     ApprovalService::shared().watch(*sessions_);
 }
 void AppDelegate::checkTimeEngine() {}
-void AppDelegate::startUsage() {}
+void AppDelegate::startUsage() {
+    // Before the session store starts: its watcher takes the transcript feed when it is built.
+    UsageService::shared().start(*sessions_);
+    CodexUsageService::shared().start();
+}
 
 void AppDelegate::startSessionStore() {
     // The watcher hurries while the panel shows the agents screen.

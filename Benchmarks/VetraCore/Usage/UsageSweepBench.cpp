@@ -1,0 +1,143 @@
+// Usage meters over a Claude Code projects folder, as the usage engine does it: one first
+// sweep of every transcript and a report, then one appended row read and reported again.
+// Prints one JSON object: wall times, peak memory and the daily token totals per model
+// (local dates, raw model ids), so the figures can be compared with other tools'.
+//
+//   UsageSweepBench <projects folder>
+//
+// The appended row goes to the newest transcript and is cut off again before exit.
+
+#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Usage/ClaudeUsage.h"
+#include "VetraCore/Usage/UsageLedger.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace vetra;
+
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+qint64 peakKB() {
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString newestTranscript(const QString& root) {
+    QString best;
+    qint64 bestTime = -1;
+    QDirIterator it(root, {QStringLiteral("*.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const qint64 t = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+        if (t > bestTime) {
+            bestTime = t;
+            best = path;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <projects folder>\n", argv[0]);
+        return 2;
+    }
+    const QString root = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const LocalCal cal = LocalCal::current();
+    const double now = Clock::now();
+
+    // First sweep and report.
+    const auto t0 = std::chrono::steady_clock::now();
+    UsageLedger ledger(root);
+    ledger.sweep(now);
+    const auto& sorted = ledger.sorted(now);
+    const ClaudeUsage::Report first =
+        ClaudeUsage::report(sorted, ledger.hits(), std::nullopt, ClaudeUsage::Plan::pro, false, now, cal.startOfDay(now));
+    const double firstMs = msSince(t0);
+    const qint64 firstPeak = peakKB();
+
+    // Daily totals of what the ledger holds, before the appended row.
+    struct Totals {
+        qint64 input = 0, output = 0, cacheRead = 0, cacheWrite = 0;
+    };
+    QMap<QString, QMap<QString, Totals>> daily;
+    for (const auto& e : sorted) {
+        Totals& t = daily[cal.dayString(e.at)][e.model];
+        t.input += e.input;
+        t.output += e.output;
+        t.cacheRead += e.cacheRead;
+        t.cacheWrite += e.cacheWrite;
+    }
+
+    // One appended row: read it and report again.
+    double updateMs = -1;
+    const QString target = newestTranscript(root);
+    if (!target.isEmpty()) {
+        const qint64 size = QFileInfo(target).size();
+        const QByteArray line = QStringLiteral(
+                                    R"({"type":"assistant","message":{"id":"msg_bench_append","type":"message",)"
+                                    R"("role":"assistant","model":"claude-sonnet-4-20250514","content":[],)"
+                                    R"("usage":{"input_tokens":3,"output_tokens":7,"cache_read_input_tokens":0,)"
+                                    R"("cache_creation_input_tokens":0}},"requestId":"req_bench_append",)"
+                                    R"("uuid":"bench","timestamp":"%1"})")
+                                    .arg(JSDate::iso(Clock::now()))
+                                    .toUtf8() +
+                                '\n';
+        QFile f(target);
+        if (f.open(QIODevice::Append)) {
+            f.write(line);
+            f.close();
+            const double later = Clock::now();
+            const auto t1 = std::chrono::steady_clock::now();
+            ledger.ingest(target, later);
+            const auto& again = ledger.sorted(later);
+            const ClaudeUsage::Report second = ClaudeUsage::report(again, ledger.hits(), std::nullopt,
+                                                                   ClaudeUsage::Plan::pro, false, later, cal.startOfDay(later));
+            updateMs = msSince(t1);
+            if (second == first) std::fprintf(stderr, "warning: the appended row did not change the report\n");
+            if (::truncate(QFile::encodeName(target).constData(), size) != 0)
+                std::fprintf(stderr, "warning: could not cut the appended row off %s\n", argv[1]);
+        }
+    }
+
+    JSONObject days;
+    for (auto d = daily.cbegin(); d != daily.cend(); ++d) {
+        JSONObject models;
+        for (auto m = d->cbegin(); m != d->cend(); ++m)
+            models.insert(m.key(), JSONValue::object({{"input", m->input},
+                                                      {"output", m->output},
+                                                      {"cacheRead", m->cacheRead},
+                                                      {"cacheWrite", m->cacheWrite},
+                                                      {"total", m->input + m->output + m->cacheRead + m->cacheWrite}}));
+        days.insert(d.key(), models);
+    }
+    const JSONValue out = JSONValue::object({
+        {"files", qint64(ledger.files())},
+        {"entries", qint64(sorted.size())},
+        {"readBytes", ledger.readBytes()},
+        {"firstSweepAndReportMs", firstMs},
+        {"firstSweepPeakKB", firstPeak},
+        {"updateAfterOneRowMs", updateMs},
+        {"peakKB", peakKB()},
+        {"weekTokens", first.week.tokens},
+        {"daily", days},
+    });
+    const QByteArray text = *out.write({true, false}) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return 0;
+}

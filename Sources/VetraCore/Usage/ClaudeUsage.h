@@ -1,0 +1,208 @@
+#pragma once
+
+#include "VetraCore/Store/JSONValue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace vetra {
+
+class LocalCal;
+
+// How much of Claude Code's usage limits is spent: values and pure functions only. Every
+// function that needs the time takes `now` in milliseconds since 1970.
+namespace ClaudeUsage {
+
+inline constexpr double fiveHours = 18'000'000;
+inline constexpr double week = 604'800'000;
+// How far back transcript lines are kept and files are read (15 days).
+inline constexpr double history = 1'296'000'000;
+
+// One assistant reply.
+struct Entry {
+    // The figures the report sums sit together at the front, so its passes over thousands of
+    // entries read as little memory as they can.
+    double at = 0;
+    double cost = 0; // list-price dollars, computed once
+    qint64 input = 0;
+    qint64 output = 0;
+    qint64 cacheRead = 0;
+    qint64 cacheWrite = 0;
+    QString model;
+    // The de-duplication key as UTF-8 bytes: message id (or uuid, or timestamp), ":", request id.
+    QByteArray key;
+
+    Entry() = default;
+    Entry(double at, QString model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite,
+          QByteArray key);
+    qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
+    bool operator==(const Entry&) const = default;
+};
+
+enum class Window { fiveHour, week };
+QString rawValue(Window window); // "five_hour", "seven_day"
+std::optional<Window> parseWindow(const QString& raw);
+
+} // namespace ClaudeUsage
+} // namespace vetra
+Q_DECLARE_TYPEINFO(vetra::ClaudeUsage::Entry, Q_RELOCATABLE_TYPE);
+namespace vetra {
+namespace ClaudeUsage {
+
+// A request Claude refused because a limit was reached.
+struct LimitHit {
+    double at = 0;
+    Window window = Window::fiveHour;
+    double resetsAt = 0; // whole minute
+    bool operator==(const LimitHit&) const = default;
+};
+
+// entry or hit
+using Line = std::variant<Entry, LimitHit>;
+
+enum class Level { ok, warn, critical };
+
+// One transcript line decoded as a JSON object.
+std::optional<Line> parse(const JSONValue& object);
+
+struct Rate {
+    double input = 0;
+    double output = 0;
+};
+// List prices in dollars per million tokens.
+Rate rate(const QString& model);
+double cost(const QString& model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite);
+// "Opus 4.1" for "claude-opus-4-1-20250805".
+QString modelName(const QString& model);
+Level level(double percent);
+// First index whose `at` is at least t, for entries sorted by `at`.
+qsizetype lowerBound(const QList<Entry>& entries, double t);
+
+// Seconds since 1970 to ms, rounded to the nearest minute (halves away from zero).
+double roundedMinuteFromSeconds(double seconds);
+double roundedMinute(double ms);
+
+// ---- plans and official readings ----
+
+enum class Plan { pro, max5, max20 };
+QString rawValue(Plan plan);
+std::optional<Plan> parsePlan(const QString& raw); // exactly "pro", "max5", "max20"
+QString label(Plan plan);
+double fiveHourBudget(Plan plan);
+double weekBudget(Plan plan);
+std::optional<Plan> planFromTier(const std::optional<QString>& tier);
+
+struct Official {
+    struct Bucket {
+        double percent = 0;
+        std::optional<double> resetsAt;
+        bool operator==(const Bucket&) const = default;
+    };
+    double fetchedAt = 0;
+    std::optional<Bucket> fiveHour;
+    std::optional<Bucket> week;
+    QMap<QString, Bucket> models;
+    bool operator==(const Official&) const = default;
+
+    // The usage object of the usage endpoint.
+    static std::optional<Official> parse(const JSONValue& object, double fetchedAt);
+};
+
+struct ClaudeJSON {
+    std::optional<Official> official;
+    std::optional<QString> tier;
+};
+// Claude Code's configuration file ".claude.json".
+ClaudeJSON readClaudeJSON(const QByteArray& data);
+// The saved status-line input; `at` (the file's modification time) becomes fetchedAt.
+std::optional<Official> readStatusLine(const QByteArray& data, double at);
+
+// ---- the report ----
+
+struct Source {
+    enum class Kind { official, calibrated, limitHit, plan };
+    Kind kind = Kind::plan;
+    double at = 0;      // official, calibrated
+    bool usage = false; // calibrated: from an official reading (true) or a refusal (false)
+    static Source official(double at) { return {Kind::official, at, false}; }
+    static Source calibrated(double at, bool usage) { return {Kind::calibrated, at, usage}; }
+    static Source limitHit() { return {Kind::limitHit, 0, false}; }
+    static Source plan() { return {Kind::plan, 0, false}; }
+    bool operator==(const Source&) const = default;
+};
+
+struct Meter {
+    double percent = 0;
+    std::optional<double> resetsAt;
+    double startedAt = 0;
+    double cost = 0;
+    qint64 tokens = 0;
+    Source source;
+    bool operator==(const Meter&) const = default;
+};
+
+struct ModelDay {
+    QString model;
+    qint64 tokens = 0;
+    double cost = 0;
+    bool operator==(const ModelDay&) const = default;
+};
+
+struct ModelLimit {
+    QString name;
+    double percent = 0;
+    std::optional<double> resetsAt;
+    bool operator==(const ModelLimit& o) const {
+        return name == o.name && percent == o.percent && resetsAt.value_or(0) == o.resetsAt.value_or(0);
+    }
+};
+
+struct Report {
+    std::optional<Meter> fiveHour;
+    Meter week;
+    QList<ModelLimit> models;
+    QList<ModelDay> today;
+    Plan plan = Plan::pro;
+    bool planDetected = false;
+
+    double todayCost() const;
+    qint64 todayTokens() const;
+    bool operator==(const Report&) const = default;
+};
+
+struct Spend {
+    double cost = 0;
+    qint64 tokens = 0;
+};
+struct Ceiling {
+    double dollars = 0;
+    double at = 0;
+    bool usage = false;
+};
+
+QList<double> windowStarts(const QList<Entry>& entries, double from, double to);
+std::optional<double> openWindow(const QList<Entry>& entries, double now, double closedAt);
+Spend spend(const QList<Entry>& entries, double from, double to);
+std::optional<Ceiling> ceiling(const QList<Entry>& entries, const QList<LimitHit>& hits,
+                               const std::optional<Official>& official, Window window);
+double unrefused(const QList<Entry>& entries, const QList<LimitHit>& hits, double since, double closedAt,
+                 double now);
+Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
+              Plan plan, bool planDetected, double now, double dayStart);
+
+// ---- words ----
+
+QString dollars(double amount);
+std::optional<QString> resetWords(std::optional<double> at, double now, bool use24, const LocalCal& cal);
+QString untilWords(double at, double now);
+QString agoWords(double at, double now);
+QString sourceWords(const Source& source, Plan plan, double now);
+
+} // namespace ClaudeUsage
+
+} // namespace vetra

@@ -1,0 +1,263 @@
+#include "VetraCore/Usage/ClaudeUsage.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vetra {
+namespace ClaudeUsage {
+
+namespace {
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+double span(Window window) { return window == Window::fiveHour ? fiveHours : week; }
+
+std::optional<Official::Bucket> bucketOf(const std::optional<Official>& official, Window window) {
+    if (!official) return std::nullopt;
+    return window == Window::fiveHour ? official->fiveHour : official->week;
+}
+} // namespace
+
+double Report::todayCost() const {
+    double sum = 0;
+    for (const auto& d : today)
+        sum += d.cost;
+    return sum;
+}
+
+qint64 Report::todayTokens() const {
+    qint64 sum = 0;
+    for (const auto& d : today)
+        sum += d.tokens;
+    return sum;
+}
+
+QList<double> windowStarts(const QList<Entry>& entries, double from, double to) {
+    QList<double> starts;
+    qsizetype i = std::isfinite(from) ? lowerBound(entries, from) : 0;
+    // Each window is opened by the first reply at least five hours after the previous
+    // window's start, so the walk jumps from window to window by binary search.
+    while (i < entries.size() && entries[i].at <= to) {
+        // A window is counted from the ten minutes its opening reply fell in.
+        const double current = std::floor(entries[i].at / 600'000) * 600'000;
+        starts.append(current);
+        const auto next = std::lower_bound(entries.cbegin() + i + 1, entries.cend(), current + fiveHours,
+                                           [](const Entry& e, double value) { return e.at < value; });
+        i = next - entries.cbegin();
+    }
+    return starts;
+}
+
+std::optional<double> openWindow(const QList<Entry>& entries, double now, double closedAt) {
+    const QList<double> starts = windowStarts(entries, closedAt, now);
+    if (!starts.isEmpty() && now < starts.last() + fiveHours) return starts.last();
+    return std::nullopt;
+}
+
+namespace {
+// The cost alone of the entries with from <= at < to.
+double costIn(const QList<Entry>& entries, double from, double to) {
+    double sum = 0;
+    for (qsizetype i = lowerBound(entries, from); i < entries.size() && entries[i].at < to; ++i)
+        sum += entries[i].cost;
+    return sum;
+}
+} // namespace
+
+Spend spend(const QList<Entry>& entries, double from, double to) {
+    Spend out;
+    for (qsizetype i = lowerBound(entries, from); i < entries.size() && entries[i].at < to; ++i) {
+        out.cost += entries[i].cost;
+        out.tokens += entries[i].tokens();
+    }
+    return out;
+}
+
+std::optional<Ceiling> ceiling(const QList<Entry>& entries, const QList<LimitHit>& hits,
+                               const std::optional<Official>& official, Window window) {
+    const double length = span(window);
+    std::optional<Ceiling> candidate;
+    for (const auto& hit : hits) {
+        if (hit.window != window) continue;
+        const double spent = costIn(entries, hit.resetsAt - length, hit.at);
+        if (spent > 0 && (!candidate || candidate->at < hit.at)) candidate = Ceiling{spent, hit.at, false};
+    }
+    const auto bucket = bucketOf(official, window);
+    if (bucket && bucket->resetsAt && bucket->percent >= 15) {
+        const double r = *bucket->resetsAt;
+        const double t = std::min(r, official->fetchedAt);
+        const double spent = costIn(entries, r - length, t);
+        if (spent > 0 && bucket->percent / 100 > 0 && (!candidate || t > candidate->at))
+            candidate = Ceiling{spent / (bucket->percent / 100), t, true};
+    }
+    return candidate;
+}
+
+double unrefused(const QList<Entry>& entries, const QList<LimitHit>& hits, double since, double closedAt,
+                 double now) {
+    QList<double> refusedResets;
+    for (const auto& hit : hits)
+        if (hit.window == Window::fiveHour) refusedResets.append(hit.resetsAt);
+    double best = 0;
+    for (double s : windowStarts(entries, closedAt, now)) {
+        if (since > s || s + fiveHours > now || refusedResets.contains(s + fiveHours)) continue;
+        best = std::max(best, costIn(entries, s, s + fiveHours));
+    }
+    return best;
+}
+
+namespace {
+
+struct Budget {
+    double dollars = 0;
+    Source source;
+    std::optional<Ceiling> ceiling;
+};
+
+Budget budgetFor(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
+                 Window window, Plan plan) {
+    Budget b;
+    b.ceiling = ceiling(sorted, hits, official, window);
+    if (b.ceiling) {
+        b.dollars = b.ceiling->dollars;
+        b.source = Source::calibrated(b.ceiling->at, b.ceiling->usage);
+    } else {
+        b.dollars = window == Window::fiveHour ? fiveHourBudget(plan) : weekBudget(plan);
+        b.source = Source::plan();
+    }
+    return b;
+}
+
+// The percent of a window that ends at `end`: 100 after a refusal of that window, else the
+// official bucket plus what was spent since it was read, else the estimate; at most 99.
+std::pair<double, Source> windowPercent(const QList<Entry>& sorted, const QList<LimitHit>& hits,
+                                        const std::optional<Official>& official, Window window, double end,
+                                        double now, double cost, double divisor, const Source& fallback) {
+    for (const auto& hit : hits)
+        if (hit.window == window && hit.at <= now && std::abs(hit.resetsAt - end) < 60'000)
+            return {100, Source::limitHit()};
+    double percent;
+    Source source = fallback;
+    const auto bucket = bucketOf(official, window);
+    const double length = span(window);
+    if (bucket && bucket->resetsAt && now < *bucket->resetsAt && official->fetchedAt >= *bucket->resetsAt - length &&
+        std::abs(*bucket->resetsAt - end) < 120'000) {
+        percent = bucket->percent + costIn(sorted, official->fetchedAt, now + 1) / divisor * 100;
+        source = Source::official(official->fetchedAt);
+    } else {
+        percent = cost / divisor * 100;
+    }
+    return {std::max(std::min(percent, 99.0), 0.0), source};
+}
+
+} // namespace
+
+Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
+              Plan plan, bool planDetected, double now, double dayStart) {
+    Report out;
+    out.plan = plan;
+    out.planDetected = planDetected;
+
+    // Five-hour meter.
+    {
+        QList<double> known;
+        if (official && official->fiveHour && official->fiveHour->resetsAt) known.append(*official->fiveHour->resetsAt);
+        for (const auto& hit : hits)
+            if (hit.window == Window::fiveHour) known.append(hit.resetsAt);
+        double closedAt = -inf;
+        double latest = -inf;
+        for (double r : known) {
+            if (r <= now) closedAt = std::max(closedAt, r);
+            latest = std::max(latest, r);
+        }
+        std::optional<std::pair<double, double>> window; // start, end
+        if (latest > now) {
+            window = {latest - fiveHours, latest};
+        } else {
+            const QList<double> starts = windowStarts(sorted, closedAt, now);
+            if (!starts.isEmpty() && now < starts.last() + fiveHours)
+                window = {starts.last(), starts.last() + fiveHours};
+        }
+        if (window) {
+            const auto [start, end] = *window;
+            const Spend s = spend(sorted, start, now + 1);
+            const Budget b = budgetFor(sorted, hits, official, Window::fiveHour, plan);
+            const double bound = unrefused(sorted, hits, b.ceiling ? b.ceiling->at : -inf, closedAt, now);
+            const double divisor = std::max(b.dollars, bound);
+            const auto [percent, source] =
+                windowPercent(sorted, hits, official, Window::fiveHour, end, now, s.cost, divisor, b.source);
+            out.fiveHour = Meter{percent, end, start, s.cost, s.tokens, source};
+        }
+    }
+
+    // Weekly meter.
+    {
+        QList<double> known;
+        if (official && official->week && official->week->resetsAt) known.append(*official->week->resetsAt);
+        for (const auto& hit : hits)
+            if (hit.window == Window::week) known.append(hit.resetsAt);
+        const Budget b = budgetFor(sorted, hits, official, Window::week, plan);
+        if (!known.isEmpty()) {
+            double end = *std::max_element(known.cbegin(), known.cend());
+            if (end <= now) end = end + std::floor((now - end) / week) * week + week;
+            const double start = end - week;
+            const Spend s = spend(sorted, start, now + 1);
+            const auto [percent, source] =
+                windowPercent(sorted, hits, official, Window::week, end, now, s.cost, b.dollars, b.source);
+            out.week = Meter{percent, end, start, s.cost, s.tokens, source};
+        } else {
+            const double start = now - week;
+            const Spend s = spend(sorted, start, now + 1);
+            const double percent = std::max(std::min(s.cost / b.dollars * 100, 99.0), 0.0);
+            out.week = Meter{percent, std::nullopt, start, s.cost, s.tokens, b.source};
+        }
+    }
+
+    // Weekly limits of single models (the map keeps names in ascending order).
+    if (official && now - official->fetchedAt < week) {
+        for (auto it = official->models.cbegin(); it != official->models.cend(); ++it)
+            if (!it->resetsAt || *it->resetsAt > now) out.models.append({it.key(), it->percent, it->resetsAt});
+    }
+
+    // Today's spend per model, highest cost first; equal costs in name order so equal
+    // inputs always give equal reports.
+    QHash<QString, qsizetype> index; // display name -> row
+    QHash<QString, qsizetype> rows;  // model id -> row, worked out once per id
+    // The ledger hands out one shared string per model id, so the row of the last id is
+    // usually found by comparing where its text lives.
+    const QChar* lastText = nullptr;
+    qsizetype lastRow = -1;
+    for (qsizetype i = lowerBound(sorted, dayStart); i < sorted.size() && sorted[i].at <= now; ++i) {
+        const Entry& e = sorted[i];
+        qsizetype row;
+        if (e.model.constData() == lastText && lastRow >= 0) {
+            row = lastRow;
+        } else {
+            auto known = rows.constFind(e.model);
+            if (known == rows.cend()) {
+                const QString name = modelName(e.model);
+                auto it = index.constFind(name);
+                if (it == index.cend()) {
+                    it = index.insert(name, out.today.size());
+                    out.today.append({name, 0, 0});
+                }
+                known = rows.insert(e.model, *it);
+            }
+            row = *known;
+            lastText = e.model.constData();
+            lastRow = row;
+        }
+        out.today[row].tokens += e.tokens();
+        out.today[row].cost += e.cost;
+    }
+    std::sort(out.today.begin(), out.today.end(), [](const ModelDay& a, const ModelDay& b) {
+        if (a.cost != b.cost) return a.cost > b.cost;
+        return a.model < b.model;
+    });
+    return out;
+}
+
+} // namespace ClaudeUsage
+} // namespace vetra

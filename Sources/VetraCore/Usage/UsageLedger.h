@@ -1,0 +1,91 @@
+#pragma once
+
+#include "VetraCore/Usage/ClaudeUsage.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace vetra {
+
+// Every assistant reply and refusal of the last 15 days in Claude Code's transcripts, read
+// incrementally: each file is read from where the last call stopped, and most lines are
+// settled from their raw bytes without decoding JSON. Not thread-safe: its owner calls it
+// from one thread.
+class UsageLedger {
+public:
+    struct Cursor {
+        qint64 offset = 0; // just after a line feed, or 0
+        qint64 size = 0;
+        double mtime = 0;
+        bool skipping = false; // the bytes up to the next line feed belong to an over-long line
+    };
+
+    // The byte-level verdict on one line.
+    struct Skim {
+        enum class Kind { line, skip, decode };
+        Kind kind = Kind::skip;
+        std::optional<ClaudeUsage::Line> line;
+        static Skim skip() { return {}; }
+        static Skim decode() { return {Kind::decode, std::nullopt}; }
+    };
+
+    explicit UsageLedger(QString root, qint64 chunk = 4'194'304, qint64 maxLine = 67'108'864);
+
+    // Threads that read files during a sweep (at least 1). The result is the same for any
+    // number: files are read side by side but taken into the ledger in the sweep's order.
+    void setSweepThreads(int threads) { sweepThreads_ = std::max(1, threads); }
+
+    const QString& root() const { return root_; }
+    // Ingests every ".jsonl" file below the root, at any depth.
+    void sweep(double now);
+    // Reads what is new in one file; true when the number of entries plus hits changed.
+    bool ingest(const QString& path, double now);
+    // The entries in time order, after dropping what is older than 15 days.
+    const QList<ClaudeUsage::Entry>& sorted(double now);
+
+    const QList<ClaudeUsage::Entry>& entries() const { return entries_; }
+    const QList<ClaudeUsage::LimitHit>& hits() const { return hits_; }
+    qint64 readBytes() const { return readBytes_; }
+    qsizetype files() const { return cursors_.size(); }
+    std::optional<Cursor> cursor(const QString& path) const;
+
+    // The byte-level reader of one line (no line feed); public for its tests. A reply whose
+    // key is in `known` is skipped as soon as its key is read (the ledger holds it already).
+    Skim skim(const char* line, qsizetype length, const QSet<QByteArray>* known = nullptr);
+
+private:
+    void read(int fd, qint64 size, Cursor& cursor, double now);
+    void handleLine(const char* line, qsizetype length, double since);
+    void add(std::optional<ClaudeUsage::Line>&& line, double since);
+    const QString& model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
+
+    QString root_;
+    QHash<QString, Cursor> cursors_;
+    QSet<QByteArray> seen_;
+    QList<ClaudeUsage::Entry> entries_;
+    QList<ClaudeUsage::LimitHit> hits_;
+    bool unsorted_ = false;
+    qint64 readBytes_ = 0;
+    qint64 chunk_;
+    qint64 maxLine_;
+    std::vector<char> buffer_;
+    QByteArray keyBuffer_;
+    int sweepThreads_;
+    // A sweep helper keeps what it reads here instead of in `entries_`/`hits_`.
+    std::optional<QList<ClaudeUsage::Line>> collected_;
+    // Model names and their prices, kept once per name so entries share one string.
+    struct Model {
+        QString name;
+        ClaudeUsage::Rate rate;
+    };
+    QHash<QByteArray, Model> models_;
+};
+
+} // namespace vetra

@@ -1,0 +1,172 @@
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Usage/ClaudeUsage.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using namespace vetra::ClaudeUsage;
+
+namespace {
+
+constexpr double T = 1'750'000'200'000; // on a ten-minute boundary
+constexpr double minute = 60'000;
+constexpr double hour = 3'600'000;
+
+Entry spent(double at, double dollars, const char* model = "claude-sonnet-4", qint64 tokens = 100) {
+    static int n = 0;
+    Entry e(at, QString::fromLatin1(model), tokens, 0, 0, 0, QByteArray::number(++n));
+    e.cost = dollars;
+    return e;
+}
+
+Report make(const QList<Entry>& entries, const QList<LimitHit>& hits = {},
+            const std::optional<Official>& official = std::nullopt, double now = T + 2 * hour,
+            Plan plan = Plan::pro) {
+    return report(entries, hits, official, plan, false, now, now - 12 * hour);
+}
+
+} // namespace
+
+TEST(ClaudeUsageReport, NothingKnown) {
+    const Report r = make({});
+    EXPECT_FALSE(r.fiveHour);
+    EXPECT_EQ(r.week.percent, 0);
+    EXPECT_EQ(r.week.cost, 0);
+    EXPECT_EQ(r.week.source, Source::plan());
+    EXPECT_FALSE(r.week.resetsAt);
+    EXPECT_EQ(r.week.startedAt, T + 2 * hour - week);
+    EXPECT_TRUE(r.models.isEmpty());
+    EXPECT_TRUE(r.today.isEmpty());
+}
+
+TEST(ClaudeUsageReport, FiveHourMeterCases) {
+    struct Case {
+        const char* name;
+        QList<Entry> entries;
+        QList<LimitHit> hits;
+        std::optional<Official> official;
+        double percent;
+        Source source;
+        double end;
+    };
+    // A refusal at T+1h whose window reset at T+2h30, after $12 in that window; the next
+    // window opens at T+3h with $6 spent.
+    const QList<Entry> calibrated = {spent(T - 2 * hour, 12), spent(T + 3 * hour + 5 * minute, 6)};
+    const LimitHit refusal{T + hour, Window::fiveHour, T + 2.5 * hour};
+    Official reading;
+    reading.fetchedAt = T + hour;
+    reading.fiveHour = Official::Bucket{40, T + 4 * hour};
+    Official low = reading;
+    low.fiveHour = Official::Bucket{10, T + 4 * hour};
+    const Case cases[] = {
+        {"plan budget", {spent(T + 7 * minute, 10)}, {}, {}, 25, Source::plan(), T + 5 * hour},
+        {"capped at 99", {spent(T + 7 * minute, 60)}, {}, {}, 99, Source::plan(), T + 5 * hour},
+        {"refused window", {spent(T, 1)}, {{T + hour, Window::fiveHour, T + 3 * hour}}, {}, 100, Source::limitHit(),
+         T + 3 * hour},
+        {"official plus since", {spent(T - 30 * minute, 8), spent(T + 90 * minute, 2)}, {}, reading, 50,
+         Source::official(T + hour), T + 4 * hour},
+        // 10 % does not calibrate the limit ($40 of the plan), yet it still sets the level.
+        {"low official", {spent(T - 30 * minute, 8), spent(T + 90 * minute, 2)}, {}, low, 15,
+         Source::official(T + hour), T + 4 * hour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Report r = make(c.entries, c.hits, c.official);
+        ASSERT_TRUE(r.fiveHour);
+        EXPECT_NEAR(r.fiveHour->percent, c.percent, 1e-9);
+        EXPECT_EQ(r.fiveHour->source, c.source);
+        EXPECT_EQ(*r.fiveHour->resetsAt, c.end);
+        EXPECT_EQ(r.fiveHour->startedAt, c.end - fiveHours);
+    }
+    // The limit learned from a refusal scales the next window.
+    const Report next = make(calibrated, {refusal}, std::nullopt, T + 4 * hour);
+    ASSERT_TRUE(next.fiveHour);
+    EXPECT_NEAR(next.fiveHour->percent, 50, 1e-9);
+    EXPECT_EQ(next.fiveHour->source, Source::calibrated(T + hour, false));
+}
+
+TEST(ClaudeUsageReport, UnrefusedFullWindowIsALowerBound) {
+    // A closed window spent $80 without a refusal, so the limit is at least $80 even on Pro.
+    const QList<Entry> entries = {spent(T - 10 * hour, 80), spent(T + 10 * minute, 20)};
+    const Report r = make(entries, {}, std::nullopt, T + hour);
+    ASSERT_TRUE(r.fiveHour);
+    EXPECT_NEAR(r.fiveHour->percent, 25, 1e-9);
+}
+
+TEST(ClaudeUsageReport, WeekAndModelRows) {
+    Official reading;
+    reading.fetchedAt = T;
+    reading.week = Official::Bucket{5, T - 3 * 24 * hour};
+    reading.models = {{"Sonnet", {7, T + 3 * hour}}, {"Opus", {9, T - hour}}, {"Haiku", {3, std::nullopt}}};
+    const Report r = make({spent(T + 10 * minute, 1)}, {}, reading, T + 2 * hour);
+    ASSERT_TRUE(r.week.resetsAt);
+    EXPECT_EQ(*r.week.resetsAt, T + 4 * 24 * hour);
+    EXPECT_EQ(r.week.startedAt, T + 4 * 24 * hour - week);
+    ASSERT_EQ(r.models.size(), 2);
+    EXPECT_EQ(r.models[0].name, "Haiku");
+    EXPECT_EQ(r.models[1].name, "Sonnet");
+
+    const Report stale = make({}, {}, reading, T + week + 1);
+    EXPECT_TRUE(stale.models.isEmpty());
+
+    // A weekly refusal whose reset lies ahead fills the week.
+    const Report full = make({spent(T, 1)}, {{T + hour, Window::week, T + 3 * 24 * hour}});
+    EXPECT_EQ(full.week.percent, 100);
+    EXPECT_EQ(full.week.source, Source::limitHit());
+}
+
+TEST(ClaudeUsageReport, TodayGroupsByNameAndOrdersStably) {
+    const QList<Entry> entries = {
+        spent(T, 1, "claude-opus-4-1-20250805", 10), spent(T + minute, 2, "claude-opus-4-1-20250805", 20),
+        spent(T + 2 * minute, 3, "claude-opus-4-1", 30),
+        // Equal costs come out in name order whatever order they were read in.
+        spent(T + 3 * minute, 0.5, "claude-sonnet-4", 1), spent(T + 4 * minute, 0.5, "claude-haiku-4-5", 1)};
+    const Report r = make(entries);
+    ASSERT_EQ(r.today.size(), 3);
+    EXPECT_EQ(r.today[0], (ModelDay{"Opus 4.1", 60, 6}));
+    EXPECT_EQ(r.today[1].model, "Haiku 4.5");
+    EXPECT_EQ(r.today[2].model, "Sonnet 4");
+    EXPECT_EQ(r.todayTokens(), 62);
+    EXPECT_DOUBLE_EQ(r.todayCost(), 7);
+    // An entry before the day started is not today's.
+    EXPECT_TRUE(report(entries, {}, std::nullopt, Plan::pro, false, T + hour, T + hour - 1).today.isEmpty());
+}
+
+TEST(ClaudeUsageWords, Texts) {
+    EXPECT_EQ(dollars(9.994), "$9.99");
+    EXPECT_EQ(dollars(9.999), "$10.00");
+    EXPECT_EQ(dollars(10), "$10");
+    EXPECT_EQ(dollars(12.5), "$13");
+
+    const struct {
+        double ahead;
+        const char* text;
+    } until[] = {{30'000, "1 min"}, {-5'000, "under a minute"}, {120 * minute, "2 h"},
+                 {125 * minute, "2 h 5 min"}, {45 * minute, "45 min"}};
+    for (const auto& u : until)
+        EXPECT_EQ(untilWords(T + u.ahead, T), u.text) << u.ahead;
+
+    const struct {
+        double ago;
+        const char* text;
+    } ago[] = {{59'000, "just now"}, {7 * minute, "7 min ago"}, {60 * minute, "1 h ago"},
+               {1'439 * minute, "23 h ago"}, {1'440 * minute, "1 d ago"}, {-minute, "just now"}};
+    for (const auto& a : ago)
+        EXPECT_EQ(agoWords(T - a.ago, T), a.text) << a.ago;
+
+    const LocalCal utc(QByteArrayLiteral("UTC"));
+    const double at = *Clock::parseISO("2025-06-17T14:05:00Z"); // a Tuesday
+    EXPECT_EQ(resetWords(at, at - (19 * hour + 59 * minute), true, utc), "resets 14:05");
+    EXPECT_EQ(resetWords(at, at - 20 * hour, true, utc), "resets Tue 14:05");
+    EXPECT_EQ(resetWords(at, at - hour, false, utc), "resets 2:05 pm");
+    EXPECT_EQ(resetWords(std::nullopt, at, true, utc), std::nullopt);
+
+    EXPECT_EQ(sourceWords(Source::official(T - 599'999), Plan::pro, T), "Live from Claude Code");
+    EXPECT_EQ(sourceWords(Source::official(T - 600'000), Plan::pro, T),
+              "Claude’s /usage from 10 min ago, plus this Mac since");
+    EXPECT_EQ(sourceWords(Source::calibrated(T - 2 * hour, true), Plan::pro, T),
+              "Scaled from Claude’s /usage 2 h ago. Run /usage in Claude Code to refresh");
+    EXPECT_EQ(sourceWords(Source::calibrated(T, false), Plan::pro, T), "Scaled from the limit Claude hit just now");
+    EXPECT_EQ(sourceWords(Source::limitHit(), Plan::pro, T), "Claude said the limit is reached");
+    EXPECT_EQ(sourceWords(Source::plan(), Plan::max5, T), "Estimated from this Mac’s sessions against Max 5x");
+}
