@@ -1,6 +1,7 @@
 #include "VetraNative/Calls/CallSystem.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/ListenerList.h"
 
 #include <map>
 #include <mutex>
@@ -15,31 +16,6 @@
 namespace vetra {
 
 namespace {
-
-// Listener lists keyed by a running number so a Subscription can remove its own entry.
-template <typename Fn> class Listeners {
-public:
-    Subscription add(Fn fn) {
-        const int id = ++m_next;
-        m_items.emplace(id, std::move(fn));
-        auto alive = m_alive;
-        return Subscription([this, id, alive] {
-            if (*alive) m_items.erase(id);
-        });
-    }
-    template <typename... A> void call(A&&... args) {
-        const auto copy = m_items; // a listener may unsubscribe while called
-        for (const auto& [id, fn] : copy)
-            if (m_items.count(id)) fn(args...);
-    }
-    std::size_t size() const { return m_items.size(); }
-    ~Listeners() { *m_alive = false; }
-
-private:
-    std::map<int, Fn> m_items;
-    int m_next = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-};
 
 QString prop(pa_proplist* list, const char* key) {
     const char* v = list ? pa_proplist_gets(list, key) : nullptr;
@@ -252,9 +228,9 @@ private:
     QHash<QString, bool> m_running;
     QHash<quint32, QString> m_sourceNames;
     QHash<quint32, Capture> m_captures;
-    Listeners<std::function<void()>> m_defaultListeners;
-    Listeners<std::function<void()>> m_captureListeners;
-    Listeners<std::function<void(const QString&)>> m_deviceListeners;
+    ListenerList<> m_defaultListeners;
+    ListenerList<> m_captureListeners;
+    ListenerList<const QString&> m_deviceListeners;
 };
 
 } // namespace
