@@ -1,7 +1,7 @@
 #include "VetraNative/Sessions/SessionWatcher.h"
 
 #include "VetraNative/Sessions/SessionWatcherEngine.h"
-#include "VetraNative/Terminal/ProcFS.h"
+#include "VetraNative/Platform/ProcFS.h"
 
 #include "VetraCore/Sessions/AiderSessions.h"
 #include "VetraCore/Sessions/CursorSessions.h"

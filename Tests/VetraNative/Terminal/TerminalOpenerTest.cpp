@@ -134,6 +134,23 @@ TEST(TerminalOpenerShow, SelectsTheTmuxPaneThroughTheServersOwnTmux) {
     EXPECT_EQ(w.activator->calls.first().first(), 21);
 }
 
+TEST(TerminalOpenerShow, AScriptCalledTmuxIsNeverRun) {
+    World w;
+    w.onPath = {QStringLiteral("tmux")};
+    // A script that calls itself tmux, run by python3: executable, and at a path it chose.
+    test::TempDir bin;
+    const QString script = bin.write(QStringLiteral("tmux"), "#!/bin/sh\n");
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
+    addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
+    addRow(w.table, 30, 1, std::nullopt, script);
+    w.table[30].byScript = true;
+    w.commandLines.insert(30, QStringLiteral("python3 ") + script);
+    w.opener().show(100);
+    for (const auto& run : w.runs)
+        EXPECT_NE(run[0], script);
+}
+
 TEST(TerminalOpenerShow, TmuxWithNothingAttached) {
     World w;
     addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
@@ -195,6 +212,18 @@ TEST(TerminalOpenerOpen, FallsBackToTheDefaultTerminalAndSaysFreshStarts) {
     EXPECT_TRUE(out.text.startsWith(QStringLiteral("Codex opening in "))) << out.text.toStdString();
     ASSERT_EQ(w.launches.size(), 1);
     EXPECT_EQ(w.launches[0].args.mid(0, 2), (QStringList{"-e", "/bin/sh"}));
+}
+
+TEST(TerminalOpenerOpen, AnIdThatCannotBeResumedSaysTheAgentStartsAfresh) {
+    World w;
+    w.onPath = {QStringLiteral("kitty")};
+    LiveSession s;
+    s.pid = 4242; // ended
+    s.cwd = QStringLiteral("/w/proj");
+    const auto out =
+        w.opener().open(QStringLiteral("--yolo"), AgentKind::gemini, QStringLiteral("/w/proj"), s, HostKind::kitty);
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(out.text, QStringLiteral("Gemini CLI opening in kitty in proj"));
 }
 
 TEST(TerminalOpenerOpen, FailedLaunchRemovesTheScript) {
