@@ -1,5 +1,7 @@
 #include "VetraNative/Calls/CallSystem.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "Support/DisplayProxy.h"
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Calls/CallModel.h"
@@ -315,24 +317,14 @@ TEST(ProcCallProcesses, ReadsProcessesAndSeesExits) {
 TEST(X11CallWindows, ALostDisplayIsLoggedOnceAndNoLongerRead) {
     test::DisplayProxy proxy;
     ASSERT_TRUE(proxy.ok());
-    // A write to the closed display must fail as an error, not end the test.
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    test::ScopedEnv display("DISPLAY", proxy.display());
-    test::ScopedEnv logOn("VETRA_LOG", QByteArray("1"));
-    Env::resetForTesting();
-    auto windows = CallWindows::x11();
+    test::CapturedLog captured;
+    auto windows = CallWindows::x11(X11Connection::open(proxy.display()));
     ASSERT_TRUE(windows->available());
 
     proxy.cut();
-    ::testing::internal::CaptureStderr();
     // Still listening to a dead socket would log again on every turn of the loop.
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    const QString log = QString::fromStdString(::testing::internal::GetCapturedStderr());
-    Env::resetForTesting();
-    std::signal(SIGPIPE, previous);
+    test::turnTheLoop();
+    const QString log = captured.take();
     EXPECT_FALSE(windows->available());
     EXPECT_EQ(log.count(QStringLiteral("[vetra] calls: lost the X11 display")), 1) << log.toStdString();
 }
