@@ -30,6 +30,14 @@ struct Heard {
     }
 };
 
+// One watcher heard by two features.
+struct Shared {
+    FileWatcher watcher;
+    Heard one, two;
+    Subscription first = watcher.listen([this](const auto& events) { one.take(events); });
+    Subscription second = watcher.listen([this](const auto& events) { two.take(events); });
+};
+
 int queueLimit() {
     QFile f(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -38,11 +46,9 @@ int queueLimit() {
 
 TEST(FileWatcher, EveryListenerHearsTheEventsOfEveryWatch) {
     test::TempDir a, b;
-    FileWatcher watcher;
+    Shared w;
+    auto& [watcher, one, two, s1, s2] = w;
     ASSERT_TRUE(watcher.ok());
-    Heard one, two;
-    Subscription s1 = watcher.listen([&](const auto& events) { one.take(events); });
-    Subscription s2 = watcher.listen([&](const auto& events) { two.take(events); });
     ASSERT_GE(watcher.add(a.path(), IN_CREATE), 0);
     ASSERT_GE(watcher.add(b.path(), IN_CREATE), 0);
     a.write(QStringLiteral("x"), "1");
@@ -61,11 +67,9 @@ TEST(FileWatcher, AnOverflowReachesEveryListener) {
     const int limit = queueLimit();
     if (limit <= 0 || limit > 200000) GTEST_SKIP() << "queue limit " << limit;
     test::TempDir dir;
-    FileWatcher watcher;
+    Shared w;
+    auto& [watcher, sessions, cameras, s1, s2] = w;
     ASSERT_TRUE(watcher.ok());
-    Heard sessions, cameras;
-    Subscription s1 = watcher.listen([&](const auto& events) { sessions.take(events); });
-    Subscription s2 = watcher.listen([&](const auto& events) { cameras.take(events); });
     ASSERT_GE(watcher.add(dir.path(), IN_CREATE), 0);
     // More events than the kernel queues, while nobody reads.
     const QByteArray base = QFile::encodeName(dir.path()) + "/f";

@@ -73,6 +73,17 @@ void addRow(ProcTable& t, qint32 pid, qint32 ppid, std::optional<QString> tty, c
     t.insert(pid, ProcRow{pid, ppid, std::move(tty), comm});
 }
 
+// An agent (100) in a shell (50) in the tmux server 30, whose executable is a real program
+// named tmux in `bin`; gives that program's path.
+QString agentInTmux(World& w, const test::TempDir& bin) {
+    const QString tmux = bin.write(QStringLiteral("tmux"), "#!/bin/sh\n");
+    QFile::setPermissions(tmux, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
+    addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
+    addRow(w.table, 30, 1, std::nullopt, tmux);
+    return tmux;
+}
+
 TEST(TerminalOpenerShow, GoneProcessIsGone) {
     World w;
     const auto r = w.opener().show(1234);
@@ -101,11 +112,7 @@ TEST(TerminalOpenerShow, RaisesTheTerminalWindowUpTheChain) {
 TEST(TerminalOpenerShow, SelectsTheTmuxPaneThroughTheServersOwnTmux) {
     World w;
     test::TempDir bin;
-    const QString tmux = bin.write(QStringLiteral("tmux"), "#!/bin/sh\n");
-    QFile::setPermissions(tmux, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
-    addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
-    addRow(w.table, 30, 1, std::nullopt, tmux);
+    const QString tmux = agentInTmux(w, bin);
     addRow(w.table, 70, 60, QStringLiteral("pts/1"), tmux);
     addRow(w.table, 60, 20, QStringLiteral("pts/1"), QStringLiteral("/usr/bin/bash"));
     addRow(w.table, 20, 1, std::nullopt, QStringLiteral("/usr/bin/konsole"));
@@ -139,11 +146,7 @@ TEST(TerminalOpenerShow, AScriptCalledTmuxIsNeverRun) {
     w.onPath = {QStringLiteral("tmux")};
     // A script that calls itself tmux, run by python3: executable, and at a path it chose.
     test::TempDir bin;
-    const QString script = bin.write(QStringLiteral("tmux"), "#!/bin/sh\n");
-    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
-    addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
-    addRow(w.table, 30, 1, std::nullopt, script);
+    const QString script = agentInTmux(w, bin);
     w.table[30].byScript = true;
     w.commandLines.insert(30, QStringLiteral("python3 ") + script);
     w.opener().show(100);
