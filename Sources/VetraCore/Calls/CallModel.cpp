@@ -1,5 +1,7 @@
 #include "VetraCore/Calls/CallModel.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <QSet>
@@ -58,15 +60,12 @@ std::optional<CallSite> CallSite::named(const QString& title) {
     return std::nullopt;
 }
 
-QString rawValue(CallApp::Kind kind) {
-    return kind == CallApp::Kind::browser ? QStringLiteral("browser") : QStringLiteral("app");
-}
+namespace {
+constexpr EnumRow<CallApp::Kind> kAppKinds[] = {{CallApp::Kind::app, "app"}, {CallApp::Kind::browser, "browser"}};
+} // namespace
 
-std::optional<CallApp::Kind> parseCallAppKind(const QString& raw) {
-    if (raw == QLatin1String("app")) return CallApp::Kind::app;
-    if (raw == QLatin1String("browser")) return CallApp::Kind::browser;
-    return std::nullopt;
-}
+QString rawValue(CallApp::Kind kind) { return rawText(kAppKinds, kind); }
+std::optional<CallApp::Kind> parseCallAppKind(const QString& raw) { return parseText(kAppKinds, raw); }
 
 std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bool mic, bool camera,
                                            double now) {

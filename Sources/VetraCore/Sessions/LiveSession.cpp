@@ -1,6 +1,6 @@
 #include "VetraCore/Sessions/LiveSession.h"
 
-#include "VetraCore/Support/EnumText.h"
+#include "VetraCore/Support/EnumQText.h"
 
 namespace vetra {
 
@@ -41,10 +41,6 @@ constexpr EnumRow<LiveSession::Source> kSources[] = {{LiveSession::Source::proce
                                                      {LiveSession::Source::transcript, "transcript"},
                                                      {LiveSession::Source::both, "both"}};
 
-template <class E, std::size_t N> std::optional<E> parseFrom(const EnumRow<E> (&rows)[N], const QString& raw) {
-    return enumFromText(rows, raw.toStdString());
-}
-
 } // namespace
 
 QString rawValue(AgentKind kind) { return QString::fromLatin1(row(kind).raw); }
@@ -67,7 +63,7 @@ std::optional<AgentKind> parseAgentKind(const QString& raw) {
     return std::nullopt;
 }
 
-QString rawValue(LiveActivity activity) { return QString::fromLatin1(enumText(kActivities, activity)); }
+QString rawValue(LiveActivity activity) { return rawText(kActivities, activity); }
 
 const std::array<LiveActivity, 6>& allLiveActivities() {
     static const std::array<LiveActivity, 6> all = {LiveActivity::idle,     LiveActivity::asleep,
@@ -76,21 +72,21 @@ const std::array<LiveActivity, 6>& allLiveActivities() {
     return all;
 }
 
-std::optional<LiveActivity> parseLiveActivity(const QString& raw) { return parseFrom(kActivities, raw); }
+std::optional<LiveActivity> parseLiveActivity(const QString& raw) { return parseText(kActivities, raw); }
 
 bool isActive(LiveActivity activity) {
     return activity == LiveActivity::thinking || activity == LiveActivity::tool ||
            activity == LiveActivity::waiting;
 }
 
-QString rawValue(WaitReason reason) { return QString::fromLatin1(enumText(kWaitReasons, reason)); }
-std::optional<WaitReason> parseWaitReason(const QString& raw) { return parseFrom(kWaitReasons, raw); }
+QString rawValue(WaitReason reason) { return rawText(kWaitReasons, reason); }
+std::optional<WaitReason> parseWaitReason(const QString& raw) { return parseText(kWaitReasons, raw); }
 
-QString rawValue(LiveTailItem::Kind kind) { return QString::fromLatin1(enumText(kTailKinds, kind)); }
-std::optional<LiveTailItem::Kind> parseLiveTailItemKind(const QString& raw) { return parseFrom(kTailKinds, raw); }
+QString rawValue(LiveTailItem::Kind kind) { return rawText(kTailKinds, kind); }
+std::optional<LiveTailItem::Kind> parseLiveTailItemKind(const QString& raw) { return parseText(kTailKinds, raw); }
 
-QString rawValue(LiveSession::Source source) { return QString::fromLatin1(enumText(kSources, source)); }
-std::optional<LiveSession::Source> parseLiveSessionSource(const QString& raw) { return parseFrom(kSources, raw); }
+QString rawValue(LiveSession::Source source) { return rawText(kSources, source); }
+std::optional<LiveSession::Source> parseLiveSessionSource(const QString& raw) { return parseText(kSources, raw); }
 
 namespace SessionColors {
 
