@@ -70,28 +70,28 @@ std::optional<CallApp::Kind> parseCallAppKind(const QString& raw) { return parse
 std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bool mic, bool camera,
                                            double now) {
     if (app) {
-        m_lostAt.reset();
-        if (m_state && m_state->app.bundleId == app->bundleId) {
-            m_state->app = *app;
-            m_state->mic = mic;
-            m_state->camera = camera;
-            m_pending.reset();
+        lostAt_.reset();
+        if (state_ && state_->app.bundleId == app->bundleId) {
+            state_->app = *app;
+            state_->mic = mic;
+            state_->camera = camera;
+            pending_.reset();
             return std::nullopt;
         }
-        const double start = m_pending && m_pending->first == app->bundleId ? m_pending->second : now;
-        m_pending = std::pair{app->bundleId, start};
+        const double start = pending_ && pending_->first == app->bundleId ? pending_->second : now;
+        pending_ = std::pair{app->bundleId, start};
         if (now - start < settleMs) return settleMs - (now - start);
-        m_state = CallState{*app, mic, camera, start};
-        m_pending.reset();
+        state_ = CallState{*app, mic, camera, start};
+        pending_.reset();
         return std::nullopt;
     }
-    m_pending.reset();
-    if (!m_state) return std::nullopt;
-    const double lost = m_lostAt.value_or(now);
-    m_lostAt = lost;
+    pending_.reset();
+    if (!state_) return std::nullopt;
+    const double lost = lostAt_.value_or(now);
+    lostAt_ = lost;
     if (now - lost < holdMs) return holdMs - (now - lost);
-    m_state.reset();
-    m_lostAt.reset();
+    state_.reset();
+    lostAt_.reset();
     return std::nullopt;
 }
 
