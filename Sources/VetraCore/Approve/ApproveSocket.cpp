@@ -165,8 +165,10 @@ std::optional<std::string> readLine(int fd, double timeout, std::size_t max) {
             return std::nullopt;
         }
         buf.append(scratch, static_cast<std::size_t>(n));
+        // The line feed may come in the very read that crosses the limit: the line is
+        // still too long then.
         const auto nl = buf.find('\n');
-        if (nl != std::string::npos) return buf.substr(0, nl);
+        if (nl != std::string::npos) return nl > max ? std::nullopt : std::optional(buf.substr(0, nl));
         if (buf.size() > max) return std::nullopt;
     }
 }

@@ -24,7 +24,7 @@ std::optional<int> listen(const std::string& path);
 
 // Accepts one waiting connection as a non-blocking descriptor. Connections from another
 // user (SO_PEERCRED) are closed and skipped; `refused` counts them. Nothing when no
-// connection is waiting or on error.
+// connection is waiting or on error; errno then tells which (EAGAIN: none waits).
 std::optional<int> accept(int listenFd, int* refused = nullptr);
 
 // Connects to the path. Gives nothing when the path does not fit, nothing listens, or

@@ -1,6 +1,7 @@
 #include "VetraCore/Approve/ApproveWire.h"
 
 #include "VetraCore/Approve/GraphemeClip.h"
+#include "VetraCore/Support/EnumText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,51 +79,22 @@ std::string basename(std::string path) {
 
 } // namespace
 
-const char* raw(Agent agent) {
-    switch (agent) {
-    case Agent::claude:
-        return "claude";
-    case Agent::codex:
-        return "codex";
-    case Agent::grok:
-        return "grok";
-    case Agent::gemini:
-        return "gemini";
-    }
-    return "";
-}
+namespace {
 
-const char* raw(Kind kind) { return kind == Kind::approval ? "approval" : "waiting"; }
+constexpr EnumRow<Agent> kAgents[] = {
+    {Agent::claude, "claude"}, {Agent::codex, "codex"}, {Agent::grok, "grok"}, {Agent::gemini, "gemini"}};
+constexpr EnumRow<Kind> kKinds[] = {{Kind::approval, "approval"}, {Kind::waiting, "waiting"}};
+constexpr EnumRow<Decision> kDecisions[] = {
+    {Decision::allow, "allow"}, {Decision::deny, "deny"}, {Decision::defer, "defer"}};
 
-const char* raw(Decision decision) {
-    switch (decision) {
-    case Decision::allow:
-        return "allow";
-    case Decision::deny:
-        return "deny";
-    case Decision::defer:
-        return "defer";
-    }
-    return "";
-}
+} // namespace
 
-std::optional<Agent> agentFrom(std::string_view text) {
-    for (Agent a : allAgents)
-        if (text == raw(a)) return a;
-    return std::nullopt;
-}
-
-std::optional<Kind> kindFrom(std::string_view text) {
-    for (Kind k : {Kind::approval, Kind::waiting})
-        if (text == raw(k)) return k;
-    return std::nullopt;
-}
-
-std::optional<Decision> decisionFrom(std::string_view text) {
-    for (Decision d : {Decision::allow, Decision::deny, Decision::defer})
-        if (text == raw(d)) return d;
-    return std::nullopt;
-}
+const char* raw(Agent agent) { return enumText(kAgents, agent); }
+const char* raw(Kind kind) { return enumText(kKinds, kind); }
+const char* raw(Decision decision) { return enumText(kDecisions, decision); }
+std::optional<Agent> agentFrom(std::string_view text) { return enumFromText(kAgents, text); }
+std::optional<Kind> kindFrom(std::string_view text) { return enumFromText(kKinds, text); }
+std::optional<Decision> decisionFrom(std::string_view text) { return enumFromText(kDecisions, text); }
 
 const char* displayName(Agent agent) {
     switch (agent) {

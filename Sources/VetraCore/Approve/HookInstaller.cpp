@@ -1,5 +1,7 @@
 #include "VetraCore/Approve/HookInstaller.h"
 
+#include "VetraCore/Store/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,36 +49,9 @@ std::optional<mode_t> permissions(const QString& path) {
     throw Error(path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
-// Writes through a temporary file in the same folder, then renames it over the path.
 void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode) {
-    const QFileInfo info(path);
-    QByteArray tmpl =
-        native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) fail(path, errno);
-    const auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        fail(path, err);
-    };
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) abandon(n < 0 ? errno : EIO);
-        done += n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        fail(path, err);
-    }
-    if (::rename(tmpl.constData(), native(path).constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        fail(path, err);
-    }
+    int err = 0;
+    if (!writeFileAtomically(path, bytes, mode, &err)) fail(path, err);
 }
 
 void write(const HookConfig::Target& target, const QString& file, const std::optional<QByteArray>& old,

@@ -1,5 +1,7 @@
 #include "VetraCore/Calls/CallModel.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <QSet>
@@ -58,41 +60,38 @@ std::optional<CallSite> CallSite::named(const QString& title) {
     return std::nullopt;
 }
 
-QString rawValue(CallApp::Kind kind) {
-    return kind == CallApp::Kind::browser ? QStringLiteral("browser") : QStringLiteral("app");
-}
+namespace {
+constexpr EnumRow<CallApp::Kind> kAppKinds[] = {{CallApp::Kind::app, "app"}, {CallApp::Kind::browser, "browser"}};
+} // namespace
 
-std::optional<CallApp::Kind> parseCallAppKind(const QString& raw) {
-    if (raw == QLatin1String("app")) return CallApp::Kind::app;
-    if (raw == QLatin1String("browser")) return CallApp::Kind::browser;
-    return std::nullopt;
-}
+QString rawValue(CallApp::Kind kind) { return rawText(kAppKinds, kind); }
+std::optional<CallApp::Kind> parseCallAppKind(const QString& raw) { return parseText(kAppKinds, raw); }
 
 std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bool mic, bool camera,
                                            double now) {
     if (app) {
-        m_lostAt.reset();
-        if (m_state && m_state->app.bundleId == app->bundleId) {
-            m_state->app = *app;
-            m_state->mic = mic;
-            m_state->camera = camera;
-            m_pending.reset();
+        lostAt_.reset();
+        if (state_ && state_->app.bundleId == app->bundleId) {
+            state_->app = *app;
+            state_->mic = mic;
+            state_->camera = camera;
+            pending_.reset();
             return std::nullopt;
         }
-        const double start = m_pending && m_pending->first == app->bundleId ? m_pending->second : now;
-        m_pending = std::pair{app->bundleId, start};
+        const double start = pending_ && pending_->first == app->bundleId ? pending_->second : now;
+        pending_ = std::pair{app->bundleId, start};
         if (now - start < settleMs) return settleMs - (now - start);
-        m_state = CallState{*app, mic, camera, start};
-        m_pending.reset();
+        state_ = CallState{*app, mic, camera, start};
+        pending_.reset();
         return std::nullopt;
     }
-    m_pending.reset();
-    if (!m_state) return std::nullopt;
-    const double lost = m_lostAt.value_or(now);
-    m_lostAt = lost;
+    pending_.reset();
+    if (!state_) return std::nullopt;
+    const double lost = lostAt_.value_or(now);
+    lostAt_ = lost;
     if (now - lost < holdMs) return holdMs - (now - lost);
-    m_state.reset();
-    m_lostAt.reset();
+    state_.reset();
+    lostAt_.reset();
     return std::nullopt;
 }
 

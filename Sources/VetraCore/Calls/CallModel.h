@@ -68,14 +68,14 @@ public:
     static constexpr double settleMs = 3000;
     static constexpr double holdMs = 5000;
 
-    const std::optional<CallState>& state() const { return m_state; }
+    const std::optional<CallState>& state() const { return state_; }
     // Returns how long to wait before observing again so a settle or hold can finish.
     std::optional<double> observe(const std::optional<CallApp>& app, bool mic, bool camera, double now);
 
 private:
-    std::optional<CallState> m_state;
-    std::optional<std::pair<QString, double>> m_pending;
-    std::optional<double> m_lostAt;
+    std::optional<CallState> state_;
+    std::optional<std::pair<QString, double>> pending_;
+    std::optional<double> lostAt_;
 };
 
 // The known call apps and browsers of a Linux desktop, with the rules over them.

@@ -1,24 +1,15 @@
 #include "VetraCore/Calls/CallShow.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
-QString rawValue(CallPill pill) {
-    switch (pill) {
-    case CallPill::time:
-        return QStringLiteral("time");
-    case CallPill::clock:
-        return QStringLiteral("clock");
-    case CallPill::icon:
-        return QStringLiteral("icon");
-    }
-    return QStringLiteral("time");
-}
+namespace {
+constexpr EnumRow<CallPill> kPills[] = {{CallPill::time, "time"}, {CallPill::clock, "clock"}, {CallPill::icon, "icon"}};
+} // namespace
 
-std::optional<CallPill> parseCallPill(const QString& raw) {
-    for (CallPill p : allCallPills)
-        if (raw == rawValue(p)) return p;
-    return std::nullopt;
-}
+QString rawValue(CallPill pill) { return rawText(kPills, pill); }
+std::optional<CallPill> parseCallPill(const QString& raw) { return parseText(kPills, raw); }
 
 CallPill parseCallPill(const std::optional<QString>& raw, std::optional<bool> legacyTime) {
     if (raw)

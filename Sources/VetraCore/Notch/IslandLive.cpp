@@ -1,6 +1,7 @@
 #include "VetraCore/Notch/IslandLive.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/EnumQText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,32 +51,14 @@ double left(std::optional<double> endsAt, double leftMs, double now) {
 }
 } // namespace
 
-QString rawValue(Kind kind) {
-    switch (kind) {
-    case Kind::ringing:
-        return QStringLiteral("ringing");
-    case Kind::call:
-        return QStringLiteral("call");
-    case Kind::meeting:
-        return QStringLiteral("meeting");
-    case Kind::focus:
-        return QStringLiteral("focus");
-    case Kind::break_:
-        return QStringLiteral("break");
-    case Kind::timer:
-        return QStringLiteral("timer");
-    case Kind::stopwatch:
-        return QStringLiteral("stopwatch");
-    }
-    return QStringLiteral("timer");
-}
+namespace {
+constexpr EnumRow<Kind> kKinds[] = {{Kind::ringing, "ringing"}, {Kind::call, "call"},   {Kind::meeting, "meeting"},
+                                    {Kind::focus, "focus"},     {Kind::break_, "break"}, {Kind::timer, "timer"},
+                                    {Kind::stopwatch, "stopwatch"}};
+} // namespace
 
-std::optional<Kind> parseKind(const QString& raw) {
-    for (Kind k :
-         {Kind::ringing, Kind::call, Kind::meeting, Kind::focus, Kind::break_, Kind::timer, Kind::stopwatch})
-        if (raw == rawValue(k)) return k;
-    return std::nullopt;
-}
+QString rawValue(Kind kind) { return rawText(kKinds, kind); }
+std::optional<Kind> parseKind(const QString& raw) { return parseText(kKinds, raw); }
 
 std::optional<DayEvent> meeting(const QList<DayEvent>& events, double now) {
     std::optional<DayEvent> best;

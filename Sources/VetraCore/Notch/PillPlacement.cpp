@@ -1,41 +1,26 @@
 #include "VetraCore/Notch/PillPlacement.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <QJsonValue>
 
 namespace vetra {
 
-QString rawValue(NotchStyle style) {
-    return style == NotchStyle::minimal ? QStringLiteral("minimal") : QStringLiteral("alwaysOn");
-}
+namespace {
+constexpr EnumRow<NotchStyle> kStyles[] = {{NotchStyle::alwaysOn, "alwaysOn"}, {NotchStyle::minimal, "minimal"}};
+constexpr EnumRow<PillWidth> kWidths[] = {
+    {PillWidth::compact, "compact"}, {PillWidth::standard, "standard"}, {PillWidth::wide, "wide"}};
+} // namespace
 
-std::optional<NotchStyle> parseNotchStyle(const QString& raw) {
-    if (raw == QLatin1String("alwaysOn")) return NotchStyle::alwaysOn;
-    if (raw == QLatin1String("minimal")) return NotchStyle::minimal;
-    return std::nullopt;
-}
+QString rawValue(NotchStyle style) { return rawText(kStyles, style); }
+std::optional<NotchStyle> parseNotchStyle(const QString& raw) { return parseText(kStyles, raw); }
 
 NotchStyle restStyle(NotchStyle style, bool live) {
     return style == NotchStyle::minimal && !live ? NotchStyle::minimal : NotchStyle::alwaysOn;
 }
 
-QString rawValue(PillWidth width) {
-    switch (width) {
-    case PillWidth::compact:
-        return QStringLiteral("compact");
-    case PillWidth::standard:
-        return QStringLiteral("standard");
-    case PillWidth::wide:
-        return QStringLiteral("wide");
-    }
-    return QStringLiteral("standard");
-}
-
-std::optional<PillWidth> parsePillWidth(const QString& raw) {
-    if (raw == QLatin1String("compact")) return PillWidth::compact;
-    if (raw == QLatin1String("standard")) return PillWidth::standard;
-    if (raw == QLatin1String("wide")) return PillWidth::wide;
-    return std::nullopt;
-}
+QString rawValue(PillWidth width) { return rawText(kWidths, width); }
+std::optional<PillWidth> parsePillWidth(const QString& raw) { return parseText(kWidths, raw); }
 
 std::optional<double> wing(PillWidth width) {
     switch (width) {

@@ -1,5 +1,7 @@
 #include "VetraCore/Sessions/LiveSession.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
 namespace {
@@ -26,13 +28,18 @@ constexpr AgentRow kAgents[] = {
 
 const AgentRow& row(AgentKind kind) { return kAgents[static_cast<int>(kind)]; }
 
-template <typename E, std::size_t N>
-std::optional<E> parseFrom(const std::array<E, N>& cases, const QString& raw) {
-    for (E c : cases) {
-        if (rawValue(c) == raw) return c;
-    }
-    return std::nullopt;
-}
+constexpr EnumRow<LiveActivity> kActivities[] = {
+    {LiveActivity::idle, "idle"}, {LiveActivity::asleep, "asleep"},   {LiveActivity::thinking, "thinking"},
+    {LiveActivity::tool, "tool"}, {LiveActivity::waiting, "waiting"}, {LiveActivity::finished, "finished"}};
+constexpr EnumRow<WaitReason> kWaitReasons[] = {{WaitReason::approval, "approval"},
+                                                {WaitReason::answer, "answer"},
+                                                {WaitReason::plan, "plan"},
+                                                {WaitReason::reply, "reply"}};
+constexpr EnumRow<LiveTailItem::Kind> kTailKinds[] = {
+    {LiveTailItem::Kind::tool, "tool"}, {LiveTailItem::Kind::text, "text"}, {LiveTailItem::Kind::prompt, "prompt"}};
+constexpr EnumRow<LiveSession::Source> kSources[] = {{LiveSession::Source::process, "process"},
+                                                     {LiveSession::Source::transcript, "transcript"},
+                                                     {LiveSession::Source::both, "both"}};
 
 } // namespace
 
@@ -50,25 +57,13 @@ const std::array<AgentKind, 7>& allAgentKinds() {
     return all;
 }
 
-std::optional<AgentKind> parseAgentKind(const QString& raw) { return parseFrom(allAgentKinds(), raw); }
-
-QString rawValue(LiveActivity activity) {
-    switch (activity) {
-    case LiveActivity::idle:
-        return QStringLiteral("idle");
-    case LiveActivity::asleep:
-        return QStringLiteral("asleep");
-    case LiveActivity::thinking:
-        return QStringLiteral("thinking");
-    case LiveActivity::tool:
-        return QStringLiteral("tool");
-    case LiveActivity::waiting:
-        return QStringLiteral("waiting");
-    case LiveActivity::finished:
-        return QStringLiteral("finished");
-    }
-    return {};
+std::optional<AgentKind> parseAgentKind(const QString& raw) {
+    for (const auto& r : kAgents)
+        if (raw == QLatin1String(r.raw)) return r.kind;
+    return std::nullopt;
 }
+
+QString rawValue(LiveActivity activity) { return rawText(kActivities, activity); }
 
 const std::array<LiveActivity, 6>& allLiveActivities() {
     static const std::array<LiveActivity, 6> all = {LiveActivity::idle,     LiveActivity::asleep,
@@ -77,70 +72,21 @@ const std::array<LiveActivity, 6>& allLiveActivities() {
     return all;
 }
 
-std::optional<LiveActivity> parseLiveActivity(const QString& raw) {
-    return parseFrom(allLiveActivities(), raw);
-}
+std::optional<LiveActivity> parseLiveActivity(const QString& raw) { return parseText(kActivities, raw); }
 
 bool isActive(LiveActivity activity) {
     return activity == LiveActivity::thinking || activity == LiveActivity::tool ||
            activity == LiveActivity::waiting;
 }
 
-QString rawValue(WaitReason reason) {
-    switch (reason) {
-    case WaitReason::approval:
-        return QStringLiteral("approval");
-    case WaitReason::answer:
-        return QStringLiteral("answer");
-    case WaitReason::plan:
-        return QStringLiteral("plan");
-    case WaitReason::reply:
-        return QStringLiteral("reply");
-    }
-    return {};
-}
+QString rawValue(WaitReason reason) { return rawText(kWaitReasons, reason); }
+std::optional<WaitReason> parseWaitReason(const QString& raw) { return parseText(kWaitReasons, raw); }
 
-std::optional<WaitReason> parseWaitReason(const QString& raw) {
-    static const std::array<WaitReason, 4> all = {WaitReason::approval, WaitReason::answer, WaitReason::plan,
-                                                  WaitReason::reply};
-    return parseFrom(all, raw);
-}
+QString rawValue(LiveTailItem::Kind kind) { return rawText(kTailKinds, kind); }
+std::optional<LiveTailItem::Kind> parseLiveTailItemKind(const QString& raw) { return parseText(kTailKinds, raw); }
 
-QString rawValue(LiveTailItem::Kind kind) {
-    switch (kind) {
-    case LiveTailItem::Kind::tool:
-        return QStringLiteral("tool");
-    case LiveTailItem::Kind::text:
-        return QStringLiteral("text");
-    case LiveTailItem::Kind::prompt:
-        return QStringLiteral("prompt");
-    }
-    return {};
-}
-
-std::optional<LiveTailItem::Kind> parseLiveTailItemKind(const QString& raw) {
-    static const std::array<LiveTailItem::Kind, 3> all = {LiveTailItem::Kind::tool, LiveTailItem::Kind::text,
-                                                          LiveTailItem::Kind::prompt};
-    return parseFrom(all, raw);
-}
-
-QString rawValue(LiveSession::Source source) {
-    switch (source) {
-    case LiveSession::Source::process:
-        return QStringLiteral("process");
-    case LiveSession::Source::transcript:
-        return QStringLiteral("transcript");
-    case LiveSession::Source::both:
-        return QStringLiteral("both");
-    }
-    return {};
-}
-
-std::optional<LiveSession::Source> parseLiveSessionSource(const QString& raw) {
-    static const std::array<LiveSession::Source, 3> all = {
-        LiveSession::Source::process, LiveSession::Source::transcript, LiveSession::Source::both};
-    return parseFrom(all, raw);
-}
+QString rawValue(LiveSession::Source source) { return rawText(kSources, source); }
+std::optional<LiveSession::Source> parseLiveSessionSource(const QString& raw) { return parseText(kSources, raw); }
 
 namespace SessionColors {
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vetra {
@@ -38,20 +39,30 @@ void syncFolder(const QByteArray& folder) {
 
 } // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode, int* error) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     QByteArray pattern = target + ".tmp-XXXXXX";
+    const auto failed = [&](int err) {
+        if (error) *error = err;
+        return false;
+    };
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
+    if (fd < 0) return failed(errno);
+    // mkostemp makes the file 0600; another mode is set before anyone can see the name.
+    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
     if (ok && ::rename(pattern.constData(), target.constData()) == 0) {
         syncFolder(folder);
         return true;
     }
+    if (ok) err = errno;
     ::unlink(pattern.constData());
-    return false;
+    return failed(err ? err : EIO);
 }
 
 } // namespace vetra

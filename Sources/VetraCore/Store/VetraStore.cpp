@@ -114,9 +114,9 @@ VetraStore::VetraStore(const QString& dir, NowFn now) : impl_(std::make_shared<I
 VetraStore::~VetraStore() = default;
 
 QString VetraStore::defaultDir() {
-    const QString configured = qEnvironmentVariable("VETRA_DATA_DIR");
+    const QString configured = Env::current(QStringLiteral("VETRA_DATA_DIR")).value_or(QString());
     if (!configured.isEmpty()) return QFileInfo(expandHome(configured)).absoluteFilePath();
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    QString base = Env::current(QStringLiteral("XDG_DATA_HOME")).value_or(QString());
     // Relative values are invalid by the base-directory rules and are ignored.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");

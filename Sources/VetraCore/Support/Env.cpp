@@ -61,6 +61,17 @@ std::optional<QString> value(const QString& name) {
     return *it;
 }
 
+std::optional<QString> current(const QString& name) {
+    const QString v = qEnvironmentVariable(name.toLocal8Bit().constData());
+    if (v.isEmpty()) return std::nullopt;
+    return v;
+}
+
+bool hasDisplay() {
+    return !value(QStringLiteral("DISPLAY")).value_or(QString()).isEmpty() ||
+           !value(QStringLiteral("WAYLAND_DISPLAY")).value_or(QString()).isEmpty();
+}
+
 bool flag(const QString& name) { return flagIn(env(), name); }
 
 QString home(const QString& name, const QString& folder) {

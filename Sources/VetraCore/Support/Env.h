@@ -14,6 +14,11 @@ namespace Env {
 const QHash<QString, QString>& env();
 // The value of a variable in env(), or nothing when absent.
 std::optional<QString> value(const QString& name);
+// The variable's value now, read afresh (nothing when absent or empty): only for the few
+// values worked out anew on every use (the data folder).
+std::optional<QString> current(const QString& name);
+// DISPLAY or WAYLAND_DISPLAY is set: a graphical session is there.
+bool hasDisplay();
 
 // True when the variable is present and is exactly "1" or, ignoring case, "true".
 bool flag(const QString& name);

@@ -11,10 +11,10 @@ struct SerialQueue::Impl {
     QObject worker; // lives on `thread`; blocks are queued to it
 };
 
-SerialQueue::SerialQueue(const QString& name) : impl_(std::make_unique<Impl>()) {
+SerialQueue::SerialQueue(const QString& name, QThread::Priority priority) : impl_(std::make_unique<Impl>()) {
     impl_->thread.setObjectName(name);
     impl_->worker.moveToThread(&impl_->thread);
-    impl_->thread.start();
+    impl_->thread.start(priority);
 }
 
 SerialQueue::~SerialQueue() {
@@ -38,10 +38,18 @@ void SerialQueue::sync(const std::function<void()>& block) {
 
 bool SerialQueue::isCurrent() const { return QThread::currentThread() == &impl_->thread; }
 
+void SerialQueue::adopt(QObject* object) { object->moveToThread(&impl_->thread); }
+
 void SerialQueue::onMain(std::function<void()> block) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+}
+
+void SerialQueue::onMain(QPointer<QObject> receiver, std::function<void()> block) {
+    onMain([receiver = std::move(receiver), block = std::move(block)] {
+        if (receiver) block();
+    });
 }
 
 } // namespace vetra

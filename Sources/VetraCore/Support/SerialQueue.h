@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 #include <memory>
-
-class QThread;
 
 namespace vetra {
 
@@ -13,7 +14,7 @@ namespace vetra {
 // the order given. Lives until destroyed; the thread is named after the queue.
 class SerialQueue {
 public:
-    explicit SerialQueue(const QString& name);
+    explicit SerialQueue(const QString& name, QThread::Priority priority = QThread::InheritPriority);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -24,9 +25,17 @@ public:
     // Queues the block and waits until it has run. Called on the queue itself, it runs at once.
     void sync(const std::function<void()>& block);
     bool isCurrent() const;
+    // Moves an object (with its timers and socket notifiers) onto the queue's thread, for
+    // work that waits on events rather than running as blocks. Call it from the object's
+    // own thread; delete the object on the queue (`sync`) before the queue goes.
+    void adopt(QObject* object);
 
     // Runs the block on the main (application) thread through its event loop.
     static void onMain(std::function<void()> block);
+    // The same, but only while `receiver` still lives when the block's turn comes. Make the
+    // pointer on the receiver's own (main) thread and only carry it to the worker: it is
+    // read on the main thread alone, so a receiver deleted meanwhile is never touched.
+    static void onMain(QPointer<QObject> receiver, std::function<void()> block);
 
 private:
     struct Impl;

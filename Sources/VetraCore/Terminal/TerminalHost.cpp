@@ -300,12 +300,16 @@ QString folderOperand(const QString& folder) {
     return folder.startsWith(u'-') ? QStringLiteral("./") + folder : folder;
 }
 
-QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd) {
-    QString cmd = QStringLiteral("cd ") + shellQuote(folderOperand(cwd));
+bool resumes(const QString& id) {
     // Quoting keeps an id one word, but one that begins with "-" would still reach the agent as
     // an option ("gemini --resume '--yolo'"). No agent names its sessions that way, so such an
     // id is not resumed: the agent starts afresh in the folder.
-    if (!id.isEmpty() && !id.startsWith(u"pid:") && !id.startsWith(u'-')) {
+    return !id.isEmpty() && !id.startsWith(u"pid:") && !id.startsWith(u'-');
+}
+
+QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd) {
+    QString cmd = QStringLiteral("cd ") + shellQuote(folderOperand(cwd));
+    if (resumes(id)) {
         switch (agent) {
         case AgentKind::claude:
             return cmd + QStringLiteral(" && claude --resume ") + shellQuote(id);

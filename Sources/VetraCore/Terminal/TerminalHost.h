@@ -44,6 +44,9 @@ struct ProcRow {
     qint32 ppid = 0;
     std::optional<QString> tty; // "pts/3"; absent without a controlling terminal
     QString comm;               // executable path (the script for interpreters)
+    // `comm` is the script argument an interpreter runs: a path the process chose for
+    // itself, which names the host but is never a program to run.
+    bool byScript = false;
 
     bool operator==(const ProcRow&) const = default;
 };
@@ -139,6 +142,9 @@ QString shellQuote(const QString& text);
 // A folder as a program's operand: a relative one that begins with "-" gets "./" in front, so
 // that no program takes it for an option.
 QString folderOperand(const QString& folder);
+// Whether `resumeCommand` resumes the session of that id, rather than starting the agent
+// afresh in the folder.
+bool resumes(const QString& id);
 QString resumeCommand(AgentKind agent, const QString& id, const QString& cwd);
 // Program and arguments that open a new window of the terminal running `script` with
 // /bin/sh; nothing for hosts that are not terminals (the caller then uses the default one).

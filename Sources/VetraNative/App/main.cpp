@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (!instance.claim()) return instance.handOver();
 
     // A headless run on a machine without a display still needs a platform for Qt.
-    if (vetra::Env::headless() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (vetra::Env::headless() && !vetra::Env::hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     QApplication app(argc, argv);

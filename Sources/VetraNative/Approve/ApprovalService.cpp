@@ -1,6 +1,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Text.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace vetra {
@@ -25,6 +25,11 @@ using ApproveWire::Decision;
 using ApproveWire::Kind;
 
 constexpr double recentMs = 60000;
+// Connections held at once. A hook tool sends its line at once, so beyond this the oldest
+// connections that have said nothing yet are hung up on to make room.
+constexpr std::size_t maxClients = 64;
+// How long the listener rests when a connection can be neither taken nor turned away.
+constexpr int restMs = 200;
 constexpr double moveOnSlackMs = 1500;
 const QString cardColor = QStringLiteral("#F27BB5");
 
@@ -50,6 +55,14 @@ QString defaultSocketPath() {
     env.dataHome = var("XDG_DATA_HOME");
     return fromUtf8(ApproveWire::socketPath(
         env, [uid = env.uid](const std::string& p) { return ApproveWire::isPrivateDir(p, uid); }));
+}
+
+// Terminals are looked up and raised one at a time, off the main thread (walking /proc and
+// asking the window manager may take a while). Never released, like the keychain queue: an
+// opener still running at exit just ends with the process.
+SerialQueue& terminalQueue() {
+    static auto* queue = new SerialQueue(QStringLiteral("app.pindle.terminal"));
+    return *queue;
 }
 
 } // namespace
@@ -104,6 +117,7 @@ bool ApprovalService::start() {
     }
     ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
     listenFd_ = *fd;
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     listener_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
     connect(listener_, &QSocketNotifier::activated, this, &ApprovalService::acceptAll);
     return true;
@@ -121,6 +135,10 @@ void ApprovalService::stop() {
         listener_->deleteLater();
         listener_ = nullptr;
     }
+    if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        spareFd_ = -1;
+    }
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         listenFd_ = -1;
@@ -135,13 +153,57 @@ void ApprovalService::acceptAll() {
     for (;;) {
         int refused = 0;
         const auto fd = ApproveSocket::accept(listenFd_, &refused);
+        const int error = errno;
         if (refused) VLOG(QStringLiteral("approve: refused %1 connection(s) of another user").arg(refused));
-        if (!fd) return;
-        adopt(*fd);
+        if (fd) {
+            adopt(*fd);
+            continue;
+        }
+        if (error != EMFILE && error != ENFILE) return;
+        // Out of descriptors. The notifier fires as long as a connection waits, so leaving
+        // it there would spin the main thread and keep later callers stuck in connect():
+        // hang up on the oldest silent client to make room, else turn the waiting
+        // connection away.
+        if (dropOldestSilent()) continue;
+        turnAway();
+        return;
     }
 }
 
+bool ApprovalService::dropOldestSilent() {
+    for (const auto& [id, c] : clients_) {
+        if (c->request) continue;
+        VLOG(QStringLiteral("approve: too many connections, dropping a silent one"));
+        drop(id); // ids grow with arrival, so the first one found is the oldest
+        return true;
+    }
+    return false;
+}
+
+void ApprovalService::turnAway() {
+    // The spare descriptor is given up for a moment to accept the connection and close it:
+    // the caller reads the end of the stream and the agent asks in its terminal.
+    if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        spareFd_ = -1;
+        if (const auto fd = ApproveSocket::accept(listenFd_)) ::close(*fd);
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (spareFd_ >= 0) return;
+    }
+    // Without a spare, rest the listener a little instead of spinning on the connection.
+    listener_->setEnabled(false);
+    QPointer<ApprovalService> self(this);
+    QTimer::singleShot(restMs, this, [self] {
+        if (self && self->listener_) self->listener_->setEnabled(true);
+    });
+}
+
 void ApprovalService::adopt(int fd) {
+    if (clients_.size() >= maxClients && !dropOldestSilent()) {
+        VLOG(QStringLiteral("approve: too many requests waiting, turning one away"));
+        ::close(fd);
+        return;
+    }
     auto c = std::make_unique<Client>();
     c->id = nextId_++;
     c->fd = fd;
@@ -447,17 +509,14 @@ void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
 
 void ApprovalService::openTerminal(qint32 pid, const QString& cwd) {
     if (!deps_.showTerminal) return;
-    QPointer<TileContext> ctx(ctx_);
-    std::thread([show = deps_.showTerminal, pid, cwd, ctx] {
+    // The worker sees only copies; the service is looked at again on the main thread alone,
+    // and only while it still lives.
+    QPointer<QObject> alive(this);
+    terminalQueue().async([show = deps_.showTerminal, pid, cwd, alive, service = this]() mutable {
         const std::optional<QString> sentence = show(pid, cwd);
-        if (!sentence || !ctx) return;
-        QMetaObject::invokeMethod(
-            ctx.data(),
-            [ctx, text = *sentence] {
-                if (ctx) ctx->toast(text, 2.6);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        if (!sentence) return;
+        SerialQueue::onMain(std::move(alive), [service, text = *sentence] { service->ctx_->toast(text, 2.6); });
+    });
 }
 
 void ApprovalService::armExpiry() {

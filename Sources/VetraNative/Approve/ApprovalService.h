@@ -37,7 +37,7 @@ public:
         std::function<QString()> socketPath;           // default: ApproveWire::socketPath of Env
         double waitSeconds = ApproveWire::waitSeconds; // the hook tool's wait
         int nextCardDelayMs = 800;                     // pause before the next card
-        // Brings the agent's terminal forward; runs on a worker thread. Gives the sentence
+        // Brings the agent's terminal forward; runs on the terminal queue's thread. Gives the sentence
         // to show when that did not work. Default: the terminal opener.
         std::function<std::optional<QString>(qint32 pid, const QString& cwd)> showTerminal;
         // The lead picture of an agent's card (its plain brand mark), if any.
@@ -96,6 +96,8 @@ private:
 
     void acceptAll();
     void adopt(int fd);
+    bool dropOldestSilent();
+    void turnAway();
     void readable(int id);
     void drop(int id);
     void gone(int id);
@@ -113,6 +115,7 @@ private:
     TileContext* ctx_ = nullptr;
     QString path_;
     int listenFd_ = -1;
+    int spareFd_ = -1; // kept open to turn a connection away when descriptors run out
     QSocketNotifier* listener_ = nullptr;
     std::map<int, std::unique_ptr<Client>> clients_;
     QList<int> queue_;

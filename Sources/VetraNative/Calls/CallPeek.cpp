@@ -12,8 +12,8 @@
 
 namespace vetra {
 
-CallPeek::CallPeek(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
-    if (!m_deps.now) m_deps.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+CallPeek::CallPeek(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.now) deps_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
 }
 
 CallPeek& CallPeek::shared() {
@@ -37,19 +37,19 @@ CallPeek& CallPeek::shared() {
 
 QSet<qint64> CallPeek::pidsOf(const CallApp& app) const {
     QSet<qint64> pids;
-    if (!m_deps.processes) return pids;
+    if (!deps_.processes) return pids;
     QHash<qint64, CallProcesses::Process> table;
-    for (const auto& p : m_deps.processes->processes())
+    for (const auto& p : deps_.processes->processes())
         table.insert(p.pid, p);
-    const qint64 self = m_deps.processes->selfPid();
+    const qint64 self = deps_.processes->selfPid();
     for (const auto& p : table)
         if (CallWatch::knownApp(p.pid, table, self) == app.bundleId) pids.insert(p.pid);
     return pids;
 }
 
 std::optional<CallWindows::Window> CallPeek::windowOf(const CallApp& app) const {
-    if (!m_deps.windows) return std::nullopt;
-    const QList<CallWindows::Window> windows = m_deps.windows->windows(pidsOf(app));
+    if (!deps_.windows) return std::nullopt;
+    const QList<CallWindows::Window> windows = deps_.windows->windows(pidsOf(app));
     if (windows.isEmpty()) return std::nullopt;
     // The window that shows the call, when a title says so; else the app's first window.
     for (const auto& w : windows)
@@ -58,10 +58,10 @@ std::optional<CallWindows::Window> CallPeek::windowOf(const CallApp& app) const 
 }
 
 void CallPeek::show(CallPeekHost& host) {
-    const std::optional<CallState> state = m_deps.state ? m_deps.state() : std::nullopt;
+    const std::optional<CallState> state = deps_.state ? deps_.state() : std::nullopt;
     if (!state) return;
-    const bool trusted = m_deps.windows && m_deps.windows->available();
-    const CallCard card = CallCard::make(*state, m_deps.now(), trusted, host.awayReason().has_value());
+    const bool trusted = deps_.windows && deps_.windows->available();
+    const CallCard card = CallCard::make(*state, deps_.now(), trusted, host.awayReason().has_value());
     const CallState call = *state; // the card acts on the call as it was when shown
     QPointer<CallPeek> self(this);
 
@@ -93,43 +93,43 @@ void CallPeek::show(CallPeekHost& host) {
         std::weak_ptr<const int> hostAlive = host.lifetime();
         ask.more = std::pair{QStringLiteral("Hide pill"), std::function<void()>([self, h, hostAlive] {
                                  if (!self || hostAlive.expired()) return;
-                                 self->m_hidPill = true;
+                                 self->hidPill_ = true;
                                  h->toggleMeeting();
                              })};
     }
     ask.color = CallCard::color;
-    if (m_deps.icon) {
-        const QImage image = m_deps.icon(call);
+    if (deps_.icon) {
+        const QImage image = deps_.icon(call);
         if (!image.isNull()) ask.image = std::make_shared<const QImage>(image);
     }
     ask.escapable = false;
-    if (m_deps.ask) m_deps.ask(ask);
+    if (deps_.ask) deps_.ask(ask);
 }
 
 void CallPeek::bringToFront(const CallApp& app) {
     if (Env::offscreen()) return;
-    if (const auto w = windowOf(app)) m_deps.windows->activate(w->id);
+    if (const auto w = windowOf(app)) deps_.windows->activate(w->id);
 }
 
 void CallPeek::press(const CallShortcut& shortcut, const CallApp& app) {
-    if (Env::offscreen() || !m_deps.windows || !m_deps.windows->available()) return;
+    if (Env::offscreen() || !deps_.windows || !deps_.windows->available()) return;
     const auto target = windowOf(app);
     if (!target) return;
-    m_deps.windows->activate(target->id);
+    deps_.windows->activate(target->id);
     const QSet<qint64> pids = pidsOf(app);
     QPointer<CallPeek> self(this);
     QTimer::singleShot(keyDelayMs, this, [self, shortcut, pids] {
         if (!self) return;
         // Only into the call app: when another window is in front, the keystroke is dropped.
-        const auto active = self->m_deps.windows->active();
+        const auto active = self->deps_.windows->active();
         if (!active || !pids.contains(active->pid)) return;
-        self->m_deps.windows->postKey(shortcut.keysym, shortcut.modifiers);
+        self->deps_.windows->postKey(shortcut.keysym, shortcut.modifiers);
     });
 }
 
 void CallPeek::ended(CallPeekHost& host) {
-    if (!m_hidPill) return;
-    m_hidPill = false;
+    if (!hidPill_) return;
+    hidPill_ = false;
     if (host.awayReason() == CallPeekHost::Away::meeting) host.toggleMeeting();
 }
 

@@ -20,10 +20,10 @@ public:
     virtual std::optional<Away> awayReason() const = 0;
     virtual void toggleMeeting() = 0;
     // Expires with the host, so a card that outlives the notch does nothing.
-    std::weak_ptr<const int> lifetime() const { return m_lifetime; }
+    std::weak_ptr<const int> lifetime() const { return lifetime_; }
 
 private:
-    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 // The card a click on the call in the live line shows, with the call app's own mute and leave
@@ -49,7 +49,7 @@ public:
     void bringToFront(const CallApp& app);
     void ended(CallPeekHost& host);
 
-    bool hidPill() const { return m_hidPill; }
+    bool hidPill() const { return hidPill_; }
     // How long the call app gets to come to the front before the keystroke is dropped.
     int keyDelayMs = 250;
 
@@ -57,8 +57,8 @@ private:
     QSet<qint64> pidsOf(const CallApp& app) const;
     std::optional<CallWindows::Window> windowOf(const CallApp& app) const;
 
-    Deps m_deps;
-    bool m_hidPill = false;
+    Deps deps_;
+    bool hidPill_ = false;
 };
 
 } // namespace vetra

@@ -11,6 +11,8 @@
 
 namespace vetra {
 
+class X11Connection;
+
 // The sound server's view of audio input: the default input device, whether a device is
 // capturing, and the capture streams with the processes behind them. Listeners run on the
 // main thread after the cached facts have changed.
@@ -68,6 +70,8 @@ public:
 
     // The X11 display of the session; unavailable without one.
     static std::unique_ptr<CallWindows> x11();
+    // The same over a given connection (a second display, or one a test cuts).
+    static std::unique_ptr<CallWindows> x11(std::shared_ptr<X11Connection> connection);
 };
 
 // Process facts from /proc, camera use and process ends.

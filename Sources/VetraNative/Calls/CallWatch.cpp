@@ -27,12 +27,12 @@ QHash<qint64, CallProcesses::Process> tableOf(const CallProcesses& processes) {
 }
 } // namespace
 
-CallWatch::CallWatch(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {
-    m_recheck.setSingleShot(true);
-    m_recheck.setTimerType(Qt::PreciseTimer);
-    connect(&m_recheck, &QTimer::timeout, this, [this] { evaluate(); });
-    if (!m_deps.now) m_deps.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
-    if (!m_deps.settings) m_deps.settings = [] { return CallShow{}; };
+CallWatch::CallWatch(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    recheck_.setSingleShot(true);
+    recheck_.setTimerType(Qt::PreciseTimer);
+    connect(&recheck_, &QTimer::timeout, this, [this] { evaluate(); });
+    if (!deps_.now) deps_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+    if (!deps_.settings) deps_.settings = [] { return CallShow{}; };
 }
 
 CallWatch::~CallWatch() = default;
@@ -62,41 +62,41 @@ std::optional<QString> CallWatch::knownApp(qint64 pid, const QHash<qint64, CallP
 }
 
 void CallWatch::start() {
-    if (m_started) return;
+    if (started_) return;
     if (Env::headless()) return;
     if (Env::offscreen() && !Env::flag(QStringLiteral("PINDLE_CALLS"))) return;
-    m_started = true;
-    if (m_deps.audio) {
-        m_listeners.append(m_deps.audio->onDefaultInputChanged([this] { inputChanged(); }));
-        m_listeners.append(m_deps.audio->onCapturesChanged([this] { evaluate(); }));
-        m_deps.audio->start();
+    started_ = true;
+    if (deps_.audio) {
+        listeners_.append(deps_.audio->onDefaultInputChanged([this] { inputChanged(); }));
+        listeners_.append(deps_.audio->onCapturesChanged([this] { evaluate(); }));
+        deps_.audio->start();
     }
-    if (m_deps.processes) m_listeners.append(m_deps.processes->onCamerasChanged([this] { evaluate(); }));
-    if (m_deps.windows) {
-        m_listeners.append(m_deps.windows->onActiveChanged([this] {
-            if (!m_browsersOnMic.isEmpty() && !m_state) evaluate();
+    if (deps_.processes) listeners_.append(deps_.processes->onCamerasChanged([this] { evaluate(); }));
+    if (deps_.windows) {
+        listeners_.append(deps_.windows->onActiveChanged([this] {
+            if (!browsersOnMic_.isEmpty() && !state_) evaluate();
         }));
     }
     inputChanged();
 }
 
 void CallWatch::inputChanged() {
-    const QString device = m_deps.audio ? m_deps.audio->defaultInput() : QString();
-    if (device != m_inputDevice) {
+    const QString device = deps_.audio ? deps_.audio->defaultInput() : QString();
+    if (device != inputDevice_) {
         // One listener, on the device that is the default input now.
-        m_deviceListener.cancel();
-        m_deviceListener = Subscription();
-        m_inputDevice = device;
+        deviceListener_.cancel();
+        deviceListener_ = Subscription();
+        inputDevice_ = device;
         if (!device.isEmpty())
-            m_deviceListener = m_deps.audio->onDeviceChanged(device, [this] { evaluate(); });
+            deviceListener_ = deps_.audio->onDeviceChanged(device, [this] { evaluate(); });
     }
     evaluate();
 }
 
 QStringList CallWatch::micApps(const QHash<qint64, CallProcesses::Process>& table) const {
     QStringList ids;
-    const qint64 self = m_deps.processes ? m_deps.processes->selfPid() : 0;
-    for (const AudioInputs::Capture& c : m_deps.audio->captures()) {
+    const qint64 self = deps_.processes ? deps_.processes->selfPid() : 0;
+    for (const AudioInputs::Capture& c : deps_.audio->captures()) {
         if (!c.running || c.pid <= 0 || c.pid == self) continue;
         if (auto id = knownApp(c.pid, table, self)) {
             ids.append(*id);
@@ -109,14 +109,14 @@ QStringList CallWatch::micApps(const QHash<qint64, CallProcesses::Process>& tabl
 }
 
 void CallWatch::evaluate() {
-    m_recheck.stop();
-    const CallShow show = m_deps.settings();
+    recheck_.stop();
+    const CallShow show = deps_.settings();
     const bool micInUse =
-        m_deps.audio && !m_inputDevice.isEmpty() && m_deps.audio->deviceRunning(m_inputDevice);
+        deps_.audio && !inputDevice_.isEmpty() && deps_.audio->deviceRunning(inputDevice_);
 
-    const qint64 self = m_deps.processes ? m_deps.processes->selfPid() : 0;
+    const qint64 self = deps_.processes ? deps_.processes->selfPid() : 0;
     const QHash<qint64, CallProcesses::Process> table =
-        m_deps.processes ? tableOf(*m_deps.processes) : QHash<qint64, CallProcesses::Process>();
+        deps_.processes ? tableOf(*deps_.processes) : QHash<qint64, CallProcesses::Process>();
 
     // Camera: only the processes of known call apps and browsers are looked at.
     bool camera = false;
@@ -125,7 +125,7 @@ void CallWatch::evaluate() {
     for (const auto& p : table) {
         if (auto id = ownId(p)) {
             pidsOf[*id].insert(p.pid);
-            if (!camera && m_deps.processes->holdsCamera(p.pid)) camera = true;
+            if (!camera && deps_.processes->holdsCamera(p.pid)) camera = true;
         }
     }
     if (camera)
@@ -134,18 +134,18 @@ void CallWatch::evaluate() {
 
     const QStringList mic = micInUse ? micApps(table) : QStringList();
     const QStringList browsers = show.browsers ? Calls::browsersHolding(mic) : QStringList();
-    if (browsers != m_browsersOnMic) m_titlesRetried = false;
-    m_browsersOnMic = browsers;
+    if (browsers != browsersOnMic_) titlesRetried_ = false;
+    browsersOnMic_ = browsers;
 
     const std::optional<CallApp> current =
-        m_tracker.state() ? std::optional(m_tracker.state()->app) : std::nullopt;
+        tracker_.state() ? std::optional(tracker_.state()->app) : std::nullopt;
     QStringList toRead;
-    for (const QString& b : m_browsersOnMic)
+    for (const QString& b : browsersOnMic_)
         if (!current || current->bundleId != b) toRead.append(b);
 
     std::optional<QString> frontmost;
-    if (m_deps.windows) {
-        if (const auto w = m_deps.windows->active()) {
+    if (deps_.windows) {
+        if (const auto w = deps_.windows->active()) {
             if (w->pid > 0) frontmost = knownApp(w->pid, table, self);
             // A window without _NET_WM_PID still names its program in WM_CLASS.
             if (!frontmost && !w->wmClass.isEmpty())
@@ -154,60 +154,60 @@ void CallWatch::evaluate() {
     }
 
     QHash<QString, QStringList> titles;
-    if (m_deps.windows && !toRead.isEmpty() && m_deps.windows->available()) {
+    if (deps_.windows && !toRead.isEmpty() && deps_.windows->available()) {
         for (const QString& b : toRead) {
-            for (const auto& w : m_deps.windows->windows(pidsOf.value(b)))
+            for (const auto& w : deps_.windows->windows(pidsOf.value(b)))
                 if (!w.title.isEmpty()) titles[b].append(w.title);
         }
     }
 
     const auto app = Calls::detect(mic, camera, frontmost, running, titles, show.browsers, current);
-    if (!app && !toRead.isEmpty() && !m_titlesRetried) {
-        m_titlesRetried = true;
-        m_recheck.start(kTitleRetryMs);
+    if (!app && !toRead.isEmpty() && !titlesRetried_) {
+        titlesRetried_ = true;
+        recheck_.start(kTitleRetryMs);
     }
 
-    const auto delay = m_tracker.observe(app, !mic.isEmpty(), camera, m_deps.now());
-    if (m_tracker.state() != m_state) {
-        if (!m_tracker.state() || !m_state) {
-            VLOG(QStringLiteral("calls: ") + (m_tracker.state()
-                                                  ? QStringLiteral("on ") + m_tracker.state()->app.name
+    const auto delay = tracker_.observe(app, !mic.isEmpty(), camera, deps_.now());
+    if (tracker_.state() != state_) {
+        if (!tracker_.state() || !state_) {
+            VLOG(QStringLiteral("calls: ") + (tracker_.state()
+                                                  ? QStringLiteral("on ") + tracker_.state()->app.name
                                                   : QStringLiteral("ended")));
         }
-        m_state = m_tracker.state();
+        state_ = tracker_.state();
         watchExits(table);
         if (onChange) onChange();
     }
     if (delay) {
-        m_recheck.stop();
-        m_recheck.start(static_cast<int>(*delay) + kMarginMs);
+        recheck_.stop();
+        recheck_.start(static_cast<int>(*delay) + kMarginMs);
     }
 }
 
 void CallWatch::watchExits(const QHash<qint64, CallProcesses::Process>& table) {
     // A call app that quits mid-call is re-evaluated at once, so the hold starts then.
-    const QString app = m_state ? m_state->app.bundleId : QString();
-    if (app != m_exitApp) {
-        m_exitWatches.clear();
-        m_exitApp = app;
+    const QString app = state_ ? state_->app.bundleId : QString();
+    if (app != exitApp_) {
+        exitWatches_.clear();
+        exitApp_ = app;
     }
-    if (app.isEmpty() || !m_deps.processes) return;
+    if (app.isEmpty() || !deps_.processes) return;
     for (const auto& p : table) {
-        if (m_exitWatches.contains(p.pid) || ownId(p) != app) continue;
-        m_exitWatches.insert(p.pid, m_deps.processes->onExit(p.pid, [this] {
-            if (m_state) evaluate();
+        if (exitWatches_.contains(p.pid) || ownId(p) != app) continue;
+        exitWatches_.insert(p.pid, deps_.processes->onExit(p.pid, [this] {
+            if (state_) evaluate();
         }));
     }
 }
 
 std::optional<int> CallWatch::pendingRecheckMs() const {
-    if (!m_recheck.isActive()) return std::nullopt;
-    return m_recheck.interval();
+    if (!recheck_.isActive()) return std::nullopt;
+    return recheck_.interval();
 }
 
 void CallWatch::recheckNow() {
-    if (!m_recheck.isActive()) return;
-    m_recheck.stop();
+    if (!recheck_.isActive()) return;
+    recheck_.stop();
     evaluate();
 }
 

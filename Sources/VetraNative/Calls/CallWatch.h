@@ -35,9 +35,9 @@ public:
 
     // Installs every listener once; nothing in a headless run, nor off screen unless PINDLE_CALLS is set.
     void start();
-    bool started() const { return m_started; }
+    bool started() const { return started_; }
 
-    const std::optional<CallState>& state() const { return m_state; }
+    const std::optional<CallState>& state() const { return state_; }
     // Called after every change of the state.
     std::function<void()> onChange;
 
@@ -46,7 +46,7 @@ public:
     // Runs the pending re-evaluation now, as its timer would.
     void recheckNow();
     // The input device whose state is being listened to; empty for none.
-    const QString& inputDevice() const { return m_inputDevice; }
+    const QString& inputDevice() const { return inputDevice_; }
 
     // The known app id a process stands for: its own executable or kernel name, else that of
     // the nearest ancestor that is a known app (the process responsible for it).
@@ -59,18 +59,18 @@ private:
     QStringList micApps(const QHash<qint64, CallProcesses::Process>& table) const;
     void watchExits(const QHash<qint64, CallProcesses::Process>& table);
 
-    Deps m_deps;
-    std::optional<CallState> m_state;
-    CallTracker m_tracker;
-    bool m_started = false;
-    QString m_inputDevice;
-    Subscription m_deviceListener;
-    QList<Subscription> m_listeners;
-    QHash<qint64, Subscription> m_exitWatches;
-    QString m_exitApp;
-    QTimer m_recheck;
-    QStringList m_browsersOnMic;
-    bool m_titlesRetried = false;
+    Deps deps_;
+    std::optional<CallState> state_;
+    CallTracker tracker_;
+    bool started_ = false;
+    QString inputDevice_;
+    Subscription deviceListener_;
+    QList<Subscription> listeners_;
+    QHash<qint64, Subscription> exitWatches_;
+    QString exitApp_;
+    QTimer recheck_;
+    QStringList browsersOnMic_;
+    bool titlesRetried_ = false;
 };
 
 } // namespace vetra

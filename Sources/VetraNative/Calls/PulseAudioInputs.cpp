@@ -1,6 +1,7 @@
 #include "VetraNative/Calls/CallSystem.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/ListenerList.h"
 
 #include <map>
 #include <mutex>
@@ -16,31 +17,6 @@ namespace vetra {
 
 namespace {
 
-// Listener lists keyed by a running number so a Subscription can remove its own entry.
-template <typename Fn> class Listeners {
-public:
-    Subscription add(Fn fn) {
-        const int id = ++m_next;
-        m_items.emplace(id, std::move(fn));
-        auto alive = m_alive;
-        return Subscription([this, id, alive] {
-            if (*alive) m_items.erase(id);
-        });
-    }
-    template <typename... A> void call(A&&... args) {
-        const auto copy = m_items; // a listener may unsubscribe while called
-        for (const auto& [id, fn] : copy)
-            if (m_items.count(id)) fn(args...);
-    }
-    std::size_t size() const { return m_items.size(); }
-    ~Listeners() { *m_alive = false; }
-
-private:
-    std::map<int, Fn> m_items;
-    int m_next = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-};
-
 QString prop(pa_proplist* list, const char* key) {
     const char* v = list ? pa_proplist_gets(list, key) : nullptr;
     return v ? QString::fromUtf8(v) : QString();
@@ -51,29 +27,29 @@ QString prop(pa_proplist* list, const char* key) {
 class PulseAudioInputs final : public QObject, public AudioInputs {
 public:
     PulseAudioInputs() {
-        m_retry.setSingleShot(true);
-        connect(&m_retry, &QTimer::timeout, this, [this] { connectServer(); });
+        retry_.setSingleShot(true);
+        connect(&retry_, &QTimer::timeout, this, [this] { connectServer(); });
     }
     ~PulseAudioInputs() override { disconnectServer(); }
 
     void start() override {
-        if (m_started) return;
-        m_started = true;
+        if (started_) return;
+        started_ = true;
         connectServer();
     }
 
-    QString defaultInput() const override { return m_default; }
-    bool deviceRunning(const QString& device) const override { return m_running.value(device, false); }
-    QList<Capture> captures() const override { return m_captures.values(); }
+    QString defaultInput() const override { return default_; }
+    bool deviceRunning(const QString& device) const override { return running_.value(device, false); }
+    QList<Capture> captures() const override { return captures_.values(); }
 
     Subscription onDefaultInputChanged(std::function<void()> l) override {
-        return m_defaultListeners.add(std::move(l));
+        return defaultListeners_.add(std::move(l));
     }
     Subscription onCapturesChanged(std::function<void()> l) override {
-        return m_captureListeners.add(std::move(l));
+        return captureListeners_.add(std::move(l));
     }
     Subscription onDeviceChanged(const QString& device, std::function<void()> l) override {
-        return m_deviceListeners.add([device, l = std::move(l)](const QString& changed) {
+        return deviceListeners_.add([device, l = std::move(l)](const QString& changed) {
             if (changed == device) l();
         });
     }
@@ -81,80 +57,80 @@ public:
 private:
     // ---- main thread --------------------------------------------------------------------
     void connectServer() {
-        m_loop = pa_threaded_mainloop_new();
-        if (!m_loop) return;
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_) return;
         pa_proplist* props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Pindle");
         pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "vetra.native");
-        m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Pindle", props);
+        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Pindle", props);
         pa_proplist_free(props);
-        if (!m_context) {
-            pa_threaded_mainloop_free(m_loop);
-            m_loop = nullptr;
+        if (!context_) {
+            pa_threaded_mainloop_free(loop_);
+            loop_ = nullptr;
             return;
         }
-        pa_context_set_state_callback(m_context, &PulseAudioInputs::stateCallback, this);
-        pa_context_set_subscribe_callback(m_context, &PulseAudioInputs::subscribeCallback, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFAIL, nullptr) < 0 ||
-            pa_threaded_mainloop_start(m_loop) < 0) {
+        pa_context_set_state_callback(context_, &PulseAudioInputs::stateCallback, this);
+        pa_context_set_subscribe_callback(context_, &PulseAudioInputs::subscribeCallback, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFAIL, nullptr) < 0 ||
+            pa_threaded_mainloop_start(loop_) < 0) {
             VLOG(QStringLiteral("calls: no sound server"));
             disconnectServer();
         }
     }
 
     void disconnectServer() {
-        if (m_loop) pa_threaded_mainloop_stop(m_loop);
-        if (m_context) {
-            pa_context_set_state_callback(m_context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-            m_context = nullptr;
+        if (loop_) pa_threaded_mainloop_stop(loop_);
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+            context_ = nullptr;
         }
-        if (m_loop) {
-            pa_threaded_mainloop_free(m_loop);
-            m_loop = nullptr;
+        if (loop_) {
+            pa_threaded_mainloop_free(loop_);
+            loop_ = nullptr;
         }
     }
 
     void lost() {
         // The server went away (a restart of the sound server): forget its facts and reconnect later.
         disconnectServer();
-        const bool hadDefault = !m_default.isEmpty();
-        const bool hadCaptures = !m_captures.isEmpty();
-        m_default.clear();
-        m_running.clear();
-        m_captures.clear();
-        if (hadDefault) m_defaultListeners.call();
-        if (hadCaptures) m_captureListeners.call();
-        m_retry.start(5000);
+        const bool hadDefault = !default_.isEmpty();
+        const bool hadCaptures = !captures_.isEmpty();
+        default_.clear();
+        running_.clear();
+        captures_.clear();
+        if (hadDefault) defaultListeners_.call();
+        if (hadCaptures) captureListeners_.call();
+        retry_.start(5000);
     }
 
     void setDefault(const QString& name) {
-        if (name == m_default) return;
-        m_default = name;
-        m_defaultListeners.call();
+        if (name == default_) return;
+        default_ = name;
+        defaultListeners_.call();
     }
     void setSource(const QString& name, bool running) {
-        const auto it = m_running.constFind(name);
-        if (it != m_running.constEnd() && *it == running) return;
-        m_running.insert(name, running);
-        m_deviceListeners.call(name);
+        const auto it = running_.constFind(name);
+        if (it != running_.constEnd() && *it == running) return;
+        running_.insert(name, running);
+        deviceListeners_.call(name);
     }
     void removeSource(quint32 index) {
-        const QString name = m_sourceNames.take(index);
-        if (name.isEmpty() || !m_running.contains(name)) return;
-        m_running.remove(name);
-        m_deviceListeners.call(name);
+        const QString name = sourceNames_.take(index);
+        if (name.isEmpty() || !running_.contains(name)) return;
+        running_.remove(name);
+        deviceListeners_.call(name);
     }
     void setCapture(quint32 index, const Capture& c) {
-        const auto it = m_captures.constFind(index);
-        if (it != m_captures.constEnd() && *it == c) return;
-        m_captures.insert(index, c);
-        m_captureListeners.call();
+        const auto it = captures_.constFind(index);
+        if (it != captures_.constEnd() && *it == c) return;
+        captures_.insert(index, c);
+        captureListeners_.call();
     }
     void removeCapture(quint32 index) {
-        if (m_captures.remove(index)) m_captureListeners.call();
+        if (captures_.remove(index)) captureListeners_.call();
     }
 
     template <typename F> void post(F f) {
@@ -226,7 +202,7 @@ private:
         const bool running = info->state == PA_SOURCE_RUNNING;
         const quint32 index = info->index;
         static_cast<PulseAudioInputs*>(userdata)->post([=](PulseAudioInputs& m) {
-            m.m_sourceNames.insert(index, name);
+            m.sourceNames_.insert(index, name);
             m.setSource(name, running);
         });
     }
@@ -244,17 +220,17 @@ private:
         static_cast<PulseAudioInputs*>(userdata)->post([=](PulseAudioInputs& m) { m.setCapture(index, c); });
     }
 
-    pa_threaded_mainloop* m_loop = nullptr;
-    pa_context* m_context = nullptr;
-    bool m_started = false;
-    QTimer m_retry;
-    QString m_default;
-    QHash<QString, bool> m_running;
-    QHash<quint32, QString> m_sourceNames;
-    QHash<quint32, Capture> m_captures;
-    Listeners<std::function<void()>> m_defaultListeners;
-    Listeners<std::function<void()>> m_captureListeners;
-    Listeners<std::function<void(const QString&)>> m_deviceListeners;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool started_ = false;
+    QTimer retry_;
+    QString default_;
+    QHash<QString, bool> running_;
+    QHash<quint32, QString> sourceNames_;
+    QHash<quint32, Capture> captures_;
+    ListenerList<> defaultListeners_;
+    ListenerList<> captureListeners_;
+    ListenerList<const QString&> deviceListeners_;
 };
 
 } // namespace

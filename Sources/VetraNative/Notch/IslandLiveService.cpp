@@ -81,9 +81,9 @@ QString zeroDigits(QString text) {
 } // namespace
 
 IslandLiveService::IslandLiveService(QObject* parent) : QObject(parent) {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer); // well within the 50 ms the line may be late
-    connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer); // well within the 50 ms the line may be late
+    connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
 }
 
 IslandLiveService& IslandLiveService::shared() {
@@ -104,48 +104,48 @@ std::function<QImage(const QString&)>& IslandLiveService::appIcon() {
 }
 
 void IslandLiveService::setSources(Sources sources) {
-    m_sources = std::move(sources);
-    if (!m_sources.now)
-        m_sources.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
-    if (!m_sources.events) m_sources.events = [] { return QList<DayEvent>(); };
-    if (!m_sources.callShow) m_sources.callShow = [] { return CallShow{}; };
-    if (!m_sources.call) m_sources.call = [] { return std::optional<CallState>(); };
-    if (!m_sources.visible) m_sources.visible = [] { return true; };
+    sources_ = std::move(sources);
+    if (!sources_.now)
+        sources_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+    if (!sources_.events) sources_.events = [] { return QList<DayEvent>(); };
+    if (!sources_.callShow) sources_.callShow = [] { return CallShow{}; };
+    if (!sources_.call) sources_.call = [] { return std::optional<CallState>(); };
+    if (!sources_.visible) sources_.visible = [] { return true; };
 }
 
 void IslandLiveService::start() {
-    if (m_started) return;
-    m_started = true;
-    if (m_sources.watchTime) m_subscriptions.append(m_sources.watchTime([this] { refresh(); }));
-    if (m_sources.watchVisibility) m_subscriptions.append(m_sources.watchVisibility([this] { refresh(); }));
+    if (started_) return;
+    started_ = true;
+    if (sources_.watchTime) subscriptions_.append(sources_.watchTime([this] { refresh(); }));
+    if (sources_.watchVisibility) subscriptions_.append(sources_.watchVisibility([this] { refresh(); }));
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 void IslandLiveService::focusToggle() {
-    if (!m_sources.time || !m_sources.focusAct) return;
-    const auto state = m_sources.time();
+    if (!sources_.time || !sources_.focusAct) return;
+    const auto state = sources_.time();
     if (!state) return;
-    m_sources.focusAct(state->focus.endsAt.has_value());
+    sources_.focusAct(state->focus.endsAt.has_value());
 }
 
 void IslandLiveService::refresh() {
-    m_timer.stop();
-    const std::optional<TimeState> state = m_sources.time ? m_sources.time() : std::nullopt;
+    timer_.stop();
+    const std::optional<TimeState> state = sources_.time ? sources_.time() : std::nullopt;
     if (!state) return;
-    const double now = m_sources.now();
-    const QList<DayEvent> events = m_sources.events();
-    const CallShow show = m_sources.callShow();
-    const std::optional<CallState> call = show.notch ? m_sources.call() : std::nullopt;
+    const double now = sources_.now();
+    const QList<DayEvent> events = sources_.events();
+    const CallShow show = sources_.callShow();
+    const std::optional<CallState> call = show.notch ? sources_.call() : std::nullopt;
     const bool callTime = show.pill == CallPill::time;
 
-    if (m_island.show) {
+    if (island_.show) {
         const auto slot = IslandLive::slot(*state, events, now, call, callTime);
-        m_line = slot ? std::optional(lineFor(*slot, *state, now, call, show.pill)) : std::nullopt;
-        if (m_island.setReal) m_island.setReal(m_line);
-        if (!m_island.previewing || !m_island.previewing()) m_island.show(m_line);
+        line_ = slot ? std::optional(lineFor(*slot, *state, now, call, show.pill)) : std::nullopt;
+        if (island_.setReal) island_.setReal(line_);
+        if (!island_.previewing || !island_.previewing()) island_.show(line_);
     }
 
-    if (m_paused) {
+    if (paused_) {
         const double left =
             state->focus.endsAt ? std::max(*state->focus.endsAt - now, 0.0) : state->focus.leftMs;
         BarFocus b;
@@ -153,15 +153,15 @@ void IslandLiveService::refresh() {
         b.focusClockShape = zeroDigits(b.focusClock);
         b.focusRunning = state->focus.endsAt.has_value();
         b.focusMinutesLeft = left >= 60000 ? static_cast<int>(std::ceil(left / 60000)) : 0;
-        if (b != m_bar) {
-            m_bar = b;
+        if (b != bar_) {
+            bar_ = b;
             if (bar) bar(b);
         }
     }
 
-    if (!m_sources.visible()) return; // the visibility listener refreshes when it can be seen again
+    if (!sources_.visible()) return; // the visibility listener refreshes when it can be seen again
     std::optional<double> delay;
-    if (m_paused) {
+    if (paused_) {
         if (state->focus.endsAt) {
             const double d = *state->focus.endsAt - now;
             delay = d > 0 ? std::fmod(d - 1, 1000) + 1 : 1000;
@@ -172,13 +172,13 @@ void IslandLiveService::refresh() {
     // A meeting weeks ahead is more milliseconds than a timer interval holds: wait as long as
     // one can and recompute then. A delay that is no number arms nothing.
     if (delay && !std::isnan(*delay))
-        m_timer.start(static_cast<int>(
+        timer_.start(static_cast<int>(
             std::clamp(std::floor(*delay), 0.0, static_cast<double>(std::numeric_limits<int>::max()))));
 }
 
 std::optional<int> IslandLiveService::armedMs() const {
-    if (!m_timer.isActive()) return std::nullopt;
-    return m_timer.interval();
+    if (!timer_.isActive()) return std::nullopt;
+    return timer_.interval();
 }
 
 LiveLine IslandLiveService::lineFor(const IslandLive::Slot& slot, const TimeState& state, double now,

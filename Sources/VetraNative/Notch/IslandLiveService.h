@@ -70,20 +70,20 @@ public:
 
     void setSources(Sources sources);
     // Installed by the notch controller when it builds its island; cleared with an empty Island.
-    void setIsland(Island island) { m_island = std::move(island); }
+    void setIsland(Island island) { island_ = std::move(island); }
     // Writes of the control bar's focus clock (only changed values reach it).
     std::function<void(const BarFocus&)> bar;
 
     void start();
     void refresh();
-    bool paused() const { return m_paused; }
-    void setPaused(bool paused) { m_paused = paused; }
+    bool paused() const { return paused_; }
+    void setPaused(bool paused) { paused_ = paused; }
     // The bar's focus toggle: pause a running focus, else start one.
     void focusToggle();
 
     // The delay of the armed refresh, if any (whole milliseconds).
     std::optional<int> armedMs() const;
-    const std::optional<LiveLine>& line() const { return m_line; }
+    const std::optional<LiveLine>& line() const { return line_; }
 
     static LiveLine lineFor(const IslandLive::Slot& slot, const TimeState& state, double now,
                             const std::optional<CallState>& call, CallPill pill);
@@ -96,14 +96,14 @@ public:
     static std::function<QImage(const QString& appId)>& appIcon();
 
 private:
-    Sources m_sources;
-    Island m_island;
-    QTimer m_timer;
-    bool m_paused = false;
-    bool m_started = false;
-    std::optional<LiveLine> m_line;
-    std::optional<BarFocus> m_bar;
-    QList<Subscription> m_subscriptions;
+    Sources sources_;
+    Island island_;
+    QTimer timer_;
+    bool paused_ = false;
+    bool started_ = false;
+    std::optional<LiveLine> line_;
+    std::optional<BarFocus> bar_;
+    QList<Subscription> subscriptions_;
 };
 
 } // namespace vetra

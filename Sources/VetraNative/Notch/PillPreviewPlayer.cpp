@@ -6,85 +6,85 @@
 namespace vetra {
 
 PillPreviewPlayer::PillPreviewPlayer(PillPreviewHost& host, std::function<double()> now, QObject* parent)
-    : QObject(parent), m_host(host), m_now(std::move(now)) {
-    if (!m_now) m_now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
-    m_work.setSingleShot(true);
-    m_work.setTimerType(Qt::PreciseTimer);
-    connect(&m_work, &QTimer::timeout, this, [this] { stepPreview(); });
+    : QObject(parent), host_(host), now_(std::move(now)) {
+    if (!now_) now_ = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+    work_.setSingleShot(true);
+    work_.setTimerType(Qt::PreciseTimer);
+    connect(&work_, &QTimer::timeout, this, [this] { stepPreview(); });
 }
 
 void PillPreviewPlayer::preview(PillPreview::Setting setting) {
-    if (!m_host.hasIsland()) return;
-    m_host.setOffDesktop(false);
-    if (m_host.mode() == IslandMode::expanded) {
+    if (!host_.hasIsland()) return;
+    host_.setOffDesktop(false);
+    if (host_.mode() == IslandMode::expanded) {
         // Only a panel the user had open comes back at the end; one that a preview still
         // playing opened is that preview's, and the new script opens it again if it wants.
-        if (!m_opened) m_reopen = true;
-        m_opened = false;
-        m_host.collapse();
+        if (!opened_) reopen_ = true;
+        opened_ = false;
+        host_.collapse();
     }
-    m_run = PillPreview::Run::of(setting, m_now());
+    run_ = PillPreview::Run::of(setting, now_());
     stepPreview();
 }
 
 void PillPreviewPlayer::stepPreview() {
-    m_work.stop();
-    if (!m_run) return;
-    const double now = m_now();
-    const auto demo = m_run->demo(now);
+    work_.stop();
+    if (!run_) return;
+    const double now = now_();
+    const auto demo = run_->demo(now);
     applyDemo(demo);
     if (!demo) {
         endPreview();
         return;
     }
-    const auto next = m_run->next(now);
+    const auto next = run_->next(now);
     if (!next) {
         endPreview();
         return;
     }
-    m_work.start(static_cast<int>(std::max(std::ceil(*next - now), 0.0)));
+    work_.start(static_cast<int>(std::max(std::ceil(*next - now), 0.0)));
 }
 
 void PillPreviewPlayer::applyDemo(const std::optional<PillPreview::Demo>& demo) {
-    if (!m_host.hasIsland()) return;
-    m_host.setDemo(demo);
-    const bool tucked = demo && demo->tucked ? true : m_host.awayTucked();
-    m_host.setIslandAway(m_host.awayArmed(), tucked);
+    if (!host_.hasIsland()) return;
+    host_.setDemo(demo);
+    const bool tucked = demo && demo->tucked ? true : host_.awayTucked();
+    host_.setIslandAway(host_.awayArmed(), tucked);
 
     if (demo && demo->peek) {
-        if (!m_peek && m_host.mode() != IslandMode::expanded) {
-            m_peek = true;
-            m_host.showSamplePeek();
+        if (!peek_ && host_.mode() != IslandMode::expanded) {
+            peek_ = true;
+            host_.showSamplePeek();
         }
-    } else if (m_peek) {
-        m_peek = false;
-        if (m_host.mode() == IslandMode::peek && !m_host.realPeekShowing()) m_host.rest();
+    } else if (peek_) {
+        peek_ = false;
+        if (host_.mode() == IslandMode::peek && !host_.realPeekShowing()) host_.rest();
     }
 
     if (demo && demo->open) {
-        if (!m_opened && m_host.mode() != IslandMode::expanded) {
-            m_opened = true;
-            m_host.expand();
+        if (!opened_ && host_.mode() != IslandMode::expanded) {
+            opened_ = true;
+            host_.expand();
         }
-    } else if (m_opened) {
-        m_opened = false;
-        if (m_host.mode() == IslandMode::expanded && !m_reopen) m_host.collapse();
+    } else if (opened_) {
+        opened_ = false;
+        if (host_.mode() == IslandMode::expanded && !reopen_) host_.collapse();
     }
 }
 
 void PillPreviewPlayer::endPreview() {
-    m_work.stop();
-    m_run.reset();
+    work_.stop();
+    run_.reset();
     applyDemo(std::nullopt);
-    if (m_reopen) {
-        m_reopen = false;
-        m_host.expand();
+    if (reopen_) {
+        reopen_ = false;
+        host_.expand();
     }
 }
 
 std::optional<int> PillPreviewPlayer::pendingMs() const {
-    if (!m_work.isActive()) return std::nullopt;
-    return m_work.interval();
+    if (!work_.isActive()) return std::nullopt;
+    return work_.interval();
 }
 
 } // namespace vetra

@@ -47,20 +47,20 @@ public:
     void applyDemo(const std::optional<PillPreview::Demo>& demo);
     void endPreview();
 
-    const std::optional<PillPreview::Run>& run() const { return m_run; }
+    const std::optional<PillPreview::Run>& run() const { return run_; }
     std::optional<int> pendingMs() const;
-    bool previewPeek() const { return m_peek; }
-    bool previewReopen() const { return m_reopen; }
-    bool previewOpened() const { return m_opened; }
+    bool previewPeek() const { return peek_; }
+    bool previewReopen() const { return reopen_; }
+    bool previewOpened() const { return opened_; }
 
 private:
-    PillPreviewHost& m_host;
-    std::function<double()> m_now;
-    std::optional<PillPreview::Run> m_run;
-    QTimer m_work;
-    bool m_peek = false;
-    bool m_reopen = false;
-    bool m_opened = false;
+    PillPreviewHost& host_;
+    std::function<double()> now_;
+    std::optional<PillPreview::Run> run_;
+    QTimer work_;
+    bool peek_ = false;
+    bool reopen_ = false;
+    bool opened_ = false;
 };
 
 } // namespace vetra

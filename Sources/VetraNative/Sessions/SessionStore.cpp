@@ -1,5 +1,6 @@
 #include "VetraNative/Sessions/SessionStore.h"
 
+#include "VetraCore/Sessions/LiveSessionJSON.h"
 #include "VetraCore/Sessions/Ranking.h"
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Support/Env.h"
@@ -7,8 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 
 namespace vetra {
@@ -101,14 +100,7 @@ SessionStore::~SessionStore() {
     watcher_.reset();
 }
 
-Subscription SessionStore::addListener(Listener listener) {
-    const quint64 id = nextListener_++;
-    listeners_.insert(id, std::move(listener));
-    QPointer<SessionStore> self(this);
-    return Subscription([self, id] {
-        if (self) self->listeners_.remove(id);
-    });
-}
+Subscription SessionStore::addListener(Listener listener) { return listeners_.add(std::move(listener)); }
 
 void SessionStore::start() {
     if (started_) return;
@@ -145,10 +137,7 @@ void SessionStore::apply(const QList<LiveSession>& list) {
         vlog(QStringLiteral("sessions: ") + (list.isEmpty() ? QStringLiteral("none") : parts.join(u' ')));
     }
     if (const auto path = Env::snapshotPath()) write(list, *path);
-    // A listener may add or cancel listeners; the ones present now are called.
-    const auto current = listeners_;
-    for (auto it = current.cbegin(); it != current.cend(); ++it)
-        if (listeners_.contains(it.key())) it.value()(list);
+    listeners_.call(list);
 }
 
 void SessionStore::show() {
@@ -189,65 +178,14 @@ QList<LiveSession> SessionStore::fakes(int count, bool working, double now) {
     return out;
 }
 
-QJsonObject SessionStore::toJson(const LiveSession& s) {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), s.id);
-    o.insert(QStringLiteral("agent"), rawValue(s.agent));
-    o.insert(QStringLiteral("folder"), s.folder);
-    o.insert(QStringLiteral("cwd"), s.cwd);
-    if (s.model) o.insert(QStringLiteral("model"), *s.model);
-    o.insert(QStringLiteral("startedAt"), s.startedAt);
-    o.insert(QStringLiteral("lastActivityAt"), s.lastActivityAt);
-    o.insert(QStringLiteral("tokens"), s.tokens);
-    o.insert(QStringLiteral("turns"), s.turns);
-    o.insert(QStringLiteral("partial"), s.partial);
-    o.insert(QStringLiteral("activity"), rawValue(s.activity));
-    o.insert(QStringLiteral("detail"), s.detail);
-    if (s.tool) o.insert(QStringLiteral("tool"), *s.tool);
-    if (s.waitingFor) o.insert(QStringLiteral("waitingFor"), rawValue(*s.waitingFor));
-    if (s.waitKey) o.insert(QStringLiteral("waitKey"), *s.waitKey);
-    o.insert(QStringLiteral("stopped"), s.stopped);
-    o.insert(QStringLiteral("color"), s.color);
-    if (s.pid) o.insert(QStringLiteral("pid"), *s.pid);
-    o.insert(QStringLiteral("source"), rawValue(s.source));
-    o.insert(QStringLiteral("resumed"), s.resumed);
-    QJsonArray tail;
-    for (const auto& t : s.tail) {
-        QJsonObject item;
-        item.insert(QStringLiteral("kind"), rawValue(t.kind));
-        if (t.name) item.insert(QStringLiteral("name"), *t.name);
-        item.insert(QStringLiteral("text"), t.text);
-        if (t.at) item.insert(QStringLiteral("at"), *t.at);
-        tail.append(item);
-    }
-    o.insert(QStringLiteral("tail"), tail);
-    if (s.host)
-        o.insert(QStringLiteral("host"),
-                 QJsonObject{{QStringLiteral("app"), s.host->app}, {QStringLiteral("exact"), s.host->exact}});
-    if (s.said) o.insert(QStringLiteral("said"), *s.said);
-    if (s.questions) {
-        QJsonArray qs;
-        for (const auto& q : *s.questions) {
-            QJsonObject item{{QStringLiteral("text"), q.text}};
-            if (q.options) item.insert(QStringLiteral("options"), QJsonArray::fromStringList(*q.options));
-            qs.append(item);
-        }
-        o.insert(QStringLiteral("questions"), qs);
-    }
-    if (s.plan) o.insert(QStringLiteral("plan"), *s.plan);
-    if (s.call) o.insert(QStringLiteral("call"), *s.call);
-    if (s.lineKey) o.insert(QStringLiteral("lineKey"), *s.lineKey);
-    return o;
-}
-
 bool SessionStore::write(const QList<LiveSession>& list, const QString& path) {
-    QJsonArray arr;
-    for (const auto& s : list)
-        arr.append(toJson(s));
-    QByteArray bytes = QJsonDocument(arr).toJson(QJsonDocument::Indented);
-    if (bytes.endsWith('\n')) bytes.chop(1);
+    // The store's own form: sorted keys, two-space indents, "/" written as "\/", no final
+    // line feed.
+    const auto json = toJSON(list);
+    const auto bytes = json ? json->write(JSONWriteOptions::store()) : std::nullopt;
+    if (!bytes) return false;
     // The file holds what agents said and plan to run: written private to the user.
-    return writeFileAtomically(QFileInfo(path).absoluteFilePath(), bytes);
+    return writeFileAtomically(QFileInfo(path).absoluteFilePath(), *bytes);
 }
 
 } // namespace vetra

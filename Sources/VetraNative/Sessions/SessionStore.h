@@ -1,12 +1,11 @@
 #pragma once
 
 #include "VetraCore/Sessions/LiveSession.h"
-#include "VetraCore/Support/Subscription.h"
+#include "VetraCore/Support/ListenerList.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 
 #include <functional>
 #include <memory>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -46,9 +45,9 @@ public:
 
     static QList<LiveSession> fakes(int count, double now);
     static QList<LiveSession> fakes(int count, bool working, double now);
-    // The snapshot file: a JSON array of the sessions, private to the user (0600).
+    // The snapshot file: a JSON array of the sessions in their JSON form
+    // (LiveSessionJSON.h), private to the user (0600).
     static bool write(const QList<LiveSession>& list, const QString& path);
-    static QJsonObject toJson(const LiveSession& session);
 
 signals:
     void onScreenChanged();
@@ -56,8 +55,7 @@ signals:
 private:
     QList<LiveSession> sessions_;
     QList<LiveSession> onScreen_;
-    QMap<quint64, Listener> listeners_;
-    quint64 nextListener_ = 1;
+    ListenerList<const QList<LiveSession>&> listeners_;
     std::unique_ptr<SessionWatcher> watcher_;
     bool eager_ = false;
     bool started_ = false;

@@ -1,7 +1,9 @@
 #include "VetraNative/Sessions/SessionWatcher.h"
 
 #include "VetraNative/Sessions/SessionWatcherEngine.h"
-#include "VetraNative/Terminal/ProcFS.h"
+#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraNative/Platform/ProcFS.h"
+#include "VetraNative/Platform/ProcessExits.h"
 
 #include "VetraCore/Sessions/AiderSessions.h"
 #include "VetraCore/Sessions/CursorSessions.h"
@@ -9,11 +11,11 @@
 #include "VetraCore/Sessions/Processes.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -22,7 +24,6 @@
 #include <cmath>
 #include <limits>
 #include <sys/inotify.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vetra {
@@ -37,8 +38,6 @@ QString joined(const QString& folder, const QString& name) {
 constexpr quint32 kDirMask = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr quint32 kFileMask = IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
-
-int pidfdOpen(qint32 pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
 } // namespace
 
@@ -80,66 +79,51 @@ SessionWatcher::System SessionWatcher::realSystem() {
 // The facade: every call crosses to the watcher's thread.
 
 SessionWatcher::SessionWatcher(SessionHomes homes, Publish publish, ClaudeFiles onClaudeFiles,
-                               System system) {
-    thread_ = new QThread();
-    thread_->setObjectName(QStringLiteral("vetra.sessions"));
+                               System system)
+    : queue_(std::make_unique<SerialQueue>(QStringLiteral("vetra.sessions"), QThread::LowPriority)) {
     engine_ = new Engine(std::move(homes), std::move(publish), std::move(onClaudeFiles), std::move(system));
-    engine_->moveToThread(thread_);
-    thread_->start(QThread::LowPriority);
+    queue_->adopt(engine_);
 }
 
 SessionWatcher::~SessionWatcher() {
     Engine* engine = engine_;
-    QMetaObject::invokeMethod(
-        engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete thread_;
+    queue_->sync([engine] { delete engine; });
+    queue_.reset();
 }
 
 void SessionWatcher::start() {
     Engine* e = engine_;
-    QMetaObject::invokeMethod(
-        e, [e] { e->start(); }, Qt::QueuedConnection);
+    queue_->async([e] { e->start(); });
 }
 
 void SessionWatcher::setEager(bool eager) {
     Engine* e = engine_;
-    QMetaObject::invokeMethod(
-        e, [e, eager] { e->setEager(eager); }, Qt::QueuedConnection);
+    queue_->async([e, eager] { e->setEager(eager); });
 }
 
 void SessionWatcher::stop() {
     Engine* e = engine_;
-    if (QThread::currentThread() == thread_) return e->stop();
-    QMetaObject::invokeMethod(
-        e, [e] { e->stop(); }, Qt::BlockingQueuedConnection);
+    queue_->sync([e] { e->stop(); });
 }
 
 std::optional<LiveSession> SessionWatcher::freshSession(const QString& id) {
     Engine* e = engine_;
-    if (QThread::currentThread() == thread_) return e->freshSession(id);
     std::optional<LiveSession> out;
-    QMetaObject::invokeMethod(
-        e, [e, id, &out] { out = e->freshSession(id); }, Qt::BlockingQueuedConnection);
+    queue_->sync([e, &id, &out] { out = e->freshSession(id); });
     return out;
 }
 
 std::optional<HostKind> SessionWatcher::lastTerminal() {
     Engine* e = engine_;
-    if (QThread::currentThread() == thread_) return e->lastTerminal();
     std::optional<HostKind> out;
-    QMetaObject::invokeMethod(
-        e, [e, &out] { out = e->lastTerminal(); }, Qt::BlockingQueuedConnection);
+    queue_->sync([e, &out] { out = e->lastTerminal(); });
     return out;
 }
 
 SessionWatcher::Stats SessionWatcher::stats() {
     Engine* e = engine_;
-    if (QThread::currentThread() == thread_) return e->stats();
     Stats out;
-    QMetaObject::invokeMethod(
-        e, [e, &out] { out = e->stats(); }, Qt::BlockingQueuedConnection);
+    queue_->sync([e, &out] { out = e->stats(); });
     return out;
 }
 
@@ -227,25 +211,15 @@ void SessionWatcher::Engine::setEager(bool value) {
 
 void SessionWatcher::Engine::stop() {
     stopped = true;
-    if (inotifyNotifier) {
-        inotifyNotifier->setEnabled(false);
-        delete inotifyNotifier;
-        inotifyNotifier = nullptr;
-    }
-    if (inotifyFd >= 0) {
-        ::close(inotifyFd);
-        inotifyFd = -1;
-    }
+    fileEvents.cancel();
+    delete files;
+    files = nullptr;
     wdPath.clear();
     rootWds.clear();
     wdDepth.clear();
     aiderWds.clear();
     aiderWatch.clear();
     pendingEvents.clear();
-    for (auto& w : exitSources) {
-        delete w.notifier;
-        ::close(w.fd);
-    }
     exitSources.clear();
     for (QTimer* t : {wakeTimer, processTimer, rescanTimer, latencyTimer})
         if (t) t->stop();
@@ -266,14 +240,15 @@ std::optional<LiveSession> SessionWatcher::Engine::freshSession(const QString& i
 
 void SessionWatcher::Engine::startStream() {
     if (stopped) return;
-    if (inotifyFd < 0) {
-        inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (inotifyFd < 0) {
+    if (!files) {
+        files = new FileWatcher(this);
+        if (!files->ok()) {
             VLOG(QStringLiteral("sessions: no inotify (") + QString::fromLocal8Bit(strerror(errno)) + u')');
+            delete files;
+            files = nullptr;
             return;
         }
-        inotifyNotifier = new QSocketNotifier(inotifyFd, QSocketNotifier::Read, this);
-        connect(inotifyNotifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
+        fileEvents = files->listen([this](const QList<FileWatcher::Event>& events) { readEvents(events); });
     }
     const auto exists = [](const QString& p) { return QFileInfo(p).isDir(); };
     // Each root is watched down to the deepest folder that can hold a followed file, and no
@@ -314,14 +289,13 @@ void SessionWatcher::Engine::startStream() {
 
 void SessionWatcher::Engine::watchAbove(const QString& root) {
     QString dir = root;
-    while (inotifyFd >= 0 && dir != u"/") {
+    while (files && dir != u"/") {
         const qsizetype slash = dir.lastIndexOf(u'/');
         if (slash < 0) return;
         dir = slash == 0 ? QStringLiteral("/") : dir.left(slash);
         // Added to whatever watch the folder already has, never narrowing it.
-        const int wd = ::inotify_add_watch(inotifyFd, QFile::encodeName(dir).constData(),
-                                           IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                               IN_ONLYDIR | IN_MASK_ADD);
+        const int wd = files->add(dir, IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                           IN_MASK_ADD);
         if (wd < 0) continue; // gone as well: look further up
         if (!wdPath.contains(wd)) {
             counters.watches += 1;
@@ -335,9 +309,8 @@ void SessionWatcher::Engine::watchAbove(const QString& root) {
 }
 
 void SessionWatcher::Engine::addWatches(const QString& dir, int depth, bool isRoot) {
-    if (inotifyFd < 0) return;
-    const QByteArray p = QFile::encodeName(dir);
-    const int wd = ::inotify_add_watch(inotifyFd, p.constData(), kDirMask);
+    if (!files) return;
+    const int wd = files->add(dir, kDirMask);
     if (wd < 0) {
         if (!watchLimitLogged && errno == ENOSPC) {
             watchLimitLogged = true;
@@ -356,71 +329,62 @@ void SessionWatcher::Engine::addWatches(const QString& dir, int depth, bool isRo
         addWatches(dir + u'/' + sub, depth - 1, false);
 }
 
-void SessionWatcher::Engine::readEvents() {
-    if (inotifyFd < 0) return;
-    alignas(struct inotify_event) char buf[64 * 1024];
+void SessionWatcher::Engine::readEvents(const QList<FileWatcher::Event>& events) {
     bool any = false;
-    for (;;) {
-        const ssize_t n = ::read(inotifyFd, buf, sizeof buf);
-        if (n <= 0) break;
-        for (ssize_t off = 0; off < n;) {
-            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + off);
-            off += ssize_t(sizeof(struct inotify_event)) + ev->len;
-            if (ev->mask & IN_Q_OVERFLOW) {
-                pendingEvents.append({QString(), mustScan});
-                any = true;
-                continue;
-            }
-            if (const auto a = aiderWds.constFind(ev->wd); a != aiderWds.constEnd()) {
-                const QString path = *a;
-                if (ev->mask & IN_IGNORED) {
-                    aiderWds.remove(ev->wd);
-                    continue;
-                }
-                aiderEvent(path, ev->mask);
-                continue;
-            }
-            const auto dirIt = wdPath.constFind(ev->wd);
-            if (dirIt == wdPath.constEnd()) continue;
-            const QString dir = *dirIt;
-            if (ev->mask & IN_IGNORED) {
-                wdPath.remove(ev->wd);
-                wdDepth.remove(ev->wd);
-                rootWds.remove(ev->wd);
-                counters.watches -= 1;
-                continue;
-            }
-            const QString name = ev->len ? QFile::decodeName(QByteArray(ev->name)) : QString();
-            const QString path = name.isEmpty() ? dir : dir + u'/' + name;
-            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                if (rootWds.contains(ev->wd)) {
-                    pendingEvents.append({dir, rootChanged});
-                    any = true;
-                }
-                continue;
-            }
-            if (ev->mask & IN_ISDIR) {
-                // Files made in a new folder before its watch existed are found by a sweep.
-                const int depth = wdDepth.value(ev->wd);
-                const bool made = ev->mask & (IN_CREATE | IN_MOVED_TO);
-                if (made && depth > 0) {
-                    addWatches(path, depth - 1, false);
-                    pendingEvents.append({path, mustScan});
-                    any = true;
-                } else if (made && std::any_of(everRoots.cbegin(), everRoots.cend(), [&](const QString& r) {
-                               return r == path || r.startsWith(path + u'/');
-                           })) {
-                    // A removed root, or a folder on the way to it, is back: the sweep watches it again.
-                    pendingEvents.append({path, mustScan});
-                    any = true;
-                }
-                continue;
-            }
-            const quint32 flags = (ev->mask & (IN_DELETE | IN_MOVED_FROM)) ? quint32(itemRemoved) : 0u;
-            const FsEvent e{path, flags};
-            if (pendingEvents.isEmpty() || !(pendingEvents.last() == e)) pendingEvents.append(e);
+    for (const FileWatcher::Event& ev : events) {
+        if (ev.overflow()) {
+            pendingEvents.append({QString(), mustScan});
             any = true;
+            continue;
         }
+        if (const auto a = aiderWds.constFind(ev.watch); a != aiderWds.constEnd()) {
+            const QString path = *a;
+            if (ev.mask & IN_IGNORED) {
+                aiderWds.remove(ev.watch);
+                continue;
+            }
+            aiderEvent(path, ev.mask);
+            continue;
+        }
+        const auto dirIt = wdPath.constFind(ev.watch);
+        if (dirIt == wdPath.constEnd()) continue;
+        const QString dir = *dirIt;
+        if (ev.mask & IN_IGNORED) {
+            wdPath.remove(ev.watch);
+            wdDepth.remove(ev.watch);
+            rootWds.remove(ev.watch);
+            counters.watches -= 1;
+            continue;
+        }
+        const QString path = ev.name.isEmpty() ? dir : dir + u'/' + ev.name;
+        if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+            if (rootWds.contains(ev.watch)) {
+                pendingEvents.append({dir, rootChanged});
+                any = true;
+            }
+            continue;
+        }
+        if (ev.mask & IN_ISDIR) {
+            // Files made in a new folder before its watch existed are found by a sweep.
+            const int depth = wdDepth.value(ev.watch);
+            const bool made = ev.mask & (IN_CREATE | IN_MOVED_TO);
+            if (made && depth > 0) {
+                addWatches(path, depth - 1, false);
+                pendingEvents.append({path, mustScan});
+                any = true;
+            } else if (made && std::any_of(everRoots.cbegin(), everRoots.cend(), [&](const QString& r) {
+                           return r == path || r.startsWith(path + u'/');
+                       })) {
+                // A removed root, or a folder on the way to it, is back: the sweep watches it again.
+                pendingEvents.append({path, mustScan});
+                any = true;
+            }
+            continue;
+        }
+        const quint32 flags = (ev.mask & (IN_DELETE | IN_MOVED_FROM)) ? quint32(itemRemoved) : 0u;
+        const FsEvent e{path, flags};
+        if (pendingEvents.isEmpty() || !(pendingEvents.last() == e)) pendingEvents.append(e);
+        any = true;
     }
     if (!any || stopped) return;
     // File events reach the handler at once after a quiet spell, then at most every 0.5 s.
@@ -517,7 +481,7 @@ void SessionWatcher::Engine::aiderEvent(const QString& path, quint32 mask) {
     if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
         const auto it = aiderWatch.find(path);
         if (it != aiderWatch.end()) {
-            ::inotify_rm_watch(inotifyFd, *it);
+            if (files) files->remove(*it);
             aiderWds.remove(*it);
             aiderWatch.erase(it);
         }
@@ -602,14 +566,13 @@ void SessionWatcher::Engine::noteNewAgents() {
             ++it;
             continue;
         }
-        if (inotifyFd >= 0) ::inotify_rm_watch(inotifyFd, *it);
+        if (files) files->remove(*it);
         aiderWds.remove(*it);
         it = aiderWatch.erase(it);
     }
     for (const QString& path : wanted) {
-        if (aiderWatch.contains(path) || inotifyFd < 0) continue;
-        const QByteArray p = QFile::encodeName(path);
-        const int wd = ::inotify_add_watch(inotifyFd, p.constData(), kFileMask);
+        if (aiderWatch.contains(path) || !files) continue;
+        const int wd = files->add(path, kFileMask);
         if (wd < 0) continue;
         noteFile(path, true);
         aiderWatch.insert(path, wd);
@@ -633,33 +596,24 @@ void SessionWatcher::Engine::watchExits(const QList<qint32>& pids) {
             ++it;
             continue;
         }
-        delete it->notifier;
-        ::close(it->fd);
         it = exitSources.erase(it);
     }
     for (qint32 pid : pids) {
         if (exitSources.contains(pid)) continue;
-        const int fd = pidfdOpen(pid);
-        if (fd < 0) {
+        int error = 0;
+        Subscription exit = ProcessExits::watch(pid, [this, pid] { onExit(pid); }, &error);
+        if (!exit.isActive()) {
             // Gone between the listing and now: the same as an exit seen at once.
-            if (errno == ESRCH) QTimer::singleShot(0, this, [this, pid] { onExit(pid); });
+            if (error == ESRCH) QTimer::singleShot(0, this, [this, pid] { onExit(pid); });
             continue;
         }
-        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(n, &QSocketNotifier::activated, this, [this, pid] { onExit(pid); });
-        exitSources.insert(pid, ExitWatch{fd, n});
+        exitSources.insert(pid, std::move(exit));
     }
 }
 
 void SessionWatcher::Engine::onExit(qint32 pid) {
     if (stopped) return;
-    const auto it = exitSources.find(pid);
-    if (it != exitSources.end()) {
-        it->notifier->setEnabled(false);
-        it->notifier->deleteLater();
-        ::close(it->fd);
-        exitSources.erase(it);
-    }
+    exitSources.remove(pid); // the subscription closes the descriptor
     needsProcess = true;
     scheduleRescan(true);
 }

@@ -4,14 +4,15 @@
 #include "VetraCore/Terminal/TerminalHost.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class QThread;
-
 namespace vetra {
+
+class SerialQueue;
 
 // The agent tools' home folders the watcher follows.
 struct SessionHomes {
@@ -75,7 +76,7 @@ public:
 
 private:
     class Engine;
-    QThread* thread_ = nullptr;
+    std::unique_ptr<SerialQueue> queue_;
     Engine* engine_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "VetraCore/Sessions/Assembler.h"
 #include "VetraCore/Sessions/GrokSessions.h"
 #include "VetraCore/Terminal/HostCache.h"
+#include "VetraNative/Platform/FileWatcher.h"
 
 #include <memory>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <QObject>
 #include <QSet>
 
-class QSocketNotifier;
 class QTimer;
 
 namespace vetra {
@@ -44,7 +44,7 @@ private:
     void startStream();
     void addWatches(const QString& dir, int depth, bool isRoot);
     void watchAbove(const QString& root);
-    void readEvents();
+    void readEvents(const QList<FileWatcher::Event>& events);
     void flushEvents();
     void handle(const QList<FsEvent>& events);
     void scheduleRescan(bool urgent);
@@ -109,9 +109,9 @@ private:
     QList<LiveSession> current;
     HostCache hosts;
 
-    // inotify: one descriptor, one watch per folder.
-    int inotifyFd = -1;
-    QSocketNotifier* inotifyNotifier = nullptr;
+    // inotify: one watcher, one watch per folder.
+    FileWatcher* files = nullptr;
+    Subscription fileEvents;
     QHash<int, QString> wdPath;
     QSet<int> rootWds;
     QSet<QString> everRoots; // every root watched so far, to notice one coming back
@@ -121,11 +121,7 @@ private:
     QTimer* latencyTimer = nullptr;
     bool watchLimitLogged = false;
 
-    struct ExitWatch {
-        int fd = -1;
-        QSocketNotifier* notifier = nullptr;
-    };
-    QHash<qint32, ExitWatch> exitSources;
+    QHash<qint32, Subscription> exitSources; // pidfd watches of the agent processes
 
     QTimer* wakeTimer = nullptr;
     std::optional<double> wakeBashCheck;

@@ -1,26 +1,25 @@
 #pragma once
 
 #include "VetraCore/Shortcuts/HotKeyRegistry.h"
+#include "VetraNative/Platform/X11Connection.h"
 
 #include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace vetra {
 
 // The app's one registry of system-wide keys: each accelerator is grabbed on the X
 // root window (also with NumLock and CapsLock held, so those locks do not swallow it),
 // and a press anywhere runs its action on the main thread.
-class HotKeys : public QObject, public HotKeyRegistry {
+class HotKeys : public QObject, public HotKeyRegistry, private X11Listener {
     Q_OBJECT
 public:
     static HotKeys& shared();
     static std::shared_ptr<HotKeys> sharedPointer();
 
-    // `display` empty means the DISPLAY of the environment.
+    // `display` empty means the process's shared connection to the DISPLAY of the environment.
     explicit HotKeys(QByteArray display = {}, QObject* parent = nullptr);
     ~HotKeys() override;
 
@@ -31,7 +30,6 @@ public:
     quint32 nextId() const { return nextId_; }
 
 private:
-    struct Connection;
     struct Held {
         quint32 id = 0;
         quint8 keycode = 0;
@@ -39,14 +37,14 @@ private:
     };
 
     bool connectDisplay();
-    void readEvents();
+    void x11Event(const xcb_generic_event_t& event) override;
+    void x11Lost() override;
     bool fire(quint32 id);
     void ungrab(const Held& held);
 
     QByteArray display_;
-    std::unique_ptr<Connection> x_;
-    bool triedToConnect_ = false;
-    QSocketNotifier* notifier_ = nullptr;
+    std::shared_ptr<X11Connection> x_;
+    Subscription listening_;
     quint32 nextId_ = 1;
     QHash<QString, Held> held_;
     QHash<quint32, std::function<void()>> runs_;

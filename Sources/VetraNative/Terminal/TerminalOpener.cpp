@@ -1,7 +1,7 @@
 #include "VetraNative/Terminal/TerminalOpener.h"
 
 #include "VetraCore/Support/Text.h"
-#include "VetraNative/Terminal/ProcFS.h"
+#include "VetraNative/Platform/ProcFS.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +58,8 @@ TerminalOpener::TerminalOpener(System system) : sys(std::move(system)) {}
 QStringList TerminalOpener::tmuxBinaries(const ProcRow& server) const {
     QStringList out;
     const QString own = server.comm.startsWith(u'-') ? server.comm.mid(1) : server.comm;
-    if (own.startsWith(u'/')) out.append(own);
+    // A script run by an interpreter may call itself tmux: its path is no program of ours.
+    if (own.startsWith(u'/') && !server.byScript) out.append(own);
     if (sys.findExecutable)
         if (const auto onPath = sys.findExecutable(QStringLiteral("tmux")); onPath && !out.contains(*onPath))
             out.append(*onPath);
@@ -231,7 +232,7 @@ TerminalOpener::Outcome TerminalOpener::open(const QString& id, AgentKind agent,
                                "opening a second copy.")};
     const QString command = TerminalHost::resumeCommand(agent, id, cwd);
     const auto [ok, app] = run(command, preferred);
-    const bool isNew = plan.kind == OpenPlan::Kind::fresh || id.startsWith(u"pid:");
+    const bool isNew = plan.kind == OpenPlan::Kind::fresh || !TerminalHost::resumes(id);
     if (ok && isNew)
         return {true, productName(agent) + QStringLiteral(" opening in ") + app + QStringLiteral(" in ") + f};
     if (ok) return {true, QStringLiteral("Resuming in ") + app + QStringLiteral(" in ") + f};

@@ -37,7 +37,8 @@ public:
 
     explicit TerminalOpener(System system = realSystem());
 
-    // The tmux programs to try for a server: the server's own executable, then tmux on PATH.
+    // The tmux programs to try for a server: the server's own executable (never a script an
+    // interpreter runs), then tmux on PATH.
     QStringList tmuxBinaries(const ProcRow& server) const;
     std::pair<bool, QString> tmux(const ProcRow& server, const QStringList& socketArgs,
                                   const QStringList& args) const;

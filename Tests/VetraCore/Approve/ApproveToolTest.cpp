@@ -6,6 +6,7 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
+#include <chrono>
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <QProcess>
@@ -34,20 +35,31 @@ struct ToolRun {
     std::string out, err;
     int exitCode = -1;
     bool normalExit = false;
+    double seconds = 0; // from start to exit
 };
+
+// Runs that must not wait for the app end well within this; the test listener holds its
+// connection open for far longer, so a tool that waits anyway runs past it.
+constexpr double promptSeconds = 5;
+constexpr int holdMs = 30000;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 ToolRun runTool(const QStringList& args, const std::string& input, const std::string& socketPath) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), QString::fromStdString(socketPath));
     p.setProcessEnvironment(env);
+    const auto start = std::chrono::steady_clock::now();
     p.start(test::builtProgram("PINDLE_APPROVE_BIN"), args);
     p.waitForStarted();
     p.write(input.data(), static_cast<qint64>(input.size()));
     p.closeWriteChannel();
-    p.waitForFinished(30000);
+    p.waitForFinished(holdMs + 10000);
     return {p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString(), p.exitCode(),
-            p.exitStatus() == QProcess::NormalExit};
+            p.exitStatus() == QProcess::NormalExit, secondsSince(start)};
 }
 
 // Accepts one connection, keeps the line it reads and answers with the given bytes.
@@ -72,10 +84,11 @@ public:
             line = ApproveSocket::readLine(c, 10, 65536);
             if (reply) ApproveSocket::write(c, *reply);
             if (holdOpen) {
-                // Keep the connection until the client hangs up.
+                // Keep the connection until the client hangs up, or far past any wait
+                // a test allows.
                 char b;
                 pollfd q{c, POLLIN, 0};
-                if (::poll(&q, 1, 10000) > 0) (void)::read(c, &b, 1);
+                if (::poll(&q, 1, holdMs) > 0) (void)::read(c, &b, 1);
             }
             ::close(c);
         });
@@ -107,6 +120,12 @@ TEST_F(ToolFixture, PrintsTheAnswerForEachReply) {
         const char* name;
         std::string reply;
         std::string out;
+        bool holdOpen = false; // the listener keeps the connection after its reply
+    };
+    // A valid reply padded with leading blanks to the given line length.
+    const auto padded = [](std::size_t length) {
+        const std::string allow = "{\"decision\":\"allow\"}";
+        return std::string(length - allow.size(), ' ') + allow + "\n";
     };
     const Case cases[] = {
         {"allow", "{\"decision\":\"allow\"}\n", allowLine},
@@ -115,6 +134,9 @@ TEST_F(ToolFixture, PrintsTheAnswerForEachReply) {
         {"bytes after the line are ignored", "{\"decision\":\"allow\"}\n{\"decision\":\"deny\"}\n",
          allowLine},
         {"oversize", std::string(70000, 'x'), ""},
+        {"a valid reply at the size limit", padded(ApproveWire::maxLineBytes), allowLine, true},
+        {"a valid reply one byte past the limit", padded(ApproveWire::maxLineBytes + 1), "", true},
+        {"a valid reply far past the limit", padded(200000), "", true},
         {"bad reply", "{\"decision\":\"Allow\"}\n", ""},
         {"not json", "yes\n", ""},
         {"end of file without a line", "{\"decision\":\"allow\"}", ""},
@@ -122,13 +144,14 @@ TEST_F(ToolFixture, PrintsTheAnswerForEachReply) {
     for (const auto& c : cases) {
         TestListener l(sock);
         ASSERT_TRUE(l.ok()) << c.name;
-        l.serve(c.reply);
+        l.serve(c.reply, c.holdOpen);
         const ToolRun r = runTool({QStringLiteral("claude")}, bashHook, sock);
         l.join();
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, "") << c.name;
         EXPECT_TRUE(r.normalExit) << c.name;
         EXPECT_EQ(r.exitCode, 0) << c.name;
+        EXPECT_LT(r.seconds, promptSeconds) << c.name;
         // The request line, byte for byte; the tool's parent is this test process.
         const ApproveWire::Request want{ApproveWire::Agent::claude,
                                         ApproveWire::Kind::approval,
@@ -186,6 +209,7 @@ TEST_F(ToolFixture, WaitingAgentsSendTheirLineAndLeaveAtOnce) {
         const ToolRun r = runTool({QString::fromUtf8(c.agent)}, c.hook, sock);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.exitCode, 0);
+        EXPECT_LT(r.seconds, promptSeconds) << c.agent << " waited for a reply";
         if (!c.sends) {
             // Nothing connected: wake the listener thread by connecting ourselves.
             if (auto poke = ApproveSocket::connect(sock)) ::close(*poke);
@@ -215,7 +239,9 @@ TEST_F(ToolFixture, GivesUpQuietlyWhenNoReplyComesInTime) {
     ApproveTool::Options options;
     options.waitSeconds = 0.2;
     options.path = [&] { return sock; };
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ApproveTool::run({"pindle-approve", "claude"}, in[0], out[1], err[1], options), 0);
+    EXPECT_LT(secondsSince(start), promptSeconds) << "the time-out was never reached";
     ::close(out[1]);
     ::close(err[1]);
     char buf[16];

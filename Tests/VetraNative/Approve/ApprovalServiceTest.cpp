@@ -7,13 +7,18 @@
 #include "Support/TestEnv.h"
 
 #include <cstring>
+#include <future>
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QDir>
 #include <QProcessEnvironment>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -171,6 +176,33 @@ TEST_F(ServiceFixture, AClickOnTheCardOpensTheTerminalAndDefers) {
     ASSERT_TRUE(waitFor([&] { return !terminals.empty() && ctx.toastText(); }));
     EXPECT_EQ(terminals[0].second, QStringLiteral("/w/pindle"));
     EXPECT_EQ(ctx.toastText(), QStringLiteral("Could not find the terminal"));
+}
+
+TEST_F(ServiceFixture, AServiceDeletedWhileItsTerminalOpensIsNeverTouched) {
+    std::vector<QString> toasts;
+    QObject::connect(&ctx, &TileContext::toastTextChanged, [&] {
+        if (ctx.toastText()) toasts.push_back(*ctx.toastText());
+    });
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ApprovalService::Deps d = makeDeps();
+    d.showTerminal = [&entered, released](qint32, const QString&) -> std::optional<QString> {
+        entered.set_value();
+        released.wait();
+        return QStringLiteral("from the deleted service");
+    };
+    auto doomed = std::make_unique<ApprovalService>(std::move(d));
+    doomed->openTerminal(7, QStringLiteral("/w/gone"));
+    entered.get_future().wait(); // the opener runs now
+    doomed.reset();
+    release.set_value();
+    // Openers run one at a time: once the live service's toast shows, the deleted one's
+    // answer has come back too, and must have been dropped.
+    service->openTerminal(8, QStringLiteral("/w/pindle"));
+    ASSERT_TRUE(waitFor([&] { return !toasts.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toasts, std::vector<QString>{QStringLiteral("Could not find the terminal")});
 }
 
 TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
@@ -376,6 +408,133 @@ TEST_F(ServiceFixture, StartingTwiceChangesNothingAndOtherFilesAreNeverTaken) {
     ApprovalService third(makeDeps());
     EXPECT_FALSE(third.start());
     EXPECT_EQ(dir.read(QStringLiteral("run/approve.sock")), "data");
+}
+
+// Another process opens `silent` connections that never speak, then sends one real
+// request and waits for its answer. It reports three bytes: the answer was allow, the
+// first silent connection was hung up on, the last one is still held.
+struct Crowd {
+    pid_t pid = -1;
+    int report = -1;
+
+    Crowd(const std::string& path, int silent, const std::string& line) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.data(), path.size());
+        const std::string allow = "{\"decision\":\"allow\"}\n";
+        std::vector<int> fds(static_cast<std::size_t>(silent), -1);
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return;
+        pid = ::fork();
+        if (pid != 0) {
+            ::close(pipeFds[1]);
+            report = pipeFds[0];
+            return;
+        }
+        // Only plain system calls from here: the parent runs threads.
+        const auto open = [&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+            return fd;
+        };
+        for (int& fd : fds)
+            fd = open();
+        const int real = open();
+        if (::send(real, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) ::_exit(3);
+        char answer[256] = {};
+        pollfd p{real, POLLIN, 0};
+        const bool answered = ::poll(&p, 1, 20000) > 0 &&
+                              ::read(real, answer, sizeof answer - 1) == static_cast<ssize_t>(allow.size()) &&
+                              std::memcmp(answer, allow.data(), allow.size()) == 0;
+        char b;
+        pollfd first{fds.front(), POLLIN, 0};
+        const bool firstGone = ::poll(&first, 1, 0) > 0 && ::read(fds.front(), &b, 1) == 0;
+        pollfd last{fds.back(), POLLIN, 0};
+        const bool lastHeld = ::poll(&last, 1, 0) == 0;
+        const char out[3] = {answered ? '1' : '0', firstGone ? '1' : '0', lastHeld ? '1' : '0'};
+        (void)!::write(pipeFds[1], out, sizeof out);
+        ::_exit(0);
+    }
+    ~Crowd() {
+        if (report >= 0) ::close(report);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::optional<std::string> result() {
+        char out[3];
+        if (!waitFor([&] {
+                pollfd p{report, POLLIN, 0};
+                return ::poll(&p, 1, 0) > 0;
+            }) ||
+            ::read(report, out, sizeof out) != sizeof out)
+            return std::nullopt;
+        return std::string(out, sizeof out);
+    }
+};
+
+// Leaves this process `spare` free descriptors for the life of the object: the limit goes
+// to `spare` above the highest open descriptor, and the free numbers below it are taken.
+class FewDescriptors {
+public:
+    explicit FewDescriptors(int spare) {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        int highest = 0;
+        for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, name.toInt());
+        rlimit low = old_;
+        low.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            if (fd > highest) {
+                ::close(fd);
+                break;
+            }
+            holes_.push_back(fd);
+        }
+    }
+    ~FewDescriptors() {
+        for (int fd : holes_)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &old_);
+    }
+
+private:
+    rlimit old_{};
+    std::vector<int> holes_;
+};
+
+TEST_F(ServiceFixture, SilentCrowdsMakeRoomForTheNextRequest) {
+    struct Case {
+        const char* name;
+        std::optional<int> spareDescriptors; // lowers the limit so that descriptors run out
+        int silent;
+    };
+    const Case cases[] = {
+        {"descriptors run out", 16, 40},
+        {"more connections than are held at once", std::nullopt, 80},
+    };
+    for (const auto& c : cases) {
+        asks.clear();
+        const std::string line = ApproveWire::line(
+            ApproveWire::Request{Agent::claude, ApproveWire::Kind::approval, "Bash", "x", "/w", c.name, 1});
+        Crowd crowd(sock, c.silent, line);
+        ASSERT_GT(crowd.pid, 0) << c.name;
+        std::optional<FewDescriptors> few;
+        if (c.spareDescriptors) few.emplace(*c.spareDescriptors);
+        // Without room the listener spins on the waiting connections and the request
+        // never arrives.
+        ASSERT_TRUE(asksReach(1)) << c.name;
+        asks[0].approve();
+        EXPECT_EQ(crowd.result(), std::optional<std::string>("111")) << c.name;
+        few.reset();
+        service.reset();
+        service = std::make_unique<ApprovalService>(makeDeps());
+        ASSERT_TRUE(service->start());
+    }
 }
 
 TEST_F(ServiceFixture, ConnectionsOfAnotherUserAreDropped) {

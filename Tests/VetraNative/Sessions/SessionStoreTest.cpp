@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <sys/stat.h>
 
 using namespace vetra;
@@ -72,6 +73,54 @@ TEST(SessionStoreSnapshot, WritesAPrivateJsonArray) {
     QFile again(path);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(again.readAll()).array().size(), 0);
+}
+
+TEST(SessionStoreSnapshot, TheFileIsTheStoresJsonForm) {
+    test::TempDir tmp;
+    const QString path = tmp.file(QStringLiteral("snap.json"));
+    LiveSession s;
+    s.id = QStringLiteral("a/b");
+    s.folder = QStringLiteral("w");
+    s.cwd = QStringLiteral("/home/u/w");
+    s.startedAt = 1700000000000;
+    s.lastActivityAt = 1700000001500;
+    s.tokens = 12;
+    s.activity = LiveActivity::waiting;
+    s.detail = QStringLiteral("rm -r ./out/");
+    s.waitingFor = WaitReason::approval;
+    s.color = QStringLiteral("#FF8A3D");
+    s.pid = 42;
+    s.host = SessionHost{QStringLiteral("kitty"), true};
+    ASSERT_TRUE(SessionStore::write({s}, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Keys sorted, two-space indents, "key" : value, slashes escaped, no final line feed.
+    EXPECT_EQ(f.readAll().toStdString(), R"([
+  {
+    "activity" : "waiting",
+    "agent" : "claude",
+    "color" : "#FF8A3D",
+    "cwd" : "\/home\/u\/w",
+    "detail" : "rm -r .\/out\/",
+    "folder" : "w",
+    "host" : {
+      "app" : "kitty",
+      "exact" : true
+    },
+    "id" : "a\/b",
+    "lastActivityAt" : 1700000001500,
+    "partial" : false,
+    "pid" : 42,
+    "resumed" : false,
+    "source" : "transcript",
+    "startedAt" : 1700000000000,
+    "stopped" : false,
+    "tail" : [],
+    "tokens" : 12,
+    "turns" : 0,
+    "waitingFor" : "approval"
+  }
+])");
 }
 
 TEST(SessionStoreApply, ListenersInOrderAndScreenCopyOnlyWhileShown) {

@@ -73,6 +73,17 @@ void addRow(ProcTable& t, qint32 pid, qint32 ppid, std::optional<QString> tty, c
     t.insert(pid, ProcRow{pid, ppid, std::move(tty), comm});
 }
 
+// An agent (100) in a shell (50) in the tmux server 30, whose executable is a real program
+// named tmux in `bin`; gives that program's path.
+QString agentInTmux(World& w, const test::TempDir& bin) {
+    const QString tmux = bin.write(QStringLiteral("tmux"), "#!/bin/sh\n");
+    QFile::setPermissions(tmux, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
+    addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
+    addRow(w.table, 30, 1, std::nullopt, tmux);
+    return tmux;
+}
+
 TEST(TerminalOpenerShow, GoneProcessIsGone) {
     World w;
     const auto r = w.opener().show(1234);
@@ -101,11 +112,7 @@ TEST(TerminalOpenerShow, RaisesTheTerminalWindowUpTheChain) {
 TEST(TerminalOpenerShow, SelectsTheTmuxPaneThroughTheServersOwnTmux) {
     World w;
     test::TempDir bin;
-    const QString tmux = bin.write(QStringLiteral("tmux"), "#!/bin/sh\n");
-    QFile::setPermissions(tmux, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    addRow(w.table, 100, 50, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/claude"));
-    addRow(w.table, 50, 30, QStringLiteral("pts/5"), QStringLiteral("/usr/bin/zsh"));
-    addRow(w.table, 30, 1, std::nullopt, tmux);
+    const QString tmux = agentInTmux(w, bin);
     addRow(w.table, 70, 60, QStringLiteral("pts/1"), tmux);
     addRow(w.table, 60, 20, QStringLiteral("pts/1"), QStringLiteral("/usr/bin/bash"));
     addRow(w.table, 20, 1, std::nullopt, QStringLiteral("/usr/bin/konsole"));
@@ -132,6 +139,19 @@ TEST(TerminalOpenerShow, SelectsTheTmuxPaneThroughTheServersOwnTmux) {
     EXPECT_EQ(w.runs[2].mid(3), (QStringList{"select-window", "-t", "%7"}));
     EXPECT_EQ(w.runs[3].mid(3), (QStringList{"select-pane", "-t", "%7"}));
     EXPECT_EQ(w.activator->calls.first().first(), 21);
+}
+
+TEST(TerminalOpenerShow, AScriptCalledTmuxIsNeverRun) {
+    World w;
+    w.onPath = {QStringLiteral("tmux")};
+    // A script that calls itself tmux, run by python3: executable, and at a path it chose.
+    test::TempDir bin;
+    const QString script = agentInTmux(w, bin);
+    w.table[30].byScript = true;
+    w.commandLines.insert(30, QStringLiteral("python3 ") + script);
+    w.opener().show(100);
+    for (const auto& run : w.runs)
+        EXPECT_NE(run[0], script);
 }
 
 TEST(TerminalOpenerShow, TmuxWithNothingAttached) {
@@ -195,6 +215,18 @@ TEST(TerminalOpenerOpen, FallsBackToTheDefaultTerminalAndSaysFreshStarts) {
     EXPECT_TRUE(out.text.startsWith(QStringLiteral("Codex opening in "))) << out.text.toStdString();
     ASSERT_EQ(w.launches.size(), 1);
     EXPECT_EQ(w.launches[0].args.mid(0, 2), (QStringList{"-e", "/bin/sh"}));
+}
+
+TEST(TerminalOpenerOpen, AnIdThatCannotBeResumedSaysTheAgentStartsAfresh) {
+    World w;
+    w.onPath = {QStringLiteral("kitty")};
+    LiveSession s;
+    s.pid = 4242; // ended
+    s.cwd = QStringLiteral("/w/proj");
+    const auto out =
+        w.opener().open(QStringLiteral("--yolo"), AgentKind::gemini, QStringLiteral("/w/proj"), s, HostKind::kitty);
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(out.text, QStringLiteral("Gemini CLI opening in kitty in proj"));
 }
 
 TEST(TerminalOpenerOpen, FailedLaunchRemovesTheScript) {

@@ -1,5 +1,7 @@
 #include "VetraNative/Calls/CallSystem.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "Support/DisplayProxy.h"
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Calls/CallModel.h"
@@ -37,38 +39,38 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 class PulseServer {
 public:
     PulseServer() {
-        const QString dir = m_dir.path();
-        m_socket = dir + QStringLiteral("/native");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("XDG_RUNTIME_DIR", dir);
-        m_env.insert("HOME", dir);
-        m_env.insert("PULSE_SERVER", QStringLiteral("unix:") + m_socket);
-        m_server.setProcessEnvironment(m_env);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(
+        const QString dir = dir_.path();
+        socket_ = dir + QStringLiteral("/native");
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("XDG_RUNTIME_DIR", dir);
+        env_.insert("HOME", dir);
+        env_.insert("PULSE_SERVER", QStringLiteral("unix:") + socket_);
+        server_.setProcessEnvironment(env_);
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(
             QStringLiteral("pulseaudio"),
             {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
              "--system=false", "-L", "module-null-sink sink_name=test", "-L",
-             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(m_socket)});
-        m_up = m_server.waitForStarted(5000) && waitFor([&] { return QFile::exists(m_socket); }, 10000);
-        qputenv("PULSE_SERVER", m_env.value("PULSE_SERVER").toUtf8());
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
+        up_ = server_.waitForStarted(5000) && waitFor([&] { return QFile::exists(socket_); }, 10000);
+        qputenv("PULSE_SERVER", env_.value("PULSE_SERVER").toUtf8());
     }
     ~PulseServer() {
-        m_server.terminate();
-        m_server.waitForFinished(3000);
+        server_.terminate();
+        server_.waitForFinished(3000);
         qunsetenv("PULSE_SERVER");
     }
-    bool up() const { return m_up; }
+    bool up() const { return up_; }
     int pactl(const QStringList& args) {
         QProcess p;
-        p.setProcessEnvironment(m_env);
+        p.setProcessEnvironment(env_);
         p.start(QStringLiteral("pactl"), args);
         p.waitForFinished(5000);
         return p.exitCode();
     }
     std::unique_ptr<QProcess> record(const QString& device) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(m_env);
+        p->setProcessEnvironment(env_);
         p->start(QStringLiteral("parecord"),
                  {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
         p->waitForStarted(5000);
@@ -76,11 +78,11 @@ public:
     }
 
 private:
-    test::TempDir m_dir;
-    QString m_socket;
-    QProcessEnvironment m_env;
-    QProcess m_server;
-    bool m_up = false;
+    test::TempDir dir_;
+    QString socket_;
+    QProcessEnvironment env_;
+    QProcess server_;
+    bool up_ = false;
 };
 
 } // namespace
@@ -315,24 +317,14 @@ TEST(ProcCallProcesses, ReadsProcessesAndSeesExits) {
 TEST(X11CallWindows, ALostDisplayIsLoggedOnceAndNoLongerRead) {
     test::DisplayProxy proxy;
     ASSERT_TRUE(proxy.ok());
-    // A write to the closed display must fail as an error, not end the test.
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    test::ScopedEnv display("DISPLAY", proxy.display());
-    test::ScopedEnv logOn("VETRA_LOG", QByteArray("1"));
-    Env::resetForTesting();
-    auto windows = CallWindows::x11();
+    test::CapturedLog captured;
+    auto windows = CallWindows::x11(X11Connection::open(proxy.display()));
     ASSERT_TRUE(windows->available());
 
     proxy.cut();
-    ::testing::internal::CaptureStderr();
     // Still listening to a dead socket would log again on every turn of the loop.
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    const QString log = QString::fromStdString(::testing::internal::GetCapturedStderr());
-    Env::resetForTesting();
-    std::signal(SIGPIPE, previous);
+    test::turnTheLoop();
+    const QString log = captured.take();
     EXPECT_FALSE(windows->available());
     EXPECT_EQ(log.count(QStringLiteral("[vetra] calls: lost the X11 display")), 1) << log.toStdString();
 }

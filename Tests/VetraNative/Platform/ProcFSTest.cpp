@@ -1,4 +1,4 @@
-#include "VetraNative/Terminal/ProcFS.h"
+#include "VetraNative/Platform/ProcFS.h"
 
 #include "Support/TempDir.h"
 
@@ -59,6 +59,32 @@ TEST(ProcFSTable, ANameThatAProcessGaveItselfIsNeverAPath) {
         ASSERT_TRUE(table.contains(4242));
         EXPECT_EQ(table.value(4242).comm, QString::fromUtf8(c.comm)) << c.args;
         EXPECT_EQ(table.value(4242).ppid, 7);
+    }
+}
+
+// A script named like a host is still recognised by that name, but the row says the name
+// came from the process's arguments, so nothing runs it as a program.
+TEST(ProcFSTable, AScriptRunByAnInterpreterIsMarkedAsSuch) {
+    struct Case {
+        const char* exe;
+        const char* args; // "|" between arguments
+        const char* comm;
+        bool byScript;
+    };
+    const Case cases[] = {
+        {"/usr/bin/python3.11", "python3|-u|/tmp/x/tmux|new-session|", "/tmp/x/tmux", true},
+        {"/usr/bin/node", "node|/home/o/tmux|", "/home/o/tmux", true},
+        {"/usr/bin/tmux", "tmux|new-session|", "/usr/bin/tmux", false},
+        {"/usr/bin/perl", "perl|", "/usr/bin/perl", false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir root;
+        root.write(QStringLiteral("4242/stat"), "4242 (x) S 7 4242 4242 34816 0 0\n");
+        root.write(QStringLiteral("4242/cmdline"), QByteArray(c.args).replace('|', '\0'));
+        ASSERT_TRUE(QFile::link(QString::fromUtf8(c.exe), root.file(QStringLiteral("4242/exe"))));
+        const ProcRow row = ProcFS::table(root.path()).value(4242);
+        EXPECT_EQ(row.comm, QString::fromUtf8(c.comm)) << c.args;
+        EXPECT_EQ(row.byScript, c.byScript) << c.args;
     }
 }
 

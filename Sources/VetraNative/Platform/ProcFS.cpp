@@ -1,4 +1,4 @@
-#include "VetraNative/Terminal/ProcFS.h"
+#include "VetraNative/Platform/ProcFS.h"
 
 #include "VetraCore/Support/Text.h"
 
@@ -47,27 +47,53 @@ std::optional<QString> ttyName(qint64 ttyNr) {
     return std::nullopt;
 }
 
-ProcTable table(const QString& root) {
-    ProcTable out;
+std::optional<Stat> stat(qint32 pid, const QString& root) {
+    const QByteArray line = readSmall(root + u'/' + QString::number(pid) + QStringLiteral("/stat"));
+    // "pid (name) state ppid pgrp session tty_nr ...": the name may itself hold spaces and
+    // parentheses; it ends at the last ')'.
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    if (open < 0 || close < open) return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 5) return std::nullopt;
+    Stat out;
+    out.pid = pid;
+    out.name = QString::fromLocal8Bit(line.mid(open + 1, close - open - 1));
+    out.ppid = fields[1].toInt();
+    out.ttyNr = fields[4].toLongLong();
+    return out;
+}
+
+QList<qint32> pids(const QString& root) {
+    QList<qint32> out;
     const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
         bool ok = false;
         const qint32 pid = name.toInt(&ok);
-        if (!ok || pid <= 0) continue;
-        const QByteArray stat = readSmall(root + u'/' + name + QStringLiteral("/stat"));
-        // The command name in parentheses may itself hold spaces and parentheses.
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0) continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() < 5) continue;
+        if (ok && pid > 0) out.append(pid);
+    }
+    return out;
+}
+
+bool holdsFileUnder(qint32 pid, const QString& prefix) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : entries)
+        if (readLink(fds + u'/' + fd).value_or(QString()).startsWith(prefix)) return true;
+    return false;
+}
+
+ProcTable table(const QString& root) {
+    ProcTable out;
+    for (const qint32 pid : pids(root)) {
+        const auto st = stat(pid, root);
+        if (!st) continue;
         ProcRow row;
         row.pid = pid;
-        row.ppid = fields[1].toInt();
-        row.tty = ttyName(fields[4].toLongLong());
-        auto exePath = readLink(root + u'/' + name + QStringLiteral("/exe"));
-        QString comm = exePath.value_or(QString());
-        if (comm.endsWith(u" (deleted)")) comm.chop(10);
-        const QList<QByteArray> args = readSmall(root + u'/' + name + QStringLiteral("/cmdline")).split('\0');
+        row.ppid = st->ppid;
+        row.tty = ttyName(st->ttyNr);
+        const QString dir = root + u'/' + QString::number(pid);
+        QString comm = exe(pid, root).value_or(QString());
+        const QList<QByteArray> args = readSmall(dir + QStringLiteral("/cmdline")).split('\0');
         if (comm.isEmpty()) {
             // Kernel threads and processes of other users: the listed name is all we have. It is
             // whatever the process says of itself, and a tmux server's binary is run by its path,
@@ -80,13 +106,11 @@ ProcTable table(const QString& root) {
             for (qsizetype i = 1; i < args.size(); ++i) {
                 if (args[i].isEmpty() || args[i].startsWith('-')) continue;
                 comm = QString::fromLocal8Bit(args[i]);
+                row.byScript = true;
                 break;
             }
         }
-        if (comm.isEmpty()) {
-            const qsizetype open = stat.indexOf('(');
-            if (open >= 0) comm = QString::fromLocal8Bit(stat.mid(open + 1, close - open - 1));
-        }
+        if (comm.isEmpty()) comm = st->name;
         row.comm = comm;
         out.insert(pid, row);
     }
@@ -95,8 +119,8 @@ ProcTable table(const QString& root) {
 
 std::optional<QString> cwd(qint32 pid) { return readLink(QStringLiteral("/proc/%1/cwd").arg(pid)); }
 
-std::optional<QString> exe(qint32 pid) {
-    auto e = readLink(QStringLiteral("/proc/%1/exe").arg(pid));
+std::optional<QString> exe(qint32 pid, const QString& root) {
+    auto e = readLink(root + u'/' + QString::number(pid) + QStringLiteral("/exe"));
     if (e && e->endsWith(u" (deleted)")) e->chop(10);
     return e;
 }

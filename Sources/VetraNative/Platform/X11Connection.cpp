@@ -1,0 +1,310 @@
+#include "VetraNative/Platform/X11Connection.h"
+
+#include "VetraCore/Support/Env.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <cstdlib>
+#include <xcb/xcb_keysyms.h>
+
+namespace vetra {
+
+namespace {
+
+template <class Reply> struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+    explicit operator bool() const { return reply != nullptr; }
+    Reply* operator->() const { return reply; }
+};
+
+} // namespace
+
+std::shared_ptr<X11Connection> X11Connection::shared() {
+    // Made on first use and kept for the process: grabs and selections stay until exit.
+    static auto* connection = new std::shared_ptr<X11Connection>(open({}));
+    return *connection;
+}
+
+std::shared_ptr<X11Connection> X11Connection::open(const QByteArray& display) {
+    return std::shared_ptr<X11Connection>(new X11Connection(display));
+}
+
+X11Connection::X11Connection(const QByteArray& display) {
+    const std::optional<QString> fromEnv = Env::value(QStringLiteral("DISPLAY"));
+    const QByteArray name = display.isEmpty() ? fromEnv.value_or(QString()).toLocal8Bit() : display;
+    if (name.isEmpty()) {
+        VLOG(QStringLiteral("x11: no display"));
+        return;
+    }
+    conn_ = xcb_connect(name.constData(), &screenNumber_);
+    if (!conn_ || xcb_connection_has_error(conn_)) {
+        VLOG(QStringLiteral("x11: cannot reach the display ") + QString::fromLocal8Bit(name));
+        if (conn_) xcb_disconnect(conn_);
+        conn_ = nullptr;
+        return;
+    }
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(conn_, &ewmh_);
+    ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr);
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
+    for (int i = 0; i < screenNumber_ && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!ewmhReady_ || !it.rem) {
+        if (ewmhReady_) xcb_ewmh_connection_wipe(&ewmh_);
+        ewmhReady_ = false;
+        xcb_disconnect(conn_);
+        conn_ = nullptr;
+        return;
+    }
+    root_ = it.data->root;
+    keysyms_ = xcb_key_symbols_alloc(conn_);
+    // Events are read on the main thread whatever thread made the connection.
+    QThread* main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    if (!main || QThread::currentThread() == main) {
+        startReading();
+    } else {
+        moveToThread(main);
+        QMetaObject::invokeMethod(this, &X11Connection::startReading, Qt::QueuedConnection);
+    }
+}
+
+X11Connection::~X11Connection() {
+    delete notifier_;
+    if (keysyms_) xcb_key_symbols_free(keysyms_);
+    if (ewmhReady_) xcb_ewmh_connection_wipe(&ewmh_);
+    if (conn_) xcb_disconnect(conn_);
+}
+
+void X11Connection::startReading() {
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
+    connect(notifier_, &QSocketNotifier::activated, this, &X11Connection::drain);
+}
+
+bool X11Connection::available() {
+    if (!conn_ || lost_) return false;
+    if (!xcb_connection_has_error(conn_)) return true;
+    // Told on the main thread, where the listeners live; lose() runs only once.
+    QMetaObject::invokeMethod(this, &X11Connection::lose, Qt::QueuedConnection);
+    return false;
+}
+
+xcb_atom_t X11Connection::atom(const QByteArray& name) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = atoms_.constFind(name); it != atoms_.constEnd()) return *it;
+    }
+    if (!available()) return XCB_ATOM_NONE;
+    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
+        conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr)};
+    drainSoon();
+    if (!reply) return XCB_ATOM_NONE;
+    std::lock_guard lock(mutex_);
+    atoms_.insert(name, reply->atom);
+    return reply->atom;
+}
+
+void X11Connection::flush() {
+    if (available()) xcb_flush(conn_);
+}
+
+Subscription X11Connection::listen(X11Listener& listener) {
+    if (!conn_) return {}; // never connected: nothing to lose
+    if (lost_) {
+        // Seen once, like every other listener, once the caller has finished setting up.
+        auto active = std::make_shared<bool>(true);
+        QMetaObject::invokeMethod(
+            this,
+            [active, &listener] {
+                if (!*active) return;
+                *active = false;
+                listener.x11Lost();
+            },
+            Qt::QueuedConnection);
+        return Subscription([active] { *active = false; });
+    }
+    auto events = std::make_shared<Subscription>(
+        events_.add([&listener](const xcb_generic_event_t& event) { listener.x11Event(event); }));
+    auto lost = std::make_shared<Subscription>(lostListeners_.add([&listener, events] {
+        events->cancel();
+        listener.x11Lost();
+    }));
+    return Subscription([events, lost] {
+        events->cancel();
+        lost->cancel();
+    });
+}
+
+void X11Connection::selectEvents(xcb_window_t window, uint32_t mask) {
+    if (!available()) return;
+    uint32_t all = 0;
+    {
+        std::lock_guard lock(mutex_);
+        all = masks_.value(window) | mask;
+        masks_.insert(window, all);
+    }
+    xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &all);
+    xcb_flush(conn_);
+}
+
+void X11Connection::drainSoon() {
+    QPointer<X11Connection> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) self->drain();
+        },
+        Qt::QueuedConnection);
+}
+
+void X11Connection::drain() {
+    if (!conn_ || lost_) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY && keysyms_) {
+            // Another keyboard layout: cached keycodes would now type other letters.
+            std::lock_guard lock(mutex_);
+            xcb_refresh_keyboard_mapping(keysyms_, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        }
+        events_.call(*event);
+        std::free(event);
+        if (lost_) return; // a listener found the display gone meanwhile
+    }
+    // A lost display leaves its socket readable for good: stop reading rather than spin.
+    if (xcb_connection_has_error(conn_)) lose();
+}
+
+void X11Connection::lose() {
+    if (lost_ || !conn_) return;
+    lost_ = true;
+    if (notifier_) notifier_->setEnabled(false);
+    VLOG(QStringLiteral("x11: lost the display"));
+    lostListeners_.call();
+}
+
+xcb_keycode_t X11Connection::keycode(quint32 keysym) {
+    if (!available() || !keysyms_) return 0;
+    std::lock_guard lock(mutex_);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(keysyms_, keysym);
+    if (!codes) return 0;
+    const xcb_keycode_t k = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
+    std::free(codes);
+    return k;
+}
+
+std::optional<xcb_window_t> X11Connection::activeWindow() {
+    if (!available()) return std::nullopt;
+    xcb_window_t w = XCB_NONE;
+    const bool got =
+        xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screenNumber_), &w, nullptr);
+    drainSoon();
+    if (!got || w == XCB_NONE) return std::nullopt;
+    return w;
+}
+
+QList<xcb_window_t> X11Connection::clientList() {
+    QList<xcb_window_t> out;
+    if (!available()) return out;
+    xcb_ewmh_get_windows_reply_t list;
+    if (xcb_ewmh_get_client_list_stacking_reply(
+            &ewmh_, xcb_ewmh_get_client_list_stacking(&ewmh_, screenNumber_), &list, nullptr) ||
+        xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, screenNumber_), &list,
+                                       nullptr)) {
+        for (uint32_t i = 0; i < list.windows_len; ++i)
+            out.append(list.windows[i]);
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    drainSoon();
+    return out;
+}
+
+std::optional<quint32> X11Connection::windowPid(xcb_window_t window) {
+    if (!available()) return std::nullopt;
+    uint32_t pid = 0;
+    const bool got = xcb_ewmh_get_wm_pid_reply(&ewmh_, xcb_ewmh_get_wm_pid(&ewmh_, window), &pid, nullptr);
+    drainSoon();
+    if (!got) return std::nullopt;
+    return pid;
+}
+
+QString X11Connection::windowTitle(xcb_window_t window) {
+    if (!available()) return {};
+    QString out;
+    xcb_ewmh_get_utf8_strings_reply_t name;
+    if (xcb_ewmh_get_wm_name_reply(&ewmh_, xcb_ewmh_get_wm_name(&ewmh_, window), &name, nullptr)) {
+        out = QString::fromUtf8(name.strings, static_cast<qsizetype>(name.strings_len));
+        xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+    }
+    drainSoon();
+    return out;
+}
+
+QString X11Connection::windowClass(xcb_window_t window) {
+    if (!available()) return {};
+    Freed<xcb_get_property_reply_t> cls{xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr)};
+    drainSoon();
+    if (!cls) return {};
+    // Two NUL-terminated strings: the instance name, then the class name.
+    const QByteArray both(static_cast<const char*>(xcb_get_property_value(cls.reply)),
+                          xcb_get_property_value_length(cls.reply));
+    const QList<QByteArray> parts = both.split('\0');
+    return parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+}
+
+QList<xcb_atom_t> X11Connection::windowStates(xcb_window_t window) {
+    QList<xcb_atom_t> out;
+    if (!available()) return out;
+    xcb_ewmh_get_atoms_reply_t states;
+    if (xcb_ewmh_get_wm_state_reply(&ewmh_, xcb_ewmh_get_wm_state(&ewmh_, window), &states, nullptr)) {
+        for (uint32_t i = 0; i < states.atoms_len; ++i)
+            out.append(states.atoms[i]);
+        xcb_ewmh_get_atoms_reply_wipe(&states);
+    }
+    drainSoon();
+    return out;
+}
+
+std::optional<quint32> X11Connection::currentDesktop() {
+    if (!available()) return std::nullopt;
+    uint32_t desktop = 0;
+    const bool got = xcb_ewmh_get_current_desktop_reply(
+        &ewmh_, xcb_ewmh_get_current_desktop(&ewmh_, screenNumber_), &desktop, nullptr);
+    drainSoon();
+    if (!got) return std::nullopt;
+    return desktop;
+}
+
+std::optional<quint32> X11Connection::windowDesktop(xcb_window_t window) {
+    if (!available()) return std::nullopt;
+    uint32_t desktop = 0;
+    const bool got =
+        xcb_ewmh_get_wm_desktop_reply(&ewmh_, xcb_ewmh_get_wm_desktop(&ewmh_, window), &desktop, nullptr);
+    drainSoon();
+    if (!got) return std::nullopt;
+    return desktop;
+}
+
+std::optional<xcb_window_t> X11Connection::topWindowOf(const QList<qint32>& pids) {
+    if (pids.isEmpty() || !available()) return std::nullopt;
+    // Bottom to top, so the last window seen for a process is its topmost one.
+    QHash<qint32, xcb_window_t> top;
+    for (xcb_window_t w : clientList())
+        if (const auto pid = windowPid(w)) top.insert(static_cast<qint32>(*pid), w);
+    for (qint32 pid : pids)
+        if (const auto found = top.constFind(pid); found != top.constEnd()) return *found;
+    return std::nullopt;
+}
+
+bool X11Connection::raise(xcb_window_t window) {
+    if (!available()) return false;
+    // Source indication 2 (other): a pager-like request acting for the user, which window
+    // managers honour without their focus-stealing rules.
+    xcb_ewmh_request_change_active_window(&ewmh_, screenNumber_, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          XCB_CURRENT_TIME, XCB_NONE);
+    xcb_flush(conn_);
+    return true;
+}
+
+} // namespace vetra

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "VetraCore/Support/ListenerList.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+class QSocketNotifier;
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+
+namespace vetra {
+
+// What a feature that wants X events implements. Both run on the main thread.
+class X11Listener {
+public:
+    virtual ~X11Listener() = default;
+    // Every event the connection reads: property notifies of the windows whose events were
+    // selected, key presses of grabbed keys, client messages, XFixes selection notifies...
+    virtual void x11Event(const xcb_generic_event_t& event) { (void)event; }
+    // The display went away. Called once per listener; the connection is unusable after it.
+    virtual void x11Lost() {}
+};
+
+// The process's one connection to the X server, with its atoms, its key symbols and its
+// EWMH helpers. Events are read on the main thread (a socket notifier) and handed to every
+// listener; a lost display is noticed once, logged once, told once to every listener and
+// then no longer read. Requests may be made from any thread (xcb is thread-safe); a thread
+// that waited for a reply calls `drainSoon()`, since waiting queues events the socket
+// notifier will not see.
+class X11Connection : public QObject {
+    Q_OBJECT
+
+public:
+    // The connection to the display of the environment (DISPLAY, read through Env), made on
+    // first use. Never null; without a display it is not `available()`.
+    static std::shared_ptr<X11Connection> shared();
+    // A connection of its own to the named display (empty: DISPLAY), for a second display or
+    // a test that cuts it.
+    static std::shared_ptr<X11Connection> open(const QByteArray& display);
+
+    ~X11Connection() override;
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    // Connected and not lost. A lost connection found here is handled as if the event loop
+    // had found it (logged and told once, on the main thread).
+    bool available();
+    xcb_connection_t* xcb() const { return conn_; }
+    int screenNumber() const { return screenNumber_; }
+    xcb_window_t root() const { return root_; }
+    // The EWMH atoms and requests; only while available.
+    xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
+    // Interned once per name and kept; XCB_ATOM_NONE when the server cannot answer.
+    xcb_atom_t atom(const QByteArray& name);
+    void flush();
+
+    // The listener is told of events until the subscription is cancelled; one added to a
+    // lost connection is told of the loss at once.
+    Subscription listen(X11Listener& listener);
+    // Adds `mask` to what this client selects on the window (the union over every caller).
+    void selectEvents(xcb_window_t window, uint32_t mask);
+    // Reads queued events on the main thread's next turn. Any thread.
+    void drainSoon();
+
+    // The first keycode that types the keysym on the present layout (kept up to date when
+    // the server says the keyboard mapping changed), or 0.
+    xcb_keycode_t keycode(quint32 keysym);
+
+    // EWMH helpers.
+    std::optional<xcb_window_t> activeWindow();
+    // The managed windows, bottom to top when the window manager keeps a stacking order.
+    QList<xcb_window_t> clientList();
+    std::optional<quint32> windowPid(xcb_window_t window);
+    QString windowTitle(xcb_window_t window);
+    // The class half of WM_CLASS.
+    QString windowClass(xcb_window_t window);
+    // _NET_WM_STATE atoms of the window.
+    QList<xcb_atom_t> windowStates(xcb_window_t window);
+    std::optional<quint32> currentDesktop();
+    std::optional<quint32> windowDesktop(xcb_window_t window);
+    // The topmost managed window of the first of these processes that owns one.
+    std::optional<xcb_window_t> topWindowOf(const QList<qint32>& pids);
+    // Asks the window manager to activate (raise and focus) the window, as a pager does on
+    // the user's click.
+    bool raise(xcb_window_t window);
+
+private:
+    explicit X11Connection(const QByteArray& display);
+    void startReading();
+    void drain();
+    void lose();
+
+    xcb_connection_t* conn_ = nullptr;
+    int screenNumber_ = 0;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmhReady_ = false;
+    xcb_key_symbols_t* keysyms_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
+    std::atomic<bool> lost_ = false;
+    std::mutex mutex_; // atoms_, keysyms_ and masks_, which other threads may reach
+    QHash<QByteArray, xcb_atom_t> atoms_;
+    QHash<xcb_window_t, uint32_t> masks_;
+    ListenerList<const xcb_generic_event_t&> events_;
+    ListenerList<> lostListeners_;
+};
+
+} // namespace vetra
