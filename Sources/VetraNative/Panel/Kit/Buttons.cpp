@@ -159,6 +159,66 @@ void PindleButton::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, textW + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
+IconButton::IconButton(const QString& symbol, const QString& label, bool on, double size, std::optional<Tint> onTint,
+                       std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), on_(on), size_(size), onTint_(std::move(onTint)) {
+    setToolTip(label);
+    setAccessibleName(label);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    press_ = new PressStyle(this);
+    if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+}
+
+void IconButton::setOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    update();
+}
+
+QSize IconButton::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
+
+QColor IconButton::discColour(ThemeName scheme) const {
+    if (!on_) return TokenStyle::resolved(QStringLiteral("raised"), scheme);
+    if (onTint_) return TokenStyle::resolved(onTint_->fill, scheme);
+    return TileEnvironment::ink(this).resolve(scheme);
+}
+
+QColor IconButton::symbolColour(ThemeName scheme) const {
+    if (!on_) return TokenStyle::resolved(QStringLiteral("ink"), scheme);
+    return TokenStyle::resolved(onTint_ ? onTint_->ink : QStringLiteral("on-accent"), scheme);
+}
+
+bool IconButton::event(QEvent* e) {
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
+        hover_ = e->type() == QEvent::HoverEnter;
+        update();
+    }
+    return QAbstractButton::event(e);
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = ThemeController::shared().current();
+    const QRectF r(0, 0, size_, size_);
+    press_->apply(p, r);
+    QPainterPath circle;
+    circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (gel()) {
+        paintGelShape(p, r, on_ ? Gel::blue : Gel::white, false);
+    } else {
+        paintThemeShadow(p, circle, hover_ ? QStringLiteral("sh-2") : QStringLiteral("sh-near"), scheme);
+        p.fillPath(circle, discColour(scheme));
+        if (on_) paintDarkSheen(p, circle, scheme);
+        SkinLooks::paintOutline(p, circle, scheme);
+    }
+    const double side = size_ * 0.43;
+    SymbolIcons::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), symbol_,
+                       symbolColour(scheme));
+}
+
 Keycap::Keycap(const QString& key, QWidget* parent) : QWidget(parent), key_(key) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());

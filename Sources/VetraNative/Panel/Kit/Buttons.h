@@ -3,6 +3,7 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <functional>
+#include <optional>
 #include <QAbstractButton>
 #include <QPainterPath>
 
@@ -47,6 +48,36 @@ private:
     QString icon_;
     Kind kind_;
     bool compact_;
+    bool hover_ = false;
+    PressStyle* press_ = nullptr;
+};
+
+// A round symbol button with an on state. On, it fills with `onTint` (fill and ink tokens)
+// or the tile's ink; off, it is "raised" with an "ink" symbol. In the gel style it sits on
+// a blue (on) or white (off) gel. The label is the tooltip and the accessible name.
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Tint {
+        QString fill, ink;
+    };
+    IconButton(const QString& symbol, const QString& label, bool on, double size, std::optional<Tint> onTint,
+               std::function<void()> action, QWidget* parent = nullptr);
+    void setOn(bool on);
+    bool on() const { return on_; }
+    QColor discColour(ThemeName scheme) const;
+    QColor symbolColour(ThemeName scheme) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    QString symbol_;
+    bool on_;
+    double size_;
+    std::optional<Tint> onTint_;
     bool hover_ = false;
     PressStyle* press_ = nullptr;
 };

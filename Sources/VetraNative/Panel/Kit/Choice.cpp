@@ -185,6 +185,55 @@ void paintCheckMark(QPainter& p, const QRectF& square, bool done, const TokenSty
     p.restore();
 }
 
+CheckRow::CheckRow(const QString& title, const std::optional<QString>& sub, bool done, std::function<void()> toggle,
+                   QWidget* parent)
+    : QAbstractButton(parent), title_(title), sub_(sub), done_(done) {
+    setAccessibleName(title_);
+    setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (toggle) connect(this, &QAbstractButton::clicked, this, [toggle] { toggle(); });
+}
+
+void CheckRow::setDone(bool done) {
+    if (done == done_) return;
+    done_ = done;
+    setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
+    update();
+}
+
+QSize CheckRow::sizeHint() const {
+    const QFontMetricsF title(Theme::font(Theme::Face::text, 14, 500));
+    double h = title.height();
+    if (showsSub()) h += 2 + QFontMetricsF(Theme::font(Theme::Face::text, 13, 400)).height();
+    return QSize(240, int(std::ceil(h + 12)));
+}
+
+void CheckRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = schemeNow();
+    const QFont titleFont = Theme::font(Theme::Face::text, 14, 500);
+    const QFontMetricsF fm(titleFont);
+    const double baseline = 6 + fm.ascent();
+    // The check's centre sits 5 points above the title's first baseline.
+    const double checkSide = gel() ? 15 : 20;
+    const QRectF check(0, baseline - 5 - checkSide / 2, checkSide, checkSide);
+    if (gel()) paintAquaCheck(p, check, done_, false);
+    else paintCheckMark(p, check, done_, TileEnvironment::ink(this), scheme);
+    const double x = checkSide + 10;
+    QFont f = titleFont;
+    f.setStrikeOut(done_);
+    p.setFont(f);
+    p.setPen(TokenStyle::resolved(done_ ? QStringLiteral("muted-deep") : QStringLiteral("ink"), scheme));
+    p.drawText(QRectF(x, 6, width() - x, fm.height() * 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title_);
+    if (showsSub()) {
+        p.setFont(Theme::font(Theme::Face::text, 13, 400));
+        p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
+        p.drawText(QRectF(x, 6 + fm.height() + 2, width() - x, height()), Qt::AlignLeft | Qt::AlignTop, *sub_);
+    }
+}
+
 Chip::Chip(const QString& text, bool selected, QWidget* parent) : QWidget(parent), text_(text), selected_(selected) {
     setFixedSize(sizeHint());
 }

@@ -60,6 +60,27 @@ private:
 // Paints the round check: an `ink` ring when open, a filled disc with a check when done.
 void paintCheckMark(QPainter& painter, const QRectF& square, bool done, const TokenStyle& ink, ThemeName scheme);
 
+// A tappable row: a round check, the title (struck through in "muted-deep" when done, at
+// most two lines) and an optional second line. A tap calls `toggle`; the caller flips `done`.
+class CheckRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    CheckRow(const QString& title, const std::optional<QString>& sub, bool done, std::function<void()> toggle,
+             QWidget* parent = nullptr);
+    void setDone(bool done);
+    bool done() const { return done_; }
+    bool showsSub() const { return sub_ && !sub_->isEmpty(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString title_;
+    std::optional<QString> sub_;
+    bool done_;
+};
+
 // A selectable capsule label, 28 points high.
 class Chip : public QWidget {
     Q_OBJECT
@@ -83,6 +104,7 @@ public:
     enum class Size { hero, big, small };
     BigTime(const QString& text, Size size, const QString& ink, QWidget* parent = nullptr);
     void setText(const QString& text);
+    const QString& text() const { return text_; }
     static double pointSize(Size size);
     static double tracking(Size size);
     QSize sizeHint() const override;
@@ -97,6 +119,15 @@ private:
     QString text_;
     Size size_;
     QString ink_;
+};
+
+// An integer shown with BigTime: plain decimal digits, a leading minus, no grouping.
+class RollingNumber : public BigTime {
+    Q_OBJECT
+public:
+    RollingNumber(int value, Size size, const QString& ink, QWidget* parent = nullptr)
+        : BigTime(QString::number(value), size, ink, parent) {}
+    void setValue(int value) { setText(QString::number(value)); }
 };
 
 } // namespace vetra
