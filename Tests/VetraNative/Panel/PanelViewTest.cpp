@@ -189,6 +189,21 @@ TEST(ControlBar, Geometry) {
     EXPECT_EQ(ControlBar::splitClock(QStringLiteral("9:41")), std::make_pair(QString(), QStringLiteral("9:41")));
 }
 
+TEST_F(PanelFixture, GelSkinTradesPinAndCloseForTrafficLights) {
+    {
+        ControlBar bar(hooks, ctx, {});
+        EXPECT_FALSE(bar.showsTrafficLights());
+        EXPECT_FALSE(bar.button(PanelIcon::Kind::pin)->isHidden());
+        EXPECT_FALSE(bar.button(PanelIcon::Kind::close)->isHidden());
+    }
+    Theme::setSkin(Skin::aqua);
+    ControlBar bar(hooks, ctx, {});
+    EXPECT_TRUE(bar.showsTrafficLights());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::pin)->isHidden());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::close)->isHidden());
+    Theme::setSkin(Skin::og);
+}
+
 TEST_F(PanelFixture, NowPlayingAndHint) {
     ControlBar bar(hooks, ctx, {});
     bar.resize(880, 38);

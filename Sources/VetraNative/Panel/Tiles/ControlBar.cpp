@@ -116,6 +116,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     connect(&ctx_, &TileContext::screenChanged, this, &ControlBar::refresh);
     connect(&ctx_, &TileContext::showBotsChanged, this, &ControlBar::refresh);
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, &ControlBar::refresh);
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &ControlBar::refresh);
     refresh();
 }
 
@@ -137,6 +138,8 @@ RoundButton* ControlBar::button(PanelIcon::Kind icon) const {
     if (icon == PanelIcon::Kind::pause) return music_;
     return nullptr;
 }
+
+bool ControlBar::showsTrafficLights() const { return !lights_->isHidden(); }
 
 bool ControlBar::showsHint() const { return !hint_->isHidden(); }
 QString ControlBar::nowPlayingText() const { return nowPlaying_->isHidden() ? QString() : nowPlaying_->text(); }

@@ -47,6 +47,7 @@ public:
     ScreenToggle* toggle() const { return toggle_; }
     RoundButton* button(PanelIcon::Kind icon) const;
     bool showsHint() const;
+    bool showsTrafficLights() const;
     QString nowPlayingText() const;
 
     QSize sizeHint() const override;

@@ -216,7 +216,9 @@ TEST_F(ControlsTest, ToggleWritesTheFlippedValue) {
 // A sheet of the controls in both schemes, saved when VETRA_SHOT_DIR names a folder, so
 // the looks can be judged by eye; the ground of each sheet is the scheme's surface.
 TEST_F(ControlsTest, ControlSheetRendersInBothSchemes) {
-    for (auto pref : {ThemePref::light, ThemePref::dark}) {
+    for (auto [skin, pref] : {std::pair{Skin::og, ThemePref::light}, std::pair{Skin::og, ThemePref::dark},
+                              std::pair{Skin::aqua, ThemePref::light}, std::pair{Skin::eink, ThemePref::light}}) {
+        Theme::setSkin(skin);
         ThemeController::shared().choose(pref);
         const ThemeName scheme = ThemeController::shared().current();
         QWidget sheet;
@@ -282,7 +284,9 @@ TEST_F(ControlsTest, ControlSheetRendersInBothSchemes) {
         const QPoint leading = hold->mapTo(&sheet, QPoint(12, 16)) * 2;
         near(image.pixelColor(leading), expected.pixelColor(0, 0), 3);
         if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(scheme == ThemeName::dark ? "kit-dark.png" : "kit-light.png"));
+            image.save(QDir(QString::fromLocal8Bit(dir))
+                           .filePath(QStringLiteral("kit-%1-%2.png")
+                                         .arg(rawValue(skin), scheme == ThemeName::dark ? "dark" : "light")));
     }
 }
 
