@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -146,6 +147,82 @@ EmptyState::EmptyState(const QString& text, const QString& state, bool mascot, s
         column->addWidget(new PindleButton(action->title, {}, PindleButton::Kind::soft, true, action->run, this), 0,
                           Qt::AlignHCenter);
     column->addStretch(1);
+}
+
+namespace {
+// Shows its one child dimmed to 0.55 and fading to nothing at the bottom; takes no input.
+class SampleArea : public QWidget {
+public:
+    SampleArea(QWidget* sample, QWidget* parent) : QWidget(parent), sample_(sample) {
+        sample_->setParent(this);
+        sample_->hide(); // drawn by this area, never shown as a live widget
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setMinimumHeight(48);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int h = std::max(sample_->sizeHint().height(), 1);
+        sample_->resize(width(), h);
+        QImage picture(QSize(width(), h) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        sample_->render(&picture, {}, {}, QWidget::DrawChildren);
+        {
+            QPainter mask(&picture);
+            mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QLinearGradient fade(0, 0, 0, height());
+            fade.setColorAt(0, Qt::black);
+            fade.setColorAt(0.5, QColor::fromRgbF(0, 0, 0, 0.8f));
+            fade.setColorAt(1, Qt::transparent);
+            mask.fillRect(QRectF(0, 0, width(), h), fade);
+        }
+        QPainter p(this);
+        p.setClipRect(rect());
+        p.setOpacity(0.55);
+        p.drawImage(QPointF(0, 0), picture);
+    }
+
+private:
+    QWidget* sample_;
+};
+
+QLabel* kitLabel(const QString& text, Theme::Face face, double pt, double weight, const QString& token, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(Theme::font(face, pt, weight));
+    l->setAlignment(Qt::AlignHCenter);
+    l->setWordWrap(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::shared().current()));
+    l->setPalette(pal);
+    return l;
+}
+} // namespace
+
+PreviewEmpty::PreviewEmpty(const QString& title, const std::optional<QString>& text, std::optional<Action> action,
+                           QWidget* sample, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    area_ = new SampleArea(sample, this);
+    column->addWidget(area_, 1);
+    auto* block = new QWidget(this);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addWidget(kitLabel(title, Theme::Face::display, 15, 600, QStringLiteral("ink"), block));
+    if (text) lines->addWidget(kitLabel(*text, Theme::Face::text, 13, 400, QStringLiteral("muted-deep"), block));
+    if (action) {
+        lines->addSpacing(8);
+        auto* button = new PindleButton(action->title, action->icon, PindleButton::Kind::primary, true, action->run, block);
+        button->setEnabled(!action->busy);
+        lines->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(block);
 }
 
 QSizeF EmptyState::artSize() const {

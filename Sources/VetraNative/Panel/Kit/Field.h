@@ -56,4 +56,25 @@ private:
     bool mascot_;
 };
 
+// What a tile shows before it is set up: a dimmed sample of its content fading out towards
+// the bottom (it takes no clicks and is skipped by assistive technology), then a title, an
+// optional explanation and an optional compact primary button, disabled while busy. When
+// height runs short the sample gives way, down to 48 points.
+class PreviewEmpty : public QWidget {
+    Q_OBJECT
+public:
+    struct Action {
+        QString title;
+        QString icon;
+        bool busy = false;
+        std::function<void()> run;
+    };
+    PreviewEmpty(const QString& title, const std::optional<QString>& text, std::optional<Action> action,
+                 QWidget* sample, QWidget* parent = nullptr);
+    QWidget* sampleArea() const { return area_; }
+
+private:
+    QWidget* area_;
+};
+
 } // namespace vetra

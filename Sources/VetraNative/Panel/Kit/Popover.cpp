@@ -4,7 +4,10 @@
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "VetraCore/Support/Env.h"
+
 #include <algorithm>
+#include <QApplication>
 #include <climits>
 #include <QKeyEvent>
 #include <QPainter>
@@ -54,6 +57,15 @@ bool PanelPopovers::dismissAll() {
 void PanelPopovers::opened(const QUuid& id) {
     if (!open_.isEmpty() && !open_.contains(id)) emit closeTokenChanged(++closeToken_);
     open_ = {id};
+}
+
+void PanelPopovers::takeKeyboard() {
+    if (Env::offscreen()) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->property(notchPanelProperty).toBool()) continue;
+        window->activateWindow();
+        return;
+    }
 }
 
 PopoverCard::PopoverCard(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content) {

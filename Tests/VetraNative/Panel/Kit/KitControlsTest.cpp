@@ -2,6 +2,7 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include <QLabel>
 #include <QLineEdit>
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -201,6 +202,21 @@ TEST_F(ControlsTest, RollingNumberText) {
     EXPECT_EQ(n.text(), "1000");
     n.setValue(-3);
     EXPECT_EQ(n.text(), "-3");
+}
+
+TEST_F(ControlsTest, PreviewEmptyShowsOnlyWhatItIsGiven) {
+    PreviewEmpty bare(QStringLiteral("Your contribution graph"), std::nullopt, std::nullopt, new QWidget);
+    EXPECT_EQ(bare.findChildren<QLabel*>().size(), 1);
+    EXPECT_TRUE(bare.findChildren<PindleButton*>().isEmpty());
+    EXPECT_TRUE(bare.sampleArea()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_GE(bare.sampleArea()->minimumHeight(), 48);
+    PreviewEmpty busy(QStringLiteral("Mail"), QStringLiteral("Connect Gmail."),
+                      PreviewEmpty::Action{QStringLiteral("Connect"), {}, true, {}}, new QWidget);
+    EXPECT_EQ(busy.findChildren<QLabel*>().size(), 2);
+    auto buttons = busy.findChildren<PindleButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    EXPECT_EQ(buttons[0]->kind(), PindleButton::Kind::primary);
 }
 
 TEST_F(ControlsTest, ToggleWritesTheFlippedValue) {

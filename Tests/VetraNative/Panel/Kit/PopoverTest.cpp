@@ -79,4 +79,16 @@ TEST_F(PopoverFixture, EscapeClosesTheCard) {
     EXPECT_TRUE(registry.open().isEmpty());
 }
 
+TEST(PanelPopovers, TakeKeyboardActivatesTheNotchPanel) {
+    QWidget other, panel;
+    panel.setProperty(PanelPopovers::notchPanelProperty, true);
+    other.show();
+    panel.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    PanelPopovers::takeKeyboard();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &panel);
+}
+
 } // namespace
