@@ -15,7 +15,7 @@ using TileList = QList<std::shared_ptr<Tile>>;
 // The built-in tiles: their specs, and the launch step that builds and registers them.
 namespace TileCatalog {
 
-// The spec of every built-in tile, by order.
+// The TileSpec of every built-in tile, by order.
 const QList<TileSpec>& builtInSpecs();
 // The built-in spec with that id, or nothing.
 std::optional<TileSpec> builtInSpec(const QString& id);
