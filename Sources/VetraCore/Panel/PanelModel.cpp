@@ -6,11 +6,6 @@
 
 namespace vetra {
 
-RailHooks& RailHooks::shared() {
-    static RailHooks* hooks = new RailHooks;
-    return *hooks;
-}
-
 PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent)
     : QObject(parent), ctx_(ctx), registry_(registry), rail_(rail) {
     std::weak_ptr<bool> alive = alive_;
