@@ -3,6 +3,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -14,7 +15,11 @@ void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QStrin
     if (it == table.cend()) return;
     painter.save();
     painter.setPen(Qt::NoPen);
-    for (const auto& s : ThemeShadow::parse(*it)) {
+    // Shadow lists are a handful of texts; read each once.
+    static QHash<QString, QList<ThemeShadow>> parsed;
+    auto found = parsed.constFind(*it);
+    if (found == parsed.cend()) found = parsed.insert(*it, ThemeShadow::parse(*it));
+    for (const auto& s : *found) {
         if (s.inset) continue;
         const RGBA c = Theme::rgba(s.color, scheme);
         QPainterPath moved = shape.translated(s.x, s.y);
@@ -25,15 +30,14 @@ void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QStrin
         }
         // Soften: concentric rings, each fainter, out to the blur radius.
         const int steps = std::clamp(int(s.blur / 2), 1, 6);
+        const QColor colour = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a / (steps + 1)));
+        painter.setBrush(colour);
         for (int i = steps; i >= 1; --i) {
             QPainterPathStroker ring;
             ring.setWidth(s.blur * i / steps);
             ring.setJoinStyle(Qt::RoundJoin);
-            QColor colour = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a / (steps + 1)));
-            painter.setBrush(colour);
             painter.drawPath(moved.united(ring.createStroke(moved)));
         }
-        painter.setBrush(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a / (steps + 1))));
         painter.drawPath(moved);
     }
     painter.restore();
