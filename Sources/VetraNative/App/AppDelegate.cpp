@@ -1,7 +1,12 @@
 #include "VetraNative/App/AppDelegate.h"
 
 #include "VetraCore/Notch/MotionSettings.h"
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/StoreMigrations.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -18,6 +23,8 @@
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Panel/AgentsNeed.h"
+#include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
@@ -35,7 +42,7 @@
 namespace vetra {
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { delete panelView_; }
 
 void AppDelegate::applicationDidFinishLaunching() {
     installKeyMenu();
@@ -141,9 +148,14 @@ void AppDelegate::startBootStarters() {
 }
 
 // Seam until the tile catalog joins the app.
-void AppDelegate::registerTiles() {}
+void AppDelegate::registerTiles() { TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared()); }
 
 void AppDelegate::buildNotch() {
+    // The panel exists from here on; the notch controller fills its geometry and callbacks
+    // and places the view in the island.
+    panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
+    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
+                               BarHooks::shared());
     // The notch controller itself joins the app later; the watchers it starts when it builds
     // already run: a call in progress reaches the live line.
     auto& calls = CallWatch::shared();
@@ -213,6 +225,7 @@ void AppDelegate::startSessionStore() {
     TileContext::shared().onShowing.push_back([store] {
         if (store) store->show();
     });
+    agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
     sessions_->start();
 }
 

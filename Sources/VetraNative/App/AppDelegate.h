@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
+#include "VetraCore/Support/Subscription.h"
 
 #include <QList>
 #include <QObject>
@@ -9,6 +10,8 @@ class QAction;
 
 namespace vetra {
 
+class PanelModel;
+class PanelView;
 class SessionStore;
 class SignalQuit;
 
@@ -29,6 +32,10 @@ public:
     const QList<QAction*>& keyActions() const { return keyActions_; }
     // The live coding-agent sessions; handed to the services that follow them.
     SessionStore& sessions() const { return *sessions_; }
+    // The panel's model and view; the notch controller places the view in the island.
+    // Absent while headless.
+    PanelModel* panelModel() const { return panelModel_; }
+    PanelView* panelView() const { return panelView_; }
 
     // A second start of the app asked this one for its panel: opens it as the menu's
     // "Open Pindle" item would (an open panel stays open).
@@ -72,6 +79,9 @@ private:
     void handleShortcut(ShortcutId id);
 
     SessionStore* sessions_ = nullptr;
+    PanelModel* panelModel_ = nullptr;
+    PanelView* panelView_ = nullptr;
+    Subscription agentsNeed_;
     bool onboardedBefore_ = true;
     bool launched_ = false;
     QList<QAction*> keyActions_;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <functional>
+#include <optional>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+namespace vetra {
+
+// What the control bar shows and calls, published by the features that own it (voice,
+// the live line, the notch clock, the island, now playing, the session store). The bar
+// only reads it, and writes back the frame of its clock text. Observed fields emit
+// changed() only when they take a different value. Main thread only.
+class BarHooks : public QObject {
+    Q_OBJECT
+public:
+    explicit BarHooks(QObject* parent = nullptr) : QObject(parent) {}
+    static BarHooks& shared();
+
+    // --- actions, replaced wholesale by their writers; the bar skips them while empty ---
+    std::function<void()> micDown;
+    std::function<void()> micUp;
+    std::function<void()> focusToggle;
+    std::function<void()> musicToggle;
+    // Where the bar's time text sits on screen; the island aims the travelling clock at it.
+    std::optional<QRectF> clockTimeFrame;
+
+    // --- observed state ---
+    bool micLive() const { return micLive_; }
+    double micLevel() const { return micLevel_; }
+    const std::optional<QString>& focusClock() const { return focusClock_; }
+    const std::optional<QString>& focusClockShape() const { return focusClockShape_; }
+    bool focusRunning() const { return focusRunning_; }
+    int focusMinutesLeft() const { return focusMinutesLeft_; }
+    const std::optional<QString>& clock() const { return clock_; }
+    bool clockHeld() const { return clockHeld_; }
+    bool dayIn() const { return dayIn_; }
+    bool spaceHint() const { return spaceHint_; }
+    const std::optional<QString>& nowPlaying() const { return nowPlaying_; }
+    bool musicPlaying() const { return musicPlaying_; }
+    int agentsNeed() const { return agentsNeed_; }
+    int botsNeed() const { return botsNeed_; }
+
+    void setMicLive(bool v) { set(micLive_, v); }
+    void setMicLevel(double v);
+    void setFocusClock(const std::optional<QString>& v) { set(focusClock_, v); }
+    void setFocusClockShape(const std::optional<QString>& v) { set(focusClockShape_, v); }
+    void setFocusRunning(bool v) { set(focusRunning_, v); }
+    void setFocusMinutesLeft(int v) { set(focusMinutesLeft_, v); }
+    void setClock(const std::optional<QString>& v) { set(clock_, v); }
+    void setClockHeld(bool v) { set(clockHeld_, v); }
+    void setDayIn(bool v) { set(dayIn_, v); }
+    void setSpaceHint(bool v) { set(spaceHint_, v); }
+    void setNowPlaying(const std::optional<QString>& v) { set(nowPlaying_, v); }
+    void setMusicPlaying(bool v) { set(musicPlaying_, v); }
+    void setAgentsNeed(int v) { set(agentsNeed_, v); }
+    void setBotsNeed(int v) { set(botsNeed_, v); }
+
+signals:
+    void changed();
+
+private:
+    template <class T> void set(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        emit changed();
+    }
+
+    bool micLive_ = false;
+    double micLevel_ = 0;
+    std::optional<QString> focusClock_;
+    std::optional<QString> focusClockShape_;
+    bool focusRunning_ = false;
+    int focusMinutesLeft_ = 0;
+    std::optional<QString> clock_;
+    bool clockHeld_ = false;
+    bool dayIn_ = true;
+    bool spaceHint_ = false;
+    std::optional<QString> nowPlaying_;
+    bool musicPlaying_ = false;
+    int agentsNeed_ = 0;
+    int botsNeed_ = 0;
+};
+
+namespace BarNeeds {
+// How many sessions wait for the user's answer: the agents' need count of the bar.
+int agentsWaiting(const QList<LiveSession>& sessions);
+} // namespace BarNeeds
+
+} // namespace vetra

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "VetraCore/Panel/PanelOrigins.h"
+#include "VetraCore/Panel/PanelScreen.h"
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+
+namespace vetra {
+
+class TileContext;
+class TileRegistry;
+struct RailHooks;
+
+// The state of the open panel beside the tile context: the geometry it is laid out
+// against, the pin, the session open on the agents screen and the back stack. Every
+// request to show the panel somewhere goes through request(). Observed properties emit
+// their signal only on a different value. Main thread only.
+class PanelModel : public QObject {
+    Q_OBJECT
+public:
+    // Installs the rail's workspace request, the context's select-tab hook and a showing
+    // listener that forgets the back stack whenever the panel is closed.
+    PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent = nullptr);
+    ~PanelModel() override;
+
+    // --- observed ---
+    const std::optional<QString>& selected() const { return selected_; }
+    void setSelected(const std::optional<QString>& id);
+    double cutoutWidth() const { return cutoutWidth_; }
+    double wingWidth() const { return wingWidth_; }
+    double barHeight() const { return barHeight_; }
+    double panelWidth() const { return panelWidth_; }
+    void setCutoutWidth(double v);
+    void setWingWidth(double v);
+    void setBarHeight(double v);
+    void setPanelWidth(double v);
+    bool pinned() const { return pinned_; }
+    void setPinned(bool on);
+    const PanelOrigins& origins() const { return origins_; }
+
+    // --- installed by the notch controller ---
+    std::function<void(const LiveSession&)> openTerminal;
+    std::function<void()> collapse;
+
+    // Where the panel is now, for the back stack.
+    PanelPlace place() const;
+    struct BackButton {
+        PanelPlace place;
+        QString label;
+    };
+    // Where the agents screen's back button leads and what it says; nothing for no button.
+    std::optional<BackButton> backButton() const;
+
+    void request(PanelEntry entry, std::optional<PanelScreen> want = std::nullopt,
+                 const std::optional<QString>& sessionId = std::nullopt);
+    // One step back; false when there is nowhere to go (nothing changed).
+    bool back(bool button);
+    void jump(const PanelPlace& from, const PanelPlace& to);
+    void togglePin();
+
+signals:
+    void selectedChanged();
+    void geometryChanged();
+    void pinnedChanged(bool on);
+    void originsChanged();
+
+private:
+    TileContext& ctx_;
+    TileRegistry& registry_;
+    RailHooks& rail_;
+    std::optional<QString> selected_;
+    double cutoutWidth_ = 200;
+    double wingWidth_ = 60;
+    double barHeight_ = 38;
+    double panelWidth_ = 880;
+    bool pinned_ = false;
+    PanelOrigins origins_;
+    bool restoring_ = false;
+    // Tells the installed hooks the model is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace vetra

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "VetraCore/Panel/Tile.h"
+
+#include <memory>
+#include <QList>
+
+namespace vetra {
+
+class TileContext;
+class TileRegistry;
+
+using TileList = QList<std::shared_ptr<Tile>>;
+
+// The built-in tiles: their specs, and the launch step that builds and registers them.
+namespace TileCatalog {
+
+// The TileSpec of every built-in tile, by order.
+const QList<TileSpec>& builtInSpecs();
+// The built-in spec with that id, or nothing.
+std::optional<TileSpec> builtInSpec(const QString& id);
+// Builds every built-in tile, family by family, and registers each on the registry.
+void registerAll(TileRegistry& registry, TileContext& ctx);
+
+} // namespace TileCatalog
+
+// The family makers. Each returns the tiles of its family that exist in this build; the
+// families whose services have not joined the app yet return none.
+namespace DayTiles {
+TileList make(TileContext& ctx); // today, reminders, time, clocks, wellbeing
+}
+namespace WorkTiles {
+std::shared_ptr<Tile> notes();
+std::shared_ptr<Tile> mail();
+std::shared_ptr<Tile> appleMail();
+} // namespace WorkTiles
+namespace VoiceTiles {
+TileList make(TileContext& ctx); // vetra, music, home
+}
+namespace ShelfTiles {
+TileList make(TileContext& ctx); // shelf, clipboard, sites
+}
+namespace SystemTiles {
+TileList make(TileContext& ctx); // mac, downloads, weather
+}
+namespace ShellTiles {
+TileList make(TileContext& ctx); // settings, bots
+}
+// The single tiles the catalog makes itself.
+namespace CatalogTiles {
+std::shared_ptr<Tile> play();
+std::shared_ptr<Tile> gitHub();
+std::shared_ptr<Tile> claudeUsage();
+std::shared_ptr<Tile> summary();
+} // namespace CatalogTiles
+
+} // namespace vetra

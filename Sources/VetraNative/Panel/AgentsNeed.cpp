@@ -1,0 +1,18 @@
+#include "VetraNative/Panel/AgentsNeed.h"
+
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraNative/Sessions/SessionStore.h"
+
+#include <QPointer>
+
+namespace vetra {
+
+Subscription writeAgentsNeed(SessionStore& store, BarHooks& hooks) {
+    QPointer<BarHooks> target(&hooks);
+    target->setAgentsNeed(BarNeeds::agentsWaiting(store.sessions()));
+    return store.addListener([target](const QList<LiveSession>& list) {
+        if (target) target->setAgentsNeed(BarNeeds::agentsWaiting(list));
+    });
+}
+
+} // namespace vetra

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "VetraNative/Panel/Kit/NativeSegments.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <functional>
+#include <optional>
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+namespace vetra {
+
+// A row of pills, one per option, with the chosen one highlighted. The caller owns the
+// selection: a tap only calls `pick`, and the highlight glides once the caller passes the
+// new selection back. An absent selection, or one that matches no option, highlights
+// nothing. The gel style draws blue gel segments in a white gel capsule.
+class SegmentedPills : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedPills(QList<SegmentOption> options, std::optional<QString> selection, bool compact,
+                   std::function<void(const QString&)> pick, QWidget* parent = nullptr);
+    void setSelection(std::optional<QString> selection);
+    const std::optional<QString>& selection() const { return selection_; }
+    QList<QRectF> pillRects() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    qsizetype selectedIndex() const;
+    QList<SegmentOption> options_;
+    std::optional<QString> selection_;
+    bool compact_;
+    std::function<void(const QString&)> pick_;
+    QRectF highlight_;
+    QVariantAnimation* glide_;
+};
+
+// The kit's on/off switch (drawn track and knob; a gel check in the gel style). A tap
+// writes the flipped value through `setOn`; the caller owns the value.
+class PindleToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    PindleToggle(const QString& label, std::function<bool()> isOn, std::function<void(bool)> setOn,
+                 QWidget* parent = nullptr);
+    bool on() const { return isOn_ && isOn_(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::function<bool()> isOn_;
+    std::function<void(bool)> setOn_;
+};
+
+// Paints the round check: an `ink` ring when open, a filled disc with a check when done.
+void paintCheckMark(QPainter& painter, const QRectF& square, bool done, const TokenStyle& ink, ThemeName scheme);
+
+// A tappable row: a round check, the title (struck through in "muted-deep" when done, at
+// most two lines) and an optional second line. A tap calls `toggle`; the caller flips `done`.
+class CheckRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    CheckRow(const QString& title, const std::optional<QString>& sub, bool done, std::function<void()> toggle,
+             QWidget* parent = nullptr);
+    void setDone(bool done);
+    bool done() const { return done_; }
+    bool showsSub() const { return sub_ && !sub_->isEmpty(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString title_;
+    std::optional<QString> sub_;
+    bool done_;
+};
+
+// A selectable capsule label, 28 points high.
+class Chip : public QWidget {
+    Q_OBJECT
+public:
+    Chip(const QString& text, bool selected, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    bool selected_;
+};
+
+// The large figures of the tiles in three sizes, in the skin's figures face.
+class BigTime : public QWidget {
+    Q_OBJECT
+public:
+    enum class Size { hero, big, small };
+    BigTime(const QString& text, Size size, const QString& ink, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    static double pointSize(Size size);
+    static double tracking(Size size);
+    QSize sizeHint() const override;
+    // The scale the text is drawn at to fit `width`: at most 1, at least 0.6.
+    double fitScale(double width) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QFont font() const;
+    QString text_;
+    Size size_;
+    QString ink_;
+};
+
+// An integer shown with BigTime: plain decimal digits, a leading minus, no grouping.
+class RollingNumber : public BigTime {
+    Q_OBJECT
+public:
+    RollingNumber(int value, Size size, const QString& ink, QWidget* parent = nullptr)
+        : BigTime(QString::number(value), size, ink, parent) {}
+    void setValue(int value) { setText(QString::number(value)); }
+};
+
+} // namespace vetra

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "VetraCore/Panel/PanelScreen.h"
+
+#include <array>
+#include <QWidget>
+
+namespace vetra {
+
+class BarHooks;
+class ControlBar;
+class PanelModel;
+class PanelToast;
+class ScreenHost;
+class SessionStore;
+class TileContext;
+class TileRegistry;
+
+// The root of the open panel: the control bar across the top and, under it, the
+// workspace, agents and bots screens stacked, exactly one of them live. All three stay
+// built while the panel exists; switching only slides and fades their hosts. The toast
+// floats over the bottom edge. The panel's ground and rim are the island's.
+class PanelView : public QWidget {
+    Q_OBJECT
+public:
+    PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
+              QWidget* parent = nullptr);
+
+    ControlBar* bar() const { return bar_; }
+    ScreenHost* host(PanelScreen screen) const { return hosts_[size_t(screen)]; }
+    PanelToast* toast() const { return toast_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void applyScreens();
+    void applyGeometry();
+
+    PanelModel& model_;
+    TileContext& ctx_;
+    ControlBar* bar_;
+    QWidget* stack_;
+    std::array<ScreenHost*, 3> hosts_{};
+    PanelToast* toast_;
+};
+
+// Seams: the screens' own views join the app with their features; until then each is an
+// empty screen.
+QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx);
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store);
+QWidget* buildBotsScreen();
+
+} // namespace vetra

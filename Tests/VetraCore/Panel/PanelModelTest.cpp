@@ -1,0 +1,215 @@
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+
+#include <gmock/gmock.h>
+#include <QSet>
+
+using namespace vetra;
+
+namespace {
+
+class FakeTile : public Tile {
+public:
+    explicit FakeTile(TileSpec spec) : spec_(std::move(spec)) {}
+    const TileSpec& spec() const override { return spec_; }
+    QWidget* body(TileContext&) override { return nullptr; }
+    void panelOpened(TileContext&) override { ++opened; }
+    void panelClosed(TileContext&) override { ++closed; }
+    void selected(TileContext&) override { ++selectedCalls; }
+    int opened = 0, closed = 0, selectedCalls = 0;
+
+private:
+    TileSpec spec_;
+};
+
+// The built-in specs as fake tiles, registered in the order the launch registers them.
+struct RegistryFixture : ::testing::Test {
+    TileContext ctx{true};
+    std::unique_ptr<TileRegistry> registry;
+    QMap<QString, std::shared_ptr<FakeTile>> byId;
+
+    void build(TileLayout layout = {}) {
+        registry = std::make_unique<TileRegistry>(ctx, std::move(layout));
+        const char* launchOrder[] = {"today", "reminders", "time",  "clocks", "wellbeing", "notes", "mail",
+                                     "applemail", "vetra", "music", "home", "play", "shelf", "clipboard",
+                                     "sites", "mac", "downloads", "weather", "github", "claude-usage",
+                                     "summary", "settings", "bots"};
+        ASSERT_EQ(std::size(launchOrder), size_t(TileCatalog::builtInSpecs().size()));
+        for (const char* id : launchOrder) {
+            const TileSpec s = *TileCatalog::builtInSpec(QString::fromLatin1(id));
+            auto t = std::make_shared<FakeTile>(s);
+            byId[s.id] = t;
+            registry->registerTile(t);
+        }
+    }
+    QStringList ids(const QList<Tile*>& tiles) const {
+        QStringList out;
+        for (auto* t : tiles)
+            out.append(t->spec().id);
+        return out;
+    }
+    QStringList catalogIds(bool withBots, bool withVetra) const {
+        QStringList out;
+        for (const auto& s : TileCatalog::builtInSpecs()) {
+            if ((!withBots && s.id == QLatin1String("bots")) || (!withVetra && s.id == QLatin1String("vetra"))) continue;
+            out.append(s.id);
+        }
+        return out;
+    }
+};
+
+TEST_F(RegistryFixture, OrdersTheTableAndListsTabs) {
+    build();
+    EXPECT_EQ(ids(registry->tiles()), catalogIds(true, true));
+    EXPECT_EQ(ids(registry->tabs()), catalogIds(true, false));
+    ctx.setShowBots(false);
+    EXPECT_EQ(ids(registry->tiles()), catalogIds(false, true));
+    EXPECT_EQ(ids(registry->tabs()), catalogIds(false, false));
+    EXPECT_NE(registry->tile(QStringLiteral("vetra")), nullptr);
+}
+
+TEST_F(RegistryFixture, SecondTileWithAnIdIsDropped) {
+    build();
+    const auto before = registry->all();
+    registry->registerTile(std::make_shared<FakeTile>(TileSpec{QStringLiteral("today"), {}, {}, 1, {}, 0, true}));
+    EXPECT_EQ(registry->all(), before);
+}
+
+TEST_F(RegistryFixture, HiddenActiveTabMovesToTheFirstVisibleTabDuringRegistration) {
+    build(TileLayout{{}, {QStringLiteral("today")}});
+    EXPECT_EQ(ctx.activeTab(), "reminders");
+    EXPECT_EQ(registry->tile(QStringLiteral("today")), nullptr);
+    EXPECT_EQ(byId["reminders"]->selectedCalls, 1);
+}
+
+TEST_F(RegistryFixture, RearrangeTellsOnlyTilesThatCameOrWentWhileOpen) {
+    build();
+    registry->setLayout(TileLayout{{}, {QStringLiteral("mail")}});
+    registry->rearrange(); // closed: nobody is told
+    EXPECT_EQ(byId["mail"]->closed, 0);
+    ctx.setPanelOpen(true);
+    const int weatherOpened = byId["weather"]->opened;
+    registry->setLayout(TileLayout{{}, {QStringLiteral("weather")}});
+    registry->rearrange();
+    EXPECT_EQ(byId["mail"]->opened, 1); // hidden when the panel opened, told when it came back
+    EXPECT_EQ(byId["weather"]->closed, 1);
+    EXPECT_EQ(byId["weather"]->opened, weatherOpened);
+    EXPECT_EQ(byId["today"]->opened, 1);
+    EXPECT_EQ(byId["today"]->closed, 0);
+}
+
+struct ModelFixture : RegistryFixture {
+    RailHooks rail;
+    std::unique_ptr<PanelModel> model;
+    QStringList revealed;
+    int collapses = 0;
+    void SetUp() override {
+        build();
+        model = std::make_unique<PanelModel>(ctx, *registry, rail);
+        rail.revealChip = [this](const QString& id) { revealed << "chip:" + id; };
+        rail.revealTile = [this](const QString& id) { revealed << "tile:" + id; };
+        model->collapse = [this] { ++collapses; };
+        ctx.setPanelOpen(true);
+    }
+    void openSession(const QString& id) {
+        const auto from = model->place();
+        model->request(PanelEntry::pet, std::nullopt, id);
+        model->jump(from, PanelPlace::session(id));
+    }
+};
+
+TEST_F(ModelFixture, FreshModelDefaults) {
+    PanelModel fresh(ctx, *registry, rail);
+    EXPECT_EQ(fresh.cutoutWidth(), 200);
+    EXPECT_EQ(fresh.wingWidth(), 60);
+    EXPECT_EQ(fresh.barHeight(), 38);
+    EXPECT_EQ(fresh.panelWidth(), 880);
+    EXPECT_FALSE(fresh.pinned());
+    EXPECT_FALSE(fresh.selected());
+    EXPECT_TRUE(fresh.origins().stack.isEmpty());
+}
+
+TEST_F(ModelFixture, TogglePinShowsItsToast) {
+    model->togglePin();
+    EXPECT_TRUE(model->pinned());
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Staying open"));
+    model->togglePin();
+    EXPECT_FALSE(model->pinned());
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Closes when you leave"));
+}
+
+TEST_F(ModelFixture, PetHandsTheFocusOverOnce) {
+    model->request(PanelEntry::pet, std::nullopt, QStringLiteral("a"));
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::agents);
+    EXPECT_EQ(model->selected(), QStringLiteral("a"));
+    model->request(PanelEntry::pet, std::nullopt, QStringLiteral("b"));
+    EXPECT_EQ(model->selected(), QStringLiteral("b"));
+    EXPECT_FALSE(ctx.screen().focus);
+    model->request(PanelEntry::toggle, PanelScreen::workspace);
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace);
+    EXPECT_FALSE(model->selected());
+}
+
+TEST_F(ModelFixture, BackButtonReturnsToTheTabWithoutEmptyingTheStackOnTheWay) {
+    ctx.setActiveTab(QStringLiteral("mail"));
+    openSession(QStringLiteral("a"));
+    auto button = model->backButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->place, PanelPlace::tab(QStringLiteral("mail")));
+    EXPECT_EQ(button->label, "Mail");
+    ctx.setActiveTab(QStringLiteral("today"));
+    EXPECT_TRUE(model->back(true));
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace);
+    EXPECT_EQ(ctx.activeTab(), "mail");
+    EXPECT_EQ(revealed, (QStringList{"chip:mail", "tile:mail"}));
+    EXPECT_FALSE(model->selected());
+    EXPECT_FALSE(model->back(true)); // the stack was used up, not emptied early
+}
+
+TEST_F(ModelFixture, EscapeFromANotificationCollapsesAndClosingForgetsTheStack) {
+    ctx.setPanelOpen(false);
+    EXPECT_EQ(model->place(), PanelPlace::pill());
+    openSession(QStringLiteral("a"));
+    ctx.setPanelOpen(true);
+    EXPECT_TRUE(model->back(false));
+    EXPECT_EQ(collapses, 1);
+
+    openSession(QStringLiteral("b"));
+    model->jump(PanelPlace::tab(QStringLiteral("x")), PanelPlace::bots());
+    ASSERT_FALSE(model->origins().stack.isEmpty());
+    ctx.setPanelOpen(false);
+    EXPECT_TRUE(model->origins().stack.isEmpty());
+    ctx.setPanelOpen(true);
+    model->setSelected(std::nullopt);
+    EXPECT_FALSE(model->backButton());
+}
+
+TEST_F(ModelFixture, WhichRequestsEmptyTheStack) {
+    const struct {
+        PanelEntry entry;
+        bool empties;
+    } cases[] = {{PanelEntry::tray, false}, {PanelEntry::pet, false}, {PanelEntry::card, false},
+                 {PanelEntry::tab, true},   {PanelEntry::key, true},  {PanelEntry::bots, true}};
+    for (const auto& c : cases) {
+        model->jump(PanelPlace::tab(QStringLiteral("x")), PanelPlace::bots());
+        model->request(c.entry, std::nullopt, QStringLiteral("s"));
+        EXPECT_EQ(model->origins().stack.isEmpty(), c.empties) << int(c.entry);
+        model->jump(PanelPlace::pill(), PanelPlace::tab(QStringLiteral("y")));
+    }
+}
+
+TEST_F(ModelFixture, RailRequestGoesToTheWorkspaceAndSelectTabSkipsHiddenTiles) {
+    model->request(PanelEntry::tray);
+    ASSERT_TRUE(rail.requestWorkspace);
+    rail.requestWorkspace();
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace);
+    model->request(PanelEntry::tray);
+    ctx.onSelectTab(QStringLiteral("nope"), false, true, true);
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::agents);
+    EXPECT_TRUE(revealed.isEmpty());
+}
+
+} // namespace

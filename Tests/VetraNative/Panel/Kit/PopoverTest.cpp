@@ -1,0 +1,94 @@
+#include "VetraNative/Panel/Kit/Popover.h"
+
+#include "VetraNative/Panel/Kit/Input.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+
+using namespace vetra;
+
+namespace {
+
+TEST(PopoverPlacement, Table) {
+    const QRectF anchor(300, 200, 100, 20);
+    const QSizeF card(120, 80), area(600, 400);
+    struct Case {
+        PopoverEdge edge;
+        QRectF anchor;
+        QSizeF card;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {PopoverEdge::bottom, anchor, card, {290, 228}},
+        {PopoverEdge::top, anchor, card, {290, 112}},
+        {PopoverEdge::trailing, anchor, card, {408, 170}},
+        {PopoverEdge::leading, anchor, card, {172, 170}},
+        {PopoverEdge::trailing, QRectF(460, 200, 100, 20), card, {472, 170}}, // clamped, never flipped
+        {PopoverEdge::bottom, anchor, QSizeF(700, 80), {8, 228}},              // wider than the area
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PopoverPlacement::origin(c.edge, c.anchor, c.card, area), c.expected) << int(c.edge);
+}
+
+TEST(PanelPopovers, DismissAllOnlyWhenSomethingIsOpen) {
+    PanelPopovers registry;
+    EXPECT_FALSE(registry.dismissAll());
+    EXPECT_EQ(registry.closeToken(), 0);
+    registry.opened(QUuid::createUuid());
+    EXPECT_TRUE(registry.dismissAll());
+    EXPECT_EQ(registry.closeToken(), 1);
+    EXPECT_FALSE(registry.dismissAll());
+    EXPECT_EQ(registry.closeToken(), 1);
+}
+
+struct PopoverFixture : ::testing::Test {
+    PanelPopovers registry;
+    QWidget window;
+    QWidget* anchorA = new QWidget(&window);
+    QWidget* anchorB = new QWidget(&window);
+    PindlePopover* a = nullptr;
+    PindlePopover* b = nullptr;
+    void SetUp() override {
+        window.resize(600, 400);
+        anchorA->setGeometry(10, 10, 40, 20);
+        anchorB->setGeometry(100, 10, 40, 20);
+        window.show();
+        auto card = [] { return new QLabel(QStringLiteral("card")); };
+        a = new PindlePopover(anchorA, PopoverEdge::bottom, card, registry);
+        b = new PindlePopover(anchorB, PopoverEdge::bottom, card, registry);
+    }
+};
+
+TEST_F(PopoverFixture, OpeningOneClosesTheOtherButNeverItself) {
+    a->setPresented(true);
+    EXPECT_TRUE(a->presented());
+    b->setPresented(true);
+    EXPECT_FALSE(a->presented());
+    EXPECT_TRUE(b->presented()); // its own opening raised the token; it stays open
+    EXPECT_EQ(registry.open(), QSet<QUuid>{b->id()});
+    EXPECT_TRUE(registry.dismissAll());
+    EXPECT_FALSE(b->presented());
+    EXPECT_TRUE(registry.open().isEmpty());
+}
+
+TEST_F(PopoverFixture, EscapeClosesTheCard) {
+    a->setPresented(true);
+    ASSERT_NE(a->card(), nullptr);
+    input::key(a->card(), Qt::Key_Escape);
+    EXPECT_FALSE(a->presented());
+    EXPECT_TRUE(registry.open().isEmpty());
+}
+
+TEST(PanelPopovers, TakeKeyboardActivatesTheNotchPanel) {
+    QWidget other, panel;
+    panel.setProperty(PanelPopovers::notchPanelProperty, true);
+    other.show();
+    panel.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    PanelPopovers::takeKeyboard();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &panel);
+}
+
+} // namespace

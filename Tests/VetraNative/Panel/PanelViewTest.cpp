@@ -1,0 +1,340 @@
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/AgentsNeed.h"
+#include "VetraNative/Panel/PanelToast.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/ScreenHost.h"
+#include "VetraNative/Panel/Tiles/ControlBar.h"
+#include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include "VetraNative/Panel/Kit/Input.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace vetra;
+
+namespace {
+
+// Media time that the test steps by hand.
+struct ManualTime {
+    double now = 1000;
+    ManualTime() {
+        FrameClock::shared().setTimeSource([this] { return now; });
+    }
+    ~ManualTime() { FrameClock::shared().setTimeSource({}); }
+    void step(double seconds) {
+        now += seconds;
+        FrameClock::shared().tick();
+    }
+};
+
+// A screen that counts the clicks it gets.
+class ClickCounter : public QWidget {
+public:
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+TEST(ScreenHost, FirstApplyNeverAnimatesAndSwitchesSlideAndFade) {
+    ManualTime time;
+    QWidget root;
+    root.resize(400, 300);
+    auto* a = new ScreenHost(new QWidget, &root);
+    auto* b = new ScreenHost(new QWidget, &root);
+    a->setGeometry(root.rect());
+    b->setGeometry(root.rect());
+    root.show();
+    a->apply(true, 0, true);
+    b->apply(false, 12, true);
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_DOUBLE_EQ(b->shownOffset(), 12);
+    EXPECT_DOUBLE_EQ(b->shownOpacity(), 0);
+
+    // b comes in from +12, a goes out to -12.
+    b->apply(true, 0, true);
+    a->apply(false, -12, true);
+    EXPECT_FALSE(b->isHidden());
+    time.step(0.05);
+    EXPECT_GT(b->shownOffset(), 0);
+    EXPECT_LT(b->shownOffset(), 12);
+    EXPECT_LT(a->shownOffset(), 0);
+    EXPECT_GT(a->shownOffset(), -12);
+    EXPECT_GT(b->shownOpacity(), 0);
+    EXPECT_FALSE(a->isHidden()); // still fading out
+    time.step(0.3);
+    FrameClock::shared().flush();
+    EXPECT_DOUBLE_EQ(b->shownOffset(), 0);
+    EXPECT_DOUBLE_EQ(a->shownOffset(), -12);
+    EXPECT_TRUE(a->isHidden());
+    EXPECT_EQ(b->content()->geometry().x(), 0);
+}
+
+TEST(ScreenHost, BackToAScreenDuringItsFadeOutKeepsItVisible) {
+    ManualTime time;
+    QWidget root;
+    auto* a = new ScreenHost(new QWidget, &root);
+    root.show();
+    a->apply(true, 0, true);
+    a->apply(false, -12, true);
+    time.step(0.1);
+    const double midway = a->shownOffset();
+    a->apply(true, 0, true);
+    time.step(0.001);
+    EXPECT_NEAR(a->shownOffset(), midway, 0.5); // continues from where it was
+    time.step(0.5);
+    FrameClock::shared().flush();
+    EXPECT_FALSE(a->isHidden());
+    EXPECT_DOUBLE_EQ(a->shownOffset(), 0);
+}
+
+struct PanelFixture : ::testing::Test {
+    TileContext ctx{true};
+    TileRegistry registry{ctx, {}};
+    RailHooks rail;
+    PanelModel model{ctx, registry, rail};
+    BarHooks hooks;
+    void SetUp() override { Theme::resetForTesting(); }
+    void TearDown() override {
+        ThemeController::shared().choose(ThemePref::light);
+        Theme::resetForTesting();
+    }
+};
+
+TEST_F(PanelFixture, AClickOnAScreenThatIsNotCurrentReachesNothing) {
+    PanelView view(model, nullptr, ctx, registry, hooks);
+    view.resize(880, 392);
+    view.show();
+    // Put counters into the hosts: agents is above workspace in the stack.
+    auto* workspace = new ClickCounter;
+    auto* agents = new ClickCounter;
+    workspace->setParent(view.host(PanelScreen::workspace)->content());
+    agents->setParent(view.host(PanelScreen::agents)->content());
+    for (auto* w : {workspace, agents}) {
+        w->setGeometry(0, 0, 880, 300);
+        w->show();
+    }
+    const QPoint inScreens(300, 150);
+    QWidget* target = view.childAt(inScreens);
+    ASSERT_NE(target, nullptr);
+    input::click(target, target->mapFrom(&view, inScreens));
+    EXPECT_EQ(workspace->clicks, 1);
+    EXPECT_EQ(agents->clicks, 0);
+
+    ctx.setScreen({PanelScreen::agents, std::nullopt}); // closed panel: no animation
+    target = view.childAt(inScreens);
+    input::click(target, target->mapFrom(&view, inScreens));
+    EXPECT_EQ(agents->clicks, 1);
+    EXPECT_EQ(workspace->clicks, 1);
+    EXPECT_TRUE(view.host(PanelScreen::workspace)->isHidden());
+}
+
+TEST_F(PanelFixture, TheToggleRoutesThroughTheModel) {
+    PanelView view(model, nullptr, ctx, registry, hooks);
+    view.resize(880, 392);
+    view.show();
+    ScreenToggle* toggle = view.bar()->toggle();
+    const auto rects = toggle->segmentRects();
+    ASSERT_EQ(rects.size(), 3);
+    input::click(toggle, rects[2].center().toPoint());
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::bots);
+    EXPECT_EQ(toggle->screen(), PanelScreen::bots);
+    EXPECT_FALSE(view.host(PanelScreen::bots)->isHidden());
+}
+
+TEST_F(PanelFixture, BarButtonsCallTheirActions) {
+    int collapses = 0;
+    model.collapse = [&] { ++collapses; };
+    model.setPinned(true);
+    PanelView view(model, nullptr, ctx, registry, hooks);
+    view.resize(880, 392);
+    view.show();
+    int downs = 0, ups = 0;
+    hooks.micDown = [&] { ++downs; };
+    hooks.micUp = [&] { ++ups; };
+    RoundButton* mic = view.bar()->button(PanelIcon::Kind::mic);
+    input::press(mic);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(mic, &move);
+    input::release(mic);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+
+    input::click(view.bar()->button(PanelIcon::Kind::close));
+    EXPECT_FALSE(model.pinned());
+    EXPECT_EQ(collapses, 1);
+    input::click(view.bar()->button(PanelIcon::Kind::pin));
+    EXPECT_TRUE(model.pinned());
+    EXPECT_EQ(view.bar()->button(PanelIcon::Kind::pin)->tint(), RoundButton::Tint::on);
+}
+
+TEST(ControlBar, Geometry) {
+    EXPECT_DOUBLE_EQ(ControlBar::sideRoom(880, 200), 324);
+    EXPECT_DOUBLE_EQ(ControlBar::sideRoom(200, 200), 0);
+    EXPECT_DOUBLE_EQ(ControlBar::barHeight(30), 36);
+    EXPECT_DOUBLE_EQ(ControlBar::micRingScale(2.5), 1.2);
+    EXPECT_DOUBLE_EQ(ControlBar::micRingScale(-1), 0.8);
+    EXPECT_DOUBLE_EQ(ControlBar::micRingScale(NAN), 0.8);
+    EXPECT_EQ(ControlBar::splitClock(QStringLiteral("Mon 9:41")), std::make_pair(QStringLiteral("Mon"), QStringLiteral("9:41")));
+    EXPECT_EQ(ControlBar::splitClock(QStringLiteral("9:41")), std::make_pair(QString(), QStringLiteral("9:41")));
+}
+
+TEST_F(PanelFixture, GelSkinTradesPinAndCloseForTrafficLights) {
+    {
+        ControlBar bar(hooks, ctx, {});
+        EXPECT_FALSE(bar.showsTrafficLights());
+        EXPECT_FALSE(bar.button(PanelIcon::Kind::pin)->isHidden());
+        EXPECT_FALSE(bar.button(PanelIcon::Kind::close)->isHidden());
+    }
+    Theme::setSkin(Skin::aqua);
+    ControlBar bar(hooks, ctx, {});
+    EXPECT_TRUE(bar.showsTrafficLights());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::pin)->isHidden());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::close)->isHidden());
+    Theme::setSkin(Skin::og);
+}
+
+TEST_F(PanelFixture, NowPlayingAndHint) {
+    ControlBar bar(hooks, ctx, {});
+    bar.resize(880, 38);
+    bar.show();
+    hooks.setSpaceHint(true);
+    EXPECT_TRUE(bar.showsHint());
+    bar.setGeometryInputs(200, 38, 560); // 164 points a side: the hint does not fit
+    EXPECT_FALSE(bar.showsHint());
+    bar.setGeometryInputs(200, 38, 880);
+    hooks.setNowPlaying(QString());
+    EXPECT_TRUE(bar.showsHint()); // empty is as absent
+    hooks.setMusicPlaying(true);
+    EXPECT_FALSE(bar.showsHint());
+    hooks.setNowPlaying(QStringLiteral("Song"));
+    EXPECT_EQ(bar.nowPlayingText(), "Song");
+}
+
+TEST_F(PanelFixture, ToggleCompactsAndLabelsItsBadges) {
+    const auto all = PanelScreens::shown(true);
+    EXPECT_EQ(ScreenToggle::compactLevel(1000, hooks, all), 0);
+    EXPECT_EQ(ScreenToggle::compactLevel(0, hooks, all), 3);
+    // The full width is 80 without a focus clock: with exactly enough room, level 0.
+    const QFont f = Theme::font(Theme::Face::text, 13, 600);
+    double full = 80;
+    for (auto s : all)
+        full += ScreenToggle::textWidth(ScreenToggle::title(s), f) + 16;
+    EXPECT_EQ(ScreenToggle::compactLevel(full + 8, hooks, all), 0);
+    EXPECT_EQ(ScreenToggle::compactLevel(full + 7.9, hooks, all), 1);
+    hooks.setFocusClockShape(QStringLiteral("00:00"));
+    EXPECT_GT(ScreenToggle::compactLevel(full + 8, hooks, all), 0); // the clock takes room
+    const double withClock = full - 80 + ScreenToggle::textWidth(QStringLiteral("00:00"), f) + 88;
+    EXPECT_EQ(ScreenToggle::compactLevel(withClock + 8, hooks, all), 0);
+
+    EXPECT_EQ(ScreenToggle::accessibleLabel(PanelScreen::agents, 0), "Agents");
+    EXPECT_EQ(ScreenToggle::accessibleLabel(PanelScreen::agents, 1), "Agents, 1 need you");
+    EXPECT_EQ(ScreenToggle::accessibleLabel(PanelScreen::bots, 2), "Bots");
+
+    ScreenToggle toggle([](PanelScreen) {});
+    toggle.setState(PanelScreen::workspace, all, 0, 0, 1);
+    const double wide = toggle.segmentRects()[1].width();
+    toggle.setState(PanelScreen::workspace, all, 0, 0, 2);
+    EXPECT_LT(toggle.segmentRects()[1].width(), wide); // level 2 compacts agents too
+    EXPECT_DOUBLE_EQ(toggle.segmentRects()[1].width(), 14 + 16);
+    toggle.setState(PanelScreen::workspace, all, 3, 0, 0);
+    EXPECT_GT(toggle.segmentRects()[1].width(), wide); // the badge adds width
+}
+
+TEST_F(PanelFixture, TheAgentsBadgeFollowsTheStore) {
+    SessionStore store;
+    auto sub = writeAgentsNeed(store, hooks);
+    QList<LiveSession> list(3);
+    list[0].id = QStringLiteral("a");
+    list[1].id = QStringLiteral("b");
+    list[2].id = QStringLiteral("c");
+    list[0].activity = LiveActivity::waiting;
+    list[2].activity = LiveActivity::waiting;
+    store.apply(list);
+    EXPECT_EQ(hooks.agentsNeed(), 2);
+    list[0].activity = LiveActivity::tool;
+    store.apply(list);
+    EXPECT_EQ(hooks.agentsNeed(), 1);
+    EXPECT_EQ(hooks.botsNeed(), 0);
+
+    ControlBar bar(hooks, ctx, {});
+    bar.resize(880, 38);
+    const double plain = [&] {
+        hooks.setAgentsNeed(0);
+        return bar.toggle()->segmentRects()[1].width();
+    }();
+    store.apply(list);
+    EXPECT_GT(bar.toggle()->segmentRects()[1].width(), plain);
+}
+
+TEST_F(PanelFixture, TheLiveScreenIsOnTop) {
+    PanelView view(model, nullptr, ctx, registry, hooks);
+    view.resize(880, 392);
+    const auto paintScreen = [&](PanelScreen s, QColor colour) {
+        QWidget* content = view.host(s)->content();
+        QPalette pal = content->palette();
+        pal.setColor(QPalette::Window, colour);
+        content->setPalette(pal);
+        content->setAutoFillBackground(true);
+    };
+    paintScreen(PanelScreen::workspace, Qt::red);
+    paintScreen(PanelScreen::agents, Qt::blue);
+    paintScreen(PanelScreen::bots, Qt::green);
+    const auto pixel = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view.render(&image);
+        return image.pixelColor(440, 300);
+    };
+    EXPECT_EQ(pixel(), QColor(Qt::red));
+    ctx.setScreen({PanelScreen::agents, std::nullopt});
+    EXPECT_EQ(pixel(), QColor(Qt::blue));
+    ctx.setScreen({PanelScreen::workspace, std::nullopt}); // below agents in the stack
+    EXPECT_EQ(pixel(), QColor(Qt::red));
+}
+
+// Renders the panel at 2x in both schemes; the pixels under the chosen segment are the
+// highlight's colour and the toast sits over the bottom.
+TEST_F(PanelFixture, RendersLightAndDark) {
+    ctx.setScreen({PanelScreen::agents, std::nullopt});
+    hooks.setClock(QStringLiteral("Mon 9:41"));
+    hooks.setAgentsNeed(2);
+    hooks.setSpaceHint(true);
+    ctx.setPanelOpen(true);
+    ctx.toast(QStringLiteral("Staying open"), 60);
+    for (auto pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        const ThemeName scheme = ThemeController::shared().current();
+        PanelView view(model, nullptr, ctx, registry, hooks);
+        view.resize(880, 392);
+        QImage image(QSize(880, 392) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(TokenStyle::resolved(QStringLiteral("surface"), scheme));
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
+            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(scheme == ThemeName::dark ? "panel-dark.png" : "panel-light.png"));
+        ScreenToggle* toggle = view.bar()->toggle();
+        const QRectF chosen = toggle->segmentRects()[1];
+        // A point inside the highlight capsule, left of the label.
+        const QPoint at = toggle->mapTo(&view, QPointF(chosen.left() + 4, chosen.center().y()).toPoint());
+        const QColor pixel = image.pixelColor(at * 2);
+        const QColor raised = TokenStyle::resolved(QStringLiteral("raised"), scheme);
+        EXPECT_NEAR(pixel.red(), raised.red(), 6) << int(scheme);
+        EXPECT_NEAR(pixel.green(), raised.green(), 6) << int(scheme);
+        const QRectF toastRect = view.toast()->capsuleRect(QSizeF(view.size()));
+        const QPoint inToast = (toastRect.topLeft() + QPointF(toastRect.height() / 2, toastRect.height() / 2)).toPoint();
+        EXPECT_NE(image.pixelColor(inToast * 2), TokenStyle::resolved(QStringLiteral("surface"), scheme));
+    }
+}
+
+} // namespace
