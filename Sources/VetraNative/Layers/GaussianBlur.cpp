@@ -76,22 +76,22 @@ QImage gaussianBlur(const QImage& source, double sigma, BlurEdges edges) {
 }
 
 BlurQueue::BlurQueue(const QString& name, QObject* parent) : QObject(parent) {
-    m_thread.setObjectName(name);
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
+    thread_.setObjectName(name);
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
 }
 
 BlurQueue::~BlurQueue() {
-    m_thread.quit();
-    m_thread.wait();
+    thread_.quit();
+    thread_.wait();
 }
 
 void BlurQueue::submit(std::function<QImage()> work, QObject* receiver, std::function<void(QImage)> done) {
     QPointer<QObject> target(receiver);
     QMetaObject::invokeMethod(
-        m_worker,
+        worker_,
         [this, work = std::move(work), target, done = std::move(done)]() mutable {
             QImage result = work();
             // Back to the queue's own thread; the queue drops it if it is gone by then.

@@ -32,8 +32,8 @@ public:
               BlurEdges edges = BlurEdges::Transparent);
 
 private:
-    QThread m_thread;
-    QObject* m_worker = nullptr;
+    QThread thread_;
+    QObject* worker_ = nullptr;
 };
 
 } // namespace vetra

@@ -13,12 +13,12 @@ namespace vetra {
 Layer::Layer() = default;
 
 Layer::~Layer() {
-    for (auto& r : m_animations)
+    for (auto& r : animations_)
         complete(r, false);
-    m_animations.clear();
+    animations_.clear();
     FrameClock::shared().unwatch(this);
-    for (auto& s : m_sublayers)
-        s->m_superlayer = nullptr;
+    for (auto& s : sublayers_)
+        s->superlayer_ = nullptr;
 }
 
 // ---------------------------------------------------------------- tree
@@ -26,25 +26,25 @@ Layer::~Layer() {
 void Layer::adopt(Layer* parent, const LayerPtr& layer) {
     if (!layer || layer.get() == parent) return;
 
-    if (layer->m_superlayer) layer->m_superlayer->detach(layer.get());
-    layer->m_superlayer = parent;
+    if (layer->superlayer_) layer->superlayer_->detach(layer.get());
+    layer->superlayer_ = parent;
 }
 
 void Layer::detach(Layer* sublayer) {
-    auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
                            [&](const LayerPtr& l) { return l.get() == sublayer; });
-    if (it != m_sublayers.end()) {
+    if (it != sublayers_.end()) {
         LayerPtr keep = *it; // the caller may be about to re-add it
-        m_sublayers.erase(it);
-        keep->m_superlayer = nullptr;
+        sublayers_.erase(it);
+        keep->superlayer_ = nullptr;
     }
     changed();
 }
 
-void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, qsizetype(m_sublayers.size())); }
+void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, qsizetype(sublayers_.size())); }
 
 bool Layer::isAncestorOf(const Layer* layer) const {
-    for (const Layer* l = layer; l; l = l->m_superlayer) {
+    for (const Layer* l = layer; l; l = l->superlayer_) {
         if (l == this) return true;
     }
     return false;
@@ -55,8 +55,8 @@ void Layer::insertSublayer(const LayerPtr& layer, qsizetype index) {
     if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
-    index = std::clamp<qsizetype>(index, 0, qsizetype(m_sublayers.size()));
-    m_sublayers.insert(m_sublayers.begin() + index, keep);
+    index = std::clamp<qsizetype>(index, 0, qsizetype(sublayers_.size()));
+    sublayers_.insert(sublayers_.begin() + index, keep);
     changed();
 }
 
@@ -72,23 +72,23 @@ void Layer::insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bo
     if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
-    keep->m_superlayer = nullptr;
-    auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
+    keep->superlayer_ = nullptr;
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
                            [&](const LayerPtr& l) { return l.get() == sibling; });
-    if (it == m_sublayers.end())
-        insertSublayer(keep, above ? qsizetype(m_sublayers.size()) : 0);
+    if (it == sublayers_.end())
+        insertSublayer(keep, above ? qsizetype(sublayers_.size()) : 0);
     else
-        insertSublayer(keep, (it - m_sublayers.begin()) + (above ? 1 : 0));
+        insertSublayer(keep, (it - sublayers_.begin()) + (above ? 1 : 0));
 }
 
 void Layer::removeFromSuperlayer() {
-    if (m_superlayer) m_superlayer->detach(this);
+    if (superlayer_) superlayer_->detach(this);
 }
 
 const Layer* Layer::root() const {
     const Layer* l = this;
-    while (l->m_superlayer)
-        l = l->m_superlayer;
+    while (l->superlayer_)
+        l = l->superlayer_;
     return l;
 }
 
@@ -97,12 +97,12 @@ void Layer::setMask(const LayerPtr& mask) {
     // changes (and that list may hold the only reference).
     LayerPtr keep = mask;
     if (keep) keep->removeFromSuperlayer();
-    m_mask = std::move(keep);
-    if (m_mask) m_mask->m_superlayer = nullptr;
+    mask_ = std::move(keep);
+    if (mask_) mask_->superlayer_ = nullptr;
     changed();
 }
 
-LayerHost* Layer::host() const { return root()->m_host; }
+LayerHost* Layer::host() const { return root()->host_; }
 
 void Layer::changed() {
     if (LayerHost* h = host()) h->markDirty();
@@ -110,53 +110,53 @@ void Layer::changed() {
 
 // ---------------------------------------------------------------- model values
 
-LayerValue Layer::value(const QString& keyPath) const { return KeyPath::parse(keyPath).get(m_model); }
+LayerValue Layer::value(const QString& keyPath) const { return KeyPath::parse(keyPath).get(model_); }
 
 bool Layer::setValue(const QString& keyPath, const LayerValue& value) {
-    if (!KeyPath::parse(keyPath).set(m_model, value)) return false;
+    if (!KeyPath::parse(keyPath).set(model_, value)) return false;
     changed();
     return true;
 }
 
-QRectF Layer::frame() const { return toSuperlayer(m_model, nullptr).mapRect(m_model.bounds); }
+QRectF Layer::frame() const { return toSuperlayer(model_, nullptr).mapRect(model_.bounds); }
 
 void Layer::setFrame(const QRectF& frame) {
-    const QPointF position(frame.x() + m_model.anchorPoint.x() * frame.width(),
-                           frame.y() + m_model.anchorPoint.y() * frame.height());
-    if (m_model.bounds.size() == frame.size() && m_model.position == position) return;
-    m_model.bounds.setSize(frame.size());
-    m_model.position = position;
+    const QPointF position(frame.x() + model_.anchorPoint.x() * frame.width(),
+                           frame.y() + model_.anchorPoint.y() * frame.height());
+    if (model_.bounds.size() == frame.size() && model_.position == position) return;
+    model_.bounds.setSize(frame.size());
+    model_.position = position;
     changed();
 }
 
 // ---------------------------------------------------------------- time
 
 void Layer::setSpeed(double speed) {
-    if (m_speed == speed) return;
-    m_speed = speed;
+    if (speed_ == speed) return;
+    speed_ = speed;
     changed();
 }
 
 void Layer::setTimeOffset(double offset) {
-    if (m_timeOffset == offset) return;
-    m_timeOffset = offset;
+    if (timeOffset_ == offset) return;
+    timeOffset_ = offset;
     changed();
 }
 
 void Layer::setLayerBeginTime(double t) {
-    if (m_beginTime == t) return;
-    m_beginTime = t;
+    if (beginTime_ == t) return;
+    beginTime_ = t;
     changed();
 }
 
 double Layer::localTime(double mediaTime) const {
-    const double parent = m_superlayer ? m_superlayer->localTime(mediaTime) : mediaTime;
-    return (parent - m_beginTime) * m_speed + m_timeOffset;
+    const double parent = superlayer_ ? superlayer_->localTime(mediaTime) : mediaTime;
+    return (parent - beginTime_) * speed_ + timeOffset_;
 }
 
 double Layer::mediaTime(double localTime) const {
-    const double parent = m_speed != 0 ? (localTime - m_timeOffset) / m_speed + m_beginTime : m_beginTime;
-    return m_superlayer ? m_superlayer->mediaTime(parent) : parent;
+    const double parent = speed_ != 0 ? (localTime - timeOffset_) / speed_ + beginTime_ : beginTime_;
+    return superlayer_ ? superlayer_->mediaTime(parent) : parent;
 }
 
 double Layer::convertTime(double t, const Layer* from) const {
@@ -182,36 +182,36 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
     if (copy->beginTime == 0) copy->beginTime = currentTime();
     if (auto* fade = dynamic_cast<FadeTransition*>(copy.get())) fade->before = presentation();
     if (!key.isEmpty()) {
-        auto it = std::find_if(m_animations.begin(), m_animations.end(),
+        auto it = std::find_if(animations_.begin(), animations_.end(),
                                [&](const Running& r) { return r.key == key; });
-        if (it != m_animations.end()) {
+        if (it != animations_.end()) {
             Running old = std::move(*it);
-            m_animations.erase(it);
+            animations_.erase(it);
             if (!old.finished) complete(old, false);
         }
     }
     Running r{key, copy, false, Transaction::open()};
     for (auto& g : r.transactions)
         ++g->pending;
-    m_animations.push_back(std::move(r));
+    animations_.push_back(std::move(r));
     FrameClock::shared().watch(this);
     changed();
 }
 
 void Layer::removeAnimation(const QString& key) {
-    auto it = std::find_if(m_animations.begin(), m_animations.end(),
+    auto it = std::find_if(animations_.begin(), animations_.end(),
                            [&](const Running& r) { return r.key == key; });
-    if (it == m_animations.end()) return;
+    if (it == animations_.end()) return;
     Running old = std::move(*it);
-    m_animations.erase(it);
+    animations_.erase(it);
     if (!old.finished) complete(old, false);
     changed();
 }
 
 void Layer::removeAllAnimations() {
-    if (m_animations.empty()) return;
-    auto old = std::move(m_animations);
-    m_animations.clear();
+    if (animations_.empty()) return;
+    auto old = std::move(animations_);
+    animations_.clear();
     for (auto& r : old) {
         if (!r.finished) complete(r, false);
     }
@@ -219,7 +219,7 @@ void Layer::removeAllAnimations() {
 }
 
 std::shared_ptr<const Animation> Layer::animation(const QString& key) const {
-    for (const auto& r : m_animations) {
+    for (const auto& r : animations_) {
         if (r.key == key) return r.animation;
     }
     return nullptr;
@@ -227,7 +227,7 @@ std::shared_ptr<const Animation> Layer::animation(const QString& key) const {
 
 QStringList Layer::animationKeys() const {
     QStringList keys;
-    for (const auto& r : m_animations) {
+    for (const auto& r : animations_) {
         if (!r.key.isEmpty()) keys << r.key;
     }
     return keys;
@@ -235,7 +235,7 @@ QStringList Layer::animationKeys() const {
 
 bool Layer::hasRunningAnimations(double mediaTime) const {
     const double t = localTime(mediaTime);
-    return std::any_of(m_animations.begin(), m_animations.end(),
+    return std::any_of(animations_.begin(), animations_.end(),
                        [&](const Running& r) { return !r.finished && !r.animation->isFinished(t); });
 }
 
@@ -244,13 +244,13 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     double next = std::numeric_limits<double>::infinity();
     bool running = false;
     bool ended = false;
-    for (auto it = m_animations.begin(); it != m_animations.end();) {
+    for (auto it = animations_.begin(); it != animations_.end();) {
         if (!it->finished && it->animation->isFinished(t)) {
             it->finished = true;
             ended = true;
             complete(*it, true);
             if (it->animation->removedOnCompletion) {
-                it = m_animations.erase(it);
+                it = animations_.erase(it);
                 continue;
             }
         }
@@ -278,7 +278,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
 
 std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
     const double t = localTime(mediaTime);
-    for (auto it = m_animations.rbegin(); it != m_animations.rend(); ++it) {
+    for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         const auto* fade = dynamic_cast<const FadeTransition*>(it->animation.get());
         if (!fade || !fade->before) continue;
         if (auto progress = fade->progressAt(t)) {
@@ -291,10 +291,10 @@ std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
 // ---------------------------------------------------------------- presentation
 
 LayerProperties Layer::presentation(double mediaTime) const {
-    LayerProperties p = m_model;
-    if (m_animations.empty()) return p;
+    LayerProperties p = model_;
+    if (animations_.empty()) return p;
     const double t = localTime(mediaTime);
-    for (const auto& r : m_animations)
+    for (const auto& r : animations_)
         r.animation->apply(p, t);
     return p;
 }
@@ -334,7 +334,7 @@ QTransform Layer::toSuperlayer(const LayerProperties& self, const LayerPropertie
 }
 
 QTransform Layer::toSuperlayer() const {
-    return toSuperlayer(m_model, m_superlayer ? &m_superlayer->m_model : nullptr);
+    return toSuperlayer(model_, superlayer_ ? &superlayer_->model_ : nullptr);
 }
 
 namespace {
@@ -360,15 +360,15 @@ QRectF Layer::convertRect(const QRectF& rect, const Layer* other) const {
     return m.mapRect(rect);
 }
 
-bool Layer::contains(const QPointF& point) const { return m_model.bounds.contains(point); }
+bool Layer::contains(const QPointF& point) const { return model_.bounds.contains(point); }
 
 Layer* Layer::hitTest(const QPointF& pointInSuperlayer) {
-    if (m_model.hidden) return nullptr;
+    if (model_.hidden) return nullptr;
     bool invertible = false;
     const QPointF local = toSuperlayer().inverted(&invertible).map(pointInSuperlayer);
     if (!invertible) return nullptr;
-    if (m_model.masksToBounds && !contains(local)) return nullptr;
-    for (auto it = m_sublayers.rbegin(); it != m_sublayers.rend(); ++it) {
+    if (model_.masksToBounds && !contains(local)) return nullptr;
+    for (auto it = sublayers_.rbegin(); it != sublayers_.rend(); ++it) {
         if (Layer* hit = (*it)->hitTest(local)) return hit;
     }
     return contains(local) ? this : nullptr;

@@ -18,11 +18,11 @@ public:
     ~LayerHost() override;
 
     void setRootLayer(const LayerPtr& root);
-    const LayerPtr& rootLayer() const { return m_root; }
+    const LayerPtr& rootLayer() const { return root_; }
 
-    bool isFlipped() const { return m_flipped; }
+    bool isFlipped() const { return flipped_; }
     void setFlipped(bool flipped);
-    bool rootFollowsSize() const { return m_rootFollowsSize; }
+    bool rootFollowsSize() const { return rootFollowsSize_; }
     void setRootFollowsSize(bool follows);
 
     // A widget point in the root layer's superlayer coordinates, and back.
@@ -48,10 +48,10 @@ private:
     // Also called before painting and hit testing: a hidden widget gets its resize later.
     void fitRoot() const;
 
-    LayerPtr m_root;
-    bool m_flipped = false;
-    bool m_rootFollowsSize = true;
-    bool m_dirty = false;
+    LayerPtr root_;
+    bool flipped_ = false;
+    bool rootFollowsSize_ = true;
+    bool dirty_ = false;
 };
 
 } // namespace vetra

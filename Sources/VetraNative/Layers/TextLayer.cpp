@@ -8,38 +8,38 @@
 namespace vetra {
 
 void TextLayer::setString(const QString& s) {
-    if (m_string == s) return;
-    m_string = s;
+    if (string_ == s) return;
+    string_ = s;
     changed();
 }
 
 void TextLayer::setFont(const QFont& f) {
-    if (m_font == f) return;
-    m_font = f;
+    if (font_ == f) return;
+    font_ = f;
     changed();
 }
 
 void TextLayer::setForegroundColor(const QColor& c) {
-    if (m_color == c) return;
-    m_color = c;
+    if (color_ == c) return;
+    color_ = c;
     changed();
 }
 
 void TextLayer::setAlignment(Alignment a) {
-    if (m_alignment == a) return;
-    m_alignment = a;
+    if (alignment_ == a) return;
+    alignment_ = a;
     changed();
 }
 
 void TextLayer::setWrapped(bool w) {
-    if (m_wrapped == w) return;
-    m_wrapped = w;
+    if (wrapped_ == w) return;
+    wrapped_ = w;
     changed();
 }
 
 void TextLayer::setTruncation(Truncation t) {
-    if (m_truncation == t) return;
-    m_truncation = t;
+    if (truncation_ == t) return;
+    truncation_ = t;
     changed();
 }
 
@@ -64,38 +64,38 @@ Qt::Alignment horizontal(TextLayer::Alignment a, const QString& text) {
 } // namespace
 
 QSizeF TextLayer::preferredSize(double width) const {
-    const QFontMetricsF fm(m_font);
-    if (!m_wrapped || width <= 0) {
-        QString line = m_string;
+    const QFontMetricsF fm(font_);
+    if (!wrapped_ || width <= 0) {
+        QString line = string_;
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return QSizeF(fm.horizontalAdvance(line), fm.height());
     }
     const QRectF r =
-        fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_string);
+        fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, string_);
     return QSizeF(std::min(r.width(), width), r.height());
 }
 
 void TextLayer::drawText(QPainter& p, const QRectF& box) const {
-    p.setFont(m_font);
-    p.setPen(m_color);
-    const Qt::Alignment align = horizontal(m_alignment, m_string) | Qt::AlignTop;
-    if (m_wrapped) {
-        p.drawText(box, int(align) | Qt::TextWordWrap, m_string);
+    p.setFont(font_);
+    p.setPen(color_);
+    const Qt::Alignment align = horizontal(alignment_, string_) | Qt::AlignTop;
+    if (wrapped_) {
+        p.drawText(box, int(align) | Qt::TextWordWrap, string_);
         return;
     }
-    QString line = m_string;
+    QString line = string_;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (m_truncation != Truncation::None) {
-        const Qt::TextElideMode mode = m_truncation == Truncation::Start    ? Qt::ElideLeft
-                                       : m_truncation == Truncation::Middle ? Qt::ElideMiddle
+    if (truncation_ != Truncation::None) {
+        const Qt::TextElideMode mode = truncation_ == Truncation::Start    ? Qt::ElideLeft
+                                       : truncation_ == Truncation::Middle ? Qt::ElideMiddle
                                                                             : Qt::ElideRight;
-        line = QFontMetricsF(m_font).elidedText(line, mode, box.width());
+        line = QFontMetricsF(font_).elidedText(line, mode, box.width());
     }
     p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, line);
 }
 
 void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderContext& context) const {
-    if (m_string.isEmpty() || P.bounds.isEmpty() || !m_color.isValid()) return;
+    if (string_.isEmpty() || P.bounds.isEmpty() || !color_.isValid()) return;
     const QRectF b = P.bounds;
     p.save();
     if (context.yUp) {
@@ -117,23 +117,23 @@ void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderC
     // spring, a breath) keeps its picture instead of laying the text out every frame.
     auto step = [](double v) { return std::max(0.5, std::ceil(std::abs(v) * 2 - 1e-6) / 2); };
     const double sx = step(device.m11()), sy = step(device.m22());
-    const QString key = m_string + QChar(0) + m_font.key() + QChar(0) + QString::number(m_color.rgba()) +
+    const QString key = string_ + QChar(0) + font_.key() + QChar(0) + QString::number(color_.rgba()) +
                         QChar(0) +
-                        QString::number(int(m_alignment) * 16 + int(m_truncation) * 2 + int(m_wrapped)) +
+                        QString::number(int(alignment_) * 16 + int(truncation_) * 2 + int(wrapped_)) +
                         QChar(0) + QString::number(b.width()) + 'x' + QString::number(b.height()) + '@' +
                         QString::number(sx) + 'x' + QString::number(sy);
-    if (key != m_cacheKey) {
-        m_cacheKey = key;
+    if (key != cacheKey_) {
+        cacheKey_ = key;
         const QSize px(int(std::ceil(b.width() * sx)), int(std::ceil(b.height() * sy)));
-        m_cache = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        m_cache.fill(Qt::transparent);
-        QPainter q(&m_cache);
+        cache_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        cache_.fill(Qt::transparent);
+        QPainter q(&cache_);
         q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         q.scale(sx, sy);
         drawText(q, QRectF(0, 0, b.width(), b.height()));
     }
-    const QSizeF shown(m_cache.width() / sx, m_cache.height() / sy);
-    p.drawImage(QRectF(b.topLeft(), shown), m_cache);
+    const QSizeF shown(cache_.width() / sx, cache_.height() / sy);
+    p.drawImage(QRectF(b.topLeft(), shown), cache_);
     p.restore();
 }
 

@@ -15,17 +15,17 @@ public:
 
     static std::shared_ptr<TextLayer> create() { return std::make_shared<TextLayer>(); }
 
-    QString string() const { return m_string; }
+    QString string() const { return string_; }
     void setString(const QString& s);
-    QFont font() const { return m_font; }
+    QFont font() const { return font_; }
     void setFont(const QFont& f);
-    QColor foregroundColor() const { return m_color; }
+    QColor foregroundColor() const { return color_; }
     void setForegroundColor(const QColor& c);
-    Alignment alignment() const { return m_alignment; }
+    Alignment alignment() const { return alignment_; }
     void setAlignment(Alignment a);
-    bool isWrapped() const { return m_wrapped; }
+    bool isWrapped() const { return wrapped_; }
     void setWrapped(bool w);
-    Truncation truncation() const { return m_truncation; }
+    Truncation truncation() const { return truncation_; }
     void setTruncation(Truncation t);
 
     // The size the text needs (one line, or wrapped at `width` when wrapping).
@@ -37,14 +37,14 @@ public:
 private:
     void drawText(QPainter& p, const QRectF& box) const;
 
-    QString m_string;
-    QFont m_font;
-    QColor m_color = Qt::white;
-    Alignment m_alignment = Alignment::Natural;
-    bool m_wrapped = false;
-    Truncation m_truncation = Truncation::None;
-    mutable QImage m_cache;
-    mutable QString m_cacheKey;
+    QString string_;
+    QFont font_;
+    QColor color_ = Qt::white;
+    Alignment alignment_ = Alignment::Natural;
+    bool wrapped_ = false;
+    Truncation truncation_ = Truncation::None;
+    mutable QImage cache_;
+    mutable QString cacheKey_;
 };
 
 } // namespace vetra
