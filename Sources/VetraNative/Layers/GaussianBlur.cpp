@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QPointer>
 #include <vector>
 
 namespace vetra {
@@ -75,34 +76,21 @@ QImage gaussianBlur(const QImage& source, double sigma, BlurEdges edges) {
     return out;
 }
 
-BlurQueue::BlurQueue(const QString& name, QObject* parent) : QObject(parent) {
-    thread_.setObjectName(name);
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
-}
+BlurQueue::BlurQueue(const QString& name, QObject* parent) : QObject(parent), queue_(name) {}
 
-BlurQueue::~BlurQueue() {
-    thread_.quit();
-    thread_.wait();
-}
+// Waits for the work that is running; results still on their way back are dropped.
+BlurQueue::~BlurQueue() = default;
 
 void BlurQueue::submit(std::function<QImage()> work, QObject* receiver, std::function<void(QImage)> done) {
+    // Both guards are read only on the main thread, where the queue and the receiver live.
+    QPointer<BlurQueue> self(this);
     QPointer<QObject> target(receiver);
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, work = std::move(work), target, done = std::move(done)]() mutable {
-            QImage result = work();
-            // Back to the queue's own thread; the queue drops it if it is gone by then.
-            QMetaObject::invokeMethod(
-                this,
-                [target, done = std::move(done), result = std::move(result)]() {
-                    if (target) done(result);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    queue_.async([self, target, work = std::move(work), done = std::move(done)]() mutable {
+        QImage result = work();
+        SerialQueue::onMain([self, target, done = std::move(done), result = std::move(result)] {
+            if (self && target) done(result);
+        });
+    });
 }
 
 void BlurQueue::blur(const QImage& image, double sigma, QObject* receiver, std::function<void(QImage)> done,

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QPainter>
 #include <QThread>
 
@@ -593,6 +594,25 @@ TEST(BlurQueueTest, BlursOnItsThreadAndAnswersOnTheMainThread) {
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_LT(qAlpha(result.pixel(0, 0)), 255);
     EXPECT_EQ(called, 0) << "no answer once the receiver is gone";
+}
+
+TEST(BlurQueueTest, DropsTheAnswerOnceTheQueueIsGone) {
+    QObject receiver;
+    int called = 0;
+    QSemaphore worked;
+    {
+        BlurQueue queue;
+        queue.submit(
+            [&] {
+                worked.release();
+                return QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+            },
+            &receiver, [&](QImage) { ++called; });
+        ASSERT_TRUE(worked.tryAcquire(1, 5000));
+    } // waits for the work, whose answer is then on its way to the main thread
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(called, 0);
 }
 
 } // namespace
