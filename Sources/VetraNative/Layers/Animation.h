@@ -191,15 +191,27 @@ protected:
 
 // A cross-fade from how the layer looked when the transition was added to how it looks
 // now: add it first, then change the model (contents, contents rectangle, colours, path).
-// It fades the layer's own drawing; sublayers show their current state.
+// It fades the layer's own drawing; sublayers show their current state, unless
+// `wholeTree` is set: then the layer and all its sublayers, as they were drawn when the
+// transition was added, fade into the tree as it is now (sublayers added, removed or
+// changed meanwhile included).
 class FadeTransition : public Animation {
 public:
     FadeTransition() = default;
-    explicit FadeTransition(double duration_) { duration = duration_; }
+    explicit FadeTransition(double duration_, bool wholeTree_ = false) {
+        duration = duration_;
+        wholeTree = wholeTree_;
+    }
     std::shared_ptr<Animation> clone() const override { return std::make_shared<FadeTransition>(*this); }
+
+    bool wholeTree = false;
 
     // The look being faded out (filled in by the layer when the transition is added).
     std::optional<LayerProperties> before;
+    // For a whole-tree fade: the tree's picture at that moment, covering `beforeRect` of the
+    // layer's coordinates (rows running with the coordinates: the first row is the least y).
+    QImage beforeTree;
+    QRectF beforeRect;
 
     // Progress 0...1 of the fade at a parent time, or nothing outside it.
     std::optional<double> progressAt(double parentTime) const;

@@ -33,6 +33,8 @@ public:
     double refreshRate() const;
     void setRefreshRate(double hz);
 
+    // Milliseconds between two frames while it ticks.
+    int tickInterval() const { return timer_.interval(); }
     // Frames every refresh: something moves all the time.
     bool isTicking() const { return timer_.isActive(); }
     // One frame booked for later: only discrete steps or delayed starts are pending.

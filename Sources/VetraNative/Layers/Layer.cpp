@@ -2,6 +2,7 @@
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Layers/Transaction.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ Layer::~Layer() {
     FrameClock::shared().unwatch(this);
     for (auto& s : sublayers_)
         s->superlayer_ = nullptr;
+    if (mask_) mask_->maskOwner_ = nullptr;
 }
 
 // ---------------------------------------------------------------- tree
@@ -27,6 +29,8 @@ void Layer::adopt(Layer* parent, const LayerPtr& layer) {
     if (!layer || layer.get() == parent) return;
 
     if (layer->superlayer_) layer->superlayer_->detach(layer.get());
+    // A mask that becomes a sublayer stops masking.
+    if (layer->maskOwner_) layer->maskOwner_->setMask(nullptr);
     layer->superlayer_ = parent;
 }
 
@@ -96,13 +100,28 @@ void Layer::setMask(const LayerPtr& mask) {
     // `mask` may refer into the sublayer list that taking it out of its superlayer
     // changes (and that list may hold the only reference).
     LayerPtr keep = mask;
-    if (keep) keep->removeFromSuperlayer();
+    // A layer above this one cannot mask it: time and repaints would go round in a loop.
+    if (keep == mask_ || (keep && keep->isAncestorOf(this))) return;
+    if (keep) {
+        keep->removeFromSuperlayer();
+        if (keep->maskOwner_) keep->maskOwner_->setMask(nullptr);
+    }
+    if (mask_) mask_->maskOwner_ = nullptr;
     mask_ = std::move(keep);
-    if (mask_) mask_->superlayer_ = nullptr;
+    if (mask_) {
+        mask_->superlayer_ = nullptr;
+        mask_->maskOwner_ = this;
+    }
     changed();
 }
 
-LayerHost* Layer::host() const { return root()->host_; }
+LayerHost* Layer::host() const {
+    // A mask has no superlayer: its host is its owner's.
+    const Layer* l = this;
+    while (const Layer* up = l->superlayer_ ? l->superlayer_ : l->maskOwner_)
+        l = up;
+    return l->host_;
+}
 
 void Layer::changed() {
     if (LayerHost* h = host()) h->markDirty();
@@ -135,28 +154,33 @@ void Layer::setSpeed(double speed) {
     if (speed_ == speed) return;
     speed_ = speed;
     changed();
+    FrameClock::shared().requestFrame(); // animations below may run again
 }
 
 void Layer::setTimeOffset(double offset) {
     if (timeOffset_ == offset) return;
     timeOffset_ = offset;
     changed();
+    FrameClock::shared().requestFrame(); // animations below may run again
 }
 
 void Layer::setLayerBeginTime(double t) {
     if (beginTime_ == t) return;
     beginTime_ = t;
     changed();
+    FrameClock::shared().requestFrame(); // animations below may run again
 }
 
 double Layer::localTime(double mediaTime) const {
-    const double parent = superlayer_ ? superlayer_->localTime(mediaTime) : mediaTime;
+    const Layer* up = superlayer_ ? superlayer_ : maskOwner_;
+    const double parent = up ? up->localTime(mediaTime) : mediaTime;
     return (parent - beginTime_) * speed_ + timeOffset_;
 }
 
 double Layer::mediaTime(double localTime) const {
     const double parent = speed_ != 0 ? (localTime - timeOffset_) / speed_ + beginTime_ : beginTime_;
-    return superlayer_ ? superlayer_->mediaTime(parent) : parent;
+    const Layer* up = superlayer_ ? superlayer_ : maskOwner_;
+    return up ? up->mediaTime(parent) : parent;
 }
 
 double Layer::convertTime(double t, const Layer* from) const {
@@ -180,7 +204,19 @@ void Layer::complete(Running& r, bool finished) {
 void Layer::addAnimation(const Animation& animation, const QString& key) {
     auto copy = animation.clone();
     if (copy->beginTime == 0) copy->beginTime = currentTime();
-    if (auto* fade = dynamic_cast<FadeTransition*>(copy.get())) fade->before = presentation();
+    if (auto* fade = dynamic_cast<FadeTransition*>(copy.get())) {
+        fade->before = presentation();
+        if (fade->wholeTree) {
+            // At least the sharpness of a 2x screen, whatever the host shows now.
+            const double scale = std::max(2.0, host() ? host()->devicePixelRatioF() : 1.0);
+            RenderContext context;
+            context.mediaTime = currentMediaTime();
+            context.yUp = host() ? !host()->isFlipped() : true;
+            auto picture = LayerRenderer::pictureOfTree(*this, scale, context);
+            fade->beforeTree = std::move(picture.image);
+            fade->beforeRect = picture.rect;
+        }
+    }
     if (!key.isEmpty()) {
         auto it = std::find_if(animations_.begin(), animations_.end(),
                                [&](const Running& r) { return r.key == key; });
@@ -242,6 +278,15 @@ bool Layer::hasRunningAnimations(double mediaTime) const {
 bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     const double t = localTime(mediaTime);
     double next = std::numeric_limits<double>::infinity();
+    // While the layer's time stands still (it or a layer above has speed 0) nothing it
+    // shows can change; while it is hidden nothing shows, and only the end of an animation
+    // (for its completion) needs a frame. The clock then sleeps; un-pausing or showing the
+    // layer asks for a frame again.
+    bool frozen = false, unseen = false;
+    for (const Layer* l = this; l; l = l->superlayer_ ? l->superlayer_ : l->maskOwner_) {
+        frozen = frozen || l->speed_ == 0;
+        unseen = unseen || l->model_.hidden;
+    }
     bool running = false;
     bool ended = false;
     for (auto it = animations_.begin(); it != animations_.end();) {
@@ -254,7 +299,16 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
                 continue;
             }
         }
-        if (!it->finished) {
+        if (!it->finished && (frozen || unseen)) {
+            running = true;
+            const Animation& a = *it->animation;
+            const double end = a.speed > 0 ? a.beginTime + a.activeDuration() / a.speed
+                                           : std::numeric_limits<double>::infinity();
+            if (!frozen && std::isfinite(end)) {
+                const double at = this->mediaTime(end);
+                next = std::min(next, at > mediaTime ? at : mediaTime);
+            }
+        } else if (!it->finished) {
             running = true;
             const auto change = it->animation->nextChange(t);
             if (!change) {
@@ -270,7 +324,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     }
     if (nextChange) *nextChange = next;
     // The frame being drawn shows the change; it does not ask for more frames by itself.
-    if (running || ended) {
+    if ((running || ended) && !unseen) {
         if (LayerHost* h = host()) h->markDirty(false);
     }
     return running;
@@ -282,7 +336,7 @@ std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
         const auto* fade = dynamic_cast<const FadeTransition*>(it->animation.get());
         if (!fade || !fade->before) continue;
         if (auto progress = fade->progressAt(t)) {
-            if (*progress < 1) return Fade{&*fade->before, *progress};
+            if (*progress < 1) return Fade{&*fade->before, *progress, fade};
         }
     }
     return std::nullopt;

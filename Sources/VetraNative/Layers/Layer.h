@@ -56,7 +56,10 @@ public:
     // The outermost layer of this tree.
     const Layer* root() const;
     // A layer whose alpha masks this one, in this layer's coordinates; it has no superlayer.
+    // It runs on its owner's time and its changes repaint its owner's host.
     const LayerPtr& mask() const { return mask_; }
+    // The layer this one masks, when it is a mask.
+    Layer* maskOwner() const { return maskOwner_; }
     void setMask(const LayerPtr& mask);
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
@@ -148,6 +151,7 @@ public:
     struct Fade {
         const LayerProperties* before = nullptr;
         double progress = 1;
+        const FadeTransition* transition = nullptr;
     };
     std::optional<Fade> fadeAt(double mediaTime) const;
 
@@ -204,6 +208,7 @@ private:
     void insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above);
 
     Layer* superlayer_ = nullptr;
+    Layer* maskOwner_ = nullptr;
     std::vector<LayerPtr> sublayers_;
     LayerPtr mask_;
     QString name_;

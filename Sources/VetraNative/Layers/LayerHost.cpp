@@ -47,6 +47,7 @@ void LayerHost::fitRoot() const {
 void LayerHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitRoot();
+    syncWidgets();
 }
 
 void LayerHost::setFlipped(bool flipped) {
@@ -73,7 +74,23 @@ void LayerHost::markDirty(bool requestFrame) {
 void LayerHost::presentFrame() {
     if (!dirty_) return;
     dirty_ = false;
+    syncWidgets();
     update();
+}
+
+void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
+    hosted_.push_back(layer);
+    syncWidgets();
+    markDirty();
+}
+
+void LayerHost::syncWidgets() {
+    fitRoot();
+    const double time = currentMediaTime();
+    std::erase_if(hosted_, [](const std::weak_ptr<WidgetLayer>& w) { return w.expired(); });
+    for (const auto& weak : hosted_) {
+        if (auto layer = weak.lock(); layer && layer->host() == this) layer->sync(this, flipped_, time);
+    }
 }
 
 void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraNative/Layers/Layer.h"
+#include "VetraNative/Layers/WidgetLayer.h"
 
 #include <QWidget>
 
@@ -33,6 +34,12 @@ public:
     // The whole host as a picture at `scale` pixels per point, at the current media time.
     QImage renderToImage(double scale) const;
 
+    // Shows `layer`'s widget as a child of this host, live at rest and as a picture while
+    // the tree around it moves (see WidgetLayer). The layer must be in this host's tree.
+    void hostWidget(const std::shared_ptr<WidgetLayer>& layer);
+    // Places hosted widgets for the current media time (also done on every frame drawn).
+    void syncWidgets();
+
     // Engine side: the tree changed; the next frame repaints (and, when asked, the clock
     // makes sure there is a next frame).
     void markDirty(bool requestFrame = true);
@@ -52,6 +59,7 @@ private:
     bool flipped_ = false;
     bool rootFollowsSize_ = true;
     bool dirty_ = false;
+    std::vector<std::weak_ptr<WidgetLayer>> hosted_;
 };
 
 } // namespace vetra

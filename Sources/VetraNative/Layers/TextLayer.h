@@ -27,6 +27,16 @@ public:
     void setWrapped(bool w);
     Truncation truncation() const { return truncation_; }
     void setTruncation(Truncation t);
+    // Extra space after every character, in points (may be negative).
+    double kerning() const { return kerning_; }
+    void setKerning(double kerning);
+    // The distance from one line to the next, in points; 0 is the font's own. A single
+    // line sits centred in a box of this height.
+    double lineHeight() const { return lineHeight_; }
+    void setLineHeight(double height);
+    // Every digit takes the width of the widest, so counting numbers do not jitter.
+    bool tabularDigits() const { return tabularDigits_; }
+    void setTabularDigits(bool tabular);
 
     // The size the text needs (one line, or wrapped at `width` when wrapping).
     QSizeF preferredSize(double width = 0) const;
@@ -36,6 +46,11 @@ public:
 
 private:
     void drawText(QPainter& p, const QRectF& box) const;
+    QFont spacedFont() const;
+    double lineAdvance() const;
+    // The width of one line as drawn (digits in cells when tabular).
+    double lineWidth(const QString& line) const;
+    void drawLine(QPainter& p, const QString& line, double x, double top) const;
 
     QString string_;
     QFont font_;
@@ -43,6 +58,9 @@ private:
     Alignment alignment_ = Alignment::Natural;
     bool wrapped_ = false;
     Truncation truncation_ = Truncation::None;
+    double kerning_ = 0;
+    double lineHeight_ = 0;
+    bool tabularDigits_ = false;
     mutable QImage cache_;
     mutable QString cacheKey_;
 };
