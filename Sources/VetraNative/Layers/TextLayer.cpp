@@ -162,7 +162,10 @@ QSizeF TextLayer::preferredSize(double width) const {
     }
     double widest = 0;
     int lines = 0;
-    QTextLayout layout(string_, f);
+    // A line break in the text always starts a new line.
+    QString text = string_;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, f);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -187,7 +190,9 @@ void TextLayer::drawText(QPainter& p, const QRectF& box) const {
     };
     if (wrapped_) {
         // Lines one line height apart, each placed by the alignment.
-        QTextLayout layout(string_, spacedFont());
+        QString text = string_;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, spacedFont());
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
@@ -195,9 +200,11 @@ void TextLayer::drawText(QPainter& p, const QRectF& box) const {
         double top = box.top();
         for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
             l.setLineWidth(box.width());
-            const QString text = string_.mid(l.textStart(), l.textLength()).trimmed();
-            const double w = align & Qt::AlignJustify ? 0 : lineWidth(text);
-            drawLine(p, text, placed(w), top);
+            QString line = text.mid(l.textStart(), l.textLength());
+            line.remove(QChar::LineSeparator);
+            line = line.trimmed();
+            const double w = align & Qt::AlignJustify ? 0 : lineWidth(line);
+            drawLine(p, line, placed(w), top);
             top += lineAdvance();
         }
         layout.endLayout();
