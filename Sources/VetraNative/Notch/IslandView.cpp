@@ -36,6 +36,10 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent) : LayerHost
     spring_ = ShapeSpring::resting(geometry_.pill, nowMs());
     setMouseTracking(true);
     setAcceptDrops(true);
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setTimerType(Qt::PreciseTimer);
+    holdTimer_.setInterval(900);
+    connect(&holdTimer_, &QTimer::timeout, this, &IslandView::finishHold);
     buildLayers();
     apply(geometry_.pill, IslandLook::look(geometry_.pill, geometry_, false, 0));
 }
@@ -82,6 +86,12 @@ void IslandView::buildLayers() {
     clockLayer_->setAlignment(TextLayer::Alignment::Center);
     clockLayer_->setTabularDigits(true);
     petsLayer_->addSublayer(clockLayer_);
+
+    chipTitle_ = TextLayer::create();
+    chipSub_ = TextLayer::create();
+    chipSub_->setWrapped(true);
+    chipLayer_->addSublayer(chipTitle_);
+    chipLayer_->addSublayer(chipSub_);
 
     rim_ = Layer::create();
     rim_->setName("rim");
@@ -560,10 +570,24 @@ void IslandView::leaveEvent(QEvent* event) {
     LayerHost::leaveEvent(event);
 }
 
+void IslandView::mousePressEvent(QMouseEvent* event) {
+    // Approving may need a hold: the press starts it, the release before it ends stops it.
+    if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
+    LayerHost::mousePressEvent(event);
+}
+
 void IslandView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && hoverTarget(event->position()) == IslandHover::of(IslandHover::Kind::panel) &&
-        onPillClick)
-        onPillClick();
+    if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
+    if (isHolding()) {
+        cancelHold();
+        return;
+    }
+    if (const auto yes = answer(event->position()); yes && !(*yes && holding_)) {
+        endAsk();
+        if (onAnswer) onAnswer(*yes);
+        return;
+    }
+    if (hoverTarget(event->position()) == IslandHover::of(IslandHover::Kind::panel) && onPillClick) onPillClick();
     LayerHost::mouseReleaseEvent(event);
 }
 

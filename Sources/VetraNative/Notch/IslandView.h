@@ -13,11 +13,13 @@
 #include "VetraNative/Notch/IslandParts.h"
 #include "VetraNative/Notch/NoticeGlow.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <QImage>
 #include <QList>
+#include <QTimer>
 
 namespace vetra {
 
@@ -57,6 +59,22 @@ public:
         int shelf = 0;
     };
 
+    // One peek shown in the chip below the pill: a notice, or an ask card with answers.
+    struct PeekLine {
+        QString title;
+        QString sub;
+        int lines = 2;
+        QString color;
+        bool ask = false;
+        QString yes;
+        QString no;
+        NoticeGlow::Tone tone;
+        bool hold = false;
+        std::optional<QString> symbol;
+        QImage image;
+        std::optional<QString> more;
+    };
+
     explicit IslandView(const NotchMetrics& metrics, QWidget* parent = nullptr);
     ~IslandView() override;
 
@@ -67,6 +85,25 @@ public:
     std::function<void(IslandMode)> onMode;
     std::function<void()> onFileDrag;
     std::function<bool(const QList<QUrl>&)> onFileDrop;
+    std::function<void(bool)> onAnswer;
+    std::function<void()> onMore;
+
+    // ---- peek chip and ask card
+    // Lays the chip out for a line and resizes the peek shape (morphing when it shows).
+    void setPeek(const PeekLine& line);
+    // Withdraws an ask card's answer row.
+    void endAsk();
+    // Over approve (true), deny (false) or neither, for a point of the view (widget
+    // coordinates), while an answer row is up in peek mode.
+    std::optional<bool> answer(const QPointF& widgetPoint) const;
+    void beginHold();
+    void cancelHold();
+    bool isAsking() const { return asking_; }
+    bool isHolding() const { return holdTimer_.isActive(); }
+    // The width of an answer button for a word.
+    static double askWidth(const QString& word);
+    // A white symbol from the bundled icon table, drawn in a square of side `box` at 2x.
+    static QImage symbolImage(const QString& name, double box);
 
     // ---- hosting
     // The panel: shown on the panel rectangle, live while the island rests open and as a
@@ -121,10 +158,15 @@ public:
     const LayerPtr& panelGround() const { return panelGround_; }
     const std::shared_ptr<WidgetLayer>& contentLayer() const { return contentLayer_; }
     NoticeGlow::Glow& glow() { return glow_; }
+    // The answer row's deny, third and approve buttons (null before the first ask) and the
+    // approve button's label.
+    std::array<LayerPtr, 3> answerButtons() const { return {noLayer_, moreLayer_, yesLayer_}; }
+    std::shared_ptr<TextLayer> approveLabel() const { return yesText_; }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -148,6 +190,12 @@ private:
     std::optional<double> morphTime(double at) const;
     bool reduceMotion() const;
     static double nowMs();
+    void layoutAsk(bool ask, bool hold, double left, double top, double yesW, double noW, const QString& yes,
+                   const QString& no, const std::optional<QString>& more);
+    void finishHold();
+    void popLead();
+    // A frame given by its distance from the view's top edge.
+    QRectF fromTop(double x, double top, double width, double height) const;
     static QColor panelGroundColor();
 
     NotchMetrics metrics_;
@@ -180,6 +228,11 @@ private:
     LayerPtr root_, clip_, stageRoot_, blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_, rim_,
         flashLayer_, maskLayer_;
     std::shared_ptr<TextLayer> clockLayer_;
+    std::shared_ptr<TextLayer> chipTitle_, chipSub_, yesText_, noText_, moreText_;
+    LayerPtr leadIcon_, yesLayer_, noLayer_, moreLayer_, holdFill_;
+    double widthFloor_ = 0, heightFloor_ = 0;
+    bool asking_ = false, holding_ = false;
+    QTimer holdTimer_;
     std::shared_ptr<WidgetLayer> contentLayer_;
 };
 
