@@ -189,7 +189,11 @@ void IslandView::apply(const Shape& shape, const Look& look) {
 // ---------------------------------------------------------------- hosting
 
 void IslandView::setContent(QWidget* view) {
-    if (QWidget* old = contentLayer_->widget(); old && old != view) old->hide();
+    // The island keeps the panel as its child; a replaced one is handed back, unparented.
+    if (QWidget* old = contentLayer_->widget(); old && old != view) {
+        old->hide();
+        old->setParent(nullptr);
+    }
     const Shape& panel = geometry_.panel;
     contentLayer_->setFrame({panel.left, geometry_.height - panel.height, panel.width(), panel.height});
     contentLayer_->setWidget(view);

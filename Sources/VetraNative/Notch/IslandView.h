@@ -107,7 +107,8 @@ public:
 
     // ---- hosting
     // The panel: shown on the panel rectangle, live while the island rests open and as a
-    // picture inside the morph.
+    // picture inside the morph. The view takes it as a child widget (and so deletes it with
+    // itself); a panel replaced by another, or by none, is handed back without a parent.
     void setContent(QWidget* view);
     QWidget* content() const { return contentLayer_->widget(); }
     // The wing's mascot and music bars, supplied by their component.

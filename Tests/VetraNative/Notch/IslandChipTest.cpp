@@ -104,6 +104,28 @@ TEST_F(IslandChipTest, AnswerRowReadsDenyMoreApproveAndHitsWithItsMargins) {
     EXPECT_EQ(view->answer(middle(yes)), std::nullopt) << "only in peek";
 }
 
+TEST_F(IslandChipTest, AskCardShowsItsButtonsBelowThePill) {
+    view->setPeek(ask(false));
+    view->to(IslandMode::peek, true);
+    const QImage shot = view->renderToImage(2);
+    // Just inside the button's left end, clear of its word.
+    auto colourAt = [&](const LayerPtr& layer) {
+        const QPointF p = middle(layer) - QPointF(layer->frame().width() / 2 - 5, 0);
+        return shot.pixelColor(int(p.x() * 2), int(p.y() * 2));
+    };
+    const auto [no, more, yes] = view->answerButtons();
+    const QColor approve = colourAt(yes), deny = colourAt(no);
+    EXPECT_GT(approve.lightness(), 200) << "approve is a white button";
+    EXPECT_LT(deny.lightness(), 80) << "deny is a faint one on the black chip";
+    EXPECT_EQ(deny.alpha(), 255);
+    EXPECT_TRUE(more->hidden());
+    // Both sit inside the peek shape, under the pill's row.
+    const Shape peek = view->geometry().peek;
+    EXPECT_GE(no->frame().left(), peek.left);
+    EXPECT_LE(yes->frame().right(), peek.right);
+    EXPECT_GT(view->height() - no->frame().bottom(), NotchLayout::pillHeight());
+}
+
 TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
     std::vector<bool> answers;
     view->onAnswer = [&](bool yes) { answers.push_back(yes); };

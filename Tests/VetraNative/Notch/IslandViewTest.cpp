@@ -1,5 +1,6 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -129,6 +130,62 @@ TEST_F(IslandViewTest, MorphPlaysTheMotionPlanOpenAndClosed) {
         EXPECT_EQ(std::get<QRectF>(view->maskLayer()->presentationValue("bounds")).size(),
                   QSizeF(goal.width(), goal.height));
     }
+}
+
+TEST_F(IslandViewTest, ReducedMotionJumpsTheOutlineAndCrossFadesTheLook) {
+    auto& theme = ThemeController::shared();
+    const auto kept = theme.reduceMotionSetting;
+    theme.reduceMotionSetting = [] { return true; };
+    if (!theme.reduceMotion()) {
+        theme.reduceMotionSetting = kept;
+        GTEST_SKIP() << "the desktop's own switch decides here";
+    }
+    view->to(IslandMode::expanded, false);
+    const auto bounds = std::get<QRectF>(view->maskLayer()->presentationValue("bounds"));
+    EXPECT_EQ(bounds.size(), QSizeF(880, 392)) << "the outline is at the panel at once";
+    now += 0.08;
+    EXPECT_NEAR(presented(view->panelGround(), "opacity"), 0.5, 0.01) << "half way through 160 ms";
+    land();
+    EXPECT_DOUBLE_EQ(presented(view->panelGround(), "opacity"), 1);
+    theme.reduceMotionSetting = kept;
+}
+
+// Stand-ins for the mascot components: solid layers, so their places show in a render.
+struct SolidMascot : IslandMascot {
+    LayerPtr solid = Layer::create();
+    SolidMascot() { solid->setBackgroundColor(Qt::red); }
+    LayerPtr layer() const override { return solid; }
+    void show(Mood, bool) override {}
+};
+struct SolidBars : IslandMusicBars {
+    LayerPtr solid = Layer::create();
+    bool running = false;
+    SolidBars() { solid->setBackgroundColor(Qt::green); }
+    LayerPtr layer() const override { return solid; }
+    void setRunning(bool r) override { running = r; }
+};
+
+TEST_F(IslandViewTest, WingItemsSitWhereTheLayoutPutsThem) {
+    auto mascot = std::make_shared<SolidMascot>();
+    auto bars = std::make_shared<SolidBars>();
+    view->setMascot(mascot);
+    view->setMusicBars(bars);
+    view->setMusic(true, {});
+    EXPECT_TRUE(bars->running);
+    const double wing = NotchLayout::wingNeed(view->placement(), true, false, std::nullopt);
+    const PillSlots wide =
+        NotchLayout::wideSlots(metrics, view->width(), wing, view->placement(), true, false, false, 0);
+    const double cell = NotchLayout::vetraCell(24);
+    const QImage shot = view->renderToImage(2);
+    // Mascot cell: x from the slots, centred on the pill's middle row (y measured down).
+    const double mascotX = wide.vetraX + (34 - cell) / 2 + cell / 2;
+    EXPECT_EQ(pixel(shot, mascotX, 12).red(), 255);
+    EXPECT_EQ(pixel(shot, mascotX, 12).green(), 0);
+    // Bars: 25 by 16 at the slots' x, centred in the pill.
+    EXPECT_EQ(pixel(shot, wide.vizX + 12.5, 12).green(), 255);
+    EXPECT_EQ(pixel(shot, wide.vizX + 12.5, 12).red(), 0);
+    view->to(IslandMode::expanded, true);
+    EXPECT_FALSE(bars->running) << "the bars rest while the panel is open";
 }
 
 TEST_F(IslandViewTest, ReplacedMorphStillCompletesOnceAndOnlyTheLastSettles) {
