@@ -85,12 +85,17 @@ void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
 }
 
 void LayerHost::syncWidgets() {
+    // Placing or drawing a widget can deliver events that ask for a sync again.
+    if (syncing_) return;
+    syncing_ = true;
     fitRoot();
     const double time = currentMediaTime();
     std::erase_if(hosted_, [](const std::weak_ptr<WidgetLayer>& w) { return w.expired(); });
-    for (const auto& weak : hosted_) {
+    const auto hosted = hosted_;
+    for (const auto& weak : hosted) {
         if (auto layer = weak.lock(); layer && layer->host() == this) layer->sync(this, flipped_, time);
     }
+    syncing_ = false;
 }
 
 void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {

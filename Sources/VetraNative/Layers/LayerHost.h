@@ -60,6 +60,7 @@ private:
     bool rootFollowsSize_ = true;
     bool dirty_ = false;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;
+    bool syncing_ = false;
 };
 
 } // namespace vetra

@@ -154,8 +154,10 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
     const bool picture = moving || opacity < 1 || !plain;
     if (picture) {
         if (!showsPicture_) {
-            refreshPicture();
+            // Marked first: drawing the widget delivers its pending resize events, which
+            // may sync the host again.
             showsPicture_ = true;
+            refreshPicture();
         }
         widget_->hide();
         return;

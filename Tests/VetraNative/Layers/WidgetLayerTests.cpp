@@ -82,5 +82,32 @@ TEST_F(WidgetLayerTest, WhileTheTreeMovesAPictureTakesTheFadeAndTheMask) {
     EXPECT_FALSE(widget.isVisible());
 }
 
+// A host never shown still has its resize to deliver: drawing the widget's picture
+// delivers it, which syncs the host again in the middle of the sync.
+TEST(WidgetLayerHostTest, APictureTakenInsideAHostNotYetShownSyncsOnce) {
+    double now = 50;
+    FrameClock::shared().setTimeSource([&] { return now; });
+    {
+        LayerHost host;
+        host.resize(120, 80);
+        auto root = Layer::create();
+        auto panel = WidgetLayer::create();
+        panel->setFrame({10, 10, 60, 40});
+        root->addSublayer(panel);
+        host.setRootLayer(root);
+        QWidget widget;
+        panel->setWidget(&widget);
+        host.hostWidget(panel);
+        root->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.5), "fade");
+        now += 0.1;
+        FrameClock::shared().tick();
+        EXPECT_TRUE(panel->showsPicture());
+        panel->setWidget(nullptr);
+        widget.setParent(nullptr);
+    }
+    FrameClock::shared().flush();
+    FrameClock::shared().setTimeSource({});
+}
+
 } // namespace
 } // namespace vetra::test
