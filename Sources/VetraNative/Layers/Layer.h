@@ -178,6 +178,8 @@ public:
     // Draws what the layer kind adds over the background and contents (shapes, gradients,
     // text) in layer coordinates, with the presentation values.
     virtual void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const;
+    // True when what drawContent draws lies on the path alone, not across the bounds.
+    virtual bool drawsOnlyItsPath() const { return false; }
 
     // Pictures the renderer keeps between frames (owned by the layer, used by the renderer).
     std::shared_ptr<LayerRenderCache>& renderCache() const { return renderCache_; }

@@ -183,9 +183,12 @@ void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ct
 
 // Where a layer's own drawing can reach, in its coordinates: its bounds, and a path,
 // which a shape layer draws wherever it lies (shape layers and masks are often given
-// only a path).
-QRectF ownExtent(const LayerProperties& P) {
-    QRectF extent = P.bounds;
+// only a path). A shape layer with nothing else to draw reaches only as far as its path,
+// however large its bounds (a glow's outline in a layer the size of the view).
+QRectF ownExtent(const Layer& layer, const LayerProperties& P) {
+    const bool boundsDrawn = (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) ||
+                             !P.contents.isNull() || P.borderWidth > 0;
+    QRectF extent = layer.drawsOnlyItsPath() && !boundsDrawn ? QRectF() : P.bounds;
     if (!P.path.isEmpty()) {
         const double w = std::max(P.lineWidth, 0.0) * std::max(P.miterLimit, 1.0) / 2 + 1;
         extent |= P.path.controlPointRect().adjusted(-w, -w, w, w);
@@ -195,7 +198,7 @@ QRectF ownExtent(const LayerProperties& P) {
 
 // Where a layer's tree can draw, in its coordinates: its own drawing and its sublayers.
 QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
-    QRectF extent = ownExtent(P);
+    QRectF extent = ownExtent(layer, P);
     if (!P.masksToBounds) {
         for (const auto& sub : layer.sublayers()) {
             const LayerProperties S = sub->presentation(time);
@@ -227,7 +230,7 @@ void mixPictures(QImage& now, const QImage& old, double progress) {
 // that two opaque looks stay opaque all the way through.
 void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& before, const LayerProperties& P,
                    double progress, const QTransform& space, double opacity, const Ctx& ctx) {
-    const QRectF device = space.mapRect(ownExtent(P).united(ownExtent(before))).intersected(ctx.area);
+    const QRectF device = space.mapRect(ownExtent(layer, P).united(ownExtent(layer, before))).intersected(ctx.area);
     if (device.isEmpty()) return;
     Offscreen off(device, ctx);
     if (off.isNull()) return;
@@ -422,7 +425,9 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
         maskProps = mask->presentation(ctx.rc.mediaTime);
         const QRectF maskFrame =
             Layer::toSuperlayer(maskProps, nullptr).mapRect(treeExtent(*mask, maskProps, ctx.rc.mediaTime));
-        region = P.masksToBounds ? region.intersected(maskFrame) : maskFrame;
+        // Only where the layer draws and the mask lets it through: a mask as large as the
+        // view over a thin outline costs the outline's size, not the view's.
+        region = (P.masksToBounds ? region : treeExtent(layer, P, ctx.rc.mediaTime)).intersected(maskFrame);
     }
     const QRectF device = space.mapRect(region).intersected(ctx.area);
     if (device.isEmpty()) return;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <QBitmap>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace vetra {
@@ -21,7 +22,8 @@ void WidgetLayer::setWidget(QWidget* widget) {
 
 void WidgetLayer::refreshPicture() {
     if (!widget_) return;
-    const double scale = std::max(2.0, widget_->devicePixelRatioF());
+    // At the screen's own resolution: the picture only shows while it moves and fades.
+    const double scale = widget_->devicePixelRatioF();
     QPixmap shot(widget_->size() * scale);
     shot.setDevicePixelRatio(scale);
     shot.fill(Qt::transparent);
@@ -83,8 +85,43 @@ std::optional<QRegion> WidgetLayer::clipRegion(QWidget* host, bool flipped, doub
         }
     }
     if (key == clipKey_) return clip_;
-    // Each clip drawn into a picture of the host at one pixel per point; the region is
-    // where the clips together leave the widget visible.
+    // Clips that are outlines (clipping bounds, a plain mask layer with rounded corners, a
+    // shape layer's path) meet as paths: cheap enough for every landing of a morph.
+    {
+        QPainterPath visible;
+        visible.addRect(QRectF(QPointF(0, 0), QSizeF(host->size())));
+        bool outlines = true;
+        for (const Layer* l : clippers) {
+            const LayerProperties P = l->presentation(time);
+            const QTransform toHost = toHostLayerSpace(l, time) * hostFlip(host, flipped);
+            if (P.masksToBounds)
+                visible = visible.intersected(toHost.map(
+                    LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners)));
+            const Layer* mask = l->mask().get();
+            if (!mask) continue;
+            const LayerProperties M = mask->presentation(time);
+            if (!mask->sublayers().empty() || !M.contents.isNull() || M.opacity < 1 || M.hidden) {
+                outlines = false;
+                break;
+            }
+            const QTransform maskToHost = Layer::toSuperlayer(M, nullptr) * toHost;
+            if (mask->drawsOnlyItsPath()) {
+                visible = visible.intersected(maskToHost.map(M.path));
+            } else if (M.backgroundColor.isValid() && M.backgroundColor.alpha() == 255) {
+                visible = visible.intersected(maskToHost.map(
+                    LayerRenderer::roundedRect(M.bounds, M.cornerRadius, M.maskedCorners, M.continuousCorners)));
+            } else {
+                outlines = false;
+                break;
+            }
+        }
+        if (outlines) {
+            clipKey_ = key;
+            return QRegion(visible.toFillPolygon().toPolygon());
+        }
+    }
+    // Any other clip is drawn into a picture of the host at one pixel per point; the
+    // region is where the clips together leave the widget visible.
     QImage all(host->size(), QImage::Format_ARGB32_Premultiplied);
     all.fill(Qt::white);
     for (const Layer* l : clippers) {
