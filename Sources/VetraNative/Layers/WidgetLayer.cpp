@@ -184,13 +184,14 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
         }
         return;
     }
-    // The frame on the host, rounded to whole points as widgets are placed.
-    const QRectF inHost = (toHostLayerSpace(this, time) * hostFlip(host, flipped)).mapRect(presentation(time).bounds);
-    const QRect geometry = inHost.toRect();
-    if (widget_->geometry() != geometry) widget_->setGeometry(geometry);
+    const LayerProperties own = presentation(time);
     const bool picture = moving || opacity < 1 || !plain;
     if (picture) {
+        // The widget keeps its own size while its picture moves: resizing it on every frame
+        // of a scaling morph would lay it out again each time.
         if (!showsPicture_) {
+            const QSize natural = own.bounds.size().toSize();
+            if (widget_->size() != natural) widget_->resize(natural);
             // Marked first: drawing the widget delivers its pending resize events, which
             // may sync the host again.
             showsPicture_ = true;
@@ -204,6 +205,9 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
         picture_ = QImage();
         changed();
     }
+    // The frame on the host, rounded to whole points as widgets are placed.
+    const QRect geometry = (toHostLayerSpace(this, time) * hostFlip(host, flipped)).mapRect(own.bounds).toRect();
+    if (widget_->geometry() != geometry) widget_->setGeometry(geometry);
     clip_ = clipRegion(host, flipped, time);
     if (clip_) {
         widget_->setMask(clip_->translated(-geometry.topLeft()));
