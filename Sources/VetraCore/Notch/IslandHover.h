@@ -1,6 +1,9 @@
 #pragma once
 
+#include "VetraCore/Notch/NotchLayout.h"
+
 #include <optional>
+#include <QList>
 #include <QString>
 
 namespace vetra {
@@ -17,6 +20,8 @@ struct WingIcon {
     bool operator==(const WingIcon&) const = default;
 };
 
+struct WingIconSpan;
+
 // The part of the island under the pointer; no part is an absent optional.
 struct IslandHover {
     enum class Kind { icon, music, panel, shelf, bubble };
@@ -26,6 +31,19 @@ struct IslandHover {
     static IslandHover over(const WingIcon& i) { return {Kind::icon, i}; }
     static IslandHover of(Kind k) { return {k, {}}; }
     bool operator==(const IslandHover&) const = default;
+
+    // What a point (x along the island, y down from its top edge) is over: nothing outside
+    // the rest shape (left and top edges inside, right and bottom outside), else `target`.
+    // The bubble is never answered here: the island tests it first.
+    static std::optional<IslandHover> at(double x, double y, const Shape& rest, const Shape& pill,
+                                         const std::optional<Span>& musicZone, bool musicPeek,
+                                         const std::optional<Span>& shelfZone, bool shelfPeek,
+                                         const QList<WingIconSpan>& icons, const std::optional<WingIcon>& iconPeek);
+    // The same without the bounds test. Only the pill's height is read: y at or above it is
+    // the pill row.
+    static IslandHover target(double x, double y, const Shape& pill, const std::optional<Span>& musicZone,
+                              bool musicPeek, const std::optional<Span>& shelfZone, bool shelfPeek,
+                              const QList<WingIconSpan>& icons, const std::optional<WingIcon>& iconPeek);
 };
 
 } // namespace vetra

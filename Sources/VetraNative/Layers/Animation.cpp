@@ -90,15 +90,15 @@ LayerValue zeroLike(const LayerValue& v) {
 } // namespace
 
 void PropertyAnimation::apply(LayerProperties& p, double parentTime, double inherited) const {
-    if (!m_keyPath.isValid()) return;
+    if (!keyPath_.isValid()) return;
     const double d = simpleDuration(inherited);
     const auto t = passTime(parentTime, inherited);
     if (!t) return;
-    const LayerValue below = m_keyPath.get(p);
+    const LayerValue below = keyPath_.get(p);
     LayerValue v = valueAt(*t, d, additive ? LayerValue() : below);
     if (layervalue::isEmpty(v)) return;
     if (additive) v = layervalue::add(below, v);
-    m_keyPath.set(p, v);
+    keyPath_.set(p, v);
 }
 
 BasicAnimation::BasicAnimation(const QString& keyPath, LayerValue from, LayerValue to, double duration_)
@@ -220,10 +220,10 @@ double SpringAnimation::springProgress(double t) const {
 
 double SpringAnimation::settlingDuration() const {
     const std::array<double, 4> params{mass, stiffness, damping, initialVelocity};
-    if (params == m_settledFor) return m_settled;
-    m_settledFor = params;
-    m_settled = computeSettlingDuration();
-    return m_settled;
+    if (params == settledFor_) return settled_;
+    settledFor_ = params;
+    settled_ = computeSettlingDuration();
+    return settled_;
 }
 
 double SpringAnimation::computeSettlingDuration() const {

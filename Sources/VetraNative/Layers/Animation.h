@@ -86,22 +86,22 @@ protected:
 // value over the value below (model and earlier animations) instead of replacing it.
 class PropertyAnimation : public Animation {
 public:
-    const QString& keyPath() const { return m_keyPath.text; }
-    const KeyPath& parsedKeyPath() const { return m_keyPath; }
-    void setKeyPath(const QString& keyPath) { m_keyPath = KeyPath::parse(keyPath); }
+    const QString& keyPath() const { return keyPath_.text; }
+    const KeyPath& parsedKeyPath() const { return keyPath_; }
+    void setKeyPath(const QString& keyPath) { keyPath_ = KeyPath::parse(keyPath); }
 
     bool additive = false;
 
     void apply(LayerProperties& p, double parentTime, double inherited = 0) const override;
 
 protected:
-    explicit PropertyAnimation(const QString& keyPath) : m_keyPath(KeyPath::parse(keyPath)) {}
+    explicit PropertyAnimation(const QString& keyPath) : keyPath_(KeyPath::parse(keyPath)) {}
     PropertyAnimation(const PropertyAnimation&) = default;
     // The animated value at a time within one pass of length d, given the value below.
     virtual LayerValue valueAt(double t, double d, const LayerValue& below) const = 0;
 
 private:
-    KeyPath m_keyPath;
+    KeyPath keyPath_;
 };
 
 // From one value to another. Missing ends come from the value below: to only runs from
@@ -150,8 +150,8 @@ protected:
 
 private:
     double computeSettlingDuration() const;
-    mutable std::array<double, 4> m_settledFor{-1, -1, -1, -1};
-    mutable double m_settled = 0;
+    mutable std::array<double, 4> settledFor_{-1, -1, -1, -1};
+    mutable double settled_ = 0;
 };
 
 // Through a list of values. keyTimes (fractions of one pass, ascending) give when each
@@ -191,15 +191,27 @@ protected:
 
 // A cross-fade from how the layer looked when the transition was added to how it looks
 // now: add it first, then change the model (contents, contents rectangle, colours, path).
-// It fades the layer's own drawing; sublayers show their current state.
+// It fades the layer's own drawing; sublayers show their current state, unless
+// `wholeTree` is set: then the layer and all its sublayers, as they were drawn when the
+// transition was added, fade into the tree as it is now (sublayers added, removed or
+// changed meanwhile included).
 class FadeTransition : public Animation {
 public:
     FadeTransition() = default;
-    explicit FadeTransition(double duration_) { duration = duration_; }
+    explicit FadeTransition(double duration_, bool wholeTree_ = false) {
+        duration = duration_;
+        wholeTree = wholeTree_;
+    }
     std::shared_ptr<Animation> clone() const override { return std::make_shared<FadeTransition>(*this); }
+
+    bool wholeTree = false;
 
     // The look being faded out (filled in by the layer when the transition is added).
     std::optional<LayerProperties> before;
+    // For a whole-tree fade: the tree's picture at that moment, covering `beforeRect` of the
+    // layer's coordinates (rows running with the coordinates: the first row is the least y).
+    QImage beforeTree;
+    QRectF beforeRect;
 
     // Progress 0...1 of the fade at a parent time, or nothing outside it.
     std::optional<double> progressAt(double parentTime) const;

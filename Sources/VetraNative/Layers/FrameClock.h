@@ -33,12 +33,14 @@ public:
     double refreshRate() const;
     void setRefreshRate(double hz);
 
+    // Milliseconds between two frames while it ticks.
+    int tickInterval() const { return timer_.interval(); }
     // Frames every refresh: something moves all the time.
-    bool isTicking() const { return m_timer.isActive(); }
+    bool isTicking() const { return timer_.isActive(); }
     // One frame booked for later: only discrete steps or delayed starts are pending.
-    bool isScheduled() const { return m_wake.isActive(); }
+    bool isScheduled() const { return wake_.isActive(); }
     // Seconds until that booked frame (from the last tick), or a negative number.
-    double scheduledIn() const { return m_wake.isActive() ? m_scheduledIn : -1; }
+    double scheduledIn() const { return wake_.isActive() ? scheduledIn_ : -1; }
     // One frame now (the timer calls it; tests call it after stepping time).
     void tick();
     // Runs completions waiting to run.
@@ -60,16 +62,16 @@ private:
     FrameClock();
     void ensureTicking();
 
-    std::function<double()> m_source;
-    double m_refreshRate = 0;
-    QTimer m_timer;
-    QTimer m_wake;
-    double m_scheduledIn = -1;
-    QSet<Layer*> m_watched;
-    QSet<LayerHost*> m_hosts;
-    std::vector<std::function<void()>> m_posted;
-    bool m_flushQueued = false;
-    bool m_frameRequested = false;
+    std::function<double()> source_;
+    double refreshRate_ = 0;
+    QTimer timer_;
+    QTimer wake_;
+    double scheduledIn_ = -1;
+    QSet<Layer*> watched_;
+    QSet<LayerHost*> hosts_;
+    std::vector<std::function<void()>> posted_;
+    bool flushQueued_ = false;
+    bool frameRequested_ = false;
 };
 
 // The current media time (FrameClock::shared().now()).

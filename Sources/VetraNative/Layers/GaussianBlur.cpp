@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QPointer>
 #include <vector>
 
 namespace vetra {
@@ -75,34 +76,21 @@ QImage gaussianBlur(const QImage& source, double sigma, BlurEdges edges) {
     return out;
 }
 
-BlurQueue::BlurQueue(const QString& name, QObject* parent) : QObject(parent) {
-    m_thread.setObjectName(name);
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
-}
+BlurQueue::BlurQueue(const QString& name, QObject* parent) : QObject(parent), queue_(name) {}
 
-BlurQueue::~BlurQueue() {
-    m_thread.quit();
-    m_thread.wait();
-}
+// Waits for the work that is running; results still on their way back are dropped.
+BlurQueue::~BlurQueue() = default;
 
 void BlurQueue::submit(std::function<QImage()> work, QObject* receiver, std::function<void(QImage)> done) {
+    // Both guards are read only on the main thread, where the queue and the receiver live.
+    QPointer<BlurQueue> self(this);
     QPointer<QObject> target(receiver);
-    QMetaObject::invokeMethod(
-        m_worker,
-        [this, work = std::move(work), target, done = std::move(done)]() mutable {
-            QImage result = work();
-            // Back to the queue's own thread; the queue drops it if it is gone by then.
-            QMetaObject::invokeMethod(
-                this,
-                [target, done = std::move(done), result = std::move(result)]() {
-                    if (target) done(result);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    queue_.async([self, target, work = std::move(work), done = std::move(done)]() mutable {
+        QImage result = work();
+        SerialQueue::onMain([self, target, done = std::move(done), result = std::move(result)] {
+            if (self && target) done(result);
+        });
+    });
 }
 
 void BlurQueue::blur(const QImage& image, double sigma, QObject* receiver, std::function<void(QImage)> done,

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "VetraCore/Support/SerialQueue.h"
+
 #include <functional>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
-#include <QThread>
 
 namespace vetra {
 
@@ -17,9 +17,9 @@ enum class BlurEdges { Transparent, Clamp };
 // source's device pixel ratio. A sigma below 0.2 returns the picture unchanged.
 QImage gaussianBlur(const QImage& source, double sigma, BlurEdges edges = BlurEdges::Transparent);
 
-// A serial queue on its own thread for picture work (blurs and the like). Work runs in
-// the order given; each result comes back on the thread that owns the queue (the main
-// thread), and only while `receiver` still exists.
+// A serial queue for picture work (blurs and the like). Work runs in the order given;
+// each result comes back on the main thread, and only while both the queue and
+// `receiver` still exist.
 class BlurQueue : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +32,7 @@ public:
               BlurEdges edges = BlurEdges::Transparent);
 
 private:
-    QThread m_thread;
-    QObject* m_worker = nullptr;
+    SerialQueue queue_;
 };
 
 } // namespace vetra

@@ -2,6 +2,7 @@
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Layers/Transaction.h"
 
 #include <algorithm>
@@ -13,12 +14,13 @@ namespace vetra {
 Layer::Layer() = default;
 
 Layer::~Layer() {
-    for (auto& r : m_animations)
+    for (auto& r : animations_)
         complete(r, false);
-    m_animations.clear();
+    animations_.clear();
     FrameClock::shared().unwatch(this);
-    for (auto& s : m_sublayers)
-        s->m_superlayer = nullptr;
+    for (auto& s : sublayers_)
+        s->superlayer_ = nullptr;
+    if (mask_) mask_->maskOwner_ = nullptr;
 }
 
 // ---------------------------------------------------------------- tree
@@ -26,25 +28,27 @@ Layer::~Layer() {
 void Layer::adopt(Layer* parent, const LayerPtr& layer) {
     if (!layer || layer.get() == parent) return;
 
-    if (layer->m_superlayer) layer->m_superlayer->detach(layer.get());
-    layer->m_superlayer = parent;
+    if (layer->superlayer_) layer->superlayer_->detach(layer.get());
+    // A mask that becomes a sublayer stops masking.
+    if (layer->maskOwner_) layer->maskOwner_->setMask(nullptr);
+    layer->superlayer_ = parent;
 }
 
 void Layer::detach(Layer* sublayer) {
-    auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
                            [&](const LayerPtr& l) { return l.get() == sublayer; });
-    if (it != m_sublayers.end()) {
+    if (it != sublayers_.end()) {
         LayerPtr keep = *it; // the caller may be about to re-add it
-        m_sublayers.erase(it);
-        keep->m_superlayer = nullptr;
+        sublayers_.erase(it);
+        keep->superlayer_ = nullptr;
     }
     changed();
 }
 
-void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, qsizetype(m_sublayers.size())); }
+void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, qsizetype(sublayers_.size())); }
 
 bool Layer::isAncestorOf(const Layer* layer) const {
-    for (const Layer* l = layer; l; l = l->m_superlayer) {
+    for (const Layer* l = layer; l; l = l->superlayer_) {
         if (l == this) return true;
     }
     return false;
@@ -55,8 +59,8 @@ void Layer::insertSublayer(const LayerPtr& layer, qsizetype index) {
     if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
-    index = std::clamp<qsizetype>(index, 0, qsizetype(m_sublayers.size()));
-    m_sublayers.insert(m_sublayers.begin() + index, keep);
+    index = std::clamp<qsizetype>(index, 0, qsizetype(sublayers_.size()));
+    sublayers_.insert(sublayers_.begin() + index, keep);
     changed();
 }
 
@@ -72,23 +76,23 @@ void Layer::insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bo
     if (!layer || layer->isAncestorOf(this)) return;
     LayerPtr keep = layer;
     adopt(this, keep);
-    keep->m_superlayer = nullptr;
-    auto it = std::find_if(m_sublayers.begin(), m_sublayers.end(),
+    keep->superlayer_ = nullptr;
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
                            [&](const LayerPtr& l) { return l.get() == sibling; });
-    if (it == m_sublayers.end())
-        insertSublayer(keep, above ? qsizetype(m_sublayers.size()) : 0);
+    if (it == sublayers_.end())
+        insertSublayer(keep, above ? qsizetype(sublayers_.size()) : 0);
     else
-        insertSublayer(keep, (it - m_sublayers.begin()) + (above ? 1 : 0));
+        insertSublayer(keep, (it - sublayers_.begin()) + (above ? 1 : 0));
 }
 
 void Layer::removeFromSuperlayer() {
-    if (m_superlayer) m_superlayer->detach(this);
+    if (superlayer_) superlayer_->detach(this);
 }
 
 const Layer* Layer::root() const {
     const Layer* l = this;
-    while (l->m_superlayer)
-        l = l->m_superlayer;
+    while (l->superlayer_)
+        l = l->superlayer_;
     return l;
 }
 
@@ -96,13 +100,28 @@ void Layer::setMask(const LayerPtr& mask) {
     // `mask` may refer into the sublayer list that taking it out of its superlayer
     // changes (and that list may hold the only reference).
     LayerPtr keep = mask;
-    if (keep) keep->removeFromSuperlayer();
-    m_mask = std::move(keep);
-    if (m_mask) m_mask->m_superlayer = nullptr;
+    // A layer above this one cannot mask it: time and repaints would go round in a loop.
+    if (keep == mask_ || (keep && keep->isAncestorOf(this))) return;
+    if (keep) {
+        keep->removeFromSuperlayer();
+        if (keep->maskOwner_) keep->maskOwner_->setMask(nullptr);
+    }
+    if (mask_) mask_->maskOwner_ = nullptr;
+    mask_ = std::move(keep);
+    if (mask_) {
+        mask_->superlayer_ = nullptr;
+        mask_->maskOwner_ = this;
+    }
     changed();
 }
 
-LayerHost* Layer::host() const { return root()->m_host; }
+LayerHost* Layer::host() const {
+    // A mask has no superlayer: its host is its owner's.
+    const Layer* l = this;
+    while (const Layer* up = l->superlayer_ ? l->superlayer_ : l->maskOwner_)
+        l = up;
+    return l->host_;
+}
 
 void Layer::changed() {
     if (LayerHost* h = host()) h->markDirty();
@@ -110,53 +129,58 @@ void Layer::changed() {
 
 // ---------------------------------------------------------------- model values
 
-LayerValue Layer::value(const QString& keyPath) const { return KeyPath::parse(keyPath).get(m_model); }
+LayerValue Layer::value(const QString& keyPath) const { return KeyPath::parse(keyPath).get(model_); }
 
 bool Layer::setValue(const QString& keyPath, const LayerValue& value) {
-    if (!KeyPath::parse(keyPath).set(m_model, value)) return false;
+    if (!KeyPath::parse(keyPath).set(model_, value)) return false;
     changed();
     return true;
 }
 
-QRectF Layer::frame() const { return toSuperlayer(m_model, nullptr).mapRect(m_model.bounds); }
+QRectF Layer::frame() const { return toSuperlayer(model_, nullptr).mapRect(model_.bounds); }
 
 void Layer::setFrame(const QRectF& frame) {
-    const QPointF position(frame.x() + m_model.anchorPoint.x() * frame.width(),
-                           frame.y() + m_model.anchorPoint.y() * frame.height());
-    if (m_model.bounds.size() == frame.size() && m_model.position == position) return;
-    m_model.bounds.setSize(frame.size());
-    m_model.position = position;
+    const QPointF position(frame.x() + model_.anchorPoint.x() * frame.width(),
+                           frame.y() + model_.anchorPoint.y() * frame.height());
+    if (model_.bounds.size() == frame.size() && model_.position == position) return;
+    model_.bounds.setSize(frame.size());
+    model_.position = position;
     changed();
 }
 
 // ---------------------------------------------------------------- time
 
 void Layer::setSpeed(double speed) {
-    if (m_speed == speed) return;
-    m_speed = speed;
+    if (speed_ == speed) return;
+    speed_ = speed;
     changed();
+    FrameClock::shared().requestFrame(); // animations below may run again
 }
 
 void Layer::setTimeOffset(double offset) {
-    if (m_timeOffset == offset) return;
-    m_timeOffset = offset;
+    if (timeOffset_ == offset) return;
+    timeOffset_ = offset;
     changed();
+    FrameClock::shared().requestFrame(); // animations below may run again
 }
 
 void Layer::setLayerBeginTime(double t) {
-    if (m_beginTime == t) return;
-    m_beginTime = t;
+    if (beginTime_ == t) return;
+    beginTime_ = t;
     changed();
+    FrameClock::shared().requestFrame(); // animations below may run again
 }
 
 double Layer::localTime(double mediaTime) const {
-    const double parent = m_superlayer ? m_superlayer->localTime(mediaTime) : mediaTime;
-    return (parent - m_beginTime) * m_speed + m_timeOffset;
+    const Layer* up = superlayer_ ? superlayer_ : maskOwner_;
+    const double parent = up ? up->localTime(mediaTime) : mediaTime;
+    return (parent - beginTime_) * speed_ + timeOffset_;
 }
 
 double Layer::mediaTime(double localTime) const {
-    const double parent = m_speed != 0 ? (localTime - m_timeOffset) / m_speed + m_beginTime : m_beginTime;
-    return m_superlayer ? m_superlayer->mediaTime(parent) : parent;
+    const double parent = speed_ != 0 ? (localTime - timeOffset_) / speed_ + beginTime_ : beginTime_;
+    const Layer* up = superlayer_ ? superlayer_ : maskOwner_;
+    return up ? up->mediaTime(parent) : parent;
 }
 
 double Layer::convertTime(double t, const Layer* from) const {
@@ -180,38 +204,50 @@ void Layer::complete(Running& r, bool finished) {
 void Layer::addAnimation(const Animation& animation, const QString& key) {
     auto copy = animation.clone();
     if (copy->beginTime == 0) copy->beginTime = currentTime();
-    if (auto* fade = dynamic_cast<FadeTransition*>(copy.get())) fade->before = presentation();
+    if (auto* fade = dynamic_cast<FadeTransition*>(copy.get())) {
+        fade->before = presentation();
+        if (fade->wholeTree) {
+            // At least the sharpness of a 2x screen, whatever the host shows now.
+            const double scale = std::max(2.0, host() ? host()->devicePixelRatioF() : 1.0);
+            RenderContext context;
+            context.mediaTime = currentMediaTime();
+            context.yUp = host() ? !host()->isFlipped() : true;
+            auto picture = LayerRenderer::pictureOfTree(*this, scale, context);
+            fade->beforeTree = std::move(picture.image);
+            fade->beforeRect = picture.rect;
+        }
+    }
     if (!key.isEmpty()) {
-        auto it = std::find_if(m_animations.begin(), m_animations.end(),
+        auto it = std::find_if(animations_.begin(), animations_.end(),
                                [&](const Running& r) { return r.key == key; });
-        if (it != m_animations.end()) {
+        if (it != animations_.end()) {
             Running old = std::move(*it);
-            m_animations.erase(it);
+            animations_.erase(it);
             if (!old.finished) complete(old, false);
         }
     }
     Running r{key, copy, false, Transaction::open()};
     for (auto& g : r.transactions)
         ++g->pending;
-    m_animations.push_back(std::move(r));
+    animations_.push_back(std::move(r));
     FrameClock::shared().watch(this);
     changed();
 }
 
 void Layer::removeAnimation(const QString& key) {
-    auto it = std::find_if(m_animations.begin(), m_animations.end(),
+    auto it = std::find_if(animations_.begin(), animations_.end(),
                            [&](const Running& r) { return r.key == key; });
-    if (it == m_animations.end()) return;
+    if (it == animations_.end()) return;
     Running old = std::move(*it);
-    m_animations.erase(it);
+    animations_.erase(it);
     if (!old.finished) complete(old, false);
     changed();
 }
 
 void Layer::removeAllAnimations() {
-    if (m_animations.empty()) return;
-    auto old = std::move(m_animations);
-    m_animations.clear();
+    if (animations_.empty()) return;
+    auto old = std::move(animations_);
+    animations_.clear();
     for (auto& r : old) {
         if (!r.finished) complete(r, false);
     }
@@ -219,7 +255,7 @@ void Layer::removeAllAnimations() {
 }
 
 std::shared_ptr<const Animation> Layer::animation(const QString& key) const {
-    for (const auto& r : m_animations) {
+    for (const auto& r : animations_) {
         if (r.key == key) return r.animation;
     }
     return nullptr;
@@ -227,7 +263,7 @@ std::shared_ptr<const Animation> Layer::animation(const QString& key) const {
 
 QStringList Layer::animationKeys() const {
     QStringList keys;
-    for (const auto& r : m_animations) {
+    for (const auto& r : animations_) {
         if (!r.key.isEmpty()) keys << r.key;
     }
     return keys;
@@ -235,26 +271,44 @@ QStringList Layer::animationKeys() const {
 
 bool Layer::hasRunningAnimations(double mediaTime) const {
     const double t = localTime(mediaTime);
-    return std::any_of(m_animations.begin(), m_animations.end(),
+    return std::any_of(animations_.begin(), animations_.end(),
                        [&](const Running& r) { return !r.finished && !r.animation->isFinished(t); });
 }
 
 bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     const double t = localTime(mediaTime);
     double next = std::numeric_limits<double>::infinity();
+    // While the layer's time stands still (it or a layer above has speed 0) nothing it
+    // shows can change; while it is hidden nothing shows, and only the end of an animation
+    // (for its completion) needs a frame. The clock then sleeps; un-pausing or showing the
+    // layer asks for a frame again.
+    bool frozen = false, unseen = false;
+    for (const Layer* l = this; l; l = l->superlayer_ ? l->superlayer_ : l->maskOwner_) {
+        frozen = frozen || l->speed_ == 0;
+        unseen = unseen || l->model_.hidden;
+    }
     bool running = false;
     bool ended = false;
-    for (auto it = m_animations.begin(); it != m_animations.end();) {
+    for (auto it = animations_.begin(); it != animations_.end();) {
         if (!it->finished && it->animation->isFinished(t)) {
             it->finished = true;
             ended = true;
             complete(*it, true);
             if (it->animation->removedOnCompletion) {
-                it = m_animations.erase(it);
+                it = animations_.erase(it);
                 continue;
             }
         }
-        if (!it->finished) {
+        if (!it->finished && (frozen || unseen)) {
+            running = true;
+            const Animation& a = *it->animation;
+            const double end = a.speed > 0 ? a.beginTime + a.activeDuration() / a.speed
+                                           : std::numeric_limits<double>::infinity();
+            if (!frozen && std::isfinite(end)) {
+                const double at = this->mediaTime(end);
+                next = std::min(next, at > mediaTime ? at : mediaTime);
+            }
+        } else if (!it->finished) {
             running = true;
             const auto change = it->animation->nextChange(t);
             if (!change) {
@@ -270,7 +324,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     }
     if (nextChange) *nextChange = next;
     // The frame being drawn shows the change; it does not ask for more frames by itself.
-    if (running || ended) {
+    if ((running || ended) && !unseen) {
         if (LayerHost* h = host()) h->markDirty(false);
     }
     return running;
@@ -278,11 +332,11 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
 
 std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
     const double t = localTime(mediaTime);
-    for (auto it = m_animations.rbegin(); it != m_animations.rend(); ++it) {
+    for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         const auto* fade = dynamic_cast<const FadeTransition*>(it->animation.get());
         if (!fade || !fade->before) continue;
         if (auto progress = fade->progressAt(t)) {
-            if (*progress < 1) return Fade{&*fade->before, *progress};
+            if (*progress < 1) return Fade{&*fade->before, *progress, fade};
         }
     }
     return std::nullopt;
@@ -291,10 +345,10 @@ std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
 // ---------------------------------------------------------------- presentation
 
 LayerProperties Layer::presentation(double mediaTime) const {
-    LayerProperties p = m_model;
-    if (m_animations.empty()) return p;
+    LayerProperties p = model_;
+    if (animations_.empty()) return p;
     const double t = localTime(mediaTime);
-    for (const auto& r : m_animations)
+    for (const auto& r : animations_)
         r.animation->apply(p, t);
     return p;
 }
@@ -334,7 +388,7 @@ QTransform Layer::toSuperlayer(const LayerProperties& self, const LayerPropertie
 }
 
 QTransform Layer::toSuperlayer() const {
-    return toSuperlayer(m_model, m_superlayer ? &m_superlayer->m_model : nullptr);
+    return toSuperlayer(model_, superlayer_ ? &superlayer_->model_ : nullptr);
 }
 
 namespace {
@@ -360,15 +414,15 @@ QRectF Layer::convertRect(const QRectF& rect, const Layer* other) const {
     return m.mapRect(rect);
 }
 
-bool Layer::contains(const QPointF& point) const { return m_model.bounds.contains(point); }
+bool Layer::contains(const QPointF& point) const { return model_.bounds.contains(point); }
 
 Layer* Layer::hitTest(const QPointF& pointInSuperlayer) {
-    if (m_model.hidden) return nullptr;
+    if (model_.hidden) return nullptr;
     bool invertible = false;
     const QPointF local = toSuperlayer().inverted(&invertible).map(pointInSuperlayer);
     if (!invertible) return nullptr;
-    if (m_model.masksToBounds && !contains(local)) return nullptr;
-    for (auto it = m_sublayers.rbegin(); it != m_sublayers.rend(); ++it) {
+    if (model_.masksToBounds && !contains(local)) return nullptr;
+    for (auto it = sublayers_.rbegin(); it != sublayers_.rend(); ++it) {
         if (Layer* hit = (*it)->hitTest(local)) return hit;
     }
     return contains(local) ? this : nullptr;

@@ -44,8 +44,8 @@ public:
     Layer& operator=(const Layer&) = delete;
 
     // ---- tree
-    Layer* superlayer() const { return m_superlayer; }
-    const std::vector<LayerPtr>& sublayers() const { return m_sublayers; }
+    Layer* superlayer() const { return superlayer_; }
+    const std::vector<LayerPtr>& sublayers() const { return sublayers_; }
     void addSublayer(const LayerPtr& layer);
     void insertSublayer(const LayerPtr& layer, qsizetype index);
     void insertSublayerBelow(const LayerPtr& layer, const Layer* sibling);
@@ -56,23 +56,26 @@ public:
     // The outermost layer of this tree.
     const Layer* root() const;
     // A layer whose alpha masks this one, in this layer's coordinates; it has no superlayer.
-    const LayerPtr& mask() const { return m_mask; }
+    // It runs on its owner's time and its changes repaint its owner's host.
+    const LayerPtr& mask() const { return mask_; }
+    // The layer this one masks, when it is a mask.
+    Layer* maskOwner() const { return maskOwner_; }
     void setMask(const LayerPtr& mask);
-    QString name() const { return m_name; }
-    void setName(const QString& name) { m_name = name; }
+    QString name() const { return name_; }
+    void setName(const QString& name) { name_ = name; }
 
     // ---- model values
-    const LayerProperties& model() const { return m_model; }
+    const LayerProperties& model() const { return model_; }
     // By key path ("position.x", "transform.scale", "bounds.size.width", ...).
     LayerValue value(const QString& keyPath) const;
     bool setValue(const QString& keyPath, const LayerValue& value);
 
 // Setting a value equal to the current one changes nothing and draws no frame.
 #define VETRA_LAYER_PROPERTY(Type, getter, Setter)                                                           \
-    Type getter() const { return m_model.getter; }                                                           \
+    Type getter() const { return model_.getter; }                                                           \
     void Setter(const Type& v) {                                                                             \
-        if (::vetra::Layer::sameValue(m_model.getter, v)) return;                                            \
-        m_model.getter = v;                                                                                  \
+        if (::vetra::Layer::sameValue(model_.getter, v)) return;                                            \
+        model_.getter = v;                                                                                  \
         changed();                                                                                           \
     }
     VETRA_LAYER_PROPERTY(QRectF, bounds, setBounds)
@@ -110,11 +113,11 @@ public:
     // A layer's time runs from its superlayer's (media time for a root):
     // local = (parent − beginTime) × speed + timeOffset. Animations on the layer run on
     // its local time; speed 0 pauses them.
-    double speed() const { return m_speed; }
+    double speed() const { return speed_; }
     void setSpeed(double speed);
-    double timeOffset() const { return m_timeOffset; }
+    double timeOffset() const { return timeOffset_; }
     void setTimeOffset(double offset);
-    double layerBeginTime() const { return m_beginTime; }
+    double layerBeginTime() const { return beginTime_; }
     void setLayerBeginTime(double t);
     // This layer's time at a media time, and back.
     double localTime(double mediaTime) const;
@@ -134,7 +137,7 @@ public:
     // The layer's copy of the animation under `key` (with its begin time filled in).
     std::shared_ptr<const Animation> animation(const QString& key) const;
     QStringList animationKeys() const;
-    bool hasAnimations() const { return !m_animations.empty(); }
+    bool hasAnimations() const { return !animations_.empty(); }
     // True while some animation has not yet reached its end (one not begun counts).
     bool hasRunningAnimations(double mediaTime) const;
     // Called by the frame clock: completes animations that reached their end (removing
@@ -148,6 +151,7 @@ public:
     struct Fade {
         const LayerProperties* before = nullptr;
         double progress = 1;
+        const FadeTransition* transition = nullptr;
     };
     std::optional<Fade> fadeAt(double mediaTime) const;
 
@@ -174,20 +178,22 @@ public:
     // Draws what the layer kind adds over the background and contents (shapes, gradients,
     // text) in layer coordinates, with the presentation values.
     virtual void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const;
+    // True when what drawContent draws lies on the path alone, not across the bounds.
+    virtual bool drawsOnlyItsPath() const { return false; }
 
     // Pictures the renderer keeps between frames (owned by the layer, used by the renderer).
-    std::shared_ptr<LayerRenderCache>& renderCache() const { return m_renderCache; }
+    std::shared_ptr<LayerRenderCache>& renderCache() const { return renderCache_; }
 
     // The host showing this tree (set on the root by the host).
     LayerHost* host() const;
-    void setHost(LayerHost* host) { m_host = host; }
+    void setHost(LayerHost* host) { host_ = host; }
 
 protected:
     // Every model change comes through here, so the host can draw a frame.
     void changed();
     template <typename T> static bool sameValue(const T& a, const T& b) { return a == b; }
     static bool sameValue(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
-    LayerProperties m_model;
+    LayerProperties model_;
 
 private:
     struct Running {
@@ -203,16 +209,17 @@ private:
     // `sibling` is not a sublayer here.
     void insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above);
 
-    Layer* m_superlayer = nullptr;
-    std::vector<LayerPtr> m_sublayers;
-    LayerPtr m_mask;
-    QString m_name;
-    LayerHost* m_host = nullptr;
-    double m_beginTime = 0;
-    double m_speed = 1;
-    double m_timeOffset = 0;
-    std::vector<Running> m_animations;
-    mutable std::shared_ptr<LayerRenderCache> m_renderCache;
+    Layer* superlayer_ = nullptr;
+    Layer* maskOwner_ = nullptr;
+    std::vector<LayerPtr> sublayers_;
+    LayerPtr mask_;
+    QString name_;
+    LayerHost* host_ = nullptr;
+    double beginTime_ = 0;
+    double speed_ = 1;
+    double timeOffset_ = 0;
+    std::vector<Running> animations_;
+    mutable std::shared_ptr<LayerRenderCache> renderCache_;
 };
 
 } // namespace vetra

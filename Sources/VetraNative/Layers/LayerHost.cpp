@@ -19,74 +19,96 @@ LayerHost::LayerHost(QWidget* parent) : QWidget(parent) {
 
 LayerHost::~LayerHost() {
     FrameClock::shared().removeHost(this);
-    if (m_root) m_root->setHost(nullptr);
+    if (root_) root_->setHost(nullptr);
 }
 
 void LayerHost::setRootLayer(const LayerPtr& root) {
-    if (m_root) m_root->setHost(nullptr);
-    m_root = root;
-    if (m_root) {
-        m_root->removeFromSuperlayer();
-        m_root->setHost(this);
+    if (root_) root_->setHost(nullptr);
+    root_ = root;
+    if (root_) {
+        root_->removeFromSuperlayer();
+        root_->setHost(this);
     }
     fitRoot();
     markDirty();
 }
 
 void LayerHost::setRootFollowsSize(bool follows) {
-    m_rootFollowsSize = follows;
+    rootFollowsSize_ = follows;
     fitRoot();
 }
 
 void LayerHost::fitRoot() const {
-    if (!m_root || !m_rootFollowsSize) return;
+    if (!root_ || !rootFollowsSize_) return;
     const QRectF frame(0, 0, width(), height());
-    if (m_root->frame() != frame) m_root->setFrame(frame);
+    if (root_->frame() != frame) root_->setFrame(frame);
 }
 
 void LayerHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitRoot();
+    syncWidgets();
 }
 
 void LayerHost::setFlipped(bool flipped) {
-    m_flipped = flipped;
+    flipped_ = flipped;
     markDirty();
 }
 
 QPointF LayerHost::toLayerSpace(const QPointF& widgetPoint) const {
-    return m_flipped ? widgetPoint : QPointF(widgetPoint.x(), height() - widgetPoint.y());
+    return flipped_ ? widgetPoint : QPointF(widgetPoint.x(), height() - widgetPoint.y());
 }
 
 QPointF LayerHost::toWidgetSpace(const QPointF& layerPoint) const { return toLayerSpace(layerPoint); }
 
 Layer* LayerHost::hitTest(const QPointF& widgetPoint) const {
     fitRoot();
-    return m_root ? m_root->hitTest(toLayerSpace(widgetPoint)) : nullptr;
+    return root_ ? root_->hitTest(toLayerSpace(widgetPoint)) : nullptr;
 }
 
 void LayerHost::markDirty(bool requestFrame) {
-    m_dirty = true;
+    dirty_ = true;
     if (requestFrame) FrameClock::shared().requestFrame();
 }
 
 void LayerHost::presentFrame() {
-    if (!m_dirty) return;
-    m_dirty = false;
+    if (!dirty_) return;
+    dirty_ = false;
+    syncWidgets();
     update();
 }
 
-void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {
-    if (!m_root) return;
+void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
+    hosted_.push_back(layer);
+    syncWidgets();
+    markDirty();
+}
+
+void LayerHost::syncWidgets() {
+    // Placing or drawing a widget can deliver events that ask for a sync again.
+    if (syncing_) return;
+    syncing_ = true;
     fitRoot();
-    if (!m_flipped) {
+    const double time = currentMediaTime();
+    std::erase_if(hosted_, [](const std::weak_ptr<WidgetLayer>& w) { return w.expired(); });
+    const auto hosted = hosted_;
+    for (const auto& weak : hosted) {
+        if (auto layer = weak.lock(); layer && layer->host() == this) layer->sync(this, flipped_, time);
+    }
+    syncing_ = false;
+}
+
+void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {
+    if (!root_) return;
+    fitRoot();
+    if (!flipped_) {
         painter.translate(0, height());
         painter.scale(1, -1);
     }
     RenderContext context;
     context.mediaTime = currentMediaTime();
-    context.yUp = !m_flipped;
-    LayerRenderer::paint(painter, *m_root, context, area);
+    context.yUp = !flipped_;
+    LayerRenderer::paint(painter, *root_, context, area);
 }
 
 void LayerHost::paintEvent(QPaintEvent* event) {

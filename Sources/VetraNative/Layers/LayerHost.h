@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraNative/Layers/Layer.h"
+#include "VetraNative/Layers/WidgetLayer.h"
 
 #include <QWidget>
 
@@ -18,11 +19,11 @@ public:
     ~LayerHost() override;
 
     void setRootLayer(const LayerPtr& root);
-    const LayerPtr& rootLayer() const { return m_root; }
+    const LayerPtr& rootLayer() const { return root_; }
 
-    bool isFlipped() const { return m_flipped; }
+    bool isFlipped() const { return flipped_; }
     void setFlipped(bool flipped);
-    bool rootFollowsSize() const { return m_rootFollowsSize; }
+    bool rootFollowsSize() const { return rootFollowsSize_; }
     void setRootFollowsSize(bool follows);
 
     // A widget point in the root layer's superlayer coordinates, and back.
@@ -32,6 +33,12 @@ public:
     Layer* hitTest(const QPointF& widgetPoint) const;
     // The whole host as a picture at `scale` pixels per point, at the current media time.
     QImage renderToImage(double scale) const;
+
+    // Shows `layer`'s widget as a child of this host, live at rest and as a picture while
+    // the tree around it moves (see WidgetLayer). The layer must be in this host's tree.
+    void hostWidget(const std::shared_ptr<WidgetLayer>& layer);
+    // Places hosted widgets for the current media time (also done on every frame drawn).
+    void syncWidgets();
 
     // Engine side: the tree changed; the next frame repaints (and, when asked, the clock
     // makes sure there is a next frame).
@@ -48,10 +55,12 @@ private:
     // Also called before painting and hit testing: a hidden widget gets its resize later.
     void fitRoot() const;
 
-    LayerPtr m_root;
-    bool m_flipped = false;
-    bool m_rootFollowsSize = true;
-    bool m_dirty = false;
+    LayerPtr root_;
+    bool flipped_ = false;
+    bool rootFollowsSize_ = true;
+    bool dirty_ = false;
+    std::vector<std::weak_ptr<WidgetLayer>> hosted_;
+    bool syncing_ = false;
 };
 
 } // namespace vetra

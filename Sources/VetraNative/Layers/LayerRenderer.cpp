@@ -1,6 +1,7 @@
 #include "VetraNative/Layers/LayerRenderer.h"
 
 #include "VetraNative/Layers/GaussianBlur.h"
+#include "VetraNative/Layers/PathBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +183,12 @@ void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ct
 
 // Where a layer's own drawing can reach, in its coordinates: its bounds, and a path,
 // which a shape layer draws wherever it lies (shape layers and masks are often given
-// only a path).
-QRectF ownExtent(const LayerProperties& P) {
-    QRectF extent = P.bounds;
+// only a path). A shape layer with nothing else to draw reaches only as far as its path,
+// however large its bounds (a glow's outline in a layer the size of the view).
+QRectF ownExtent(const Layer& layer, const LayerProperties& P) {
+    const bool boundsDrawn = (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) ||
+                             !P.contents.isNull() || P.borderWidth > 0;
+    QRectF extent = layer.drawsOnlyItsPath() && !boundsDrawn ? QRectF() : P.bounds;
     if (!P.path.isEmpty()) {
         const double w = std::max(P.lineWidth, 0.0) * std::max(P.miterLimit, 1.0) / 2 + 1;
         extent |= P.path.controlPointRect().adjusted(-w, -w, w, w);
@@ -194,7 +198,7 @@ QRectF ownExtent(const LayerProperties& P) {
 
 // Where a layer's tree can draw, in its coordinates: its own drawing and its sublayers.
 QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
-    QRectF extent = ownExtent(P);
+    QRectF extent = ownExtent(layer, P);
     if (!P.masksToBounds) {
         for (const auto& sub : layer.sublayers()) {
             const LayerProperties S = sub->presentation(time);
@@ -204,11 +208,29 @@ QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
     return extent;
 }
 
+// Mixes the premultiplied pixels of two pictures of one size: old × (1 − t) + new × t,
+// into `now`.
+void mixPictures(QImage& now, const QImage& old, double progress) {
+    const int t = int(std::lround(std::clamp(progress, 0.0, 1.0) * 256));
+    for (int y = 0; y < now.height(); ++y) {
+        auto* dst = reinterpret_cast<quint32*>(now.scanLine(y));
+        const auto* src = reinterpret_cast<const quint32*>(old.constScanLine(y));
+        for (int x = 0; x < now.width(); ++x) {
+            quint32 mixed = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int a = int((src[x] >> shift) & 0xff), b = int((dst[x] >> shift) & 0xff);
+                mixed |= quint32((a * (256 - t) + b * t) >> 8) << shift;
+            }
+            dst[x] = mixed;
+        }
+    }
+}
+
 // A fade transition: the old and the new look mixed in proportion, pixel by pixel, so
 // that two opaque looks stay opaque all the way through.
 void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& before, const LayerProperties& P,
                    double progress, const QTransform& space, double opacity, const Ctx& ctx) {
-    const QRectF device = space.mapRect(ownExtent(P).united(ownExtent(before))).intersected(ctx.area);
+    const QRectF device = space.mapRect(ownExtent(layer, P).united(ownExtent(layer, before))).intersected(ctx.area);
     if (device.isEmpty()) return;
     Offscreen off(device, ctx);
     if (off.isNull()) return;
@@ -222,20 +244,7 @@ void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& befor
     };
     paintLook(old, before);
     paintLook(off.image, P);
-    // Mix the premultiplied pixels: old × (1 − t) + new × t.
-    const int t = int(std::lround(std::clamp(progress, 0.0, 1.0) * 256));
-    for (int y = 0; y < off.image.height(); ++y) {
-        auto* dst = reinterpret_cast<quint32*>(off.image.scanLine(y));
-        const auto* src = reinterpret_cast<const quint32*>(old.constScanLine(y));
-        for (int x = 0; x < off.image.width(); ++x) {
-            quint32 mixed = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int a = int((src[x] >> shift) & 0xff), b = int((dst[x] >> shift) & 0xff);
-                mixed |= quint32((a * (256 - t) + b * t) >> 8) << shift;
-            }
-            dst[x] = mixed;
-        }
-    }
+    mixPictures(off.image, old, progress);
     p.save();
     p.resetTransform();
     p.setOpacity(opacity);
@@ -255,7 +264,8 @@ void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const Q
         p.save();
         p.setClipRect(P.bounds, Qt::IntersectClip);
     }
-    if (auto fade = layer.fadeAt(ctx.rc.mediaTime)) {
+    auto fade = layer.fadeAt(ctx.rc.mediaTime);
+    if (fade && !fade->transition->wholeTree) {
         drawCrossfade(p, layer, *fade->before, P, fade->progress, space, opacity, ctx);
     } else {
         drawOwn(p, layer, P, ctx);
@@ -303,7 +313,7 @@ struct LayerRenderCache {
     double m11 = 0, m12 = 0, m21 = 0, m22 = 0, dpr = 0;
     QPointF subpixel;
     QImage image;
-    QPointF position; // of the picture, relative to the layer's origin on the device
+    QRectF placed; // where the picture goes, relative to the layer's origin on the device
 
     bool matches(const LayerProperties& P, double sigma_, const QTransform& space, double dpr_,
                  const QPointF& subpixel_) const {
@@ -327,7 +337,7 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     if (cast.intersected(ctx.area).isEmpty()) return;
     const double alpha = opacity * std::clamp(P.shadowOpacity, 0.0, 1.0);
 
-    // A path shadow is drawn whole and kept; any other follows the layer's drawing.
+    // A path shadow is drawn whole and kept while it does not change.
     const QPointF anchor = space.map(QPointF(0, 0));
     const QPointF devAnchor = anchor * ctx.dpr;
     const QPointF subpixel(devAnchor.x() - std::floor(devAnchor.x()),
@@ -336,43 +346,69 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
     // Keep whole only shadows of a sensible size; a huge one is drawn where it shows.
     const bool keep =
         P.shadowPath && cast.width() * cast.height() <= 4 * ctx.area.width() * ctx.area.height();
-    if (keep && cache && cache->matches(P, sigma, space, ctx.dpr, subpixel)) {
-        p.save();
-        p.resetTransform();
-        p.setOpacity(alpha);
-        p.drawImage(anchor + cache->position + offset, cache->image);
-        p.restore();
+    if (P.shadowPath) {
+        // Drawn straight into a picture reduced to the blur: a soft shadow has no detail finer
+        // than its blur, and a morph changes the path, so redraws the shadow, on every frame.
+        const double deviceSigma = sigma * ctx.dpr;
+        const int factor = deviceSigma > 3 ? std::min(8, int(deviceSigma / 2)) : 1;
+        const QPointF phase = factor > 1 ? QPointF() : subpixel;
+        auto paint = [&](const QImage& image, const QRectF& placed) {
+            p.save();
+            p.resetTransform();
+            p.setOpacity(alpha);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(placed.translated(offset), image);
+            p.restore();
+        };
+        if (keep && cache && cache->matches(P, sigma, space, ctx.dpr, phase)) {
+            paint(cache->image, cache->placed.translated(anchor));
+            return;
+        }
+        const QRectF region =
+            keep ? cast.translated(-offset)
+                 : cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
+        const double px = ctx.dpr / factor; // picture pixels per point
+        const QRect pixels =
+            QRectF(region.x() * px, region.y() * px, region.width() * px, region.height() * px).toAlignedRect();
+        if (pixels.isEmpty()) return;
+        QImage small(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::transparent);
+        {
+            QPainter q(&small);
+            q.setRenderHints(kHints);
+            q.setWorldTransform(space * QTransform::fromScale(px, px) *
+                                QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+            q.fillPath(*P.shadowPath, P.shadowColor);
+        }
+        const QImage blurred = gaussianBlur(small, deviceSigma / factor);
+        const QRectF placed(pixels.x() / px, pixels.y() / px, pixels.width() / px, pixels.height() / px);
+        if (keep) {
+            if (!cache) cache = std::make_shared<LayerRenderCache>();
+            *cache = LayerRenderCache{*P.shadowPath, sigma,       P.shadowColor.rgba(), space.m11(),
+                                      space.m12(),   space.m21(), space.m22(),          ctx.dpr,
+                                      phase,         blurred,     placed.translated(-anchor)};
+        }
+        paint(blurred, placed);
         return;
     }
 
+    // Any other shadow follows the layer's drawing where it shows.
     const QRectF region =
-        keep ? cast.translated(-offset)
-             : cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
+        cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
     Offscreen off(region, ctx);
     if (off.isNull()) return;
     {
         QPainter q(&off.image);
         q.setRenderHints(kHints);
-        if (P.shadowPath) {
-            q.setWorldTransform(space * off.shift);
-            q.fillPath(*P.shadowPath, Qt::black);
-        } else {
-            LayerProperties silhouette = P;
-            silhouette.shadowOpacity = 0;
-            drawBody(q, layer, silhouette, space * off.shift, 1.0, off.ctx, P.masksToBounds);
-        }
+        LayerProperties silhouette = P;
+        silhouette.shadowOpacity = 0;
+        drawBody(q, layer, silhouette, space * off.shift, 1.0, off.ctx, P.masksToBounds);
         q.resetTransform();
         q.setOpacity(1);
         q.setCompositionMode(QPainter::CompositionMode_SourceIn);
         q.fillRect(off.ctx.area, P.shadowColor);
     }
     const QImage blurred = softened(off.image, sigma * ctx.dpr);
-    if (keep) {
-        if (!cache) cache = std::make_shared<LayerRenderCache>();
-        *cache = LayerRenderCache{*P.shadowPath, sigma,       P.shadowColor.rgba(), space.m11(),
-                                  space.m12(),   space.m21(), space.m22(),          ctx.dpr,
-                                  subpixel,      blurred,     off.origin - anchor};
-    }
     p.save();
     p.resetTransform();
     p.setOpacity(alpha);
@@ -389,7 +425,9 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
         maskProps = mask->presentation(ctx.rc.mediaTime);
         const QRectF maskFrame =
             Layer::toSuperlayer(maskProps, nullptr).mapRect(treeExtent(*mask, maskProps, ctx.rc.mediaTime));
-        region = P.masksToBounds ? region.intersected(maskFrame) : maskFrame;
+        // Only where the layer draws and the mask lets it through: a mask as large as the
+        // view over a thin outline costs the outline's size, not the view's.
+        region = (P.masksToBounds ? region : treeExtent(layer, P, ctx.rc.mediaTime)).intersected(maskFrame);
     }
     const QRectF device = space.mapRect(region).intersected(ctx.area);
     if (device.isEmpty()) return;
@@ -439,8 +477,50 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
     p.restore();
 }
 
+void drawLayerNow(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
+                  double opacity, const Ctx& ctx);
+
+// A whole-tree fade: the tree's old picture and the tree as it is now, each drawn into a
+// picture of its own and mixed pixel by pixel.
+void drawTreeFade(QPainter& p, const Layer& layer, const LayerProperties& P, const FadeTransition& fade,
+                  double progress, const QTransform& space, double opacity, const Ctx& ctx) {
+    const QRectF device =
+        space.mapRect(treeExtent(layer, P, ctx.rc.mediaTime).united(fade.beforeRect)).intersected(ctx.area);
+    if (device.isEmpty()) return;
+    Offscreen off(device, ctx);
+    if (off.isNull()) return;
+    QImage old = off.image;
+    old.detach();
+    {
+        QPainter q(&old);
+        q.setRenderHints(kHints);
+        q.setWorldTransform(space * off.shift);
+        q.drawImage(fade.beforeRect, fade.beforeTree);
+    }
+    {
+        QPainter q(&off.image);
+        q.setRenderHints(kHints);
+        drawLayerNow(q, layer, P, space * off.shift, 1.0, off.ctx);
+    }
+    mixPictures(off.image, old, progress);
+    p.save();
+    p.resetTransform();
+    p.setOpacity(opacity);
+    p.drawImage(off.origin, off.image);
+    p.restore();
+}
+
 void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
                double opacity, const Ctx& ctx) {
+    if (auto fade = layer.fadeAt(ctx.rc.mediaTime); fade && fade->transition->wholeTree) {
+        drawTreeFade(p, layer, P, *fade->transition, fade->progress, space, opacity, ctx);
+        return;
+    }
+    drawLayerNow(p, layer, P, space, opacity, ctx);
+}
+
+void drawLayerNow(QPainter& p, const Layer& layer, const LayerProperties& P, const QTransform& space,
+                  double opacity, const Ctx& ctx) {
     if (P.shadowOpacity > 0 && P.shadowColor.isValid() && P.shadowColor.alpha() > 0) {
         drawShadow(p, layer, P, space, opacity, ctx);
     }
@@ -465,14 +545,29 @@ void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, co
 
 } // namespace
 
+LayerRenderer::TreePicture LayerRenderer::pictureOfTree(const Layer& layer, double scale,
+                                                        const RenderContext& context) {
+    LayerProperties P = layer.presentation(context.mediaTime);
+    P.opacity = 1;
+    P.hidden = false;
+    P.transform = Transform::identity();
+    const QRectF rect = treeExtent(layer, P, context.mediaTime);
+    const QSize px(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
+    if (px.isEmpty()) return {};
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter q(&image);
+    q.setRenderHints(kHints);
+    Ctx ctx{context, QRectF(0, 0, px.width() / scale, px.height() / scale), scale};
+    drawLayerNow(q, layer, P, QTransform::fromTranslate(-rect.x(), -rect.y()), 1.0, ctx);
+    q.end();
+    return {image, QRectF(rect.topLeft(), QSizeF(px.width() / scale, px.height() / scale))};
+}
+
 QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners, bool continuous) {
-    QPainterPath path;
     const double half = std::min(rect.width(), rect.height()) / 2;
     const double r = std::clamp(radius, 0.0, std::max(half, 0.0));
-    if (r <= 0 || corners == Corners()) {
-        path.addRect(rect);
-        return path;
-    }
     // A continuous corner starts 1.53 r before the corner and bends in three cubic pieces,
     // so the curvature grows smoothly from the straight edge. It needs that much room on
     // both edges; where there is none (capsules) the corner is a circular arc.
@@ -490,6 +585,7 @@ QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corne
         {Corner::MinXMinY, {x0, y0}, {0, -1}, {1, 0}},
     };
     constexpr double kappa = 0.5522847498; // quarter circle as one cubic
+    PathBuilder path;
     bool first = true;
     for (const auto& w : walk) {
         const double cr = corners.testFlag(w.corner) ? r : 0.0;
@@ -518,7 +614,7 @@ QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corne
         }
     }
     path.closeSubpath();
-    return path;
+    return path.path();
 }
 
 void LayerRenderer::paint(QPainter& painter, const Layer& layer, const RenderContext& context,

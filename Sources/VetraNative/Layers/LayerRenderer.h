@@ -31,6 +31,15 @@ public:
     static QImage renderImage(const Layer& layer, const QRectF& rect, double scale,
                               const RenderContext& context);
 
+    // A picture of `layer`'s whole tree in its own coordinates (its position, transform and
+    // opacity ignored), covering everything it draws: `rect` in layer coordinates, the
+    // image's first row at the least y, `scale` pixels per point.
+    struct TreePicture {
+        QImage image;
+        QRectF rect;
+    };
+    static TreePicture pictureOfTree(const Layer& layer, double scale, const RenderContext& context);
+
     // The outline of a rectangle with the given corners rounded (radius limited to half the
     // shorter side), circular or continuous (curvature rising smoothly from the edges).
     static QPainterPath roundedRect(const QRectF& rect, double radius, Corners corners = allCorners(),

@@ -21,19 +21,19 @@ double bezierSlope(double t, double p1, double p2) {
 } // namespace
 
 MediaTimingFunction::MediaTimingFunction(double x1, double y1, double x2, double y2)
-    : m_x1(std::clamp(x1, 0.0, 1.0)), m_y1(y1), m_x2(std::clamp(x2, 0.0, 1.0)), m_y2(y2) {
-    m_linear = m_x1 == m_y1 && m_x2 == m_y2;
+    : x1_(std::clamp(x1, 0.0, 1.0)), y1_(y1), x2_(std::clamp(x2, 0.0, 1.0)), y2_(y2) {
+    linear_ = x1_ == y1_ && x2_ == y2_;
 }
 
 double MediaTimingFunction::evaluate(double fraction) const {
     const double x = std::clamp(fraction, 0.0, 1.0);
-    if (m_linear || x == 0 || x == 1) return x;
+    if (linear_ || x == 0 || x == 1) return x;
     // Solve bezier_x(t) = x: Newton from a good guess, then bisection if it strays.
     double t = x;
     for (int i = 0; i < 8; ++i) {
-        const double err = bezier(t, m_x1, m_x2) - x;
-        if (std::abs(err) < 1e-9) return bezier(t, m_y1, m_y2);
-        const double slope = bezierSlope(t, m_x1, m_x2);
+        const double err = bezier(t, x1_, x2_) - x;
+        if (std::abs(err) < 1e-9) return bezier(t, y1_, y2_);
+        const double slope = bezierSlope(t, x1_, x2_);
         if (std::abs(slope) < 1e-9) break;
         t -= err / slope;
         if (t < 0 || t > 1) break;
@@ -41,12 +41,12 @@ double MediaTimingFunction::evaluate(double fraction) const {
     double lo = 0, hi = 1;
     t = x;
     for (int i = 0; i < 60; ++i) {
-        const double v = bezier(t, m_x1, m_x2);
+        const double v = bezier(t, x1_, x2_);
         if (std::abs(v - x) < 1e-10) break;
         (v < x ? lo : hi) = t;
         t = (lo + hi) / 2;
     }
-    return bezier(t, m_y1, m_y2);
+    return bezier(t, y1_, y2_);
 }
 
 } // namespace vetra

@@ -20,17 +20,17 @@ public:
     // Progress at a time fraction; fractions outside 0...1 are clamped.
     double evaluate(double fraction) const;
 
-    double x1() const { return m_x1; }
-    double y1() const { return m_y1; }
-    double x2() const { return m_x2; }
-    double y2() const { return m_y2; }
-    bool isLinear() const { return m_linear; }
+    double x1() const { return x1_; }
+    double y1() const { return y1_; }
+    double x2() const { return x2_; }
+    double y2() const { return y2_; }
+    bool isLinear() const { return linear_; }
 
     bool operator==(const MediaTimingFunction& o) const = default;
 
 private:
-    double m_x1 = 0, m_y1 = 0, m_x2 = 1, m_y2 = 1;
-    bool m_linear = true;
+    double x1_ = 0, y1_ = 0, x2_ = 1, y2_ = 1;
+    bool linear_ = true;
 };
 
 } // namespace vetra

@@ -23,6 +23,7 @@ public:
     VETRA_LAYER_PROPERTY(double, lineDashPhase, setLineDashPhase)
     VETRA_LAYER_PROPERTY(bool, evenOddFill, setEvenOddFill)
 
+    bool drawsOnlyItsPath() const override { return true; }
     void drawContent(QPainter& painter, const LayerProperties& p,
                      const RenderContext& context) const override;
 

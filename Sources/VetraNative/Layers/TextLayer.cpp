@@ -3,44 +3,134 @@
 #include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace vetra {
 
 void TextLayer::setString(const QString& s) {
-    if (m_string == s) return;
-    m_string = s;
+    if (string_ == s) return;
+    string_ = s;
     changed();
 }
 
 void TextLayer::setFont(const QFont& f) {
-    if (m_font == f) return;
-    m_font = f;
+    if (font_ == f) return;
+    font_ = f;
     changed();
 }
 
 void TextLayer::setForegroundColor(const QColor& c) {
-    if (m_color == c) return;
-    m_color = c;
+    if (color_ == c) return;
+    color_ = c;
     changed();
 }
 
 void TextLayer::setAlignment(Alignment a) {
-    if (m_alignment == a) return;
-    m_alignment = a;
+    if (alignment_ == a) return;
+    alignment_ = a;
     changed();
 }
 
 void TextLayer::setWrapped(bool w) {
-    if (m_wrapped == w) return;
-    m_wrapped = w;
+    if (wrapped_ == w) return;
+    wrapped_ = w;
     changed();
 }
 
 void TextLayer::setTruncation(Truncation t) {
-    if (m_truncation == t) return;
-    m_truncation = t;
+    if (truncation_ == t) return;
+    truncation_ = t;
     changed();
+}
+
+void TextLayer::setKerning(double kerning) {
+    if (kerning_ == kerning) return;
+    kerning_ = kerning;
+    changed();
+}
+
+void TextLayer::setLineHeight(double height) {
+    if (lineHeight_ == height) return;
+    lineHeight_ = std::max(height, 0.0);
+    changed();
+}
+
+void TextLayer::setTabularDigits(bool tabular) {
+    if (tabularDigits_ == tabular) return;
+    tabularDigits_ = tabular;
+    changed();
+}
+
+QFont TextLayer::spacedFont() const {
+    QFont f = font_;
+    if (kerning_ != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, kerning_);
+    f.setKerning(true);
+    return f;
+}
+
+double TextLayer::lineAdvance() const {
+    return lineHeight_ > 0 ? lineHeight_ : QFontMetricsF(spacedFont()).height();
+}
+
+namespace {
+
+// The width every digit takes in tabular figures: the widest digit's advance.
+double digitCell(const QFontMetricsF& fm) {
+    double cell = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        cell = std::max(cell, fm.horizontalAdvance(QLatin1Char(c)));
+    return cell;
+}
+
+// The line cut into runs of digits and runs of other characters (shaped as a whole).
+template <typename F> void forRuns(const QString& line, F&& f) {
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const bool digit = line[i].isDigit();
+        qsizetype j = i + 1;
+        while (j < line.size() && line[j].isDigit() == digit)
+            ++j;
+        f(QStringView(line).mid(i, j - i), digit);
+        i = j;
+    }
+}
+
+} // namespace
+
+double TextLayer::lineWidth(const QString& line) const {
+    const QFontMetricsF fm(spacedFont());
+    if (!tabularDigits_) return fm.horizontalAdvance(line);
+    const double cell = digitCell(fm) + kerning_;
+    double w = 0;
+    forRuns(line, [&](QStringView run, bool digits) {
+        w += digits ? cell * double(run.size()) : fm.horizontalAdvance(run.toString());
+    });
+    return w;
+}
+
+void TextLayer::drawLine(QPainter& p, const QString& line, double x, double top) const {
+    const QFontMetricsF fm(spacedFont());
+    // The line's glyphs sit centred in its line box.
+    const double baseline = top + (lineAdvance() - fm.height()) / 2 + fm.ascent();
+    if (!tabularDigits_) {
+        p.drawText(QPointF(x, baseline), line);
+        return;
+    }
+    const double cell = digitCell(fm) + kerning_;
+    forRuns(line, [&](QStringView run, bool digits) {
+        if (!digits) {
+            const QString text = run.toString();
+            p.drawText(QPointF(x, baseline), text);
+            x += fm.horizontalAdvance(text);
+            return;
+        }
+        for (QChar c : run) {
+            const double own = fm.horizontalAdvance(c) + kerning_;
+            p.drawText(QPointF(x + (cell - own) / 2, baseline), QString(c));
+            x += cell;
+        }
+    });
 }
 
 namespace {
@@ -64,38 +154,82 @@ Qt::Alignment horizontal(TextLayer::Alignment a, const QString& text) {
 } // namespace
 
 QSizeF TextLayer::preferredSize(double width) const {
-    const QFontMetricsF fm(m_font);
-    if (!m_wrapped || width <= 0) {
-        QString line = m_string;
+    const QFont f = spacedFont();
+    if (!wrapped_ || width <= 0) {
+        QString line = string_;
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return QSizeF(fm.horizontalAdvance(line), fm.height());
+        return QSizeF(lineWidth(line), lineAdvance());
     }
-    const QRectF r =
-        fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_string);
-    return QSizeF(std::min(r.width(), width), r.height());
+    double widest = 0;
+    int lines = 0;
+    // A line break in the text always starts a new line.
+    QString text = string_;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        widest = std::max(widest, l.naturalTextWidth());
+        ++lines;
+    }
+    layout.endLayout();
+    return QSizeF(std::min(widest, width), lines * lineAdvance());
 }
 
 void TextLayer::drawText(QPainter& p, const QRectF& box) const {
-    p.setFont(m_font);
-    p.setPen(m_color);
-    const Qt::Alignment align = horizontal(m_alignment, m_string) | Qt::AlignTop;
-    if (m_wrapped) {
-        p.drawText(box, int(align) | Qt::TextWordWrap, m_string);
+    p.setFont(spacedFont());
+    p.setPen(color_);
+    const Qt::Alignment align = horizontal(alignment_, string_);
+    auto placed = [&](double w) {
+        if (align & Qt::AlignRight) return box.right() - w;
+        if (align & Qt::AlignHCenter) return box.left() + (box.width() - w) / 2;
+        return box.left();
+    };
+    if (wrapped_) {
+        // Lines one line height apart, each placed by the alignment.
+        QString text = string_;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, spacedFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double top = box.top();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(box.width());
+            QString line = text.mid(l.textStart(), l.textLength());
+            line.remove(QChar::LineSeparator);
+            line = line.trimmed();
+            const double w = align & Qt::AlignJustify ? 0 : lineWidth(line);
+            drawLine(p, line, placed(w), top);
+            top += lineAdvance();
+        }
+        layout.endLayout();
         return;
     }
-    QString line = m_string;
+    QString line = string_;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (m_truncation != Truncation::None) {
-        const Qt::TextElideMode mode = m_truncation == Truncation::Start    ? Qt::ElideLeft
-                                       : m_truncation == Truncation::Middle ? Qt::ElideMiddle
-                                                                            : Qt::ElideRight;
-        line = QFontMetricsF(m_font).elidedText(line, mode, box.width());
+    if (truncation_ != Truncation::None && lineWidth(line) > box.width()) {
+        const Qt::TextElideMode mode = truncation_ == Truncation::Start    ? Qt::ElideLeft
+                                       : truncation_ == Truncation::Middle ? Qt::ElideMiddle
+                                                                           : Qt::ElideRight;
+        // Elided on the font's widths, then narrowed further while tabular digits overflow.
+        double room = box.width();
+        QString cut = QFontMetricsF(spacedFont()).elidedText(line, mode, room);
+        while (lineWidth(cut) > box.width() && room > 0) {
+            room -= 1;
+            cut = QFontMetricsF(spacedFont()).elidedText(line, mode, room);
+        }
+        line = cut;
     }
-    p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, line);
+    drawLine(p, line, placed(lineWidth(line)), box.top());
 }
 
 void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderContext& context) const {
-    if (m_string.isEmpty() || P.bounds.isEmpty() || !m_color.isValid()) return;
+    if (string_.isEmpty() || P.bounds.isEmpty() || !color_.isValid()) return;
     const QRectF b = P.bounds;
     p.save();
     if (context.yUp) {
@@ -117,23 +251,25 @@ void TextLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderC
     // spring, a breath) keeps its picture instead of laying the text out every frame.
     auto step = [](double v) { return std::max(0.5, std::ceil(std::abs(v) * 2 - 1e-6) / 2); };
     const double sx = step(device.m11()), sy = step(device.m22());
-    const QString key = m_string + QChar(0) + m_font.key() + QChar(0) + QString::number(m_color.rgba()) +
+    const QString key = string_ + QChar(0) + font_.key() + QChar(0) + QString::number(color_.rgba()) +
+                        QChar(0) + QString::number(kerning_) + ',' + QString::number(lineHeight_) + ',' +
+                        QString::number(int(tabularDigits_)) +
                         QChar(0) +
-                        QString::number(int(m_alignment) * 16 + int(m_truncation) * 2 + int(m_wrapped)) +
+                        QString::number(int(alignment_) * 16 + int(truncation_) * 2 + int(wrapped_)) +
                         QChar(0) + QString::number(b.width()) + 'x' + QString::number(b.height()) + '@' +
                         QString::number(sx) + 'x' + QString::number(sy);
-    if (key != m_cacheKey) {
-        m_cacheKey = key;
+    if (key != cacheKey_) {
+        cacheKey_ = key;
         const QSize px(int(std::ceil(b.width() * sx)), int(std::ceil(b.height() * sy)));
-        m_cache = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        m_cache.fill(Qt::transparent);
-        QPainter q(&m_cache);
+        cache_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        cache_.fill(Qt::transparent);
+        QPainter q(&cache_);
         q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         q.scale(sx, sy);
         drawText(q, QRectF(0, 0, b.width(), b.height()));
     }
-    const QSizeF shown(m_cache.width() / sx, m_cache.height() / sy);
-    p.drawImage(QRectF(b.topLeft(), shown), m_cache);
+    const QSizeF shown(cache_.width() / sx, cache_.height() / sy);
+    p.drawImage(QRectF(b.topLeft(), shown), cache_);
     p.restore();
 }
 

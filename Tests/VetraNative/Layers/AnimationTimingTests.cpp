@@ -330,14 +330,15 @@ TEST_P(SpringTest, LastsItsSettlingDuration) {
     for (double t = d; t < d + 3; t += 0.0005) {
         ASSERT_LE(std::abs(1 - a.springProgress(t)), 0.001) << "t=" << t;
     }
-    // ... and the rule is tight: the bound on the swings is above it a millisecond earlier.
+    // ... and it is not late: shortly before it (within the last half swing, or 50 ms for a
+    // spring that does not swing) the integrated motion is still a thousandth away.
     const double zeta = s.damping / (2 * std::sqrt(s.stiffness * s.mass));
-    if (zeta < 1) {
-        const double w0 = std::sqrt(s.stiffness / s.mass), wd = w0 * std::sqrt(1 - zeta * zeta);
-        const double b = (zeta * w0 - s.velocity) / wd;
-        const double closed = std::log(std::hypot(1.0, b) / 0.001) / (zeta * w0);
-        EXPECT_NEAR(d, closed, 0.001);
-    }
+    const double w0 = std::sqrt(s.stiffness / s.mass);
+    const double window = zeta < 1 ? M_PI / (w0 * std::sqrt(1 - zeta * zeta)) + 0.002 : 0.05;
+    double widest = 0;
+    for (double t = std::max(0.0, d - window); t < d; t += 0.001)
+        widest = std::max(widest, std::abs(1 - integratedProgress(s, t)));
+    EXPECT_GT(widest, 0.00095);
 
     auto layer = Layer::create();
     int finished = 0;

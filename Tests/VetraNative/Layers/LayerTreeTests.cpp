@@ -7,6 +7,7 @@
 #include "VetraNative/Layers/Transaction.h"
 
 #include <cmath>
+#include <functional>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -170,7 +171,9 @@ TEST_F(LayerTimeTest, SpeedOffsetAndBeginTimeMapMediaTime) {
     EXPECT_DOUBLE_EQ(parent->localTime(10), 23);
     EXPECT_DOUBLE_EQ(child->localTime(10), 22);
     EXPECT_DOUBLE_EQ(child->mediaTime(22), 10);
-    EXPECT_DOUBLE_EQ(child->convertTime(now, nullptr), child->currentTime());
+    // Now (media time 1000) in the child: (1000 × 2 + 3) − 1.
+    EXPECT_DOUBLE_EQ(child->convertTime(now, nullptr), 2002);
+    EXPECT_DOUBLE_EQ(child->currentTime(), 2002);
     EXPECT_DOUBLE_EQ(parent->convertTime(22, child.get()), 23);
 }
 
@@ -495,6 +498,67 @@ TEST_F(FrameClockTest, HostRepaintsOnFramesWhileItsTreeMoves) {
     EXPECT_EQ(counter.paints, 0) << "no repaint once nothing moves";
 }
 
+TEST_F(FrameClockTest, MaskChangesRepaintTheHostOfTheLayerTheyMask) {
+    auto& clock = FrameClock::shared();
+    LayerHost host;
+    host.resize(60, 30);
+    auto root = Layer::create();
+    root->setFrame({0, 0, 60, 30});
+    auto pill = Layer::create();
+    pill->setFrame({0, 0, 60, 30});
+    auto mask = Layer::create();
+    mask->setFrame({0, 0, 30, 30});
+    pill->setMask(mask);
+    root->addSublayer(pill);
+    host.setRootLayer(root);
+    host.show();
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    host.installEventFilter(&counter);
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    step(0);
+    step(0);
+    settle();
+    ASSERT_FALSE(clock.isTicking());
+    EXPECT_EQ(mask->host(), &host);
+
+    // A settle that only sets the mask draws one frame.
+    counter.paints = 0;
+    mask->setBounds({0, 0, 40, 30});
+    EXPECT_TRUE(clock.isTicking());
+    step(0.016);
+    settle();
+    EXPECT_GE(counter.paints, 1);
+
+    // A mask that moves repaints on every frame, and runs on its owner's time.
+    step(0.016);
+    settle();
+    counter.paints = 0;
+    mask->addAnimation(BasicAnimation("bounds.size.width", 30.0, 60.0, 0.1), "grow");
+    for (int i = 0; i < 3; ++i) {
+        step(0.016);
+        settle();
+    }
+    EXPECT_GE(counter.paints, 3);
+    pill->setSpeed(0);
+    const double frozen = number(*mask, "bounds.size.width");
+    step(0.05);
+    EXPECT_DOUBLE_EQ(number(*mask, "bounds.size.width"), frozen);
+
+    // Once it masks nothing it belongs to no host.
+    pill->setMask(nullptr);
+    EXPECT_EQ(mask->host(), nullptr);
+    EXPECT_EQ(mask->maskOwner(), nullptr);
+}
+
 TEST_F(FrameClockTest, SleepsBetweenDiscreteStepsAndUntilDelayedStarts) {
     auto& clock = FrameClock::shared();
     auto sprite = Layer::create();
@@ -542,6 +606,58 @@ TEST_F(FrameClockTest, SleepsBetweenDiscreteStepsAndUntilDelayedStarts) {
     EXPECT_TRUE(clock.isTicking());
 }
 
+TEST_F(FrameClockTest, SleepsWhileWhatMovesIsPausedOrHidden) {
+    auto& clock = FrameClock::shared();
+    LayerHost host;
+    host.resize(60, 30);
+    auto root = Layer::create();
+    root->setFrame({0, 0, 60, 30});
+    auto group = Layer::create();
+    auto record = Layer::create();
+    group->addSublayer(record);
+    root->addSublayer(group);
+    host.setRootLayer(root);
+    BasicAnimation spin("transform.rotation.z", 0.0, -2 * M_PI, 1.8);
+    spin.repeatCount = Animation::repeatForever;
+    record->addAnimation(spin, "spin");
+    step(0.016);
+    ASSERT_TRUE(clock.isTicking());
+
+    struct Case {
+        const char* name;
+        std::function<void()> stop, start;
+    };
+    const Case cases[] = {
+        {"paused", [&] { record->setSpeed(0); }, [&] { record->setSpeed(1); }},
+        {"paused above", [&] { group->setSpeed(0); }, [&] { group->setSpeed(1); }},
+        {"hidden", [&] { record->setHidden(true); }, [&] { record->setHidden(false); }},
+        {"hidden above", [&] { group->setHidden(true); }, [&] { group->setHidden(false); }},
+    };
+    for (const auto& c : cases) {
+        c.stop();
+        step(0.016);
+        step(0.016);
+        EXPECT_FALSE(clock.isTicking()) << c.name;
+        EXPECT_FALSE(clock.isScheduled()) << c.name;
+        c.start();
+        step(0.016);
+        EXPECT_TRUE(clock.isTicking()) << c.name;
+    }
+
+    // A hidden layer's animation that ends books one frame for its end and completes then.
+    record->removeAllAnimations();
+    record->setHidden(true);
+    int finished = 0;
+    BasicAnimation fade("opacity", 0.0, 1.0, 0.5);
+    fade.completion = [&](bool f) { finished += f; };
+    record->addAnimation(fade, "fade");
+    step(0.016);
+    EXPECT_FALSE(clock.isTicking());
+    EXPECT_NEAR(clock.scheduledIn(), 0.484, 1e-6);
+    step(0.484);
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {
     step(0);
     step(0);
@@ -551,12 +667,22 @@ TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {
     EXPECT_FALSE(FrameClock::shared().isTicking());
 }
 
-TEST_F(FrameClockTest, RunsAtTheScreenRate) {
+TEST_F(FrameClockTest, TicksAtTheRefreshRate) {
     auto& clock = FrameClock::shared();
-    EXPECT_GE(clock.refreshRate(), 1.0);
-    clock.setRefreshRate(120);
-    EXPECT_DOUBLE_EQ(clock.refreshRate(), 120);
-    clock.setRefreshRate(0);
+    auto layer = Layer::create();
+    layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 1.0), "fade");
+    ASSERT_TRUE(clock.isTicking());
+    struct Case {
+        double hz;
+        int interval;
+    };
+    // The screen's own rate (the offscreen screen reports none: 60) unless one is set, and
+    // a new rate applies to a clock that is already ticking.
+    for (const Case c : {Case{0, 17}, Case{120, 8}, Case{50, 20}, Case{0, 17}}) {
+        clock.setRefreshRate(c.hz);
+        EXPECT_EQ(clock.tickInterval(), c.interval) << c.hz;
+    }
+    layer->removeAllAnimations();
 }
 
 } // namespace

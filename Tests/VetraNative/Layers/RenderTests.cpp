@@ -2,9 +2,11 @@
 // two sizes frame by frame, and the blur.
 #include "LayerTestSupport.h"
 
+#include "VetraNative/Layers/ColorFilters.h"
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/PathBuilder.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
@@ -12,6 +14,9 @@
 #include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QSemaphore>
 #include <QPainter>
 #include <QThread>
 
@@ -109,6 +114,46 @@ TEST(RoundedRectTest, ContinuousCornersBendEarlierAndStayCapsulesWhenTight) {
     // Every radius gives the same elements, so two outlines can be blended.
     EXPECT_EQ(LayerRenderer::roundedRect(box, 5, allCorners(), true).elementCount(),
               continuous.elementCount());
+}
+
+TEST(RoundedRectTest, SquareCornersKeepTheElementsOfRoundOnes) {
+    const QRectF box(0, 0, 100, 40);
+    const Corners bottom = Corners(Corner::MinXMinY) | Corner::MaxXMinY;
+    for (bool continuous : {false, true}) {
+        const int round = LayerRenderer::roundedRect(box, 10, allCorners(), continuous).elementCount();
+        for (auto [radius, corners] : {std::pair{0.0, allCorners()}, std::pair{10.0, bottom},
+                                       std::pair{10.0, Corners()}, std::pair{0.0, Corners()}})
+            EXPECT_EQ(LayerRenderer::roundedRect(box, radius, corners, continuous).elementCount(), round)
+                << radius << " " << int(corners) << " " << continuous;
+    }
+}
+
+TEST_F(RenderTest, PathOfAShapeGrowingFromNothingBlends) {
+    // A neck that is a point in one frame and a bulge in the next, as between two goo frames.
+    auto recipe = [](double n) {
+        return PathBuilder()
+            .moveTo({0, 0})
+            .lineTo({30, 0})
+            .lineTo({30, 10})
+            .lineTo({20 + n, 10})
+            .cubicTo({20 + n, 10 + 2 * n}, {20 - n, 10 + 2 * n}, {20 - n, 10})
+            .lineTo({20 - n, 10}) // a step that is empty in every frame
+            .lineTo({0, 10})
+            .closeSubpath()
+            .path();
+    };
+    const QPainterPath thin = recipe(0), fat = recipe(4);
+    ASSERT_EQ(thin.elementCount(), fat.elementCount());
+    auto shape = ShapeLayer::create();
+    KeyframeAnimation goo("path");
+    goo.values = {thin, fat};
+    goo.duration = 1;
+    shape->addAnimation(goo, "goo");
+    step(0.25);
+    const auto shown = std::get<QPainterPath>(shape->presentationValue("path"));
+    ASSERT_EQ(shown.elementCount(), fat.elementCount());
+    EXPECT_EQ(QPointF(shown.elementAt(4)), QPointF(21, 12));
+    EXPECT_EQ(QPointF(shown.elementAt(6)), QPointF(19, 10));
 }
 
 TEST_F(RenderTest, MaskKeepsOnlyWhatItCovers) {
@@ -260,6 +305,35 @@ TEST_F(RenderTest, FadeTransitionOfAShapeGivenOnlyAPath) {
     EXPECT_NEAR(c.red(), 191, 3);
     EXPECT_NEAR(c.blue(), 64, 3);
     EXPECT_EQ(c.alpha(), 255);
+}
+
+TEST_F(RenderTest, WholeTreeFadeFadesSublayersThatChangeGoOrArrive) {
+    // A card whose rows are replaced while it fades, drawn through a transformed holder.
+    auto card = child({5, 0, 30, 40});
+    auto oldRow = Layer::create();
+    oldRow->setFrame({0, 0, 30, 10});
+    oldRow->setBackgroundColor(Qt::red);
+    card->addSublayer(oldRow);
+    auto stays = Layer::create();
+    stays->setFrame({0, 30, 30, 10});
+    stays->setBackgroundColor(Qt::green);
+    card->addSublayer(stays);
+    card->addAnimation(FadeTransition(1.0, true), "swap");
+    oldRow->removeFromSuperlayer();
+    auto newRow = Layer::create();
+    newRow->setFrame({0, 15, 30, 10});
+    newRow->setBackgroundColor(Qt::blue);
+    card->addSublayer(newRow);
+    step(0.25);
+    const QImage img = render(); // y up: layer y 0...10 is the picture's bottom rows
+    // (premultiplied pixels)
+    EXPECT_TRUE(near(at(img, 20, 35), QColor(191, 0, 0, 191), 4)) << "the old row fades out";
+    EXPECT_TRUE(near(at(img, 20, 20), QColor(0, 0, 64, 64), 4)) << "the new row fades in";
+    EXPECT_TRUE(near(at(img, 20, 5), Qt::green, 2)) << "what stays stays whole";
+    step(1);
+    const QImage done = render();
+    EXPECT_EQ(at(done, 20, 35).alpha(), 0);
+    EXPECT_TRUE(near(at(done, 20, 20), Qt::blue, 2));
 }
 
 TEST_F(RenderTest, GravityFitsTheImage) {
@@ -423,6 +497,26 @@ TEST_F(RenderTest, TextDrawsFromTheTopAndTruncates) {
     }
     EXPECT_GT(topInk, 20);
     EXPECT_EQ(bottomInk, 0);
+    // Cut at the end with "…": drawn exactly like the shortened text itself, and unlike
+    // the text cut off at the bounds.
+    {
+        auto plain = TextLayer::create();
+        plain->setFrame({0, 0, 40, 40});
+        plain->setFont(f);
+        plain->setForegroundColor(Qt::white);
+        const QString cut = QFontMetricsF(f).elidedText("Wide words wrap", Qt::ElideRight, 40);
+        ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
+        plain->setString(cut);
+        text->setHidden(true);
+        root->addSublayer(plain);
+        const QImage elided = render();
+        plain->setString("Wide words wrap");
+        const QImage clipped = render();
+        plain->removeFromSuperlayer();
+        text->setHidden(false);
+        EXPECT_EQ(img, elided);
+        EXPECT_NE(img, clipped);
+    }
     // A new colour or text shows on the next frame.
     auto inkColour = [&](const QImage& image) {
         for (int y = 0; y < image.height(); ++y)
@@ -441,6 +535,97 @@ TEST_F(RenderTest, TextDrawsFromTheTopAndTruncates) {
     EXPECT_GT(text->preferredSize().width(), 40);
     text->setWrapped(true);
     EXPECT_GT(text->preferredSize(40).height(), text->preferredSize().height());
+}
+
+// The columns and rows holding ink in a picture, in points.
+struct Ink {
+    double left = 1e9, right = -1, top = 1e9, bottom = -1;
+};
+Ink inkOf(const QImage& img) {
+    Ink ink;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(img.pixel(x, y)) < 100) continue;
+            ink.left = std::min(ink.left, x / kScale);
+            ink.right = std::max(ink.right, (x + 1) / kScale);
+            ink.top = std::min(ink.top, y / kScale);
+            ink.bottom = std::max(ink.bottom, (y + 1) / kScale);
+        }
+    }
+    return ink;
+}
+
+TEST_F(RenderTest, TextKerningLineHeightAndTabularDigits) {
+    root->setFrame({0, 0, 120, 80});
+    auto text = TextLayer::create();
+    text->setFrame({0, 0, 120, 80});
+    QFont f;
+    f.setPixelSize(12);
+    text->setFont(f);
+    text->setString("iiii");
+    root->addSublayer(text);
+
+    // Kerning: three points after each of four letters.
+    const Ink tight = inkOf(render());
+    const double tightWidth = text->preferredSize().width();
+    text->setKerning(3);
+    const Ink loose = inkOf(render());
+    EXPECT_NEAR(text->preferredSize().width(), tightWidth + 12, 0.5);
+    EXPECT_NEAR(loose.right - tight.right, 9, 1);
+
+    // A fixed line height sets lines that far apart, and centres a single line in it.
+    text->setKerning(0);
+    text->setString("Wide words wrap here");
+    text->setFrame({0, 0, 40, 80});
+    text->setWrapped(true);
+    text->setLineHeight(30);
+    const QSizeF wrapped = text->preferredSize(40);
+    EXPECT_DOUBLE_EQ(std::fmod(wrapped.height(), 30.0), 0);
+    EXPECT_GE(wrapped.height(), 60);
+    const Ink lines = inkOf(render());
+    EXPECT_GT(lines.bottom - lines.top, 40) << "the second line sits a line height lower";
+    text->setWrapped(false);
+    text->setString("x");
+    const Ink single = inkOf(render());
+    const double inkMiddle = (single.top + single.bottom) / 2;
+    EXPECT_NEAR(inkMiddle, 15, 3);
+    EXPECT_GT(single.top, 8) << "not at the top of the line box";
+
+    // Tabular digits: every digit in a cell of the widest one. Needs a font whose own
+    // digits differ in width.
+    QFont proportional;
+    QChar narrow, wide;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont candidate(family);
+        candidate.setPixelSize(20);
+        const QFontMetricsF fm(candidate);
+        QChar lo('0'), hi('0');
+        for (char c = '0'; c <= '9'; ++c) {
+            if (fm.horizontalAdvance(QLatin1Char(c)) < fm.horizontalAdvance(lo)) lo = QLatin1Char(c);
+            if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(hi)) hi = QLatin1Char(c);
+        }
+        if (fm.horizontalAdvance(hi) - fm.horizontalAdvance(lo) > 1) {
+            proportional = candidate;
+            narrow = lo;
+            wide = hi;
+            break;
+        }
+    }
+    if (proportional.family().isEmpty()) GTEST_SKIP() << "no font with proportional digits";
+    text->setLineHeight(0);
+    text->setFont(proportional);
+    text->setString(QString(4, narrow));
+    text->setTabularDigits(true);
+    const double narrowRow = text->preferredSize().width();
+    const Ink narrowInk = inkOf(render());
+    text->setString(QString(4, wide));
+    EXPECT_NEAR(text->preferredSize().width(), narrowRow, 1e-9);
+    const Ink wideInk = inkOf(render());
+    // Narrow digits sit centred in their cells: their ink spans about the same middle.
+    EXPECT_NEAR((narrowInk.left + narrowInk.right) / 2, (wideInk.left + wideInk.right) / 2, 1.5);
+    text->setTabularDigits(false);
+    text->setString(QString(4, narrow));
+    EXPECT_LT(text->preferredSize().width(), narrowRow - 2);
 }
 
 // ---------------------------------------------------------------- the pill morph
@@ -555,6 +740,45 @@ TEST(GaussianBlurTest, EdgesFadeOrClamp) {
     EXPECT_EQ(qAlpha(gaussianBlur(solid, 4, BlurEdges::Clamp).pixel(0, 15)), 255);
 }
 
+TEST(ColorMatrixTest, GainsStraightColourThenClamps) {
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(100, 50, 20, 102)); // faint edge of a blur
+    image.setPixel(1, 0, qRgba(200, 200, 200, 200));
+    image.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    struct Case {
+        const char* name;
+        ColorMatrix matrix;
+        ColorClamp clamp;
+        QRgb faint, bright;
+    };
+    ColorClamp half;
+    half.max = {0.5, 1, 1, 1};
+    ColorMatrix swap; // red from blue, blue from red, half bias on green
+    swap.r = {0, 0, 1, 0};
+    swap.b = {1, 0, 0, 0};
+    swap.g = {0, 0, 0, 0};
+    swap.bias = {0, 0.5, 0, 0};
+    const Case cases[] = {
+        {"gain 2", ColorMatrix::gain(2), {}, qRgba(200, 100, 40, 204), qRgba(255, 255, 255, 255)},
+        {"gain then clamp", ColorMatrix::gain(2), half, qRgba(128, 100, 40, 204), qRgba(128, 255, 255, 255)},
+        {"mixing and bias", swap, {}, qRgba(20, 128, 100, 102), qRgba(200, 128, 200, 200)},
+    };
+    for (const auto& c : cases) {
+        const QImage out = applyColorMatrix(image, c.matrix, c.clamp);
+        ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+        // Premultiplied storage rounds the straight colour by a step or two.
+        for (auto [x, want] : {std::pair{0, c.faint}, std::pair{1, c.bright}}) {
+            const QRgb got = qUnpremultiply(out.pixel(x, 0));
+            EXPECT_NEAR(qRed(got), qRed(want), 3) << c.name << " x=" << x;
+            EXPECT_NEAR(qGreen(got), qGreen(want), 3) << c.name << " x=" << x;
+            EXPECT_NEAR(qBlue(got), qBlue(want), 3) << c.name << " x=" << x;
+            EXPECT_EQ(qAlpha(got), qAlpha(want)) << c.name << " x=" << x;
+        }
+    }
+    EXPECT_EQ(qAlpha(applyColorMatrix(image, ColorMatrix::gain(3)).pixel(2, 0)), 0) << "clear stays clear";
+}
+
 TEST(BlurQueueTest, BlursOnItsThreadAndAnswersOnTheMainThread) {
     BlurQueue queue;
     QObject receiver;
@@ -593,6 +817,25 @@ TEST(BlurQueueTest, BlursOnItsThreadAndAnswersOnTheMainThread) {
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_LT(qAlpha(result.pixel(0, 0)), 255);
     EXPECT_EQ(called, 0) << "no answer once the receiver is gone";
+}
+
+TEST(BlurQueueTest, DropsTheAnswerOnceTheQueueIsGone) {
+    QObject receiver;
+    int called = 0;
+    QSemaphore worked;
+    {
+        BlurQueue queue;
+        queue.submit(
+            [&] {
+                worked.release();
+                return QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+            },
+            &receiver, [&](QImage) { ++called; });
+        ASSERT_TRUE(worked.tryAcquire(1, 5000));
+    } // waits for the work, whose answer is then on its way to the main thread
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(called, 0);
 }
 
 } // namespace

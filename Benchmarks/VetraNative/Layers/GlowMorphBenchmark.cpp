@@ -1,0 +1,124 @@
+// Frame cost of a notice glow following a morph at 2x: the bloom's shadow path changes on
+// every frame (collapsed pill to peek chip, and pill to open panel), so its blur cannot be
+// kept between frames. Reports the mean and the worst frame of the morph (CPU time).
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/ShapeLayer.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPathStroker>
+
+using namespace vetra;
+
+namespace {
+
+double g_now = 1000;
+
+// CPU time of this thread: the worst frame without the time other programs took the core.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The pill's outline: straight top edge (the screen edge), both lower corners rounded.
+QPainterPath outline(const QRectF& r, double radius) {
+    const double k = std::max(std::min({r.width() / 2, r.height() / 2, radius}), 0.0);
+    QPainterPath p;
+    p.moveTo(r.left(), r.bottom());
+    p.lineTo(r.right(), r.bottom());
+    p.arcTo(QRectF(r.right() - 2 * k, r.top(), 2 * k, 2 * k), 0, -90);
+    p.arcTo(QRectF(r.left(), r.top(), 2 * k, 2 * k), 270, -90);
+    p.closeSubpath();
+    return p;
+}
+
+// The bloom's shadow path: the outline and a 14-point band around it.
+QPainterPath bloom(const QPainterPath& outline) {
+    QPainterPathStroker band;
+    band.setWidth(14);
+    band.setCapStyle(Qt::RoundCap);
+    band.setJoinStyle(Qt::RoundJoin);
+    return outline.united(band.createStroke(outline));
+}
+
+void morph(benchmark::State& state, const QRectF& from, double fromRadius, const QRectF& to, double toRadius) {
+    FrameClock::shared().setTimeSource([] { return g_now; });
+    const QSizeF window(760, 540);
+    auto root = Layer::create();
+    root->setFrame(QRectF(QPointF(0, 0), window));
+    auto glow = ShapeLayer::create();
+    glow->setFrame(root->bounds());
+    glow->setFillColor(Qt::black);
+    glow->setShadowColor(QColor(255, 170, 60));
+    glow->setShadowOpacity(0.85);
+    glow->setShadowRadius(11);
+    glow->setShadowOffset({0, 0});
+    root->addSublayer(glow);
+    const int frames = 30; // half a second at 60 Hz
+    KeyframeAnimation shadow("shadowPath"), path("path");
+    for (int i = 0; i <= 4; ++i) {
+        const double t = i / 4.0;
+        const QRectF r(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
+                       from.width() + (to.width() - from.width()) * t,
+                       from.height() + (to.height() - from.height()) * t);
+        const QPainterPath o = outline(r, fromRadius + (toRadius - fromRadius) * t);
+        shadow.values << bloom(o);
+        path.values << o;
+    }
+    for (auto* a : {&shadow, &path}) {
+        a->duration = frames / 60.0;
+        a->repeatCount = Animation::repeatForever;
+    }
+    glow->addAnimation(shadow, "shadowPath");
+    glow->addAnimation(path, "path");
+
+    const double scale = 2;
+    QImage frame(int(window.width() * scale), int(window.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(scale);
+    RenderContext ctx;
+    double worst = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        g_now += 1.0 / 60;
+        std::memset(frame.bits(), 0, size_t(frame.sizeInBytes()));
+        QPainter p(&frame);
+        p.translate(0, window.height());
+        p.scale(1, -1);
+        ctx.mediaTime = g_now;
+        LayerRenderer::paint(p, *root, ctx, QRectF(QPointF(0, 0), window));
+        p.end();
+        benchmark::DoNotOptimize(frame.constBits());
+        worst = std::max(worst, (threadSeconds() - start) * 1000);
+    }
+    state.counters["worst_ms"] = worst;
+    FrameClock::shared().setTimeSource({});
+}
+
+// y up: the top edge of the window is y = 540.
+void BM_GlowCollapsedToPeek(benchmark::State& state) {
+    morph(state, QRectF(280, 508, 200, 32), 10, QRectF(250, 440, 260, 100), 22);
+}
+BENCHMARK(BM_GlowCollapsedToPeek)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_GlowPillToPanel(benchmark::State& state) {
+    morph(state, QRectF(280, 508, 200, 32), 10, QRectF(18, 30, 724, 510), 24);
+}
+BENCHMARK(BM_GlowPillToPanel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

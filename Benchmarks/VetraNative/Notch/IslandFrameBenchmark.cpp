@@ -1,0 +1,216 @@
+// Frame cost of the real island view at 2x offscreen, on one thread: frames through the
+// open morph (pill to panel, the panel drawn as its picture) and the peek morph (with the
+// notice glow following the outline), a frame of the collapsed pill with a moving mascot,
+// music bars and two faces (stand-in layers for the mascot components), and the clock's
+// ticks while nothing moves. Mean and worst frame (CPU time of the thread).
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Notch/IslandView.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace vetra;
+
+namespace {
+
+double g_now = 1000;
+
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A sprite stepping through its frames, like the wing mascot.
+struct StandInMascot : IslandMascot {
+    LayerPtr sprite = Layer::create();
+    StandInMascot() {
+        QImage sheet(34 * 8, 34, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        QPainter p(&sheet);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 8; ++i) {
+            p.setBrush(QColor(240, 160 + i * 8, 60));
+            p.drawEllipse(QRectF(i * 34 + 8, 8, 18, 18));
+        }
+        p.end();
+        sprite->setContents(sheet);
+        sprite->setContentsRect({0, 0, 1.0 / 8, 1});
+        KeyframeAnimation frames("contentsRect");
+        for (int i = 0; i < 8; ++i)
+            frames.values << QRectF(i / 8.0, 0, 1.0 / 8, 1);
+        frames.calculationMode = CalculationMode::Discrete;
+        frames.duration = 0.8;
+        frames.repeatCount = Animation::repeatForever;
+        sprite->addAnimation(frames, "idle");
+    }
+    LayerPtr layer() const override { return sprite; }
+    void show(Mood, bool) override {}
+};
+
+// Five bars breathing.
+struct StandInBars : IslandMusicBars {
+    LayerPtr box = Layer::create();
+    StandInBars() {
+        for (int i = 0; i < 5; ++i) {
+            auto bar = Layer::create();
+            bar->setFrame({i * 5.0, 0, 3, 16});
+            bar->setBackgroundColor(QColor(120, 220, 160));
+            bar->setCornerRadius(1.5);
+            KeyframeAnimation breath("bounds.size.height");
+            breath.values = {4.0, 14.0, 7.0, 12.0, 4.0};
+            breath.calculationMode = CalculationMode::Cubic;
+            breath.duration = 1.2 + i * 0.1;
+            breath.repeatCount = Animation::repeatForever;
+            bar->addAnimation(breath, "breath");
+            box->addSublayer(bar);
+        }
+    }
+    LayerPtr layer() const override { return box; }
+    void setRunning(bool) override {}
+};
+
+struct Island {
+    NotchMetrics metrics{false, 0, 28, 1440};
+    std::unique_ptr<IslandView> view;
+    QWidget panel;
+    QImage frame;
+
+    explicit Island(bool withPanel = true) {
+        FrameClock::shared().setTimeSource([] { return g_now; });
+        NotchLayout::fit(metrics);
+        view = std::make_unique<IslandView>(metrics);
+        auto* layout = new QVBoxLayout(&panel);
+        for (int i = 0; i < 12; ++i)
+            layout->addWidget(new QLabel(QStringLiteral("Tile %1: something the panel shows").arg(i)));
+        if (withPanel) view->setContent(&panel);
+        view->setMascot(std::make_shared<StandInMascot>());
+        view->setMusicBars(std::make_shared<StandInBars>());
+        view->setMusic(true, {});
+        frame = QImage(view->width() * 2, view->height() * 2, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(2);
+    }
+    ~Island() {
+        view->setContent(nullptr);
+        view.reset();
+        FrameClock::shared().setTimeSource({});
+    }
+    // One frame: the clock's tick (completions, hosted widgets) and the drawing.
+    void draw() {
+        FrameClock::shared().tick();
+        std::memset(frame.bits(), 0, size_t(frame.sizeInBytes()));
+        QPainter p(&frame);
+        p.translate(0, view->height());
+        p.scale(1, -1);
+        RenderContext ctx;
+        ctx.mediaTime = g_now;
+        LayerRenderer::paint(p, *view->rootLayer(), ctx, QRectF(0, 0, view->width(), view->height()));
+        p.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+};
+
+// Frames through a morph between two modes, back and forth.
+void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel = true) {
+    Island island(withPanel);
+    // One warm-up round trip, timed on its own: the panel's first picture lays out and
+    // polishes its widgets once.
+    const double warmStart = threadSeconds();
+    for (IslandMode m : {b, a}) {
+        island.view->to(m, false);
+        while (island.view->isMoving()) {
+            g_now += 1.0 / 60;
+            island.draw();
+        }
+    }
+    state.counters["first_round_trip_ms"] = (threadSeconds() - warmStart) * 1000;
+    IslandMode next = b;
+    double worst = 0;
+    for (auto _ : state) {
+        if (!island.view->isMoving()) {
+            island.view->to(next, false);
+            next = next == a ? b : a;
+        }
+        g_now += 1.0 / 60;
+        const double start = threadSeconds();
+        island.draw();
+        worst = std::max(worst, (threadSeconds() - start) * 1000);
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+void BM_IslandOpenMorph(benchmark::State& state) { morphs(state, IslandMode::collapsed, IslandMode::expanded); }
+BENCHMARK(BM_IslandOpenMorph)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same without a hosted panel: the cost of the panel's picture and its live widget.
+void BM_IslandOpenMorphNoPanel(benchmark::State& state) {
+    morphs(state, IslandMode::collapsed, IslandMode::expanded, false);
+}
+BENCHMARK(BM_IslandOpenMorphNoPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_IslandPeekMorphWithGlow(benchmark::State& state) { morphs(state, IslandMode::collapsed, IslandMode::peek); }
+BENCHMARK(BM_IslandPeekMorphWithGlow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_IslandCollapsedRunning(benchmark::State& state) {
+    Island island;
+    for (int i = 0; i < 2; ++i) {
+        auto face = Layer::create();
+        face->setFrame({520.0 + i * 24, island.view->height() - 24.0, 20, 20});
+        face->setBackgroundColor(QColor(110, 160, 240));
+        face->setCornerRadius(10);
+        island.view->petsLayer()->addSublayer(face);
+    }
+    double worst = 0;
+    for (auto _ : state) {
+        g_now += 1.0 / 60;
+        const double start = threadSeconds();
+        island.draw();
+        worst = std::max(worst, (threadSeconds() - start) * 1000);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_IslandCollapsedRunning)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The island at rest with nothing moving: the clock must not tick.
+void BM_IslandIdleTicks(benchmark::State& state) {
+    FrameClock::shared().setTimeSource({});
+    NotchMetrics metrics{false, 0, 28, 1440};
+    NotchLayout::fit(metrics);
+    IslandView view(metrics);
+    view.show();
+    int ticks = 0;
+    auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
+    auto idle = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    idle(200);
+    ticks = 0;
+    for (auto _ : state)
+        idle(250);
+    state.counters["ticks"] = ticks;
+    QObject::disconnect(conn);
+}
+BENCHMARK(BM_IslandIdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,613 @@
+#include "VetraNative/Notch/IslandView.h"
+
+#include "VetraCore/Notch/WingIcons.h"
+#include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace vetra {
+
+namespace {
+
+// Panel popovers belong to the control kit; leaving the open panel closes them there.
+void dismissPanelPopovers() {}
+
+// The two corners at the bottom of the screen in y-up geometry.
+Corners bottomCorners() { return Corners(Corner::MinXMinY) | Corner::MaxXMinY; }
+
+const SkinSpec& skinSpec() { return spec(Theme::skin()); }
+
+} // namespace
+
+IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent) : LayerHost(parent), metrics_(metrics) {
+    const auto [panelWidth, panelHeight] = NotchLayout::panelSize(metrics);
+    resize(int(std::floor(panelWidth + 36)), int(std::floor(panelHeight + 30)));
+    geometry_ = NotchLayout::geometry(metrics, width(), height(), chipWidth_, peekHeight_, peekInk_, wingW_,
+                                      NotchStyle::alwaysOn, false, false);
+    spring_ = ShapeSpring::resting(geometry_.pill, nowMs());
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setTimerType(Qt::PreciseTimer);
+    holdTimer_.setInterval(900);
+    connect(&holdTimer_, &QTimer::timeout, this, &IslandView::finishHold);
+    buildLayers();
+    apply(geometry_.pill, IslandLook::look(geometry_.pill, geometry_, false, 0));
+}
+
+IslandView::~IslandView() {
+    if (QWidget* panel = contentLayer_->widget()) panel->hide();
+}
+
+double IslandView::nowMs() { return currentMediaTime() * 1000; }
+
+// ---------------------------------------------------------------- layers
+
+void IslandView::buildLayers() {
+    const QRectF bounds(0, 0, width(), height());
+    root_ = Layer::create();
+    setRootLayer(root_);
+    auto framed = [&](const QString& name) {
+        auto layer = Layer::create();
+        layer->setName(name);
+        layer->setFrame(bounds);
+        return layer;
+    };
+    glow_.layout(bounds);
+    glow_.systemReducesMotion = [] { return ThemeController::shared().reduceMotion(); };
+    root_->addSublayer(glow_.below());
+    clip_ = framed("clip");
+    root_->addSublayer(clip_);
+    root_->addSublayer(glow_.above());
+    stageRoot_ = framed("stage");
+    clip_->addSublayer(stageRoot_);
+    blackGround_ = framed("blackGround");
+    panelGround_ = framed("panelGround");
+    panelGround_->setOpacity(0);
+    faceLayer_ = framed("face");
+    petsLayer_ = framed("pets");
+    chipLayer_ = framed("chip");
+    chipLayer_->setOpacity(0);
+    for (const auto& layer : {blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_})
+        stageRoot_->addSublayer(layer);
+
+    clockLayer_ = TextLayer::create();
+    clockLayer_->setName("clock");
+    clockLayer_->setOpacity(0);
+    clockLayer_->setAlignment(TextLayer::Alignment::Center);
+    clockLayer_->setTabularDigits(true);
+    petsLayer_->addSublayer(clockLayer_);
+
+    chipTitle_ = TextLayer::create();
+    chipSub_ = TextLayer::create();
+    chipSub_->setWrapped(true);
+    chipLayer_->addSublayer(chipTitle_);
+    chipLayer_->addSublayer(chipSub_);
+
+    rim_ = Layer::create();
+    rim_->setName("rim");
+    rim_->setAnchorPoint({0, 1});
+    rim_->setMaskedCorners(bottomCorners());
+    rim_->setOpacity(0);
+    stageRoot_->addSublayer(rim_);
+    flashLayer_ = framed("flash");
+    flashLayer_->setOpacity(0);
+    stageRoot_->addSublayer(flashLayer_);
+
+    // The panel sits above the stage, under the same mask.
+    contentLayer_ = WidgetLayer::create();
+    contentLayer_->setName("content");
+    contentLayer_->setHidden(true);
+    const Shape& panel = geometry_.panel;
+    contentLayer_->setFrame({panel.left, geometry_.height - panel.height, panel.width(), panel.height});
+    clip_->addSublayer(contentLayer_);
+
+    paintSkin();
+
+    maskLayer_ = Layer::create();
+    maskLayer_->setName("mask");
+    maskLayer_->setBackgroundColor(Qt::black);
+    maskLayer_->setAnchorPoint({0, 1});
+    maskLayer_->setMaskedCorners(bottomCorners());
+    clip_->setMask(maskLayer_);
+}
+
+void IslandView::paintSkin() {
+    const SkinSpec& spec = skinSpec();
+    blackGround_->setBackgroundColor(Theme::pillBlack());
+    panelGround_->setBackgroundColor(panelGroundColor());
+    rim_->setBorderWidth(spec.outline);
+    rim_->setBorderColor(Theme::ns("ink"));
+    rim_->setHidden(spec.outline <= 0);
+    flashLayer_->setBackgroundColor(Theme::ns("ink"));
+}
+
+QColor IslandView::panelGroundColor() {
+    switch (Theme::material()) {
+    case SkinSpec::Material::vibrancy:
+        return Theme::ns("panel-tint");
+    case SkinSpec::Material::glass: {
+        QColor c = Theme::ns(Theme::skin() == Skin::apple ? "panel-tint" : "ground");
+        c.setAlphaF(Theme::skin() == Skin::apple ? 0.3f : 0.28f);
+        return c;
+    }
+    default:
+        return Theme::ns("ground");
+    }
+}
+
+void IslandView::themeChanged() {
+    paintSkin();
+    apply(spring_.at(nowMs()).shape, currentLook());
+}
+
+double IslandView::radius(const Shape& shape) const {
+    const double pillHeight = geometry_.pill.height;
+    const double span = geometry_.panel.height - pillHeight;
+    const double p = span >= 1 ? std::clamp((shape.height - pillHeight) / span, 0.0, 1.0) : 0.0;
+    const double r0 = NotchLayout::pillRadius(pillHeight);
+    const auto& radii = skinSpec().radii;
+    return std::min(r0 + radii.travelled(p) * (radii.panel - r0), shape.height / 2);
+}
+
+void IslandView::apply(const Shape& shape, const Look& look) {
+    const double H = geometry_.height;
+    const double w = std::max(shape.width(), 0.0), h = std::max(shape.height, 0.0);
+    maskLayer_->setPosition({shape.left, H});
+    maskLayer_->setBounds({0, 0, w, h});
+    maskLayer_->setCornerRadius(radius(shape));
+    const double outline = skinSpec().outline;
+    if (outline > 0) {
+        rim_->setPosition({shape.left, H + outline});
+        rim_->setBounds({0, 0, w, std::max(outline + shape.height, 0.0)});
+        rim_->setCornerRadius(radius(shape));
+        rim_->setOpacity(look.ground);
+    }
+    flashLayer_->setOpacity(look.flash);
+    glow_.setOutline(NoticeGlow::outline({shape.left, H - h, w, h}, radius(shape)));
+    faceLayer_->setOpacity(look.face);
+    petsLayer_->setOpacity(std::min(look.face, look.pets));
+    chipLayer_->setOpacity(look.chip);
+    panelGround_->setOpacity(look.ground);
+    if (contentLayer_->widget()) {
+        contentLayer_->setOpacity(look.content);
+        contentLayer_->setTransform(look.content < 1 ? Transform{0, -look.contentShift, look.contentScale,
+                                                                 look.contentScale, 0, 0, 0}
+                                                     : Transform::identity());
+    }
+}
+
+// ---------------------------------------------------------------- hosting
+
+void IslandView::setContent(QWidget* view) {
+    // The island keeps the panel as its child; a replaced one is handed back, unparented.
+    if (QWidget* old = contentLayer_->widget(); old && old != view) {
+        old->hide();
+        old->setParent(nullptr);
+    }
+    const Shape& panel = geometry_.panel;
+    contentLayer_->setFrame({panel.left, geometry_.height - panel.height, panel.width(), panel.height});
+    contentLayer_->setWidget(view);
+    const bool open = mode_ == IslandMode::expanded;
+    contentLayer_->setOpacity(open ? 1 : 0);
+    contentLayer_->setHidden(!open);
+    hostWidget(contentLayer_);
+}
+
+void IslandView::setMascot(std::shared_ptr<IslandMascot> mascot) {
+    if (mascot_) mascot_->layer()->removeFromSuperlayer();
+    mascot_ = std::move(mascot);
+    if (!mascot_) return;
+    faceLayer_->addSublayer(mascot_->layer());
+    layoutVetra();
+    mascot_->show(mood_, false);
+}
+
+void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
+    if (bars_) bars_->layer()->removeFromSuperlayer();
+    bars_ = std::move(bars);
+    if (!bars_) return;
+    bars_->layer()->setOpacity(musicOn_ ? 1 : 0);
+    faceLayer_->addSublayer(bars_->layer());
+    layoutMusic();
+    bars_->setRunning(musicOn_ && mode_ != IslandMode::expanded);
+}
+
+PillSlots IslandView::wideSlots() const {
+    return NotchLayout::wideSlots(metrics_, geometry_.width, wingW_, placement_, musicOn_, shelfHeld_ > 0,
+                                  real_.live.has_value(), 0);
+}
+
+void IslandView::layoutVetra() {
+    if (!mascot_) return;
+    const double pillHeight = NotchLayout::pillHeight();
+    const double cell = NotchLayout::vetraCell(pillHeight);
+    const Shape& pill = geometry_.pill;
+    double x;
+    if (widthCap_ == PillWidth::wide) {
+        x = wideSlots().vetraX + (NotchLayout::vetraSize - cell) / 2;
+    } else if (placement_.faces == PillPlacement::Side::right) {
+        x = pill.left + NotchLayout::endInset(pillHeight) - cell * 4 / 17;
+    } else {
+        x = pill.right - NotchLayout::endInset(pillHeight) - cell * 9 / 17 - cell * 4 / 17;
+    }
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2;
+    x = NotchLayout::snap(x, scale);
+    const double y = geometry_.height - NotchLayout::snap(pillHeight / 2 - cell * 9 / 17, scale) - cell;
+    mascot_->layer()->setFrame({x, y, cell, cell});
+}
+
+void IslandView::layoutMusic() {
+    if (!bars_) return;
+    const double pillHeight = NotchLayout::pillHeight();
+    const Shape& pill = geometry_.pill;
+    double x;
+    if (widthCap_ == PillWidth::wide) {
+        x = wideSlots().vizX;
+    } else if (placement_.bars == PillPlacement::Side::left) {
+        x = pill.left + NotchLayout::endInset(pillHeight);
+    } else {
+        x = pill.right - NotchLayout::endInset(pillHeight) - 25;
+    }
+    bars_->layer()->setFrame({x, geometry_.height - (pillHeight - 16) / 2 - 16, 25, 16});
+}
+
+// ---------------------------------------------------------------- contents and settings
+
+bool IslandView::restBare() const {
+    return style_ == NotchStyle::minimal && real_.sessions.isEmpty() && !musicOn_ && !real_.live && shelfHeld_ <= 0;
+}
+
+void IslandView::relayoutGeometry() {
+    geometry_ = NotchLayout::geometry(metrics_, geometry_.width, geometry_.height, chipWidth_, peekHeight_,
+                                      peekInk_, wingW_, restBare() ? NotchStyle::minimal : NotchStyle::alwaysOn,
+                                      tucked_, widthCap_ != PillWidth::wide);
+}
+
+void IslandView::refreshRest() {
+    const Shape before = geometry_.rest;
+    // The wide wing grows with what it holds.
+    if (widthCap_ == PillWidth::wide) {
+        std::optional<double> liveWing;
+        wingW_ = NotchLayout::wingNeed(placement_, musicOn_, shelfHeld_ > 0, liveWing);
+    } else {
+        wingW_ = widthCap_ == PillWidth::compact ? 44 : 52;
+    }
+    relayoutGeometry();
+    layoutVetra();
+    layoutMusic();
+    if (mode_ == IslandMode::collapsed && geometry_.rest != before) plan(IslandMode::collapsed, IslandMode::collapsed);
+}
+
+void IslandView::showMusic(bool playing) {
+    if (playing == musicOn_) return;
+    musicOn_ = playing;
+    if (bars_) {
+        bars_->layer()->setOpacity(playing ? 1 : 0);
+        bars_->setRunning(playing && mode_ != IslandMode::expanded);
+    }
+    refreshRest();
+}
+
+void IslandView::setSessions(const QList<LiveSession>& sessions) {
+    const bool had = !real_.sessions.isEmpty();
+    real_.sessions = sessions;
+    if (had != !sessions.isEmpty()) refreshRest();
+}
+
+void IslandView::setMusic(bool playing, const QImage& art) {
+    real_.playing = playing;
+    real_.art = art;
+    showMusic(playing);
+}
+
+void IslandView::setLive(const std::optional<LiveLine>& line) {
+    const bool had = real_.live.has_value();
+    real_.live = line;
+    if (had != line.has_value()) refreshRest();
+}
+
+void IslandView::setShelfHeld(int count) {
+    real_.shelf = count;
+    if (count == shelfHeld_) return;
+    const bool some = count > 0, had = shelfHeld_ > 0;
+    shelfHeld_ = count;
+    if (some != had) refreshRest();
+}
+
+void IslandView::setClock(const std::optional<QString>& text) {
+    if (text == clockText_) return;
+    clockText_ = text;
+    clockLayer_->setString(text.value_or(QString()));
+}
+
+void IslandView::setMood(Mood mood) {
+    mood_ = mood;
+    if (mascot_) mascot_->show(mood, true);
+}
+
+void IslandView::setStyle(NotchStyle style) {
+    if (style == style_) return;
+    style_ = style;
+    refreshRest();
+}
+
+void IslandView::setPlacement(const PillPlacement& placement) {
+    if (placement == placement_) return;
+    placement_ = placement;
+    refreshRest();
+}
+
+void IslandView::setWidth(PillWidth width) {
+    if (width == widthCap_) return;
+    widthCap_ = width;
+    refreshRest();
+}
+
+// ---------------------------------------------------------------- mode and morph
+
+Shape IslandView::target(IslandMode mode) const {
+    switch (mode) {
+    case IslandMode::collapsed:
+        return geometry_.rest;
+    case IslandMode::peek:
+        return geometry_.peek;
+    case IslandMode::expanded:
+        return geometry_.panel;
+    }
+    return geometry_.rest;
+}
+
+bool IslandView::reduceMotion() const { return ThemeController::shared().reduceMotion(); }
+
+void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> done) {
+    if (mode == mode_ && !moving_ && !instant) {
+        if (done) done(true);
+        return;
+    }
+    const IslandMode old = mode_;
+    mode_ = mode;
+    if (old != mode && onMode) onMode(mode);
+    if (old == IslandMode::expanded && mode != IslandMode::expanded) dismissPanelPopovers();
+    if (mode == IslandMode::peek) {
+        chipOn_ = true;
+        // Coming from another peek, a glow already showing keeps its flare.
+        if (old != IslandMode::peek || !glow_.tone()) glow_.show(peekTone_);
+    } else {
+        glow_.hide();
+    }
+    if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
+    if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
+    if (!instant) {
+        plan(old, mode, std::move(done));
+        return;
+    }
+    const ShapeSpring kept = spring_;
+    spring_ = ShapeSpring::resting(target(mode), nowMs());
+    spring_.params = kept.params;
+    spring_.tall = kept.tall;
+    ++planToken_;
+    settle();
+    if (done) done(true);
+}
+
+std::optional<double> IslandView::morphTime(double at) const {
+    const auto bounds = maskLayer_->animation("bounds");
+    if (!bounds || bounds->beginTime <= 0) return std::nullopt;
+    return maskLayer_->mediaTime(bounds->beginTime + at);
+}
+
+void IslandView::resyncSpring() {
+    if (springSynced_) return;
+    if (const auto t = morphTime(0)) {
+        spring_.startedAt = *t * 1000;
+        springSynced_ = true;
+    }
+}
+
+Look IslandView::currentLook() {
+    resyncSpring();
+    return IslandLook::look(spring_.at(nowMs()).shape, geometry_, chipOn_, closing_);
+}
+
+void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> done) {
+    resyncSpring();
+    const double now = nowMs();
+    const Shape goal = target(to);
+    const Shape current = spring_.at(now).shape;
+    if (goal.height != current.height) closingGoal_ = goal.height < current.height ? 1 : 0;
+    if (!moving_) closing_ = closingGoal_;
+    spring_.retarget(goal, IslandMotion::params(from, to), IslandMotion::tall(from, to), now);
+    ++planToken_;
+    std::optional<double> faceFrom;
+    if ((restBare() || tucked_) && to != IslandMode::peek)
+        faceFrom = layervalue::toDouble(faceLayer_->presentationValue("opacity"));
+    MorphPlan morph;
+    if (reduceMotion()) {
+        // The outline jumps; only the opacities cross-fade.
+        Look first = currentLook();
+        if (faceFrom) first.face = *faceFrom;
+        spring_.snap(goal, now);
+        Look last = IslandLook::look(goal, geometry_, to == IslandMode::peek, 0);
+        if (faceFrom) last.face = 0;
+        morph.duration = 160;
+        morph.times = {0, 160};
+        morph.shapes = {goal, goal};
+        morph.looks = {first, last};
+    } else {
+        morph = IslandMotion::plan(spring_, now, geometry_, chipOn_, closing_, closingGoal_, to, faceFrom,
+                                   1000.0 / 60);
+    }
+    moving_ = true;
+    play(morph, std::move(done));
+    closing_ = closingGoal_;
+}
+
+void IslandView::play(const MorphPlan& plan, std::function<void(bool)> done) {
+    springSynced_ = false;
+    const int token = planToken_;
+    if (plan.times.isEmpty() || plan.duration <= 0) {
+        // Nothing to animate: land at once.
+        if (!plan.shapes.isEmpty()) apply(plan.shapes.last(), plan.looks.last());
+        settle();
+        if (done) done(true);
+        return;
+    }
+    QList<double> keyTimes;
+    for (double t : plan.times)
+        keyTimes << t / plan.duration;
+    const double seconds = plan.duration / 1000;
+    const double H = geometry_.height;
+    auto keyframes = [&](const LayerPtr& layer, const QString& keyPath, auto&& value,
+                         std::function<void(bool)> completion = {}) {
+        KeyframeAnimation a(keyPath);
+        for (qsizetype i = 0; i < plan.times.size(); ++i)
+            a.values << value(plan.shapes[i], plan.looks[i]);
+        a.keyTimes = keyTimes;
+        a.duration = seconds;
+        a.fillMode = FillMode::Both;
+        a.completion = std::move(completion);
+        layer->addAnimation(a, keyPath);
+    };
+    // The morph lands when the outline does. Replaced by a newer morph, the animation ends
+    // unfinished: its `done` still runs, once, and the newer morph's settle wins.
+    QPointer<IslandView> self(this);
+    keyframes(maskLayer_, "position", [&](const Shape& s, const Look&) { return LayerValue(QPointF(s.left, H)); });
+    keyframes(
+        maskLayer_, "bounds",
+        [&](const Shape& s, const Look&) {
+            return LayerValue(QRectF(0, 0, std::max(s.width(), 0.0), std::max(s.height, 0.0)));
+        },
+        [self, token, done = std::move(done)](bool finished) {
+            const bool landed = finished && self && self->planToken_ == token;
+            if (landed) self->settle();
+            if (done) done(landed);
+        });
+    keyframes(maskLayer_, "cornerRadius", [&](const Shape& s, const Look&) { return LayerValue(radius(s)); });
+    const double outline = skinSpec().outline;
+    if (outline > 0) {
+        keyframes(rim_, "position", [&](const Shape& s, const Look&) { return LayerValue(QPointF(s.left, H + outline)); });
+        keyframes(rim_, "bounds", [&](const Shape& s, const Look&) {
+            return LayerValue(QRectF(0, 0, std::max(s.width(), 0.0), std::max(outline + s.height, 0.0)));
+        });
+        keyframes(rim_, "cornerRadius", [&](const Shape& s, const Look&) { return LayerValue(radius(s)); });
+        keyframes(rim_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.ground); });
+    }
+    if (glow_.tone()) {
+        QList<QPainterPath> outlines;
+        for (const Shape& s : plan.shapes)
+            outlines << NoticeGlow::outline({s.left, H - std::max(s.height, 0.0), std::max(s.width(), 0.0),
+                                             std::max(s.height, 0.0)},
+                                            radius(s));
+        glow_.follow(outlines, keyTimes, seconds);
+    }
+    keyframes(faceLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.face); });
+    keyframes(petsLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(std::min(l.face, l.pets)); });
+    keyframes(chipLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.chip); });
+    keyframes(panelGround_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.ground); });
+    if (contentLayer_->widget()) {
+        keyframes(contentLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.content); });
+        keyframes(contentLayer_, "transform", [&](const Shape&, const Look& l) {
+            return LayerValue(l.content < 1 ? Transform{0, -l.contentShift, l.contentScale, l.contentScale, 0, 0, 0}
+                                            : Transform::identity());
+        });
+    }
+    apply(plan.shapes.last(), plan.looks.last());
+}
+
+void IslandView::settle() {
+    moving_ = false;
+    closing_ = closingGoal_ = 0;
+    if (mode_ != IslandMode::peek) chipOn_ = false;
+    const Shape goal = target(mode_);
+    spring_.snap(goal, nowMs());
+    for (const auto& layer : {maskLayer_, faceLayer_, petsLayer_, chipLayer_, panelGround_, rim_, flashLayer_,
+                              blackGround_, LayerPtr(contentLayer_)})
+        layer->removeAllAnimations();
+    Look look = IslandLook::look(goal, geometry_, chipOn_, 0);
+    if ((restBare() || tucked_) && mode_ != IslandMode::peek) look.face = 0;
+    apply(goal, look);
+    if (mode_ != IslandMode::expanded) contentLayer_->setHidden(true);
+    if (onSettle) onSettle(mode_);
+}
+
+// ---------------------------------------------------------------- pointer
+
+std::optional<IslandHover> IslandView::hoverTarget(const QPointF& widgetPoint) const {
+    const QPointF p = toLayerSpace(widgetPoint);
+    const bool parked = restBare() || tucked_;
+    const bool wingsLive = parked ? mode_ == IslandMode::peek : mode_ != IslandMode::expanded;
+    const bool wide = widthCap_ == PillWidth::wide;
+    std::optional<Span> musicZone, shelfZone;
+    if (wingsLive && musicOn_ && wide) musicZone = wideSlots().musicZone;
+    if (wingsLive && shelfHeld_ > 0 && wide) shelfZone = wideSlots().shelfZone;
+    const Shape rest = mode_ == IslandMode::collapsed ? geometry_.restHover
+                       : mode_ == IslandMode::peek    ? geometry_.peek
+                                                      : geometry_.panel;
+    return IslandHover::at(p.x(), geometry_.height - p.y(), rest, Shape{0, 0, geometry_.pill.height}, musicZone,
+                           false, shelfZone, false, {}, std::nullopt);
+}
+
+void IslandView::mouseMoveEvent(QMouseEvent* event) {
+    const auto hover = hoverTarget(event->position());
+    if (hover != lastHover_) {
+        lastHover_ = hover;
+        if (onHover) onHover(hover);
+    }
+    LayerHost::mouseMoveEvent(event);
+}
+
+void IslandView::leaveEvent(QEvent* event) {
+    if (lastHover_) {
+        lastHover_.reset();
+        if (onHover) onHover(std::nullopt);
+    }
+    LayerHost::leaveEvent(event);
+}
+
+void IslandView::mousePressEvent(QMouseEvent* event) {
+    // Approving may need a hold: the press starts it, the release before it ends stops it.
+    if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
+    LayerHost::mousePressEvent(event);
+}
+
+void IslandView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
+    if (isHolding()) {
+        cancelHold();
+        return;
+    }
+    if (const auto yes = answer(event->position()); yes && !(*yes && holding_)) {
+        endAsk();
+        if (onAnswer) onAnswer(*yes);
+        return;
+    }
+    if (hoverTarget(event->position()) == IslandHover::of(IslandHover::Kind::panel) && onPillClick) onPillClick();
+    LayerHost::mouseReleaseEvent(event);
+}
+
+void IslandView::dragEnterEvent(QDragEnterEvent* event) {
+    // Files only: a drag of anything else is not for the shelf.
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    if (onFileDrag) onFileDrag();
+}
+
+void IslandView::dropEvent(QDropEvent* event) {
+    QList<QUrl> files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) files << url;
+    }
+    if (!files.isEmpty() && onFileDrop && onFileDrop(files)) event->acceptProposedAction();
+}
+
+} // namespace vetra

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "VetraCore/Notch/IslandHover.h"
+#include "VetraCore/Notch/IslandLive.h"
+#include "VetraCore/Notch/IslandMotion.h"
+#include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Notch/PillPlacement.h"
+#include "VetraCore/Panel/Mood.h"
+#include "VetraCore/Sessions/LiveSession.h"
+#include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/TextLayer.h"
+#include "VetraNative/Layers/WidgetLayer.h"
+#include "VetraNative/Notch/IslandParts.h"
+#include "VetraNative/Notch/NoticeGlow.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QImage>
+#include <QList>
+#include <QTimer>
+
+namespace vetra {
+
+// The content of the notch window: the black pill at the top centre of the screen, the
+// things in its wings, and the panel it opens into, drawn with the layer engine. The view is
+// unflipped (y grows upwards; the top edge, where the screen edge is, has y = height).
+//
+// The notch controller drives it through the setters and to(); the view decides only how
+// to show what it is given, and reports through the hooks. Main thread only; a morph runs on
+// the layer engine's frame clock and lands when its outline animation completes.
+class IslandView : public LayerHost {
+    Q_OBJECT
+public:
+    // One live-line item: a call, meeting, focus session, break, timer or stopwatch.
+    struct LiveLine {
+        IslandLive::Kind kind = IslandLive::Kind::timer;
+        QString text;
+        double progress = 0;
+        double rate = 0;
+        QImage icon;
+        bool mic = false;
+        bool clockBeside = false;
+        std::optional<QString> id;
+        std::optional<QString> title;
+        bool operator==(const LiveLine& o) const {
+            return kind == o.kind && text == o.text && progress == o.progress && rate == o.rate &&
+                   icon.cacheKey() == o.icon.cacheKey() && mic == o.mic && clockBeside == o.clockBeside &&
+                   id == o.id && title == o.title;
+        }
+    };
+    // The real pill contents, kept while a settings preview shows something else.
+    struct Real {
+        QList<LiveSession> sessions;
+        bool playing = false;
+        QImage art;
+        std::optional<LiveLine> live;
+        int shelf = 0;
+    };
+
+    // One peek shown in the chip below the pill: a notice, or an ask card with answers.
+    struct PeekLine {
+        QString title;
+        QString sub;
+        int lines = 2;
+        QString color;
+        bool ask = false;
+        QString yes;
+        QString no;
+        NoticeGlow::Tone tone;
+        bool hold = false;
+        std::optional<QString> symbol;
+        QImage image;
+        std::optional<QString> more;
+    };
+
+    explicit IslandView(const NotchMetrics& metrics, QWidget* parent = nullptr);
+    ~IslandView() override;
+
+    // ---- hooks (each optional; called on the main thread)
+    std::function<void(std::optional<IslandHover>)> onHover;
+    std::function<void()> onPillClick;
+    std::function<void(IslandMode)> onSettle;
+    std::function<void(IslandMode)> onMode;
+    std::function<void()> onFileDrag;
+    std::function<bool(const QList<QUrl>&)> onFileDrop;
+    std::function<void(bool)> onAnswer;
+    std::function<void()> onMore;
+
+    // ---- peek chip and ask card
+    // Lays the chip out for a line and resizes the peek shape (morphing when it shows).
+    void setPeek(const PeekLine& line);
+    // Withdraws an ask card's answer row.
+    void endAsk();
+    // Over approve (true), deny (false) or neither, for a point of the view (widget
+    // coordinates), while an answer row is up in peek mode.
+    std::optional<bool> answer(const QPointF& widgetPoint) const;
+    void beginHold();
+    void cancelHold();
+    bool isAsking() const { return asking_; }
+    bool isHolding() const { return holdTimer_.isActive(); }
+    // The width of an answer button for a word.
+    static double askWidth(const QString& word);
+    // A white symbol from the bundled icon table, drawn in a square of side `box` at 2x.
+    static QImage symbolImage(const QString& name, double box);
+
+    // ---- hosting
+    // The panel: shown on the panel rectangle, live while the island rests open and as a
+    // picture inside the morph. The view takes it as a child widget (and so deletes it with
+    // itself); a panel replaced by another, or by none, is handed back without a parent.
+    void setContent(QWidget* view);
+    QWidget* content() const { return contentLayer_->widget(); }
+    // The wing's mascot and music bars, supplied by their component.
+    void setMascot(std::shared_ptr<IslandMascot> mascot);
+    void setMusicBars(std::shared_ptr<IslandMusicBars> bars);
+
+    // ---- mode
+    // Moves the island to `mode`, morphing unless `instant`. `done`, when given, runs exactly
+    // once: with true when this change has landed, with false when a later change replaced
+    // it first.
+    void to(IslandMode mode, bool instant, std::function<void(bool landed)> done = {});
+
+    // ---- contents and settings
+    void setSessions(const QList<LiveSession>& sessions);
+    void setMusic(bool playing, const QImage& art);
+    void setLive(const std::optional<LiveLine>& line);
+    void setShelfHeld(int count);
+    void setClock(const std::optional<QString>& text);
+    void setMood(Mood mood);
+    void setStyle(NotchStyle style);
+    void setPlacement(const PillPlacement& placement);
+    void setWidth(PillWidth width);
+    void themeChanged();
+
+    // ---- read by the controller
+    IslandMode mode() const { return mode_; }
+    const IslandGeometry& geometry() const { return geometry_; }
+    const NotchMetrics& metrics() const { return metrics_; }
+    NotchStyle style() const { return style_; }
+    const PillPlacement& placement() const { return placement_; }
+    PillWidth widthCap() const { return widthCap_; }
+    const std::optional<LiveLine>& live() const { return real_.live; }
+    const std::optional<QString>& clockText() const { return clockText_; }
+    bool isMoving() const { return moving_; }
+    // The collapsed pill rests bare: no mascot or the minimal style, and nothing in the wings.
+    bool restBare() const;
+    // What a point of the view (widget coordinates) is over.
+    std::optional<IslandHover> hoverTarget(const QPointF& widgetPoint) const;
+
+    // The corner radius of an outline, from the pill's to the skin's panel radius.
+    double radius(const Shape& shape) const;
+
+    // ---- layers (read by tests and the components placed in them)
+    const LayerPtr& maskLayer() const { return maskLayer_; }
+    const LayerPtr& faceLayer() const { return faceLayer_; }
+    const LayerPtr& petsLayer() const { return petsLayer_; }
+    const LayerPtr& chipLayer() const { return chipLayer_; }
+    const LayerPtr& panelGround() const { return panelGround_; }
+    const std::shared_ptr<WidgetLayer>& contentLayer() const { return contentLayer_; }
+    NoticeGlow::Glow& glow() { return glow_; }
+    // The answer row's deny, third and approve buttons (null before the first ask) and the
+    // approve button's label.
+    std::array<LayerPtr, 3> answerButtons() const { return {noLayer_, moreLayer_, yesLayer_}; }
+    std::shared_ptr<TextLayer> approveLabel() const { return yesText_; }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildLayers();
+    void paintSkin();
+    void relayoutGeometry();
+    void refreshRest();
+    void layoutVetra();
+    void layoutMusic();
+    void showMusic(bool playing);
+    PillSlots wideSlots() const;
+    Shape target(IslandMode mode) const;
+    void apply(const Shape& shape, const Look& look);
+    void plan(IslandMode from, IslandMode to, std::function<void(bool)> done = {});
+    void play(const MorphPlan& plan, std::function<void(bool)> done);
+    void settle();
+    Look currentLook();
+    void resyncSpring();
+    std::optional<double> morphTime(double at) const;
+    bool reduceMotion() const;
+    static double nowMs();
+    void layoutAsk(bool ask, bool hold, double left, double top, double yesW, double noW, const QString& yes,
+                   const QString& no, const std::optional<QString>& more);
+    void finishHold();
+    void popLead();
+    // A frame given by its distance from the view's top edge.
+    QRectF fromTop(double x, double top, double width, double height) const;
+    static QColor panelGroundColor();
+
+    NotchMetrics metrics_;
+    IslandGeometry geometry_;
+    double chipWidth_ = 188, peekHeight_ = 56, peekInk_ = 48;
+    double wingW_ = 60;
+    IslandMode mode_ = IslandMode::collapsed;
+    ShapeSpring spring_;
+    bool springSynced_ = true;
+    bool chipOn_ = false;
+    double closing_ = 0, closingGoal_ = 0;
+    int planToken_ = 0;
+    bool moving_ = false;
+    NotchStyle style_ = NotchStyle::alwaysOn;
+    PillPlacement placement_ = PillPlacement::standard();
+    PillWidth widthCap_ = PillWidth::wide;
+    bool tucked_ = false;
+    Real real_;
+    bool musicOn_ = false;
+    Mood mood_ = Mood::idle;
+    std::optional<QString> clockText_;
+    int shelfHeld_ = 0;
+    std::optional<IslandHover> lastHover_;
+    NoticeGlow::Tone peekTone_ = NoticeGlow::Tone::info();
+    NoticeGlow::Glow glow_;
+
+    std::shared_ptr<IslandMascot> mascot_;
+    std::shared_ptr<IslandMusicBars> bars_;
+
+    LayerPtr root_, clip_, stageRoot_, blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_, rim_,
+        flashLayer_, maskLayer_;
+    std::shared_ptr<TextLayer> clockLayer_;
+    std::shared_ptr<TextLayer> chipTitle_, chipSub_, yesText_, noText_, moreText_;
+    LayerPtr leadIcon_, yesLayer_, noLayer_, moreLayer_, holdFill_;
+    double widthFloor_ = 0, heightFloor_ = 0;
+    bool asking_ = false, holding_ = false;
+    QTimer holdTimer_;
+    std::shared_ptr<WidgetLayer> contentLayer_;
+};
+
+} // namespace vetra

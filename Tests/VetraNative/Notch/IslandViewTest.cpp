@@ -1,0 +1,262 @@
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace vetra {
+namespace {
+
+// A 1440-point screen without a notch under a 24-point top panel: the view is 916 by 422,
+// the collapsed pill runs from 358 to 558 and is 24 deep, the panel from 18 to 898, 392 deep.
+// The media clock is stepped by the test.
+class IslandViewTest : public ::testing::Test {
+protected:
+    double now = 2000;
+    NotchMetrics metrics{false, 0, 24, 1440};
+    std::unique_ptr<IslandView> view;
+
+    void SetUp() override {
+        FrameClock::shared().setTimeSource([this] { return now; });
+        NotchLayout::fit(metrics);
+        view = std::make_unique<IslandView>(metrics);
+    }
+    void TearDown() override {
+        view.reset();
+        FrameClock::shared().flush();
+        FrameClock::shared().setTimeSource({});
+    }
+    void step(double seconds) {
+        now += seconds;
+        FrameClock::shared().tick();
+    }
+    // Runs the clock frame by frame until nothing moves.
+    void land() {
+        for (int i = 0; i < 200 && view->isMoving(); ++i)
+            step(1.0 / 60);
+        step(1.0 / 60);
+    }
+    QColor pixel(const QImage& image, double x, double y) const {
+        return image.pixelColor(int(x * 2), int(y * 2));
+    }
+    double presented(const LayerPtr& layer, const QString& keyPath) const {
+        return layervalue::toDouble(layer->presentationValue(keyPath));
+    }
+};
+
+TEST_F(IslandViewTest, TakesItsSizesFromTheScreen) {
+    EXPECT_EQ(view->size(), QSize(916, 422));
+    const IslandGeometry& g = view->geometry();
+    EXPECT_EQ(g.pill, (Shape{358, 558, 24}));
+    EXPECT_EQ(g.panel, (Shape{18, 898, 392}));
+    EXPECT_EQ(view->radius(g.pill), 9);
+}
+
+TEST_F(IslandViewTest, CollapsedPillHangsFromTheTopWithRoundedBottomCorners) {
+    const QImage shot = view->renderToImage(2);
+    const QColor black = pixel(shot, 458, 12);
+    EXPECT_EQ(black.alpha(), 255);
+    EXPECT_LT(black.lightness(), 40);
+    EXPECT_EQ(pixel(shot, 358.5, 0.5).alpha(), 255) << "the top corners are square";
+    EXPECT_EQ(pixel(shot, 557.5, 0.5).alpha(), 255);
+    EXPECT_EQ(pixel(shot, 358.5, 23.5).alpha(), 0) << "the bottom corners are round";
+    EXPECT_EQ(pixel(shot, 557.5, 23.5).alpha(), 0);
+    EXPECT_EQ(pixel(shot, 357, 12).alpha(), 0);
+    EXPECT_EQ(pixel(shot, 458, 25).alpha(), 0);
+}
+
+TEST_F(IslandViewTest, OpenIslandShowsThePanelLiveAndHidesItWhenCollapsed) {
+    QWidget panel;
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::red);
+    panel.setPalette(palette);
+    panel.setAutoFillBackground(true);
+    view->setContent(&panel);
+    view->show();
+    std::vector<IslandMode> modes, settled;
+    view->onMode = [&](IslandMode m) { modes.push_back(m); };
+    view->onSettle = [&](IslandMode m) { settled.push_back(m); };
+    view->to(IslandMode::expanded, true);
+    step(0.016);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.geometry(), QRect(18, 0, 880, 392));
+    const QImage shot = view->renderToImage(2);
+    EXPECT_EQ(pixel(shot, 30, 380).alpha(), 255) << "the panel ground covers the panel shape";
+    EXPECT_EQ(pixel(shot, 10, 380).alpha(), 0);
+    view->to(IslandMode::collapsed, true);
+    step(0.016);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(modes, (std::vector{IslandMode::expanded, IslandMode::collapsed}));
+    EXPECT_EQ(settled, (std::vector{IslandMode::expanded, IslandMode::collapsed}));
+    view->setContent(nullptr);
+}
+
+// The morph shows, at each sampled moment, the outline and the look the motion plan gives.
+TEST_F(IslandViewTest, MorphPlaysTheMotionPlanOpenAndClosed) {
+    struct Leg {
+        IslandMode from, to;
+        double closing;
+    };
+    for (const Leg leg : {Leg{IslandMode::collapsed, IslandMode::expanded, 0},
+                          Leg{IslandMode::expanded, IslandMode::collapsed, 1}}) {
+        const IslandGeometry& g = view->geometry();
+        const Shape start = leg.from == IslandMode::collapsed ? g.rest : g.panel;
+        const Shape goal = leg.to == IslandMode::collapsed ? g.rest : g.panel;
+        const double t0 = now * 1000;
+        ShapeSpring spring = ShapeSpring::resting(start, t0);
+        spring.retarget(goal, IslandMotion::params(leg.from, leg.to), IslandMotion::tall(leg.from, leg.to), t0);
+        const MorphPlan want = IslandMotion::plan(spring, t0, g, false, leg.closing, leg.closing, leg.to,
+                                                  std::nullopt, 1000.0 / 60);
+        ASSERT_GE(want.times.size(), 6);
+        view->to(leg.to, false);
+        ASSERT_TRUE(view->isMoving());
+        for (qsizetype k : {want.times.size() / 4, want.times.size() / 2, want.times.size() * 3 / 4}) {
+            now = (t0 + want.times[k]) / 1000;
+            const Shape& s = want.shapes[k];
+            const auto bounds = std::get<QRectF>(view->maskLayer()->presentationValue("bounds"));
+            EXPECT_NEAR(bounds.width(), s.width(), 1e-6) << int(leg.to) << " k=" << k;
+            EXPECT_NEAR(bounds.height(), s.height, 1e-6) << k;
+            EXPECT_NEAR(presented(view->maskLayer(), "position.x"), s.left, 1e-6) << k;
+            EXPECT_NEAR(presented(view->panelGround(), "opacity"), want.looks[k].ground, 1e-6) << k;
+            EXPECT_NEAR(presented(view->faceLayer(), "opacity"), want.looks[k].face, 1e-6) << k;
+        }
+        now = t0 / 1000;
+        land();
+        EXPECT_FALSE(view->isMoving());
+        EXPECT_EQ(std::get<QRectF>(view->maskLayer()->presentationValue("bounds")).size(),
+                  QSizeF(goal.width(), goal.height));
+    }
+}
+
+TEST_F(IslandViewTest, ReducedMotionJumpsTheOutlineAndCrossFadesTheLook) {
+    auto& theme = ThemeController::shared();
+    const auto kept = theme.reduceMotionSetting;
+    theme.reduceMotionSetting = [] { return true; };
+    if (!theme.reduceMotion()) {
+        theme.reduceMotionSetting = kept;
+        GTEST_SKIP() << "the desktop's own switch decides here";
+    }
+    view->to(IslandMode::expanded, false);
+    const auto bounds = std::get<QRectF>(view->maskLayer()->presentationValue("bounds"));
+    EXPECT_EQ(bounds.size(), QSizeF(880, 392)) << "the outline is at the panel at once";
+    now += 0.08;
+    EXPECT_NEAR(presented(view->panelGround(), "opacity"), 0.5, 0.01) << "half way through 160 ms";
+    land();
+    EXPECT_DOUBLE_EQ(presented(view->panelGround(), "opacity"), 1);
+    theme.reduceMotionSetting = kept;
+}
+
+// Stand-ins for the mascot components: solid layers, so their places show in a render.
+struct SolidMascot : IslandMascot {
+    LayerPtr solid = Layer::create();
+    SolidMascot() { solid->setBackgroundColor(Qt::red); }
+    LayerPtr layer() const override { return solid; }
+    void show(Mood, bool) override {}
+};
+struct SolidBars : IslandMusicBars {
+    LayerPtr solid = Layer::create();
+    bool running = false;
+    SolidBars() { solid->setBackgroundColor(Qt::green); }
+    LayerPtr layer() const override { return solid; }
+    void setRunning(bool r) override { running = r; }
+};
+
+TEST_F(IslandViewTest, WingItemsSitWhereTheLayoutPutsThem) {
+    auto mascot = std::make_shared<SolidMascot>();
+    auto bars = std::make_shared<SolidBars>();
+    view->setMascot(mascot);
+    view->setMusicBars(bars);
+    view->setMusic(true, {});
+    EXPECT_TRUE(bars->running);
+    const double wing = NotchLayout::wingNeed(view->placement(), true, false, std::nullopt);
+    const PillSlots wide =
+        NotchLayout::wideSlots(metrics, view->width(), wing, view->placement(), true, false, false, 0);
+    const double cell = NotchLayout::vetraCell(24);
+    const QImage shot = view->renderToImage(2);
+    // Mascot cell: x from the slots, centred on the pill's middle row (y measured down).
+    const double mascotX = wide.vetraX + (34 - cell) / 2 + cell / 2;
+    EXPECT_EQ(pixel(shot, mascotX, 12).red(), 255);
+    EXPECT_EQ(pixel(shot, mascotX, 12).green(), 0);
+    // Bars: 25 by 16 at the slots' x, centred in the pill.
+    EXPECT_EQ(pixel(shot, wide.vizX + 12.5, 12).green(), 255);
+    EXPECT_EQ(pixel(shot, wide.vizX + 12.5, 12).red(), 0);
+    view->to(IslandMode::expanded, true);
+    EXPECT_FALSE(bars->running) << "the bars rest while the panel is open";
+}
+
+TEST_F(IslandViewTest, ReplacedMorphStillCompletesOnceAndOnlyTheLastSettles) {
+    std::vector<bool> opened, closed;
+    std::vector<IslandMode> settled;
+    view->onSettle = [&](IslandMode m) { settled.push_back(m); };
+    view->to(IslandMode::expanded, false, [&](bool landed) { opened.push_back(landed); });
+    step(0.1);
+    view->to(IslandMode::collapsed, false, [&](bool landed) { closed.push_back(landed); });
+    step(1.0 / 60);
+    EXPECT_EQ(opened, std::vector<bool>{false}) << "the replaced open morph completes, unlanded";
+    land();
+    EXPECT_EQ(opened, std::vector<bool>{false});
+    EXPECT_EQ(closed, std::vector<bool>{true});
+    EXPECT_EQ(settled, std::vector<IslandMode>{IslandMode::collapsed});
+
+    // An instant change in the middle of a morph completes it too.
+    std::vector<bool> peeked;
+    view->to(IslandMode::peek, false, [&](bool landed) { peeked.push_back(landed); });
+    step(0.05);
+    view->to(IslandMode::collapsed, true);
+    step(1.0 / 60);
+    EXPECT_EQ(peeked, std::vector<bool>{false});
+}
+
+TEST_F(IslandViewTest, PointerHooksHoverClickAndFileDrops) {
+    std::vector<std::optional<IslandHover>> hovers;
+    int clicks = 0;
+    QList<QUrl> dropped;
+    int dragged = 0;
+    view->onHover = [&](std::optional<IslandHover> h) { hovers.push_back(h); };
+    view->onPillClick = [&] { ++clicks; };
+    view->onFileDrag = [&] { ++dragged; };
+    view->onFileDrop = [&](const QList<QUrl>& urls) {
+        dropped = urls;
+        return true;
+    };
+    const auto panel = IslandHover::of(IslandHover::Kind::panel);
+    EXPECT_EQ(view->hoverTarget({458, 10}), panel);
+    EXPECT_EQ(view->hoverTarget({458, 30}), std::nullopt);
+    EXPECT_EQ(view->hoverTarget({300, 10}), std::nullopt);
+
+    auto mouse = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &e);
+    };
+    mouse(QEvent::MouseMove, {458, 10});
+    mouse(QEvent::MouseMove, {460, 12});
+    mouse(QEvent::MouseMove, {458, 60});
+    EXPECT_EQ(hovers, (std::vector<std::optional<IslandHover>>{panel, std::nullopt})) << "only changes";
+    mouse(QEvent::MouseButtonRelease, {458, 10});
+    mouse(QEvent::MouseButtonRelease, {458, 60});
+    EXPECT_EQ(clicks, 1);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl("https://example.com/b")});
+    QDragEnterEvent enter(QPoint(458, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(dragged, 1);
+    QDropEvent drop(QPointF(458, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &drop);
+    EXPECT_EQ(dropped, QList<QUrl>{QUrl::fromLocalFile("/tmp/a.txt")}) << "local files only";
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent other(QPoint(458, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    other.ignore();
+    QApplication::sendEvent(view.get(), &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+} // namespace
+} // namespace vetra
