@@ -414,6 +414,10 @@ PlainJSON PlainJSON::string(std::string s) {
     return v;
 }
 
+PlainJSON PlainJSON::array() { return array(Array()); }
+
+PlainJSON PlainJSON::object() { return object(Object()); }
+
 PlainJSON PlainJSON::array(Array items) {
     PlainJSON v;
     v.type_ = Type::array;
