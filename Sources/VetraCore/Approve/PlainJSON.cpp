@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <unordered_set>
 
 namespace vetra {
 
@@ -111,6 +113,60 @@ std::size_t numberLength(std::string_view s) {
     return i;
 }
 
+// Collects an object's members as they are read. A repeated key keeps the place of its
+// first mention and takes the last value. Keys are found by a short scan while the object is
+// small and through a hash set of member positions after that, so an object with very many
+// keys still reads in time proportional to its size.
+class ObjectBuilder {
+public:
+    ObjectBuilder() : index_(0, Hash{&members_}, Equal{&members_}) {}
+    // The set refers to this object's own member list.
+    ObjectBuilder(const ObjectBuilder&) = delete;
+    ObjectBuilder& operator=(const ObjectBuilder&) = delete;
+
+    void add(std::string key, PlainJSON value) {
+        if (index_.empty()) {
+            for (auto& m : members_) {
+                if (m.key == key) {
+                    m.value = std::move(value);
+                    return;
+                }
+            }
+            members_.push_back(PlainJSON::Member{std::move(key), std::move(value)});
+            if (members_.size() == scanLimit) {
+                for (std::size_t i = 0; i < members_.size(); ++i)
+                    index_.insert(i);
+            }
+            return;
+        }
+        members_.push_back(PlainJSON::Member{std::move(key), std::move(value)});
+        const auto [at, added] = index_.insert(members_.size() - 1);
+        if (!added) {
+            members_[*at].value = std::move(members_.back().value);
+            members_.pop_back();
+        }
+    }
+
+    PlainJSON take() { return PlainJSON::object(std::move(members_)); }
+
+private:
+    static constexpr std::size_t scanLimit = 16;
+
+    struct Hash {
+        const PlainJSON::Object* members;
+        std::size_t operator()(std::size_t i) const {
+            return std::hash<std::string_view>{}((*members)[i].key);
+        }
+    };
+    struct Equal {
+        const PlainJSON::Object* members;
+        bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].key == (*members)[b].key; }
+    };
+
+    PlainJSON::Object members_;
+    std::unordered_set<std::size_t, Hash, Equal> index_;
+};
+
 class Parser {
 public:
     explicit Parser(std::string_view s) : s_(s) {}
@@ -161,11 +217,11 @@ private:
 
     std::optional<PlainJSON> object(int depth) {
         ++pos_; // '{'
-        PlainJSON obj = PlainJSON::object();
+        ObjectBuilder obj;
         skipSpace();
         if (pos_ < s_.size() && s_[pos_] == '}') {
             ++pos_;
-            return obj;
+            return obj.take();
         }
         for (;;) {
             skipSpace();
@@ -178,7 +234,7 @@ private:
             skipSpace();
             auto v = value(depth);
             if (!v) return std::nullopt;
-            obj.set(*key, std::move(*v)); // a repeated key keeps the last value
+            obj.add(std::move(*key), std::move(*v));
             skipSpace();
             if (pos_ >= s_.size()) return std::nullopt;
             if (s_[pos_] == ',') {
@@ -187,7 +243,7 @@ private:
             }
             if (s_[pos_] == '}') {
                 ++pos_;
-                return obj;
+                return obj.take();
             }
             return std::nullopt;
         }
