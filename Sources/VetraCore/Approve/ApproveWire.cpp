@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace vetra {
 namespace ApproveWire {
@@ -320,6 +321,7 @@ std::vector<std::string> files(std::string_view patch) {
     static constexpr std::string_view prefixes[] = {
         "*** Update File: ", "*** Add File: ", "*** Delete File: "};
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     std::size_t start = 0;
     while (start <= patch.size()) {
         std::size_t end = patch.find('\n', start);
@@ -331,8 +333,7 @@ std::vector<std::string> files(std::string_view patch) {
             if (line.substr(0, prefix.size()) != prefix) continue;
             std::string name =
                 ApproveWire::basename(ApproveWire::trimBlanks(std::string(line.substr(prefix.size()))));
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(std::move(name));
+            if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
         }
     }
     return names;
