@@ -1,13 +1,13 @@
 #include "VetraCore/Approve/ApproveWire.h"
 
 #include "VetraCore/Approve/GraphemeClip.h"
+#include "VetraCore/Support/StringIndex.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace vetra {
 namespace ApproveWire {
@@ -321,7 +321,8 @@ std::vector<std::string> files(std::string_view patch) {
     static constexpr std::string_view prefixes[] = {
         "*** Update File: ", "*** Add File: ", "*** Delete File: "};
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
+    StringIndex seen;
+    const auto nameAt = [&](std::size_t i) -> const std::string& { return names[i]; };
     std::size_t start = 0;
     while (start <= patch.size()) {
         std::size_t end = patch.find('\n', start);
@@ -333,7 +334,8 @@ std::vector<std::string> files(std::string_view patch) {
             if (line.substr(0, prefix.size()) != prefix) continue;
             std::string name =
                 ApproveWire::basename(ApproveWire::trimBlanks(std::string(line.substr(prefix.size()))));
-            if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
+            if (!name.empty() && seen.findOrAdd(name, names.size(), nameAt) == StringIndex::npos)
+                names.push_back(std::move(name));
         }
     }
     return names;

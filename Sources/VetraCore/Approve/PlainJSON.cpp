@@ -1,14 +1,13 @@
 #include "VetraCore/Approve/PlainJSON.h"
 
 #include "VetraCore/Support/JSONString.h"
+#include "VetraCore/Support/StringIndex.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <unordered_set>
 
 namespace vetra {
 
@@ -115,36 +114,27 @@ std::size_t numberLength(std::string_view s) {
 
 // Collects an object's members as they are read. A repeated key keeps the place of its
 // first mention and takes the last value. Keys are found by a short scan while the object is
-// small and through a hash set of member positions after that, so an object with very many
-// keys still reads in time proportional to its size.
+// small and through a StringIndex after that, so an object with very many keys still reads
+// in time proportional to its size.
 class ObjectBuilder {
 public:
-    ObjectBuilder() : index_(0, Hash{&members_}, Equal{&members_}) {}
-    // The set refers to this object's own member list.
-    ObjectBuilder(const ObjectBuilder&) = delete;
-    ObjectBuilder& operator=(const ObjectBuilder&) = delete;
-
     void add(std::string key, PlainJSON value) {
-        if (index_.empty()) {
-            for (auto& m : members_) {
-                if (m.key == key) {
-                    m.value = std::move(value);
-                    return;
-                }
-            }
-            members_.push_back(PlainJSON::Member{std::move(key), std::move(value)});
-            if (members_.size() == scanLimit) {
+        const auto keyAt = [this](std::size_t i) -> const std::string& { return members_[i].key; };
+        std::size_t earlier = StringIndex::npos;
+        if (members_.size() < scanLimit) {
+            for (std::size_t i = 0; i < members_.size() && earlier == StringIndex::npos; ++i)
+                if (members_[i].key == key) earlier = i;
+        } else {
+            if (index_.size() == 0) {
                 for (std::size_t i = 0; i < members_.size(); ++i)
-                    index_.insert(i);
+                    index_.findOrAdd(members_[i].key, i, keyAt);
             }
-            return;
+            earlier = index_.findOrAdd(key, members_.size(), keyAt);
         }
-        members_.push_back(PlainJSON::Member{std::move(key), std::move(value)});
-        const auto [at, added] = index_.insert(members_.size() - 1);
-        if (!added) {
-            members_[*at].value = std::move(members_.back().value);
-            members_.pop_back();
-        }
+        if (earlier != StringIndex::npos)
+            members_[earlier].value = std::move(value);
+        else
+            members_.push_back(PlainJSON::Member{std::move(key), std::move(value)});
     }
 
     PlainJSON take() { return PlainJSON::object(std::move(members_)); }
@@ -152,19 +142,8 @@ public:
 private:
     static constexpr std::size_t scanLimit = 16;
 
-    struct Hash {
-        const PlainJSON::Object* members;
-        std::size_t operator()(std::size_t i) const {
-            return std::hash<std::string_view>{}((*members)[i].key);
-        }
-    };
-    struct Equal {
-        const PlainJSON::Object* members;
-        bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].key == (*members)[b].key; }
-    };
-
     PlainJSON::Object members_;
-    std::unordered_set<std::size_t, Hash, Equal> index_;
+    StringIndex index_;
 };
 
 class Parser {
