@@ -2,6 +2,7 @@
 
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/JSONString.h"
+#include "VetraCore/Support/StringIndex.h"
 #include "VetraCore/Support/Text.h"
 
 #include <algorithm>
@@ -170,10 +171,17 @@ public:
             while (*close != '"')
                 --close;
             const std::string_view key(open + 1, std::size_t(close - open - 1));
-            if (key.find('\\') == std::string_view::npos)
-                plain_[key] = i;
-            else
+            if (key.find('\\') == std::string_view::npos) {
+                const std::size_t earlier = plainIndex_.findOrAdd(key, plainKeys_.size(), PlainKeyAt{&plainKeys_});
+                if (earlier == StringIndex::npos) {
+                    plainKeys_.push_back(key);
+                    plainMembers_.push_back(i);
+                } else {
+                    plainMembers_[earlier] = i;
+                }
+            } else {
                 escaped_.insert(keys[i], i);
+            }
             values_.push_back(value);
             gap = bytes.data() + bytes.size() + (value.isString() ? 1 : 0);
             ++i;
@@ -182,15 +190,23 @@ public:
 
     RowValue operator[](const QByteArray& key) const {
         int best = -1;
-        if (const auto it = plain_.find(std::string_view(key.constData(), std::size_t(key.size())));
-            it != plain_.end())
-            best = it->second;
+        const std::size_t plain =
+            plainIndex_.find(std::string_view(key.constData(), std::size_t(key.size())), PlainKeyAt{&plainKeys_});
+        if (plain != StringIndex::npos) best = plainMembers_[plain];
         if (!escaped_.isEmpty()) best = std::max(best, escaped_.value(QString::fromUtf8(key), -1));
         return best < 0 ? RowValue() : values_[std::size_t(best)];
     }
 
 private:
-    std::unordered_map<std::string_view, int> plain_;
+    struct PlainKeyAt {
+        const std::vector<std::string_view>* keys;
+        std::string_view operator()(std::size_t j) const { return (*keys)[j]; }
+    };
+
+    // Keys written without escapes, each with its last member.
+    std::vector<std::string_view> plainKeys_;
+    std::vector<int> plainMembers_;
+    StringIndex plainIndex_;
     QHash<QString, int> escaped_;
     std::vector<RowValue> values_;
 };

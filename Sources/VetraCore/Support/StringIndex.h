@@ -22,8 +22,7 @@ public:
     template <class TextAt>
     std::size_t findOrAdd(std::string_view text, std::size_t position, const TextAt& textAt) {
         if ((used_ + 1) * 2 > slots_.size()) grow();
-        const std::size_t h = std::hash<std::string_view>{}(text);
-        const auto tag = static_cast<std::uint32_t>(h ^ (h >> 32));
+        const std::uint32_t tag = tagOf(text);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots_[at];
@@ -37,9 +36,27 @@ public:
         }
     }
 
+    // The position of an entered text equal to `text`, or npos.
+    template <class TextAt> std::size_t find(std::string_view text, const TextAt& textAt) const {
+        if (slots_.empty()) return npos;
+        const std::uint32_t tag = tagOf(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == 0) return npos;
+            const std::size_t other = std::size_t(slot & 0xffffffffu) - 1;
+            if (std::uint32_t(slot >> 32) == tag && std::string_view(textAt(other)) == text) return other;
+        }
+    }
+
     std::size_t size() const { return used_; }
 
 private:
+    static std::uint32_t tagOf(std::string_view text) {
+        const std::size_t h = std::hash<std::string_view>{}(text);
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+
     // A slot holds the hash's 32 bits above the position plus one; 0 is empty.
     void grow() {
         std::vector<std::uint64_t> old(std::max<std::size_t>(64, slots_.size() * 2), 0);
