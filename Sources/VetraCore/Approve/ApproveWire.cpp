@@ -2,6 +2,7 @@
 
 #include "VetraCore/Approve/GraphemeClip.h"
 #include "VetraCore/Support/EnumText.h"
+#include "VetraCore/Support/StringIndex.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -292,6 +293,8 @@ std::vector<std::string> files(std::string_view patch) {
     static constexpr std::string_view prefixes[] = {
         "*** Update File: ", "*** Add File: ", "*** Delete File: "};
     std::vector<std::string> names;
+    StringIndex seen;
+    const auto nameAt = [&](std::size_t i) -> const std::string& { return names[i]; };
     std::size_t start = 0;
     while (start <= patch.size()) {
         std::size_t end = patch.find('\n', start);
@@ -303,7 +306,7 @@ std::vector<std::string> files(std::string_view patch) {
             if (line.substr(0, prefix.size()) != prefix) continue;
             std::string name =
                 ApproveWire::basename(ApproveWire::trimBlanks(std::string(line.substr(prefix.size()))));
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            if (!name.empty() && seen.findOrAdd(name, names.size(), nameAt) == StringIndex::npos)
                 names.push_back(std::move(name));
         }
     }

@@ -1,6 +1,7 @@
 #include "VetraCore/Approve/PlainJSON.h"
 
 #include "VetraCore/Support/JSONString.h"
+#include "VetraCore/Support/StringIndex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +112,40 @@ std::size_t numberLength(std::string_view s) {
     return i;
 }
 
+// Collects an object's members as they are read. A repeated key keeps the place of its
+// first mention and takes the last value. Keys are found by a short scan while the object is
+// small and through a StringIndex after that, so an object with very many keys still reads
+// in time proportional to its size.
+class ObjectBuilder {
+public:
+    void add(std::string key, PlainJSON value) {
+        const auto keyAt = [this](std::size_t i) -> const std::string& { return members_[i].key; };
+        std::size_t earlier = StringIndex::npos;
+        if (members_.size() < scanLimit) {
+            for (std::size_t i = 0; i < members_.size() && earlier == StringIndex::npos; ++i)
+                if (members_[i].key == key) earlier = i;
+        } else {
+            if (index_.size() == 0) {
+                for (std::size_t i = 0; i < members_.size(); ++i)
+                    index_.findOrAdd(members_[i].key, i, keyAt);
+            }
+            earlier = index_.findOrAdd(key, members_.size(), keyAt);
+        }
+        if (earlier != StringIndex::npos)
+            members_[earlier].value = std::move(value);
+        else
+            members_.push_back(PlainJSON::Member{std::move(key), std::move(value)});
+    }
+
+    PlainJSON take() { return PlainJSON::object(std::move(members_)); }
+
+private:
+    static constexpr std::size_t scanLimit = 16;
+
+    PlainJSON::Object members_;
+    StringIndex index_;
+};
+
 class Parser {
 public:
     explicit Parser(std::string_view s) : s_(s) {}
@@ -161,11 +196,11 @@ private:
 
     std::optional<PlainJSON> object(int depth) {
         ++pos_; // '{'
-        PlainJSON obj = PlainJSON::object();
+        ObjectBuilder obj;
         skipSpace();
         if (pos_ < s_.size() && s_[pos_] == '}') {
             ++pos_;
-            return obj;
+            return obj.take();
         }
         for (;;) {
             skipSpace();
@@ -178,7 +213,7 @@ private:
             skipSpace();
             auto v = value(depth);
             if (!v) return std::nullopt;
-            obj.set(*key, std::move(*v)); // a repeated key keeps the last value
+            obj.add(std::move(*key), std::move(*v));
             skipSpace();
             if (pos_ >= s_.size()) return std::nullopt;
             if (s_[pos_] == ',') {
@@ -187,7 +222,7 @@ private:
             }
             if (s_[pos_] == '}') {
                 ++pos_;
-                return obj;
+                return obj.take();
             }
             return std::nullopt;
         }
@@ -413,6 +448,10 @@ PlainJSON PlainJSON::string(std::string s) {
     v.text_ = std::move(s);
     return v;
 }
+
+PlainJSON PlainJSON::array() { return array(Array()); }
+
+PlainJSON PlainJSON::object() { return object(Object()); }
 
 PlainJSON PlainJSON::array(Array items) {
     PlainJSON v;

@@ -23,14 +23,18 @@ public:
     using Object = std::vector<Member>; // keys unique, in the order first read or set
 
     PlainJSON() = default;
-    static PlainJSON null() { return {}; }
+    static PlainJSON null();
     static PlainJSON boolean(bool b);
     // A number from its JSON text; the text must be a valid JSON number.
     static std::optional<PlainJSON> numberText(std::string_view text);
     static PlainJSON integer(std::int64_t n);
     static PlainJSON string(std::string s);
-    static PlainJSON array(Array items = {});
-    static PlainJSON object(Object members = {});
+    // Overloads rather than "= {}" defaults: a default argument here needs the vector's
+    // destructor while Member is still incomplete, which clang with libstdc++ rejects.
+    static PlainJSON array();
+    static PlainJSON array(Array items);
+    static PlainJSON object();
+    static PlainJSON object(Object members);
 
     // Parses one JSON text (RFC 8259; surrounding white space allowed). Invalid UTF-8,
     // trailing garbage or nesting deeper than 512 gives nothing. Escaped lone surrogates
@@ -85,6 +89,8 @@ struct PlainJSON::Member {
     PlainJSON value;
     bool operator==(const Member&) const = default;
 };
+
+inline PlainJSON PlainJSON::null() { return {}; }
 
 namespace UTF8 {
 // True when the bytes are well-formed UTF-8 (no surrogates, no overlongs).

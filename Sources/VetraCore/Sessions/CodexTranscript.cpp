@@ -1,5 +1,6 @@
 #include "VetraCore/Sessions/CodexTranscript.h"
 
+#include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Support/Text.h"
 
 #include <cmath>
@@ -13,25 +14,13 @@ std::optional<QString> callOrNothing(const QString& text) {
     return text;
 }
 
-// The base names of the files a patch adds, updates or deletes, in order of first mention
-// (the same rule the approval cards use for Codex patches).
+// The base names of the files a patch adds, updates or deletes, in order of first mention:
+// the approval cards' rule for Codex patches, so both show the same names.
 QString patchFiles(const QString& patch) {
-    static const QLatin1String prefixes[] = {QLatin1String("*** Update File: "),
-                                             QLatin1String("*** Add File: "),
-                                             QLatin1String("*** Delete File: ")};
+    const QByteArray bytes = patch.toUtf8();
     QStringList names;
-    for (const QString& line : patch.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        for (const QLatin1String& prefix : prefixes) {
-            if (!line.startsWith(prefix)) continue;
-            QStringView rest = QStringView(line).mid(prefix.size());
-            while (!rest.isEmpty() && (rest.front() == QLatin1Char(' ') || rest.front() == QLatin1Char('\t')))
-                rest = rest.mid(1);
-            while (!rest.isEmpty() && (rest.back() == QLatin1Char(' ') || rest.back() == QLatin1Char('\t')))
-                rest.chop(1);
-            const QString name = Text::basename(rest.toString());
-            if (!name.isEmpty() && !names.contains(name)) names.append(name);
-        }
-    }
+    for (const std::string& name : CodexPatch::files(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        names.append(QString::fromStdString(name));
     return names.join(QStringLiteral(", "));
 }
 

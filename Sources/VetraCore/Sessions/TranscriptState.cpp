@@ -2,12 +2,18 @@
 
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/JSONString.h"
+#include "VetraCore/Support/StringIndex.h"
 #include "VetraCore/Support/Text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <unordered_map>
+#include <vector>
 
 namespace vetra {
 
@@ -54,13 +60,156 @@ namespace Transcript {
 
 namespace {
 
-// The JSON writer's form of a key, slashes escaped, as it appears before its colon.
-QByteArray jsonKeyBytes(const QString& key) {
+// The JSON writer's form of a key between its quotes, slashes escaped.
+std::string jsonKeyBody(const QString& key) {
     std::string out;
     appendJSONString(out, key.toStdString(), true);
-    out += ':';
-    return QByteArray::fromStdString(out);
+    return out.substr(1, out.size() - 2);
 }
+
+// A polynomial hash modulo 2^61 - 1, fed from a text's last byte to its first.
+struct TailHash {
+    static constexpr std::uint64_t modulus = (std::uint64_t(1) << 61) - 1;
+    static constexpr std::uint64_t base = 0x1f2e3d4c5b6a798ULL % modulus;
+    std::uint64_t value = 0;
+    void prepend(char c) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(value) * base;
+        std::uint64_t v = std::uint64_t(product & modulus) + std::uint64_t(product >> 61);
+        v += static_cast<unsigned char>(c) + 1;
+        while (v >= modulus)
+            v -= modulus;
+        value = v;
+    }
+};
+
+// Where each key body is first written as `"body":` in text at or after `from` (npos when
+// it is not), as std::string_view::find would say for each, but in one pass over the text.
+//
+// A body holds no quote that is not escaped and ends on a whole escape, so a match starting
+// at a quote ends at the first quote after it that no backslash escapes. The text is read as
+// runs from one such quote to the next; every quote inside a run is an escaped one, and
+// reading from it ends at the run's last quote as well. So the only body that can start at a
+// quote of a run is the run's tail from there, and only when a colon follows the run. Tails
+// are hashed from the run's end, so each byte is read a fixed number of times.
+std::vector<std::size_t> keyPositions(const std::vector<std::string>& bodies, std::string_view text,
+                                      std::size_t from) {
+    constexpr std::size_t npos = std::string_view::npos;
+    std::vector<std::size_t> found(bodies.size(), npos);
+    // Bodies by hash; equal hashes chain through `next`.
+    std::unordered_map<std::uint64_t, std::size_t> first;
+    std::vector<std::size_t> next(bodies.size(), npos);
+    first.reserve(bodies.size());
+    for (std::size_t n = bodies.size(); n-- > 0;) {
+        TailHash h;
+        for (auto it = bodies[n].rbegin(); it != bodies[n].rend(); ++it)
+            h.prepend(*it);
+        const auto [at, added] = first.try_emplace(h.value, n);
+        if (!added) {
+            next[n] = at->second;
+            at->second = n;
+        }
+    }
+
+    std::size_t open = bodies.size();
+    std::vector<std::size_t> quotes;
+    std::size_t start = text.find('"', std::min(from, text.size()));
+    while (start != npos && open > 0) {
+        quotes.assign(1, start);
+        std::size_t i = start + 1;
+        while (i < text.size() && text[i] != '"') {
+            if (text[i] == '\\') {
+                if (i + 1 < text.size() && text[i + 1] == '"') quotes.push_back(i + 1);
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        if (i >= text.size()) break;
+        const std::size_t end = i; // the run's closing quote
+        if (end + 1 < text.size() && text[end + 1] == ':') {
+            TailHash h;
+            std::size_t k = end;
+            for (auto q = quotes.rbegin(); q != quotes.rend(); ++q) {
+                while (k > *q + 1)
+                    h.prepend(text[--k]);
+                const auto it = first.find(h.value);
+                if (it == first.end()) continue;
+                const std::string_view tail = text.substr(*q + 1, end - *q - 1);
+                for (std::size_t n = it->second; n != npos; n = next[n]) {
+                    // A body placed already was placed earlier in the text: runs come in text
+                    // order, and the tails of one run differ in length.
+                    if (found[n] != npos || bodies[n] != tail) continue;
+                    found[n] = *q;
+                    --open;
+                }
+            }
+        }
+        start = end;
+    }
+    return found;
+}
+
+// An object's members by key, found as RowValue::operator[] finds them (the last member
+// wins; a key written without escapes matches byte for byte, an escaped one by its decoded
+// text), after one pass over the object rather than one per key looked up.
+class MemberLookup {
+public:
+    explicit MemberLookup(RowValue object) {
+        const QList<QString> keys = object.keys();
+        const std::string_view whole = object.raw();
+        // A key's bytes lie between the end of the previous value (or the opening brace)
+        // and the start of its own value: blanks, a comma, the quoted key, blanks, a colon.
+        const char* gap = whole.data() + 1;
+        int i = 0;
+        for (RowValue value : object) {
+            const std::string_view bytes = value.raw();
+            const char* valueStart = bytes.data() - (value.isString() ? 1 : 0);
+            const char* open = gap;
+            while (*open != '"')
+                ++open;
+            const char* close = valueStart - 1;
+            while (*close != '"')
+                --close;
+            const std::string_view key(open + 1, std::size_t(close - open - 1));
+            if (key.find('\\') == std::string_view::npos) {
+                const std::size_t earlier = plainIndex_.findOrAdd(key, plainKeys_.size(), PlainKeyAt{&plainKeys_});
+                if (earlier == StringIndex::npos) {
+                    plainKeys_.push_back(key);
+                    plainMembers_.push_back(i);
+                } else {
+                    plainMembers_[earlier] = i;
+                }
+            } else {
+                escaped_.insert(keys[i], i);
+            }
+            values_.push_back(value);
+            gap = bytes.data() + bytes.size() + (value.isString() ? 1 : 0);
+            ++i;
+        }
+    }
+
+    RowValue operator[](const QByteArray& key) const {
+        int best = -1;
+        const std::size_t plain =
+            plainIndex_.find(std::string_view(key.constData(), std::size_t(key.size())), PlainKeyAt{&plainKeys_});
+        if (plain != StringIndex::npos) best = plainMembers_[plain];
+        if (!escaped_.isEmpty()) best = std::max(best, escaped_.value(QString::fromUtf8(key), -1));
+        return best < 0 ? RowValue() : values_[std::size_t(best)];
+    }
+
+private:
+    struct PlainKeyAt {
+        const std::vector<std::string_view>* keys;
+        std::string_view operator()(std::size_t j) const { return (*keys)[j]; }
+    };
+
+    // Keys written without escapes, each with its last member.
+    std::vector<std::string_view> plainKeys_;
+    std::vector<int> plainMembers_;
+    StringIndex plainIndex_;
+    QHash<QString, int> escaped_;
+    std::vector<RowValue> values_;
+};
 
 std::optional<QString> nonBlankText(RowValue v) {
     auto s = v.str();
@@ -191,8 +340,11 @@ QList<LiveQuestion> questionsOf(RowValue input) {
 
 QList<QString> keyOrder(RowValue object, std::optional<std::string_view> raw) {
     QList<QString> keys;
+    QSet<QString> seen;
     for (const QString& k : object.keys()) {
-        if (!keys.contains(k)) keys.append(k);
+        const qsizetype before = seen.size();
+        seen.insert(k);
+        if (seen.size() > before) keys.append(k);
     }
     if (!raw) {
         std::sort(keys.begin(), keys.end());
@@ -202,12 +354,16 @@ QList<QString> keyOrder(RowValue object, std::optional<std::string_view> raw) {
     std::size_t window = 0;
     const std::size_t input = bytes.find("\"input\":");
     if (input != std::string_view::npos) window = input + 8;
+    std::vector<std::string> bodies;
+    bodies.reserve(std::size_t(keys.size()));
+    for (const QString& k : keys)
+        bodies.push_back(jsonKeyBody(k));
+    const std::vector<std::size_t> found = keyPositions(bodies, bytes, window);
     QList<std::pair<qint64, QString>> placed;
-    for (const QString& k : keys) {
-        const QByteArray needle = jsonKeyBytes(k);
-        const std::size_t at =
-            bytes.find(std::string_view(needle.constData(), std::size_t(needle.size())), window);
-        placed.append({at == std::string_view::npos ? std::numeric_limits<qint64>::max() : qint64(at), k});
+    placed.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const std::size_t at = found[std::size_t(i)];
+        placed.append({at == std::string_view::npos ? std::numeric_limits<qint64>::max() : qint64(at), keys[i]});
     }
     std::sort(placed.begin(), placed.end());
     QList<QString> out;
@@ -242,9 +398,9 @@ QString toolArgument(const QString& name, RowValue input, std::optional<std::str
             }
         }
         if (!value && input.isObject()) {
+            const MemberLookup members(input);
             for (const QString& key : keyOrder(input, raw)) {
-                const QByteArray k = key.toUtf8();
-                if (auto text = nonBlankText(input[std::string_view(k.constData(), std::size_t(k.size()))])) {
+                if (auto text = nonBlankText(members[key.toUtf8()])) {
                     value = text;
                     break;
                 }

@@ -108,6 +108,21 @@ TEST(CodexPatchFiles, ListsBaseNamesOncePerName) {
     EXPECT_TRUE(CodexPatch::files("no patch here").empty());
 }
 
+TEST(CodexPatchFiles, LargePatchNamesEachFileOnceInOrder) {
+    // 200,000 files, then every file with an even number again under another folder.
+    constexpr int files = 200000;
+    std::string patch = "*** Begin Patch\n";
+    for (int i = 0; i < files; ++i)
+        patch += "*** Update File: src/f" + std::to_string(i) + ".rs\n@@\n-old\n+new\n";
+    for (int i = 0; i < files; i += 2)
+        patch += "*** Delete File: old/f" + std::to_string(i) + ".rs\n";
+    patch += "*** End Patch";
+    const auto names = CodexPatch::files(patch);
+    ASSERT_EQ(names.size(), std::size_t(files));
+    for (int i = 0; i < files; ++i)
+        ASSERT_EQ(names[std::size_t(i)], "f" + std::to_string(i) + ".rs");
+}
+
 TEST(ApproveWireOutput, HookAnswersAreExact) {
     EXPECT_EQ(
         ApproveWire::hookOutput(Decision::allow),

@@ -58,6 +58,28 @@ TEST(PlainJSON, ObjectMembersCanBeSetFoundAndRemoved) {
     EXPECT_EQ(*PlainJSON::parse(R"({"a":1,"a":2,"b":3})"), *PlainJSON::parse(R"({"b":3,"a":2})"));
 }
 
+TEST(PlainJSON, LargeObjectsKeepOrderAndTheLastOfRepeatedKeys) {
+    // 200,000 keys, then every 1,000th key again with a new value: repeats keep the place of
+    // the first mention and take the last value, across the switch from scan to hash set.
+    constexpr int keys = 200000;
+    std::string text = "{\"small\":{\"a\":1,\"b\":2,\"a\":3}";
+    for (int i = 0; i < keys; ++i)
+        text += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+    for (int i = 0; i < keys; i += 1000)
+        text += ",\"k" + std::to_string(i) + "\":\"again\"";
+    text += "}";
+    const auto v = PlainJSON::parse(text);
+    ASSERT_TRUE(v);
+    const auto& members = v->members();
+    ASSERT_EQ(members.size(), std::size_t(keys) + 1);
+    EXPECT_EQ(compact(members[0].value), R"({"a":3,"b":2})");
+    for (int i = 0; i < keys; ++i) {
+        const auto& m = members[std::size_t(i) + 1];
+        ASSERT_EQ(m.key, "k" + std::to_string(i));
+        ASSERT_EQ(compact(m.value), i % 1000 == 0 ? R"("again")" : std::to_string(i)) << m.key;
+    }
+}
+
 TEST(PlainJSON, Int32OnlyForExactWholeNumbersInRange) {
     struct Case {
         const char* text;

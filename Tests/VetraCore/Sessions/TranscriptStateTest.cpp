@@ -139,6 +139,63 @@ TEST(TranscriptStateTest, KeyOrderFollowsTheRawRecord) {
     EXPECT_EQ(Transcript::keyOrder(*input, missing), (QList<QString>{"b", "a/b", "c"}));
 }
 
+TEST(TranscriptStateTest, KeyOrderIsWhereEachKeyIsFirstWritten) {
+    struct Case {
+        const char* input;
+        const char* raw;
+        QList<QString> expected;
+    };
+    const Case cases[] = {
+        // "b": is first written inside the longer key that ends with it.
+        {R"({"a":1,"b":2,"x\"b":3})", R"({"input":{"x\"b":3,"a":1,"b":2}})", {"x\"b", "b", "a"}},
+        {R"({"a":{"c":1},"c":2,"z":3})", R"({"input":{"z":3,"a":{"c":1},"c":2}})", {"z", "a", "c"}},
+        {R"({"b":1,"a":2,"b":3})", R"({"input":{"b":1,"a":2,"b":3}})", {"b", "a"}},
+        // Only what follows "input": counts; without it, the whole record does.
+        {R"({"b":2,"a":1})", R"({"a":0,"input":{"b":2}})", {"b", "a"}},
+        {R"({"b":1,"a":2})", R"({"b":1,"a":2})", {"b", "a"}},
+    };
+    for (const Case& c : cases) {
+        Json input(c.input);
+        EXPECT_EQ(Transcript::keyOrder(*input, std::string_view(c.raw)), c.expected) << c.raw;
+    }
+}
+
+TEST(TranscriptStateTest, ToolArgumentFindsKeysAsTheObjectDoes) {
+    struct Case {
+        const char* input;
+        QString expected;
+    };
+    const Case cases[] = {
+        // An escaped key and a plain one with the same text are one key; the last wins.
+        {R"({"a\u0062":"escaped","ab":" "})", "Mcp"},
+        {R"({"ab":" ","a\u0062":"escaped"})", "escaped"},
+        {R"({"a\/b":"slash"})", "slash"},
+        // Bytes that are not UTF-8 name no key that can be looked up.
+        {"{\"\xff\":\"bad bytes\"}", "Mcp"},
+    };
+    for (const Case& c : cases) {
+        Json input(c.input);
+        EXPECT_EQ(Transcript::toolArgument("Mcp", *input), c.expected) << c.input;
+    }
+}
+
+TEST(TranscriptStateTest, ToolArgumentReadsLargeInputs) {
+    // 200,000 blank keys but two, and the first of those written again at the end: the
+    // written order and the last value decide; without the record, the sorted order does.
+    QByteArray raw = R"({"type":"tool_use","id":"t1","input":{)";
+    for (int i = 0; i < 200000; ++i) {
+        const QByteArray value = i == 100000 ? "sorted first" : " ";
+        raw += (i ? "," : "") + QByteArray(R"("k)") + QByteArray::number(i) + R"(":")" + value + "\"";
+    }
+    raw += R"(,"k99999":"last value"}})";
+    RowDoc doc;
+    ASSERT_TRUE(doc.parse(raw));
+    const RowValue input = doc.root()["input"];
+    ASSERT_EQ(input.size(), 200001);
+    EXPECT_EQ(Transcript::toolArgument("Mcp", input, doc.bytes()), "last value");
+    EXPECT_EQ(Transcript::toolArgument("Mcp", input, std::nullopt), "sorted first");
+}
+
 TEST(TranscriptStateTest, PendingSourceAndTidiedView) {
     Json blankPlan(R"({"plan":"   ","command":"make"})");
     EXPECT_EQ(Transcript::pendingSource("ExitPlanMode", *blankPlan), (PendingCall{{}, {}, QString("make")}));
