@@ -320,17 +320,23 @@ QList<AgentStep> historyFor(const AgentRow& row, const AgentAppRun* run, const s
 }
 
 QString plainText(const QString& markdown) {
+    // Each step runs only when the text holds what its pattern cannot match without, so
+    // plain sentences skip the regular expressions (compiled on every call) altogether.
     QString t = markdown;
-    t = JSFormat::replace(t, QStringLiteral("\\r\\n?"), QStringLiteral("\n"), QStringLiteral("g"));
-    t = JSFormat::replace(t, QStringLiteral("^\\s*```.*$"), QString(), QStringLiteral("gm"));
-    t = JSFormat::replace(t, QStringLiteral("^#{1,6}\\s+"), QString(), QStringLiteral("gm"));
-    t = JSFormat::replace(t, QStringLiteral("^(\\s*)[-*+]\\s+"), QStringLiteral("$1\u2022 "), QStringLiteral("gm"));
-    t = JSFormat::replace(t, QStringLiteral("\\*\\*(.+?)\\*\\*"), QStringLiteral("$1"), QStringLiteral("g"));
-    t = JSFormat::replace(t, QStringLiteral("__(.+?)__"), QStringLiteral("$1"), QStringLiteral("g"));
-    t = JSFormat::replace(t, QStringLiteral("`([^`\\n]+)`"), QStringLiteral("$1"), QStringLiteral("g"));
-    t = JSFormat::replace(t, QStringLiteral("\\[([^\\]\\n]+)\\]\\((?:[^)\\s]+)\\)"), QStringLiteral("$1"),
-                          QStringLiteral("g"));
-    t = JSFormat::replace(t, QStringLiteral("\\n{3,}"), QStringLiteral("\n\n"), QStringLiteral("g"));
+    const auto step = [&t](bool needed, const char* pattern, const QString& replacement, const char* flags) {
+        if (needed)
+            t = JSFormat::replace(t, QString::fromLatin1(pattern), replacement, QString::fromLatin1(flags));
+    };
+    step(t.contains(QLatin1Char('\r')), "\\r\\n?", QStringLiteral("\n"), "g");
+    step(t.contains(QLatin1String("```")), "^\\s*```.*$", QString(), "gm");
+    step(t.contains(QLatin1Char('#')), "^#{1,6}\\s+", QString(), "gm");
+    step(t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('+')),
+         "^(\\s*)[-*+]\\s+", QStringLiteral("$1\u2022 "), "gm");
+    step(t.contains(QLatin1String("**")), "\\*\\*(.+?)\\*\\*", QStringLiteral("$1"), "g");
+    step(t.contains(QLatin1String("__")), "__(.+?)__", QStringLiteral("$1"), "g");
+    step(t.contains(QLatin1Char('`')), "`([^`\\n]+)`", QStringLiteral("$1"), "g");
+    step(t.contains(QLatin1String("](")), "\\[([^\\]\\n]+)\\]\\((?:[^)\\s]+)\\)", QStringLiteral("$1"), "g");
+    step(t.contains(QLatin1String("\n\n\n")), "\\n{3,}", QStringLiteral("\n\n"), "g");
     return JSFormat::trim(t);
 }
 
