@@ -1,5 +1,7 @@
 #include "VetraCore/Notch/WingIcons.h"
 
+#include "VetraCore/AgentsScreen/AgentsModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -84,13 +86,15 @@ Label label(double mark, double text, double button, double minBody, double maxB
     return {body, std::round((body - fixed - shown) / 2), shown};
 }
 
-QString agentState(const LiveSession& s, double now, const ToolWords& toolWords) {
+QString agentState(const LiveSession& s, double now) {
     std::optional<QString> input;
     if (s.tool) {
         const QString prefix = *s.tool + QLatin1Char(' ');
         input = s.detail.startsWith(prefix) ? s.detail.mid(prefix.size()) : QString();
     }
-    const auto words = [&](bool ask) { return toolWords ? toolWords(s.tool, input, ask) : QString(); };
+    const auto words = [&](bool ask) {
+        return AgentsModel::toolWords(s.tool, input, ask ? AgentsModel::Tense::ask : AgentsModel::Tense::now);
+    };
     switch (s.activity) {
     case LiveActivity::thinking:
         return QStringLiteral("Thinking");
@@ -124,10 +128,10 @@ QString agentState(const LiveSession& s, double now, const ToolWords& toolWords)
     return QStringLiteral("Idle");
 }
 
-std::pair<QString, QString> agentWords(const LiveSession& s, double now, const ToolWords& toolWords) {
+std::pair<QString, QString> agentWords(const LiveSession& s, double now) {
     QString title = productName(s.agent);
     if (!s.folder.isEmpty()) title += QStringLiteral(" \u00B7 ") + s.folder;
-    return {title, agentState(s, now, toolWords)};
+    return {title, agentState(s, now)};
 }
 
 std::pair<QString, QString> liveWords(IslandLive::Kind kind, const QString& text,

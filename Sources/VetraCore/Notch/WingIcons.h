@@ -5,7 +5,6 @@
 #include "VetraCore/Notch/PillFit.h"
 #include "VetraCore/Sessions/LiveSession.h"
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -52,17 +51,15 @@ struct LiveRef {
     std::optional<QString> id;
 };
 
-// The words of one tool call, in its running ("Running a command") or asking ("run a command") form.
-using ToolWords =
-    std::function<QString(const std::optional<QString>& tool, const std::optional<QString>& input, bool ask)>;
-
 Hover hover(const std::optional<IslandHover>& part, bool free, bool shown, bool opensOnHover);
 Click click(const std::optional<IslandHover>& part, const std::optional<LiveRef>& live, bool todayShown);
 std::optional<WingIcon> icon(PillFit::Bubble kind, const std::optional<QString>& agent);
 QString buttonWord(const WingIcon& icon, std::optional<IslandLive::Kind> live);
 Label label(double mark, double text, double button, double minBody, double maxBody);
-QString agentState(const LiveSession& session, double now, const ToolWords& toolWords);
-std::pair<QString, QString> agentWords(const LiveSession& session, double now, const ToolWords& toolWords);
+// The tool words are the agents list's own, in their running ("Running a command") or
+// asking ("run a command") form.
+QString agentState(const LiveSession& session, double now);
+std::pair<QString, QString> agentWords(const LiveSession& session, double now);
 std::pair<QString, QString> liveWords(IslandLive::Kind kind, const QString& text,
                                       const std::optional<QString>& title);
 

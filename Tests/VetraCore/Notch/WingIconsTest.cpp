@@ -10,11 +10,6 @@ using HK = IslandHover::Kind;
 namespace {
 const WingIcon kAgent = WingIcon::agent("s1");
 
-// Records what the label asked for, so the tests see which tense and input reached it.
-QString fakeToolWords(const std::optional<QString>& tool, const std::optional<QString>& input, bool ask) {
-    return QStringLiteral("%1|%2|%3").arg(tool.value_or("-"), input.value_or("-"), ask ? "ask" : "now");
-}
-
 LiveSession session(LiveActivity a) {
     LiveSession s;
     s.agent = AgentKind::codex;
@@ -99,11 +94,15 @@ TEST(WingIcons, AgentWords) {
     };
     const Case cases[] = {
         {LiveActivity::thinking, {}, {}, {}, 0, "Thinking"},
-        {LiveActivity::tool, {}, QString("Bash"), "Bash ls -la", 0, "Bash|ls -la|now"},
-        {LiveActivity::waiting, WaitReason::approval, QString("Bash"), "Bash rm x", 0,
-         "Needs your yes to Bash|rm x|ask"},
+        {LiveActivity::tool, {}, QString("Bash"), "Bash ls -la", 0, "Running a command"},
+        // The argument after the tool's name reaches the words; a detail that does not start
+        // with the name gives none.
+        {LiveActivity::tool, {}, QString("Read"), "Read src/app/main.cpp", 0, "Reading main.cpp"},
+        {LiveActivity::tool, {}, QString("Read"), "Looking at main.cpp", 0, "Reading a file"},
+        {LiveActivity::waiting, WaitReason::approval, QString("Edit"), "Edit /srv/api/x.py", 0,
+         "Needs your yes to edit x.py"},
         {LiveActivity::waiting, WaitReason::approval, QString("Bash"), "Running rm", 0,
-         "Needs your yes to Bash||ask"},
+         "Needs your yes to run a command"},
         {LiveActivity::waiting, WaitReason::approval, {}, {}, 0, "Needs your yes"},
         {LiveActivity::waiting, WaitReason::answer, {}, {}, 0, "Has a question for you"},
         {LiveActivity::waiting, WaitReason::plan, {}, {}, 0, "Has a plan for you"},
@@ -121,14 +120,14 @@ TEST(WingIcons, AgentWords) {
         s.tool = c.tool;
         s.detail = c.detail;
         s.lastActivityAt = c.lastActivityAt;
-        EXPECT_EQ(WingIcons::agentState(s, now, fakeToolWords), c.want);
+        EXPECT_EQ(WingIcons::agentState(s, now), c.want);
     }
-    EXPECT_EQ(WingIcons::agentWords(session(LiveActivity::idle), now, fakeToolWords).first,
+    EXPECT_EQ(WingIcons::agentWords(session(LiveActivity::idle), now).first,
               "Codex \u00B7 api");
     LiveSession bare = session(LiveActivity::idle);
     bare.folder.clear();
     bare.agent = AgentKind::opencode;
-    EXPECT_EQ(WingIcons::agentWords(bare, now, fakeToolWords).first, "OpenCode");
+    EXPECT_EQ(WingIcons::agentWords(bare, now).first, "OpenCode");
 }
 
 TEST(WingIcons, LiveWords) {

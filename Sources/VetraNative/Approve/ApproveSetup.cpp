@@ -1,0 +1,162 @@
+#include "VetraNative/Approve/ApproveSetup.h"
+
+#include "VetraCore/Support/Env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vetra {
+
+namespace {
+
+QString display(ApproveWire::Agent agent) { return QString::fromUtf8(ApproveWire::displayName(agent)); }
+
+bool executableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+bool askWithDialog(const ApproveSetup::Question& q) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::Question);
+    box.setText(q.title);
+    box.setInformativeText(q.body);
+    QPushButton* add = box.addButton(q.accept, QMessageBox::AcceptRole);
+    box.addButton(q.cancel, QMessageBox::RejectRole);
+    box.setDefaultButton(add);
+    box.exec();
+    return box.clickedButton() == add;
+}
+
+} // namespace
+
+ApproveSetup& ApproveSetup::shared() {
+    static ApproveSetup* instance = new ApproveSetup(systemDeps());
+    return *instance;
+}
+
+ApproveSetup::Deps ApproveSetup::systemDeps() {
+    Deps deps;
+    deps.home = QDir::homePath();
+    deps.helperPath = [] { return findHelper(QCoreApplication::applicationDirPath(), Env::value(QStringLiteral("PATH"))); };
+    deps.confirm = askWithDialog;
+    return deps;
+}
+
+ApproveSetup::ApproveSetup(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
+
+std::optional<ApproveSetup::State> ApproveSetup::state(Agent agent) const {
+    const auto it = states_.find(agent);
+    if (it == states_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<ApproveSetup::Result> ApproveSetup::message(Agent agent) const {
+    const auto it = messages_.find(agent);
+    if (it == messages_.end()) return std::nullopt;
+    return it->second;
+}
+
+HookConfig::Target ApproveSetup::target(Agent agent) const { return HookConfig::Target::of(agent, deps_.home); }
+
+void ApproveSetup::refresh(Agent agent) {
+    states_[agent] = HookInstaller::state(target(agent));
+    emit changed();
+}
+
+void ApproveSetup::turnOn(Agent agent) {
+    const std::optional<QString> helper = deps_.helperPath ? deps_.helperPath() : std::nullopt;
+    if (!helper) {
+        messages_[agent] = {false, QStringLiteral("The helper is missing from this copy of Pindle."), false};
+        emit changed();
+        return;
+    }
+    if (!deps_.confirm || !deps_.confirm(question(agent, deps_.home))) return;
+    const HookConfig::Target t = target(agent);
+    apply(agent,
+          QStringLiteral("Added. It takes effect in ") + display(agent) + QStringLiteral(" sessions started from now."),
+          [&] { HookInstaller::install(t, *helper); });
+}
+
+void ApproveSetup::turnOff(Agent agent) {
+    const HookConfig::Target t = target(agent);
+    apply(agent, QStringLiteral("Removed. ") + display(agent) + QStringLiteral(" asks only in its terminal again."),
+          [&] { HookInstaller::remove(t); });
+}
+
+void ApproveSetup::apply(Agent agent, const QString& success, const std::function<void()>& change) {
+    try {
+        change();
+        messages_[agent] = {true, success, false};
+    } catch (const HookConfig::Failure& failure) {
+        messages_[agent] = {false,
+                            tilde(failure.path, deps_.home) +
+                                QStringLiteral(" is not JSON Pindle can safely edit. Nothing was changed."),
+                            false};
+    } catch (const HookInstaller::Error& error) {
+        messages_[agent] = {false, QStringLiteral("Could not write the settings: ") + error.reason, false};
+    }
+    // Read back whatever the installer left, a partial change included.
+    states_[agent] = HookInstaller::state(target(agent));
+    emit changed();
+}
+
+ApproveSetup::Question ApproveSetup::question(Agent agent, const QString& home) {
+    const HookConfig::Target t = HookConfig::Target::of(agent, home);
+    const QString d = display(agent);
+    const QString p = tilde(t.path, home);
+    Question q;
+    q.accept = QStringLiteral("Add the hook");
+    q.cancel = QStringLiteral("Cancel");
+    if (ApproveWire::answers(agent)) {
+        q.title = QStringLiteral("Answer ") + d + QStringLiteral("'s permission prompts from the notch?");
+        q.body = QStringLiteral("Pindle adds one hook to ") + p + QStringLiteral(". When ") + d +
+                 QStringLiteral(" asks to run something, the notch shows it with Approve and Deny, and a click on it "
+                                "opens the terminal. If Pindle is closed or you do not answer, ") +
+                 d + QStringLiteral(" asks in its terminal as usual. Nothing is ever approved without you.");
+        if (agent == Agent::codex)
+            q.body += QStringLiteral(" Codex asks you to review the new hook the next time it starts.");
+    } else {
+        q.title = QStringLiteral("Show ") + d + QStringLiteral("'s permission prompts on the notch?");
+        q.body = agent == Agent::grok
+                     ? QStringLiteral("Pindle adds the hook file ") + p + QLatin1Char('.')
+                     : QStringLiteral("Pindle adds one Notification hook to ") + p + QLatin1Char('.');
+        q.body += QLatin1Char(' ') + d +
+                  QStringLiteral("'s hooks cannot answer its prompts, so the notch shows that it is waiting and takes "
+                                 "you to its terminal to answer.");
+    }
+    if (!t.ownsFile)
+        q.body += QStringLiteral(" The file as it is now is kept at ") +
+                  tilde(HookInstaller::backupPath(t), home) + QLatin1Char('.');
+    return q;
+}
+
+std::optional<QString> ApproveSetup::findHelper(const QString& executableFolder, const std::optional<QString>& path) {
+    const QString name = QString::fromLatin1(HookConfig::helperName);
+    if (!executableFolder.isEmpty()) {
+        const QString beside = QDir(executableFolder).absoluteFilePath(name);
+        if (QDir::isAbsolutePath(beside) && executableFile(beside)) return QDir::cleanPath(beside);
+    }
+    if (path) {
+        for (const QString& folder : path->split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            if (!QDir::isAbsolutePath(folder)) continue;
+            const QString candidate = QDir(folder).absoluteFilePath(name);
+            if (executableFile(candidate)) return QDir::cleanPath(candidate);
+        }
+    }
+    return std::nullopt;
+}
+
+QString ApproveSetup::tilde(const QString& path, const QString& home) {
+    const QString p = QDir::cleanPath(path);
+    const QString h = QDir::cleanPath(home);
+    if (h.isEmpty() || h == QLatin1String("/") || h == QLatin1String(".")) return p;
+    if (p == h) return QStringLiteral("~");
+    if (p.startsWith(h + QLatin1Char('/'))) return QLatin1Char('~') + p.mid(h.size());
+    return p;
+}
+
+} // namespace vetra

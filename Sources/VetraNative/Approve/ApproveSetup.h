@@ -1,0 +1,88 @@
+#pragma once
+
+#include "VetraCore/Approve/HookInstaller.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace vetra {
+
+// Turns the notch approvals on or off per coding agent: reads whether the app's hook is in
+// the agent's settings, asks before adding it (in the agent's own terms), adds or removes
+// it through HookInstaller and keeps the outcome as a sentence for the agent's setup row.
+// Lives on the main thread; every call reads or writes the settings files synchronously.
+class ApproveSetup : public QObject {
+    Q_OBJECT
+
+public:
+    using Agent = ApproveWire::Agent;
+    using State = HookInstaller::State;
+
+    // The outcome of the last change of an agent, shown under its row. The hook setup
+    // never leaves one pending.
+    struct Result {
+        bool ok = false;
+        QString message;
+        bool pending = false;
+        bool operator==(const Result&) const = default;
+    };
+
+    // The confirmation shown before a hook is added; the first button adds it.
+    struct Question {
+        QString title;
+        QString body;
+        QString accept;
+        QString cancel;
+        bool operator==(const Question&) const = default;
+    };
+
+    struct Deps {
+        QString home; // the user's home folder
+        // The hook tool's absolute path, or nothing when this copy has none.
+        std::function<std::optional<QString>()> helperPath;
+        // Shows the question modally; true only for the first button.
+        std::function<bool(const Question&)> confirm;
+    };
+
+    // The application's one instance, over the real home, executable folder and dialogs.
+    static ApproveSetup& shared();
+    static Deps systemDeps();
+
+    explicit ApproveSetup(Deps deps, QObject* parent = nullptr);
+
+    const std::map<Agent, State>& states() const { return states_; }
+    const std::map<Agent, Result>& messages() const { return messages_; }
+    std::optional<State> state(Agent agent) const;
+    std::optional<Result> message(Agent agent) const;
+
+    void refresh(Agent agent);
+    // Asks first; declining changes nothing.
+    void turnOn(Agent agent);
+    // Removes without asking.
+    void turnOff(Agent agent);
+
+    HookConfig::Target target(Agent agent) const;
+    static Question question(Agent agent, const QString& home);
+    // The hook tool beside the app's executable, else in an absolute folder of PATH; only an
+    // executable file counts. A relative PATH entry would make the hook command depend on
+    // the agent's working folder, so it is never used.
+    static std::optional<QString> findHelper(const QString& executableFolder, const std::optional<QString>& path);
+    // The path with a leading home folder written as "~".
+    static QString tilde(const QString& path, const QString& home);
+
+signals:
+    void changed();
+
+private:
+    void apply(Agent agent, const QString& success, const std::function<void()>& change);
+
+    Deps deps_;
+    std::map<Agent, State> states_;
+    std::map<Agent, Result> messages_;
+};
+
+} // namespace vetra

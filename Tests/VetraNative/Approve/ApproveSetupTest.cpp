@@ -1,0 +1,196 @@
+#include "VetraNative/Approve/ApproveSetup.h"
+
+#include "Support/TempDir.h"
+#include "VetraCore/Store/JSONValue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using Agent = ApproveWire::Agent;
+using State = HookInstaller::State;
+
+namespace {
+
+// A home folder of its own, a hook tool in a folder whose name needs quoting, and a
+// confirmation that answers as told and remembers what it was asked.
+class ApproveSetupFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        helper_ = home_.write(QStringLiteral("apps/it's \"my\" tools/pindle-approve"),
+                              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/ran\"\n");
+        QFile::setPermissions(helper_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    ApproveSetup make(std::optional<QString> helper) {
+        ApproveSetup::Deps deps;
+        deps.home = home_.path();
+        deps.helperPath = [helper] { return helper; };
+        deps.confirm = [this](const ApproveSetup::Question& q) {
+            asked_.append(q);
+            return answer_;
+        };
+        return ApproveSetup(deps);
+    }
+
+    test::TempDir home_;
+    QString helper_;
+    bool answer_ = true;
+    QList<ApproveSetup::Question> asked_;
+};
+
+} // namespace
+
+TEST_F(ApproveSetupFixture, TurningOnAsksThenInstallsACommandAShellRuns) {
+    ApproveSetup setup = make(helper_);
+    int changed = 0;
+    QObject::connect(&setup, &ApproveSetup::changed, [&] { ++changed; });
+    setup.refresh(Agent::claude);
+    EXPECT_EQ(setup.state(Agent::claude), State::off);
+
+    setup.turnOn(Agent::claude);
+    ASSERT_EQ(asked_.size(), 1);
+    EXPECT_EQ(asked_[0].title, "Answer Claude Code's permission prompts from the notch?");
+    EXPECT_TRUE(asked_[0].body.startsWith("Pindle adds one hook to ~/.claude/settings.json. When Claude Code asks"));
+    EXPECT_TRUE(asked_[0].body.endsWith(
+        "Nothing is ever approved without you. The file as it is now is kept at ~/.claude/settings.json.pindle-backup."));
+    EXPECT_EQ(setup.message(Agent::claude),
+              (ApproveSetup::Result{true, "Added. It takes effect in Claude Code sessions started from now.", false}));
+    EXPECT_EQ(setup.state(Agent::claude), State::on);
+    EXPECT_EQ(changed, 2);
+
+    // The command written into the settings runs the tool at its odd path with the agent.
+    const auto settings = JSONValue::parse(home_.read(".claude/settings.json"));
+    ASSERT_TRUE(settings);
+    const JSONValue entries = settings->member("hooks")->member("PermissionRequest").value_or(JSONValue());
+    ASSERT_EQ(entries.items().size(), 1);
+    const JSONValue hooks = entries.items()[0].member("hooks").value_or(JSONValue());
+    ASSERT_EQ(hooks.items().size(), 1);
+    const auto command = hooks.items()[0].member("command");
+    ASSERT_TRUE(command && command->string());
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), *command->string()});
+    ASSERT_TRUE(sh.waitForFinished());
+    EXPECT_EQ(sh.exitCode(), 0);
+    EXPECT_EQ(home_.read(QStringLiteral("apps/it's \"my\" tools/ran")), "claude\n");
+}
+
+TEST_F(ApproveSetupFixture, DecliningChangesNothing) {
+    const QByteArray before = "{\n  \"theme\": \"dark\"\n}\n";
+    home_.write(".claude/settings.json", before);
+    answer_ = false;
+    ApproveSetup setup = make(helper_);
+    setup.turnOn(Agent::claude);
+    setup.turnOn(Agent::grok);
+    EXPECT_EQ(asked_.size(), 2);
+    EXPECT_TRUE(setup.states().empty());
+    EXPECT_TRUE(setup.messages().empty());
+    EXPECT_EQ(home_.read(".claude/settings.json"), before);
+    EXPECT_FALSE(home_.exists(".claude/settings.json.pindle-backup"));
+    EXPECT_FALSE(home_.exists(".grok"));
+}
+
+TEST_F(ApproveSetupFixture, AMissingHelperBlocksOnlyTurningOn) {
+    ApproveSetup setup = make(std::nullopt);
+    setup.turnOn(Agent::codex);
+    EXPECT_TRUE(asked_.isEmpty());
+    EXPECT_EQ(setup.message(Agent::codex),
+              (ApproveSetup::Result{false, "The helper is missing from this copy of Pindle.", false}));
+    EXPECT_EQ(setup.state(Agent::codex), std::nullopt);
+    EXPECT_FALSE(home_.exists(".codex"));
+
+    setup.turnOff(Agent::codex);
+    EXPECT_EQ(setup.message(Agent::codex),
+              (ApproveSetup::Result{true, "Removed. Codex asks only in its terminal again.", false}));
+    EXPECT_EQ(setup.state(Agent::codex), State::off);
+}
+
+TEST_F(ApproveSetupFixture, OnThenOff) {
+    ApproveSetup setup = make(helper_);
+    setup.turnOn(Agent::grok);
+    EXPECT_EQ(setup.state(Agent::grok), State::on);
+    EXPECT_TRUE(home_.exists(".grok/hooks/pindle.json"));
+    setup.turnOff(Agent::grok);
+    EXPECT_EQ(setup.state(Agent::grok), State::off);
+    EXPECT_EQ(setup.message(Agent::grok)->message, "Removed. Grok asks only in its terminal again.");
+    EXPECT_FALSE(home_.exists(".grok/hooks/pindle.json"));
+    // A later refresh keeps the last outcome.
+    setup.refresh(Agent::grok);
+    EXPECT_TRUE(setup.message(Agent::grok)->ok);
+}
+
+TEST_F(ApproveSetupFixture, AnUnreadableFileIsNeverWrittenAndTheRowSaysSo) {
+    const QByteArray broken = "{ \"hooks\": [ not json";
+    home_.write(".gemini/settings.json", broken);
+    ApproveSetup setup = make(helper_);
+    setup.refresh(Agent::gemini);
+    EXPECT_EQ(setup.state(Agent::gemini), State::unreadable);
+    const ApproveSetup::Result want{
+        false, "~/.gemini/settings.json is not JSON Pindle can safely edit. Nothing was changed.", false};
+    setup.turnOn(Agent::gemini);
+    EXPECT_EQ(setup.message(Agent::gemini), want);
+    setup.turnOff(Agent::gemini);
+    EXPECT_EQ(setup.message(Agent::gemini), want);
+    EXPECT_EQ(setup.state(Agent::gemini), State::unreadable);
+    EXPECT_EQ(home_.read(".gemini/settings.json"), broken);
+    EXPECT_FALSE(home_.exists(".gemini/settings.json.pindle-backup"));
+}
+
+TEST_F(ApproveSetupFixture, AFailedWriteGivesTheSystemsReason) {
+    // A folder where the backup goes: the backup cannot be written, so neither is the file.
+    home_.write(".codex/hooks.json", "{}\n");
+    ASSERT_TRUE(QDir().mkpath(home_.file(".codex/hooks.json.pindle-backup/x")));
+    ApproveSetup setup = make(helper_);
+    setup.turnOn(Agent::codex);
+    ASSERT_TRUE(setup.message(Agent::codex));
+    EXPECT_EQ(setup.message(Agent::codex),
+              (ApproveSetup::Result{false, "Could not write the settings: Is a directory", false}));
+    EXPECT_EQ(setup.state(Agent::codex), State::off);
+    EXPECT_EQ(home_.read(".codex/hooks.json"), "{}\n");
+}
+
+TEST(ApproveSetupQuestion, InTheAgentsOwnTerms) {
+    const QString home = "/home/ana";
+    const auto codex = ApproveSetup::question(Agent::codex, home);
+    EXPECT_TRUE(codex.body.contains(
+        "as usual. Nothing is ever approved without you. Codex asks you to review the new hook the next time it starts. "
+        "The file as it is now is kept at ~/.codex/hooks.json.pindle-backup."));
+    const auto grok = ApproveSetup::question(Agent::grok, home);
+    EXPECT_EQ(grok.title, "Show Grok's permission prompts on the notch?");
+    EXPECT_EQ(grok.body, "Pindle adds the hook file ~/.grok/hooks/pindle.json. Grok's hooks cannot answer its prompts, "
+                         "so the notch shows that it is waiting and takes you to its terminal to answer.");
+    const auto gemini = ApproveSetup::question(Agent::gemini, home + "/");
+    EXPECT_TRUE(gemini.body.startsWith("Pindle adds one Notification hook to ~/.gemini/settings.json. Gemini CLI's"));
+    EXPECT_TRUE(gemini.body.endsWith("kept at ~/.gemini/settings.json.pindle-backup."));
+    EXPECT_EQ(gemini.accept, "Add the hook");
+    EXPECT_EQ(gemini.cancel, "Cancel");
+    EXPECT_EQ(ApproveSetup::tilde("/home/anabel/x", home), "/home/anabel/x");
+}
+
+TEST(ApproveSetupHelper, BesideTheExecutableThenOnAbsolutePathFolders) {
+    test::TempDir dir;
+    const auto tool = [&](const QString& folder, bool executable) {
+        const QString p = dir.write(folder + "/pindle-approve", "#!/bin/sh\n");
+        QFile::setPermissions(p, executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            : QFile::ReadOwner | QFile::WriteOwner);
+        return p;
+    };
+    const QString app = dir.file("app");
+    const QString bin = dir.file("bin");
+    tool("bin", true);
+    EXPECT_EQ(ApproveSetup::findHelper(app, "relative:" + bin), bin + "/pindle-approve");
+    tool("app", false);
+    EXPECT_EQ(ApproveSetup::findHelper(app, bin), bin + "/pindle-approve");
+    EXPECT_EQ(ApproveSetup::findHelper(app, std::nullopt), std::nullopt);
+    tool("app", true);
+    EXPECT_EQ(ApproveSetup::findHelper(app, bin), app + "/pindle-approve");
+
+    // A relative PATH entry is never used, even when it would find the tool.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(ApproveSetup::findHelper(dir.file("none"), QString("bin")), std::nullopt);
+    QDir::setCurrent(before);
+}
