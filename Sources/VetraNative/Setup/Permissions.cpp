@@ -18,6 +18,10 @@ PermissionStates readAll(PermissionProbe& probe) {
     return states;
 }
 
+// Brings the system-audio capture and do-not-disturb services up to date after an ask-all;
+// those services are not in this build yet.
+void updateAudioAndFocusServices() {}
+
 } // namespace
 
 Permissions::Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent)
@@ -59,6 +63,7 @@ void Permissions::askAll(std::function<void()> done) {
         SerialQueue::onMain([self, states, done] {
             if (!self) return;
             self->setStates(states);
+            updateAudioAndFocusServices();
             self->setAsking(false);
             if (done) done();
         });

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "VetraCore/Setup/SetupRules.h"
+#include "VetraNative/Setup/SetupFacts.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+
+namespace vetra {
+
+// The one state behind the setup screens: the connections as last loaded, the facts of this
+// machine, unsaved field drafts, the last sentence of each row action and which actions run.
+// Main thread only. Sources that may never answer (the smart-speaker fact, the listening
+// hook) are awaited for at most `hookTimeoutMs`; a source that stays silent makes its row read
+// "Not available yet." instead of checking forever.
+class SetupModel : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool ok = false;
+        QString message;
+        bool pending = false;
+        bool operator==(const Result&) const = default;
+    };
+    using Work = std::function<QCoro::Task<std::optional<Result>>()>;
+
+    // What other features plug in; an empty hook means the feature is not there.
+    struct Hooks {
+        std::function<QCoro::Task<Setup::ListenTest>(qint64 ms)> listen;
+        std::function<QCoro::Task<std::optional<Setup::AlexaFact>>()> alexaFact;
+        std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
+        // The approval hooks of the agent rows; the agents screen's approval setup fills it.
+        std::function<void(const QString& agent, bool on)> approveSetup;
+    };
+
+    explicit SetupModel(QObject* parent = nullptr);
+
+    Hooks hooks;
+    std::function<qint64()> sessionsAlive = [] { return qint64(0); };
+    std::function<void()> onSuccess = [] {};
+    std::function<void()> onFail = [] {};
+    // The clock of the listening test's time stamp (ms since 1970).
+    std::function<double()> now;
+    int hookTimeoutMs = 10000;
+
+    const QList<Setup::ConnectionView>& connections() const { return connections_; }
+    const std::optional<Setup::Facts>& facts() const { return facts_; }
+    const QHash<QString, QString>& drafts() const { return drafts_; }
+    const QHash<QString, Result>& results() const { return results_; }
+    const QSet<QString>& busy() const { return busy_; }
+    bool listening() const { return listening_; }
+
+    void setConnections(const QList<Setup::ConnectionView>& list);
+    void setFacts(const Setup::Facts& facts);
+    void setDraft(const QString& key, const QString& value);
+    // Reloads the connections from the connections hub.
+    void reloadConnections();
+
+    Setup::RowStatus status(Setup::RowId row) const;
+    std::optional<Setup::ConnectionView> view(Setup::RowId row) const;
+    QCoro::Task<std::optional<Result>> act(QString key, QString pending, Work work);
+    QHash<QString, QString> rowDrafts(const QString& row) const;
+    void clearDrafts(const QString& row);
+    Result outcome(const QString& row) const;
+    QCoro::Task<Result> listen(qint64 ms);
+    QCoro::Task<Setup::Facts> collectFacts();
+    QCoro::Task<> refreshFacts();
+    QString shortPath(const QString& path) const;
+    // The privacy card's sentence for where this run keeps credentials.
+    static QString privacySentence();
+
+    static std::optional<Setup::ListenTest> lastListen;
+
+signals:
+    void changed();
+
+private:
+    QList<Setup::ConnectionView> connections_;
+    std::optional<Setup::Facts> facts_;
+    QHash<QString, QString> drafts_;
+    QHash<QString, Result> results_;
+    QSet<QString> busy_;
+    bool listening_ = false;
+};
+
+// The connections hub is not in this build yet: every connection row reads "not set up".
+QList<Setup::ConnectionView> setupConnectionsSeam();
+
+} // namespace vetra
