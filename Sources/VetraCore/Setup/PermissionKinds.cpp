@@ -5,10 +5,14 @@ namespace vetra::Setup {
 namespace {
 
 constexpr std::pair<PermissionKind, const char*> kKinds[] = {
-    {PermissionKind::calendar, "calendar"},   {PermissionKind::reminders, "reminders"},
-    {PermissionKind::notifications, "notifications"}, {PermissionKind::microphone, "microphone"},
-    {PermissionKind::speech, "speech"},       {PermissionKind::audio, "audio"},
-    {PermissionKind::focus, "focus"},         {PermissionKind::accessibility, "accessibility"}};
+    {PermissionKind::calendar, "calendar"},
+    {PermissionKind::reminders, "reminders"},
+    {PermissionKind::notifications, "notifications"},
+    {PermissionKind::microphone, "microphone"},
+    {PermissionKind::speech, "speech"},
+    {PermissionKind::audio, "audio"},
+    {PermissionKind::focus, "focus"},
+    {PermissionKind::accessibility, "accessibility"}};
 
 } // namespace
 
@@ -27,7 +31,8 @@ std::optional<PermissionKind> parsePermissionKind(const QString& text) {
 const QList<PermissionKind>& allPermissionKinds() {
     static const QList<PermissionKind> all = [] {
         QList<PermissionKind> out;
-        for (const auto& entry : kKinds) out.append(entry.first);
+        for (const auto& entry : kKinds)
+            out.append(entry.first);
         return out;
     }();
     return all;
@@ -62,7 +67,8 @@ PermissionRow permissionRow(PermissionKind kind) {
         return {QStringLiteral("bell.badge"), QStringLiteral("Notifications"),
                 QStringLiteral("An alarm, when the notch is hidden. Everything else stays in the notch.")};
     case PermissionKind::microphone:
-        return {QStringLiteral("mic"), QStringLiteral("Microphone"), QStringLiteral("Hold Space and talk to Pindle.")};
+        return {QStringLiteral("mic"), QStringLiteral("Microphone"),
+                QStringLiteral("Hold Space and talk to Pindle.")};
     case PermissionKind::speech:
         return {QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
                 QStringLiteral("Your words turned into text, on this Mac.")};
@@ -70,7 +76,8 @@ PermissionRow permissionRow(PermissionKind kind) {
         return {QStringLiteral("music.note"), QStringLiteral("System Audio Recording"),
                 QStringLiteral("The music bars move with what you play. Nothing is recorded.")};
     case PermissionKind::focus:
-        return {QStringLiteral("moon"), QStringLiteral("Focus"), QStringLiteral("Pindle stays quiet while a Focus is on.")};
+        return {QStringLiteral("moon"), QStringLiteral("Focus"),
+                QStringLiteral("Pindle stays quiet while a Focus is on.")};
     case PermissionKind::accessibility:
         return {QStringLiteral("keyboard"), QStringLiteral("Accessibility"),
                 QStringLiteral("Pick from your clipboard and it pastes for you.")};
@@ -80,10 +87,14 @@ PermissionRow permissionRow(PermissionKind kind) {
 
 QString permissionStateWords(PermissionGrant grant) {
     switch (grant) {
-    case PermissionGrant::granted: return QStringLiteral("Allowed");
-    case PermissionGrant::notAsked: return QStringLiteral("Not asked yet");
-    case PermissionGrant::denied: return {};
-    case PermissionGrant::unavailable: return QStringLiteral("Not available on this desktop");
+    case PermissionGrant::granted:
+        return QStringLiteral("Allowed");
+    case PermissionGrant::notAsked:
+        return QStringLiteral("Not asked yet");
+    case PermissionGrant::denied:
+        return {};
+    case PermissionGrant::unavailable:
+        return QStringLiteral("Not available on this desktop");
     }
     return {};
 }
@@ -91,12 +102,14 @@ QString permissionStateWords(PermissionGrant grant) {
 QString privacyTitle() { return QStringLiteral("Everything stays on this Mac."); }
 
 QString privacySentence(bool keyring) {
-    const QString base = QStringLiteral(
-        "Your calendar, reminders, voice and audio are read right here and never uploaded. No account, no tracking, "
-        "nothing sold or shared. Only what you choose to send, like a question to an AI you connect, ever leaves.");
+    const QString base = QStringLiteral("Your calendar, reminders, voice and audio are read right here and "
+                                        "never uploaded. No account, no tracking, "
+                                        "nothing sold or shared. Only what you choose to send, like a "
+                                        "question to an AI you connect, ever leaves.");
     if (keyring) return base + QStringLiteral(" Keys you add are kept in your desktop keyring.");
-    return base + QStringLiteral(" No keyring answered, so keys you add are kept in memory only and are gone when "
-                                 "Pindle quits.");
+    return base +
+           QStringLiteral(" No keyring answered, so keys you add are kept in memory only and are gone when "
+                          "Pindle quits.");
 }
 
 } // namespace vetra::Setup

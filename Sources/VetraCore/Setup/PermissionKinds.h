@@ -12,7 +12,16 @@
 // settled answer of its own so the flow never waits for it.
 namespace vetra::Setup {
 
-enum class PermissionKind { calendar, reminders, notifications, microphone, speech, audio, focus, accessibility };
+enum class PermissionKind {
+    calendar,
+    reminders,
+    notifications,
+    microphone,
+    speech,
+    audio,
+    focus,
+    accessibility
+};
 enum class PermissionGrant { granted, notAsked, denied, unavailable };
 
 QString rawValue(PermissionKind kind);

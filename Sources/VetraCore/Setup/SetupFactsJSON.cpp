@@ -5,7 +5,10 @@ namespace vetra {
 using namespace Setup;
 
 JSONValue JSONCodec<RowStatus>::encode(const RowStatus& v) {
-    return JSONObjectBuilder().set(QStringLiteral("state"), v.state).set(QStringLiteral("detail"), v.detail).build();
+    return JSONObjectBuilder()
+        .set(QStringLiteral("state"), v.state)
+        .set(QStringLiteral("detail"), v.detail)
+        .build();
 }
 std::optional<RowStatus> JSONCodec<RowStatus>::decode(const JSONValue& v) {
     JSONFields f(v);
@@ -46,7 +49,10 @@ std::optional<SpeechFact> JSONCodec<SpeechFact>::decode(const JSONValue& v) {
 }
 
 JSONValue JSONCodec<PermissionFact>::encode(const PermissionFact& v) {
-    return JSONObjectBuilder().set(QStringLiteral("state"), v.state).set(QStringLiteral("detail"), v.detail).build();
+    return JSONObjectBuilder()
+        .set(QStringLiteral("state"), v.state)
+        .set(QStringLiteral("detail"), v.detail)
+        .build();
 }
 std::optional<PermissionFact> JSONCodec<PermissionFact>::decode(const JSONValue& v) {
     JSONFields f(v);
@@ -71,7 +77,10 @@ std::optional<MacOSFact> JSONCodec<MacOSFact>::decode(const JSONValue& v) {
 }
 
 JSONValue JSONCodec<AgentsFact::Projects>::encode(const AgentsFact::Projects& v) {
-    return JSONObjectBuilder().set(QStringLiteral("path"), v.path).set(QStringLiteral("count"), v.count).build();
+    return JSONObjectBuilder()
+        .set(QStringLiteral("path"), v.path)
+        .set(QStringLiteral("count"), v.count)
+        .build();
 }
 std::optional<AgentsFact::Projects> JSONCodec<AgentsFact::Projects>::decode(const JSONValue& v) {
     JSONFields f(v);
@@ -82,7 +91,10 @@ std::optional<AgentsFact::Projects> JSONCodec<AgentsFact::Projects>::decode(cons
 }
 
 JSONValue JSONCodec<AgentsFact::Sessions>::encode(const AgentsFact::Sessions& v) {
-    return JSONObjectBuilder().set(QStringLiteral("path"), v.path).set(QStringLiteral("exists"), v.exists).build();
+    return JSONObjectBuilder()
+        .set(QStringLiteral("path"), v.path)
+        .set(QStringLiteral("exists"), v.exists)
+        .build();
 }
 std::optional<AgentsFact::Sessions> JSONCodec<AgentsFact::Sessions>::decode(const JSONValue& v) {
     JSONFields f(v);

@@ -10,7 +10,7 @@
 
 namespace vetra {
 
-#define VETRA_SETUP_ENUM_CODEC(E, parse)                                                           \
+#define VETRA_SETUP_ENUM_CODEC(E, parse)                                                                     \
     template <> struct JSONCodec<Setup::E> : JSONTextEnumCodec<Setup::E, Setup::rawValue, Setup::parse> {};
 VETRA_SETUP_ENUM_CODEC(RowState, parseRowState)
 VETRA_SETUP_ENUM_CODEC(MicAccess, parseMicAccess)
@@ -19,10 +19,10 @@ VETRA_SETUP_ENUM_CODEC(AlexaState, parseAlexaState)
 VETRA_SETUP_ENUM_CODEC(AlexaIntegration, parseAlexaIntegration)
 #undef VETRA_SETUP_ENUM_CODEC
 
-#define VETRA_SETUP_RECORD_CODEC(T)                                                                \
-    template <> struct JSONCodec<Setup::T> {                                                       \
-        static JSONValue encode(const Setup::T& v);                                                \
-        static std::optional<Setup::T> decode(const JSONValue& v);                                 \
+#define VETRA_SETUP_RECORD_CODEC(T)                                                                          \
+    template <> struct JSONCodec<Setup::T> {                                                                 \
+        static JSONValue encode(const Setup::T& v);                                                          \
+        static std::optional<Setup::T> decode(const JSONValue& v);                                           \
     };
 VETRA_SETUP_RECORD_CODEC(RowStatus)
 VETRA_SETUP_RECORD_CODEC(ListenTest)

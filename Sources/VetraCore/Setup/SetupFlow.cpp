@@ -43,7 +43,8 @@ std::optional<FlowStepId> parseFlowStepId(const QString& text) {
 const QList<FlowStepId>& allFlowStepIds() {
     static const QList<FlowStepId> all = [] {
         QList<FlowStepId> out;
-        for (const auto& entry : kSteps) out.append(entry.first);
+        for (const auto& entry : kSteps)
+            out.append(entry.first);
         return out;
     }();
     return all;
@@ -51,38 +52,83 @@ const QList<FlowStepId>& allFlowStepIds() {
 
 const QList<FlowStep>& flowSteps() {
     static const QList<FlowStep> table{
-        {FlowStepId::hello, QStringLiteral("I am Pindle."),
-         QStringLiteral("I live in the notch. Say what you need and I get it done while you carry on."), {}, false,
-         false, QStringLiteral("happy")},
-        {FlowStepId::brain, QStringLiteral("Give me a brain."),
-         QStringLiteral("An Anthropic key lets me think, talk back and sort your mail. Without one I only recite."),
-         {RowId::anthropic}, false, false, QStringLiteral("thinking")},
-        {FlowStepId::voice, QStringLiteral("Let me hear you."),
+        {FlowStepId::hello,
+         QStringLiteral("I am Pindle."),
+         QStringLiteral("I live in the notch. Say what you need and I get it done while you carry on."),
+         {},
+         false,
+         false,
+         QStringLiteral("happy")},
+        {FlowStepId::brain,
+         QStringLiteral("Give me a brain."),
+         QStringLiteral(
+             "An Anthropic key lets me think, talk back and sort your mail. Without one I only recite."),
+         {RowId::anthropic},
+         false,
+         false,
+         QStringLiteral("thinking")},
+        {FlowStepId::voice,
+         QStringLiteral("Let me hear you."),
          QStringLiteral("Hold Space and talk. The microphone and speech recognition both stay on this Mac."),
-         {RowId::microphone, RowId::speech}, false, false, QStringLiteral("listening")},
-        {FlowStepId::agents, QStringLiteral("Your coding agents."),
-         QStringLiteral("I find Claude Code, Codex and the Grok CLI on this Mac and start runs for you, and I watch "
-                        "their sessions, and Cursor's, Gemini CLI's, Aider's and OpenCode's."),
-         {RowId::claude_code, RowId::codex, RowId::grok_cli}, true, false, QStringLiteral("working")},
-        {FlowStepId::bots, QStringLiteral("Your Grok Bot team."),
-         QStringLiteral("I read Grok Bot's own sidebar and chats on this Mac, so your bots' status reaches the notch."),
-         {RowId::grok_bot}, false, false, QStringLiteral("excited")},
-        {FlowStepId::google, QStringLiteral("Mail and meetings."),
-         QStringLiteral("One Google sign-in puts Gmail in the Mail card and your meetings in Today, with a Join "
-                        "button."),
-         {RowId::gmail}, false, false, QStringLiteral("focused")},
-        {FlowStepId::calendar, QStringLiteral("Reminders and Calendar."),
+         {RowId::microphone, RowId::speech},
+         false,
+         false,
+         QStringLiteral("listening")},
+        {FlowStepId::agents,
+         QStringLiteral("Your coding agents."),
+         QStringLiteral(
+             "I find Claude Code, Codex and the Grok CLI on this Mac and start runs for you, and I watch "
+             "their sessions, and Cursor's, Gemini CLI's, Aider's and OpenCode's."),
+         {RowId::claude_code, RowId::codex, RowId::grok_cli},
+         true,
+         false,
+         QStringLiteral("working")},
+        {FlowStepId::bots,
+         QStringLiteral("Your Grok Bot team."),
+         QStringLiteral(
+             "I read Grok Bot's own sidebar and chats on this Mac, so your bots' status reaches the notch."),
+         {RowId::grok_bot},
+         false,
+         false,
+         QStringLiteral("excited")},
+        {FlowStepId::google,
+         QStringLiteral("Mail and meetings."),
+         QStringLiteral(
+             "One Google sign-in puts Gmail in the Mail card and your meetings in Today, with a Join "
+             "button."),
+         {RowId::gmail},
+         false,
+         false,
+         QStringLiteral("focused")},
+        {FlowStepId::calendar,
+         QStringLiteral("Reminders and Calendar."),
          QStringLiteral("Your Mac\u2019s own Reminders and Calendar fill Today. macOS asks once for each."),
-         {RowId::macos}, false, true, QStringLiteral("happy")},
-        {FlowStepId::notes, QStringLiteral("Where notes go."),
-         QStringLiteral("Pick your Obsidian vault and every note I take lands there as markdown."), {RowId::obsidian},
-         false, false, QStringLiteral("thinking")},
-        {FlowStepId::home, QStringLiteral("Your home."),
-         QStringLiteral("With Home Assistant I switch your real lights, fans and the geyser, and reach your Echo "
-                        "through it. No hub yet? Skip this."),
-         {RowId::home_assistant, RowId::alexa}, false, false, QStringLiteral("happy")},
-        {FlowStepId::ready, QStringLiteral("All set."),
-         QStringLiteral("Everything you skipped waits in Setup, one click away in the tray."), {}, false, false,
+         {RowId::macos},
+         false,
+         true,
+         QStringLiteral("happy")},
+        {FlowStepId::notes,
+         QStringLiteral("Where notes go."),
+         QStringLiteral("Pick your Obsidian vault and every note I take lands there as markdown."),
+         {RowId::obsidian},
+         false,
+         false,
+         QStringLiteral("thinking")},
+        {FlowStepId::home,
+         QStringLiteral("Your home."),
+         QStringLiteral(
+             "With Home Assistant I switch your real lights, fans and the geyser, and reach your Echo "
+             "through it. No hub yet? Skip this."),
+         {RowId::home_assistant, RowId::alexa},
+         false,
+         false,
+         QStringLiteral("happy")},
+        {FlowStepId::ready,
+         QStringLiteral("All set."),
+         QStringLiteral("Everything you skipped waits in Setup, one click away in the tray."),
+         {},
+         false,
+         false,
          QStringLiteral("celebrate")},
     };
     return table;
@@ -91,18 +137,28 @@ const QList<FlowStep>& flowSteps() {
 const QList<FlowStep>& essentials() {
     static const QList<FlowStep> list = [] {
         FlowStep hello = *stepById(flowSteps(), FlowStepId::hello);
-        hello.unlocks =
-            QStringLiteral("I live in the notch. I watch your agents, keep your day and play along with your music.");
+        hello.unlocks = QStringLiteral(
+            "I live in the notch. I watch your agents, keep your day and play along with your music.");
         const FlowStep permissions{
-            FlowStepId::permissions, QStringLiteral("Allow it all, once."),
-            QStringLiteral("Pindle asks for everything it needs here, so nothing pops up later. Skip any of them; you "
-                           "can switch each one on or off in System Settings at any time."),
-            {}, false, false, QStringLiteral("happy")};
+            FlowStepId::permissions,
+            QStringLiteral("Allow it all, once."),
+            QStringLiteral(
+                "Pindle asks for everything it needs here, so nothing pops up later. Skip any of them; you "
+                "can switch each one on or off in System Settings at any time."),
+            {},
+            false,
+            false,
+            QStringLiteral("happy")};
         const FlowStep shortcuts{
-            FlowStepId::shortcuts, QStringLiteral("Your keys."),
-            QStringLiteral("Open me, talk to me or pull up your clipboard from any app. Change any of them now or "
-                           "later."),
-            {}, false, false, QStringLiteral("excited")};
+            FlowStepId::shortcuts,
+            QStringLiteral("Your keys."),
+            QStringLiteral(
+                "Open me, talk to me or pull up your clipboard from any app. Change any of them now or "
+                "later."),
+            {},
+            false,
+            false,
+            QStringLiteral("excited")};
         return QList<FlowStep>{hello, permissions, *stepById(flowSteps(), FlowStepId::agents), shortcuts,
                                *stepById(flowSteps(), FlowStepId::ready)};
     }();
@@ -171,7 +227,8 @@ std::optional<Progress> stepProgress(const QList<FlowStep>& steps, FlowStepId id
 RowStatus stepStatus(const FlowStep& step, const State& state) {
     if (step.rows.isEmpty()) return {RowState::ready, QString()};
     QList<RowStatus> statuses;
-    for (RowId row : step.rows) statuses.append(rowStatus(row, state));
+    for (RowId row : step.rows)
+        statuses.append(rowStatus(row, state));
     if (!step.anyRow) return statuses.first();
     for (const auto& s : statuses)
         if (isWorking(s)) return s;

@@ -10,7 +10,19 @@
 namespace vetra::Setup {
 
 enum class FlowStepId {
-    hello, permissions, brain, voice, agents, bots, google, calendar, notes, home, music, shortcuts, ready
+    hello,
+    permissions,
+    brain,
+    voice,
+    agents,
+    bots,
+    google,
+    calendar,
+    notes,
+    home,
+    music,
+    shortcuts,
+    ready
 };
 QString rawValue(FlowStepId v);
 std::optional<FlowStepId> parseFlowStepId(const QString& text);

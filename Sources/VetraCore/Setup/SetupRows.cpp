@@ -7,11 +7,9 @@ namespace vetra::Setup {
 
 namespace {
 
-template <typename E, std::size_t N>
-using Names = std::array<std::pair<E, const char*>, N>;
+template <typename E, std::size_t N> using Names = std::array<std::pair<E, const char*>, N>;
 
-template <typename E, std::size_t N>
-QString nameOf(const Names<E, N>& names, E v) {
+template <typename E, std::size_t N> QString nameOf(const Names<E, N>& names, E v) {
     for (const auto& [e, text] : names)
         if (e == v) return QString::fromUtf8(text);
     return {};
@@ -25,19 +23,19 @@ std::optional<E> parseName(const Names<E, N>& names, const QString& text) {
 }
 
 constexpr Names<RowId, 14> kRows{{{RowId::anthropic, "anthropic"},
-                                   {RowId::claude_code, "claude_code"},
-                                   {RowId::codex, "codex"},
-                                   {RowId::grok_cli, "grok_cli"},
-                                   {RowId::grok_bot, "grok_bot"},
-                                   {RowId::github, "github"},
-                                   {RowId::gmail, "gmail"},
-                                   {RowId::home_assistant, "home_assistant"},
-                                   {RowId::obsidian, "obsidian"},
-                                   {RowId::youtube, "youtube"},
-                                   {RowId::macos, "macos"},
-                                   {RowId::microphone, "microphone"},
-                                   {RowId::speech, "speech"},
-                                   {RowId::alexa, "alexa"}}};
+                                  {RowId::claude_code, "claude_code"},
+                                  {RowId::codex, "codex"},
+                                  {RowId::grok_cli, "grok_cli"},
+                                  {RowId::grok_bot, "grok_bot"},
+                                  {RowId::github, "github"},
+                                  {RowId::gmail, "gmail"},
+                                  {RowId::home_assistant, "home_assistant"},
+                                  {RowId::obsidian, "obsidian"},
+                                  {RowId::youtube, "youtube"},
+                                  {RowId::macos, "macos"},
+                                  {RowId::microphone, "microphone"},
+                                  {RowId::speech, "speech"},
+                                  {RowId::alexa, "alexa"}}};
 constexpr Names<SystemRowId, 4> kSystemRows{{{SystemRowId::macos, "macos"},
                                              {SystemRowId::microphone, "microphone"},
                                              {SystemRowId::speech, "speech"},
@@ -77,10 +75,10 @@ constexpr Names<AlexaState, 4> kAlexa{{{AlexaState::noHub, "no_hub"},
 constexpr Names<AlexaIntegration, 2> kIntegration{
     {{AlexaIntegration::alexaDevices, "alexa_devices"}, {AlexaIntegration::alexaMedia, "alexa_media"}}};
 
-template <typename E, std::size_t N>
-QList<E> listOf(const Names<E, N>& names) {
+template <typename E, std::size_t N> QList<E> listOf(const Names<E, N>& names) {
     QList<E> out;
-    for (const auto& entry : names) out.append(entry.first);
+    for (const auto& entry : names)
+        out.append(entry.first);
     return out;
 }
 
@@ -128,18 +126,24 @@ FocusGroup focusOf(GroupId group) { return *parseFocusGroup(rawValue(group)); }
 
 QString rowName(SystemRowId row) {
     switch (row) {
-    case SystemRowId::macos: return QStringLiteral("Reminders and Calendar");
-    case SystemRowId::microphone: return QStringLiteral("Microphone");
-    case SystemRowId::speech: return QStringLiteral("On-device speech");
-    case SystemRowId::alexa: return QStringLiteral("Alexa");
+    case SystemRowId::macos:
+        return QStringLiteral("Reminders and Calendar");
+    case SystemRowId::microphone:
+        return QStringLiteral("Microphone");
+    case SystemRowId::speech:
+        return QStringLiteral("On-device speech");
+    case SystemRowId::alexa:
+        return QStringLiteral("Alexa");
     }
     return {};
 }
 
 QString rowUnlocks(SystemRowId row) {
     switch (row) {
-    case SystemRowId::macos: return QStringLiteral("Your Mac\u2019s own reminders and meetings in Today");
-    case SystemRowId::microphone: return QStringLiteral("Hold Space and talk to Pindle");
+    case SystemRowId::macos:
+        return QStringLiteral("Your Mac\u2019s own reminders and meetings in Today");
+    case SystemRowId::microphone:
+        return QStringLiteral("Hold Space and talk to Pindle");
     case SystemRowId::speech:
         return QStringLiteral("Apple\u2019s recogniser turns your voice into text, on this Mac");
     case SystemRowId::alexa:
@@ -151,14 +155,21 @@ QString rowUnlocks(SystemRowId row) {
 const QList<GroupDef>& groups() {
     static const QList<GroupDef> table{
         {GroupId::ai, QStringLiteral("AI"), QStringLiteral("What Pindle thinks with."), {RowId::anthropic}},
-        {GroupId::agents, QStringLiteral("Your agents"),
+        {GroupId::agents,
+         QStringLiteral("Your agents"),
          QStringLiteral("The coding agents and bots Pindle works alongside."),
          {RowId::claude_code, RowId::codex, RowId::grok_cli, RowId::grok_bot}},
-        {GroupId::day, QStringLiteral("Your day"), QStringLiteral("Mail, meetings, reminders and notes."),
+        {GroupId::day,
+         QStringLiteral("Your day"),
+         QStringLiteral("Mail, meetings, reminders and notes."),
          {RowId::gmail, RowId::macos, RowId::obsidian, RowId::github}},
-        {GroupId::home, QStringLiteral("Your home"),
-         QStringLiteral("The devices Pindle can switch, and your Echo."), {RowId::home_assistant, RowId::alexa}},
-        {GroupId::voice, QStringLiteral("Voice"), QStringLiteral("How Pindle hears you."),
+        {GroupId::home,
+         QStringLiteral("Your home"),
+         QStringLiteral("The devices Pindle can switch, and your Echo."),
+         {RowId::home_assistant, RowId::alexa}},
+        {GroupId::voice,
+         QStringLiteral("Voice"),
+         QStringLiteral("How Pindle hears you."),
          {RowId::microphone, RowId::speech}},
     };
     return table;

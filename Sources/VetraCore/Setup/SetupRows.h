@@ -12,8 +12,20 @@
 namespace vetra::Setup {
 
 enum class RowId {
-    anthropic, claude_code, codex, grok_cli, grok_bot, github, gmail, home_assistant,
-    obsidian, youtube, macos, microphone, speech, alexa
+    anthropic,
+    claude_code,
+    codex,
+    grok_cli,
+    grok_bot,
+    github,
+    gmail,
+    home_assistant,
+    obsidian,
+    youtube,
+    macos,
+    microphone,
+    speech,
+    alexa
 };
 enum class SystemRowId { macos, microphone, speech, alexa };
 enum class GroupId { ai, agents, day, home, voice };

@@ -14,13 +14,18 @@ bool isSilent(const Facts& facts, SystemRowId row) { return facts.silent.contain
 
 RowStatus microphoneStatus(const Facts& f) {
     switch (f.mic) {
-    case MicAccess::granted: return {RowState::connected, QStringLiteral("Allowed in macOS.")};
+    case MicAccess::granted:
+        return {RowState::connected, QStringLiteral("Allowed in macOS.")};
     case MicAccess::denied:
         return {RowState::error,
-                QStringLiteral("macOS said no. Turn Pindle on in System Settings, Privacy and Security, Microphone.")};
-    case MicAccess::restricted: return {RowState::error, QStringLiteral("Blocked by a device policy on this Mac.")};
-    case MicAccess::notDetermined: return {RowState::not_set_up, QStringLiteral("Not asked yet. macOS asks once.")};
-    case MicAccess::unknown: break;
+                QStringLiteral(
+                    "macOS said no. Turn Pindle on in System Settings, Privacy and Security, Microphone.")};
+    case MicAccess::restricted:
+        return {RowState::error, QStringLiteral("Blocked by a device policy on this Mac.")};
+    case MicAccess::notDetermined:
+        return {RowState::not_set_up, QStringLiteral("Not asked yet. macOS asks once.")};
+    case MicAccess::unknown:
+        break;
     }
     if (f.platform == QLatin1String("darwin")) return {RowState::checking, QStringLiteral("Checking.")};
     return {RowState::not_set_up, QStringLiteral("Microphone access is asked for on macOS only.")};
@@ -36,7 +41,8 @@ RowStatus speechStatus(const Facts& f) {
         return {f.speech.test->ok ? RowState::connected : RowState::error, f.speech.test->message};
     if (isSilent(f, SystemRowId::speech)) return {RowState::not_set_up, notAvailableYet};
     return {RowState::connected, QStringLiteral("Apple\u2019s recogniser through ") +
-                                     shortPath(*f.speech.binary, f.home) + QStringLiteral(". Nothing is uploaded.")};
+                                     shortPath(*f.speech.binary, f.home) +
+                                     QStringLiteral(". Nothing is uploaded.")};
 }
 
 RowStatus macosStatus(const Facts& f) {
@@ -61,10 +67,14 @@ RowStatus macosStatus(const Facts& f) {
 RowStatus permissionStatus(const QString& name, const PermissionFact& fact) {
     static const QString notAsked = QStringLiteral("Not asked yet.");
     switch (fact.state) {
-    case PermissionState::ok: return {RowState::connected, name + QStringLiteral(" allowed.")};
-    case PermissionState::unavailable: return {RowState::not_set_up, name + QStringLiteral(" is macOS only.")};
-    case PermissionState::unknown: return {RowState::checking, QStringLiteral("Checking ") + name + QLatin1Char('.')};
-    case PermissionState::off: return {RowState::not_set_up, name + QStringLiteral(": not asked yet.")};
+    case PermissionState::ok:
+        return {RowState::connected, name + QStringLiteral(" allowed.")};
+    case PermissionState::unavailable:
+        return {RowState::not_set_up, name + QStringLiteral(" is macOS only.")};
+    case PermissionState::unknown:
+        return {RowState::checking, QStringLiteral("Checking ") + name + QLatin1Char('.')};
+    case PermissionState::off:
+        return {RowState::not_set_up, name + QStringLiteral(": not asked yet.")};
     case PermissionState::denied:
     case PermissionState::error:
         if (fact.detail == notAsked) return {RowState::not_set_up, name + QStringLiteral(": not asked yet.")};
@@ -78,19 +88,24 @@ RowStatus alexaStatus(const State& state) {
     if (!hub) return {RowState::checking, QStringLiteral("Checking.")};
     if (hub->state != QLatin1String("connected"))
         return {RowState::not_set_up,
-                QStringLiteral("Connect Home Assistant first. Amazon has no public API, so Alexa comes through it.")};
+                QStringLiteral(
+                    "Connect Home Assistant first. Amazon has no public API, so Alexa comes through it.")};
     if (!state.facts || !state.facts->alexa) {
-        if (state.facts && isSilent(*state.facts, SystemRowId::alexa)) return {RowState::not_set_up, notAvailableYet};
+        if (state.facts && isSilent(*state.facts, SystemRowId::alexa))
+            return {RowState::not_set_up, notAvailableYet};
         return {RowState::checking, QStringLiteral("Asking Home Assistant.")};
     }
     const AlexaFact& a = *state.facts->alexa;
     switch (a.state) {
-    case AlexaState::noHub: return {RowState::not_set_up, a.message};
-    case AlexaState::hubOffline: return {RowState::error, a.message};
+    case AlexaState::noHub:
+        return {RowState::not_set_up, a.message};
+    case AlexaState::hubOffline:
+        return {RowState::error, a.message};
     case AlexaState::notFound:
         return {RowState::not_set_up,
                 QStringLiteral("Home Assistant has no Alexa integration yet. Add Alexa Devices there.")};
-    case AlexaState::ready: return {RowState::connected, a.message};
+    case AlexaState::ready:
+        return {RowState::connected, a.message};
     }
     return {RowState::checking, QStringLiteral("Asking Home Assistant.")};
 }
@@ -107,10 +122,14 @@ RowStatus rowStatus(RowId row, const State& state) {
     }
     if (!state.facts) return {RowState::checking, QStringLiteral("Checking this Mac.")};
     switch (*system) {
-    case SystemRowId::microphone: return microphoneStatus(*state.facts);
-    case SystemRowId::speech: return speechStatus(*state.facts);
-    case SystemRowId::macos: return macosStatus(*state.facts);
-    case SystemRowId::alexa: break;
+    case SystemRowId::microphone:
+        return microphoneStatus(*state.facts);
+    case SystemRowId::speech:
+        return speechStatus(*state.facts);
+    case SystemRowId::macos:
+        return macosStatus(*state.facts);
+    case SystemRowId::alexa:
+        break;
     }
     return alexaStatus(state);
 }
@@ -157,7 +176,8 @@ QString shortPath(const QString& path, const QString& home) {
     if (home.isEmpty()) return path;
     // A home given with a trailing slash still marks the boundary at its last folder.
     QString base = home;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     if (path == base) return QStringLiteral("~");
     if (base == QLatin1String("/")) return path;
     if (path.startsWith(base + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(base.size());

@@ -1,9 +1,9 @@
 #include "VetraNative/Setup/AgentCLI.h"
 
+#include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraCore/Setup/SetupRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,15 +30,15 @@ SerialQueue& queue() {
     return q;
 }
 
-QStringList splitPath(const QString& text) {
-    return text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-}
+QStringList splitPath(const QString& text) { return text.split(QLatin1Char(':'), Qt::SkipEmptyParts); }
 
 QString trimBlanks(const QString& text) {
     qsizetype b = 0, e = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
     return text.mid(b, e - b);
 }
 
@@ -54,11 +54,15 @@ bool numericLess(const QString& a, const QString& b) {
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
             qsizetype ie = i, je = j;
-            while (ie < a.size() && a[ie].isDigit()) ++ie;
-            while (je < b.size() && b[je].isDigit()) ++je;
+            while (ie < a.size() && a[ie].isDigit())
+                ++ie;
+            while (je < b.size() && b[je].isDigit())
+                ++je;
             QStringView na = QStringView(a).mid(i, ie - i), nb = QStringView(b).mid(j, je - j);
-            while (na.size() > 1 && na.front() == QLatin1Char('0')) na = na.mid(1);
-            while (nb.size() > 1 && nb.front() == QLatin1Char('0')) nb = nb.mid(1);
+            while (na.size() > 1 && na.front() == QLatin1Char('0'))
+                na = na.mid(1);
+            while (nb.size() > 1 && nb.front() == QLatin1Char('0'))
+                nb = nb.mid(1);
             if (na.size() != nb.size()) return na.size() < nb.size();
             if (na != nb) return na < nb;
             i = ie;
@@ -73,7 +77,7 @@ bool numericLess(const QString& a, const QString& b) {
 }
 
 QString passwordShell() {
-    struct passwd pw{};
+    struct passwd pw {};
     struct passwd* found = nullptr;
     char buf[4096];
     if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_shell &&
@@ -90,7 +94,8 @@ Config Config::current() {
     c.shell = passwordShell();
     if (c.shell.isEmpty() || !isExecutableFile(c.shell)) c.shell = QStringLiteral("/bin/sh");
     c.processPath = Env::value(QStringLiteral("PATH")).value_or(QString());
-    for (auto it = Env::env().cbegin(); it != Env::env().cend(); ++it) c.environment.insert(it.key(), it.value());
+    for (auto it = Env::env().cbegin(); it != Env::env().cend(); ++it)
+        c.environment.insert(it.key(), it.value());
     return c;
 }
 
@@ -100,9 +105,9 @@ void readLoginPath(const Config& config) {
         if (loginBox()) return;
     }
     static const QString marker = QStringLiteral("__PINDLE_PATH__");
-    const auto run = ChildProcess::run(config.shell,
-                                       {QStringLiteral("-lic"), QStringLiteral("printf '__PINDLE_PATH__%s' \"$PATH\"")},
-                                       config.environment, std::nullopt, config.loginTimeout);
+    const auto run = ChildProcess::run(
+        config.shell, {QStringLiteral("-lic"), QStringLiteral("printf '__PINDLE_PATH__%s' \"$PATH\"")},
+        config.environment, std::nullopt, config.loginTimeout);
     QStringList list;
     const qsizetype at = run.out.indexOf(marker);
     if (at >= 0) list = splitPath(run.out.mid(at + marker.size()).trimmed());
@@ -116,16 +121,18 @@ std::optional<QStringList> loginPath() {
 }
 
 QStringList knownDirs(const QString& home) {
-    QStringList dirs{home + QStringLiteral("/.local/bin"),    home + QStringLiteral("/.claude/local"),
-                     QStringLiteral("/opt/homebrew/bin"),     QStringLiteral("/usr/local/bin"),
+    QStringList dirs{home + QStringLiteral("/.local/bin"),      home + QStringLiteral("/.claude/local"),
+                     QStringLiteral("/opt/homebrew/bin"),       QStringLiteral("/usr/local/bin"),
                      home + QStringLiteral("/.npm-global/bin"), home + QStringLiteral("/Library/pnpm"),
-                     home + QStringLiteral("/.bun/bin"),
-                     home + QStringLiteral("/.volta/bin"),    home + QStringLiteral("/.yarn/bin"),
-                     home + QStringLiteral("/.cargo/bin"),    home + QStringLiteral("/.grok/bin")};
+                     home + QStringLiteral("/.bun/bin"),        home + QStringLiteral("/.volta/bin"),
+                     home + QStringLiteral("/.yarn/bin"),       home + QStringLiteral("/.cargo/bin"),
+                     home + QStringLiteral("/.grok/bin")};
     const QString nvm = home + QStringLiteral("/.nvm/versions/node");
     QStringList versions = QDir(nvm).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return numericLess(b, a); });
-    for (const auto& v : versions) dirs.append(nvm + QLatin1Char('/') + v + QStringLiteral("/bin"));
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return numericLess(b, a); });
+    for (const auto& v : versions)
+        dirs.append(nvm + QLatin1Char('/') + v + QStringLiteral("/bin"));
     return dirs;
 }
 
@@ -139,11 +146,13 @@ QStringList searchPath(const Config& config) {
     return out;
 }
 
-std::optional<QString> resolve(const QString& name, const std::optional<QString>& override, const Config& config) {
+std::optional<QString> resolve(const QString& name, const std::optional<QString>& override,
+                               const Config& config) {
     const QString given = trimBlanks(override.value_or(QString()));
     if (!given.isEmpty()) {
         QString path = given;
-        if (path == QLatin1String("~") || path.startsWith(QStringLiteral("~/"))) path = config.home + path.mid(1);
+        if (path == QLatin1String("~") || path.startsWith(QStringLiteral("~/")))
+            path = config.home + path.mid(1);
         if (isExecutableFile(path)) return path;
         return std::nullopt;
     }
@@ -170,10 +179,11 @@ TestResult test(const QString& name, const std::optional<QString>& override, con
     if (!path) {
         const QString given = trimBlanks(override.value_or(QString()));
         if (!given.isEmpty()) return {false, given + QStringLiteral(" is not a program Pindle can run.")};
-        return {false, QStringLiteral("Could not find ") + name + QStringLiteral(". Install it, or choose the binary.")};
+        return {false, QStringLiteral("Could not find ") + name +
+                           QStringLiteral(". Install it, or choose the binary.")};
     }
-    const auto run = ChildProcess::run(*path, {QStringLiteral("--version")}, environment(*path, config), std::nullopt,
-                                       config.runTimeout);
+    const auto run = ChildProcess::run(*path, {QStringLiteral("--version")}, environment(*path, config),
+                                       std::nullopt, config.runTimeout);
     if (run.timedOut)
         return {false, name + QStringLiteral(" did not answer in ") + QString::number(config.runTimeout) +
                            QStringLiteral(" seconds.")};
@@ -187,10 +197,12 @@ TestResult test(const QString& name, const std::optional<QString>& override, con
     }
     if (run.ok() && !line.isEmpty())
         return {true, line + QStringLiteral(", at ") + Setup::shortPath(*path, config.home)};
-    return {false, name + QStringLiteral(" did not run: ") + (line.isEmpty() ? QStringLiteral("no answer") : line)};
+    return {false,
+            name + QStringLiteral(" did not run: ") + (line.isEmpty() ? QStringLiteral("no answer") : line)};
 }
 
-void testLater(const QString& name, const std::optional<QString>& override, std::function<void(TestResult)> done) {
+void testLater(const QString& name, const std::optional<QString>& override,
+               std::function<void(TestResult)> done) {
     queue().async([name, override, done = std::move(done)] {
         TestResult r = test(name, override);
         SerialQueue::onMain([done, r] { done(r); });

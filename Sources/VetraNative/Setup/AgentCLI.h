@@ -26,8 +26,8 @@ struct TestResult {
 // the process environment, tests make their own.
 struct Config {
     QString home;
-    QString shell;           // the login shell; "/bin/sh" when the user has none
-    QString processPath;     // the application's own PATH
+    QString shell;       // the login shell; "/bin/sh" when the user has none
+    QString processPath; // the application's own PATH
     QMap<QString, QString> environment;
     double loginTimeout = 4; // seconds
     double runTimeout = 8;   // seconds

@@ -42,7 +42,8 @@ bool notificationsAnswer() {
 bool kdeInhibitionReadable() {
     if (!QDBusConnection::sessionBus().isConnected()) return false;
     auto get = QDBusMessage::createMethodCall(kNotifyService, kNotifyPath,
-                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
     get << kNotifyService << QStringLiteral("Inhibited");
     const auto reply = callBus(get);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
@@ -52,10 +53,11 @@ bool kdeInhibitionReadable() {
 bool gnomeBannersReadable() {
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (gsettings.isEmpty()) return false;
-    const auto run = ChildProcess::run(gsettings,
-                                       {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.notifications"),
-                                        QStringLiteral("show-banners")},
-                                       std::nullopt, std::nullopt, 2);
+    const auto run =
+        ChildProcess::run(gsettings,
+                          {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.notifications"),
+                           QStringLiteral("show-banners")},
+                          std::nullopt, std::nullopt, 2);
     const QString value = run.out.trimmed();
     return run.ok() && (value == QLatin1String("true") || value == QLatin1String("false"));
 }
@@ -83,9 +85,10 @@ public:
         ctx_ = pa_context_new(pa_mainloop_get_api(loop_), "Pindle setup");
         if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
         ready_ = waitFor([this] {
-            const auto s = pa_context_get_state(ctx_);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        }) && pa_context_get_state(ctx_) == PA_CONTEXT_READY;
+                     const auto s = pa_context_get_state(ctx_);
+                     return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+                 }) &&
+                 pa_context_get_state(ctx_) == PA_CONTEXT_READY;
     }
     ~SoundCheck() {
         if (stream_) {
@@ -149,7 +152,8 @@ public:
         stream_ = pa_stream_new(ctx_, "Pindle setup check", &spec, nullptr);
         if (!stream_) return false;
         const QByteArray monitor = sink + ".monitor";
-        if (pa_stream_connect_record(stream_, monitor.constData(), nullptr, PA_STREAM_NOFLAGS) < 0) return false;
+        if (pa_stream_connect_record(stream_, monitor.constData(), nullptr, PA_STREAM_NOFLAGS) < 0)
+            return false;
         waitFor([this] {
             const auto s = pa_stream_get_state(stream_);
             return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
@@ -158,8 +162,7 @@ public:
     }
 
 private:
-    template <typename Done>
-    bool waitFor(Done done) {
+    template <typename Done> bool waitFor(Done done) {
         QElapsedTimer clock;
         clock.start();
         while (!done()) {
@@ -180,16 +183,24 @@ private:
 class LinuxPermissionProbe final : public PermissionProbe {
 public:
     PermissionGrant read(PermissionKind kind) override {
-        auto answer = [](bool works) { return works ? PermissionGrant::granted : PermissionGrant::unavailable; };
+        auto answer = [](bool works) {
+            return works ? PermissionGrant::granted : PermissionGrant::unavailable;
+        };
         switch (kind) {
         case PermissionKind::calendar:
         case PermissionKind::reminders:
-        case PermissionKind::speech: return PermissionGrant::unavailable;
-        case PermissionKind::notifications: return answer(notificationsAnswer());
-        case PermissionKind::microphone: return answer(SoundCheck().hasCaptureSource());
-        case PermissionKind::audio: return answer(SoundCheck().monitorOpens());
-        case PermissionKind::focus: return answer(kdeInhibitionReadable() || gnomeBannersReadable());
-        case PermissionKind::accessibility: return answer(xtestAnswers());
+        case PermissionKind::speech:
+            return PermissionGrant::unavailable;
+        case PermissionKind::notifications:
+            return answer(notificationsAnswer());
+        case PermissionKind::microphone:
+            return answer(SoundCheck().hasCaptureSource());
+        case PermissionKind::audio:
+            return answer(SoundCheck().monitorOpens());
+        case PermissionKind::focus:
+            return answer(kdeInhibitionReadable() || gnomeBannersReadable());
+        case PermissionKind::accessibility:
+            return answer(xtestAnswers());
         }
         return PermissionGrant::unavailable;
     }
@@ -197,6 +208,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe() { return std::make_unique<LinuxPermissionProbe>(); }
+std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe() {
+    return std::make_unique<LinuxPermissionProbe>();
+}
 
 } // namespace vetra

@@ -14,7 +14,8 @@ namespace {
 
 PermissionStates readAll(PermissionProbe& probe) {
     PermissionStates states;
-    for (PermissionKind kind : Setup::allPermissionKinds()) states.insert(kind, probe.read(kind));
+    for (PermissionKind kind : Setup::allPermissionKinds())
+        states.insert(kind, probe.read(kind));
     return states;
 }
 

@@ -17,8 +17,7 @@ namespace {
 
 // Awaits `task` for at most `ms`; nothing when it has not answered by then. The task keeps
 // running to its end and its late answer is dropped.
-template <typename T>
-QCoro::Task<std::optional<T>> within(QCoro::Task<T> task, int ms) {
+template <typename T> QCoro::Task<std::optional<T>> within(QCoro::Task<T> task, int ms) {
     auto answer = std::make_shared<std::optional<T>>();
     auto finished = std::make_shared<bool>(false);
     auto wake = std::make_shared<QTimer>();
@@ -46,7 +45,8 @@ QList<Setup::ConnectionView> setupConnectionsSeam() {
     QList<Setup::ConnectionView> list;
     for (Setup::RowId row : Setup::allRowIds())
         if (Setup::isConnectionRow(row))
-            list.append({Setup::rawValue(row), Setup::rawValue(row), QStringLiteral("not_set_up"), QString()});
+            list.append(
+                {Setup::rawValue(row), Setup::rawValue(row), QStringLiteral("not_set_up"), QString()});
     return list;
 }
 

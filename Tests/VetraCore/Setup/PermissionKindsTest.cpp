@@ -6,7 +6,8 @@ using namespace vetra::Setup;
 
 TEST(PermissionKinds, CountsAndSettledStates) {
     PermissionStates all;
-    for (PermissionKind k : allPermissionKinds()) all.insert(k, PermissionGrant::unavailable);
+    for (PermissionKind k : allPermissionKinds())
+        all.insert(k, PermissionGrant::unavailable);
     struct Case {
         const char* name;
         PermissionStates states;
@@ -37,8 +38,10 @@ TEST(PermissionKinds, CountsAndSettledStates) {
 TEST(PermissionKinds, WordsOfRowsAndThePrivacyCard) {
     EXPECT_EQ(permissionStateWords(PermissionGrant::granted), QStringLiteral("Allowed"));
     EXPECT_EQ(permissionStateWords(PermissionGrant::notAsked), QStringLiteral("Not asked yet"));
-    EXPECT_EQ(permissionStateWords(PermissionGrant::unavailable), QStringLiteral("Not available on this desktop"));
-    EXPECT_EQ(permissionRow(PermissionKind::reminders).line, QStringLiteral("Today\u2019s to-dos, ticked off from the notch."));
+    EXPECT_EQ(permissionStateWords(PermissionGrant::unavailable),
+              QStringLiteral("Not available on this desktop"));
+    EXPECT_EQ(permissionRow(PermissionKind::reminders).line,
+              QStringLiteral("Today\u2019s to-dos, ticked off from the notch."));
     EXPECT_TRUE(privacySentence(true).endsWith(QStringLiteral("kept in your desktop keyring.")));
     EXPECT_TRUE(privacySentence(false).contains(QStringLiteral("in memory only")));
     EXPECT_FALSE(privacySentence(false).contains(QStringLiteral("keyring.")));

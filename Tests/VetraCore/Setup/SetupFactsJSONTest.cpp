@@ -35,7 +35,8 @@ TEST(SetupFactsJSON, ReadsAndWritesTheStoredForm) {
     Facts withAlexa = *facts;
     withAlexa.alexa = AlexaFact{AlexaState::hubOffline, std::nullopt, 0, 0, QStringLiteral("Off.")};
     const JSONValue alexa = *toJSON(withAlexa);
-    EXPECT_EQ(alexa[QStringLiteral("alexa")]->member(QStringLiteral("state"))->string(), QStringLiteral("hub_offline"));
+    EXPECT_EQ(alexa[QStringLiteral("alexa")]->member(QStringLiteral("state"))->string(),
+              QStringLiteral("hub_offline"));
     EXPECT_FALSE(alexa[QStringLiteral("alexa")]->member(QStringLiteral("integration")));
     EXPECT_EQ(fromJSON<Facts>(alexa), withAlexa);
 }
@@ -51,7 +52,8 @@ TEST(SetupFactsJSON, ABadMemberFailsTheWholeRead) {
         {"mic maybe", QStringLiteral("mic"), JSONValue("maybe")},
         {"mic in case form", QStringLiteral("mic"), JSONValue("notDetermined")},
         {"home a number", QStringLiteral("home"), JSONValue(3)},
-        {"alexa state unknown", QStringLiteral("alexa"), JSONValue::object({{QStringLiteral("state"), "noHub"}})},
+        {"alexa state unknown", QStringLiteral("alexa"),
+         JSONValue::object({{QStringLiteral("state"), "noHub"}})},
     };
     for (const auto& c : cases) {
         JSONObject o = factsObject();

@@ -8,9 +8,12 @@ namespace {
 
 State agents(const char* claude, const char* codex, const char* grok) {
     State s;
-    s.connections = {{QStringLiteral("claude_code"), QStringLiteral("Claude Code"), QString::fromUtf8(claude), QStringLiteral("c")},
-                     {QStringLiteral("codex"), QStringLiteral("Codex CLI"), QString::fromUtf8(codex), QStringLiteral("x")},
-                     {QStringLiteral("grok_cli"), QStringLiteral("Grok CLI"), QString::fromUtf8(grok), QStringLiteral("g")}};
+    s.connections = {
+        {QStringLiteral("claude_code"), QStringLiteral("Claude Code"), QString::fromUtf8(claude),
+         QStringLiteral("c")},
+        {QStringLiteral("codex"), QStringLiteral("Codex CLI"), QString::fromUtf8(codex), QStringLiteral("x")},
+        {QStringLiteral("grok_cli"), QStringLiteral("Grok CLI"), QString::fromUtf8(grok),
+         QStringLiteral("g")}};
     return s;
 }
 
@@ -24,7 +27,8 @@ const FlowStep& essential(FlowStepId id) {
 
 TEST(SetupFlow, TablesAndPlatforms) {
     QList<FlowStepId> ids;
-    for (const auto& s : essentials()) ids.append(s.id);
+    for (const auto& s : essentials())
+        ids.append(s.id);
     EXPECT_EQ(ids, (QList<FlowStepId>{FlowStepId::hello, FlowStepId::permissions, FlowStepId::agents,
                                       FlowStepId::shortcuts, FlowStepId::ready}));
     EXPECT_EQ(flowSteps().size(), 10);
@@ -45,12 +49,13 @@ TEST(SetupFlow, MovingResumingAndProgress) {
         NextStep next;
         std::optional<FlowStepId> prev;
     };
-    for (const Move& m : std::vector<Move>{{FlowStepId::hello, NextStep::to(FlowStepId::permissions), std::nullopt},
-                                           {FlowStepId::permissions, NextStep::to(FlowStepId::agents), FlowStepId::hello},
-                                           {FlowStepId::shortcuts, NextStep::to(FlowStepId::ready), FlowStepId::agents},
-                                           {FlowStepId::ready, NextStep::finale(), FlowStepId::shortcuts},
-                                           {FlowStepId::brain, NextStep::to(FlowStepId::hello), std::nullopt},
-                                           {FlowStepId::music, NextStep::to(FlowStepId::hello), std::nullopt}}) {
+    for (const Move& m :
+         std::vector<Move>{{FlowStepId::hello, NextStep::to(FlowStepId::permissions), std::nullopt},
+                           {FlowStepId::permissions, NextStep::to(FlowStepId::agents), FlowStepId::hello},
+                           {FlowStepId::shortcuts, NextStep::to(FlowStepId::ready), FlowStepId::agents},
+                           {FlowStepId::ready, NextStep::finale(), FlowStepId::shortcuts},
+                           {FlowStepId::brain, NextStep::to(FlowStepId::hello), std::nullopt},
+                           {FlowStepId::music, NextStep::to(FlowStepId::hello), std::nullopt}}) {
         EXPECT_EQ(nextStepId(e, m.from), m.next) << rawValue(m.from).toStdString();
         EXPECT_EQ(prevStepId(e, m.from), m.prev) << rawValue(m.from).toStdString();
     }
@@ -74,7 +79,8 @@ TEST(SetupFlow, MovingResumingAndProgress) {
 
 TEST(SetupFlow, StepStatusAndLabels) {
     const FlowStep& agentsStep = essential(FlowStepId::agents);
-    for (FlowStepId id : {FlowStepId::hello, FlowStepId::permissions, FlowStepId::shortcuts, FlowStepId::ready})
+    for (FlowStepId id :
+         {FlowStepId::hello, FlowStepId::permissions, FlowStepId::shortcuts, FlowStepId::ready})
         EXPECT_EQ(stepStatus(essential(id), State{}), (RowStatus{RowState::ready, QString()}));
     EXPECT_EQ(stepStatus(agentsStep, agents("not_set_up", "checking_soon", "error")),
               (RowStatus{RowState::checking, QStringLiteral("Looking.")}));
@@ -90,7 +96,8 @@ TEST(SetupFlow, StepStatusAndLabels) {
     f.platform = QStringLiteral("darwin");
     f.mic = MicAccess::granted;
     voice.facts = f;
-    EXPECT_EQ(stepStatus(*stepById(flowSteps(), FlowStepId::voice), voice).detail, QStringLiteral("Allowed in macOS."));
+    EXPECT_EQ(stepStatus(*stepById(flowSteps(), FlowStepId::voice), voice).detail,
+              QStringLiteral("Allowed in macOS."));
 
     const RowStatus notSetUp{RowState::not_set_up, {}};
     const RowStatus ready{RowState::ready, {}};
@@ -103,10 +110,12 @@ TEST(SetupFlow, StepStatusAndLabels) {
 TEST(SetupFlow, Recap) {
     EXPECT_EQ(recap(essentials(), agents("not_set_up", "error", "checking")),
               (Recap{{}, {QStringLiteral("Claude Code or Codex CLI or Grok CLI")}}));
-    EXPECT_EQ(recap(essentials(), agents("not_set_up", "connected", "error")), (Recap{{QStringLiteral("Codex CLI")}, {}}));
+    EXPECT_EQ(recap(essentials(), agents("not_set_up", "connected", "error")),
+              (Recap{{QStringLiteral("Codex CLI")}, {}}));
 
     State s = agents("connected", "error", "error");
-    s.connections.append({QStringLiteral("anthropic"), QStringLiteral("Anthropic"), QStringLiteral("error"), {}});
+    s.connections.append(
+        {QStringLiteral("anthropic"), QStringLiteral("Anthropic"), QStringLiteral("error"), {}});
     Facts f;
     f.platform = QStringLiteral("darwin");
     f.mic = MicAccess::granted;

@@ -7,7 +7,8 @@ using namespace vetra::Setup;
 namespace {
 
 ConnectionView view(const char* id, const char* state, const char* detail = "", const char* name = "") {
-    return {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(state), QString::fromUtf8(detail)};
+    return {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(state),
+            QString::fromUtf8(detail)};
 }
 
 Facts darwinFacts() {
@@ -56,7 +57,8 @@ TEST(SetupRows, TextFormsParseExactlyAndGroupsHoldEveryRowButYoutubeOnce) {
         seen.append(g.rows);
     }
     EXPECT_EQ(sizes, (QList<qsizetype>{1, 4, 4, 2, 2}));
-    for (RowId row : allRowIds()) EXPECT_EQ(seen.count(row), row == RowId::youtube ? 0 : 1) << rawValue(row).toStdString();
+    for (RowId row : allRowIds())
+        EXPECT_EQ(seen.count(row), row == RowId::youtube ? 0 : 1) << rawValue(row).toStdString();
 }
 
 TEST(SetupRules, SystemRowsByFactsTable) {
@@ -69,45 +71,76 @@ TEST(SetupRules, SystemRowsByFactsTable) {
     };
     const QString nowhere = QStringLiteral("Not asked yet.");
     const std::vector<Case> cases{
-        {"mic granted on linux", [](Facts& f) { f.platform = QStringLiteral("linux"); f.mic = MicAccess::granted; },
+        {"mic granted on linux",
+         [](Facts& f) {
+             f.platform = QStringLiteral("linux");
+             f.mic = MicAccess::granted;
+         },
          RowId::microphone, RowState::connected, QStringLiteral("Allowed in macOS.")},
-        {"mic unknown darwin", [](Facts&) {}, RowId::microphone, RowState::checking, QStringLiteral("Checking.")},
+        {"mic unknown darwin", [](Facts&) {}, RowId::microphone, RowState::checking,
+         QStringLiteral("Checking.")},
         {"mic unknown linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::microphone,
          RowState::not_set_up, QStringLiteral("Microphone access is asked for on macOS only.")},
-        {"mic restricted", [](Facts& f) { f.mic = MicAccess::restricted; }, RowId::microphone, RowState::error,
-         QStringLiteral("Blocked by a device policy on this Mac.")},
+        {"mic restricted", [](Facts& f) { f.mic = MicAccess::restricted; }, RowId::microphone,
+         RowState::error, QStringLiteral("Blocked by a device policy on this Mac.")},
         {"speech linux first", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::speech,
          RowState::not_set_up, QStringLiteral("On-device dictation is macOS only.")},
         {"speech missing binary despite test",
-         [](Facts& f) { f.speech.binary = QString(); f.speech.test = ListenTest{true, QStringLiteral("Heard."), 1}; },
+         [](Facts& f) {
+             f.speech.binary = QString();
+             f.speech.test = ListenTest{true, QStringLiteral("Heard."), 1};
+         },
          RowId::speech, RowState::not_set_up,
          QStringLiteral("The speech helper is missing from this copy of Pindle. Reinstall Pindle.")},
         {"speech failed test",
-         [](Facts& f) { f.speech.binary = QStringLiteral("/x"); f.speech.test = ListenTest{false, QStringLiteral("Silence."), 1}; },
+         [](Facts& f) {
+             f.speech.binary = QStringLiteral("/x");
+             f.speech.test = ListenTest{false, QStringLiteral("Silence."), 1};
+         },
          RowId::speech, RowState::error, QStringLiteral("Silence.")},
-        {"speech inside home", [](Facts& f) { f.speech.binary = QStringLiteral("/home/ann/bin/tool"); }, RowId::speech,
-         RowState::connected, QStringLiteral("Apple\u2019s recogniser through ~/bin/tool. Nothing is uploaded.")},
+        {"speech inside home", [](Facts& f) { f.speech.binary = QStringLiteral("/home/ann/bin/tool"); },
+         RowId::speech, RowState::connected,
+         QStringLiteral("Apple\u2019s recogniser through ~/bin/tool. Nothing is uploaded.")},
         {"speech hook silent",
-         [](Facts& f) { f.speech.binary = QStringLiteral("/x"); f.silent = {SystemRowId::speech}; }, RowId::speech,
-         RowState::not_set_up, QStringLiteral("Not available yet.")},
-        {"macos linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::macos, RowState::not_set_up,
-         QStringLiteral("Reminders and Calendar are macOS apps.")},
-        {"both ok", [](Facts& f) { f.macos = {{PermissionState::ok, {}}, {PermissionState::ok, {}}}; }, RowId::macos,
-         RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")},
+         [](Facts& f) {
+             f.speech.binary = QStringLiteral("/x");
+             f.silent = {SystemRowId::speech};
+         },
+         RowId::speech, RowState::not_set_up, QStringLiteral("Not available yet.")},
+        {"macos linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::macos,
+         RowState::not_set_up, QStringLiteral("Reminders and Calendar are macOS apps.")},
+        {"both ok",
+         [](Facts& f) {
+             f.macos = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
+         },
+         RowId::macos, RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")},
         {"unknown and denied",
-         [](Facts& f) { f.macos = {{PermissionState::unknown, {}}, {PermissionState::denied, QStringLiteral("No.")}}; },
+         [](Facts& f) {
+             f.macos = {{PermissionState::unknown, {}}, {PermissionState::denied, QStringLiteral("No.")}};
+         },
          RowId::macos, RowState::checking, QStringLiteral("Checking macOS.")},
-        {"ok and off", [](Facts& f) { f.macos = {{PermissionState::ok, {}}, {PermissionState::off, {}}}; },
+        {"ok and off",
+         [](Facts& f) {
+             f.macos = {{PermissionState::ok, {}}, {PermissionState::off, {}}};
+         },
          RowId::macos, RowState::connected, QStringLiteral("Calendar allowed. Reminders: not asked yet.")},
         {"denied and ok",
-         [](Facts& f) { f.macos = {{PermissionState::denied, QStringLiteral("Denied.")}, {PermissionState::ok, {}}}; },
+         [](Facts& f) {
+             f.macos = {{PermissionState::denied, QStringLiteral("Denied.")}, {PermissionState::ok, {}}};
+         },
          RowId::macos, RowState::error, QStringLiteral("Calendar: Denied. Reminders allowed.")},
         {"denied not asked reads not set up",
-         [nowhere](Facts& f) { f.macos = {{PermissionState::denied, nowhere}, {PermissionState::error, nowhere}}; },
-         RowId::macos, RowState::not_set_up, QStringLiteral("Calendar: not asked yet. Reminders: not asked yet.")},
+         [nowhere](Facts& f) {
+             f.macos = {{PermissionState::denied, nowhere}, {PermissionState::error, nowhere}};
+         },
+         RowId::macos, RowState::not_set_up,
+         QStringLiteral("Calendar: not asked yet. Reminders: not asked yet.")},
         {"both unavailable",
-         [](Facts& f) { f.macos = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}}; },
-         RowId::macos, RowState::not_set_up, QStringLiteral("Calendar is macOS only. Reminders is macOS only.")},
+         [](Facts& f) {
+             f.macos = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}};
+         },
+         RowId::macos, RowState::not_set_up,
+         QStringLiteral("Calendar is macOS only. Reminders is macOS only.")},
     };
     for (const auto& c : cases) {
         Facts f = darwinFacts();
@@ -121,22 +154,26 @@ TEST(SetupRules, ConnectionAndAlexaRows) {
     State s;
     EXPECT_EQ(rowStatus(RowId::gmail, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));
     EXPECT_EQ(rowName(RowId::gmail, s), QStringLiteral("gmail"));
-    EXPECT_EQ(rowStatus(RowId::macos, s), (RowStatus{RowState::checking, QStringLiteral("Checking this Mac.")}));
+    EXPECT_EQ(rowStatus(RowId::macos, s),
+              (RowStatus{RowState::checking, QStringLiteral("Checking this Mac.")}));
     EXPECT_EQ(rowStatus(RowId::alexa, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));
 
     s.connections = {view("gmail", "ready", "Passive.", "Gmail"), view("home_assistant", "ready")};
     EXPECT_EQ(rowStatus(RowId::gmail, s), (RowStatus{RowState::ready, QStringLiteral("Passive.")}));
     EXPECT_TRUE(isWorking(rowStatus(RowId::gmail, s)));
     EXPECT_EQ(rowName(RowId::gmail, s), QStringLiteral("Gmail"));
-    EXPECT_EQ(rowStatus(RowId::alexa, s).detail,
-              QStringLiteral("Connect Home Assistant first. Amazon has no public API, so Alexa comes through it."));
+    EXPECT_EQ(
+        rowStatus(RowId::alexa, s).detail,
+        QStringLiteral("Connect Home Assistant first. Amazon has no public API, so Alexa comes through it."));
 
     s.connections[1].state = QStringLiteral("connected");
-    EXPECT_EQ(rowStatus(RowId::alexa, s), (RowStatus{RowState::checking, QStringLiteral("Asking Home Assistant.")}));
+    EXPECT_EQ(rowStatus(RowId::alexa, s),
+              (RowStatus{RowState::checking, QStringLiteral("Asking Home Assistant.")}));
     Facts f = darwinFacts();
     f.silent = {SystemRowId::alexa};
     s.facts = f;
-    EXPECT_EQ(rowStatus(RowId::alexa, s), (RowStatus{RowState::not_set_up, QStringLiteral("Not available yet.")}));
+    EXPECT_EQ(rowStatus(RowId::alexa, s),
+              (RowStatus{RowState::not_set_up, QStringLiteral("Not available yet.")}));
     f.silent.clear();
     f.alexa = AlexaFact{AlexaState::notFound, std::nullopt, 0, 0, QStringLiteral("ignored")};
     s.facts = f;
@@ -188,7 +225,8 @@ TEST(SetupRules, FocusAndGroups) {
         {QStringLiteral("truth"), {FocusGroup::truth, std::nullopt}},
         {QStringLiteral("data"), {FocusGroup::data, std::nullopt}},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseFocus(c.text), c.want) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(parseFocus(c.text), c.want) << c.text.value_or(QStringLiteral("<none>")).toStdString();
     EXPECT_EQ(groupOf(QStringLiteral("anthropic")), GroupId::ai);
     EXPECT_EQ(groupOf(QStringLiteral("macos")), GroupId::day);
     EXPECT_FALSE(groupOf(QStringLiteral("youtube")));

@@ -2,8 +2,8 @@
 
 #include "Support/TempDir.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace vetra;
 using vetra::test::TempDir;
@@ -20,9 +20,10 @@ protected:
                                {QStringLiteral("HOME"), home_.path()}};
         config_.runTimeout = 1;
         config_.loginTimeout = 2;
-        config_.shell = script(QStringLiteral("shell"), "echo hello from rc\n"
-                                                       "echo run >> \"$HOME/shell-runs\"\n"
-                                                       "printf '__PINDLE_PATH__%s\\n' \"$HOME/login:$HOME/.cargo/bin::/usr/bin\"\n");
+        config_.shell = script(QStringLiteral("shell"),
+                               "echo hello from rc\n"
+                               "echo run >> \"$HOME/shell-runs\"\n"
+                               "printf '__PINDLE_PATH__%s\\n' \"$HOME/login:$HOME/.cargo/bin::/usr/bin\"\n");
     }
     void TearDown() override { AgentCLI::resetForTesting(); }
 
@@ -44,8 +45,9 @@ TEST_F(AgentCLITest, LoginPathIsReadOnceAfterTheMarkerAndSearchedFirstWithoutRep
     AgentCLI::readLoginPath(config_);
     AgentCLI::readLoginPath(config_);
     EXPECT_EQ(home_.read(QStringLiteral("shell-runs")), QByteArray("run\n"));
-    EXPECT_EQ(AgentCLI::loginPath(), (QStringList{home_.file(QStringLiteral("login")),
-                                                  home_.file(QStringLiteral(".cargo/bin")), QStringLiteral("/usr/bin")}));
+    EXPECT_EQ(AgentCLI::loginPath(),
+              (QStringList{home_.file(QStringLiteral("login")), home_.file(QStringLiteral(".cargo/bin")),
+                           QStringLiteral("/usr/bin")}));
 
     home_.write(QStringLiteral(".nvm/versions/node/v9.0.0/x"), "");
     home_.write(QStringLiteral(".nvm/versions/node/v22.3.0/x"), "");
@@ -67,7 +69,8 @@ TEST_F(AgentCLITest, LoginPathIsReadOnceAfterTheMarkerAndSearchedFirstWithoutRep
 }
 
 TEST_F(AgentCLITest, AShellWithoutTheMarkerLeavesAnEmptyLoginPathForGood) {
-    config_.shell = script(QStringLiteral("quiet-shell"), "echo run >> \"$HOME/shell-runs\"\necho no marker\n");
+    config_.shell =
+        script(QStringLiteral("quiet-shell"), "echo run >> \"$HOME/shell-runs\"\necho no marker\n");
     AgentCLI::readLoginPath(config_);
     AgentCLI::readLoginPath(config_);
     EXPECT_EQ(AgentCLI::loginPath(), QStringList());
@@ -84,7 +87,8 @@ TEST_F(AgentCLITest, ResolveAndEnvironment) {
               home_.file(QStringLiteral("login/claude")));
     EXPECT_EQ(AgentCLI::resolve(QStringLiteral("claude"), QStringLiteral(" \t "), config_),
               home_.file(QStringLiteral("login/claude")));
-    EXPECT_EQ(AgentCLI::resolve(QStringLiteral("claude"), QStringLiteral(" ~/.local/bin/claude\t"), config_), local);
+    EXPECT_EQ(AgentCLI::resolve(QStringLiteral("claude"), QStringLiteral(" ~/.local/bin/claude\t"), config_),
+              local);
     EXPECT_FALSE(AgentCLI::resolve(QStringLiteral("claude"), QStringLiteral("~/.bun/bin/codex"), config_));
     EXPECT_FALSE(AgentCLI::resolve(QStringLiteral("codex"), std::nullopt, config_));
     EXPECT_FALSE(AgentCLI::resolve(QStringLiteral("../login/claude"), std::nullopt, config_));
@@ -104,19 +108,28 @@ TEST_F(AgentCLITest, VersionTestSentences) {
         AgentCLI::TestResult want;
     };
     const std::vector<Case> cases{
-        {"claude", "echo '2.1.0 (Claude Code)'\n", {true, QStringLiteral("2.1.0 (Claude Code), at ~/.local/bin/claude")}},
-        {"codex", "echo 'codex-cli 0.5' >&2\n", {true, QStringLiteral("codex-cli 0.5, at ~/.local/bin/codex")}},
-        {"long", "echo " + eighty + "\n", {true, QString(60, QLatin1Char('v')) + QStringLiteral(", at ~/.local/bin/long")}},
+        {"claude",
+         "echo '2.1.0 (Claude Code)'\n",
+         {true, QStringLiteral("2.1.0 (Claude Code), at ~/.local/bin/claude")}},
+        {"codex",
+         "echo 'codex-cli 0.5' >&2\n",
+         {true, QStringLiteral("codex-cli 0.5, at ~/.local/bin/codex")}},
+        {"long",
+         "echo " + eighty + "\n",
+         {true, QString(60, QLatin1Char('v')) + QStringLiteral(", at ~/.local/bin/long")}},
         {"mute", "exit 0\n", {false, QStringLiteral("mute did not run: no answer")}},
         {"broken", "echo 'bad flag' >&2\nexit 2\n", {false, QStringLiteral("broken did not run: bad flag")}},
         {"hangs", "exec sleep 30\n", {false, QStringLiteral("hangs did not answer in 1 seconds.")}},
     };
-    for (const auto& c : cases) script(QStringLiteral(".local/bin/") + QString::fromUtf8(c.name), c.body);
+    for (const auto& c : cases)
+        script(QStringLiteral(".local/bin/") + QString::fromUtf8(c.name), c.body);
     for (const auto& c : cases)
         EXPECT_EQ(AgentCLI::test(QString::fromUtf8(c.name), std::nullopt, config_), c.want) << c.name;
 
     EXPECT_EQ(AgentCLI::test(QStringLiteral("grok"), std::nullopt, config_),
-              (AgentCLI::TestResult{false, QStringLiteral("Could not find grok. Install it, or choose the binary.")}));
-    EXPECT_EQ(AgentCLI::test(QStringLiteral("grok"), QStringLiteral("  ~/nowhere/grok "), config_),
-              (AgentCLI::TestResult{false, QStringLiteral("~/nowhere/grok is not a program Pindle can run.")}));
+              (AgentCLI::TestResult{
+                  false, QStringLiteral("Could not find grok. Install it, or choose the binary.")}));
+    EXPECT_EQ(
+        AgentCLI::test(QStringLiteral("grok"), QStringLiteral("  ~/nowhere/grok "), config_),
+        (AgentCLI::TestResult{false, QStringLiteral("~/nowhere/grok is not a program Pindle can run.")}));
 }

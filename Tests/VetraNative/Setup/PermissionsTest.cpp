@@ -1,8 +1,8 @@
 #include "VetraNative/Setup/Permissions.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -17,7 +17,8 @@ class FakeProbe : public PermissionProbe {
 public:
     PermissionGrant read(PermissionKind kind) override {
         std::lock_guard lock(m_);
-        if (kind == PermissionKind::notifications) return notifyAsked_ ? PermissionGrant::granted : PermissionGrant::notAsked;
+        if (kind == PermissionKind::notifications)
+            return notifyAsked_ ? PermissionGrant::granted : PermissionGrant::notAsked;
         if (kind == PermissionKind::focus) return PermissionGrant::denied;
         return PermissionGrant::unavailable;
     }
@@ -34,7 +35,8 @@ public:
 void spin(const bool& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #include "VetraNative/Setup/SetupModel.h"
 
-#include "VetraCore/Support/Env.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "VetraCore/Support/Env.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 using Result = SetupModel::Result;
@@ -17,8 +17,7 @@ namespace {
 
 QCoro::Task<std::optional<Result>> answer(std::optional<Result> r) { co_return r; }
 
-template <typename T>
-QCoro::Task<T> later(int ms, T value) {
+template <typename T> QCoro::Task<T> later(int ms, T value) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
@@ -29,7 +28,8 @@ QCoro::Task<T> later(int ms, T value) {
 void spinFor(int ms) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 } // namespace
@@ -54,7 +54,8 @@ TEST(SetupModel, ActKeepsResultsAndCallsBackByTheAnswer) {
         int success = 0, fail = 0;
         m.onSuccess = [&] { ++success; };
         m.onFail = [&] { ++fail; };
-        const auto got = QCoro::waitFor(m.act(QStringLiteral("gmail"), QStringLiteral("Testing"), [&] { return answer(c.r); }));
+        const auto got = QCoro::waitFor(
+            m.act(QStringLiteral("gmail"), QStringLiteral("Testing"), [&] { return answer(c.r); }));
         EXPECT_EQ(got, c.r) << c.name;
         EXPECT_EQ(m.results().contains(QStringLiteral("gmail")), c.kept) << c.name;
         if (c.kept) {
@@ -87,13 +88,15 @@ TEST(SetupModel, DraftsOfOneRowAndOutcome) {
     m.setDraft(QStringLiteral("gmail:a"), QStringLiteral("1"));
     m.setDraft(QStringLiteral("gmail_x:b"), QStringLiteral("2"));
     m.setDraft(QStringLiteral("gmailx:c"), QStringLiteral("3"));
-    EXPECT_EQ(m.rowDrafts(QStringLiteral("gmail")), (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("1")}}));
+    EXPECT_EQ(m.rowDrafts(QStringLiteral("gmail")),
+              (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("1")}}));
     m.clearDrafts(QStringLiteral("gmail"));
     EXPECT_EQ(m.drafts().size(), 2);
     EXPECT_FALSE(m.drafts().contains(QStringLiteral("gmail:a")));
 
     EXPECT_EQ(m.outcome(QStringLiteral("github")), (Result{false, QStringLiteral("Saved."), false}));
-    m.setConnections({{QStringLiteral("github"), QStringLiteral("GitHub"), QStringLiteral("ready"), QStringLiteral("Fine.")}});
+    m.setConnections({{QStringLiteral("github"), QStringLiteral("GitHub"), QStringLiteral("ready"),
+                       QStringLiteral("Fine.")}});
     EXPECT_EQ(m.outcome(QStringLiteral("github")), (Result{true, QStringLiteral("Fine."), false}));
 }
 
@@ -103,7 +106,8 @@ TEST(SetupModel, SourcesThatNeverAnswerReadNotAvailableYet) {
     m.now = [] { return 1000.0; };
     EXPECT_EQ(QCoro::waitFor(m.listen(5000)),
               (Result{false, QStringLiteral("Voice is not in this build of Pindle yet."), false}));
-    EXPECT_EQ(SetupModel::lastListen, (Setup::ListenTest{false, QStringLiteral("Voice is not in this build of Pindle yet."), 1000}));
+    EXPECT_EQ(SetupModel::lastListen,
+              (Setup::ListenTest{false, QStringLiteral("Voice is not in this build of Pindle yet."), 1000}));
 
     m.hookTimeoutMs = 40;
     m.hooks.listen = [](qint64) { return later(400, Setup::ListenTest{true, QStringLiteral("Heard."), 5}); };
@@ -111,9 +115,13 @@ TEST(SetupModel, SourcesThatNeverAnswerReadNotAvailableYet) {
     EXPECT_FALSE(m.listening());
 
     m.hooks.alexaFact = [] { return later<std::optional<Setup::AlexaFact>>(400, std::nullopt); };
-    m.setConnections({{QStringLiteral("home_assistant"), QStringLiteral("Home Assistant"), QStringLiteral("connected"), {}}});
+    m.setConnections({{QStringLiteral("home_assistant"),
+                       QStringLiteral("Home Assistant"),
+                       QStringLiteral("connected"),
+                       {}}});
     QCoro::waitFor(m.refreshFacts());
-    EXPECT_EQ(m.status(Setup::RowId::alexa), (Setup::RowStatus{Setup::RowState::not_set_up, QStringLiteral("Not available yet.")}));
+    EXPECT_EQ(m.status(Setup::RowId::alexa),
+              (Setup::RowStatus{Setup::RowState::not_set_up, QStringLiteral("Not available yet.")}));
     spinFor(500); // the late answers arrive and are dropped
     EXPECT_EQ(SetupModel::lastListen->message, QStringLiteral("Not available yet."));
 

@@ -2,6 +2,7 @@
 
 #include "Support/TempDir.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <gtest/gtest.h>
 
 using namespace vetra;
 using Setup::PermissionGrant;
@@ -47,7 +47,8 @@ PermissionGrant readServed(PermissionProbe& probe, PermissionKind kind) {
     worker->start();
     QElapsedTimer clock;
     clock.start();
-    while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker->wait();
     delete worker;
     return grant;
@@ -62,15 +63,17 @@ public:
         env_.insert(QStringLiteral("HOME"), dir_.path());
         env_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket_);
         server_.setProcessEnvironment(env_);
-        server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
-                       QStringLiteral("module-null-sink sink_name=test"), QStringLiteral("-L"),
-                       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
+        server_.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=test"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
         QElapsedTimer clock;
         clock.start();
         up_ = server_.waitForStarted(5000);
-        while (up_ && !QFile::exists(socket_) && clock.elapsed() < 10000) QThread::msleep(20);
+        while (up_ && !QFile::exists(socket_) && clock.elapsed() < 10000)
+            QThread::msleep(20);
         up_ = up_ && QFile::exists(socket_);
         qputenv("PULSE_SERVER", env_.value(QStringLiteral("PULSE_SERVER")).toUtf8());
     }
@@ -105,8 +108,10 @@ TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
 
     QObject host;
     new FakeNotifications(&host);
-    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/Notifications"), &host));
-    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                                             &host));
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.Notifications")));
     EXPECT_EQ(readServed(*probe, PermissionKind::notifications), PermissionGrant::granted);
     EXPECT_EQ(readServed(*probe, PermissionKind::focus), PermissionGrant::granted);
     QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
@@ -126,7 +131,8 @@ TEST(LinuxPermissionProbe, KindsLinuxHasNoPermissionForAreUnavailableAndXTestAns
 }
 
 TEST(LinuxPermissionProbe, SoundServerSourcesAndTheOutputMonitor) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) GTEST_SKIP() << "no pulseaudio";
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
     auto probe = makeLinuxPermissionProbe();
     {
         qputenv("PULSE_SERVER", "unix:/nonexistent/native");
