@@ -4,6 +4,7 @@
 #include "VetraNative/Connections/SecretSlots.h"
 
 #include <QCoroTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QTimer>
 
@@ -169,6 +170,20 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
 }
 
 QCoro::Task<> SetupModel::refreshFacts() { setFacts(co_await collectFacts()); }
+
+QCoro::Task<> SetupModel::refreshTruth() {
+    if (!hooks.truth) co_return;
+    const auto report = co_await within(hooks.truth(), hookTimeoutMs);
+    truth_ = report.value_or(SetupTruth{{}, Setup::notAvailableYet, {QStringLiteral("truth")}});
+    emit changed();
+}
+
+bool SetupModel::openURL(const QString& link, const std::function<bool(const QUrl&)>& open) {
+    if (!link.toLower().startsWith(QStringLiteral("https://"))) return false;
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    return open ? open(url) : QDesktopServices::openUrl(url);
+}
 
 QString SetupModel::shortPath(const QString& path) const {
     return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());

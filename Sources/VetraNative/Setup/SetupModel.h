@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QUrl>
 
 #include <functional>
 
@@ -17,6 +18,32 @@ namespace vetra {
 // Main thread only. Sources that may never answer (the smart-speaker fact, the listening
 // hook) are awaited for at most `hookTimeoutMs`; a source that stays silent makes its row read
 // "Not available yet." instead of checking forever.
+// The capability report as the setup screens show it. The report's own service is not in this
+// build yet; the setup model only carries what the `truth` hook gives.
+struct SetupTruth {
+    struct Row {
+        enum class State { live, demo, not_set_up };
+        enum class FixKind { connection, card, url, sync };
+        struct Fix {
+            FixKind kind = FixKind::card;
+            QString target;
+            QString label;
+            bool operator==(const Fix&) const = default;
+        };
+        QString id;
+        QString name;
+        State state = State::not_set_up;
+        QString detail;
+        std::optional<QString> need;
+        std::optional<Fix> fix;
+        bool operator==(const Row&) const = default;
+    };
+    QList<Row> rows;
+    QString summary;
+    QStringList degraded;
+    bool operator==(const SetupTruth&) const = default;
+};
+
 class SetupModel : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +62,7 @@ public:
         std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
         // The approval hooks of the agent rows; the agents screen's approval setup fills it.
         std::function<void(const QString& agent, bool on)> approveSetup;
+        std::function<QCoro::Task<SetupTruth>()> truth;
     };
 
     explicit SetupModel(QObject* parent = nullptr);
@@ -49,6 +77,7 @@ public:
 
     const QList<Setup::ConnectionView>& connections() const { return connections_; }
     const std::optional<Setup::Facts>& facts() const { return facts_; }
+    const std::optional<SetupTruth>& truth() const { return truth_; }
     const QHash<QString, QString>& drafts() const { return drafts_; }
     const QHash<QString, Result>& results() const { return results_; }
     const QSet<QString>& busy() const { return busy_; }
@@ -69,6 +98,12 @@ public:
     QCoro::Task<Result> listen(qint64 ms);
     QCoro::Task<Setup::Facts> collectFacts();
     QCoro::Task<> refreshFacts();
+    // Asks the `truth` hook for the report; a hook that does not answer in time leaves a
+    // report with no rows whose summary says "Not available yet." and that names "truth" as
+    // degraded. Nothing happens without the hook.
+    QCoro::Task<> refreshTruth();
+    // Opens a link with the desktop's handler, only when it is an https link.
+    static bool openURL(const QString& link, const std::function<bool(const QUrl&)>& open = {});
     QString shortPath(const QString& path) const;
     // The privacy card's sentence for where this run keeps credentials.
     static QString privacySentence();
@@ -85,6 +120,7 @@ private:
     QHash<QString, Result> results_;
     QSet<QString> busy_;
     bool listening_ = false;
+    std::optional<SetupTruth> truth_;
 };
 
 // The connections hub is not in this build yet: every connection row reads "not set up".

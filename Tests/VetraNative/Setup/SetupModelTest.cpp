@@ -167,3 +167,39 @@ TEST(SetupModel, PrivacySentenceFollowsTheVault) {
     // The tests run with the memory vault.
     EXPECT_TRUE(SetupModel::privacySentence().contains(QStringLiteral("in memory only")));
 }
+
+TEST(SetupModel, TruthReportOrNotAvailableYet) {
+    SetupModel m;
+    QCoro::waitFor(m.refreshTruth());
+    EXPECT_FALSE(m.truth());
+
+    m.hookTimeoutMs = 40;
+    m.hooks.truth = [] { return later(400, SetupTruth{{}, QStringLiteral("late"), {}}); };
+    QCoro::waitFor(m.refreshTruth());
+    EXPECT_EQ(m.truth(), (SetupTruth{{}, QStringLiteral("Not available yet."), {QStringLiteral("truth")}}));
+    spinFor(500);
+    EXPECT_EQ(m.truth()->summary, QStringLiteral("Not available yet."));
+
+    const SetupTruth report{
+        {{QStringLiteral("agents"), QStringLiteral("Agents"), SetupTruth::Row::State::live,
+          QStringLiteral("Two live."), std::nullopt, std::nullopt}},
+        QStringLiteral("1 live"),
+        {}};
+    m.hooks.truth = [report] { return later(1, report); };
+    QCoro::waitFor(m.refreshTruth());
+    EXPECT_EQ(m.truth(), report);
+}
+
+TEST(SetupModel, OnlyHttpsLinksOpen) {
+    QList<QUrl> opened;
+    auto open = [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    for (const char* link :
+         {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "https://", ""})
+        EXPECT_FALSE(SetupModel::openURL(QString::fromUtf8(link), open)) << link;
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(SetupModel::openURL(QStringLiteral("HTTPS://Example.com/Path"), open));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("HTTPS://Example.com/Path"))});
+}
