@@ -6,6 +6,7 @@
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -69,6 +70,19 @@ void SetupModel::setDraft(const QString& key, const QString& value) {
     if (drafts_.value(key) == value && drafts_.contains(key)) return;
     drafts_.insert(key, value);
     emit changed();
+}
+
+void SetupModel::start() {
+    if (started_) return;
+    started_ = true;
+    reloadConnections();
+    QPointer<SetupModel> self(this);
+    // Held until it ends: a started task runs on by itself once its Task value is dropped.
+    [](QPointer<SetupModel> model) -> QCoro::Task<> {
+        if (!model) co_return;
+        co_await model->refreshFacts();
+        if (model) co_await model->refreshTruth();
+    }(self);
 }
 
 void SetupModel::reloadConnections() { setConnections(setupConnectionsSeam()); }

@@ -89,6 +89,12 @@ public:
     // Reloads the connections from the connections hub.
     void reloadConnections();
 
+    // Loads the connections and starts the first gathering of facts and the report, once per
+    // run; later calls do nothing. The connections hub's change announcements will reload all
+    // three once the hub exists.
+    void start();
+    bool started() const { return started_; }
+
     Setup::RowStatus status(Setup::RowId row) const;
     std::optional<Setup::ConnectionView> view(Setup::RowId row) const;
     QCoro::Task<std::optional<Result>> act(QString key, QString pending, Work work);
@@ -121,6 +127,7 @@ private:
     QSet<QString> busy_;
     bool listening_ = false;
     std::optional<SetupTruth> truth_;
+    bool started_ = false;
 };
 
 // The connections hub is not in this build yet: every connection row reads "not set up".

@@ -203,3 +203,21 @@ TEST(SetupModel, OnlyHttpsLinksOpen) {
     EXPECT_TRUE(SetupModel::openURL(QStringLiteral("HTTPS://Example.com/Path"), open));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("HTTPS://Example.com/Path"))});
 }
+
+TEST(SetupModel, StartLoadsOnceAndEveryConnectionReadsNotSetUpUntilTheHubExists) {
+    SetupModel m;
+    int truths = 0;
+    m.hooks.truth = [&truths]() -> QCoro::Task<SetupTruth> {
+        ++truths;
+        co_return SetupTruth{};
+    };
+    m.start();
+    m.start();
+    spinFor(50);
+    EXPECT_EQ(truths, 1);
+    ASSERT_TRUE(m.facts());
+    EXPECT_EQ(m.connections().size(), 10);
+    EXPECT_EQ(m.status(Setup::RowId::github).state, Setup::RowState::not_set_up);
+    EXPECT_EQ(m.status(Setup::RowId::alexa).state, Setup::RowState::not_set_up);
+    EXPECT_EQ(Setup::overallCount(Setup::State{m.connections(), m.facts()}).working, 0);
+}
