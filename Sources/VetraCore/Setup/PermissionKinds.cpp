@@ -1,0 +1,115 @@
+#include "VetraCore/Setup/PermissionKinds.h"
+
+namespace vetra::Setup {
+
+namespace {
+
+constexpr std::pair<PermissionKind, const char*> kKinds[] = {
+    {PermissionKind::calendar, "calendar"},
+    {PermissionKind::reminders, "reminders"},
+    {PermissionKind::notifications, "notifications"},
+    {PermissionKind::microphone, "microphone"},
+    {PermissionKind::speech, "speech"},
+    {PermissionKind::audio, "audio"},
+    {PermissionKind::focus, "focus"},
+    {PermissionKind::accessibility, "accessibility"}};
+
+} // namespace
+
+QString rawValue(PermissionKind kind) {
+    for (const auto& [k, text] : kKinds)
+        if (k == kind) return QString::fromLatin1(text);
+    return {};
+}
+
+std::optional<PermissionKind> parsePermissionKind(const QString& text) {
+    for (const auto& [k, t] : kKinds)
+        if (text == QLatin1String(t)) return k;
+    return std::nullopt;
+}
+
+const QList<PermissionKind>& allPermissionKinds() {
+    static const QList<PermissionKind> all = [] {
+        QList<PermissionKind> out;
+        for (const auto& entry : kKinds)
+            out.append(entry.first);
+        return out;
+    }();
+    return all;
+}
+
+PermissionGrant grantOf(const PermissionStates& states, PermissionKind kind) {
+    return states.value(kind, PermissionGrant::notAsked);
+}
+
+qint64 grantedCount(const PermissionStates& states) {
+    qint64 n = 0;
+    for (PermissionKind kind : allPermissionKinds())
+        if (grantOf(states, kind) == PermissionGrant::granted) ++n;
+    return n;
+}
+
+bool allAsked(const PermissionStates& states) {
+    for (PermissionKind kind : allPermissionKinds())
+        if (!states.contains(kind) || states.value(kind) == PermissionGrant::notAsked) return false;
+    return true;
+}
+
+PermissionRow permissionRow(PermissionKind kind) {
+    switch (kind) {
+    case PermissionKind::calendar:
+        return {QStringLiteral("calendar"), QStringLiteral("Calendar"),
+                QStringLiteral("Your next meeting in the notch, with one-tap Join.")};
+    case PermissionKind::reminders:
+        return {QStringLiteral("checklist"), QStringLiteral("Reminders"),
+                QStringLiteral("Today\u2019s to-dos, ticked off from the notch.")};
+    case PermissionKind::notifications:
+        return {QStringLiteral("bell.badge"), QStringLiteral("Notifications"),
+                QStringLiteral("An alarm, when the notch is hidden. Everything else stays in the notch.")};
+    case PermissionKind::microphone:
+        return {QStringLiteral("mic"), QStringLiteral("Microphone"),
+                QStringLiteral("Hold Space and talk to Pindle.")};
+    case PermissionKind::speech:
+        return {QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
+                QStringLiteral("Your words turned into text, on this Mac.")};
+    case PermissionKind::audio:
+        return {QStringLiteral("music.note"), QStringLiteral("System Audio Recording"),
+                QStringLiteral("The music bars move with what you play. Nothing is recorded.")};
+    case PermissionKind::focus:
+        return {QStringLiteral("moon"), QStringLiteral("Focus"),
+                QStringLiteral("Pindle stays quiet while a Focus is on.")};
+    case PermissionKind::accessibility:
+        return {QStringLiteral("keyboard"), QStringLiteral("Accessibility"),
+                QStringLiteral("Pick from your clipboard and it pastes for you.")};
+    }
+    return {};
+}
+
+QString permissionStateWords(PermissionGrant grant) {
+    switch (grant) {
+    case PermissionGrant::granted:
+        return QStringLiteral("Allowed");
+    case PermissionGrant::notAsked:
+        return QStringLiteral("Not asked yet");
+    case PermissionGrant::denied:
+        return {};
+    case PermissionGrant::unavailable:
+        return QStringLiteral("Not available on this desktop");
+    }
+    return {};
+}
+
+QString privacyTitle() { return QStringLiteral("Everything stays on this Mac."); }
+
+QString privacySentence(bool keyring) {
+    const QString base = QStringLiteral("Your calendar, reminders, voice and audio are read right here and "
+                                        "never uploaded. No account, no tracking, "
+                                        "nothing sold or shared. Only what you choose to send, like a "
+                                        "question to an AI you connect, ever leaves.");
+    if (keyring) return base + QStringLiteral(" Keys you add are kept in your desktop keyring.");
+    return base +
+           QStringLiteral(" No keyring answered, so keys you add are kept in memory only and are gone when "
+                          "Pindle quits.");
+}
+
+} // namespace vetra::Setup

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The desktop permissions the welcome flow checks, in the order they are asked and shown,
+// their states, and the words of their rows. On Linux most of them are not asked for at all:
+// a kind either works on this desktop (the service answers) or cannot exist here, which is a
+// settled answer of its own so the flow never waits for it.
+namespace vetra::Setup {
+
+enum class PermissionKind {
+    calendar,
+    reminders,
+    notifications,
+    microphone,
+    speech,
+    audio,
+    focus,
+    accessibility
+};
+enum class PermissionGrant { granted, notAsked, denied, unavailable };
+
+QString rawValue(PermissionKind kind);
+std::optional<PermissionKind> parsePermissionKind(const QString& text);
+const QList<PermissionKind>& allPermissionKinds();
+
+using PermissionStates = QHash<PermissionKind, PermissionGrant>;
+
+// A kind with no entry counts as not asked.
+PermissionGrant grantOf(const PermissionStates& states, PermissionKind kind);
+qint64 grantedCount(const PermissionStates& states);
+// Every kind has an answer and none is still to be asked: granted, denied and unavailable
+// on this desktop are all settled.
+bool allAsked(const PermissionStates& states);
+
+struct PermissionRow {
+    QString symbol;
+    QString title;
+    QString line;
+};
+PermissionRow permissionRow(PermissionKind kind);
+// The words of the state column; empty for a denied kind, which shows a button instead.
+QString permissionStateWords(PermissionGrant grant);
+
+// The privacy card of the permissions step. The sentence about credentials says where this
+// run keeps them: the desktop keyring when a Secret Service answers, else memory only.
+QString privacyTitle();
+QString privacySentence(bool keyring);
+
+} // namespace vetra::Setup

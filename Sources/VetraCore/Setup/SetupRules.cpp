@@ -1,0 +1,197 @@
+#include "VetraCore/Setup/SetupRules.h"
+
+namespace vetra::Setup {
+
+namespace {
+
+const ConnectionView* viewFor(const State& state, const QString& id) {
+    for (const auto& view : state.connections)
+        if (view.id == id) return &view;
+    return nullptr;
+}
+
+bool isSilent(const Facts& facts, SystemRowId row) { return facts.silent.contains(row); }
+
+RowStatus microphoneStatus(const Facts& f) {
+    switch (f.mic) {
+    case MicAccess::granted:
+        return {RowState::connected, QStringLiteral("Allowed in macOS.")};
+    case MicAccess::denied:
+        return {RowState::error,
+                QStringLiteral(
+                    "macOS said no. Turn Pindle on in System Settings, Privacy and Security, Microphone.")};
+    case MicAccess::restricted:
+        return {RowState::error, QStringLiteral("Blocked by a device policy on this Mac.")};
+    case MicAccess::notDetermined:
+        return {RowState::not_set_up, QStringLiteral("Not asked yet. macOS asks once.")};
+    case MicAccess::unknown:
+        break;
+    }
+    if (f.platform == QLatin1String("darwin")) return {RowState::checking, QStringLiteral("Checking.")};
+    return {RowState::not_set_up, QStringLiteral("Microphone access is asked for on macOS only.")};
+}
+
+RowStatus speechStatus(const Facts& f) {
+    if (f.platform != QLatin1String("darwin"))
+        return {RowState::not_set_up, QStringLiteral("On-device dictation is macOS only.")};
+    if (!f.speech.binary || f.speech.binary->isEmpty())
+        return {RowState::not_set_up,
+                QStringLiteral("The speech helper is missing from this copy of Pindle. Reinstall Pindle.")};
+    if (f.speech.test)
+        return {f.speech.test->ok ? RowState::connected : RowState::error, f.speech.test->message};
+    if (isSilent(f, SystemRowId::speech)) return {RowState::not_set_up, notAvailableYet};
+    return {RowState::connected, QStringLiteral("Apple\u2019s recogniser through ") +
+                                     shortPath(*f.speech.binary, f.home) +
+                                     QStringLiteral(". Nothing is uploaded.")};
+}
+
+RowStatus macosStatus(const Facts& f) {
+    if (f.platform != QLatin1String("darwin"))
+        return {RowState::not_set_up, QStringLiteral("Reminders and Calendar are macOS apps.")};
+    const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.macos.calendar);
+    const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.macos.reminders);
+    if (cal.state == RowState::connected && rem.state == RowState::connected)
+        return {RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")};
+    if (cal.state == RowState::checking || rem.state == RowState::checking)
+        return {RowState::checking, QStringLiteral("Checking macOS.")};
+    RowState state = RowState::not_set_up;
+    if (cal.state == RowState::error || rem.state == RowState::error)
+        state = RowState::error;
+    else if (cal.state == RowState::connected || rem.state == RowState::connected)
+        state = RowState::connected;
+    return {state, cal.detail + QLatin1Char(' ') + rem.detail};
+}
+
+} // namespace
+
+RowStatus permissionStatus(const QString& name, const PermissionFact& fact) {
+    static const QString notAsked = QStringLiteral("Not asked yet.");
+    switch (fact.state) {
+    case PermissionState::ok:
+        return {RowState::connected, name + QStringLiteral(" allowed.")};
+    case PermissionState::unavailable:
+        return {RowState::not_set_up, name + QStringLiteral(" is macOS only.")};
+    case PermissionState::unknown:
+        return {RowState::checking, QStringLiteral("Checking ") + name + QLatin1Char('.')};
+    case PermissionState::off:
+        return {RowState::not_set_up, name + QStringLiteral(": not asked yet.")};
+    case PermissionState::denied:
+    case PermissionState::error:
+        if (fact.detail == notAsked) return {RowState::not_set_up, name + QStringLiteral(": not asked yet.")};
+        return {RowState::error, name + QStringLiteral(": ") + fact.detail};
+    }
+    return {RowState::checking, QStringLiteral("Checking ") + name + QLatin1Char('.')};
+}
+
+RowStatus alexaStatus(const State& state) {
+    const ConnectionView* hub = viewFor(state, QStringLiteral("home_assistant"));
+    if (!hub) return {RowState::checking, QStringLiteral("Checking.")};
+    if (hub->state != QLatin1String("connected"))
+        return {RowState::not_set_up,
+                QStringLiteral(
+                    "Connect Home Assistant first. Amazon has no public API, so Alexa comes through it.")};
+    if (!state.facts || !state.facts->alexa) {
+        if (state.facts && isSilent(*state.facts, SystemRowId::alexa))
+            return {RowState::not_set_up, notAvailableYet};
+        return {RowState::checking, QStringLiteral("Asking Home Assistant.")};
+    }
+    const AlexaFact& a = *state.facts->alexa;
+    switch (a.state) {
+    case AlexaState::noHub:
+        return {RowState::not_set_up, a.message};
+    case AlexaState::hubOffline:
+        return {RowState::error, a.message};
+    case AlexaState::notFound:
+        return {RowState::not_set_up,
+                QStringLiteral("Home Assistant has no Alexa integration yet. Add Alexa Devices there.")};
+    case AlexaState::ready:
+        return {RowState::connected, a.message};
+    }
+    return {RowState::checking, QStringLiteral("Asking Home Assistant.")};
+}
+
+RowStatus rowStatus(RowId row, const State& state) {
+    if (row == RowId::alexa) return alexaStatus(state);
+    const auto system = systemRow(row);
+    if (!system) {
+        const ConnectionView* view = viewFor(state, rawValue(row));
+        if (!view) return {RowState::checking, QStringLiteral("Checking.")};
+        // The hub reports only the four connection states; anything else is still being checked.
+        const auto parsed = parseRowState(view->state);
+        return {parsed && *parsed != RowState::checking ? *parsed : RowState::checking, view->detail};
+    }
+    if (!state.facts) return {RowState::checking, QStringLiteral("Checking this Mac.")};
+    switch (*system) {
+    case SystemRowId::microphone:
+        return microphoneStatus(*state.facts);
+    case SystemRowId::speech:
+        return speechStatus(*state.facts);
+    case SystemRowId::macos:
+        return macosStatus(*state.facts);
+    case SystemRowId::alexa:
+        break;
+    }
+    return alexaStatus(state);
+}
+
+QString rowName(RowId row, const State& state) {
+    if (const auto system = systemRow(row)) return rowName(*system);
+    const ConnectionView* view = viewFor(state, rawValue(row));
+    return view ? view->name : rawValue(row);
+}
+
+bool isWorking(const RowStatus& status) {
+    return status.state == RowState::connected || status.state == RowState::ready;
+}
+
+std::optional<GroupId> groupOf(const QString& rowText) {
+    const auto row = parseRowId(rowText);
+    if (!row) return std::nullopt;
+    for (const auto& group : groups())
+        if (group.rows.contains(*row)) return group.id;
+    return std::nullopt;
+}
+
+Count groupCount(const GroupDef& group, const State& state) {
+    Count count;
+    for (RowId row : group.rows) {
+        if (isWorking(rowStatus(row, state))) ++count.working;
+        ++count.total;
+    }
+    return count;
+}
+
+Count overallCount(const State& state) {
+    Count sum;
+    for (const auto& group : groups()) {
+        const Count c = groupCount(group, state);
+        sum.working += c.working;
+        sum.total += c.total;
+    }
+    return sum;
+}
+
+QString shortPath(const QString& path, const QString& home) {
+    if (path.isEmpty()) return {};
+    if (home.isEmpty()) return path;
+    // A home given with a trailing slash still marks the boundary at its last folder.
+    QString base = home;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (path == base) return QStringLiteral("~");
+    if (base == QLatin1String("/")) return path;
+    if (path.startsWith(base + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(base.size());
+    return path;
+}
+
+Focus parseFocus(const std::optional<QString>& text) {
+    const QString t = text.value_or(QString()).trimmed();
+    if (t.isEmpty()) return {};
+    if (t == QLatin1String("data")) return {FocusGroup::data, std::nullopt};
+    if (t == QLatin1String("truth")) return {FocusGroup::truth, std::nullopt};
+    if (const auto g = parseGroupId(t)) return {focusOf(*g), std::nullopt};
+    if (const auto g = groupOf(t)) return {focusOf(*g), parseRowId(t)};
+    return {};
+}
+
+} // namespace vetra::Setup

@@ -1,0 +1,86 @@
+#include "VetraNative/Setup/Permissions.h"
+
+#include "VetraCore/Support/SerialQueue.h"
+
+#include <QPointer>
+
+namespace vetra {
+
+using Setup::PermissionGrant;
+using Setup::PermissionKind;
+using Setup::PermissionStates;
+
+namespace {
+
+PermissionStates readAll(PermissionProbe& probe) {
+    PermissionStates states;
+    for (PermissionKind kind : Setup::allPermissionKinds())
+        states.insert(kind, probe.read(kind));
+    return states;
+}
+
+// Brings the system-audio capture and do-not-disturb services up to date after an ask-all;
+// those services are not in this build yet.
+void updateAudioAndFocusServices() {}
+
+} // namespace
+
+Permissions::Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent)
+    : QObject(parent), probe_(std::move(probe)),
+      queue_(std::make_unique<SerialQueue>(QStringLiteral("app.pindle.permissions"))) {}
+
+Permissions::~Permissions() = default;
+
+Permissions& Permissions::shared() {
+    static Permissions* one = new Permissions(makeLinuxPermissionProbe());
+    return *one;
+}
+
+void Permissions::refresh(std::function<void()> done) {
+    QPointer<Permissions> self(this);
+    auto probe = probe_;
+    queue_->async([self, probe, done = std::move(done)] {
+        PermissionStates states = readAll(*probe);
+        SerialQueue::onMain([self, states, done] {
+            if (!self) return;
+            self->setStates(states);
+            if (done) done();
+        });
+    });
+}
+
+void Permissions::askAll(std::function<void()> done) {
+    if (asking_) return;
+    setAsking(true);
+    QPointer<Permissions> self(this);
+    auto probe = probe_;
+    queue_->async([self, probe, done = std::move(done)] {
+        PermissionStates states = readAll(*probe);
+        for (PermissionKind kind : Setup::allPermissionKinds()) {
+            if (Setup::grantOf(states, kind) != PermissionGrant::notAsked) continue;
+            probe->ask(kind);
+            states = readAll(*probe);
+        }
+        SerialQueue::onMain([self, states, done] {
+            if (!self) return;
+            self->setStates(states);
+            updateAudioAndFocusServices();
+            self->setAsking(false);
+            if (done) done();
+        });
+    });
+}
+
+void Permissions::setStates(const PermissionStates& states) {
+    if (states == states_) return;
+    states_ = states;
+    emit statesChanged();
+}
+
+void Permissions::setAsking(bool asking) {
+    if (asking == asking_) return;
+    asking_ = asking;
+    emit askingChanged();
+}
+
+} // namespace vetra

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "VetraCore/Setup/PermissionKinds.h"
+#include "VetraNative/Setup/PermissionProbe.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace vetra {
+
+class SerialQueue;
+
+// The states of the desktop permissions the welcome flow shows. Lives on the main thread;
+// the probe's blocking reads run on the "app.pindle.permissions" queue and each refresh's
+// result is assigned whole back on the main thread, so the last refresh to finish wins.
+class Permissions : public QObject {
+    Q_OBJECT
+public:
+    explicit Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent = nullptr);
+    ~Permissions() override;
+
+    // The app's one model over the Linux probe.
+    static Permissions& shared();
+
+    const Setup::PermissionStates& states() const { return states_; }
+    bool asking() const { return asking_; }
+    qint64 grantedCount() const { return Setup::grantedCount(states_); }
+    bool allAsked() const { return Setup::allAsked(states_); }
+
+    // Reads every kind again; `done` runs on the main thread once the new states are set.
+    void refresh(std::function<void()> done = {});
+    // Asks each kind still not asked, one after another, then refreshes. A second call while
+    // one runs returns at once (its `done` is not kept).
+    void askAll(std::function<void()> done = {});
+
+signals:
+    void statesChanged();
+    void askingChanged();
+
+private:
+    void setStates(const Setup::PermissionStates& states);
+    void setAsking(bool asking);
+
+    std::shared_ptr<PermissionProbe> probe_;
+    std::unique_ptr<SerialQueue> queue_;
+    Setup::PermissionStates states_;
+    bool asking_ = false;
+};
+
+} // namespace vetra

@@ -1,0 +1,50 @@
+#include "VetraNative/Setup/SetupFacts.h"
+
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Support/Env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vetra::SetupFacts {
+
+qint64 countDirs(const QString& path) {
+    return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size();
+}
+
+Setup::GrokFact defaultGrokFact() {
+    const QString data = Env::home(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share"));
+    Setup::GrokFact fact;
+    fact.path = data + QStringLiteral("/Grok Bot/bridge.json");
+    fact.isDefault = true;
+    fact.appInstalled = false;
+    return fact;
+}
+
+bool loginItem() { return AppSettings().loginItem().value_or(false); }
+
+Setup::Facts collect(const Inputs& inputs) {
+    Setup::Facts f;
+    f.platform = QStringLiteral("linux");
+    f.home = QDir::homePath();
+    f.mic = Setup::MicAccess::unknown;
+    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (!exe.isEmpty()) f.speech.binary = exe;
+    f.speech.test = inputs.lastListen;
+    f.macos.calendar = {Setup::PermissionState::unavailable, {}};
+    f.macos.reminders = {Setup::PermissionState::unavailable, {}};
+    // The same agent homes the session watcher reads, overrides included.
+    const QString claudeProjects = Env::claudeHome() + QStringLiteral("/projects");
+    const QString codexSessions = Env::codexHome() + QStringLiteral("/sessions");
+    f.agents.liveSessions = inputs.liveSessions;
+    f.agents.claudeProjects = {claudeProjects, countDirs(claudeProjects)};
+    f.agents.codexSessions = {codexSessions, QFileInfo::exists(codexSessions)};
+    f.grok = inputs.grok.value_or(defaultGrokFact());
+    f.loginItem = loginItem();
+    f.alexa = inputs.alexa;
+    f.silent = inputs.silent;
+    return f;
+}
+
+} // namespace vetra::SetupFacts

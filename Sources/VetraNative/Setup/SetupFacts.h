@@ -1,0 +1,35 @@
+#pragma once
+
+#include "VetraCore/Setup/SetupRows.h"
+
+#include <optional>
+
+namespace vetra {
+
+// Gathers the facts of this machine the setup rows read. Everything here reads the disk and
+// the environment only (through Env); the answers of outside sources (the smart-speaker fact,
+// the last listening test) come in as inputs, with the checks whose source never answered in
+// `silent`.
+namespace SetupFacts {
+
+struct Inputs {
+    qint64 liveSessions = 0;
+    std::optional<Setup::ListenTest> lastListen;
+    std::optional<Setup::AlexaFact> alexa;
+    QList<Setup::SystemRowId> silent;
+    std::optional<Setup::GrokFact> grok; // the bots feature's own fact, when it exists
+};
+
+Setup::Facts collect(const Inputs& inputs);
+// How many entries of the folder are folders themselves; 0 when it cannot be listed.
+qint64 countDirs(const QString& path);
+// The Grok Bot fact when the bots feature is not there to give its own: the default bridge
+// file in the data folder and no app installed. The bots feature is not in this build yet.
+Setup::GrokFact defaultGrokFact();
+// Whether the app opens at login, from the stored choice; the autostart service is not in
+// this build yet, so a choice never made reads as off.
+bool loginItem();
+
+} // namespace SetupFacts
+
+} // namespace vetra

@@ -1,0 +1,210 @@
+#include "VetraNative/Setup/SetupModel.h"
+
+#include "VetraCore/Setup/PermissionKinds.h"
+#include "VetraNative/Connections/SecretSlots.h"
+
+#include <QCoroTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace vetra {
+
+std::optional<Setup::ListenTest> SetupModel::lastListen;
+
+namespace {
+
+// Awaits `task` for at most `ms`; nothing when it has not answered by then. The task keeps
+// running to its end and its late answer is dropped.
+template <typename T> QCoro::Task<std::optional<T>> within(QCoro::Task<T> task, int ms) {
+    auto answer = std::make_shared<std::optional<T>>();
+    auto finished = std::make_shared<bool>(false);
+    auto wake = std::make_shared<QTimer>();
+    wake->setSingleShot(true);
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out, std::shared_ptr<bool> fin,
+                     std::shared_ptr<QTimer> timer) -> QCoro::Task<> {
+        T value = co_await std::move(t);
+        if (*fin) co_return;
+        *out = std::move(value);
+        *fin = true;
+        timer->start(0); // wakes the waiting side on the next turn of the event loop
+    };
+    auto running = runner(std::move(task), answer, finished, wake);
+    if (!*finished) {
+        wake->start(ms);
+        co_await qCoro(wake.get()).waitForTimeout();
+    }
+    *finished = true;
+    co_return *answer;
+}
+
+} // namespace
+
+QList<Setup::ConnectionView> setupConnectionsSeam() {
+    QList<Setup::ConnectionView> list;
+    for (Setup::RowId row : Setup::allRowIds())
+        if (Setup::isConnectionRow(row))
+            list.append(
+                {Setup::rawValue(row), Setup::rawValue(row), QStringLiteral("not_set_up"), QString()});
+    return list;
+}
+
+SetupModel::SetupModel(QObject* parent) : QObject(parent) {}
+
+void SetupModel::setConnections(const QList<Setup::ConnectionView>& list) {
+    if (list == connections_) return;
+    connections_ = list;
+    emit changed();
+}
+
+void SetupModel::setFacts(const Setup::Facts& facts) {
+    if (facts_ == facts) return;
+    facts_ = facts;
+    emit changed();
+}
+
+void SetupModel::setDraft(const QString& key, const QString& value) {
+    if (drafts_.value(key) == value && drafts_.contains(key)) return;
+    drafts_.insert(key, value);
+    emit changed();
+}
+
+void SetupModel::start() {
+    if (started_) return;
+    started_ = true;
+    reloadConnections();
+    QPointer<SetupModel> self(this);
+    // Held until it ends: a started task runs on by itself once its Task value is dropped.
+    [](QPointer<SetupModel> model) -> QCoro::Task<> {
+        if (!model) co_return;
+        co_await model->refreshFacts();
+        if (model) co_await model->refreshTruth();
+    }(self);
+}
+
+void SetupModel::reloadConnections() { setConnections(setupConnectionsSeam()); }
+
+Setup::RowStatus SetupModel::status(Setup::RowId row) const {
+    return Setup::rowStatus(row, Setup::State{connections_, facts_});
+}
+
+std::optional<Setup::ConnectionView> SetupModel::view(Setup::RowId row) const {
+    for (const auto& v : connections_)
+        if (v.id == Setup::rawValue(row)) return v;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<SetupModel::Result>> SetupModel::act(QString key, QString pending, Work work) {
+    if (busy_.contains(key)) co_return std::nullopt;
+    busy_.insert(key);
+    results_.insert(key, Result{true, pending, true});
+    emit changed();
+    const std::optional<Result> r = co_await work();
+    if (r && !r->message.isEmpty())
+        results_.insert(key, *r);
+    else
+        results_.remove(key);
+    busy_.remove(key);
+    emit changed();
+    reloadConnections();
+    co_await refreshFacts();
+    if (r && !r->pending) {
+        if (r->ok)
+            onSuccess();
+        else
+            onFail();
+    }
+    co_return r;
+}
+
+QHash<QString, QString> SetupModel::rowDrafts(const QString& row) const {
+    const QString prefix = row + QLatin1Char(':');
+    QHash<QString, QString> out;
+    for (auto it = drafts_.cbegin(); it != drafts_.cend(); ++it)
+        if (it.key().startsWith(prefix)) out.insert(it.key().mid(prefix.size()), it.value());
+    return out;
+}
+
+void SetupModel::clearDrafts(const QString& row) {
+    const QString prefix = row + QLatin1Char(':');
+    bool removed = false;
+    for (auto it = drafts_.begin(); it != drafts_.end();) {
+        if (it.key().startsWith(prefix)) {
+            it = drafts_.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed) emit changed();
+}
+
+SetupModel::Result SetupModel::outcome(const QString& row) const {
+    for (const auto& v : connections_)
+        if (v.id == row) {
+            const bool works = v.state == QLatin1String("connected") || v.state == QLatin1String("ready");
+            return {works, v.detail, false};
+        }
+    return {false, QStringLiteral("Saved."), false};
+}
+
+QCoro::Task<SetupModel::Result> SetupModel::listen(qint64 ms) {
+    listening_ = true;
+    emit changed();
+    const double at = now ? now() : 0;
+    Setup::ListenTest t{false, QStringLiteral("Voice is not in this build of Pindle yet."), at};
+    if (hooks.listen) {
+        const auto heard = co_await within(hooks.listen(ms), int(ms) + hookTimeoutMs);
+        t = heard.value_or(Setup::ListenTest{false, Setup::notAvailableYet, at});
+    }
+    lastListen = t;
+    listening_ = false;
+    emit changed();
+    co_return Result{t.ok, t.message, false};
+}
+
+QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
+    SetupFacts::Inputs in;
+    in.liveSessions = sessionsAlive();
+    in.lastListen = lastListen;
+    if (hooks.grokFact) in.grok = co_await within(hooks.grokFact(), hookTimeoutMs);
+    if (hooks.alexaFact) {
+        // Home Assistant is asked only once its address is known; the home feature that
+        // owns both is not in this build yet, so the hook is never filled.
+        const auto answer = co_await within(hooks.alexaFact(), hookTimeoutMs);
+        if (answer)
+            in.alexa = *answer;
+        else
+            in.silent.append(Setup::SystemRowId::alexa);
+    }
+    co_return SetupFacts::collect(in);
+}
+
+QCoro::Task<> SetupModel::refreshFacts() { setFacts(co_await collectFacts()); }
+
+QCoro::Task<> SetupModel::refreshTruth() {
+    if (!hooks.truth) co_return;
+    const auto report = co_await within(hooks.truth(), hookTimeoutMs);
+    truth_ = report.value_or(SetupTruth{{}, Setup::notAvailableYet, {QStringLiteral("truth")}});
+    emit changed();
+}
+
+bool SetupModel::openURL(const QString& link, const std::function<bool(const QUrl&)>& open) {
+    if (!link.toLower().startsWith(QStringLiteral("https://"))) return false;
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    return open ? open(url) : QDesktopServices::openUrl(url);
+}
+
+QString SetupModel::shortPath(const QString& path) const {
+    return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());
+}
+
+QString SetupModel::privacySentence() {
+    return Setup::privacySentence(!SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers());
+}
+
+} // namespace vetra

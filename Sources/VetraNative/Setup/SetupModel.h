@@ -1,0 +1,136 @@
+#pragma once
+
+#include "VetraCore/Setup/SetupRules.h"
+#include "VetraNative/Setup/SetupFacts.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+
+namespace vetra {
+
+// The one state behind the setup screens: the connections as last loaded, the facts of this
+// machine, unsaved field drafts, the last sentence of each row action and which actions run.
+// Main thread only. Sources that may never answer (the smart-speaker fact, the listening
+// hook) are awaited for at most `hookTimeoutMs`; a source that stays silent makes its row read
+// "Not available yet." instead of checking forever.
+// The capability report as the setup screens show it. The report's own service is not in this
+// build yet; the setup model only carries what the `truth` hook gives.
+struct SetupTruth {
+    struct Row {
+        enum class State { live, demo, not_set_up };
+        enum class FixKind { connection, card, url, sync };
+        struct Fix {
+            FixKind kind = FixKind::card;
+            QString target;
+            QString label;
+            bool operator==(const Fix&) const = default;
+        };
+        QString id;
+        QString name;
+        State state = State::not_set_up;
+        QString detail;
+        std::optional<QString> need;
+        std::optional<Fix> fix;
+        bool operator==(const Row&) const = default;
+    };
+    QList<Row> rows;
+    QString summary;
+    QStringList degraded;
+    bool operator==(const SetupTruth&) const = default;
+};
+
+class SetupModel : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool ok = false;
+        QString message;
+        bool pending = false;
+        bool operator==(const Result&) const = default;
+    };
+    using Work = std::function<QCoro::Task<std::optional<Result>>()>;
+
+    // What other features plug in; an empty hook means the feature is not there.
+    struct Hooks {
+        std::function<QCoro::Task<Setup::ListenTest>(qint64 ms)> listen;
+        std::function<QCoro::Task<std::optional<Setup::AlexaFact>>()> alexaFact;
+        std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
+        // The approval hooks of the agent rows; the agents screen's approval setup fills it.
+        std::function<void(const QString& agent, bool on)> approveSetup;
+        std::function<QCoro::Task<SetupTruth>()> truth;
+    };
+
+    explicit SetupModel(QObject* parent = nullptr);
+
+    Hooks hooks;
+    std::function<qint64()> sessionsAlive = [] { return qint64(0); };
+    std::function<void()> onSuccess = [] {};
+    std::function<void()> onFail = [] {};
+    // The clock of the listening test's time stamp (ms since 1970).
+    std::function<double()> now;
+    int hookTimeoutMs = 10000;
+
+    const QList<Setup::ConnectionView>& connections() const { return connections_; }
+    const std::optional<Setup::Facts>& facts() const { return facts_; }
+    const std::optional<SetupTruth>& truth() const { return truth_; }
+    const QHash<QString, QString>& drafts() const { return drafts_; }
+    const QHash<QString, Result>& results() const { return results_; }
+    const QSet<QString>& busy() const { return busy_; }
+    bool listening() const { return listening_; }
+
+    void setConnections(const QList<Setup::ConnectionView>& list);
+    void setFacts(const Setup::Facts& facts);
+    void setDraft(const QString& key, const QString& value);
+    // Reloads the connections from the connections hub.
+    void reloadConnections();
+
+    // Loads the connections and starts the first gathering of facts and the report, once per
+    // run; later calls do nothing. The connections hub's change announcements will reload all
+    // three once the hub exists.
+    void start();
+    bool started() const { return started_; }
+
+    Setup::RowStatus status(Setup::RowId row) const;
+    std::optional<Setup::ConnectionView> view(Setup::RowId row) const;
+    QCoro::Task<std::optional<Result>> act(QString key, QString pending, Work work);
+    QHash<QString, QString> rowDrafts(const QString& row) const;
+    void clearDrafts(const QString& row);
+    Result outcome(const QString& row) const;
+    QCoro::Task<Result> listen(qint64 ms);
+    QCoro::Task<Setup::Facts> collectFacts();
+    QCoro::Task<> refreshFacts();
+    // Asks the `truth` hook for the report; a hook that does not answer in time leaves a
+    // report with no rows whose summary says "Not available yet." and that names "truth" as
+    // degraded. Nothing happens without the hook.
+    QCoro::Task<> refreshTruth();
+    // Opens a link with the desktop's handler, only when it is an https link.
+    static bool openURL(const QString& link, const std::function<bool(const QUrl&)>& open = {});
+    QString shortPath(const QString& path) const;
+    // The privacy card's sentence for where this run keeps credentials.
+    static QString privacySentence();
+
+    static std::optional<Setup::ListenTest> lastListen;
+
+signals:
+    void changed();
+
+private:
+    QList<Setup::ConnectionView> connections_;
+    std::optional<Setup::Facts> facts_;
+    QHash<QString, QString> drafts_;
+    QHash<QString, Result> results_;
+    QSet<QString> busy_;
+    bool listening_ = false;
+    std::optional<SetupTruth> truth_;
+    bool started_ = false;
+};
+
+// The connections hub is not in this build yet: every connection row reads "not set up".
+QList<Setup::ConnectionView> setupConnectionsSeam();
+
+} // namespace vetra

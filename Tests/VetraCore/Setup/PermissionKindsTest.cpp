@@ -1,0 +1,48 @@
+#include "VetraCore/Setup/PermissionKinds.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra::Setup;
+
+TEST(PermissionKinds, CountsAndSettledStates) {
+    PermissionStates all;
+    for (PermissionKind k : allPermissionKinds())
+        all.insert(k, PermissionGrant::unavailable);
+    struct Case {
+        const char* name;
+        PermissionStates states;
+        qint64 granted;
+        bool asked;
+    };
+    PermissionStates oneMissing = all;
+    oneMissing.remove(PermissionKind::focus);
+    PermissionStates oneNotAsked = all;
+    oneNotAsked.insert(PermissionKind::audio, PermissionGrant::notAsked);
+    PermissionStates mixed = all;
+    mixed.insert(PermissionKind::notifications, PermissionGrant::granted);
+    mixed.insert(PermissionKind::accessibility, PermissionGrant::granted);
+    mixed.insert(PermissionKind::microphone, PermissionGrant::denied);
+    for (const Case& c : std::vector<Case>{{"empty", {}, 0, false},
+                                           {"all unavailable", all, 0, true},
+                                           {"one missing", oneMissing, 0, false},
+                                           {"one not asked", oneNotAsked, 0, false},
+                                           {"mixed", mixed, 2, true}}) {
+        EXPECT_EQ(grantedCount(c.states), c.granted) << c.name;
+        EXPECT_EQ(allAsked(c.states), c.asked) << c.name;
+    }
+    EXPECT_EQ(grantOf({}, PermissionKind::calendar), PermissionGrant::notAsked);
+    EXPECT_EQ(parsePermissionKind(QStringLiteral("accessibility")), PermissionKind::accessibility);
+    EXPECT_FALSE(parsePermissionKind(QStringLiteral("Microphone")));
+}
+
+TEST(PermissionKinds, WordsOfRowsAndThePrivacyCard) {
+    EXPECT_EQ(permissionStateWords(PermissionGrant::granted), QStringLiteral("Allowed"));
+    EXPECT_EQ(permissionStateWords(PermissionGrant::notAsked), QStringLiteral("Not asked yet"));
+    EXPECT_EQ(permissionStateWords(PermissionGrant::unavailable),
+              QStringLiteral("Not available on this desktop"));
+    EXPECT_EQ(permissionRow(PermissionKind::reminders).line,
+              QStringLiteral("Today\u2019s to-dos, ticked off from the notch."));
+    EXPECT_TRUE(privacySentence(true).endsWith(QStringLiteral("kept in your desktop keyring.")));
+    EXPECT_TRUE(privacySentence(false).contains(QStringLiteral("in memory only")));
+    EXPECT_FALSE(privacySentence(false).contains(QStringLiteral("keyring.")));
+}

@@ -1,0 +1,223 @@
+#include "VetraNative/Setup/SetupModel.h"
+
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Support/Env.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace vetra;
+using Result = SetupModel::Result;
+
+namespace {
+
+QCoro::Task<std::optional<Result>> answer(std::optional<Result> r) { co_return r; }
+
+template <typename T> QCoro::Task<T> later(int ms, T value) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await qCoro(&timer).waitForTimeout();
+    co_return value;
+}
+
+void spinFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(SetupModel, ActKeepsResultsAndCallsBackByTheAnswer) {
+    struct Case {
+        const char* name;
+        std::optional<Result> r;
+        bool kept;
+        int success;
+        int fail;
+    };
+    const std::vector<Case> cases{
+        {"none", std::nullopt, false, 0, 0},
+        {"ok", Result{true, QStringLiteral("Connected."), false}, true, 1, 0},
+        {"empty message still calls back", Result{true, QString(), false}, false, 1, 0},
+        {"failed", Result{false, QStringLiteral("No."), false}, true, 0, 1},
+        {"pending", Result{true, QStringLiteral("Waiting."), true}, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SetupModel m;
+        int success = 0, fail = 0;
+        m.onSuccess = [&] { ++success; };
+        m.onFail = [&] { ++fail; };
+        const auto got = QCoro::waitFor(
+            m.act(QStringLiteral("gmail"), QStringLiteral("Testing"), [&] { return answer(c.r); }));
+        EXPECT_EQ(got, c.r) << c.name;
+        EXPECT_EQ(m.results().contains(QStringLiteral("gmail")), c.kept) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(m.results().value(QStringLiteral("gmail")), *c.r) << c.name;
+        }
+        EXPECT_TRUE(m.busy().isEmpty()) << c.name;
+        EXPECT_EQ(success, c.success) << c.name;
+        EXPECT_EQ(fail, c.fail) << c.name;
+        EXPECT_TRUE(m.facts().has_value()) << c.name;
+    }
+}
+
+TEST(SetupModel, ASecondActionUnderABusyKeyIsRefused) {
+    SetupModel m;
+    int runs = 0;
+    auto slow = [&] {
+        ++runs;
+        return later<std::optional<Result>>(50, Result{true, QStringLiteral("Done."), false});
+    };
+    auto first = m.act(QStringLiteral("codex"), QStringLiteral("Testing"), slow);
+    EXPECT_TRUE(m.busy().contains(QStringLiteral("codex")));
+    EXPECT_EQ(m.results().value(QStringLiteral("codex")), (Result{true, QStringLiteral("Testing"), true}));
+    EXPECT_EQ(QCoro::waitFor(m.act(QStringLiteral("codex"), QStringLiteral("Again"), slow)), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(std::move(first))->message, QStringLiteral("Done."));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(SetupModel, DraftsOfOneRowAndOutcome) {
+    SetupModel m;
+    m.setDraft(QStringLiteral("gmail:a"), QStringLiteral("1"));
+    m.setDraft(QStringLiteral("gmail_x:b"), QStringLiteral("2"));
+    m.setDraft(QStringLiteral("gmailx:c"), QStringLiteral("3"));
+    EXPECT_EQ(m.rowDrafts(QStringLiteral("gmail")),
+              (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("1")}}));
+    m.clearDrafts(QStringLiteral("gmail"));
+    EXPECT_EQ(m.drafts().size(), 2);
+    EXPECT_FALSE(m.drafts().contains(QStringLiteral("gmail:a")));
+
+    EXPECT_EQ(m.outcome(QStringLiteral("github")), (Result{false, QStringLiteral("Saved."), false}));
+    m.setConnections({{QStringLiteral("github"), QStringLiteral("GitHub"), QStringLiteral("ready"),
+                       QStringLiteral("Fine.")}});
+    EXPECT_EQ(m.outcome(QStringLiteral("github")), (Result{true, QStringLiteral("Fine."), false}));
+}
+
+TEST(SetupModel, SourcesThatNeverAnswerReadNotAvailableYet) {
+    SetupModel::lastListen.reset();
+    SetupModel m;
+    m.now = [] { return 1000.0; };
+    EXPECT_EQ(QCoro::waitFor(m.listen(5000)),
+              (Result{false, QStringLiteral("Voice is not in this build of Pindle yet."), false}));
+    EXPECT_EQ(SetupModel::lastListen,
+              (Setup::ListenTest{false, QStringLiteral("Voice is not in this build of Pindle yet."), 1000}));
+
+    m.hookTimeoutMs = 40;
+    m.hooks.listen = [](qint64) { return later(400, Setup::ListenTest{true, QStringLiteral("Heard."), 5}); };
+    EXPECT_EQ(QCoro::waitFor(m.listen(0)), (Result{false, QStringLiteral("Not available yet."), false}));
+    EXPECT_FALSE(m.listening());
+
+    m.hooks.alexaFact = [] { return later<std::optional<Setup::AlexaFact>>(400, std::nullopt); };
+    m.setConnections({{QStringLiteral("home_assistant"),
+                       QStringLiteral("Home Assistant"),
+                       QStringLiteral("connected"),
+                       {}}});
+    QCoro::waitFor(m.refreshFacts());
+    EXPECT_EQ(m.status(Setup::RowId::alexa),
+              (Setup::RowStatus{Setup::RowState::not_set_up, QStringLiteral("Not available yet.")}));
+    spinFor(500); // the late answers arrive and are dropped
+    EXPECT_EQ(SetupModel::lastListen->message, QStringLiteral("Not available yet."));
+
+    m.hooks.alexaFact = [] {
+        return later<std::optional<Setup::AlexaFact>>(
+            1, Setup::AlexaFact{Setup::AlexaState::ready, std::nullopt, 1, 0, QStringLiteral("One Echo.")});
+    };
+    QCoro::waitFor(m.refreshFacts());
+    EXPECT_EQ(m.status(Setup::RowId::alexa).detail, QStringLiteral("One Echo."));
+    SetupModel::lastListen.reset();
+}
+
+TEST(SetupModel, FactsReadTheAgentHomesTheSessionWatcherReads) {
+    test::TempDir home, claude;
+    claude.write(QStringLiteral("projects/one/x.jsonl"), "");
+    claude.write(QStringLiteral("projects/two/x.jsonl"), "");
+    claude.write(QStringLiteral("projects/file.txt"), "");
+    home.write(QStringLiteral(".codex/sessions/x"), "");
+    test::ScopedEnv h("HOME", home.path().toUtf8());
+    test::ScopedEnv c("VETRA_CLAUDE_HOME", claude.path().toUtf8());
+    test::ScopedEnv x("VETRA_CODEX_HOME", std::nullopt);
+    Env::resetForTesting();
+    SetupModel m;
+    m.sessionsAlive = [] { return qint64(3); };
+    const Setup::Facts f = QCoro::waitFor(m.collectFacts());
+    Env::resetForTesting();
+    EXPECT_EQ(f.platform, QStringLiteral("linux"));
+    EXPECT_EQ(f.agents.claudeProjects.path, claude.path() + QStringLiteral("/projects"));
+    EXPECT_EQ(f.agents.claudeProjects.count, 2);
+    EXPECT_EQ(f.agents.codexSessions.path, home.path() + QStringLiteral("/.codex/sessions"));
+    EXPECT_TRUE(f.agents.codexSessions.exists);
+    EXPECT_EQ(f.agents.liveSessions, 3);
+    EXPECT_TRUE(f.grok.isDefault);
+    EXPECT_EQ(Setup::rowStatus(Setup::RowId::macos, Setup::State{{}, f}).detail,
+              QStringLiteral("Reminders and Calendar are macOS apps."));
+
+    m.setFacts(f);
+    EXPECT_EQ(m.shortPath(home.path() + QStringLiteral("/x")), QStringLiteral("~/x"));
+    EXPECT_EQ(m.shortPath(home.path() + QStringLiteral("x/y")), home.path() + QStringLiteral("x/y"));
+}
+
+TEST(SetupModel, PrivacySentenceFollowsTheVault) {
+    // The tests run with the memory vault.
+    EXPECT_TRUE(SetupModel::privacySentence().contains(QStringLiteral("in memory only")));
+}
+
+TEST(SetupModel, TruthReportOrNotAvailableYet) {
+    SetupModel m;
+    QCoro::waitFor(m.refreshTruth());
+    EXPECT_FALSE(m.truth());
+
+    m.hookTimeoutMs = 40;
+    m.hooks.truth = [] { return later(400, SetupTruth{{}, QStringLiteral("late"), {}}); };
+    QCoro::waitFor(m.refreshTruth());
+    EXPECT_EQ(m.truth(), (SetupTruth{{}, QStringLiteral("Not available yet."), {QStringLiteral("truth")}}));
+    spinFor(500);
+    EXPECT_EQ(m.truth()->summary, QStringLiteral("Not available yet."));
+
+    const SetupTruth report{
+        {{QStringLiteral("agents"), QStringLiteral("Agents"), SetupTruth::Row::State::live,
+          QStringLiteral("Two live."), std::nullopt, std::nullopt}},
+        QStringLiteral("1 live"),
+        {}};
+    m.hooks.truth = [report] { return later(1, report); };
+    QCoro::waitFor(m.refreshTruth());
+    EXPECT_EQ(m.truth(), report);
+}
+
+TEST(SetupModel, OnlyHttpsLinksOpen) {
+    QList<QUrl> opened;
+    auto open = [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    for (const char* link :
+         {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "https://", ""})
+        EXPECT_FALSE(SetupModel::openURL(QString::fromUtf8(link), open)) << link;
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(SetupModel::openURL(QStringLiteral("HTTPS://Example.com/Path"), open));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("HTTPS://Example.com/Path"))});
+}
+
+TEST(SetupModel, StartLoadsOnceAndEveryConnectionReadsNotSetUpUntilTheHubExists) {
+    SetupModel m;
+    int truths = 0;
+    m.hooks.truth = [&truths]() -> QCoro::Task<SetupTruth> {
+        ++truths;
+        co_return SetupTruth{};
+    };
+    m.start();
+    m.start();
+    spinFor(50);
+    EXPECT_EQ(truths, 1);
+    ASSERT_TRUE(m.facts());
+    EXPECT_EQ(m.connections().size(), 10);
+    EXPECT_EQ(m.status(Setup::RowId::github).state, Setup::RowState::not_set_up);
+    EXPECT_EQ(m.status(Setup::RowId::alexa).state, Setup::RowState::not_set_up);
+    EXPECT_EQ(Setup::overallCount(Setup::State{m.connections(), m.facts()}).working, 0);
+}

@@ -1,0 +1,154 @@
+#include "VetraNative/Setup/PermissionProbe.h"
+
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+using namespace vetra;
+using Setup::PermissionGrant;
+using Setup::PermissionKind;
+
+namespace {
+
+// A stand-in notification server: answers GetServerInformation and, like KDE's, exposes
+// whether notifications are inhibited.
+class FakeNotifications : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+    Q_PROPERTY(bool Inhibited READ inhibited)
+public:
+    explicit FakeNotifications(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    bool inhibited() const { return false; }
+public slots:
+    QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        spec = QStringLiteral("1.2");
+        return QStringLiteral("stand-in");
+    }
+};
+
+// Reads on a worker thread while the main thread serves the stand-in's D-Bus calls.
+PermissionGrant readServed(PermissionProbe& probe, PermissionKind kind) {
+    PermissionGrant grant = PermissionGrant::notAsked;
+    std::atomic<bool> done = false;
+    QThread* worker = QThread::create([&] {
+        grant = probe.read(kind);
+        done = true;
+    });
+    worker->start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker->wait();
+    delete worker;
+    return grant;
+}
+
+class PulseServer {
+public:
+    PulseServer() {
+        socket_ = dir_.path() + QStringLiteral("/native");
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+        env_.insert(QStringLiteral("HOME"), dir_.path());
+        env_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket_);
+        server_.setProcessEnvironment(env_);
+        server_.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=test"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
+        QElapsedTimer clock;
+        clock.start();
+        up_ = server_.waitForStarted(5000);
+        while (up_ && !QFile::exists(socket_) && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        up_ = up_ && QFile::exists(socket_);
+        qputenv("PULSE_SERVER", env_.value(QStringLiteral("PULSE_SERVER")).toUtf8());
+    }
+    ~PulseServer() {
+        server_.terminate();
+        server_.waitForFinished(3000);
+        qunsetenv("PULSE_SERVER");
+    }
+    bool up() const { return up_; }
+    int pactl(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QStringLiteral("pactl"), args);
+        p.waitForFinished(5000);
+        return p.exitCode();
+    }
+
+private:
+    test::TempDir dir_;
+    QString socket_;
+    QProcessEnvironment env_;
+    QProcess server_;
+    bool up_ = false;
+};
+
+} // namespace
+
+TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
+    auto probe = makeLinuxPermissionProbe();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    EXPECT_EQ(readServed(*probe, PermissionKind::notifications), PermissionGrant::unavailable);
+
+    QObject host;
+    new FakeNotifications(&host);
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                                             &host));
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.Notifications")));
+    EXPECT_EQ(readServed(*probe, PermissionKind::notifications), PermissionGrant::granted);
+    EXPECT_EQ(readServed(*probe, PermissionKind::focus), PermissionGrant::granted);
+    QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+TEST(LinuxPermissionProbe, KindsLinuxHasNoPermissionForAreUnavailableAndXTestAnswers) {
+    auto probe = makeLinuxPermissionProbe();
+    for (PermissionKind kind : {PermissionKind::calendar, PermissionKind::reminders, PermissionKind::speech})
+        EXPECT_EQ(probe->read(kind), PermissionGrant::unavailable) << Setup::rawValue(kind).toStdString();
+    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
+    EXPECT_EQ(probe->read(PermissionKind::accessibility), PermissionGrant::granted);
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":9999");
+    EXPECT_EQ(probe->read(PermissionKind::accessibility), PermissionGrant::unavailable);
+    qputenv("DISPLAY", display);
+}
+
+TEST(LinuxPermissionProbe, SoundServerSourcesAndTheOutputMonitor) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
+    auto probe = makeLinuxPermissionProbe();
+    {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+        EXPECT_EQ(probe->read(PermissionKind::microphone), PermissionGrant::unavailable);
+        EXPECT_EQ(probe->read(PermissionKind::audio), PermissionGrant::unavailable);
+        qunsetenv("PULSE_SERVER");
+    }
+    PulseServer server;
+    ASSERT_TRUE(server.up());
+    // A null sink alone: its monitor opens, but no capture source exists.
+    EXPECT_EQ(probe->read(PermissionKind::audio), PermissionGrant::granted);
+    EXPECT_EQ(probe->read(PermissionKind::microphone), PermissionGrant::unavailable);
+    ASSERT_EQ(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                            QStringLiteral("source_name=mic")}),
+              0);
+    EXPECT_EQ(probe->read(PermissionKind::microphone), PermissionGrant::granted);
+}
+
+#include "LinuxPermissionProbeTest.moc"
