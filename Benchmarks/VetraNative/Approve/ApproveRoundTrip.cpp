@@ -44,7 +44,7 @@ std::unique_ptr<ApprovalService> autoApprover(TileContext& ctx, const std::strin
 
 std::string toolPath() {
     if (const char* bin = std::getenv("PINDLE_APPROVE_BIN")) return bin;
-    return QCoreApplication::applicationDirPath().toStdString() + "/../Sources/PindleApprove/pindle-approve";
+    return QCoreApplication::applicationDirPath().toStdString() + "/../Sources/VetraNative/pindle-approve";
 }
 
 // Runs the tool once with the hook event on its input; gives its output.

@@ -1,9 +1,11 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 
 #include "Support/TempDir.h"
+#include "Support/TestEnv.h"
 #include "VetraCore/Store/JSONValue.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 
@@ -193,4 +195,12 @@ TEST(ApproveSetupHelper, BesideTheExecutableThenOnAbsolutePathFolders) {
     QDir::setCurrent(dir.path());
     EXPECT_EQ(ApproveSetup::findHelper(dir.file("none"), QString("bin")), std::nullopt);
     QDir::setCurrent(before);
+}
+
+// The built app finds the built tool with no PATH at all, as `scripts/setup.sh --run` starts it.
+TEST(ApproveSetupHelper, TheBuildPutsTheToolBesideTheApp) {
+    const QString app = test::builtProgram("VETRA_NATIVE_BIN");
+    const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
+    if (app.isEmpty() || tool.isEmpty()) GTEST_SKIP() << "VETRA_NATIVE_BIN or PINDLE_APPROVE_BIN is not set";
+    EXPECT_EQ(ApproveSetup::findHelper(QFileInfo(app).absolutePath(), std::nullopt), QDir::cleanPath(tool));
 }

@@ -102,6 +102,6 @@ TEST(XEmbedTrayWatch, FollowsTraysThatComeAndGoAndTheColourTheyAskFor) {
 }
 
 TEST(XEmbedTrayWatch, WithoutADisplayThereIsNeverATray) {
-    XEmbedTrayWatch watch(QStringLiteral(":9999"));
+    XEmbedTrayWatch watch(X11Connection::open(QByteArrayLiteral(":9999")));
     EXPECT_FALSE(watch.present());
 }
