@@ -1,0 +1,92 @@
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Platform/X11Connection.h"
+
+#include "Support/EventLoop.h"
+
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace vetra;
+using test::waitFor;
+
+namespace {
+
+struct Shown {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    QScreen* screen = NotchScreen::screen();
+    NotchPanel* panel = nullptr;
+    xcb_window_t window = XCB_NONE;
+
+    Shown() {
+        panel = new NotchPanel(new IslandView(NotchScreen::metrics(*screen)));
+        panel->place(screen->geometry(), false);
+        panel->show();
+        window = xcb_window_t(panel->winId());
+    }
+    ~Shown() { delete panel; }
+
+    bool hasState(const char* name) { return x->windowStates(window).contains(x->atom(name)); }
+    QPoint rootPosition() {
+        auto* reply = xcb_translate_coordinates_reply(
+            x->xcb(), xcb_translate_coordinates(x->xcb(), window, x->root(), 0, 0), nullptr);
+        const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+        free(reply);
+        return at;
+    }
+};
+
+} // namespace
+
+TEST(NotchPanel, IsAStickyDockAboveEverythingAndOutOfTaskBarsAndPagers) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Shown s;
+    ASSERT_TRUE(s.x->available());
+    // The window manager took the window in once it lists it.
+    ASSERT_TRUE(waitFor([&] { return s.x->clientList().contains(s.window); }));
+
+    xcb_ewmh_get_atoms_reply_t types;
+    ASSERT_TRUE(xcb_ewmh_get_wm_window_type_reply(s.x->ewmh(), xcb_ewmh_get_wm_window_type(s.x->ewmh(), s.window),
+                                                  &types, nullptr));
+    const QList<xcb_atom_t> typeList(types.atoms, types.atoms + types.atoms_len);
+    xcb_ewmh_get_atoms_reply_wipe(&types);
+    EXPECT_EQ(typeList, QList<xcb_atom_t>{s.x->atom("_NET_WM_WINDOW_TYPE_DOCK")});
+
+    for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_TRUE(waitFor([&] { return s.hasState(state); }, 3000)) << state;
+    // Sticky: on every desktop, whether the window manager says so as a state or as the
+    // all-desktops number.
+    EXPECT_TRUE(waitFor(
+        [&] { return s.hasState("_NET_WM_STATE_STICKY") || s.x->windowDesktop(s.window) == 0xFFFFFFFFu; }, 3000));
+    // Showing it took no focus from anyone.
+    EXPECT_NE(s.x->activeWindow(), std::optional<xcb_window_t>(s.window));
+}
+
+TEST(NotchPanel, SitsAtTheTopCentreOfThePrimaryScreen) {
+    Shown s;
+    ASSERT_TRUE(waitFor([&] { return s.x->clientList().contains(s.window); }));
+    const QRect screen = s.screen->geometry();
+    const QPoint expected(screen.left() + (screen.width() - s.panel->width()) / 2, screen.top());
+    EXPECT_TRUE(waitFor([&] { return s.rootPosition() == expected; }, 3000))
+        << s.rootPosition().x() << "," << s.rootPosition().y();
+    EXPECT_EQ(s.panel->size(), s.panel->island()->size());
+}
+
+TEST(NotchPanel, FrameIsCentredOnTheTopEdgeOfAnyScreen) {
+    struct Case {
+        QRect screen;
+        bool offscreen;
+        QPoint topLeft;
+    };
+    const QSize size(501, 300);
+    for (const Case& c : {Case{{0, 0, 1280, 800}, false, {389, 0}},
+                          Case{{1280, 0, 1920, 1080}, false, {1280 + 709, 0}},
+                          Case{{0, 200, 1024, 768}, false, {261, 200}},
+                          Case{{0, 0, 1280, 800}, true, {-20000, -20000}}}) {
+        const QRect frame = NotchPanel::frameOn(c.screen, size, c.offscreen);
+        EXPECT_EQ(frame.topLeft(), c.topLeft) << c.screen.x() << "," << c.screen.y() << " " << c.offscreen;
+        EXPECT_EQ(frame.size(), size);
+    }
+}
