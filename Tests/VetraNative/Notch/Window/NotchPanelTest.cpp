@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
+#include <xcb/xtest.h>
 
 using namespace vetra;
 using test::waitFor;
@@ -20,9 +23,13 @@ struct Shown {
     NotchPanel* panel = nullptr;
     xcb_window_t window = XCB_NONE;
 
-    Shown() {
+    explicit Shown(bool outlined = false) {
         panel = new NotchPanel(new IslandView(NotchScreen::metrics(*screen)));
         panel->place(screen->geometry(), false);
+        if (outlined) {
+            const Shape pill = panel->island()->geometry().shape(IslandMode::collapsed);
+            panel->setOutline(pill, panel->island()->radius(pill));
+        }
         panel->show();
         window = xcb_window_t(panel->winId());
     }
@@ -72,6 +79,55 @@ TEST(NotchPanel, SitsAtTheTopCentreOfThePrimaryScreen) {
     EXPECT_TRUE(waitFor([&] { return s.rootPosition() == expected; }, 3000))
         << s.rootPosition().x() << "," << s.rootPosition().y();
     EXPECT_EQ(s.panel->size(), s.panel->island()->size());
+}
+
+namespace {
+
+// A plain window under the notch that counts the presses it gets.
+class Below : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+void click(X11Connection& x, QPoint at) {
+    xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
+    xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+} // namespace
+
+TEST(NotchPanel, OnlyThePillOutlineTakesClicks) {
+    Below below;
+    below.setGeometry(NotchScreen::screen()->geometry());
+    below.show();
+    Shown s(true);
+    ASSERT_TRUE(waitFor([&] { return s.x->clientList().contains(s.window) && s.x->clientList().contains(xcb_window_t(below.winId())); }));
+    IslandView* island = s.panel->island();
+    const Shape pill = s.panel->outline();
+    int pillClicks = 0;
+    island->onPillClick = [&] { ++pillClicks; };
+    const QPoint origin = s.panel->geometry().topLeft();
+    ASSERT_TRUE(waitFor([&] { return s.rootPosition() == origin; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }, 3000));
+    // Active, so the window manager's click-to-focus grab is not in the way.
+    s.x->raise(xcb_window_t(below.winId()));
+    ASSERT_TRUE(waitFor([&] { return s.x->activeWindow() == xcb_window_t(below.winId()); }, 3000));
+
+    // Inside the window's rectangle but beside the pill: the window below gets it.
+    click(*s.x, origin + QPoint(int(pill.left) - 20, int(pill.height) + 40));
+    EXPECT_TRUE(waitFor([&] { return below.presses == 1; }, 3000))
+        << below.geometry().x() << "," << below.geometry().y() << " " << below.width() << "x" << below.height()
+        << " pill " << pill.left << " at " << origin.x();
+    EXPECT_EQ(pillClicks, 0);
+    // On the pill: the island gets it.
+    click(*s.x, origin + QPoint(int(pill.mid()), int(pill.height / 2)));
+    EXPECT_TRUE(waitFor([&] { return pillClicks == 1; }, 3000));
+    EXPECT_EQ(below.presses, 1);
 }
 
 TEST(NotchPanel, FrameIsCentredOnTheTopEdgeOfAnyScreen) {
