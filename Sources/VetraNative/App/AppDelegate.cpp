@@ -21,6 +21,10 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
@@ -29,6 +33,7 @@
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Shell/Updater.h"
@@ -38,11 +43,18 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace vetra {
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
-AppDelegate::~AppDelegate() { delete panelView_; }
+AppDelegate::~AppDelegate() {
+    if (escapeHeld_) HotKeys::shared().unregisterHotKey(QStringLiteral("Escape"));
+    // The window owns the island, which owns the panel it hosts.
+    if (notchPanel_) panelView_ = nullptr;
+    delete notchPanel_;
+    delete panelView_;
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     installKeyMenu();
@@ -161,6 +173,50 @@ void AppDelegate::buildNotch() {
     auto& calls = CallWatch::shared();
     calls.onChange = [] { IslandLiveService::shared().refresh(); };
     calls.start();
+
+    QScreen* screen = NotchScreen::screen();
+    if (!screen) return;
+    island_ = new IslandView(NotchScreen::metrics(*screen));
+    island_->setMascot(std::make_shared<WingMascot>());
+    island_->setContent(panelView_);
+    notchPanel_ = new NotchPanel(island_);
+    notchPanel_->place(screen->geometry(), Env::offscreen());
+    notchPanel_->setOutline(island_->geometry().shape(IslandMode::collapsed),
+                            island_->radius(island_->geometry().shape(IslandMode::collapsed)));
+    island_->onPillClick = [this] { toggleNotch(); };
+    notchPanel_->show();
+}
+
+void AppDelegate::toggleNotch() {
+    if (!island_) return;
+    if (island_->mode() == IslandMode::expanded) return closeNotch();
+    // The window grows to the open outline before the morph, so the morph is never cut.
+    const Shape open = island_->geometry().shape(IslandMode::expanded);
+    notchPanel_->setOutline(open, island_->radius(open));
+    island_->to(IslandMode::expanded, false);
+    // Escape closes the open panel; the key is held only while it is open, and only when
+    // nobody else holds it.
+    if (!escapeHeld_) {
+        QPointer<AppDelegate> self(this);
+        escapeHeld_ = HotKeys::shared().registerHotKey(QStringLiteral("Escape"), [self] {
+            if (self) self->closeNotch();
+        });
+    }
+}
+
+void AppDelegate::closeNotch() {
+    if (!island_ || island_->mode() == IslandMode::collapsed) return;
+    if (escapeHeld_) {
+        HotKeys::shared().unregisterHotKey(QStringLiteral("Escape"));
+        escapeHeld_ = false;
+    }
+    QPointer<NotchPanel> panel(notchPanel_);
+    QPointer<IslandView> island(island_);
+    island_->to(IslandMode::collapsed, false, [panel, island](bool landed) {
+        if (!landed || !panel || !island) return;
+        const Shape pill = island->geometry().shape(IslandMode::collapsed);
+        panel->setOutline(pill, island->radius(pill));
+    });
 }
 
 QString AppDelegate::apiURL() {
@@ -172,7 +228,9 @@ QString AppDelegate::apiURL() {
 void AppDelegate::installMenus() {
     auto& bar = MenuBar::shared();
     MenuBar::Actions actions;
-    // The panel actions act on the notch controller; without one they do nothing.
+    // The panel actions act on the notch; without one (headless) they do nothing.
+    actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
+    actions.toggle = [this] { toggleNotch(); };
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] {
         if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();

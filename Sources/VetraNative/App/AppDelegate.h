@@ -10,6 +10,8 @@ class QAction;
 
 namespace vetra {
 
+class IslandView;
+class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
@@ -36,6 +38,8 @@ public:
     // Absent while headless.
     PanelModel* panelModel() const { return panelModel_; }
     PanelView* panelView() const { return panelView_; }
+    // The notch window and its island; absent while headless or without a screen.
+    NotchPanel* notchPanel() const { return notchPanel_; }
 
     // A second start of the app asked this one for its panel: opens it as the menu's
     // "Open Pindle" item would (an open panel stays open).
@@ -77,10 +81,16 @@ private:
     void installSignalQuit();
 
     void handleShortcut(ShortcutId id);
+    // The island's pill click: opens the panel, or closes an open one.
+    void toggleNotch();
+    void closeNotch();
 
     SessionStore* sessions_ = nullptr;
     PanelModel* panelModel_ = nullptr;
     PanelView* panelView_ = nullptr;
+    NotchPanel* notchPanel_ = nullptr;
+    IslandView* island_ = nullptr;
+    bool escapeHeld_ = false;
     Subscription agentsNeed_;
     bool onboardedBefore_ = true;
     bool launched_ = false;

@@ -307,4 +307,47 @@ bool X11Connection::raise(xcb_window_t window) {
     return true;
 }
 
+void X11Connection::setWindowType(xcb_window_t window, const QByteArray& type) {
+    if (!available()) return;
+    xcb_atom_t atom = this->atom(type);
+    xcb_ewmh_set_wm_window_type(&ewmh_, window, 1, &atom);
+    xcb_flush(conn_);
+}
+
+void X11Connection::addWindowStates(xcb_window_t window, const QList<QByteArray>& states) {
+    if (!available() || states.isEmpty()) return;
+    QList<xcb_atom_t> atoms = windowStates(window);
+    QList<xcb_atom_t> added;
+    for (const QByteArray& name : states) {
+        const xcb_atom_t a = atom(name);
+        if (a == XCB_ATOM_NONE) continue;
+        added.append(a);
+        if (!atoms.contains(a)) atoms.append(a);
+    }
+    xcb_ewmh_set_wm_state(&ewmh_, window, uint32_t(atoms.size()), atoms.data());
+    // A managed window's own property is the window manager's to keep: ask it as well.
+    for (const xcb_atom_t a : added)
+        xcb_ewmh_request_change_wm_state(&ewmh_, screenNumber_, window, XCB_EWMH_WM_STATE_ADD, a, XCB_ATOM_NONE,
+                                         XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    // Sticky also means every desktop, which some window managers only learn from here.
+    if (states.contains("_NET_WM_STATE_STICKY")) {
+        xcb_ewmh_set_wm_desktop(&ewmh_, window, 0xFFFFFFFF);
+        xcb_ewmh_request_change_wm_desktop(&ewmh_, screenNumber_, window, 0xFFFFFFFF,
+                                           XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    }
+    xcb_flush(conn_);
+}
+
+bool X11Connection::compositing() {
+    if (!available()) return false;
+    const xcb_atom_t selection = atom("_NET_WM_CM_S" + QByteArray::number(screenNumber_));
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr);
+    drainSoon();
+    const bool owned = reply && reply->owner != XCB_NONE;
+    free(reply);
+    return owned;
+}
+
 } // namespace vetra

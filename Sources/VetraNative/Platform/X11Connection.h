@@ -94,6 +94,14 @@ public:
     // Asks the window manager to activate (raise and focus) the window, as a pager does on
     // the user's click.
     bool raise(xcb_window_t window);
+    // Sets _NET_WM_WINDOW_TYPE (one type atom, e.g. "_NET_WM_WINDOW_TYPE_DOCK"). Window
+    // managers read it when the window is mapped, so set it before.
+    void setWindowType(xcb_window_t window, const QByteArray& type);
+    // Adds _NET_WM_STATE atoms: written on the window (what a window manager reads at map)
+    // and asked of the window manager (what it honours once the window is managed).
+    void addWindowStates(xcb_window_t window, const QList<QByteArray>& states);
+    // A compositing manager owns _NET_WM_CM_Sn for this screen.
+    bool compositing();
 
 private:
     explicit X11Connection(const QByteArray& display);

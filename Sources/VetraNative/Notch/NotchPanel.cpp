@@ -1,0 +1,83 @@
+#include "VetraNative/Notch/NotchPanel.h"
+
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Platform/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+
+namespace vetra {
+
+namespace {
+
+const QList<QByteArray> kStates = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                   "_NET_WM_STATE_SKIP_PAGER"};
+
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+} // namespace
+
+NotchPanel::NotchPanel(IslandView* island)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      island_(island) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    const std::shared_ptr<X11Connection> x = onX11() ? X11Connection::shared() : nullptr;
+    // An ARGB window without a compositor shows its transparent parts as garbage; there the
+    // X shape alone keeps the window to the island.
+    translucent_ = x && x->compositing();
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    if (!translucent_) {
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        setAutoFillBackground(true);
+    }
+    island_->setParent(this);
+    island_->move(0, 0);
+    setFixedSize(island_->size());
+    if (x && x->available()) {
+        // The window manager reads the type and the states when it maps the window.
+        const auto window = xcb_window_t(winId());
+        x->setWindowType(window, "_NET_WM_WINDOW_TYPE_DOCK");
+        x->addWindowStates(window, kStates);
+    }
+}
+
+NotchPanel::~NotchPanel() = default;
+
+QRect NotchPanel::frameOn(const QRect& screen, const QSize& size, bool offscreen) {
+    if (offscreen) return QRect(QPoint(-20000, -20000), size);
+    const int left = screen.left() + (screen.width() - size.width()) / 2;
+    return QRect(QPoint(left, screen.top()), size);
+}
+
+void NotchPanel::place(const QRect& screen, bool offscreen) { move(frameOn(screen, size(), offscreen).topLeft()); }
+
+void NotchPanel::setOutline(const Shape& shape, double radius) {
+    outline_ = shape;
+    const QRectF box(shape.left, 0, shape.width(), shape.height);
+    const double r = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2);
+    // Square at the top edge (the screen's edge), rounded below.
+    QPainterPath path;
+    path.moveTo(box.topLeft());
+    path.lineTo(box.topRight());
+    path.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+    path.closeSubpath();
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void NotchPanel::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    // Once managed, the window's states are the window manager's: ask it for ours again.
+    if (visible && onX11()) {
+        const auto x = X11Connection::shared();
+        if (x->available()) x->addWindowStates(xcb_window_t(winId()), kStates);
+    }
+}
+
+} // namespace vetra

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "VetraCore/Notch/NotchLayout.h"
+
+#include <QWidget>
+
+namespace vetra {
+
+class IslandView;
+
+// The notch's one window: frameless, never focused by a click, a dock kept above every
+// window on every desktop and out of task bars and pagers, at the top centre of its screen,
+// over any top panel. It hosts the island. Its X shape follows the outline it is given, so
+// only the island is drawn and clicks beside it reach the windows below; with a compositor
+// it is also translucent, so the island's rounded edges blend. Main thread only.
+class NotchPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Takes the island as its only child and the island's size as its own.
+    explicit NotchPanel(IslandView* island);
+    ~NotchPanel() override;
+
+    // A window of `size` at the top centre of `screen`; far off screen when `offscreen`.
+    static QRect frameOn(const QRect& screen, const QSize& size, bool offscreen);
+    // Moves the window to the top centre of the screen.
+    void place(const QRect& screen, bool offscreen);
+
+    IslandView* island() const { return island_; }
+    // Limits what the window draws and takes clicks on to an island outline (a span hanging
+    // from the top edge with its bottom corners rounded by `radius`).
+    void setOutline(const Shape& shape, double radius);
+    const Shape& outline() const { return outline_; }
+    bool translucent() const { return translucent_; }
+
+    void setVisible(bool visible) override;
+
+private:
+    IslandView* island_;
+    Shape outline_;
+    bool translucent_ = false;
+};
+
+} // namespace vetra
