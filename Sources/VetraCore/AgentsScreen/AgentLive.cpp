@@ -1,80 +1,34 @@
 #include "VetraCore/AgentsScreen/AgentLive.h"
 
-#include <array>
+#include "VetraCore/Support/EnumQText.h"
 
 namespace vetra {
 namespace {
-
-template <class E, std::size_t N> std::optional<E> parseFrom(const std::array<E, N>& cases, const QString& raw) {
-    for (E c : cases)
-        if (rawValue(c) == raw) return c;
-    return std::nullopt;
-}
-
+constexpr EnumRow<AgentLiveState> kLiveStates[] = {{AgentLiveState::idle, "idle"},
+                                                   {AgentLiveState::thinking, "thinking"},
+                                                   {AgentLiveState::tool, "tool"},
+                                                   {AgentLiveState::waiting, "waiting"},
+                                                   {AgentLiveState::finished, "finished"}};
+constexpr EnumRow<AgentAppPhase> kAppPhases[] = {{AgentAppPhase::running, "running"},
+                                                 {AgentAppPhase::waiting, "waiting"},
+                                                 {AgentAppPhase::done, "done"},
+                                                 {AgentAppPhase::failed, "failed"},
+                                                 {AgentAppPhase::stopped, "stopped"}};
+constexpr EnumRow<AgentTailItem::Kind> kTailKinds[] = {{AgentTailItem::Kind::tool, "tool"},
+                                                       {AgentTailItem::Kind::text, "text"},
+                                                       {AgentTailItem::Kind::error, "error"},
+                                                       {AgentTailItem::Kind::prompt, "prompt"}};
 } // namespace
 
-QString rawValue(AgentLiveState state) {
-    switch (state) {
-    case AgentLiveState::idle:
-        return QStringLiteral("idle");
-    case AgentLiveState::thinking:
-        return QStringLiteral("thinking");
-    case AgentLiveState::tool:
-        return QStringLiteral("tool");
-    case AgentLiveState::waiting:
-        return QStringLiteral("waiting");
-    case AgentLiveState::finished:
-        return QStringLiteral("finished");
-    }
-    return QStringLiteral("idle");
-}
+QString rawValue(AgentLiveState state) { return rawText(kLiveStates, state); }
+std::optional<AgentLiveState> parseAgentLiveState(const QString& raw) { return parseText(kLiveStates, raw); }
 
-std::optional<AgentLiveState> parseAgentLiveState(const QString& raw) {
-    static constexpr std::array all{AgentLiveState::idle, AgentLiveState::thinking, AgentLiveState::tool,
-                                    AgentLiveState::waiting, AgentLiveState::finished};
-    return parseFrom(all, raw);
-}
+QString rawValue(AgentAppPhase phase) { return rawText(kAppPhases, phase); }
+std::optional<AgentAppPhase> parseAgentAppPhase(const QString& raw) { return parseText(kAppPhases, raw); }
 
-QString rawValue(AgentAppPhase phase) {
-    switch (phase) {
-    case AgentAppPhase::running:
-        return QStringLiteral("running");
-    case AgentAppPhase::waiting:
-        return QStringLiteral("waiting");
-    case AgentAppPhase::done:
-        return QStringLiteral("done");
-    case AgentAppPhase::failed:
-        return QStringLiteral("failed");
-    case AgentAppPhase::stopped:
-        return QStringLiteral("stopped");
-    }
-    return QStringLiteral("running");
-}
-
-std::optional<AgentAppPhase> parseAgentAppPhase(const QString& raw) {
-    static constexpr std::array all{AgentAppPhase::running, AgentAppPhase::waiting, AgentAppPhase::done,
-                                    AgentAppPhase::failed, AgentAppPhase::stopped};
-    return parseFrom(all, raw);
-}
-
-QString rawValue(AgentTailItem::Kind kind) {
-    switch (kind) {
-    case AgentTailItem::Kind::tool:
-        return QStringLiteral("tool");
-    case AgentTailItem::Kind::text:
-        return QStringLiteral("text");
-    case AgentTailItem::Kind::error:
-        return QStringLiteral("error");
-    case AgentTailItem::Kind::prompt:
-        return QStringLiteral("prompt");
-    }
-    return QStringLiteral("text");
-}
-
+QString rawValue(AgentTailItem::Kind kind) { return rawText(kTailKinds, kind); }
 std::optional<AgentTailItem::Kind> parseAgentTailItemKind(const QString& raw) {
-    using K = AgentTailItem::Kind;
-    static constexpr std::array all{K::tool, K::text, K::error, K::prompt};
-    return parseFrom(all, raw);
+    return parseText(kTailKinds, raw);
 }
 
 JSONValue JSONCodec<AgentActivity>::encode(const AgentActivity& v) {

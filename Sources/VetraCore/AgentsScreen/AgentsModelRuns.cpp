@@ -1,37 +1,28 @@
 #include "VetraCore/AgentsScreen/AgentsModel.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/Text.h"
 
-#include <array>
 #include <cmath>
 
 namespace vetra {
 
 namespace {
 using EK = AgentEvent::Kind;
-constexpr std::array<std::pair<EK, const char*>, 9> eventKinds{{{EK::start, "start"},
-                                                                {EK::system, "system"},
-                                                                {EK::text, "text"},
-                                                                {EK::tool, "tool"},
-                                                                {EK::toolResult, "tool_result"},
-                                                                {EK::permission, "permission"},
-                                                                {EK::done, "done"},
-                                                                {EK::error, "error"},
-                                                                {EK::answer, "answer"}}};
+constexpr EnumRow<EK> eventKinds[] = {{EK::start, "start"},
+                                      {EK::system, "system"},
+                                      {EK::text, "text"},
+                                      {EK::tool, "tool"},
+                                      {EK::toolResult, "tool_result"},
+                                      {EK::permission, "permission"},
+                                      {EK::done, "done"},
+                                      {EK::error, "error"},
+                                      {EK::answer, "answer"}};
 constexpr qsizetype feedLimit = 200;
 } // namespace
 
-QString rawValue(AgentEvent::Kind kind) {
-    for (const auto& [k, raw] : eventKinds)
-        if (k == kind) return QString::fromLatin1(raw);
-    return QStringLiteral("start");
-}
-
-std::optional<AgentEvent::Kind> parseAgentEventKind(const QString& raw) {
-    for (const auto& [k, text] : eventKinds)
-        if (raw == QLatin1String(text)) return k;
-    return std::nullopt;
-}
+QString rawValue(AgentEvent::Kind kind) { return rawText(eventKinds, kind); }
+std::optional<AgentEvent::Kind> parseAgentEventKind(const QString& raw) { return parseText(eventKinds, raw); }
 
 JSONValue JSONCodec<AgentEvent>::encode(const AgentEvent& v) {
     return JSONObjectBuilder()

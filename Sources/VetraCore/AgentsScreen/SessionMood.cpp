@@ -1,26 +1,17 @@
 #include "VetraCore/AgentsScreen/SessionMood.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
-QString rawValue(AgentPhase phase) {
-    switch (phase) {
-    case AgentPhase::running:
-        return QStringLiteral("running");
-    case AgentPhase::thinking:
-        return QStringLiteral("thinking");
-    case AgentPhase::waiting:
-        return QStringLiteral("waiting");
-    case AgentPhase::idle:
-        return QStringLiteral("idle");
-    case AgentPhase::done:
-        return QStringLiteral("done");
-    case AgentPhase::failed:
-        return QStringLiteral("failed");
-    case AgentPhase::stopped:
-        return QStringLiteral("stopped");
-    }
-    return QStringLiteral("idle");
-}
+namespace {
+constexpr EnumRow<AgentPhase> kPhases[] = {
+    {AgentPhase::running, "running"}, {AgentPhase::thinking, "thinking"}, {AgentPhase::waiting, "waiting"},
+    {AgentPhase::idle, "idle"},       {AgentPhase::done, "done"},         {AgentPhase::failed, "failed"},
+    {AgentPhase::stopped, "stopped"}};
+} // namespace
+
+QString rawValue(AgentPhase phase) { return rawText(kPhases, phase); }
 
 const std::array<AgentPhase, 7>& allAgentPhases() {
     static constexpr std::array<AgentPhase, 7> all{AgentPhase::running, AgentPhase::thinking, AgentPhase::waiting,
@@ -29,11 +20,7 @@ const std::array<AgentPhase, 7>& allAgentPhases() {
     return all;
 }
 
-std::optional<AgentPhase> parseAgentPhase(const QString& raw) {
-    for (AgentPhase p : allAgentPhases())
-        if (rawValue(p) == raw) return p;
-    return std::nullopt;
-}
+std::optional<AgentPhase> parseAgentPhase(const QString& raw) { return parseText(kPhases, raw); }
 
 namespace SessionMood {
 

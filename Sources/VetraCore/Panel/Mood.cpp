@@ -1,47 +1,18 @@
 #include "VetraCore/Panel/Mood.h"
 
-#include <array>
+#include "VetraCore/Support/EnumQText.h"
 
 namespace vetra {
 
 namespace {
-constexpr std::array<Mood, 11> allMoods{Mood::idle,    Mood::happy,   Mood::thinking, Mood::focused,
-                                        Mood::sleepy,  Mood::waiting, Mood::done,     Mood::celebrate,
-                                        Mood::working, Mood::tool,    Mood::error};
-}
+constexpr EnumRow<Mood> kMoods[] = {
+    {Mood::idle, "idle"},       {Mood::happy, "happy"},         {Mood::thinking, "thinking"},
+    {Mood::focused, "focused"}, {Mood::sleepy, "sleepy"},       {Mood::waiting, "waiting"},
+    {Mood::done, "done"},       {Mood::celebrate, "celebrate"}, {Mood::working, "working"},
+    {Mood::tool, "tool"},       {Mood::error, "error"}};
+} // namespace
 
-QString rawValue(Mood mood) {
-    switch (mood) {
-    case Mood::idle:
-        return QStringLiteral("idle");
-    case Mood::happy:
-        return QStringLiteral("happy");
-    case Mood::thinking:
-        return QStringLiteral("thinking");
-    case Mood::focused:
-        return QStringLiteral("focused");
-    case Mood::sleepy:
-        return QStringLiteral("sleepy");
-    case Mood::waiting:
-        return QStringLiteral("waiting");
-    case Mood::done:
-        return QStringLiteral("done");
-    case Mood::celebrate:
-        return QStringLiteral("celebrate");
-    case Mood::working:
-        return QStringLiteral("working");
-    case Mood::tool:
-        return QStringLiteral("tool");
-    case Mood::error:
-        return QStringLiteral("error");
-    }
-    return {};
-}
-
-std::optional<Mood> parseMood(const QString& raw) {
-    for (Mood m : allMoods)
-        if (rawValue(m) == raw) return m;
-    return std::nullopt;
-}
+QString rawValue(Mood mood) { return rawText(kMoods, mood); }
+std::optional<Mood> parseMood(const QString& raw) { return parseText(kMoods, raw); }
 
 } // namespace vetra

@@ -1,24 +1,16 @@
 #include "VetraCore/Panel/PanelScreen.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
-QString rawValue(PanelScreen screen) {
-    switch (screen) {
-    case PanelScreen::workspace:
-        return QStringLiteral("workspace");
-    case PanelScreen::agents:
-        return QStringLiteral("agents");
-    case PanelScreen::bots:
-        return QStringLiteral("bots");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<PanelScreen> kScreens[] = {
+    {PanelScreen::workspace, "workspace"}, {PanelScreen::agents, "agents"}, {PanelScreen::bots, "bots"}};
+} // namespace
 
-std::optional<PanelScreen> parsePanelScreen(const QString& raw) {
-    for (PanelScreen s : {PanelScreen::workspace, PanelScreen::agents, PanelScreen::bots})
-        if (rawValue(s) == raw) return s;
-    return std::nullopt;
-}
+QString rawValue(PanelScreen screen) { return rawText(kScreens, screen); }
+std::optional<PanelScreen> parsePanelScreen(const QString& raw) { return parseText(kScreens, raw); }
 
 namespace PanelScreens {
 

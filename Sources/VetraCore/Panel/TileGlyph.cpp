@@ -1,87 +1,32 @@
 #include "VetraCore/Panel/TileGlyph.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <QHash>
 
 namespace vetra {
 
-QString rawValue(BrandMark::Kind kind) {
-    using K = BrandMark::Kind;
-    switch (kind) {
-    case K::claude:
-        return QStringLiteral("claude");
-    case K::codex:
-        return QStringLiteral("codex");
-    case K::grok:
-        return QStringLiteral("grok");
-    case K::cursor:
-        return QStringLiteral("cursor");
-    case K::gemini:
-        return QStringLiteral("gemini");
-    case K::aider:
-        return QStringLiteral("aider");
-    case K::opencode:
-        return QStringLiteral("opencode");
-    case K::gmail:
-        return QStringLiteral("gmail");
-    case K::google:
-        return QStringLiteral("google");
-    case K::github:
-        return QStringLiteral("github");
-    case K::obsidian:
-        return QStringLiteral("obsidian");
-    case K::homeassistant:
-        return QStringLiteral("homeassistant");
-    case K::spotify:
-        return QStringLiteral("spotify");
-    case K::youtube:
-        return QStringLiteral("youtube");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<BrandMark::Kind> kBrandMarks[] = {
+    {BrandMark::Kind::claude, "claude"},     {BrandMark::Kind::codex, "codex"},
+    {BrandMark::Kind::grok, "grok"},         {BrandMark::Kind::cursor, "cursor"},
+    {BrandMark::Kind::gemini, "gemini"},     {BrandMark::Kind::aider, "aider"},
+    {BrandMark::Kind::opencode, "opencode"}, {BrandMark::Kind::gmail, "gmail"},
+    {BrandMark::Kind::google, "google"},     {BrandMark::Kind::github, "github"},
+    {BrandMark::Kind::obsidian, "obsidian"}, {BrandMark::Kind::homeassistant, "homeassistant"},
+    {BrandMark::Kind::spotify, "spotify"},   {BrandMark::Kind::youtube, "youtube"}};
+constexpr EnumRow<AppRef> kApps[] = {
+    {AppRef::spotify, "spotify"},   {AppRef::music, "music"},         {AppRef::mail, "mail"},
+    {AppRef::calendar, "calendar"}, {AppRef::reminders, "reminders"}, {AppRef::safari, "safari"},
+    {AppRef::chrome, "chrome"},     {AppRef::finder, "finder"},       {AppRef::terminal, "terminal"},
+    {AppRef::home, "home"},         {AppRef::duzaZed, "duzaZed"}};
+} // namespace
 
-std::optional<BrandMark::Kind> parseBrandMarkKind(const QString& raw) {
-    for (int i = 0; i <= static_cast<int>(BrandMark::Kind::youtube); ++i) {
-        auto k = static_cast<BrandMark::Kind>(i);
-        if (rawValue(k) == raw) return k;
-    }
-    return std::nullopt;
-}
+QString rawValue(BrandMark::Kind kind) { return rawText(kBrandMarks, kind); }
+std::optional<BrandMark::Kind> parseBrandMarkKind(const QString& raw) { return parseText(kBrandMarks, raw); }
 
-QString rawValue(AppRef app) {
-    switch (app) {
-    case AppRef::spotify:
-        return QStringLiteral("spotify");
-    case AppRef::music:
-        return QStringLiteral("music");
-    case AppRef::mail:
-        return QStringLiteral("mail");
-    case AppRef::calendar:
-        return QStringLiteral("calendar");
-    case AppRef::reminders:
-        return QStringLiteral("reminders");
-    case AppRef::safari:
-        return QStringLiteral("safari");
-    case AppRef::chrome:
-        return QStringLiteral("chrome");
-    case AppRef::finder:
-        return QStringLiteral("finder");
-    case AppRef::terminal:
-        return QStringLiteral("terminal");
-    case AppRef::home:
-        return QStringLiteral("home");
-    case AppRef::duzaZed:
-        return QStringLiteral("duzaZed");
-    }
-    return {};
-}
-
-std::optional<AppRef> parseAppRef(const QString& raw) {
-    for (int i = 0; i <= static_cast<int>(AppRef::duzaZed); ++i) {
-        auto a = static_cast<AppRef>(i);
-        if (rawValue(a) == raw) return a;
-    }
-    return std::nullopt;
-}
+QString rawValue(AppRef app) { return rawText(kApps, app); }
+std::optional<AppRef> parseAppRef(const QString& raw) { return parseText(kApps, raw); }
 
 TileGlyph TileGlyph::standard(const QString& tileId) {
     using B = BrandMark::Kind;

@@ -1,27 +1,20 @@
 #include "VetraCore/Presence/Notice.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
 int Notice::subLines() const {
     return waitingFor == WaitReason::approval || waitingFor == WaitReason::answer ? 2 : 1;
 }
 
-QString rawValue(Notice::Kind kind) {
-    switch (kind) {
-    case Notice::Kind::arrival:
-        return QStringLiteral("arrival");
-    case Notice::Kind::waiting:
-        return QStringLiteral("waiting");
-    case Notice::Kind::finished:
-        return QStringLiteral("finished");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<Notice::Kind> kKinds[] = {{Notice::Kind::arrival, "arrival"},
+                                            {Notice::Kind::waiting, "waiting"},
+                                            {Notice::Kind::finished, "finished"}};
+} // namespace
 
-std::optional<Notice::Kind> parseNoticeKind(const QString& raw) {
-    for (auto k : {Notice::Kind::arrival, Notice::Kind::waiting, Notice::Kind::finished})
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
-}
+QString rawValue(Notice::Kind kind) { return rawText(kKinds, kind); }
+std::optional<Notice::Kind> parseNoticeKind(const QString& raw) { return parseText(kKinds, raw); }
 
 } // namespace vetra

@@ -1,23 +1,23 @@
 #include "VetraCore/Shortcuts/ShortcutController.h"
 
 #include "VetraCore/Shortcuts/Shortcuts.h"
+#include "VetraCore/Support/EnumQText.h"
 
 namespace vetra {
 
-QString ShortcutController::message(ShortcutState state) {
-    switch (state) {
-    case ShortcutState::on: return QStringLiteral("Works from any app.");
-    case ShortcutState::off: return QStringLiteral("Switched off.");
-    case ShortcutState::standby:
-        return QStringLiteral("Held only while the panel is open and another app has the keyboard.");
-    case ShortcutState::failed:
-        return QStringLiteral("macOS would not give Pindle these keys. Another app probably uses them; pick others.");
-    case ShortcutState::duplicate: return QStringLiteral("Another Pindle shortcut already uses these keys.");
-    case ShortcutState::invalid: return QStringLiteral("Not a key combination Pindle can use.");
-    case ShortcutState::paused: return QStringLiteral("Paused while you record a new key.");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<ShortcutState> kMessages[] = {
+    {ShortcutState::on, "Works from any app."},
+    {ShortcutState::off, "Switched off."},
+    {ShortcutState::standby, "Held only while the panel is open and another app has the keyboard."},
+    {ShortcutState::failed,
+     "macOS would not give Pindle these keys. Another app probably uses them; pick others."},
+    {ShortcutState::duplicate, "Another Pindle shortcut already uses these keys."},
+    {ShortcutState::invalid, "Not a key combination Pindle can use."},
+    {ShortcutState::paused, "Paused while you record a new key."}};
+} // namespace
+
+QString ShortcutController::message(ShortcutState state) { return rawText(kMessages, state); }
 
 ShortcutController::ShortcutController(std::shared_ptr<HotKeyRegistry> registry,
                                        std::function<void(ShortcutId)> actions, ShortcutConfig config)

@@ -1,51 +1,39 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 
 #include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/EnumQText.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 namespace vetra {
 
-QString rawValue(ShortcutId id) {
-    switch (id) {
-    case ShortcutId::toggle: return QStringLiteral("toggle");
-    case ShortcutId::dictate: return QStringLiteral("dictate");
-    case ShortcutId::agents: return QStringLiteral("agents");
-    case ShortcutId::reveal: return QStringLiteral("reveal");
-    case ShortcutId::clipboard: return QStringLiteral("clipboard");
-    case ShortcutId::shelf: return QStringLiteral("shelf");
-    case ShortcutId::meeting: return QStringLiteral("meeting");
-    case ShortcutId::close: return QStringLiteral("close");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<ShortcutId> kIds[] = {
+    {ShortcutId::toggle, "toggle"},   {ShortcutId::dictate, "dictate"},     {ShortcutId::agents, "agents"},
+    {ShortcutId::reveal, "reveal"},   {ShortcutId::clipboard, "clipboard"}, {ShortcutId::shelf, "shelf"},
+    {ShortcutId::meeting, "meeting"}, {ShortcutId::close, "close"}};
+constexpr EnumRow<ShortcutState> kStates[] = {{ShortcutState::on, "on"},
+                                              {ShortcutState::off, "off"},
+                                              {ShortcutState::standby, "standby"},
+                                              {ShortcutState::failed, "failed"},
+                                              {ShortcutState::duplicate, "duplicate"},
+                                              {ShortcutState::invalid, "invalid"},
+                                              {ShortcutState::paused, "paused"}};
+} // namespace
+
+QString rawValue(ShortcutId id) { return rawText(kIds, id); }
 
 const QList<ShortcutId>& allShortcutIds() {
-    static const QList<ShortcutId> ids{ShortcutId::toggle,    ShortcutId::dictate, ShortcutId::agents,
-                                       ShortcutId::reveal,    ShortcutId::clipboard, ShortcutId::shelf,
-                                       ShortcutId::meeting,   ShortcutId::close};
+    static const QList<ShortcutId> ids{ShortcutId::toggle,  ShortcutId::dictate,   ShortcutId::agents,
+                                       ShortcutId::reveal,  ShortcutId::clipboard, ShortcutId::shelf,
+                                       ShortcutId::meeting, ShortcutId::close};
     return ids;
 }
 
-std::optional<ShortcutId> parseShortcutId(const QString& raw) {
-    for (ShortcutId id : allShortcutIds())
-        if (rawValue(id) == raw) return id;
-    return std::nullopt;
-}
+std::optional<ShortcutId> parseShortcutId(const QString& raw) { return parseText(kIds, raw); }
 
-QString rawValue(ShortcutState state) {
-    switch (state) {
-    case ShortcutState::on: return QStringLiteral("on");
-    case ShortcutState::off: return QStringLiteral("off");
-    case ShortcutState::standby: return QStringLiteral("standby");
-    case ShortcutState::failed: return QStringLiteral("failed");
-    case ShortcutState::duplicate: return QStringLiteral("duplicate");
-    case ShortcutState::invalid: return QStringLiteral("invalid");
-    case ShortcutState::paused: return QStringLiteral("paused");
-    }
-    return {};
-}
+QString rawValue(ShortcutState state) { return rawText(kStates, state); }
 
 namespace Shortcuts {
 namespace {

@@ -1,23 +1,21 @@
 #include "VetraCore/Theme/MotionProfile.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vetra {
 
-QString rawValue(MotionProfile::Kind kind) {
-    switch (kind) {
-    case MotionProfile::Kind::spring: return QStringLiteral("spring");
-    case MotionProfile::Kind::refresh: return QStringLiteral("refresh");
-    case MotionProfile::Kind::genie: return QStringLiteral("genie");
-    }
-    return QStringLiteral("spring");
-}
+namespace {
+constexpr EnumRow<MotionProfile::Kind> kKinds[] = {{MotionProfile::Kind::spring, "spring"},
+                                                   {MotionProfile::Kind::refresh, "refresh"},
+                                                   {MotionProfile::Kind::genie, "genie"}};
+} // namespace
 
+QString rawValue(MotionProfile::Kind kind) { return rawText(kKinds, kind); }
 std::optional<MotionProfile::Kind> parseMotionProfileKind(const QString& raw) {
-    for (auto k : {MotionProfile::Kind::spring, MotionProfile::Kind::refresh, MotionProfile::Kind::genie})
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
+    return parseText(kKinds, raw);
 }
 
 namespace MotionProfiles {

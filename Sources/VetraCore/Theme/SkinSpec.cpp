@@ -1,5 +1,6 @@
 #include "VetraCore/Theme/SkinSpec.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Theme/ThemeTables.h"
 
 #include <array>
@@ -212,18 +213,24 @@ const SkinSpec& spec(Skin skin) {
 
 ThemeName resolve(Skin skin, ThemeName name) { return spec(skin).dark ? name : ThemeName::light; }
 
-QString rawValue(SkinSpec::Material m) {
-    static const char* names[] = {"solid", "vibrancy", "glass", "pinstripe", "paper"};
-    return QString::fromLatin1(names[int(m)]);
-}
-QString rawValue(SkinSpec::Controls c) {
-    static const char* names[] = {"og", "native", "outline", "gel"};
-    return QString::fromLatin1(names[int(c)]);
-}
-QString rawValue(SkinSpec::Glyphs g) {
-    static const char* names[] = {"drawn", "symbols", "line"};
-    return QString::fromLatin1(names[int(g)]);
-}
+namespace {
+using SS = SkinSpec;
+constexpr EnumRow<SS::Material> kMaterials[] = {{SS::Material::solid, "solid"},
+                                                {SS::Material::vibrancy, "vibrancy"},
+                                                {SS::Material::glass, "glass"},
+                                                {SS::Material::pinstripe, "pinstripe"},
+                                                {SS::Material::paper, "paper"}};
+constexpr EnumRow<SS::Controls> kControls[] = {{SS::Controls::og, "og"},
+                                               {SS::Controls::native, "native"},
+                                               {SS::Controls::outline, "outline"},
+                                               {SS::Controls::gel, "gel"}};
+constexpr EnumRow<SS::Glyphs> kGlyphs[] = {
+    {SS::Glyphs::drawn, "drawn"}, {SS::Glyphs::symbols, "symbols"}, {SS::Glyphs::line, "line"}};
+} // namespace
+
+QString rawValue(SkinSpec::Material m) { return rawText(kMaterials, m); }
+QString rawValue(SkinSpec::Controls c) { return rawText(kControls, c); }
+QString rawValue(SkinSpec::Glyphs g) { return rawText(kGlyphs, g); }
 
 namespace ThemeTokens {
 

@@ -1,63 +1,37 @@
 #include "VetraCore/Theme/ThemeName.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
-QString rawValue(ThemeName name) {
-    return name == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
-}
+namespace {
+constexpr EnumRow<ThemeName> kNames[] = {{ThemeName::light, "light"}, {ThemeName::dark, "dark"}};
+constexpr EnumRow<ThemeStyle> kStyles[] = {{ThemeStyle::colourful, "colourful"}, {ThemeStyle::mono, "mono"}};
+constexpr EnumRow<ThemePref> kPrefs[] = {
+    {ThemePref::light, "light"}, {ThemePref::dark, "dark"}, {ThemePref::system, "system"}};
+constexpr EnumRow<ThemeStyle> kStyleLabels[] = {{ThemeStyle::colourful, "Colourful"},
+                                                {ThemeStyle::mono, "Black & white"}};
+constexpr EnumRow<ThemePref> kPrefLabels[] = {
+    {ThemePref::light, "Light"}, {ThemePref::dark, "Dark"}, {ThemePref::system, "System"}};
+} // namespace
 
-QString rawValue(ThemeStyle style) {
-    return style == ThemeStyle::mono ? QStringLiteral("mono") : QStringLiteral("colourful");
-}
+QString rawValue(ThemeName name) { return rawText(kNames, name); }
+QString rawValue(ThemeStyle style) { return rawText(kStyles, style); }
+QString rawValue(ThemePref pref) { return rawText(kPrefs, pref); }
 
-QString rawValue(ThemePref pref) {
-    switch (pref) {
-    case ThemePref::light: return QStringLiteral("light");
-    case ThemePref::dark: return QStringLiteral("dark");
-    case ThemePref::system: return QStringLiteral("system");
-    }
-    return QStringLiteral("light");
-}
-
-std::optional<ThemeName> parseThemeName(const QString& raw) {
-    for (auto n : allThemeNames)
-        if (rawValue(n) == raw) return n;
-    return std::nullopt;
-}
-
-std::optional<ThemeStyle> parseThemeStyle(const QString& raw) {
-    for (auto s : allThemeStyles)
-        if (rawValue(s) == raw) return s;
-    return std::nullopt;
-}
-
-std::optional<ThemePref> parseThemePref(const QString& raw) {
-    for (auto p : allThemePrefs)
-        if (rawValue(p) == raw) return p;
-    return std::nullopt;
-}
+std::optional<ThemeName> parseThemeName(const QString& raw) { return parseText(kNames, raw); }
+std::optional<ThemeStyle> parseThemeStyle(const QString& raw) { return parseText(kStyles, raw); }
+std::optional<ThemePref> parseThemePref(const QString& raw) { return parseText(kPrefs, raw); }
 
 ThemePref storedThemePref(const std::optional<QString>& stored) {
-    if (stored == QStringLiteral("dark")) return ThemePref::dark;
-    if (stored == QStringLiteral("system")) return ThemePref::system;
-    return ThemePref::light;
+    return stored ? parseThemePref(*stored).value_or(ThemePref::light) : ThemePref::light;
 }
 
 ThemeStyle storedThemeStyle(const std::optional<QString>& stored) {
-    return stored == QStringLiteral("mono") ? ThemeStyle::mono : ThemeStyle::colourful;
+    return stored ? parseThemeStyle(*stored).value_or(ThemeStyle::colourful) : ThemeStyle::colourful;
 }
 
-QString label(ThemeStyle style) {
-    return style == ThemeStyle::mono ? QStringLiteral("Black & white") : QStringLiteral("Colourful");
-}
-
-QString label(ThemePref pref) {
-    switch (pref) {
-    case ThemePref::light: return QStringLiteral("Light");
-    case ThemePref::dark: return QStringLiteral("Dark");
-    case ThemePref::system: return QStringLiteral("System");
-    }
-    return QStringLiteral("Light");
-}
+QString label(ThemeStyle style) { return rawText(kStyleLabels, style); }
+QString label(ThemePref pref) { return rawText(kPrefLabels, pref); }
 
 } // namespace vetra

@@ -1,6 +1,7 @@
 #include "VetraCore/Usage/ClaudeUsage.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/Text.h"
 
 #include <QStringList>
@@ -31,6 +32,11 @@ std::optional<JSONValue> at(const JSONValue& object, const QString& key) { retur
 
 bool isObject(const std::optional<JSONValue>& v) { return v && v->kind() == JSONValue::Kind::Object; }
 
+constexpr EnumRow<Window> kWindows[] = {{Window::fiveHour, "five_hour"}, {Window::week, "seven_day"}};
+constexpr EnumRow<Plan> kPlans[] = {{Plan::pro, "pro"}, {Plan::max5, "max5"}, {Plan::max20, "max20"}};
+constexpr EnumRow<Plan> kPlanLabels[] = {
+    {Plan::pro, "Pro"}, {Plan::max5, "Max 5x"}, {Plan::max20, "Max 20x"}};
+
 } // namespace
 
 Entry::Entry(double at_, QString model_, qint64 input_, qint64 output_, qint64 cacheRead_, qint64 cacheWrite_,
@@ -40,15 +46,8 @@ Entry::Entry(double at_, QString model_, qint64 input_, qint64 output_, qint64 c
     cost = ClaudeUsage::cost(model, input, output, cacheRead, cacheWrite);
 }
 
-QString rawValue(Window window) {
-    return window == Window::fiveHour ? QStringLiteral("five_hour") : QStringLiteral("seven_day");
-}
-
-std::optional<Window> parseWindow(const QString& raw) {
-    if (raw == u"five_hour") return Window::fiveHour;
-    if (raw == u"seven_day") return Window::week;
-    return std::nullopt;
-}
+QString rawValue(Window window) { return rawText(kWindows, window); }
+std::optional<Window> parseWindow(const QString& raw) { return parseText(kWindows, raw); }
 
 double roundedMinute(double ms) { return std::round(ms / 60'000) * 60'000; }
 double roundedMinuteFromSeconds(double seconds) { return roundedMinute(seconds * 1000); }
@@ -148,36 +147,9 @@ qsizetype lowerBound(const QList<Entry>& entries, double t) {
 
 // ---- plans ----
 
-QString rawValue(Plan plan) {
-    switch (plan) {
-    case Plan::pro:
-        return QStringLiteral("pro");
-    case Plan::max5:
-        return QStringLiteral("max5");
-    case Plan::max20:
-        return QStringLiteral("max20");
-    }
-    return QStringLiteral("pro");
-}
-
-std::optional<Plan> parsePlan(const QString& raw) {
-    if (raw == u"pro") return Plan::pro;
-    if (raw == u"max5") return Plan::max5;
-    if (raw == u"max20") return Plan::max20;
-    return std::nullopt;
-}
-
-QString label(Plan plan) {
-    switch (plan) {
-    case Plan::pro:
-        return QStringLiteral("Pro");
-    case Plan::max5:
-        return QStringLiteral("Max 5x");
-    case Plan::max20:
-        return QStringLiteral("Max 20x");
-    }
-    return QStringLiteral("Pro");
-}
+QString rawValue(Plan plan) { return rawText(kPlans, plan); }
+std::optional<Plan> parsePlan(const QString& raw) { return parseText(kPlans, raw); }
+QString label(Plan plan) { return rawText(kPlanLabels, plan); }
 
 double fiveHourBudget(Plan plan) {
     switch (plan) {

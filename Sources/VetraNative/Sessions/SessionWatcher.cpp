@@ -131,68 +131,68 @@ SessionWatcher::Stats SessionWatcher::stats() {
 // The engine
 
 SessionWatcher::Engine::Engine(SessionHomes h, Publish p, ClaudeFiles c, System s)
-    : homes(std::move(h)), publish(std::move(p)), onClaudeFiles(std::move(c)), sys(std::move(s)),
-      hosts(sys.procTable) {
-    clock.start();
-    projects = joined(homes.claude, QStringLiteral("projects"));
-    statuses = joined(homes.claude, QStringLiteral("sessions"));
-    codexRoot = joined(homes.codex, QStringLiteral("sessions"));
-    grokHome = homes.grok;
-    grokRoot = joined(homes.grok, QStringLiteral("sessions"));
-    grokActive = joined(homes.grok, QStringLiteral("active_sessions.json"));
-    cursorHome = homes.cursor;
-    cursorProjects = joined(homes.cursor, QStringLiteral("projects"));
-    cursorChats = joined(homes.cursor, QStringLiteral("chats"));
-    geminiHome = homes.gemini;
-    geminiTmp = joined(homes.gemini, QStringLiteral("tmp"));
-    opencodeData = homes.opencode;
-    opencodeDB = joined(homes.opencode, QStringLiteral("opencode.db"));
+    : homes_(std::move(h)), publish_(std::move(p)), onClaudeFiles_(std::move(c)), sys_(std::move(s)),
+      hosts_(sys_.procTable) {
+    clock_.start();
+    projects_ = joined(homes_.claude, QStringLiteral("projects"));
+    statuses_ = joined(homes_.claude, QStringLiteral("sessions"));
+    codexRoot_ = joined(homes_.codex, QStringLiteral("sessions"));
+    grokHome_ = homes_.grok;
+    grokRoot_ = joined(homes_.grok, QStringLiteral("sessions"));
+    grokActive_ = joined(homes_.grok, QStringLiteral("active_sessions.json"));
+    cursorHome_ = homes_.cursor;
+    cursorProjects_ = joined(homes_.cursor, QStringLiteral("projects"));
+    cursorChats_ = joined(homes_.cursor, QStringLiteral("chats"));
+    geminiHome_ = homes_.gemini;
+    geminiTmp_ = joined(homes_.gemini, QStringLiteral("tmp"));
+    opencodeData_ = homes_.opencode;
+    opencodeDB_ = joined(homes_.opencode, QStringLiteral("opencode.db"));
 }
 
 SessionWatcher::Engine::~Engine() { stop(); }
 
 void SessionWatcher::Engine::ensureTimers() {
-    if (rescanTimer) return;
-    rescanTimer = new QTimer(this);
-    rescanTimer->setSingleShot(true);
-    rescanTimer->setTimerType(Qt::PreciseTimer);
-    connect(rescanTimer, &QTimer::timeout, this, [this] {
-        rescanAt = 0;
-        if (needsProcess) requestProcessScan();
+    if (rescanTimer_) return;
+    rescanTimer_ = new QTimer(this);
+    rescanTimer_->setSingleShot(true);
+    rescanTimer_->setTimerType(Qt::PreciseTimer);
+    connect(rescanTimer_, &QTimer::timeout, this, [this] {
+        rescanAt_ = 0;
+        if (needsProcess_) requestProcessScan();
         recompute();
     });
-    processTimer = new QTimer(this);
-    processTimer->setSingleShot(true);
-    processTimer->setTimerType(Qt::CoarseTimer);
-    connect(processTimer, &QTimer::timeout, this, [this] {
-        needsProcess = false;
+    processTimer_ = new QTimer(this);
+    processTimer_->setSingleShot(true);
+    processTimer_->setTimerType(Qt::CoarseTimer);
+    connect(processTimer_, &QTimer::timeout, this, [this] {
+        needsProcess_ = false;
         scanProcesses(now());
         recompute();
     });
-    wakeTimer = new QTimer(this);
-    wakeTimer->setSingleShot(true);
-    connect(wakeTimer, &QTimer::timeout, this, [this] {
-        const auto check = wakeBashCheck;
-        wakeBashCheck.reset();
+    wakeTimer_ = new QTimer(this);
+    wakeTimer_->setSingleShot(true);
+    connect(wakeTimer_, &QTimer::timeout, this, [this] {
+        const auto check = wakeBashCheck_;
+        wakeBashCheck_.reset();
         if (check && *check <= now() + 60) {
-            needsProcess = true;
+            needsProcess_ = true;
             requestProcessScan();
         }
         recompute();
     });
-    latencyTimer = new QTimer(this);
-    latencyTimer->setSingleShot(true);
-    connect(latencyTimer, &QTimer::timeout, this, [this] {
-        if (!pendingEvents.isEmpty()) {
+    latencyTimer_ = new QTimer(this);
+    latencyTimer_->setSingleShot(true);
+    connect(latencyTimer_, &QTimer::timeout, this, [this] {
+        if (!pendingEvents_.isEmpty()) {
             flushEvents();
-            latencyTimer->start(500);
+            latencyTimer_->start(500);
         }
     });
 }
 
 void SessionWatcher::Engine::start() {
-    if (started || stopped) return;
-    started = true;
+    if (started_ || stopped_) return;
+    started_ = true;
     ensureTimers();
     // The watches go in before the first sweep: a write landing between the sweep and the
     // first list then arrives as an event instead of waiting for the next rescan, and the
@@ -204,33 +204,33 @@ void SessionWatcher::Engine::start() {
 }
 
 void SessionWatcher::Engine::setEager(bool value) {
-    if (value == eager) return;
-    eager = value;
-    if (eager && rescanTimer && rescanTimer->isActive()) scheduleRescan(true);
+    if (value == eager_) return;
+    eager_ = value;
+    if (eager_ && rescanTimer_ && rescanTimer_->isActive()) scheduleRescan(true);
 }
 
 void SessionWatcher::Engine::stop() {
-    stopped = true;
-    fileEvents.cancel();
-    delete files;
-    files = nullptr;
-    wdPath.clear();
-    rootWds.clear();
-    wdDepth.clear();
-    aiderWds.clear();
-    aiderWatch.clear();
-    pendingEvents.clear();
-    exitSources.clear();
-    for (QTimer* t : {wakeTimer, processTimer, rescanTimer, latencyTimer})
+    stopped_ = true;
+    fileEvents_.cancel();
+    delete files_;
+    files_ = nullptr;
+    wdPath_.clear();
+    rootWds_.clear();
+    wdDepth_.clear();
+    aiderWds_.clear();
+    aiderWatch_.clear();
+    pendingEvents_.clear();
+    exitSources_.clear();
+    for (QTimer* t : {wakeTimer_, processTimer_, rescanTimer_, latencyTimer_})
         if (t) t->stop();
 }
 
 std::optional<LiveSession> SessionWatcher::Engine::freshSession(const QString& id) {
-    if (stopped) return std::nullopt;
+    if (stopped_) return std::nullopt;
     ensureTimers();
     scanProcesses(now());
     recompute();
-    for (const auto& s : current)
+    for (const auto& s : current_)
         if (s.id == id) return s;
     return std::nullopt;
 }
@@ -239,16 +239,16 @@ std::optional<LiveSession> SessionWatcher::Engine::freshSession(const QString& i
 // File events
 
 void SessionWatcher::Engine::startStream() {
-    if (stopped) return;
-    if (!files) {
-        files = new FileWatcher(this);
-        if (!files->ok()) {
+    if (stopped_) return;
+    if (!files_) {
+        files_ = new FileWatcher(this);
+        if (!files_->ok()) {
             VLOG(QStringLiteral("sessions: no inotify (") + QString::fromLocal8Bit(strerror(errno)) + u')');
-            delete files;
-            files = nullptr;
+            delete files_;
+            files_ = nullptr;
             return;
         }
-        fileEvents = files->listen([this](const QList<FileWatcher::Event>& events) { readEvents(events); });
+        fileEvents_ = files_->listen([this](const QList<FileWatcher::Event>& events) { readEvents(events); });
     }
     const auto exists = [](const QString& p) { return QFileInfo(p).isDir(); };
     // Each root is watched down to the deepest folder that can hold a followed file, and no
@@ -258,70 +258,70 @@ void SessionWatcher::Engine::startStream() {
         int depth;
     };
     QList<Root> roots;
-    if (exists(projects)) roots.append({projects, 1});         // projects/<project>/<id>.jsonl
-    if (exists(statuses)) roots.append({statuses, 0});         // sessions/<pid>.json
-    if (exists(codexRoot)) roots.append({codexRoot, 3});       // sessions/<yyyy>/<mm>/<dd>/
-    if (exists(grokHome)) roots.append({grokHome, 3});         // sessions/<folder>/<id>/events.jsonl
-    if (exists(opencodeData)) roots.append({opencodeData, 0}); // opencode.db and its log
+    if (exists(projects_)) roots.append({projects_, 1});         // projects/<project>/<id>.jsonl
+    if (exists(statuses_)) roots.append({statuses_, 0});         // sessions/<pid>.json
+    if (exists(codexRoot_)) roots.append({codexRoot_, 3});       // sessions/<yyyy>/<mm>/<dd>/
+    if (exists(grokHome_)) roots.append({grokHome_, 3});         // sessions/<folder>/<id>/events.jsonl
+    if (exists(opencodeData_)) roots.append({opencodeData_, 0}); // opencode.db and its log
     bool cursorAny = false;
-    if (exists(cursorProjects)) {
-        roots.append({cursorProjects, 3}); // projects/<slug>/agent-transcripts/<id>/
+    if (exists(cursorProjects_)) {
+        roots.append({cursorProjects_, 3}); // projects/<slug>/agent-transcripts/<id>/
         cursorAny = true;
     }
-    if (exists(cursorChats)) {
-        roots.append({cursorChats, 2}); // chats/<digest>/<chat>/store.db
+    if (exists(cursorChats_)) {
+        roots.append({cursorChats_, 2}); // chats/<digest>/<chat>/store.db
         cursorAny = true;
     }
-    if (!cursorAny && exists(cursorHome)) roots.append({cursorHome, 0});
-    if (exists(geminiTmp))
-        roots.append({geminiTmp, 2}); // tmp/<hash>/chats/
-    else if (exists(geminiHome))
-        roots.append({geminiHome, 0});
-    if (roots.isEmpty() && exists(homes.claude)) roots.append({homes.claude, 0});
+    if (!cursorAny && exists(cursorHome_)) roots.append({cursorHome_, 0});
+    if (exists(geminiTmp_))
+        roots.append({geminiTmp_, 2}); // tmp/<hash>/chats/
+    else if (exists(geminiHome_))
+        roots.append({geminiHome_, 0});
+    if (roots.isEmpty() && exists(homes_.claude)) roots.append({homes_.claude, 0});
     for (const auto& r : roots) {
         addWatches(r.path, r.depth, true);
-        everRoots.insert(r.path);
+        everRoots_.insert(r.path);
     }
     // A watch ends with its folder, so a root that was removed would never be seen again.
-    for (const QString& r : std::as_const(everRoots))
+    for (const QString& r : std::as_const(everRoots_))
         if (!exists(r)) watchAbove(r);
 }
 
 void SessionWatcher::Engine::watchAbove(const QString& root) {
     QString dir = root;
-    while (files && dir != u"/") {
+    while (files_ && dir != u"/") {
         const qsizetype slash = dir.lastIndexOf(u'/');
         if (slash < 0) return;
         dir = slash == 0 ? QStringLiteral("/") : dir.left(slash);
         // Added to whatever watch the folder already has, never narrowing it.
-        const int wd = files->add(dir, IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                           IN_MASK_ADD);
+        const int wd = files_->add(dir, IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                            IN_MASK_ADD);
         if (wd < 0) continue; // gone as well: look further up
-        if (!wdPath.contains(wd)) {
-            counters.watches += 1;
-            wdPath.insert(wd, dir);
-            wdDepth.insert(wd, 0);
+        if (!wdPath_.contains(wd)) {
+            counters_.watches += 1;
+            wdPath_.insert(wd, dir);
+            wdDepth_.insert(wd, 0);
         }
         // Losing this folder too means looking from further up.
-        rootWds.insert(wd);
+        rootWds_.insert(wd);
         return;
     }
 }
 
 void SessionWatcher::Engine::addWatches(const QString& dir, int depth, bool isRoot) {
-    if (!files) return;
-    const int wd = files->add(dir, kDirMask);
+    if (!files_) return;
+    const int wd = files_->add(dir, kDirMask);
     if (wd < 0) {
-        if (!watchLimitLogged && errno == ENOSPC) {
-            watchLimitLogged = true;
+        if (!watchLimitLogged_ && errno == ENOSPC) {
+            watchLimitLogged_ = true;
             VLOG(QStringLiteral("sessions: inotify watch limit reached at ") + dir);
         }
         return;
     }
-    if (!wdPath.contains(wd)) counters.watches += 1;
-    wdPath.insert(wd, dir);
-    wdDepth.insert(wd, depth);
-    if (isRoot) rootWds.insert(wd);
+    if (!wdPath_.contains(wd)) counters_.watches += 1;
+    wdPath_.insert(wd, dir);
+    wdDepth_.insert(wd, depth);
+    if (isRoot) rootWds_.insert(wd);
     if (depth <= 0) return;
     const QStringList subs = QDir(dir).entryList(
         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
@@ -333,83 +333,83 @@ void SessionWatcher::Engine::readEvents(const QList<FileWatcher::Event>& events)
     bool any = false;
     for (const FileWatcher::Event& ev : events) {
         if (ev.overflow()) {
-            pendingEvents.append({QString(), mustScan});
+            pendingEvents_.append({QString(), mustScan});
             any = true;
             continue;
         }
-        if (const auto a = aiderWds.constFind(ev.watch); a != aiderWds.constEnd()) {
+        if (const auto a = aiderWds_.constFind(ev.watch); a != aiderWds_.constEnd()) {
             const QString path = *a;
             if (ev.mask & IN_IGNORED) {
-                aiderWds.remove(ev.watch);
+                aiderWds_.remove(ev.watch);
                 continue;
             }
             aiderEvent(path, ev.mask);
             continue;
         }
-        const auto dirIt = wdPath.constFind(ev.watch);
-        if (dirIt == wdPath.constEnd()) continue;
+        const auto dirIt = wdPath_.constFind(ev.watch);
+        if (dirIt == wdPath_.constEnd()) continue;
         const QString dir = *dirIt;
         if (ev.mask & IN_IGNORED) {
-            wdPath.remove(ev.watch);
-            wdDepth.remove(ev.watch);
-            rootWds.remove(ev.watch);
-            counters.watches -= 1;
+            wdPath_.remove(ev.watch);
+            wdDepth_.remove(ev.watch);
+            rootWds_.remove(ev.watch);
+            counters_.watches -= 1;
             continue;
         }
         const QString path = ev.name.isEmpty() ? dir : dir + u'/' + ev.name;
         if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-            if (rootWds.contains(ev.watch)) {
-                pendingEvents.append({dir, rootChanged});
+            if (rootWds_.contains(ev.watch)) {
+                pendingEvents_.append({dir, rootChanged});
                 any = true;
             }
             continue;
         }
         if (ev.mask & IN_ISDIR) {
             // Files made in a new folder before its watch existed are found by a sweep.
-            const int depth = wdDepth.value(ev.watch);
+            const int depth = wdDepth_.value(ev.watch);
             const bool made = ev.mask & (IN_CREATE | IN_MOVED_TO);
             if (made && depth > 0) {
                 addWatches(path, depth - 1, false);
-                pendingEvents.append({path, mustScan});
+                pendingEvents_.append({path, mustScan});
                 any = true;
-            } else if (made && std::any_of(everRoots.cbegin(), everRoots.cend(), [&](const QString& r) {
+            } else if (made && std::any_of(everRoots_.cbegin(), everRoots_.cend(), [&](const QString& r) {
                            return r == path || r.startsWith(path + u'/');
                        })) {
                 // A removed root, or a folder on the way to it, is back: the sweep watches it again.
-                pendingEvents.append({path, mustScan});
+                pendingEvents_.append({path, mustScan});
                 any = true;
             }
             continue;
         }
         const quint32 flags = (ev.mask & (IN_DELETE | IN_MOVED_FROM)) ? quint32(itemRemoved) : 0u;
         const FsEvent e{path, flags};
-        if (pendingEvents.isEmpty() || !(pendingEvents.last() == e)) pendingEvents.append(e);
+        if (pendingEvents_.isEmpty() || !(pendingEvents_.last() == e)) pendingEvents_.append(e);
         any = true;
     }
-    if (!any || stopped) return;
+    if (!any || stopped_) return;
     // File events reach the handler at once after a quiet spell, then at most every 0.5 s.
-    if (!latencyTimer->isActive()) {
+    if (!latencyTimer_->isActive()) {
         flushEvents();
-        latencyTimer->start(500);
+        latencyTimer_->start(500);
     }
 }
 
 void SessionWatcher::Engine::flushEvents() {
     QList<FsEvent> batch;
-    batch.swap(pendingEvents);
+    batch.swap(pendingEvents_);
     if (!batch.isEmpty()) handle(batch);
 }
 
 void SessionWatcher::Engine::handle(const QList<FsEvent>& events) {
-    if (stopped) return;
+    if (stopped_) return;
     VLOG(QStringLiteral("fsevents: ") + QString::number(events.size()) + u' ' +
          (events.isEmpty() ? QString() : events.first().path));
-    if (onClaudeFiles) {
+    if (onClaudeFiles_) {
         QStringList touched;
-        const QString prefix = projects + u'/';
+        const QString prefix = projects_ + u'/';
         for (const auto& e : events)
             if (e.path.startsWith(prefix) && e.path.endsWith(u".jsonl")) touched.append(e.path);
-        if (!touched.isEmpty()) onClaudeFiles(touched);
+        if (!touched.isEmpty()) onClaudeFiles_(touched);
     }
     bool want = false, urgent = false;
     const auto ask = [&](bool u) {
@@ -418,15 +418,15 @@ void SessionWatcher::Engine::handle(const QList<FsEvent>& events) {
     };
     for (const auto& e : events) {
         if (e.flags & (mustScan | rootChanged)) {
-            statusDirty.reset();
-            grokDirty = true;
+            statusDirty_.reset();
+            grokDirty_ = true;
             sweep();
             startStream(); // folders that appeared since get their watches
-            needsProcess = true;
+            needsProcess_ = true;
             ask(true);
             continue;
         }
-        if (e.path.startsWith(statuses + u'/')) {
+        if (e.path.startsWith(statuses_ + u'/')) {
             QString name = e.path.mid(e.path.lastIndexOf(u'/') + 1);
             name.remove(QStringLiteral(".json"));
             bool ok = false;
@@ -434,41 +434,41 @@ void SessionWatcher::Engine::handle(const QList<FsEvent>& events) {
             if (!name.isEmpty() && ok && v >= std::numeric_limits<qint32>::min() &&
                 v <= std::numeric_limits<qint32>::max()) {
                 const qint32 pid = qint32(v);
-                if (statusDirty) statusDirty->insert(pid);
-                const bool known = std::any_of(procs.cbegin(), procs.cend(),
+                if (statusDirty_) statusDirty_->insert(pid);
+                const bool known = std::any_of(procs_.cbegin(), procs_.cend(),
                                                [pid](const AgentProcess& p) { return p.pid == pid; });
-                if (!known || (e.flags & itemRemoved)) needsProcess = true;
+                if (!known || (e.flags & itemRemoved)) needsProcess_ = true;
             } else {
-                statusDirty.reset();
+                statusDirty_.reset();
             }
             ask(true);
             continue;
         }
-        if (e.path == opencodeDB || e.path == opencodeDB + QStringLiteral("-wal")) {
-            opencodeDirty = true;
+        if (e.path == opencodeDB_ || e.path == opencodeDB_ + QStringLiteral("-wal")) {
+            opencodeDirty_ = true;
             ask(false);
             continue;
         }
-        if (const auto key = CursorSessions::chatFolder(e.path, cursorChats)) {
-            cursorChatAt.insert(*key, now());
-            needsProcess = true;
+        if (const auto key = CursorSessions::chatFolder(e.path, cursorChats_)) {
+            cursorChatAt_.insert(*key, now());
+            needsProcess_ = true;
             ask(false);
             continue;
         }
-        if (e.path == grokActive) {
-            grokDirty = true;
-            needsProcess = true;
+        if (e.path == grokActive_) {
+            grokDirty_ = true;
+            needsProcess_ = true;
             ask(true);
             continue;
         }
         if (classify(e.path)) {
-            auto it = index.find(e.path);
-            if (it != index.end()) {
+            auto it = index_.find(e.path);
+            if (it != index_.end()) {
                 it->dirty = true;
                 ask(false);
             } else {
                 const bool added = noteFile(e.path, true);
-                if (added) needsProcess = true;
+                if (added) needsProcess_ = true;
                 ask(added);
             }
         }
@@ -477,16 +477,16 @@ void SessionWatcher::Engine::handle(const QList<FsEvent>& events) {
 }
 
 void SessionWatcher::Engine::aiderEvent(const QString& path, quint32 mask) {
-    if (stopped) return;
+    if (stopped_) return;
     if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-        const auto it = aiderWatch.find(path);
-        if (it != aiderWatch.end()) {
-            if (files) files->remove(*it);
-            aiderWds.remove(*it);
-            aiderWatch.erase(it);
+        const auto it = aiderWatch_.find(path);
+        if (it != aiderWatch_.end()) {
+            if (files_) files_->remove(*it);
+            aiderWds_.remove(*it);
+            aiderWatch_.erase(it);
         }
-        needsProcess = true;
-    } else if (auto it = index.find(path); it != index.end()) {
+        needsProcess_ = true;
+    } else if (auto it = index_.find(path); it != index_.end()) {
         it->dirty = true;
     }
     scheduleRescan(false);
@@ -496,110 +496,110 @@ void SessionWatcher::Engine::aiderEvent(const QString& path, quint32 mask) {
 // Scheduling
 
 void SessionWatcher::Engine::scheduleRescan(bool urgent) {
-    if (stopped) return;
+    if (stopped_) return;
     ensureTimers();
-    const qint64 delay = (urgent || eager) ? 150 : 1500;
+    const qint64 delay = (urgent || eager_) ? 150 : 1500;
     const qint64 deadline = mono() + delay;
-    if (rescanTimer->isActive() && rescanAt <= deadline) return;
-    rescanTimer->start(int(delay));
-    rescanAt = deadline;
+    if (rescanTimer_->isActive() && rescanAt_ <= deadline) return;
+    rescanTimer_->start(int(delay));
+    rescanAt_ = deadline;
 }
 
 void SessionWatcher::Engine::requestProcessScan() {
     const double t = now();
-    if (t >= lastProcessAt + 2000) {
-        needsProcess = false;
+    if (t >= lastProcessAt_ + 2000) {
+        needsProcess_ = false;
         scanProcesses(t);
         return;
     }
-    if (!processTimer->isActive()) processTimer->start(int(lastProcessAt + 2000 - t));
+    if (!processTimer_->isActive()) processTimer_->start(int(lastProcessAt_ + 2000 - t));
 }
 
 void SessionWatcher::Engine::scanProcesses(double t) {
-    lastProcessAt = t;
-    counters.processScans += 1;
-    const QString listing = sys.listProcesses ? sys.listProcesses() : QString();
+    lastProcessAt_ = t;
+    counters_.processScans += 1;
+    const QString listing = sys_.listProcesses ? sys_.listProcesses() : QString();
     QList<AgentProcess> list = Processes::parseList(listing, t);
-    const auto hostMap = hosts.hosts(list);
+    const auto hostMap = hosts_.hosts(list);
     for (auto& p : list) {
-        p.cwd = sys.cwdOf ? sys.cwdOf(p.pid) : std::nullopt;
+        p.cwd = sys_.cwdOf ? sys_.cwdOf(p.pid) : std::nullopt;
         const auto h = hostMap.constFind(p.pid);
         if (h != hostMap.constEnd()) p.host = *h;
     }
-    procs = list;
-    statusDirty.reset();
-    grokDirty = true;
+    procs_ = list;
+    statusDirty_.reset();
+    grokDirty_ = true;
     noteNewAgents();
     QList<qint32> pids;
-    for (const auto& p : procs)
+    for (const auto& p : procs_)
         pids.append(p.pid);
-    for (const auto& p : procs)
+    for (const auto& p : procs_)
         if (toolsUnlogged(p.agent)) pids.append(p.shellPids);
     watchExits(pids);
 }
 
 void SessionWatcher::Engine::noteNewAgents() {
     // Gemini CLI files its chats under a hash of the working folder.
-    for (const auto& p : procs) {
+    for (const auto& p : procs_) {
         if (p.agent != AgentKind::gemini || !p.cwd) continue;
         const QString hash = GeminiSessions::hash(*p.cwd);
-        if (geminiCwds.value(hash) == *p.cwd && geminiCwds.contains(hash)) continue;
-        geminiCwds.insert(hash, *p.cwd);
-        for (auto& e : index)
-            if (e.agent == AgentKind::gemini && GeminiSessions::locate(e.path, geminiTmp) == hash)
+        if (geminiCwds_.value(hash) == *p.cwd && geminiCwds_.contains(hash)) continue;
+        geminiCwds_.insert(hash, *p.cwd);
+        for (auto& e : index_)
+            if (e.agent == AgentKind::gemini && GeminiSessions::locate(e.path, geminiTmp_) == hash)
                 e.cwd = *p.cwd;
     }
 
     // Aider's history files, watched one by one.
-    aiderFiles.clear();
-    for (const auto& p : procs) {
+    aiderFiles_.clear();
+    for (const auto& p : procs_) {
         if (p.agent != AgentKind::aider || !p.cwd) continue;
-        aiderFiles.insert(p.pid, AiderSessions::historyFile(p.argv, *p.cwd, [](const QString& path) {
-                              return QFileInfo::exists(path);
-                          }));
+        aiderFiles_.insert(p.pid, AiderSessions::historyFile(p.argv, *p.cwd, [](const QString& path) {
+                               return QFileInfo::exists(path);
+                           }));
     }
     QSet<QString> wanted;
-    for (const auto& f : aiderFiles)
+    for (const auto& f : aiderFiles_)
         wanted.insert(f);
-    for (auto it = aiderWatch.begin(); it != aiderWatch.end();) {
+    for (auto it = aiderWatch_.begin(); it != aiderWatch_.end();) {
         if (wanted.contains(it.key())) {
             ++it;
             continue;
         }
-        if (files) files->remove(*it);
-        aiderWds.remove(*it);
-        it = aiderWatch.erase(it);
+        if (files_) files_->remove(*it);
+        aiderWds_.remove(*it);
+        it = aiderWatch_.erase(it);
     }
     for (const QString& path : wanted) {
-        if (aiderWatch.contains(path) || !files) continue;
-        const int wd = files->add(path, kFileMask);
+        if (aiderWatch_.contains(path) || !files_) continue;
+        const int wd = files_->add(path, kFileMask);
         if (wd < 0) continue;
         noteFile(path, true);
-        aiderWatch.insert(path, wd);
-        aiderWds.insert(wd, path);
+        aiderWatch_.insert(path, wd);
+        aiderWds_.insert(wd, path);
     }
 
     // OpenCode's database is queried again when its processes move.
     QSet<QString> dirs;
-    for (const auto& p : procs)
+    for (const auto& p : procs_)
         if (p.agent == AgentKind::opencode && p.cwd) dirs.insert(*p.cwd);
-    if (dirs != opencodeDirs) {
-        opencodeDirs = dirs;
-        opencodeDirty = true;
+    if (dirs != opencodeDirs_) {
+        opencodeDirs_ = dirs;
+        opencodeDirty_ = true;
     }
 }
 
 void SessionWatcher::Engine::watchExits(const QList<qint32>& pids) {
     const QSet<qint32> wanted(pids.cbegin(), pids.cend());
-    for (auto it = exitSources.begin(); it != exitSources.end();) {
+    for (auto it = exitSources_.begin(); it != exitSources_.end();) {
         if (wanted.contains(it.key())) {
             ++it;
             continue;
         }
-        it = exitSources.erase(it);
+        it = exitSources_.erase(it);
     }
     for (qint32 pid : pids) {
-        if (exitSources.contains(pid)) continue;
+        if (exitSources_.contains(pid)) continue;
         int error = 0;
         Subscription exit = ProcessExits::watch(pid, [this, pid] { onExit(pid); }, &error);
         if (!exit.isActive()) {
@@ -607,30 +607,30 @@ void SessionWatcher::Engine::watchExits(const QList<qint32>& pids) {
             if (error == ESRCH) QTimer::singleShot(0, this, [this, pid] { onExit(pid); });
             continue;
         }
-        exitSources.insert(pid, std::move(exit));
+        exitSources_.insert(pid, std::move(exit));
     }
 }
 
 void SessionWatcher::Engine::onExit(qint32 pid) {
-    if (stopped) return;
-    exitSources.remove(pid); // the subscription closes the descriptor
-    needsProcess = true;
+    if (stopped_) return;
+    exitSources_.remove(pid); // the subscription closes the descriptor
+    needsProcess_ = true;
     scheduleRescan(true);
 }
 
 void SessionWatcher::Engine::armWake(std::optional<double> wakeAt, std::optional<double> bashCheck) {
     ensureTimers();
-    wakeTimer->stop();
-    wakeBashCheck.reset();
+    wakeTimer_->stop();
+    wakeBashCheck_.reset();
     std::optional<double> target;
     for (const auto& t : {wakeAt, bashCheck})
         if (t && (!target || *t < *target)) target = t;
-    if (!target || stopped) return;
+    if (!target || stopped_) return;
     const double delay = std::max(0.0, std::floor(*target - now()));
     // Timers further out may fire a little late; near ones are kept precise.
-    wakeTimer->setTimerType(delay <= 10000 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    wakeBashCheck = bashCheck;
-    wakeTimer->start(int(std::min(delay, double(std::numeric_limits<int>::max()))));
+    wakeTimer_->setTimerType(delay <= 10000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    wakeBashCheck_ = bashCheck;
+    wakeTimer_->start(int(std::min(delay, double(std::numeric_limits<int>::max()))));
 }
 
 } // namespace vetra

@@ -28,8 +28,8 @@ public:
     void setEager(bool eager);
     void stop();
     std::optional<LiveSession> freshSession(const QString& id);
-    std::optional<HostKind> lastTerminal() const { return hosts.lastTerminal(); }
-    Stats stats() const { return counters; }
+    std::optional<HostKind> lastTerminal() const { return hosts_.lastTerminal(); }
+    Stats stats() const { return counters_; }
 
     // Flags of one file event, as far as the handling cares.
     enum EventFlag : quint32 { mustScan = 0x1, rootChanged = 0x20, itemRemoved = 0x200 };
@@ -76,62 +76,62 @@ private:
     std::optional<double> bashNeedsSnapshot(const QList<IndexedTranscript>& entries, double now) const;
     void fold(IndexedTranscript& e);
 
-    double now() const { return sys.now(); }
-    qint64 mono() const { return clock.elapsed(); }
+    double now() const { return sys_.now(); }
+    qint64 mono() const { return clock_.elapsed(); }
 
-    SessionHomes homes;
-    Publish publish;
-    ClaudeFiles onClaudeFiles;
-    System sys;
-    QElapsedTimer clock;
-    bool stopped = false;
-    bool started = false;
+    SessionHomes homes_;
+    Publish publish_;
+    ClaudeFiles onClaudeFiles_;
+    System sys_;
+    QElapsedTimer clock_;
+    bool stopped_ = false;
+    bool started_ = false;
 
-    QString projects, statuses, codexRoot, grokHome, grokRoot, grokActive, cursorHome, cursorProjects,
-        cursorChats, geminiHome, geminiTmp, opencodeData, opencodeDB;
+    QString projects_, statuses_, codexRoot_, grokHome_, grokRoot_, grokActive_, cursorHome_, cursorProjects_,
+        cursorChats_, geminiHome_, geminiTmp_, opencodeData_, opencodeDB_;
 
-    QHash<QString, IndexedTranscript> index;
-    QList<AgentProcess> procs;
-    QHash<qint32, CliStatusFile> cliFiles;
-    std::optional<QSet<qint32>> statusDirty;
-    bool grokDirty = true;
-    QList<GrokSessions::Active> grokOpen;
-    QHash<QString, Derive::WaitHold> holds;
-    QHash<QString, QString> geminiCwds;
-    QHash<QString, QString> cursorCwds;
-    QHash<QString, double> cursorChatAt;
-    QHash<qint32, QString> aiderFiles;
-    QHash<QString, int> aiderWatch; // path to inotify watch
-    QHash<QString, IndexedTranscript> opencode;
-    bool opencodeDirty = true;
-    QSet<QString> opencodeDirs;
-    double lastProcessAt = 0;
-    QList<LiveSession> current;
-    HostCache hosts;
+    QHash<QString, IndexedTranscript> index_;
+    QList<AgentProcess> procs_;
+    QHash<qint32, CliStatusFile> cliFiles_;
+    std::optional<QSet<qint32>> statusDirty_;
+    bool grokDirty_ = true;
+    QList<GrokSessions::Active> grokOpen_;
+    QHash<QString, Derive::WaitHold> holds_;
+    QHash<QString, QString> geminiCwds_;
+    QHash<QString, QString> cursorCwds_;
+    QHash<QString, double> cursorChatAt_;
+    QHash<qint32, QString> aiderFiles_;
+    QHash<QString, int> aiderWatch_; // path to inotify watch
+    QHash<QString, IndexedTranscript> opencode_;
+    bool opencodeDirty_ = true;
+    QSet<QString> opencodeDirs_;
+    double lastProcessAt_ = 0;
+    QList<LiveSession> current_;
+    HostCache hosts_;
 
     // inotify: one watcher, one watch per folder.
-    FileWatcher* files = nullptr;
-    Subscription fileEvents;
-    QHash<int, QString> wdPath;
-    QSet<int> rootWds;
-    QSet<QString> everRoots; // every root watched so far, to notice one coming back
-    QHash<int, int> wdDepth; // how many folder levels below a watched folder are watched too
-    QHash<int, QString> aiderWds;
-    QList<FsEvent> pendingEvents;
-    QTimer* latencyTimer = nullptr;
-    bool watchLimitLogged = false;
+    FileWatcher* files_ = nullptr;
+    Subscription fileEvents_;
+    QHash<int, QString> wdPath_;
+    QSet<int> rootWds_;
+    QSet<QString> everRoots_; // every root watched so far, to notice one coming back
+    QHash<int, int> wdDepth_; // how many folder levels below a watched folder are watched too
+    QHash<int, QString> aiderWds_;
+    QList<FsEvent> pendingEvents_;
+    QTimer* latencyTimer_ = nullptr;
+    bool watchLimitLogged_ = false;
 
-    QHash<qint32, Subscription> exitSources; // pidfd watches of the agent processes
+    QHash<qint32, Subscription> exitSources_; // pidfd watches of the agent processes
 
-    QTimer* wakeTimer = nullptr;
-    std::optional<double> wakeBashCheck;
-    QTimer* rescanTimer = nullptr;
-    qint64 rescanAt = 0;
-    bool eager = false;
-    bool needsProcess = false;
-    QTimer* processTimer = nullptr;
+    QTimer* wakeTimer_ = nullptr;
+    std::optional<double> wakeBashCheck_;
+    QTimer* rescanTimer_ = nullptr;
+    qint64 rescanAt_ = 0;
+    bool eager_ = false;
+    bool needsProcess_ = false;
+    QTimer* processTimer_ = nullptr;
 
-    Stats counters;
+    Stats counters_;
 };
 
 } // namespace vetra

@@ -20,48 +20,48 @@ constexpr qint64 kWholeChatMax = 32LL * 1024 * 1024;
 } // namespace
 
 void SessionWatcher::Engine::recompute() {
-    if (stopped) return;
-    counters.recomputes += 1;
+    if (stopped_) return;
+    counters_.recomputes += 1;
     const double t = now();
 
     QStringList dirtyPaths;
-    for (auto it = index.cbegin(); it != index.cend(); ++it)
+    for (auto it = index_.cbegin(); it != index_.cend(); ++it)
         if (it->dirty) dirtyPaths.append(it.key());
     for (const QString& p : dirtyPaths)
         noteFile(p, true);
 
     readStatuses();
 
-    if (opencodeDirty) {
-        opencodeDirty = false;
-        opencode.clear();
-        for (const auto& e : OpenCodeStore::sessions(opencodeDB, opencodeDirs, t, Assembler::warmMs))
-            opencode.insert(e.path, e);
+    if (opencodeDirty_) {
+        opencodeDirty_ = false;
+        opencode_.clear();
+        for (const auto& e : OpenCodeStore::sessions(opencodeDB_, opencodeDirs_, t, Assembler::warmMs))
+            opencode_.insert(e.path, e);
     }
 
-    QHash<QString, IndexedTranscript> candidates = index;
-    for (auto it = opencode.cbegin(); it != opencode.cend(); ++it)
+    QHash<QString, IndexedTranscript> candidates = index_;
+    for (auto it = opencode_.cbegin(); it != opencode_.cend(); ++it)
         candidates.insert(it.key(), *it);
     for (const auto& e : cursorEntries())
         candidates.insert(e.path, e);
 
-    const QStringList shortlisted = Assembler::shortlist(candidates.values(), procs, t);
+    const QStringList shortlisted = Assembler::shortlist(candidates.values(), procs_, t);
     QList<TranscriptRef> refs;
     for (const QString& p : shortlisted)
         refs.append(candidates.value(p).ref());
     QSet<QString> readSet;
-    for (const auto& pr : Processes::pair(procs, refs, t, Assembler::warmMs))
+    for (const auto& pr : Processes::pair(procs_, refs, t, Assembler::warmMs))
         if (pr.transcript) readSet.insert(pr.transcript->path);
     for (const QString& p : shortlisted) {
-        const auto it = index.constFind(p);
-        if (it != index.constEnd() && it->agent == AgentKind::codex) readSet.insert(p);
+        const auto it = index_.constFind(p);
+        if (it != index_.constEnd() && it->agent == AgentKind::codex) readSet.insert(p);
     }
 
     QList<IndexedTranscript> handed;
     for (const QString& p : shortlisted) {
         IndexedTranscript e = candidates.value(p);
-        auto it = index.find(p);
-        if (it != index.end() && readSet.contains(p) && (e.dirty || !e.state)) {
+        auto it = index_.find(p);
+        if (it != index_.end() && readSet.contains(p) && (e.dirty || !e.state)) {
             fold(e);
             *it = e;
         }
@@ -69,18 +69,18 @@ void SessionWatcher::Engine::recompute() {
     }
 
     const Assembler::Output out =
-        Assembler::assemble(handed, procs, cliFiles, lastProcessAt, holds, t, sys.userHome);
-    holds = out.holds;
+        Assembler::assemble(handed, procs_, cliFiles_, lastProcessAt_, holds_, t, sys_.userHome);
+    holds_ = out.holds;
     const auto shellCheck = bashNeedsSnapshot(handed, t);
     std::optional<double> wake = out.wakeAt;
     if (wake) wake = std::max(*wake, t + 50);
     armWake(wake, shellCheck);
 
-    if (!Ranking::same(out.sessions, current)) {
-        counters.publishes += 1;
-        if (publish) publish(out.sessions);
+    if (!Ranking::same(out.sessions, current_)) {
+        counters_.publishes += 1;
+        if (publish_) publish_(out.sessions);
     }
-    current = out.sessions;
+    current_ = out.sessions;
 }
 
 void SessionWatcher::Engine::fold(IndexedTranscript& e) {
@@ -91,7 +91,7 @@ void SessionWatcher::Engine::fold(IndexedTranscript& e) {
             QFile f(e.path);
             if (f.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = f.readAll();
-                counters.transcriptBytesRead += bytes.size();
+                counters_.transcriptBytesRead += bytes.size();
                 st = GeminiSessions::foldWhole(bytes);
             }
         }
@@ -99,7 +99,7 @@ void SessionWatcher::Engine::fold(IndexedTranscript& e) {
         if (!e.state) TailReader::prepareFirstRead(st, e.size);
         const qint64 from = st.offset;
         TailReader::consume(e.path, e.size, st, e.agent, TailReader::chunkMax);
-        counters.transcriptBytesRead += std::max<qint64>(0, st.offset - from);
+        counters_.transcriptBytesRead += std::max<qint64>(0, st.offset - from);
     }
     if (untimed(e.agent) && st.rev != revBefore) {
         st.lastAt = e.mtimeMs;
@@ -114,33 +114,33 @@ void SessionWatcher::Engine::fold(IndexedTranscript& e) {
 
 void SessionWatcher::Engine::readStatuses() {
     QHash<qint32, CliStatusFile> fresh;
-    for (const auto& p : procs) {
+    for (const auto& p : procs_) {
         if (p.agent != AgentKind::claude) continue;
-        if (statusDirty && !statusDirty->contains(p.pid)) {
-            if (const auto it = cliFiles.constFind(p.pid); it != cliFiles.constEnd())
+        if (statusDirty_ && !statusDirty_->contains(p.pid)) {
+            if (const auto it = cliFiles_.constFind(p.pid); it != cliFiles_.constEnd())
                 fresh.insert(p.pid, *it);
             continue;
         }
-        QFile f(statuses + u'/' + QString::number(p.pid) + QStringLiteral(".json"));
+        QFile f(statuses_ + u'/' + QString::number(p.pid) + QStringLiteral(".json"));
         if (!f.open(QIODevice::ReadOnly)) continue;
         if (const auto file = Processes::trust(Processes::parseCliStatus(f.readAll()), p))
             fresh.insert(p.pid, *file);
     }
-    cliFiles = fresh;
-    statusDirty = QSet<qint32>();
+    cliFiles_ = fresh;
+    statusDirty_ = QSet<qint32>();
 
-    if (grokDirty) {
-        grokDirty = false;
-        QFile f(grokActive);
-        grokOpen = f.open(QIODevice::ReadOnly) ? GrokSessions::parseActive(f.readAll())
-                                               : QList<GrokSessions::Active>();
+    if (grokDirty_) {
+        grokDirty_ = false;
+        QFile f(grokActive_);
+        grokOpen_ = f.open(QIODevice::ReadOnly) ? GrokSessions::parseActive(f.readAll())
+                                                : QList<GrokSessions::Active>();
     }
 
-    for (auto& p : procs) {
+    for (auto& p : procs_) {
         switch (p.agent) {
         case AgentKind::aider:
-            p.sessionId = aiderFiles.contains(p.pid)
-                              ? std::optional<QString>(QStringLiteral("aider:") + aiderFiles.value(p.pid))
+            p.sessionId = aiderFiles_.contains(p.pid)
+                              ? std::optional<QString>(QStringLiteral("aider:") + aiderFiles_.value(p.pid))
                               : std::nullopt;
             break;
         case AgentKind::cursor:
@@ -148,7 +148,7 @@ void SessionWatcher::Engine::readStatuses() {
             break;
         case AgentKind::grok: {
             p.sessionId.reset();
-            for (const auto& a : grokOpen)
+            for (const auto& a : grokOpen_)
                 if (a.pid == p.pid) {
                     p.sessionId = a.sessionId;
                     break;
@@ -156,30 +156,30 @@ void SessionWatcher::Engine::readStatuses() {
             break;
         }
         default: {
-            const auto it = cliFiles.constFind(p.pid);
-            p.sessionId = it != cliFiles.constEnd() ? it->sessionId : std::nullopt;
+            const auto it = cliFiles_.constFind(p.pid);
+            p.sessionId = it != cliFiles_.constEnd() ? it->sessionId : std::nullopt;
         }
         }
     }
-    procs.erase(
-        std::remove_if(procs.begin(), procs.end(),
+    procs_.erase(
+        std::remove_if(procs_.begin(), procs_.end(),
                        [](const AgentProcess& p) { return p.agent == AgentKind::grok && !p.sessionId; }),
-        procs.end());
+        procs_.end());
 }
 
 QList<IndexedTranscript> SessionWatcher::Engine::cursorEntries() const {
     QList<const AgentProcess*> cursors;
-    for (const auto& p : procs)
+    for (const auto& p : procs_)
         if (p.agent == AgentKind::cursor) cursors.append(&p);
     QList<IndexedTranscript> out;
     for (const AgentProcess* p : cursors) {
         std::optional<double> written;
         if (p->cwd) {
-            const auto it = cursorChatAt.constFind(CursorSessions::chatHash(*p->cwd));
-            if (it != cursorChatAt.constEnd()) written = *it;
+            const auto it = cursorChatAt_.constFind(CursorSessions::chatHash(*p->cwd));
+            if (it != cursorChatAt_.constEnd()) written = *it;
         }
         if (!written && cursors.size() == 1) {
-            for (double at : cursorChatAt)
+            for (double at : cursorChatAt_)
                 if (!written || at > *written) written = at;
         }
         if (written && *written < p->startedAt) written.reset();
@@ -190,7 +190,7 @@ QList<IndexedTranscript> SessionWatcher::Engine::cursorEntries() const {
         e.mtimeMs = written.value_or(p->startedAt);
         e.size = 0;
         e.state = CursorSessions::busyState(written);
-        e.cwd = p->cwd.value_or(sys.userHome);
+        e.cwd = p->cwd.value_or(sys_.userHome);
         e.dirty = false;
         out.append(e);
     }
@@ -207,7 +207,7 @@ std::optional<double> SessionWatcher::Engine::bashNeedsSnapshot(const QList<Inde
         if (toolsUnlogged(e.agent)) {
             const TranscriptRef ref = e.ref();
             const AgentProcess* proc = nullptr;
-            for (const auto& p : procs)
+            for (const auto& p : procs_)
                 if (p.agent == e.agent && ((p.sessionId && *p.sessionId == e.id) ||
                                            (p.cwd && Processes::sameProject(ref, *p.cwd)))) {
                     proc = &p;
@@ -216,22 +216,22 @@ std::optional<double> SessionWatcher::Engine::bashNeedsSnapshot(const QList<Inde
             if (proc) {
                 double f = e.mtimeMs;
                 if (e.state) f = std::max(f, e.state->lastAt);
-                if (f > lastProcessAt && f > t - 60000) offer(std::max(t, f + 15000));
+                if (f > lastProcessAt_ && f > t - 60000) offer(std::max(t, f + 15000));
             }
         }
         if (e.state && e.state->lastKind == LineKind::assistantTool &&
             Derive::shellTools().contains(e.state->lastTool.value_or(QString())) && e.state->toolAt) {
             const TranscriptRef ref = e.ref();
             const AgentProcess* proc = nullptr;
-            for (const auto& p : procs)
+            for (const auto& p : procs_)
                 if ((p.sessionId && *p.sessionId == e.id) || (p.resumeId && *p.resumeId == e.id) ||
                     (p.cwd && Processes::sameProject(ref, *p.cwd))) {
                     proc = &p;
                     break;
                 }
-            if (!proc || cliFiles.contains(proc->pid)) continue;
+            if (!proc || cliFiles_.contains(proc->pid)) continue;
             const double toolAt = *e.state->toolAt;
-            if (lastProcessAt < toolAt + 2000) {
+            if (lastProcessAt_ < toolAt + 2000) {
                 const double at = toolAt + 6000;
                 if (at > t - 60000) offer(std::max(t, at));
             }

@@ -53,15 +53,15 @@ TerminalOpener::System TerminalOpener::realSystem() {
     return s;
 }
 
-TerminalOpener::TerminalOpener(System system) : sys(std::move(system)) {}
+TerminalOpener::TerminalOpener(System system) : sys_(std::move(system)) {}
 
 QStringList TerminalOpener::tmuxBinaries(const ProcRow& server) const {
     QStringList out;
     const QString own = server.comm.startsWith(u'-') ? server.comm.mid(1) : server.comm;
     // A script run by an interpreter may call itself tmux: its path is no program of ours.
     if (own.startsWith(u'/') && !server.byScript) out.append(own);
-    if (sys.findExecutable)
-        if (const auto onPath = sys.findExecutable(QStringLiteral("tmux")); onPath && !out.contains(*onPath))
+    if (sys_.findExecutable)
+        if (const auto onPath = sys_.findExecutable(QStringLiteral("tmux")); onPath && !out.contains(*onPath))
             out.append(*onPath);
     return out;
 }
@@ -71,25 +71,25 @@ std::pair<bool, QString> TerminalOpener::tmux(const ProcRow& server, const QStri
     for (const QString& bin : tmuxBinaries(server)) {
         const QFileInfo fi(bin);
         if (!fi.isFile() || !fi.isExecutable()) continue;
-        const auto r = sys.run(bin, socketArgs + args, 5);
+        const auto r = sys_.run(bin, socketArgs + args, 5);
         if (r.ok()) return {true, r.out};
     }
     return {false, QString()};
 }
 
 bool TerminalOpener::activate(const DetectedHost& host, const ProcTable& table) const {
-    if (!host.appPid || !sys.activator) return false;
+    if (!host.appPid || !sys_.activator) return false;
     // Editors draw their windows from a parent of the process that runs the terminal.
     QList<qint32> pids;
     for (const auto& row : TerminalHost::ancestry(table, *host.appPid))
         pids.append(row.pid);
     if (pids.isEmpty()) pids.append(*host.appPid);
-    return sys.activator->activate(pids);
+    return sys_.activator->activate(pids);
 }
 
 ShowResult TerminalOpener::show(qint32 pid) const {
     ShowResult result;
-    const ProcTable table = sys.procTable ? sys.procTable() : ProcTable();
+    const ProcTable table = sys_.procTable ? sys_.procTable() : ProcTable();
     if (!table.contains(pid)) {
         result.gone = true;
         return result;
@@ -100,7 +100,7 @@ ShowResult TerminalOpener::show(qint32 pid) const {
     if (host && host->tmux && table.contains(host->tmux->serverPid)) {
         const ProcRow server = table.value(host->tmux->serverPid);
         const QStringList socket = TerminalHost::tmuxSocketArgs(
-            sys.commandLine ? sys.commandLine(server.pid).value_or(QString()) : QString());
+            sys_.commandLine ? sys_.commandLine(server.pid).value_or(QString()) : QString());
         const auto [panesOk, panesOut] =
             tmux(server, socket,
                  {QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
@@ -160,7 +160,7 @@ ShowResult TerminalOpener::show(qint32 pid) const {
 std::pair<bool, QString> TerminalOpener::run(const QString& command,
                                              std::optional<HostKind> preferred) const {
     // The helper script lives in a folder only we can read, and removes itself when it runs.
-    QByteArray templ = QFile::encodeName(sys.tempRoot + QStringLiteral("/vetra-open-XXXXXX"));
+    QByteArray templ = QFile::encodeName(sys_.tempRoot + QStringLiteral("/vetra-open-XXXXXX"));
     if (!::mkdtemp(templ.data())) return {false, QStringLiteral("the terminal")};
     const QString folder = QFile::decodeName(templ);
     const QString script = folder + QStringLiteral("/resume.command");
@@ -180,13 +180,13 @@ std::pair<bool, QString> TerminalOpener::run(const QString& command,
         QString app;
     };
     QList<Choice> choices;
-    const auto onPath = [&](const QString& name) { return sys.findExecutable && sys.findExecutable(name); };
+    const auto onPath = [&](const QString& name) { return sys_.findExecutable && sys_.findExecutable(name); };
     if (preferred)
         if (const auto argv = TerminalHost::newWindowCommand(*preferred, script);
             argv && onPath(argv->first()))
             choices.append({*argv, displayNameOf(*preferred)});
     if (const auto def = onPath(QStringLiteral("x-terminal-emulator"))
-                             ? sys.findExecutable(QStringLiteral("x-terminal-emulator"))
+                             ? sys_.findExecutable(QStringLiteral("x-terminal-emulator"))
                              : std::nullopt) {
         // Debian's alternative points at the terminal the user chose.
         QString target = QFileInfo(*def).canonicalFilePath();
@@ -202,8 +202,8 @@ std::pair<bool, QString> TerminalOpener::run(const QString& command,
             choices.append({*argv, displayNameOf(k)});
 
     for (const auto& c : choices) {
-        const QString program = sys.findExecutable(c.argv.first()).value_or(c.argv.first());
-        if (sys.startDetached && sys.startDetached(program, c.argv.mid(1))) return {true, c.app};
+        const QString program = sys_.findExecutable(c.argv.first()).value_or(c.argv.first());
+        if (sys_.startDetached && sys_.startDetached(program, c.argv.mid(1))) return {true, c.app};
     }
     cleanUp();
     return {false, choices.isEmpty() ? QStringLiteral("A terminal") : choices.first().app};
@@ -217,8 +217,9 @@ TerminalOpener::Outcome TerminalOpener::open(const QString& id, AgentKind agent,
     const QString f = Text::basename(cwd);
 
     if (agent == AgentKind::cursor && (!fresh || !fresh->pid) && !id.startsWith(u"pid:")) {
-        const auto cursor = sys.findExecutable ? sys.findExecutable(QStringLiteral("cursor")) : std::nullopt;
-        if (cursor && sys.startDetached && sys.startDetached(*cursor, {TerminalHost::folderOperand(cwd)}))
+        const auto cursor =
+            sys_.findExecutable ? sys_.findExecutable(QStringLiteral("cursor")) : std::nullopt;
+        if (cursor && sys_.startDetached && sys_.startDetached(*cursor, {TerminalHost::folderOperand(cwd)}))
             return {true, QStringLiteral("Opening ") + f + QStringLiteral(" in Cursor")};
         return {false, QStringLiteral("Cursor could not be opened")};
     }

@@ -51,7 +51,7 @@ public:
                  std::optional<HostKind> preferred) const;
 
 private:
-    System sys;
+    System sys_;
 };
 
 } // namespace vetra

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/AquaGel.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
@@ -108,16 +109,18 @@ private:
 
 } // namespace
 
-QString rawValue(Gel gel) {
-    static const char* names[] = {"blue", "white", "red", "yellow", "green", "graphite", "blueBright"};
-    return QString::fromLatin1(names[int(gel)]);
-}
+namespace {
+constexpr EnumRow<Gel> kGels[] = {{Gel::blue, "blue"},
+                                  {Gel::white, "white"},
+                                  {Gel::red, "red"},
+                                  {Gel::yellow, "yellow"},
+                                  {Gel::green, "green"},
+                                  {Gel::graphite, "graphite"},
+                                  {Gel::blueBright, "blueBright"}};
+} // namespace
 
-std::optional<Gel> parseGel(const QString& raw) {
-    for (int i = 0; i <= int(Gel::blueBright); ++i)
-        if (rawValue(Gel(i)) == raw) return Gel(i);
-    return std::nullopt;
-}
+QString rawValue(Gel gel) { return rawText(kGels, gel); }
+std::optional<Gel> parseGel(const QString& raw) { return parseText(kGels, raw); }
 
 GelStops gelStops(Gel gel) {
     switch (gel) {
