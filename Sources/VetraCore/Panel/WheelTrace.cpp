@@ -4,6 +4,10 @@
 #include "VetraCore/Support/Env.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vetra {
 
@@ -53,6 +57,32 @@ std::optional<WheelTrace::Write> WheelTrace::miss(const QString& text, const QPo
                          + QStringLiteral(") phase ") + QString::number(phase) + QLatin1Char('/')
                          + QString::number(momentumPhase) + QLatin1Char('\n');
     return Write{line, tooBig(fileSize)};
+}
+
+void WheelTrace::apply(const QString& path, const Write& write) {
+    const QByteArray file = QFile::encodeName(path);
+    if (write.restart)
+        ::unlink(file.constData());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray bytes = write.line.toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+}
+
+std::optional<qint64> WheelTrace::sizeOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return info.size();
 }
 
 } // namespace vetra

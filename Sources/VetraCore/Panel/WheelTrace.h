@@ -34,6 +34,13 @@ public:
                               uint momentumPhase, const QDateTime& now, double clockS,
                               std::optional<qint64> fileSize);
 
+    // Carries out a write on the trace file at `path`: deletes it first when asked, creates
+    // the folder, and appends the line to a file created private to the user (0600).
+    // Errors are ignored: the trace never changes what the router does.
+    static void apply(const QString& path, const Write& write);
+    // The file's size, none when it cannot be read.
+    static std::optional<qint64> sizeOf(const QString& path);
+
     // "2026-12-17 15:53:02 +0000": the UTC date that opens every line.
     static QString dateText(const QDateTime& now);
     // A double with a fraction always shown ("3.0", "-2.5").

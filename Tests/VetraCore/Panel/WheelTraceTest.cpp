@@ -1,9 +1,12 @@
 #include "VetraCore/Panel/WheelTrace.h"
 
+#include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -87,6 +90,32 @@ TEST(WheelTrace, PathUnderTheStateHome) {
         EXPECT_EQ(WheelTrace::path(), c.expected) << c.stateHome.value_or("(unset)").constData();
     }
     Env::resetForTesting();
+}
+
+TEST(WheelTrace, FileIsPrivateAppendedAndRestartedPastTheCap) {
+    test::TempDir dir;
+    const QString path = dir.path() + "/state/Pindle/wheel.log"; // folders do not exist yet
+    WheelTrace trace;
+    WheelTrace::apply(path, trace.note("one", kNow, WheelTrace::sizeOf(path)));
+    WheelTrace::apply(path, trace.note("two", kNow, WheelTrace::sizeOf(path)));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "2026-12-17 15:53:02 +0000 one\n2026-12-17 15:53:02 +0000 two\n");
+    f.close();
+
+    // Grow the file one byte past the cap: the next note starts it afresh.
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(QByteArray(int(WheelTrace::capBytes) + 1 - int(f.size()), 'x'));
+    f.close();
+    EXPECT_EQ(WheelTrace::sizeOf(path), WheelTrace::capBytes + 1);
+    WheelTrace::apply(path, trace.note("three", kNow, WheelTrace::sizeOf(path)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "2026-12-17 15:53:02 +0000 three\n");
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace
