@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 namespace vetra {
 
@@ -348,6 +349,16 @@ bool X11Connection::compositing() {
     const bool owned = reply && reply->owner != XCB_NONE;
     free(reply);
     return owned;
+}
+
+bool X11Connection::hasXTest() {
+    if (!available()) return false;
+    xcb_test_get_version_reply_t* reply =
+        xcb_test_get_version_reply(conn_, xcb_test_get_version(conn_, 2, 2), nullptr);
+    drainSoon();
+    const bool ok = reply != nullptr;
+    free(reply);
+    return ok;
 }
 
 } // namespace vetra

@@ -102,6 +102,8 @@ public:
     void addWindowStates(xcb_window_t window, const QList<QByteArray>& states);
     // A compositing manager owns _NET_WM_CM_Sn for this screen.
     bool compositing();
+    // The server answers the XTest extension (synthetic keys and clicks). Any thread.
+    bool hasXTest();
 
 private:
     explicit X11Connection(const QByteArray& display);

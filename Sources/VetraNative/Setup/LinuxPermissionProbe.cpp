@@ -1,6 +1,7 @@
 #include "VetraNative/Setup/PermissionProbe.h"
 
 #include "VetraCore/Support/ChildProcess.h"
+#include "VetraNative/Platform/X11Connection.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -11,8 +12,6 @@
 #include <QStandardPaths>
 
 #include <pulse/pulseaudio.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 namespace vetra {
 
@@ -60,20 +59,6 @@ bool gnomeBannersReadable() {
                           std::nullopt, std::nullopt, 2);
     const QString value = run.out.trimmed();
     return run.ok() && (value == QLatin1String("true") || value == QLatin1String("false"));
-}
-
-bool xtestAnswers() {
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen);
-    bool ok = false;
-    if (c && !xcb_connection_has_error(c)) {
-        xcb_test_get_version_reply_t* reply =
-            xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), nullptr);
-        ok = reply != nullptr;
-        free(reply);
-    }
-    if (c) xcb_disconnect(c);
-    return ok;
 }
 
 // One short-lived connection to the sound server, driven by its own main loop on the calling
@@ -182,6 +167,7 @@ private:
 
 class LinuxPermissionProbe final : public PermissionProbe {
 public:
+    explicit LinuxPermissionProbe(std::shared_ptr<X11Connection> x11) : x11_(std::move(x11)) {}
     PermissionGrant read(PermissionKind kind) override {
         auto answer = [](bool works) {
             return works ? PermissionGrant::granted : PermissionGrant::unavailable;
@@ -200,16 +186,19 @@ public:
         case PermissionKind::focus:
             return answer(kdeInhibitionReadable() || gnomeBannersReadable());
         case PermissionKind::accessibility:
-            return answer(xtestAnswers());
+            return answer(x11_->hasXTest());
         }
         return PermissionGrant::unavailable;
     }
+
+private:
+    std::shared_ptr<X11Connection> x11_;
 };
 
 } // namespace
 
-std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe() {
-    return std::make_unique<LinuxPermissionProbe>();
+std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe(std::shared_ptr<X11Connection> x11) {
+    return std::make_unique<LinuxPermissionProbe>(x11 ? std::move(x11) : X11Connection::shared());
 }
 
 } // namespace vetra

@@ -23,6 +23,8 @@ public:
 // XTest extension; focus when the desktop's do-not-disturb setting is readable (KDE's
 // notification inhibition, GNOME's show-banners). Calendar, reminders and speech have no
 // permission on Linux and read as unavailable.
-std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe();
+class X11Connection;
+// Accessibility is read on `x11` (the process's shared connection when null).
+std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe(std::shared_ptr<X11Connection> x11 = nullptr);
 
 } // namespace vetra

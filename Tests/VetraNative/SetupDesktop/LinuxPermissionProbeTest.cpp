@@ -1,3 +1,4 @@
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/PermissionProbe.h"
 
 #include "Support/TempDir.h"
@@ -124,10 +125,9 @@ TEST(LinuxPermissionProbe, KindsLinuxHasNoPermissionForAreUnavailableAndXTestAns
         EXPECT_EQ(probe->read(kind), PermissionGrant::unavailable) << Setup::rawValue(kind).toStdString();
     ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
     EXPECT_EQ(probe->read(PermissionKind::accessibility), PermissionGrant::granted);
-    const QByteArray display = qgetenv("DISPLAY");
-    qputenv("DISPLAY", ":9999");
-    EXPECT_EQ(probe->read(PermissionKind::accessibility), PermissionGrant::unavailable);
-    qputenv("DISPLAY", display);
+    // A display that does not answer.
+    EXPECT_EQ(makeLinuxPermissionProbe(X11Connection::open(":9999"))->read(PermissionKind::accessibility),
+              PermissionGrant::unavailable);
 }
 
 TEST(LinuxPermissionProbe, SoundServerSourcesAndTheOutputMonitor) {
