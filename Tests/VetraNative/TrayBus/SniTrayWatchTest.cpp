@@ -24,9 +24,8 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000) {
     return done();
 }
 
-// A tray's StatusNotifierWatcher, on its own bus connection and its own thread, as a
-// panel process would answer: Qt asks it with blocking calls from the main thread.
-class FakeWatcher : public QObject {
+// A tray's StatusNotifierWatcher object, as a panel process would export it.
+class WatcherObject : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
@@ -34,37 +33,14 @@ class FakeWatcher : public QObject {
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
 
 public:
-    explicit FakeWatcher(const QString& connectionName)
-        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {
-        thread_.start();
-        moveToThread(&thread_);
-    }
-    ~FakeWatcher() override {
-        leave();
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool hostRegistered() const { return host_; }
+    bool hostRegistered() const { return host; }
     int protocolVersion() const { return 0; }
     QStringList items() const {
         QMutexLocker lock(&mutex_);
         return items_;
     }
 
-    void arrive() {
-        bus_.registerObject(SniTrayWatch::path, this, QDBusConnection::ExportAllContents);
-        bus_.registerService(SniTrayWatch::service);
-    }
-    void leave() {
-        bus_.unregisterService(SniTrayWatch::service);
-        bus_.unregisterObject(SniTrayWatch::path);
-    }
-    void addHost() {
-        host_ = true;
-        bus_.send(QDBusMessage::createSignal(SniTrayWatch::path, SniTrayWatch::service,
-                                             QStringLiteral("StatusNotifierHostRegistered")));
-    }
+    std::atomic<bool> host = false;
 
 public slots:
     void RegisterStatusNotifierItem(const QString& item) {
@@ -79,11 +55,57 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
-    QDBusConnection bus_;
-    std::atomic<bool> host_ = false;
-    QThread thread_;
     mutable QMutex mutex_;
     QStringList items_;
+};
+
+// The watcher on its own bus connection and its own thread: Qt asks it with blocking calls
+// from the main thread. The object is registered, unregistered and deleted on its thread,
+// while the connection still stands, since Qt parents helpers to it and follows its end.
+class FakeWatcher {
+public:
+    explicit FakeWatcher(const QString& connectionName)
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)),
+          object_(new WatcherObject) {
+        thread_.start();
+        object_->moveToThread(&thread_);
+    }
+    ~FakeWatcher() {
+        leave();
+        onOwnThread([object = object_] { delete object; });
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QStringList items() const { return object_->items(); }
+
+    void arrive() {
+        onOwnThread([this] {
+            bus_.registerObject(SniTrayWatch::path, object_, QDBusConnection::ExportAllContents);
+            bus_.registerService(SniTrayWatch::service);
+        });
+    }
+    void leave() {
+        onOwnThread([this] {
+            bus_.unregisterService(SniTrayWatch::service);
+            bus_.unregisterObject(SniTrayWatch::path);
+        });
+    }
+    void addHost() {
+        object_->host = true;
+        bus_.send(QDBusMessage::createSignal(SniTrayWatch::path, SniTrayWatch::service,
+                                             QStringLiteral("StatusNotifierHostRegistered")));
+    }
+
+private:
+    template <typename F>
+    void onOwnThread(F work) {
+        QMetaObject::invokeMethod(object_, work, Qt::BlockingQueuedConnection);
+    }
+
+    QDBusConnection bus_;
+    WatcherObject* object_;
+    QThread thread_;
 };
 
 } // namespace
