@@ -1,15 +1,14 @@
 #include "VetraCore/Usage/UsageLedger.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Parallel.h"
 
 #include <QDirIterator>
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,7 +89,7 @@ double mtimeOf(const struct stat& st) {
 
 UsageLedger::UsageLedger(QString root, qint64 chunk, qint64 maxLine)
     : root_(std::move(root)), chunk_(std::max<qint64>(chunk, 1)), maxLine_(maxLine),
-      sweepThreads_(int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4))) {}
+      sweepThreads_(4) {}
 
 std::optional<UsageLedger::Cursor> UsageLedger::cursor(const QString& path) const {
     const auto it = cursors_.constFind(path);
@@ -105,68 +104,49 @@ void UsageLedger::sweep(double now) {
         const QString path = it.next();
         if (path.endsWith(QLatin1String(".jsonl"))) paths.append(path);
     }
-    const int workers = int(std::min<qsizetype>(sweepThreads_, paths.size()));
+    const int workers = Parallel::workers(paths.size(), sweepThreads_);
     if (workers <= 1) {
         for (const QString& path : std::as_const(paths))
             ingest(path, now);
         return;
     }
 
-    // Helpers read the files side by side, each into a list of its own (a helper drops a key
-    // it has already met in an earlier file of its own, which is never the first in the
-    // sweep's order); the lists are then taken in the sweep's order, exactly as one reader
-    // would have taken them.
+    // Helpers read the files side by side, each file into a list of its own (a helper drops
+    // the repeats of a key within one file); the lists are then taken in the sweep's order,
+    // exactly as one reader would have taken them. Helpers stay a few files ahead of the
+    // taking, so only those few files' lists wait in memory.
     struct FileRead {
         std::optional<Cursor> cursor;
         QList<Line> lines;
         qint64 bytes = 0;
-        bool done = false;
     };
-    std::vector<FileRead> reads(size_t(paths.size()));
-    std::atomic<qsizetype> next{0};
-    std::mutex lock;
-    std::condition_variable ready;
-    const auto work = [&] {
-        // A smaller read size per helper keeps the helpers' buffers together near one
-        // reader's; longer lines still grow the read as usual.
-        UsageLedger helper(root_, std::max<qint64>(65'536, chunk_ / workers), maxLine_);
-        helper.collected_.emplace();
-        while (true) {
-            const qsizetype i = next.fetch_add(1);
-            if (i >= paths.size()) return;
-            const qint64 before = helper.readBytes_;
-            helper.ingest(paths[i], now);
-            FileRead read;
-            read.cursor = helper.cursor(paths[i]);
-            read.lines = std::move(*helper.collected_);
-            helper.collected_->clear();
-            read.bytes = helper.readBytes_ - before;
-            read.done = true;
-            {
-                std::lock_guard guard(lock);
-                reads[size_t(i)] = std::move(read);
-            }
-            ready.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < workers; ++t)
-        threads.emplace_back(work);
+    std::vector<std::unique_ptr<UsageLedger>> helpers(static_cast<size_t>(workers));
     const double since = now - ClaudeUsage::history;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        FileRead read;
-        {
-            std::unique_lock guard(lock);
-            ready.wait(guard, [&] { return reads[size_t(i)].done; });
-            read = std::move(reads[size_t(i)]);
-        }
-        if (read.cursor) cursors_.insert(paths[i], *read.cursor);
-        readBytes_ += read.bytes;
-        for (Line& line : read.lines)
-            add(std::optional<Line>(std::move(line)), since);
-    }
-    for (auto& t : threads)
-        t.join();
+    Parallel::orderedMap<FileRead>(
+        paths.size(), workers, 4 * qsizetype(workers),
+        [&](qsizetype i, int w) {
+            auto& helper = helpers[size_t(w)];
+            if (!helper) {
+                // A small read size per helper: longer lines still grow the read as usual.
+                helper = std::make_unique<UsageLedger>(root_, std::min<qint64>(chunk_, 262'144), maxLine_);
+                helper->collected_.emplace();
+            }
+            const qint64 before = helper->readBytes_;
+            helper->ingest(paths[i], now);
+            FileRead read;
+            read.cursor = helper->cursor(paths[i]);
+            read.lines = std::exchange(*helper->collected_, {});
+            read.bytes = helper->readBytes_ - before;
+            helper->seen_.clear();
+            helper->cursors_.clear();
+            return read;
+        },
+        [&](qsizetype i, FileRead&& read) {
+            if (read.cursor) cursors_.insert(paths[i], *read.cursor);
+            readBytes_ += read.bytes;
+            for (Line& line : read.lines)
+                add(std::optional<Line>(std::move(line)), since);
+        });
 }
 
 bool UsageLedger::ingest(const QString& path, double now) {
@@ -418,7 +398,10 @@ void UsageLedger::add(std::optional<Line>&& line, double since) {
 const QList<Entry>& UsageLedger::sorted(double now) {
     const double since = now - ClaudeUsage::history;
     if (unsorted_) {
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.at < b.at; });
+        // In place, with the key settling ties, so equal inputs give one order without a
+        // second copy of the entries.
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const Entry& a, const Entry& b) { return a.at < b.at || (a.at == b.at && a.key < b.key); });
         unsorted_ = false;
     }
     if (!entries_.isEmpty() && entries_.first().at < since) {
