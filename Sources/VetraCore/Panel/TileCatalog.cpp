@@ -74,7 +74,9 @@ TileList SystemTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
 std::shared_ptr<Tile> CatalogTiles::play() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
-std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
+
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
+std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
 
 } // namespace vetra

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/Tile.h"
 
+#include <functional>
 #include <memory>
 #include <QList>
 
@@ -52,6 +53,9 @@ std::shared_ptr<Tile> play();
 std::shared_ptr<Tile> gitHub();
 std::shared_ptr<Tile> claudeUsage();
 std::shared_ptr<Tile> summary();
+// The usage tile's views live in the application module, which installs its maker before
+// the catalog runs; claudeUsage() makes nothing without it.
+extern std::function<std::shared_ptr<Tile>()> makeClaudeUsage;
 } // namespace CatalogTiles
 
 } // namespace vetra

@@ -25,6 +25,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/WingMascot.h"
+#include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
@@ -160,7 +161,10 @@ void AppDelegate::startBootStarters() {
 }
 
 // Seam until the tile catalog joins the app.
-void AppDelegate::registerTiles() { TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared()); }
+void AppDelegate::registerTiles() {
+    CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
+    TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
+}
 
 void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
