@@ -1,11 +1,11 @@
 // Usage meters over a Claude Code projects folder, as the usage engine does it: one first
-// sweep of every transcript and a report, then one appended row read and reported again.
+// sweep of every transcript and a report, then appended rows read and reported again, one by one.
 // Prints one JSON object: wall times, peak memory and the daily token totals per model
 // (local dates, raw model ids), so the figures can be compared with other tools'.
 //
 //   UsageSweepBench <projects folder>
 //
-// The appended row goes to the newest transcript and is cut off again before exit.
+// The appended rows go to the newest transcript and are cut off again before exit.
 
 #include "VetraCore/Store/JSONValue.h"
 #include "VetraCore/Support/Clock.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
@@ -84,22 +85,27 @@ int main(int argc, char** argv) {
         t.cacheWrite += e.cacheWrite;
     }
 
-    // One appended row: read it and report again.
+    // Appended rows, one at a time: each is read and reported again. The first is the
+    // figure users feel; the median of the rest shows the steady cost on a busy machine.
     double updateMs = -1;
+    QList<double> laterMs;
     const QString target = newestTranscript(root);
     if (!target.isEmpty()) {
         const qint64 size = QFileInfo(target).size();
-        const QByteArray line = QStringLiteral(
-                                    R"({"type":"assistant","message":{"id":"msg_bench_append","type":"message",)"
-                                    R"("role":"assistant","model":"claude-sonnet-4-20250514","content":[],)"
-                                    R"("usage":{"input_tokens":3,"output_tokens":7,"cache_read_input_tokens":0,)"
-                                    R"("cache_creation_input_tokens":0}},"requestId":"req_bench_append",)"
-                                    R"("uuid":"bench","timestamp":"%1"})")
-                                    .arg(JSDate::iso(Clock::now()))
-                                    .toUtf8() +
-                                '\n';
-        QFile f(target);
-        if (f.open(QIODevice::Append)) {
+        constexpr int rows = 21;
+        for (int n = 0; n < rows; ++n) {
+            const QByteArray line =
+                QStringLiteral(R"({"type":"assistant","message":{"id":"msg_bench_append_%2","type":"message",)"
+                               R"("role":"assistant","model":"claude-sonnet-4-20250514","content":[],)"
+                               R"("usage":{"input_tokens":3,"output_tokens":7,"cache_read_input_tokens":0,)"
+                               R"("cache_creation_input_tokens":0}},"requestId":"req_bench_append",)"
+                               R"("uuid":"bench","timestamp":"%1"})")
+                    .arg(JSDate::iso(Clock::now()))
+                    .arg(n)
+                    .toUtf8() +
+                '\n';
+            QFile f(target);
+            if (!f.open(QIODevice::Append)) break;
             f.write(line);
             f.close();
             const double later = Clock::now();
@@ -108,12 +114,19 @@ int main(int argc, char** argv) {
             const auto& again = ledger.sorted(later);
             const ClaudeUsage::Report second = ClaudeUsage::report(again, ledger.hits(), std::nullopt,
                                                                    ClaudeUsage::Plan::pro, false, later, cal.startOfDay(later));
-            updateMs = msSince(t1);
-            if (second == first) std::fprintf(stderr, "warning: the appended row did not change the report\n");
-            if (::truncate(QFile::encodeName(target).constData(), size) != 0)
-                std::fprintf(stderr, "warning: could not cut the appended row off %s\n", argv[1]);
+            const double ms = msSince(t1);
+            if (n == 0) {
+                updateMs = ms;
+                if (second == first) std::fprintf(stderr, "warning: the appended row did not change the report\n");
+            } else {
+                laterMs.append(ms);
+            }
         }
+        if (::truncate(QFile::encodeName(target).constData(), size) != 0)
+            std::fprintf(stderr, "warning: could not cut the appended rows off %s\n", argv[1]);
     }
+    std::sort(laterMs.begin(), laterMs.end());
+    const double medianMs = laterMs.isEmpty() ? -1 : laterMs[laterMs.size() / 2];
 
     JSONObject days;
     for (auto d = daily.cbegin(); d != daily.cend(); ++d) {
@@ -133,6 +146,7 @@ int main(int argc, char** argv) {
         {"firstSweepAndReportMs", firstMs},
         {"firstSweepPeakKB", firstPeak},
         {"updateAfterOneRowMs", updateMs},
+        {"laterUpdateMedianMs", medianMs},
         {"peakKB", peakKB()},
         {"weekTokens", first.week.tokens},
         {"daily", days},

@@ -61,6 +61,7 @@ result = {
     "ours": {"processWallMs": round(o_wall), "processPeakMB": round(o_peak / 1024, 1),
              "firstSweepAndReportMs": round(med(o["firstSweepAndReportMs"] for o in ours), 1),
              "updateAfterOneRowMs": round(med(o["updateAfterOneRowMs"] for o in ours), 3),
+             "laterUpdateMedianMs": round(med(o["laterUpdateMedianMs"] for o in ours), 3),
              "files": ours[0]["files"], "entries": ours[0]["entries"],
              "readMB": round(ours[0]["readBytes"] / 1048576, 1)},
     "peer": {"processWallMs": round(p_wall), "processPeakMB": round(p_peak / 1024, 1),
