@@ -34,6 +34,8 @@ TileGlowView::TileGlowView(QWidget* parent) : LayerHost(parent), ring_(Layer::cr
     ring_->setShadowRadius(14);
     ring_->setOpacity(0);
     ring_->setHidden(true);
+    setRootLayer(Layer::create());
+    setRootFollowsSize(true);
     rootLayer()->addSublayer(ring_);
 }
 
@@ -42,6 +44,13 @@ void TileGlowView::resizeEvent(QResizeEvent* event) {
     const QRectF card = QRectF(rect()).adjusted(outset, outset, -outset, -outset);
     ring_->setBounds(QRectF(QPointF(0, 0), card.size()));
     ring_->setPosition(card.center());
+}
+
+void TileGlowView::paintEvent(QPaintEvent*) {
+    // Drawn over the card it lies on: blend, never clear what is beneath.
+    if (ring_->hidden()) return;
+    QPainter p(this);
+    p.drawImage(QRectF(rect()), renderToImage(devicePixelRatioF()));
 }
 
 void TileGlowView::setToken(int token) {
@@ -57,6 +66,7 @@ void TileGlowView::play() {
     ring_->setShadowColor(colour);
     ring_->setShadowOpacity(reduce ? 0 : 0.9);
     ring_->setHidden(false);
+    show();
     ring_->removeAnimation(QStringLiteral("glow"));
     KeyframeAnimation pulse(QStringLiteral("opacity"));
     pulse.keyTimes = TileGlow::keyTimes();
@@ -67,7 +77,10 @@ void TileGlowView::play() {
     pulse.duration = TileGlow::duration;
     QPointer<TileGlowView> self(this);
     pulse.completion = [self](bool) {
-        if (self && !self->ring_->animation(QStringLiteral("glow"))) self->ring_->setHidden(true);
+        if (self && !self->ring_->animation(QStringLiteral("glow"))) {
+            self->ring_->setHidden(true);
+            self->hide(); // at rest the view costs no painting
+        }
     };
     ring_->addAnimation(pulse, QStringLiteral("glow"));
 }

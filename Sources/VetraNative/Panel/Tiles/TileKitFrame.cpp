@@ -247,7 +247,7 @@ void TileFrame::placeGlow() {
     }
     const int o = int(TileGlowView::outset);
     glow_->setGeometry(geometry().adjusted(-o, -o, o, o));
-    glow_->setVisible(isVisible());
+    glow_->setVisible(isVisible() && !glow_->ring()->hidden());
     glow_->raise();
 }
 

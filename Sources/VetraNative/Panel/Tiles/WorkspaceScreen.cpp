@@ -254,6 +254,7 @@ TabStrip::TabStrip(TileRegistry& registry, TileContext& ctx, RailController& rai
     row->highlight = &highlight_;
     row_ = row;
     scroll_->setWidget(row_);
+    row_->setAutoFillBackground(false); // the scroll area turns it on
     mask_ = new FadeMask(scroll_, 40);
     slide_ = new QVariantAnimation(this);
     connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -331,8 +332,6 @@ void TabStrip::layoutChips() {
     }
     if (!order_.isEmpty()) x -= 2;
     const int contentW = int(std::ceil(x + railPadSide));
-    row_->resize(std::max(contentW, scroll_->viewport()->width()), int(stripHeight));
-    row_->setMinimumWidth(contentW);
     row_->resize(contentW, int(stripHeight));
 }
 
@@ -368,6 +367,8 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void TabStrip::showEvent(QShowEvent*) { refreshChips(); }
+
 void TabStrip::resizeEvent(QResizeEvent*) {
     scroll_->setGeometry(rect());
     layoutChips();
@@ -383,6 +384,7 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     row->frames = &frames_;
     row_ = row;
     railScroll_->setWidget(row_);
+    row_->setAutoFillBackground(false);
     mask_ = new FadeMask(railScroll_, 36);
     new ScrollAnchor(ScrollRole::row(PanelScreen::workspace), railScroll_);
     connect(&rail_, &RailController::railFadeChanged, this, [this] { mask_->setSide(rail_.railFade()); });
@@ -437,7 +439,7 @@ void WorkspaceScreen::layoutRail() {
         x += f->tile().spec().width + gap;
     }
     if (!frames_.isEmpty()) x -= gap;
-    row_->resize(int(std::ceil(x + railPadSide)), std::max(0, railScroll_->viewport()->height()));
+    row_->resize(int(std::ceil(x + railPadSide)), std::max(0, railScroll_->height()));
     row_->update();
     checkFade();
 }
