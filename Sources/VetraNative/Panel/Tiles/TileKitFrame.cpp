@@ -299,7 +299,7 @@ void TileFrame::paintShadow(QPainter& painter) const {
     const QString token = tileGroundShadow(hover_);
     if (token.isEmpty() || (Theme::glass() && spec(Theme::skin()).glass.tiles)) return;
     paintShadowBehind(painter, QRectF(geometry()), ShadowShape::rounded(spec(Theme::skin()).radii.tile), token,
-                      scheme());
+                      scheme(), true);
 }
 
 void TileFrame::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <QHash>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -84,15 +85,8 @@ namespace ShadowImage {
 
 QString number(double v) {
     if (!std::isfinite(v)) return QStringLiteral("nan");
-    QString s = QString::number(v, 'g', 17);
-    // Shortest text that reads back the same double.
-    for (int prec = 1; prec <= 17; ++prec) {
-        const QString t = QString::number(v, 'g', prec);
-        if (t.toDouble() == v) {
-            s = t;
-            break;
-        }
-    }
+    // The shortest text that reads back the same double.
+    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
     if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'))) s += QStringLiteral(".0");
     return s;
 }
@@ -184,8 +178,23 @@ int renders() { return renderCount(); }
 } // namespace ShadowImage
 
 void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,
-                       ThemeName theme) {
-    for (const ThemeShadow& layer : ShadowImage::layers(token, theme)) {
+                       ThemeName theme, bool opaque) {
+    const auto& all = ShadowImage::layers(token, theme);
+    if (all.isEmpty()) return;
+    painter.save();
+    if (opaque) {
+        // The part of the shape its corners cannot reach is covered: leave it out.
+        const double r = shape.kind == ShadowShape::Kind::roundedRect ? shape.radius
+                                                                       : std::min(rect.width(), rect.height()) / 2;
+        const QRect inner = rect.adjusted(r, 1, -r, -1).toAlignedRect().adjusted(1, 1, -1, -1);
+        const QRect across = rect.adjusted(1, r, -1, -r).toAlignedRect().adjusted(1, 1, -1, -1);
+        const QRect reach = rect.adjusted(-200, -200, 200, 200).toAlignedRect();
+        QRegion keep(reach);
+        if (!inner.isEmpty()) keep -= inner;
+        if (!across.isEmpty()) keep -= across;
+        painter.setClipRegion(keep, Qt::IntersectClip);
+    }
+    for (const ThemeShadow& layer : all) {
         if (layer.inset) continue;
         const auto s = ShadowImage::slice(layer, shape, rect.size(), theme);
         if (!s) continue;
@@ -206,6 +215,7 @@ void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape&
                     painter.drawImage(dst, s->image, src);
             }
     }
+    painter.restore();
 }
 
 void paintShadowOver(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,

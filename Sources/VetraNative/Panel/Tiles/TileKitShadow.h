@@ -57,9 +57,11 @@ QString number(double v);
 
 } // namespace ShadowImage
 
-// Draws the token's outer layers behind a shape at `rect` (call before the content).
+// Draws the token's outer layers behind a shape at `rect` (call before the content). With
+// `opaque` the caller promises to cover the shape with an opaque fill, so the shadow under
+// its interior is not drawn.
 void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,
-                       ThemeName theme);
+                       ThemeName theme, bool opaque = false);
 // Draws the token's inset layers over the shape (call after the content).
 void paintShadowOver(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,
                      ThemeName theme);

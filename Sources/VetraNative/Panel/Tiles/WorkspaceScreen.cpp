@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,11 +74,13 @@ public:
     QList<QPointer<TileFrame>>* frames = nullptr;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         if (!frames) return;
         QPainter p(this);
+        // Shadows reach well beyond their card: cull by a generous margin.
+        const QRect exposed = e->rect().adjusted(-120, -120, 120, 120);
         for (const auto& f : *frames)
-            if (f && f->isVisible()) f->paintShadow(p);
+            if (f && f->isVisible() && f->geometry().intersects(exposed)) f->paintShadow(p);
     }
 };
 
