@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/RailView.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Panel/WheelRouter.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace vetra {
 
@@ -402,7 +404,34 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
         resizeEvent(nullptr);
     });
     mask_->setSide(rail_.railFade());
+    railScroll_->viewport()->installEventFilter(this);
+    strip_->scroller()->viewport()->installEventFilter(this);
     rebuild();
+}
+
+bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Wheel input that reaches the rail or the strip (no inner list took it) moves them
+    // sideways, a vertical wheel included; the panel window's router, when it routes, takes
+    // the events before any widget sees them.
+    if (event->type() == QEvent::MouseButtonPress && watched == railScroll_->viewport()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton)
+            rail_.pressed(row_->mapFrom(railScroll_->viewport(), press->position()).x());
+        return false;
+    }
+    if (event->type() != QEvent::Wheel) return false;
+    QScrollArea* area = watched == railScroll_->viewport()            ? railScroll_
+                        : watched == strip_->scroller()->viewport() ? strip_->scroller()
+                                                                      : nullptr;
+    if (!area) return false;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const WheelDelta d = WheelDeltas::of(WheelInput{wheel->pixelDelta(), wheel->angleDelta()});
+    const double raw = std::abs(d.dx) >= std::abs(d.dy) ? d.dx : d.dy;
+    if (raw != 0) {
+        const auto m = PanelScrollView::metrics(area, ScrollRoute::Axis::x);
+        PanelScrollView::wheel(area, ScrollRoute::Axis::x, ScrollRoute::clamp(m, raw * d.unit * WheelGesture::gain));
+    }
+    return true;
 }
 
 QList<TileFrame*> WorkspaceScreen::frames() const {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include "Support/EventLoop.h"
@@ -270,6 +272,41 @@ TEST_F(RailFixture, ScreenLaysCardsAndChipsAndFadesTheRailSides) {
     EXPECT_EQ(rail.railFade(), RailView::SideFade::both);
     screen.resize(800, 10);
     EXPECT_EQ(screen.frames()[0]->height(), 0) << "under 20 points of rail the cards have no height";
+}
+
+TEST_F(RailFixture, WheelOverTheRailMovesItSidewaysByTouchpadPointsOrWheelLines) {
+    struct Case {
+        QPoint pixel, angle;
+        double moved; // points forward
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, -120}, 16 * 1.6},  // one notch down: one line forward
+        {{0, 0}, {-120, 0}, 16 * 1.6},  // a sideways notch
+        {{-10, 0}, {-120, 0}, 10 * 1.6}, // touchpad points win over the angle
+        {{0, 6}, {0, 0}, -6 * 1.6},      // back towards the start
+    };
+    QWidget* viewport = screen.rail()->viewport();
+    for (const auto& c : cases) {
+        PanelScrollView::set(screen.rail(), ScrollRoute::Axis::x, 100);
+        QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), c.pixel, c.angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+        EXPECT_DOUBLE_EQ(PanelScrollView::metrics(screen.rail(), ScrollRoute::Axis::x).pos, 100 + c.moved)
+            << c.pixel.x() << "," << c.pixel.y() << " " << c.angle.x() << "," << c.angle.y();
+    }
+    LayerScroll::shared().settle();
+    // A press on the rail selects the card under it.
+    time.step(1);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 50), viewport->mapToGlobal(QPointF(20, 50)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    PanelScrollView::set(screen.rail(), ScrollRoute::Axis::x, 0);
+    QApplication::sendEvent(viewport, &press);
+    EXPECT_EQ(tiles.ctx.activeTab(), "a");
+    QMouseEvent pressB(QEvent::MouseButtonPress, QPointF(16 + 300 + gap + 5, 50),
+                       viewport->mapToGlobal(QPointF(16 + 300 + gap + 5, 50)), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(viewport, &pressB);
+    EXPECT_EQ(tiles.ctx.activeTab(), "b");
 }
 
 } // namespace
