@@ -4,14 +4,25 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Panel/ScreenHost.h"
 #include "VetraNative/Panel/Tiles/ControlBar.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
+#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 namespace vetra {
 
-QWidget* buildWorkspaceScreen(TileRegistry&, TileContext&) { return new QWidget; }
+QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx) {
+    if (&registry == &TileRegistry::shared() && &ctx == &TileContext::shared())
+        return new WorkspaceScreen(registry, ctx, RailController::shared());
+    // A panel over other tiles (tests, previews) gets a rail controller of its own.
+    auto* rail = new RailController(registry, ctx);
+    auto* screen = new WorkspaceScreen(registry, ctx, *rail);
+    rail->setParent(screen);
+    return screen;
+}
 QWidget* buildAgentsScreen(PanelModel&, SessionStore*) { return new QWidget; }
 QWidget* buildBotsScreen() { return new QWidget; }
 

@@ -169,6 +169,15 @@ TEST_F(ModelFixture, BackButtonReturnsToTheTabWithoutEmptyingTheStackOnTheWay) {
     EXPECT_FALSE(model->back(true)); // the stack was used up, not emptied early
 }
 
+TEST_F(ModelFixture, BackLabelIsTheTabsChipLabelNotItsTitle) {
+    // "clocks" is titled "World clocks" on its card; the back button names it as its chip does.
+    ctx.setActiveTab(QStringLiteral("clocks"));
+    openSession(QStringLiteral("a"));
+    auto button = model->backButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->label, "Clocks");
+}
+
 TEST_F(ModelFixture, EscapeFromANotificationCollapsesAndClosingForgetsTheStack) {
     ctx.setPanelOpen(false);
     EXPECT_EQ(model->place(), PanelPlace::pill());

@@ -1,0 +1,207 @@
+#include "VetraNative/Panel/Tiles/LifeParts.h"
+
+#include "VetraCore/Panel/TileParts.h"
+#include "VetraNative/Panel/Face.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace {
+
+QFont footFont() { return Theme::font(Theme::Face::text, 12, 500); }
+
+QRectF footTextRect(double width, const QString& text) {
+    const QFontMetricsF fm(footFont());
+    const double textW = std::max(1.0, width - 10 - 6);
+    return fm.boundingRect(QRectF(0, 0, textW, 1e6), Qt::TextWordWrap, text);
+}
+
+} // namespace
+
+// --- footnote ---
+
+Footnote::Footnote(const QString& symbol, const QString& text, const TokenStyle& ink, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), text_(text), ink_(ink) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int Footnote::heightForWidth(int width) const { return int(std::ceil(footTextRect(width, text_).height())); }
+QSize Footnote::sizeHint() const { return QSize(240, heightForWidth(240)); }
+
+void Footnote::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = ink_.resolve(tileScheme(this));
+    const QFontMetricsF fm(footFont());
+    // The symbol sits on the first line's baseline.
+    const double baseline = fm.ascent();
+    SymbolIcons::paint(p, QRectF(0, baseline - 10 + 1, 10, 10), symbol_, colour);
+    p.setFont(footFont());
+    p.setPen(colour);
+    p.drawText(QRectF(16, 0, std::max(1, width() - 16), height()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               text_);
+}
+
+// --- avatar ---
+
+MailAvatar::MailAvatar(const QString& name, const QString& key, double size, QWidget* parent)
+    : QWidget(parent), initials_(TileParts::initials(name)), tint_(TileParts::avatarTint(name, key)), size_(size) {
+    setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+}
+
+QSize MailAvatar::sizeHint() const { return size(); }
+
+void MailAvatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = tileScheme(this);
+    const QRectF r(0, 0, size_, size_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(TokenStyle::resolved(tint_, scheme));
+    p.drawEllipse(r);
+    p.setFont(Theme::font(Theme::Face::display, 0.4 * size_, 600));
+    p.setPen(TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
+    p.drawText(r, Qt::AlignCenter, initials_);
+}
+
+// --- moment ---
+
+namespace {
+
+class MomentFace : public QWidget {
+public:
+    MomentFace(const QString& state, const TileGlyph& badge, QWidget* parent)
+        : QWidget(parent), state_(state), badge_(badge) {
+        setFixedSize(64 + 6, 64 + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Face::paint(p, QRectF(0, 0, 64, 64), QStringLiteral("vetra-panel"), state_);
+        if (badge_.kind != TileGlyph::Kind::none)
+            paintGlyph(p, QRectF(64 - 24 + 6, 64 - 24 + 2, 24, 24), badge_, TileEnvironment::ink(this),
+                       tileScheme(this));
+    }
+
+private:
+    QString state_;
+    TileGlyph badge_;
+};
+
+class MomentText : public QLabel {
+public:
+    MomentText(const QString& text, const QFont& font, const QString& token, QWidget* parent)
+        : QLabel(text, parent), token_(token) {
+        setFont(font);
+        setWordWrap(true);
+        setAlignment(Qt::AlignHCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(token_, tileScheme(this)));
+        setPalette(pal);
+        QLabel::paintEvent(e);
+    }
+
+private:
+    QString token_;
+};
+
+} // namespace
+
+TileMoment::TileMoment(const QString& title, const std::optional<QString>& text, const QString& state,
+                       const TileGlyph& badge, std::optional<Action> action, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(10);
+    column->addWidget(new MomentFace(state, badge, this), 0, Qt::AlignHCenter);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(4);
+    QFont titleFont = Theme::font(Theme::Face::display, 15, 600);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * spec(Theme::skin()).fonts.tracking);
+    words->addWidget(new MomentText(title, titleFont, QStringLiteral("ink"), this));
+    if (text)
+        words->addWidget(new MomentText(*text, Theme::font(Theme::Face::text, 13, 400), QStringLiteral("muted-deep"), this));
+    column->addLayout(words);
+    if (action) {
+        auto run = action->run;
+        auto* b = new PindleButton(action->title, action->icon, PindleButton::Kind::primary, true,
+                                   [run] { if (run) run(); }, this);
+        b->setEnabled(!action->busy);
+        button_ = b;
+        column->addWidget(b, 0, Qt::AlignHCenter);
+    }
+}
+
+// --- wrap row ---
+
+WrapRow::WrapRow(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+WrapRow::~WrapRow() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void WrapRow::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* WrapRow::takeAt(int index) {
+    if (index < 0 || index >= items_.size()) return nullptr;
+    return items_.takeAt(index);
+}
+
+QSizeF WrapRow::sizeThatFits(std::optional<double> width) const {
+    const double maxWidth = width.value_or(300);
+    double x = 0, y = 0, line = 0;
+    for (const QLayoutItem* item : items_) {
+        const QSize s = item->sizeHint();
+        if (x > 0 && x + s.width() > maxWidth) {
+            y += line + spacing_;
+            x = 0;
+            line = 0;
+        }
+        line = std::max(line, double(s.height()));
+        x += s.width() + spacing_;
+    }
+    return {maxWidth, y + line};
+}
+
+QSize WrapRow::sizeHint() const { return sizeThatFits(std::nullopt).toSize(); }
+int WrapRow::heightForWidth(int width) const { return int(std::ceil(sizeThatFits(width).height())); }
+
+void WrapRow::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    double x = rect.left(), y = rect.top(), line = 0;
+    const double maxX = rect.left() + rect.width();
+    for (QLayoutItem* item : items_) {
+        const QSize s = item->sizeHint();
+        if (x > rect.left() && x + s.width() > maxX) {
+            x = rect.left();
+            y += line + spacing_;
+            line = 0;
+        }
+        item->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), s.width(), s.height()));
+        line = std::max(line, double(s.height()));
+        x += s.width() + spacing_;
+    }
+}
+
+} // namespace vetra

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "VetraCore/Panel/TileGlyph.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <functional>
+#include <optional>
+#include <QLayout>
+#include <QList>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace vetra {
+
+// A note line led by a symbol, in one ink; the text wraps and the row grows.
+class Footnote : public QWidget {
+    Q_OBJECT
+public:
+    Footnote(const QString& symbol, const QString& text, const TokenStyle& ink, QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_, text_;
+    TokenStyle ink_;
+};
+
+// The round initials badge of a mail sender, coloured by the sender's key.
+class MailAvatar : public QWidget {
+    Q_OBJECT
+public:
+    MailAvatar(const QString& name, const QString& key, double size, QWidget* parent = nullptr);
+    const QString& tint() const { return tint_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString initials_, tint_;
+    double size_;
+};
+
+// The centred block a tile shows for an empty or special state: the mascot's face with an
+// optional badge, a title, an optional line and an optional action button.
+class TileMoment : public QWidget {
+    Q_OBJECT
+public:
+    struct Action {
+        QString title;
+        QString icon;
+        bool busy = false;
+        std::function<void()> run;
+    };
+    TileMoment(const QString& title, const std::optional<QString>& text, const QString& state, const TileGlyph& badge,
+               std::optional<Action> action, QWidget* parent = nullptr);
+    QAbstractButton* button() const { return button_; }
+
+private:
+    QAbstractButton* button_ = nullptr;
+};
+
+// Sets items at their ideal sizes in lines, wrapping to the next line when the width
+// runs out (300 points when none is offered).
+class WrapRow : public QLayout {
+public:
+    explicit WrapRow(double spacing, QWidget* parent = nullptr);
+    ~WrapRow() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    // The size for a width (none: 300 points).
+    QSizeF sizeThatFits(std::optional<double> width) const;
+
+private:
+    double spacing_;
+    QList<QLayoutItem*> items_;
+};
+
+} // namespace vetra

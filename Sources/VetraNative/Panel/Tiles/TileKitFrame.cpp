@@ -1,0 +1,312 @@
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+
+#include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Theme/TileInk.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace vetra {
+
+namespace {
+
+const char* const nightProperty = "vetraNightTile";
+
+QPainterPath cardPath(const QRectF& rect) {
+    return ShadowShape::rounded(spec(Theme::skin()).radii.tile).path(rect);
+}
+
+QFont trackedFont(Theme::Face face, double size, double weight, double tracking) {
+    QFont f = Theme::font(face, size, weight);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
+} // namespace
+
+ThemeName tileScheme(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->property(nightProperty).toBool()) return ThemeName::dark;
+    return ThemeController::shared().current();
+}
+
+void paintDarkToneWash(QPainter& painter, const QPainterPath& shape, const QString& tone, ThemeName scheme) {
+    if (scheme != ThemeName::dark || Theme::skin() != Skin::og) return;
+    const QRectF r = shape.boundingRect();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient sheen(r.topLeft(), r.bottomLeft());
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.06f));
+    sheen.setColorAt(0.4, QColor::fromRgbF(1, 1, 1, 0.015f));
+    sheen.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.3f));
+    painter.fillPath(shape, sheen);
+    const QString ink = TileInk::token(tone);
+    if (ink != QLatin1String("ink")) {
+        const QColor c = Theme::vivid(TokenStyle::resolved(ink, ThemeName::dark), 1.7, 1.0);
+        // An ellipse over the shape's box: its radii are the box's half sides.
+        const QPointF centre(r.left() + 0.08 * r.width(), r.top());
+        QRadialGradient glow(QPointF(0, 0), 1);
+        const auto stop = [&](double at, double alpha) {
+            QColor s = c;
+            s.setAlphaF(float(c.alphaF() * alpha));
+            glow.setColorAt(at, s);
+        };
+        stop(0, 0.22);
+        stop(0.22, 0.10);
+        stop(0.5, 0.03);
+        stop(0.85, 0);
+        stop(1, 0);
+        QTransform t;
+        t.translate(centre.x(), centre.y());
+        t.scale(std::max(r.width(), 1.0), std::max(r.height(), 1.0));
+        QBrush brush(glow);
+        brush.setTransform(t);
+        painter.fillPath(shape, brush);
+    }
+    painter.restore();
+}
+
+void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
+    const SkinSpec& look = spec(Theme::skin());
+    if (Theme::glass() && look.glass.tiles) return; // the glass stands in for the ground
+    const QPainterPath shape = cardPath(rect);
+    const auto material = Theme::material();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool surface = material == SkinSpec::Material::solid && Theme::skin() == Skin::apple;
+    painter.fillPath(shape, TokenStyle::resolved(surface ? QStringLiteral("surface") : tone, scheme));
+    if (material == SkinSpec::Material::paper) {
+        if (look.outline > 0) {
+            painter.setPen(QPen(TokenStyle::resolved(QStringLiteral("ink"), scheme), look.outline));
+            painter.setBrush(Qt::NoBrush);
+            const double in = look.outline / 2;
+            painter.drawPath(cardPath(rect.adjusted(in, in, -in, -in)));
+        }
+    } else if (!surface && material != SkinSpec::Material::pinstripe) {
+        paintDarkToneWash(painter, shape, tone, scheme);
+    }
+    painter.restore();
+}
+
+QString tileGroundShadow(bool lifted) {
+    switch (Theme::material()) {
+    case SkinSpec::Material::paper: return {};
+    case SkinSpec::Material::pinstripe: return QStringLiteral("sh-1");
+    default: return lifted ? QStringLiteral("sh-2") : QStringLiteral("sh-1");
+    }
+}
+
+// --- head ---
+
+TileHead::TileHead(const QString& title, const QString& meta, const TileGlyph& glyph, QWidget* actions,
+                   QWidget* parent)
+    : QWidget(parent), title_(title), meta_(meta), glyph_(glyph), actions_(actions) {
+    if (actions_) actions_->setParent(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TileHead::setMeta(const QString& meta) {
+    if (meta == meta_) return;
+    meta_ = meta;
+    update();
+}
+
+QSize TileHead::sizeHint() const {
+    const int actionsH = actions_ ? actions_->sizeHint().height() : 0;
+    return QSize(200, std::max(30, actionsH));
+}
+QSize TileHead::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void TileHead::resizeEvent(QResizeEvent*) {
+    if (!actions_) return;
+    const QSize s = actions_->sizeHint();
+    actions_->setGeometry(width() - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+}
+
+void TileHead::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const ThemeName scheme = tileScheme(this);
+    const double midY = height() / 2.0;
+    double x = 0;
+    if (glyph_.kind != TileGlyph::Kind::none) {
+        paintGlyph(p, QRectF(0, midY - 13, 26, 26), glyph_, TileEnvironment::ink(this), scheme);
+        x = 26 + 2 + 8;
+    }
+    const double right = actions_ ? actions_->x() - 8 : width();
+    const QFont titleFont = trackedFont(Theme::Face::display, 18, 600, -0.36 * spec(Theme::skin()).fonts.tracking);
+    const QFontMetricsF tm(titleFont);
+    const double titleW = std::min(tm.horizontalAdvance(title_), std::max(0.0, right - x));
+    p.setFont(titleFont);
+    p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+    p.drawText(QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(title_, Qt::ElideRight, titleW + 1));
+    x += titleW + 8;
+    if (!meta_.isEmpty() && x < right) {
+        QFont metaFont = Theme::font(Theme::Face::text, 13, 400);
+        const QFontMetricsF mm(metaFont);
+        p.setFont(metaFont);
+        p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
+        p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   mm.elidedText(meta_, Qt::ElideRight, right - x));
+    }
+}
+
+// --- frame ---
+
+TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent)
+    : QWidget(parent), tile_(tile), ctx_(ctx), height_(std::max(0.0, height)), rail_(rail) {
+    const TileSpec& s = tile_.spec();
+    setFixedSize(int(std::lround(s.width)), int(std::lround(height_)));
+    setProperty(nightProperty, tile_.night());
+    TileEnvironment::setInk(this, TokenStyle{TileInk::token(s.tone)});
+    TileEnvironment::setGlyph(this, tile_.glyph());
+    setAccessibleName(s.title.isEmpty() ? s.label : s.title);
+
+    if ((backdrop_ = tile_.backdrop(ctx_))) {
+        backdrop_->setParent(this);
+        backdrop_->setGeometry(rect());
+        backdrop_->setMask(cardPath(QRectF(rect())).toFillPolygon().toPolygon());
+    }
+    const double pad = spec(Theme::skin()).spacing.tilePadding;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(int(pad), int(pad), int(pad), int(pad));
+    column->setSpacing(12);
+    if (!s.title.isEmpty()) {
+        head_ = new TileHead(s.title, tile_.meta(), tile_.glyph(), tile_.actions(ctx_), this);
+        column->addWidget(head_);
+    }
+    body_ = tile_.body(ctx_);
+    if (!body_) body_ = new QWidget;
+    body_->setParent(this);
+    body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    body_->setMinimumHeight(0);
+    column->addWidget(body_, 1, s.title.isEmpty() ? Qt::Alignment() : Qt::Alignment());
+    if (QWidget* foot = tile_.foot(ctx_)) {
+        foot->setParent(this);
+        column->addWidget(foot);
+    }
+
+    connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
+        if (!open) setHover(false);
+    });
+    if (rail_) {
+        connect(rail_, &RailController::glowChanged, this, [this] {
+            if (!glow_ || !rail_) return;
+            const auto& g = rail_->glow();
+            glow_->setToken(g.id == tile_.spec().id ? g.n : 0);
+        });
+    }
+}
+
+TileFrame::~TileFrame() {
+    if (glow_) glow_->deleteLater();
+}
+
+QSize TileFrame::sizeHint() const { return size(); }
+
+ThemeName TileFrame::scheme() const { return tileScheme(this); }
+
+void TileFrame::setRestPosition(QPoint at) {
+    rest_ = at;
+    place();
+}
+
+void TileFrame::setCardHeight(double height) {
+    height_ = std::max(0.0, height);
+    setFixedSize(width(), int(std::lround(height_)));
+    if (backdrop_) {
+        backdrop_->setGeometry(rect());
+        backdrop_->setMask(cardPath(QRectF(rect())).toFillPolygon().toPolygon());
+    }
+}
+
+void TileFrame::place() { move(rest_ + QPoint(0, -int(std::lround(lift_)))); }
+
+void TileFrame::placeGlow() {
+    if (!parentWidget()) return;
+    if (!glow_) {
+        glow_ = new TileGlowView(parentWidget());
+        if (rail_ && rail_->glow().id == tile_.spec().id) glow_->setToken(rail_->glow().n);
+    }
+    const int o = int(TileGlowView::outset);
+    glow_->setGeometry(geometry().adjusted(-o, -o, o, o));
+    glow_->setVisible(isVisible() && !glow_->ring()->hidden());
+    glow_->raise();
+}
+
+void TileFrame::moveEvent(QMoveEvent*) {
+    placeGlow();
+    if (parentWidget()) parentWidget()->update();
+}
+void TileFrame::resizeEvent(QResizeEvent*) { placeGlow(); }
+void TileFrame::showEvent(QShowEvent*) { placeGlow(); }
+void TileFrame::hideEvent(QHideEvent*) {
+    if (glow_) glow_->hide();
+}
+
+void TileFrame::enterEvent(QEnterEvent*) {
+    if (ctx_.panelOpen()) setHover(true);
+}
+void TileFrame::leaveEvent(QEvent*) { setHover(false); }
+
+void TileFrame::setHover(bool on) {
+    if (on == hover_) return;
+    hover_ = on;
+    emit hoverChanged(on);
+    const double target = on ? 2 : 0;
+    const bool animates = spec(Theme::skin()).motion.animatesPanel;
+    const MotionCurve& curve = !animates ? Motion::cut()
+                               : ThemeController::shared().reduceMotion() ? Motion::fade()
+                                                                          : Motion::spring();
+    if (!liftAnim_) {
+        liftAnim_ = new QVariantAnimation(this);
+        connect(liftAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            lift_ = v.toDouble();
+            place();
+        });
+    }
+    liftAnim_->stop();
+    if (curve.lengthMs() <= 0) {
+        lift_ = target;
+        place();
+        return;
+    }
+    liftAnim_->setStartValue(lift_);
+    liftAnim_->setEndValue(target);
+    liftAnim_->setDuration(curve.lengthMs());
+    liftAnim_->setEasingCurve(curve.easing());
+    liftAnim_->start();
+}
+
+void TileFrame::paintShadow(QPainter& painter) const {
+    const QString token = tileGroundShadow(hover_);
+    if (token.isEmpty() || (Theme::glass() && spec(Theme::skin()).glass.tiles)) return;
+    paintShadowBehind(painter, QRectF(geometry()), ShadowShape::rounded(spec(Theme::skin()).radii.tile), token,
+                      scheme(), true);
+}
+
+void TileFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF r(rect());
+    paintTileGround(p, r, tile_.spec().tone, scheme());
+    paintShadowOver(p, r, ShadowShape::rounded(spec(Theme::skin()).radii.tile), tileGroundShadow(hover_), scheme());
+}
+
+} // namespace vetra

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "VetraCore/Panel/TileGlyph.h"
+#include "VetraCore/Theme/ThemeName.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QPainter;
+class QPainterPath;
+class QVariantAnimation;
+
+namespace vetra {
+
+class Tile;
+class TileContext;
+
+// The scheme a widget draws in: dark inside a night tile's card, else the app's.
+ThemeName tileScheme(const QWidget* widget);
+
+// The og skin's dark wash over a toned fill: a top-to-bottom sheen and, for tones with an
+// ink of their own, a saturated glow from the top-leading corner. Nothing in light
+// schemes or other skins.
+void paintDarkToneWash(QPainter& painter, const QPainterPath& shape, const QString& tone, ThemeName scheme);
+
+// A tile card's ground for the current material and skin, without its shadow: the tone
+// fill (surface for the solid apple look), the dark wash or the paper outline.
+void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme);
+// The ground's shadow token for a card: "sh-2" while lifted, none on paper.
+QString tileGroundShadow(bool lifted);
+
+// The head row of a card: glyph, title, meta and the tile's actions at the trailing edge.
+class TileHead : public QWidget {
+    Q_OBJECT
+public:
+    TileHead(const QString& title, const QString& meta, const TileGlyph& glyph, QWidget* actions,
+             QWidget* parent = nullptr);
+    void setMeta(const QString& meta);
+    const QString& meta() const { return meta_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QString title_;
+    QString meta_;
+    TileGlyph glyph_;
+    QPointer<QWidget> actions_;
+};
+
+// The card every tile of the rail sits in: a head row (when the tile has a title), the
+// tile's body taking what is left, an optional foot; the toned ground, a backdrop under
+// the content, and a glow over the card. A hovered card of an open panel rises 2 points.
+// The card's shadow reaches beyond it, so whoever lays the cards out paints it
+// (paintShadow) behind them.
+class TileFrame : public QWidget {
+    Q_OBJECT
+public:
+    // The glow follows `rail`'s sends (none: no glow).
+    TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent = nullptr);
+    ~TileFrame() override;
+
+    Tile& tile() const { return tile_; }
+    bool hover() const { return hover_; }
+    // The card's place in its parent at rest (the lift is applied on top).
+    void setRestPosition(QPoint at);
+    void setCardHeight(double height);
+    // Paints the ground's shadow behind the card, in the parent's coordinates.
+    void paintShadow(QPainter& painter) const;
+    ThemeName scheme() const;
+    TileHead* head() const { return head_; }
+    QWidget* body() const { return body_; }
+    TileGlowView* glow() const { return glow_; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void hoverChanged(bool hover);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void setHover(bool on);
+    void place();
+    void placeGlow();
+
+    Tile& tile_;
+    TileContext& ctx_;
+    double height_;
+    QPoint rest_;
+    bool hover_ = false;
+    TileHead* head_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* backdrop_ = nullptr;
+    QPointer<TileGlowView> glow_;
+    QPointer<RailController> rail_;
+    double lift_ = 0;
+    QVariantAnimation* liftAnim_ = nullptr;
+};
+
+} // namespace vetra

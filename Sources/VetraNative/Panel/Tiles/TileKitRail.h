@@ -1,0 +1,106 @@
+#pragma once
+
+#include "VetraCore/Panel/RailView.h"
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <QHash>
+#include <QObject>
+#include <QRectF>
+#include <QTimer>
+
+class QScrollArea;
+
+namespace vetra {
+
+class TileContext;
+class TileRegistry;
+
+// The controller behind the workspace screen: goes to a tile from anywhere (workspace,
+// selection, chip and card reveals, a glow), keeps the side fades of the rail and the
+// tab strip and the aqua thumb, turns a resting hover on a chip into a selection, and
+// undoes a stray rail scroll right after a press. Times are the media clock's. Main
+// thread only.
+class RailController : public QObject {
+    Q_OBJECT
+public:
+    struct Thumb {
+        double start = 0;
+        double length = 0;
+        bool operator==(const Thumb&) const = default;
+    };
+    struct Glow {
+        QString id;
+        int n = 0;
+        bool operator==(const Glow&) const = default;
+    };
+
+    static constexpr double leadPadding = 16;
+    static constexpr double revealGutter = 36;
+    static constexpr double chipFade = 40;
+    static constexpr double revertWindowMs = 600;
+    static constexpr int hoverDelayMs = 150;
+    static constexpr double stripQuietS = 0.25;
+
+    // The app's controller over the shared registry and context; installs the rail hooks.
+    static RailController& shared();
+    RailController(TileRegistry& registry, TileContext& ctx, QObject* parent = nullptr);
+
+    void opened();
+    // x in the rail's content coordinates, none when unknown.
+    void pressed(std::optional<double> x);
+    void send(const QString& id);
+    void revealChip(const QString& id);
+    void revealTile(const QString& id);
+    void hover(const QString& id, bool on);
+    void paintRailFade();
+    void setThumb(double pos, double size, double client);
+
+    std::optional<RailView::SideFade> stripFade() const { return stripFade_; }
+    std::optional<RailView::SideFade> railFade() const { return railFade_; }
+    std::optional<Thumb> aquaScroll() const { return aquaScroll_; }
+    const Glow& glow() const { return glow_; }
+    int reveals() const { return reveals_; }
+    bool hoverArmed() const { return hoverWork_.isActive(); }
+
+    // Written by the strip: each chip's frame in the strip's content coordinates.
+    QHash<QString, QRectF> chipFrames;
+    // Installed by the panel model: brings the workspace screen forward.
+    std::function<void()> requestWorkspace;
+
+    // The wheel router's reveal flag and last input time (media-clock ms); the router
+    // installs its own, a lone controller keeps them here.
+    std::function<void(bool)> setInReveal;
+    std::function<double()> lastInputAt;
+
+    // The leading edge of a visible tile's card on the rail, none for another id.
+    std::optional<double> cardLeft(const QString& id) const;
+
+signals:
+    void stripFadeChanged();
+    void railFadeChanged();
+    void aquaScrollChanged();
+    void glowChanged();
+
+private:
+    void select(const QString& id);
+    void paintStripFade(QScrollArea* strip);
+    void railMoved(QScrollArea* rail);
+    double tileGap() const;
+
+    TileRegistry& registry_;
+    TileContext& ctx_;
+    std::optional<RailView::SideFade> stripFade_;
+    std::optional<RailView::SideFade> railFade_;
+    std::optional<Thumb> aquaScroll_;
+    double stripMovedAt_ = -std::numeric_limits<double>::infinity();
+    QTimer hoverWork_;
+    QString hoverId_;
+    RailView::Press press_{-std::numeric_limits<double>::infinity(), 0};
+    int reveals_ = 0;
+    bool inReveal_ = false;
+    Glow glow_;
+};
+
+} // namespace vetra

@@ -1,0 +1,213 @@
+#include "VetraNative/Panel/Tiles/TileScroll.h"
+
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace {
+
+// Four stops: clear at an end that fades, opaque between.
+QLinearGradient fourStops(QPointF from, QPointF to, double lead, double trail) {
+    QLinearGradient g(from, to);
+    g.setColorAt(0, lead > 0 ? Qt::transparent : Qt::black);
+    g.setColorAt(std::clamp(lead, 0.0, 1.0), Qt::black);
+    g.setColorAt(std::clamp(1 - trail, 0.0, 1.0), Qt::black);
+    g.setColorAt(1, trail > 0 ? Qt::transparent : Qt::black);
+    return g;
+}
+
+} // namespace
+
+QBrush edgeFadeBrush(std::optional<RailView::Fade> fade, QSizeF size) {
+    const double h = std::max(size.height(), 1.0);
+    using F = RailView::Fade;
+    const double t = fade && (*fade == F::top || *fade == F::both) ? 16 / h : 0;
+    const double b = fade && (*fade == F::bottom || *fade == F::both) ? 24 / h : 0;
+    return QBrush(fourStops(QPointF(0, 0), QPointF(0, h), t, b));
+}
+
+QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSizeF size) {
+    const double w = std::max(size.width(), 1.0);
+    const double f = width / w;
+    using F = RailView::SideFade;
+    const double l = fade && (*fade == F::left || *fade == F::both) ? f : 0;
+    const double r = fade && (*fade == F::right || *fade == F::both) ? f : 0;
+    return QBrush(fourStops(QPointF(0, 0), QPointF(w, 0), l, r));
+}
+
+// --- mask ---
+
+FadeMask::FadeMask(QWidget* target, double width) : QObject(target), target_(target), width_(width), side_(true) {
+    effect_ = new QGraphicsOpacityEffect(target);
+    effect_->setOpacity(1);
+    effect_->setEnabled(false);
+    target->setGraphicsEffect(effect_);
+    target->installEventFilter(this);
+}
+
+FadeMask::FadeMask(QWidget* target) : FadeMask(target, 0) { side_ = false; }
+
+bool FadeMask::active() const { return effect_->isEnabled(); }
+
+void FadeMask::setSide(std::optional<RailView::SideFade> fade) {
+    sideFade_ = fade;
+    apply();
+}
+
+void FadeMask::setEdges(std::optional<RailView::Fade> fade) {
+    edgeFade_ = fade;
+    apply();
+}
+
+bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == target_ && event->type() == QEvent::Resize) apply();
+    return false;
+}
+
+void FadeMask::apply() {
+    const bool on = side_ ? (sideFade_.has_value() && width_ > 0) : edgeFade_.has_value();
+    effect_->setEnabled(on);
+    if (!on) return;
+    effect_->setOpacityMask(side_ ? sideFadeBrush(sideFade_, width_, target_->size())
+                                  : edgeFadeBrush(edgeFade_, target_->size()));
+}
+
+// --- list ---
+
+TileScroll::TileScroll(double spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column_ = new QWidget;
+    column_->setAutoFillBackground(false);
+    layout_ = new QVBoxLayout(column_);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(int(std::lround(spacing)));
+    layout_->addStretch(1);
+    scroll_->setWidget(column_);
+    mask_ = new FadeMask(scroll_);
+    makeFooter();
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        refit();
+        refade();
+    });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { refade(); });
+}
+
+void TileScroll::addRow(QWidget* row) {
+    layout_->insertWidget(layout_->count() - 1, row);
+    rows_.append(row);
+    row->installEventFilter(this);
+    refit();
+}
+
+bool TileScroll::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        if (rows_.contains(static_cast<QWidget*>(watched))) refit();
+    return false;
+}
+
+void TileScroll::resizeEvent(QResizeEvent*) { refit(); }
+
+void TileScroll::refit() {
+    if (fitting_) return;
+    fitting_ = true;
+    QList<std::optional<double>> heights;
+    for (QWidget* row : rows_) {
+        // A row counts once it has been laid out; an empty one is a real row of height 0.
+        if (row->isHidden()) continue;
+        if (!row->testAttribute(Qt::WA_WState_Visible) && !row->testAttribute(Qt::WA_Resized))
+            heights.append(std::nullopt);
+        else
+            heights.append(double(row->height()));
+    }
+    fit_ = TileScrollFit::fit(heights, spacing_, height(), scroll_->verticalScrollBar()->value());
+    const int h = fit_.height ? int(std::lround(*fit_.height)) : height();
+    scroll_->setGeometry(0, 0, width(), std::min(h, height()));
+    fitting_ = false;
+    refade();
+    placeFooter();
+}
+
+void TileScroll::refade() {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const double top = bar->value();
+    const double content = column_->sizeHint().height();
+    const double client = scroll_->viewport()->height();
+    auto fade = RailView::fadeEdges(top, content, client);
+    if (!fit_.fade && fade) {
+        // The bottom edge fades only in the scrolling form.
+        using F = RailView::Fade;
+        fade = (*fade == F::top || *fade == F::both) ? std::optional<F>(F::top) : std::nullopt;
+    }
+    if (fade == fade_) return;
+    fade_ = fade;
+    mask_->setEdges(fade_);
+}
+
+QString TileScroll::footerText() const {
+    if (fit_.more < 1) return {};
+    return QStringLiteral("+") + QString::number(fit_.more) + QStringLiteral(" more");
+}
+
+
+
+namespace {
+
+// The "+N more" capsule over the list's bottom-right corner; takes no clicks.
+class MoreFooter : public QWidget {
+public:
+    explicit MoreFooter(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setText(const QString& text) {
+        text_ = text;
+        setVisible(!text.isEmpty());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = tileScheme(this);
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("veil-strong"), scheme));
+        p.setFont(Theme::font(Theme::Face::text, 11, 600));
+        p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+} // namespace
+
+void TileScroll::placeFooter() {
+    auto* footer = static_cast<MoreFooter*>(footer_);
+    const QString text = footerText();
+    footer->setText(text);
+    if (text.isEmpty()) return;
+    const int w = int(std::ceil(QFontMetricsF(Theme::font(Theme::Face::text, 11, 600)).horizontalAdvance(text) + 16));
+    footer->setGeometry(width() - w, scroll_->height() - 20, w, 20);
+    footer->raise();
+}
+
+void TileScroll::makeFooter() { footer_ = new MoreFooter(this); footer_->hide(); }
+
+} // namespace vetra

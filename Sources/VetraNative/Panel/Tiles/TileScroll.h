@@ -1,0 +1,87 @@
+#pragma once
+
+#include "VetraCore/Panel/RailView.h"
+#include "VetraCore/Panel/TileScrollFit.h"
+
+#include <optional>
+#include <QBrush>
+#include <QList>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vetra {
+
+// The masks of faded edges as opacity brushes over a widget of `size`: opaque where the
+// content stays, clear at the faded edges. Top 16 and bottom 24 points for lists; `width`
+// points at each faded side for the rail (36) and the tab strip (40).
+QBrush edgeFadeBrush(std::optional<RailView::Fade> fade, QSizeF size);
+QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSizeF size);
+
+// Keeps a widget masked by a fade brush, following its size; no effect while nothing fades.
+class FadeMask : public QObject {
+    Q_OBJECT
+public:
+    // Side fades of `width` points.
+    FadeMask(QWidget* target, double width);
+    // Top and bottom fades.
+    explicit FadeMask(QWidget* target);
+    void setSide(std::optional<RailView::SideFade> fade);
+    void setEdges(std::optional<RailView::Fade> fade);
+    bool active() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void apply();
+    QWidget* target_;
+    QGraphicsOpacityEffect* effect_;
+    double width_ = 0;
+    bool side_ = false;
+    std::optional<RailView::SideFade> sideFade_;
+    std::optional<RailView::Fade> edgeFade_;
+};
+
+// The vertical list tile bodies put their rows in. When every row fits it shows them all;
+// when some are cut off it stops after the last row that fits whole and shows "+N more"
+// over its bottom-right corner, falling as the list scrolls; when the first row, or a
+// tall next row, does not fit it scrolls with fading edges. It always scrolls.
+class TileScroll : public QWidget {
+    Q_OBJECT
+public:
+    explicit TileScroll(double spacing, QWidget* parent = nullptr);
+
+    void addRow(QWidget* row);
+    QList<QWidget*> rows() const { return rows_; }
+    const TileScrollFit::Result& fitted() const { return fit_; }
+    std::optional<RailView::Fade> fade() const { return fade_; }
+    QScrollArea* scroller() const { return scroll_; }
+    // "+3 more", or empty when no footer shows.
+    QString footerText() const;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refit();
+    void refade();
+    void makeFooter();
+    void placeFooter();
+
+    double spacing_;
+    QScrollArea* scroll_;
+    QWidget* column_;
+    QVBoxLayout* layout_;
+    QList<QWidget*> rows_;
+    TileScrollFit::Result fit_;
+    std::optional<RailView::Fade> fade_;
+    FadeMask* mask_;
+    QWidget* footer_ = nullptr;
+    bool fitting_ = false;
+};
+
+} // namespace vetra

@@ -1,0 +1,309 @@
+#include "TileChromeFixture.h"
+
+#include "VetraNative/Panel/Tiles/LifeParts.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileKitIcons.h"
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
+#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QScrollArea>
+#include <QDir>
+#include <QPainter>
+#include "Support/EventLoop.h"
+
+using namespace vetra;
+using namespace vetra::testing;
+
+namespace {
+
+QImage render(QWidget& w) {
+    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QColor at(const QImage& image, double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)); }
+
+bool near(const QColor& a, const QColor& b, int tol = 6) {
+    return std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol &&
+           std::abs(a.blue() - b.blue()) <= tol;
+}
+
+TEST(TileFrame, GroundIsTheToneAndANightTileIsDark) {
+    Tiles tiles({{"a", 300}});
+    ThemeController::shared().choose(ThemePref::light);
+    for (bool night : {false, true}) {
+        tiles.tile("a")->night_ = night;
+        TileFrame frame(*tiles.tile("a"), tiles.ctx, 200, nullptr);
+        const QImage image = render(frame);
+        const ThemeName scheme = night ? ThemeName::dark : ThemeName::light;
+        // Below the body text, clear of the corners: the tone, with the og dark wash on top
+        // at night (which only darkens).
+        const QColor ground = at(image, 150, 185);
+        const QColor tone = TokenStyle::resolved(QStringLiteral("tone-sky"), scheme);
+        if (night) {
+            EXPECT_LE(ground.lightness(), tone.lightness() + 2) << ground.name().toStdString();
+        } else {
+            EXPECT_TRUE(near(ground, tone)) << ground.name().toStdString() << " " << tone.name().toStdString();
+        }
+        EXPECT_EQ(at(image, 0.5, 0.5).alpha(), 0) << "the corner is rounded off";
+        ASSERT_NE(frame.head(), nullptr);
+        EXPECT_EQ(frame.accessibleName(), "Title a");
+    }
+}
+
+TEST(TileFrame, HoverLiftsOnlyWhileThePanelIsOpen) {
+    Tiles tiles({{"a", 300}});
+    QWidget row;
+    row.resize(400, 300);
+    auto* frame = new TileFrame(*tiles.tile("a"), tiles.ctx, 200, nullptr, &row);
+    frame->setRestPosition(QPoint(16, 4));
+    row.show();
+    tiles.ctx.setPanelOpen(false);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_FALSE(frame->hover());
+    tiles.ctx.setPanelOpen(true);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(frame->hover());
+    EXPECT_TRUE(vetra::test::waitFor([&] { return frame->y() == 2; }, 2000));
+    tiles.ctx.setPanelOpen(false);
+    EXPECT_FALSE(frame->hover());
+}
+
+TEST(TileGlowView, PlaysOnANewTokenAndHidesAfterThePulse) {
+    ManualTime time;
+    ThemeController::shared().choose(ThemePref::light);
+    TileGlowView glow;
+    glow.resize(300 + 36, 200 + 36);
+    glow.show();
+    glow.setToken(3);
+    EXPECT_FALSE(glow.ring()->hidden());
+    time.step(0.154);
+    EXPECT_NEAR(glow.ring()->presentation().opacity, 1.0, 0.02);
+    // The ring lies on the card's edge, in the warm colour.
+    const QImage image = render(glow);
+    const QColor edge = at(image, 18 + 150, 18 + 0.5);
+    EXPECT_GT(edge.alpha(), 100);
+    EXPECT_TRUE(near(edge, TileGlowView::warm(ThemeName::light), 40)) << edge.name().toStdString();
+    EXPECT_EQ(at(image, 18 + 150, 18 + 100).alpha(), 0) << "the card's middle stays clear";
+
+    glow.setToken(3); // the same token does not replay
+    time.step(1.0);
+    EXPECT_TRUE(glow.ring()->hidden());
+    glow.setToken(0);
+    EXPECT_EQ(glow.played(), 0);
+    glow.setToken(3);
+    EXPECT_FALSE(glow.ring()->hidden()) << "after a reset the same count plays again";
+    time.step(2);
+}
+
+TEST(FadeMasks, BrushesAreClearAtFadedEdgesOnly) {
+    const auto alphaAlong = [](const QBrush& brush, QSize size, QPoint p) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), brush);
+        painter.end();
+        return image.pixelColor(p).alpha();
+    };
+    const QSize wide(400, 20);
+    using S = RailView::SideFade;
+    EXPECT_LT(alphaAlong(sideFadeBrush(S::left, 36, wide), wide, {0, 10}), 10);
+    EXPECT_EQ(alphaAlong(sideFadeBrush(S::left, 36, wide), wide, {399, 10}), 255);
+    EXPECT_EQ(alphaAlong(sideFadeBrush(S::left, 36, wide), wide, {40, 10}), 255);
+    EXPECT_LT(alphaAlong(sideFadeBrush(S::both, 36, wide), wide, {399, 10}), 10);
+    EXPECT_GT(alphaAlong(sideFadeBrush(S::right, 36, wide), wide, {382, 10}), 100);
+    EXPECT_EQ(alphaAlong(sideFadeBrush(std::nullopt, 36, wide), wide, {0, 10}), 255);
+    EXPECT_EQ(alphaAlong(sideFadeBrush(S::both, 0, wide), wide, {0, 10}), 255);
+    const QSize tall(20, 200);
+    using F = RailView::Fade;
+    EXPECT_LT(alphaAlong(edgeFadeBrush(F::top, tall), tall, {10, 0}), 16);
+    EXPECT_EQ(alphaAlong(edgeFadeBrush(F::top, tall), tall, {10, 17}), 255);
+    EXPECT_EQ(alphaAlong(edgeFadeBrush(F::top, tall), tall, {10, 199}), 255);
+    EXPECT_LT(alphaAlong(edgeFadeBrush(F::bottom, tall), tall, {10, 199}), 10);
+    EXPECT_GT(alphaAlong(edgeFadeBrush(F::bottom, tall), tall, {10, 188}), 100) << "24 points fade at the bottom";
+}
+
+TEST(ShadowImage, SlicesFollowTheirSizeRulesAndAreShared) {
+    const ThemeShadow wide{false, 0, 12, 40, -18, QStringLiteral("rgba(0, 0, 0, 0.2)")};
+    const auto s = ShadowImage::slice(wide, ShadowShape::rounded(22), QSizeF(320, 400), ThemeName::light);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->image.size(), QSize(174, 174));
+    EXPECT_EQ(s->pad, 73);
+    EXPECT_EQ(s->cap, 173);
+    EXPECT_EQ(s->scale, 0.5);
+    const int renders = ShadowImage::renders();
+    EXPECT_TRUE(ShadowImage::slice(wide, ShadowShape::rounded(22), QSizeF(500, 260), ThemeName::light));
+    EXPECT_EQ(ShadowImage::renders(), renders) << "a larger card of the same radius shares the slice";
+
+    const ThemeShadow near{false, 0, 1, 2, 0, QStringLiteral("rgba(0, 0, 0, 0.2)")};
+    const auto cap = ShadowImage::slice(near, ShadowShape::capsule(), QSizeF(120, 28), ThemeName::light);
+    ASSERT_TRUE(cap);
+    EXPECT_EQ(cap->image.size(), QSize(92, 76));
+    EXPECT_EQ(cap->cap, 18);
+    const auto circle = ShadowImage::slice(near, ShadowShape::circle(), QSizeF(24, 24), ThemeName::light);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->image.size(), QSize(68, 68));
+    EXPECT_EQ(circle->cap, 0);
+    EXPECT_TRUE(ShadowImage::sliceKey(near, ShadowShape::circle(), QSizeF(24, 24), ThemeName::light)
+                    .startsWith(QStringLiteral("Circle|-1.0|24.0x24.0|0.0,1.0,2.0,0.0,")));
+    EXPECT_FALSE(ShadowImage::slice(near, ShadowShape::rounded(8), QSizeF(0, 30), ThemeName::light));
+
+    const auto light = ShadowImage::light(Qt::red, 40, 10);
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->size(), QSize(25, 25));
+    EXPECT_EQ(ShadowImage::number(12), "12.0");
+    EXPECT_EQ(ShadowImage::number(-1), "-1.0");
+    EXPECT_EQ(ShadowImage::number(0.1), "0.1");
+}
+
+TEST(ShadowImage, OuterShadowDarkensBelowTheCardAndAnUnknownTokenDrawsNothing) {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintShadowBehind(p, QRectF(40, 40, 120, 100), ShadowShape::rounded(22), QStringLiteral("sh-2"), ThemeName::light);
+    paintShadowBehind(p, QRectF(0, 0, 30, 30), ShadowShape::rounded(8), QStringLiteral("no-such-token"), ThemeName::light);
+    p.end();
+    EXPECT_GT(image.pixelColor(100, 146).alpha(), 0) << "below the card";
+    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
+}
+
+TEST(PanelIconShape, PartsAndStrokeWidths) {
+    using K = PanelIcon::Kind;
+    using P = PanelIconShape::Part;
+    const QRectF box(0, 0, 16, 16);
+    struct Case {
+        K kind;
+        bool stroke, fill;
+        double units;
+    };
+    const Case cases[] = {
+        {K::mic, true, false, 1.5},  {K::focus, true, false, 1.5}, {K::workspace, true, false, 1.5},
+        {K::agents, true, false, 1.5}, {K::bots, true, true, 1.5}, {K::play, false, true, 1.5},
+        {K::pause, false, true, 1.5}, {K::setup, true, false, 1.4}, {K::pin, true, false, 1.5},
+        {K::close, true, false, 1.6}, {K::theme, true, true, 1.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!PanelIconShape::path(c.kind, P::stroke, box).isEmpty(), c.stroke) << int(c.kind);
+        EXPECT_EQ(!PanelIconShape::path(c.kind, P::fill, box).isEmpty(), c.fill) << int(c.kind);
+        EXPECT_EQ(PanelIconShape::strokeUnits(c.kind), c.units);
+    }
+    const QPainterPath half = PanelIconShape::path(K::theme, P::fill, box);
+    EXPECT_TRUE(half.contains(QPointF(11, 8)));
+    EXPECT_FALSE(half.contains(QPointF(5, 8)));
+    // The unit comes from the width: a box twice as wide doubles the drawing.
+    EXPECT_EQ(PanelIconShape::path(K::workspace, P::stroke, QRectF(0, 0, 32, 8)).boundingRect(),
+              QRectF(4.8, 4.8, 22.4, 22.4));
+    EXPECT_EQ(PanelIconShape::path(K::pause, P::fill, box).boundingRect(), QRectF(4.4, 2.8, 7.2, 10.4));
+}
+
+TEST(WrapRow, SizesAndWrapsItems) {
+    QWidget host;
+    auto* row = new WrapRow(6, &host);
+    EXPECT_EQ(row->sizeThatFits(std::nullopt), QSizeF(300, 0));
+    QList<QWidget*> items;
+    for (int w : {100, 100, 100, 250}) {
+        auto* item = new QWidget(&host);
+        item->setFixedSize(w, 20);
+        row->addWidget(item);
+        items.append(item);
+    }
+    // 100 + 6 + 100 + 6 + 100 = 312 passes 300: the third item wraps; the wide one too.
+    EXPECT_EQ(row->sizeThatFits(std::nullopt), QSizeF(300, 20 + 6 + 20 + 6 + 20));
+    EXPECT_EQ(row->sizeThatFits(312), QSizeF(312, 20 + 6 + 20)) << "ending exactly at the edge stays on the line";
+    row->setGeometry(QRect(0, 0, 300, 200));
+    EXPECT_EQ(items[2]->pos(), QPoint(0, 26));
+    EXPECT_EQ(items[3]->pos(), QPoint(0, 52)) << "wider than the line: a line of its own from the edge";
+}
+
+TEST(TileScroll, ClipsWithACountAndAnEmptyRowDoesNotStopTheFit) {
+    TileScroll list(2);
+    for (int h : {20, 0, 20, 20}) {
+        auto* row = new QWidget;
+        row->setFixedHeight(h);
+        list.addRow(row);
+    }
+    list.resize(200, 50);
+    list.show();
+    QApplication::processEvents();
+    EXPECT_EQ(list.fitted(), (TileScrollFit::Result{44, 1, false}));
+    EXPECT_EQ(list.footerText(), "+1 more");
+    EXPECT_EQ(list.scroller()->height(), 44);
+}
+
+TEST(MailAvatar, TintAndInitials) {
+    MailAvatar avatar(QStringLiteral("build bot"), QStringLiteral("abc"), 28);
+    EXPECT_EQ(avatar.tint(), "ink-blue");
+    EXPECT_EQ(avatar.size(), QSize(28, 28));
+}
+
+TEST(TileMoment, BusyActionIsDisabledAndNeverRuns) {
+    int runs = 0;
+    TileMoment moment(QStringLiteral("Nothing yet"), std::nullopt, QStringLiteral("sleepy"), TileGlyph{},
+                      TileMoment::Action{QStringLiteral("Connect"), QString(), true, [&] { ++runs; }});
+    ASSERT_NE(moment.button(), nullptr);
+    EXPECT_FALSE(moment.button()->isEnabled());
+    moment.button()->click();
+    EXPECT_EQ(runs, 0);
+    TileMoment plain(QStringLiteral("Nothing yet"), std::nullopt, QStringLiteral("sleepy"), TileGlyph{}, std::nullopt);
+    EXPECT_EQ(plain.button(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The workspace with twelve tiles in both schemes (pictures saved under VETRA_SHOT_DIR):
+// the selected chip sits on its highlight and the first card shows its tone.
+TEST(WorkspaceScreen, RendersLightAndDark) {
+    QList<std::pair<QString, double>> specs;
+    for (int i = 0; i < 12; ++i)
+        specs.append({QStringLiteral("t%1").arg(i), 300});
+    Tiles tiles(specs);
+    tiles.tile("t1")->live_ = true;
+    tiles.tile("t0")->meta_ = QStringLiteral("3 today");
+    RailController rail(tiles.registry, tiles.ctx);
+    for (auto pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        const ThemeName scheme = ThemeController::shared().current();
+        WorkspaceScreen screen(tiles.registry, tiles.ctx, rail);
+        screen.resize(880, 340);
+        screen.show();
+        QApplication::processEvents();
+        QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(TokenStyle::resolved(QStringLiteral("surface"), scheme));
+        screen.render(&image, {}, {}, QWidget::DrawChildren);
+        if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
+            image.save(QDir(QString::fromLocal8Bit(dir))
+                           .filePath(scheme == ThemeName::dark ? "workspace-dark.png" : "workspace-light.png"));
+        TabChip* chip = screen.strip()->chips().first();
+        const QPoint in = chip->mapTo(&screen, QPoint(3, chip->height() / 2));
+        EXPECT_TRUE(near(image.pixelColor(in * 2), TokenStyle::resolved(QStringLiteral("tab-on"), scheme), 12))
+            << image.pixelColor(in * 2).name().toStdString();
+        const TileFrame* first = screen.frames().first();
+        const QPoint ground = first->mapTo(&screen, QPoint(first->width() / 2, first->height() - 8));
+        const QColor tone = TokenStyle::resolved(QStringLiteral("tone-sky"), scheme);
+        if (scheme == ThemeName::light) {
+            EXPECT_TRUE(near(image.pixelColor(ground * 2), tone)) << image.pixelColor(ground * 2).name().toStdString();
+        }
+        // The far right of the rail fades into the ground under it.
+        const QPoint edge(screen.width() - 2, first->mapTo(&screen, QPoint(0, first->height() / 2)).y());
+        EXPECT_TRUE(near(image.pixelColor(edge * 2), TokenStyle::resolved(QStringLiteral("surface"), scheme), 12));
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+} // namespace
