@@ -118,6 +118,19 @@ private:
     QString words_;
 };
 
+// The lede: at most 440 points wide; on tall steps centred in the card.
+QWidget* ledeBlock(QLabel* lede, bool centred, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    lede->setMaximumWidth(440);
+    lede->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (centred) h->addStretch(1);
+    h->addWidget(lede, 100);
+    h->addStretch(1);
+    return row;
+}
+
 QWidget* centredRow(const QList<QWidget*>& items, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
@@ -154,6 +167,11 @@ QString SetupFlow::readyLede(const Setup::FlowStep& step, qsizetype live) {
     return count + QStringLiteral(" connected and tested. ") + step.unlocks;
 }
 
+QString SetupFlow::readyPrivacyLine(bool keyring) {
+    return keyring ? QStringLiteral("Everything stays on this Mac. Keys in your keyring.")
+                   : QStringLiteral("Everything stays on this Mac. Keys only in memory.");
+}
+
 QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars) {
     QStringList live = recap.live;
     if (musicBars) live.append(QStringLiteral("Music bars"));
@@ -163,7 +181,9 @@ QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars) {
 SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWidget* parent)
     : QWidget(parent), flow_(flow), m_(m), approve_(approve), shown_(flow.current()) {
     card_ = new CardGround(this);
-    scroll_ = new QScrollArea(card_);
+    // The step's content lies over the ground as a sibling, so the two fade apart without
+    // nesting opacity effects (a nested effect does not render).
+    scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -174,6 +194,9 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setOpacity(0);
     card_->setGraphicsEffect(fade_);
+    contentFade_ = new QGraphicsOpacityEffect(this);
+    contentFade_->setOpacity(0);
+    scroll_->setGraphicsEffect(contentFade_);
 
     enter_ = new QVariantAnimation(this);
     enter_->setEasingCurve(flowCurve());
@@ -255,9 +278,7 @@ QWidget* SetupFlow::hello(const Setup::FlowStep& step) {
     v->setSpacing(16);
     v->addWidget(text(QStringLiteral("Hello").toUpper(), Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), true, s, 0.78));
     v->addWidget(text(step.title, Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s, tracking() * -0.96));
-    auto* lede = text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s);
-    lede->setMaximumWidth(440);
-    v->addWidget(lede, 0, Qt::AlignHCenter);
+    v->addWidget(ledeBlock(text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
     v->addWidget(centredRow({new SetupChip(QStringLiteral("Three quick steps"), false),
                              new SetupChip(QStringLiteral("Stays on this Mac"), false),
                              new SetupChip(QStringLiteral("Skip anything"), false)},
@@ -291,9 +312,7 @@ QWidget* SetupFlow::connect(const Setup::FlowStep& step) {
         v->addWidget(head);
     }
     v->addWidget(text(step.title, Theme::Face::display, 32, 600, QStringLiteral("ink"), false, s, tracking() * -0.96));
-    auto* lede = text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), false, s);
-    lede->setMaximumWidth(440);
-    v->addWidget(lede);
+    v->addWidget(ledeBlock(text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), false, s), false, s));
     if (step.id == Setup::FlowStepId::permissions)
         v->addWidget(new FlowPermissions(flow_.permissions(), SetupModel::privacySentence(), s));
     else if (step.id == Setup::FlowStepId::agents)
@@ -390,15 +409,13 @@ QWidget* SetupFlow::ready(const Setup::FlowStep& step) {
     v->addWidget(text(QStringLiteral("Ready").toUpper(), Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), true, s, 0.78));
     v->addWidget(text(readyHeading(step, n), Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s,
                       tracking() * -0.96));
-    auto* lede = text(readyLede(step, n), Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s);
-    lede->setMaximumWidth(440);
-    v->addWidget(lede, 0, Qt::AlignHCenter);
+    v->addWidget(ledeBlock(text(readyLede(step, n), Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
     const bool bars = Setup::grantOf(flow_.permissions().states(), Setup::PermissionKind::audio) ==
                       Setup::PermissionGrant::granted;
     const QStringList live = readyLive(recap, bars);
     if (!live.isEmpty()) v->addWidget(recapBlock(QStringLiteral("Live now"), live, true, s));
     if (!recap.later.isEmpty()) v->addWidget(recapBlock(QStringLiteral("For later"), recap.later, false, s));
-    v->addWidget(new LockLine(QStringLiteral("Everything stays on this Mac. Keys in your Keychain."), s));
+    v->addWidget(new LockLine(readyPrivacyLine(SetupModel::keysInKeyring()), s));
     QPointer<FlowState> flow(&flow_);
     QList<QWidget*> buttons;
     buttons.append(SetupKit::button(Setup::primaryLabel(step, Setup::RowStatus{Setup::RowState::ready, QString()}),
@@ -430,16 +447,9 @@ void SetupFlow::place() {
     const double opacity = phase_ <= 1 ? phase_ : 2 - phase_;
     // The card's ground reaches 12 points past the content on every side, for its shadow.
     card_->setGeometry(int(x - 12), int(80 + offset - 12), int(cardW + 24), int(cardH + 24));
-    scroll_->setGeometry(12, int(12 + 12 * (1 - rise_)), int(cardW), int(cardH));
-    if (content_) {
-        auto* e = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
-        if (!e) {
-            e = new QGraphicsOpacityEffect(content_);
-            content_->setGraphicsEffect(e);
-        }
-        e->setOpacity(rise_);
-    }
+    scroll_->setGeometry(int(x), int(80 + offset + 12 * (1 - rise_)), int(cardW), int(cardH));
     fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    contentFade_->setOpacity(std::clamp(opacity * rise_, 0.0, 1.0));
     // The mascot sits on the card's top edge; at the finale it shrinks and flies up.
     const bool tall = flow_.tall();
     const double restScale = tall ? 1.0 : 0.56;

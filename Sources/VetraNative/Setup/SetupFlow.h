@@ -32,6 +32,8 @@ public:
     static QString readyHeading(const Setup::FlowStep& step, qsizetype live);
     static QString readyLede(const Setup::FlowStep& step, qsizetype live);
     // The live entries of the ready step's recap, "Music bars" added when system audio works.
+    // The ready step's privacy line: where keys are kept on this run.
+    static QString readyPrivacyLine(bool keyring);
     static QStringList readyLive(const Setup::Recap& recap, bool musicBars);
 
     QWidget* card() const { return card_; }
@@ -60,6 +62,7 @@ private:
     QPointer<QWidget> footer_;
     SetupMascot* mascot_ = nullptr;
     QGraphicsOpacityEffect* fade_ = nullptr;
+    QGraphicsOpacityEffect* contentFade_ = nullptr;
     QVariantAnimation* enter_ = nullptr;  // arrival and finale: 0 waiting, 1 arrived, 2 gone
     QVariantAnimation* stepIn_ = nullptr; // the new step's rise, 0 to 1
     double phase_ = 0;

@@ -234,8 +234,8 @@ QString SetupModel::shortPath(const QString& path) const {
     return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());
 }
 
-QString SetupModel::privacySentence() {
-    return Setup::privacySentence(!SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers());
-}
+bool SetupModel::keysInKeyring() { return !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers(); }
+
+QString SetupModel::privacySentence() { return Setup::privacySentence(keysInKeyring()); }
 
 } // namespace vetra
