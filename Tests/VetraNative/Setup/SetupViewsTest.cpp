@@ -87,15 +87,17 @@ TEST(SetupKit, StatePillShowsTheStateNeverTheSentence) {
 
 TEST(SetupKit, TagPillsFillByToneAndTheDemoToneIsOnlyABorder) {
     ThemeController::shared();
-    for (const SetupKit::Tone tone : {SetupKit::Tone::green, SetupKit::Tone::pink, SetupKit::Tone::demo}) {
+    const ThemeName scheme = ThemeController::shared().current();
+    const QList<std::pair<SetupKit::Tone, QString>> cases = {
+        {SetupKit::Tone::green, "tone-mint"}, {SetupKit::Tone::pink, "tint-pink"}, {SetupKit::Tone::demo, ""}};
+    for (const auto& [tone, fill] : cases) {
         TagPill pill("Allowed", tone);
         pill.resize(pill.sizeHint());
         const QColor inside = at(&pill, 5, pill.height() / 2);
-        const auto look = SetupKit::toneLook(tone);
-        if (look.fill.isEmpty())
-            EXPECT_EQ(inside.alpha(), 0);
+        if (fill.isEmpty())
+            EXPECT_EQ(inside.alpha(), 0); // only a border
         else
-            EXPECT_EQ(inside.rgb(), TokenStyle::resolved(look.fill, ThemeController::shared().current()).rgb());
+            EXPECT_EQ(inside.rgb(), TokenStyle::resolved(fill, scheme).rgb()) << fill.toStdString();
     }
 }
 
