@@ -29,6 +29,7 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -184,8 +185,11 @@ void AppDelegate::startBootStarters() {
     SystemBoot::start();
 }
 
-// Seam until the tile catalog joins the app.
-void AppDelegate::registerTiles() { TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared()); }
+void AppDelegate::registerTiles() {
+    TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
+    // The settings tile; a second tile under the same id would be dropped by the registry.
+    TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
+}
 
 void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
