@@ -245,6 +245,16 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
 }
 
 void SetupFlow::rebuild() {
+    // A thin bar in the theme's muted ink, drawn only when the step is taller than the card.
+    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 14px 2px 14px 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.red())
+            .arg(thumb.green())
+            .arg(thumb.blue()));
     const auto step = Setup::stepById(flow_.steps(), flow_.current());
     auto* content = new QWidget();
     auto* v = new QVBoxLayout(content);
