@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -74,6 +75,15 @@ QWidget* defaultHome(SetupNav&) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::shared().current());
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.red())
+            .arg(thumb.green())
+            .arg(thumb.blue()));
     auto* page = new QWidget();
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(40, 40, 40, 40);
