@@ -247,7 +247,10 @@ void installProbes(Connections& hub) {
     for (const Tool& tool : tools) {
         Connections* h = &hub;
         hub.installProbe(tool.id, [h, tool]() -> QCoro::Task<vetra::TestResult> {
-            const TestResult r = co_await testAsync(tool.name, h->get(tool.key));
+            // Arguments are named first: temporaries inside a co_await operand are not safe with g++ 12.
+            const QString name = tool.name;
+            const std::optional<QString> override = h->get(tool.key);
+            const TestResult r = co_await testAsync(name, override);
             co_return r.ok ? vetra::TestResult::pass(r.message) : vetra::TestResult::fail(r.message);
         });
     }

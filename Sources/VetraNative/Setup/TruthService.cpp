@@ -8,7 +8,9 @@ std::function<QCoro::Task<Report>()> reportSeam = []() -> QCoro::Task<Report> { 
 
 QCoro::Task<Report> report() {
     if (!reportSeam) co_return Report{};
-    co_return co_await reportSeam();
+    const auto seam = reportSeam; // the running report keeps its own copy of the hook
+    Report r = co_await seam();
+    co_return r;
 }
 
 namespace {
@@ -45,6 +47,9 @@ SetupTruth toSetupTruth(const Report& report) {
     return truth;
 }
 
-QCoro::Task<SetupTruth> setupTruth() { co_return toSetupTruth(co_await report()); }
+QCoro::Task<SetupTruth> setupTruth() {
+    const Report r = co_await report();
+    co_return toSetupTruth(r);
+}
 
 } // namespace vetra::TruthService

@@ -181,18 +181,21 @@ TEST(FlowState, PrimaryButtonOfEachConnectingStep) {
             ASSERT_TRUE(test::waitFor([&] { return !rig.permissions.states().isEmpty(); }));
         }
         if (c.busyClaude) {
-            auto never = []() -> QCoro::Task<std::optional<SetupModel::Result>> {
+            auto slow = []() -> QCoro::Task<std::optional<SetupModel::Result>> {
                 QTimer t;
-                t.start(60000);
+                t.setSingleShot(true);
+                t.start(150);
                 co_await qCoro(&t).waitForTimeout();
                 co_return std::nullopt;
             };
-            rig.model.act("claude_code", "Looking", never);
+            rig.model.act("claude_code", "Looking", slow);
         }
         FlowState flow(std::nullopt, ThemeName::light, rig.deps());
         const FlowState::Action action = flow.nextAction(step(c.step));
         EXPECT_EQ(action.label, c.label);
         EXPECT_EQ(action.disabled, c.disabled);
+        // The running action ends before its model goes.
+        ASSERT_TRUE(test::waitFor([&] { return rig.model.busy().isEmpty(); }));
     }
 }
 
