@@ -30,7 +30,12 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Shell/AppShortcuts.h"
@@ -71,9 +76,10 @@ void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
 
 void AppDelegate::installAgentProbes() {
     // The first use of the connections hub builds the process-wide vault, starts the keyring
-    // loads and sets up the Google sign-in. The agent tools' probes are installed on it here
-    // once the setup checks join the app.
+    // loads and sets up the Google sign-in; the agent tools' tests are installed on it and the
+    // login shell's PATH is read off the main thread.
     ConnectionsHub::shared();
+    AgentCLI::install();
 }
 
 // Seam until the bots hub joins the app.
@@ -122,10 +128,20 @@ void AppDelegate::startUpdater() { Updater::shared().start(); }
 
 void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
-    // Headless, off-screen and VETRA_NO_WELCOME runs launch at once; so does every run until
-    // the welcome flow window joins the app (the flow counts as settled). The Setup window
-    // then also takes over the shell's setup hooks; until then Setup is the settings tile.
-    launch();
+    ShellActions::openSetupWindow = [](const QString& focus) { SetupWindow::shared().openHome(focus); };
+    ShellActions::replayWelcomeHook = [] { SetupWindow::shared().ensureOnboarding(true); };
+    if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
+    // Runs launch once: when the welcome hands off to the notch, or when its window closes
+    // first, or at once when the first run was already seen.
+    QPointer<AppDelegate> self(this);
+    const auto once = std::make_shared<bool>(false);
+    const auto launchOnce = [self, once] {
+        if (*once || !self) return;
+        *once = true;
+        self->launch();
+    };
+    SetupWindow::shared().onHandoff = launchOnce;
+    SetupWindow::shared().ensureOnboarding(false, launchOnce);
 }
 
 void AppDelegate::launch() {
@@ -148,9 +164,19 @@ void AppDelegate::launch() {
     installSignalQuit();
 }
 
-// Seams until the setup model and the truth report join the app.
-void AppDelegate::wireLiveSessionCounter() {}
-void AppDelegate::wireSetupTruth() {}
+void AppDelegate::wireLiveSessionCounter() {
+    QPointer<AppDelegate> self(this);
+    const auto alive = [self]() -> qint64 {
+        if (!self) return 0;
+        qint64 n = 0;
+        for (const auto& s : self->sessions().sessions()) n += s.pid.has_value() ? 1 : 0;
+        return n;
+    };
+    SetupModel::shared().sessionsAlive = alive;
+    TruthService::liveSessions = alive;
+}
+
+void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { return TruthService::setupTruth(); }; }
 
 void AppDelegate::startBootStarters() {
     DayBoot::start();
@@ -160,10 +186,11 @@ void AppDelegate::startBootStarters() {
     SystemBoot::start();
 }
 
-// Seam until the tile catalog joins the app.
 void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
+    // The settings tile; a second tile under the same id would be dropped by the registry.
+    TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
 }
 
 void AppDelegate::buildNotch() {

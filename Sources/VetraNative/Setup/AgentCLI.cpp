@@ -1,11 +1,17 @@
 #include "VetraNative/Setup/AgentCLI.h"
 
+#include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
 
+#include "VetraNative/Connections/ConnectionsHub.h"
+
+#include <QCoroTimer>
 #include <QDir>
+#include <QTimer>
 #include <QFileInfo>
 
 #include <mutex>
@@ -214,7 +220,43 @@ void install() {
     installProbes();
 }
 
-void installProbes() {}
+QCoro::Task<TestResult> testAsync(QString name, std::optional<QString> override) {
+    const Config config = Config::current();
+    auto answer = std::make_shared<std::optional<TestResult>>();
+    auto wake = std::make_shared<QTimer>();
+    wake->setSingleShot(true);
+    // The guard outlasts the login read and the run together; the answer restarts it at 0.
+    wake->start(int((config.loginTimeout + config.runTimeout + 2) * 1000));
+    testLater(name, override, [answer, wake](TestResult r) {
+        *answer = std::move(r);
+        wake->start(0);
+    });
+    co_await qCoro(wake.get()).waitForTimeout();
+    co_return answer->value_or(TestResult{false, QStringLiteral("The check did not finish.")});
+}
+
+void installProbes(Connections& hub) {
+    struct Tool {
+        ConnectionId id;
+        QString name;
+        QString key;
+    };
+    const QList<Tool> tools = {{ConnectionId::claude_code, QStringLiteral("claude"), SecretKey::claudeCli},
+                               {ConnectionId::codex, QStringLiteral("codex"), SecretKey::codexCli},
+                               {ConnectionId::grok_cli, QStringLiteral("grok"), SecretKey::grokCli}};
+    for (const Tool& tool : tools) {
+        Connections* h = &hub;
+        hub.installProbe(tool.id, [h, tool]() -> QCoro::Task<vetra::TestResult> {
+            // Arguments are named first: temporaries inside a co_await operand are not safe with g++ 12.
+            const QString name = tool.name;
+            const std::optional<QString> override = h->get(tool.key);
+            const TestResult r = co_await testAsync(name, override);
+            co_return r.ok ? vetra::TestResult::pass(r.message) : vetra::TestResult::fail(r.message);
+        });
+    }
+}
+
+void installProbes() { installProbes(ConnectionsHub::shared()); }
 
 void resetForTesting() {
     std::lock_guard lock(loginMutex());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ namespace vetra {
 // folders such tools install into, then the application's own PATH. Resolving and building
 // paths may run on any thread; `test` blocks (it runs the tool) and belongs off the GUI thread,
 // `testLater` does that on the agent-tools queue and answers on the main thread.
+class Connections;
+
 namespace AgentCLI {
 
 struct TestResult {
@@ -50,8 +53,11 @@ void testLater(const QString& name, const std::optional<QString>& override,
 
 // At launch: reads the login PATH on the agent-tools queue and registers the connection tests.
 void install();
-// Registers the Claude Code, Codex CLI and Grok CLI tests with the connections hub; the hub
-// is not in this build yet, so nothing is registered.
+// `test` on the agent-tools queue, awaited on the calling (main) thread.
+QCoro::Task<TestResult> testAsync(QString name, std::optional<QString> override);
+// Registers the Claude Code, Codex CLI and Grok CLI tests with a connections hub (the app's
+// one by default): each runs `--version` of the tool at the vault's "*_CLI_PATH" or found.
+void installProbes(Connections& hub);
 void installProbes();
 
 void resetForTesting();

@@ -1,11 +1,14 @@
 #include "VetraNative/Setup/SetupModel.h"
 
 #include "VetraCore/Setup/PermissionKinds.h"
+#include "VetraCore/Connections/Connections.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretSlots.h"
 
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -43,16 +46,26 @@ template <typename T> QCoro::Task<std::optional<T>> within(QCoro::Task<T> task, 
 
 } // namespace
 
-QList<Setup::ConnectionView> setupConnectionsSeam() {
+QList<Setup::ConnectionView> setupConnectionViews(const QList<ConnectionView>& views) {
     QList<Setup::ConnectionView> list;
-    for (Setup::RowId row : Setup::allRowIds())
-        if (Setup::isConnectionRow(row))
-            list.append(
-                {Setup::rawValue(row), Setup::rawValue(row), QStringLiteral("not_set_up"), QString()});
+    list.reserve(views.size());
+    for (const auto& v : views) list.append({rawValue(v.id), v.name, rawValue(v.state), v.detail});
     return list;
 }
 
-SetupModel::SetupModel(QObject* parent) : QObject(parent) {}
+QList<Setup::ConnectionView> setupConnectionsSeam() { return setupConnectionViews(ConnectionsHub::shared().list()); }
+
+SetupModel::SetupModel(QObject* parent) : QObject(parent) {
+    loadConnections = [] { return setupConnectionsSeam(); };
+    watchConnections = [](std::function<void()> changed) {
+        return ConnectionsHub::shared().onChange([changed](const QList<ConnectionId>&) { changed(); });
+    };
+}
+
+SetupModel& SetupModel::shared() {
+    static auto* model = new SetupModel();
+    return *model;
+}
 
 void SetupModel::setConnections(const QList<Setup::ConnectionView>& list) {
     if (list == connections_) return;
@@ -77,6 +90,22 @@ void SetupModel::start() {
     started_ = true;
     reloadConnections();
     QPointer<SetupModel> self(this);
+    if (watchConnections)
+        // The hub announces on whichever thread made the change; the model lives on the main one.
+        watch_ = watchConnections([self] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (!self) return;
+                    self->reloadConnections();
+                    [](QPointer<SetupModel> model) -> QCoro::Task<> {
+                        if (!model) co_return;
+                        co_await model->refreshFacts();
+                        if (model) co_await model->refreshTruth();
+                    }(self);
+                },
+                Qt::QueuedConnection);
+        });
     // Held until it ends: a started task runs on by itself once its Task value is dropped.
     [](QPointer<SetupModel> model) -> QCoro::Task<> {
         if (!model) co_return;
@@ -85,7 +114,9 @@ void SetupModel::start() {
     }(self);
 }
 
-void SetupModel::reloadConnections() { setConnections(setupConnectionsSeam()); }
+void SetupModel::reloadConnections() {
+    if (loadConnections) setConnections(loadConnections());
+}
 
 Setup::RowStatus SetupModel::status(Setup::RowId row) const {
     return Setup::rowStatus(row, Setup::State{connections_, facts_});
@@ -203,8 +234,8 @@ QString SetupModel::shortPath(const QString& path) const {
     return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());
 }
 
-QString SetupModel::privacySentence() {
-    return Setup::privacySentence(!SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers());
-}
+bool SetupModel::keysInKeyring() { return !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers(); }
+
+QString SetupModel::privacySentence() { return Setup::privacySentence(keysInKeyring()); }
 
 } // namespace vetra

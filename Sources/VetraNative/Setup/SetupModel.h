@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Setup/SetupRules.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Setup/SetupFacts.h"
 
 #include <QCoroTask>
@@ -12,6 +13,8 @@
 #include <functional>
 
 namespace vetra {
+
+struct ConnectionView;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
 // machine, unsaved field drafts, the last sentence of each row action and which actions run.
@@ -67,7 +70,14 @@ public:
 
     explicit SetupModel(QObject* parent = nullptr);
 
+    // The app's one model: the welcome flow, the setup window and the settings tile share it.
+    static SetupModel& shared();
+
     Hooks hooks;
+    // Where the connections come from and how their changes are announced: the connections
+    // hub by default. The watch may call back on any thread.
+    std::function<QList<Setup::ConnectionView>()> loadConnections;
+    std::function<Subscription(std::function<void()>)> watchConnections;
     std::function<qint64()> sessionsAlive = [] { return qint64(0); };
     std::function<void()> onSuccess = [] {};
     std::function<void()> onFail = [] {};
@@ -90,8 +100,8 @@ public:
     void reloadConnections();
 
     // Loads the connections and starts the first gathering of facts and the report, once per
-    // run; later calls do nothing. The connections hub's change announcements will reload all
-    // three once the hub exists.
+    // run; later calls do nothing. From then on every change the connections hub announces
+    // reloads the connections, gathers the facts again and refreshes the report.
     void start();
     bool started() const { return started_; }
 
@@ -113,6 +123,9 @@ public:
     QString shortPath(const QString& path) const;
     // The privacy card's sentence for where this run keeps credentials.
     static QString privacySentence();
+    // Credentials go to the desktop keyring on this run (a Secret Service answers and the
+    // memory vault is not chosen).
+    static bool keysInKeyring();
 
     static std::optional<Setup::ListenTest> lastListen;
 
@@ -128,9 +141,12 @@ private:
     bool listening_ = false;
     std::optional<SetupTruth> truth_;
     bool started_ = false;
+    Subscription watch_;
 };
 
-// The connections hub is not in this build yet: every connection row reads "not set up".
+// The four fields the row rules read of each connection.
+QList<Setup::ConnectionView> setupConnectionViews(const QList<ConnectionView>& views);
+// The connections hub's list, as the row rules read it.
 QList<Setup::ConnectionView> setupConnectionsSeam();
 
 } // namespace vetra

@@ -2,6 +2,7 @@
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Support/Env.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <thread>
 
 using namespace vetra;
 using Result = SetupModel::Result;
@@ -211,13 +214,53 @@ TEST(SetupModel, StartLoadsOnceAndEveryConnectionReadsNotSetUpUntilTheHubExists)
         ++truths;
         co_return SetupTruth{};
     };
+    QList<Setup::ConnectionView> hub;
+    for (Setup::RowId row : Setup::allRowIds())
+        if (Setup::isConnectionRow(row)) hub.append({Setup::rawValue(row), Setup::rawValue(row), "not_set_up", ""});
+    m.loadConnections = [&hub] { return hub; };
+    std::function<void()> announce;
+    int watches = 0;
+    m.watchConnections = [&](std::function<void()> changed) {
+        ++watches;
+        announce = changed;
+        return Subscription([] {});
+    };
     m.start();
     m.start();
     spinFor(50);
     EXPECT_EQ(truths, 1);
+    EXPECT_EQ(watches, 1);
     ASSERT_TRUE(m.facts());
     EXPECT_EQ(m.connections().size(), 10);
     EXPECT_EQ(m.status(Setup::RowId::github).state, Setup::RowState::not_set_up);
     EXPECT_EQ(m.status(Setup::RowId::alexa).state, Setup::RowState::not_set_up);
     EXPECT_EQ(Setup::overallCount(Setup::State{m.connections(), m.facts()}).working, 0);
+
+    // A change the hub announces (from any thread) reloads the list and refreshes the report.
+    hub[0].state = "connected";
+    hub[0].detail = "Signed in.";
+    ASSERT_TRUE(announce);
+    std::thread([&announce] { announce(); }).join();
+    spinFor(80);
+    EXPECT_EQ(m.connections()[0].state, "connected");
+    EXPECT_EQ(truths, 2);
+}
+
+TEST(SetupModel, HubViewsBecomeTheFourFieldsTheRowRulesRead) {
+    ConnectionView github;
+    github.id = ConnectionId::github;
+    github.name = "GitHub";
+    github.state = ConnectionState::connected;
+    github.detail = "Signed in as al.";
+    ConnectionView codex;
+    codex.id = ConnectionId::codex;
+    codex.name = "Codex";
+    codex.state = ConnectionState::error;
+    codex.detail = "Not found.";
+    const auto rows = setupConnectionViews({github, codex});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (Setup::ConnectionView{"github", "GitHub", "connected", "Signed in as al."}));
+    EXPECT_EQ(rows[1], (Setup::ConnectionView{"codex", "Codex", "error", "Not found."}));
+    EXPECT_EQ(Setup::rowStatus(Setup::RowId::github, Setup::State{rows, std::nullopt}).state,
+              Setup::RowState::connected);
 }

@@ -1,0 +1,201 @@
+#include "VetraNative/Setup/FlowPermissions.h"
+
+#include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace {
+
+ThemeName scheme() { return ThemeController::shared().current(); }
+
+// The privacy card: a lock on a mint disc beside a title and the sentence, on a mint card.
+class PrivacyCard : public QWidget {
+public:
+    PrivacyCard(const QString& sentence, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14 + 36 + 12, 14, 14, 14);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(3);
+        title_ = new QLabel(Setup::privacyTitle(), this);
+        QFont tf = Theme::font(Theme::Face::display, 15, 600);
+        tf.setLetterSpacing(QFont::AbsoluteSpacing, spec(Theme::skin()).fonts.tracking * -0.15);
+        title_->setFont(tf);
+        body_ = new QLabel(sentence, this);
+        body_->setWordWrap(true);
+        body_->setFont(Theme::font(Theme::Face::text, 13, 400));
+        texts->addWidget(title_);
+        texts->addWidget(body_);
+        row->addLayout(texts, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName s = scheme();
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 14, 14);
+        QColor mint = TokenStyle::resolved(QStringLiteral("tone-mint"), s);
+        mint.setAlphaF(mint.alphaF() * 0.45);
+        p.fillPath(card, mint);
+        const QRectF disc(14, 14, 36, 36);
+        p.setBrush(TokenStyle::resolved(QStringLiteral("tone-mint"), s));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(disc);
+        SymbolIcons::paint(p, QRectF(disc.center() - QPointF(10, 10), QSizeF(20, 20)), QStringLiteral("lock.shield.fill"),
+                           TokenStyle::resolved(QStringLiteral("ink-green"), s));
+        QPalette pal = title_->palette();
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink"), s));
+        title_->setPalette(pal);
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), s));
+        body_->setPalette(pal);
+    }
+
+private:
+    QLabel* title_;
+    QLabel* body_;
+};
+
+// One permission row: the symbol on a "wash-1" square, the title over a one-line line (cut
+// short when it does not fit), then the state column at the trailing edge.
+class PermissionRowView : public QWidget {
+public:
+    PermissionRowView(Setup::PermissionKind kind, QWidget* parent) : QWidget(parent), row_(Setup::permissionRow(kind)) {
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(30 + 12, 5, 0, 5);
+        h->addStretch(1);
+        state_ = new QWidget(this);
+        stateLayout_ = new QHBoxLayout(state_);
+        stateLayout_->setContentsMargins(8, 0, 0, 0);
+        h->addWidget(state_, 0, Qt::AlignVCenter);
+        setMinimumHeight(40);
+        setAccessibleName(row_.title);
+    }
+
+    void setState(Setup::PermissionGrant grant, Setup::PermissionKind kind) {
+        if (grant_ && *grant_ == grant) return;
+        grant_ = grant;
+        while (QLayoutItem* item = stateLayout_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (grant == Setup::PermissionGrant::denied) {
+            stateLayout_->addWidget(SetupKit::button(QStringLiteral("Open Settings"), SetupKit::ButtonKind::ghost, false,
+                                                     [kind] {
+                                                         if (FlowPermissions::openSettings)
+                                                             FlowPermissions::openSettings(kind);
+                                                     }));
+        } else {
+            const SetupKit::Tone tone =
+                grant == Setup::PermissionGrant::granted ? SetupKit::Tone::green : SetupKit::Tone::quiet;
+            stateLayout_->addWidget(new TagPill(Setup::permissionStateWords(grant), tone));
+        }
+        update();
+    }
+
+    QString stateText() const {
+        if (!grant_) return {};
+        return *grant_ == Setup::PermissionGrant::denied ? QStringLiteral("Open Settings")
+                                                        : Setup::permissionStateWords(*grant_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName s = scheme();
+        const double cy = height() / 2.0;
+        const QRectF box(0, cy - 15, 30, 30);
+        QPainterPath square;
+        square.addRoundedRect(box, 8, 8);
+        p.fillPath(square, TokenStyle::resolved(QStringLiteral("wash-1"), s));
+        SymbolIcons::paint(p, QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)), row_.symbol,
+                           TokenStyle::resolved(QStringLiteral("ink"), s));
+        const double x = 42;
+        const double w = std::max(0.0, state_->geometry().left() - 8 - x);
+        const QFont tf = Theme::font(Theme::Face::text, 14, 600);
+        const QFont lf = Theme::font(Theme::Face::text, 13, 400);
+        const QFontMetricsF tm(tf), lm(lf);
+        const double top = cy - (tm.height() + 1 + lm.height()) / 2;
+        p.setFont(tf);
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), s));
+        p.drawText(QRectF(x, top, w, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, tm.elidedText(row_.title, Qt::ElideRight, w));
+        p.setFont(lf);
+        p.setPen(TokenStyle::resolved(QStringLiteral("muted"), s));
+        p.drawText(QRectF(x, top + tm.height() + 1, w, lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   lm.elidedText(row_.line, Qt::ElideRight, w));
+    }
+
+private:
+    Setup::PermissionRow row_;
+    QWidget* state_;
+    QHBoxLayout* stateLayout_;
+    std::optional<Setup::PermissionGrant> grant_;
+};
+
+} // namespace
+
+std::function<void(Setup::PermissionKind)> FlowPermissions::openSettings = [](Setup::PermissionKind kind) {
+    // The desktop's own settings, at the closest panel it has for the kind.
+    const QString control = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (control.isEmpty()) return;
+    const QString panel = kind == Setup::PermissionKind::notifications ? QStringLiteral("notifications")
+                          : kind == Setup::PermissionKind::microphone || kind == Setup::PermissionKind::audio
+                              ? QStringLiteral("sound")
+                              : QStringLiteral("privacy");
+    QProcess::startDetached(control, {panel});
+};
+
+FlowPermissions::FlowPermissions(Permissions& p, const QString& privacy, QWidget* parent) : QWidget(parent), p_(p) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    v->addWidget(new PrivacyCard(privacy, this));
+    auto* rows = new QVBoxLayout();
+    rows->setSpacing(0);
+    for (Setup::PermissionKind kind : Setup::allPermissionKinds()) {
+        auto* row = new PermissionRowView(kind, this);
+        rows_.append(row);
+        rows->addWidget(row);
+    }
+    v->addLayout(rows);
+    connect(&p_, &Permissions::statesChanged, this, &FlowPermissions::sync);
+    QPointer<FlowPermissions> self(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (self && state == Qt::ApplicationActive && self->isVisible()) self->p_.refresh();
+    });
+    sync();
+}
+
+void FlowPermissions::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    p_.refresh();
+}
+
+void FlowPermissions::sync() {
+    const auto& kinds = Setup::allPermissionKinds();
+    for (int i = 0; i < kinds.size(); ++i)
+        static_cast<PermissionRowView*>(rows_[i])->setState(Setup::grantOf(p_.states(), kinds[i]), kinds[i]);
+}
+
+QString FlowPermissions::stateText(Setup::PermissionKind kind) const {
+    const int i = int(Setup::allPermissionKinds().indexOf(kind));
+    return i < 0 ? QString() : static_cast<PermissionRowView*>(rows_[i])->stateText();
+}
+
+} // namespace vetra

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VetraCore/Setup/PermissionKinds.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace vetra {
+
+class Permissions;
+class TagPill;
+
+// The body of the welcome's permissions step: the privacy card, then one row per desktop
+// permission with what it is for and its state. It asks for nothing itself ("Allow all" is
+// the step's button); it refreshes the states when shown and each time the app becomes
+// active again, and redraws whenever the model publishes new states.
+class FlowPermissions : public QWidget {
+    Q_OBJECT
+public:
+    // `privacy` is the card's sentence (where this run keeps credentials).
+    FlowPermissions(Permissions& p, const QString& privacy, QWidget* parent = nullptr);
+
+    // Opens the desktop's settings for a kind; a denied row's "Open Settings" calls it.
+    static std::function<void(Setup::PermissionKind)> openSettings;
+
+    // The state column's text of a kind ("Open Settings" for a denied kind).
+    QString stateText(Setup::PermissionKind kind) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void sync();
+
+    Permissions& p_;
+    QList<QWidget*> rows_;
+};
+
+} // namespace vetra

@@ -1,0 +1,223 @@
+#include "VetraNative/Setup/FlowScreens.h"
+
+#include "VetraCore/Setup/SetupRules.h"
+#include "VetraCore/Shortcuts/Shortcuts.h"
+#include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupRowActions.h"
+#include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace {
+
+ThemeName scheme() { return ThemeController::shared().current(); }
+
+QFont tracked(Theme::Face face, double size, double weight) {
+    QFont f = Theme::font(face, size, weight);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * spec(Theme::skin()).fonts.tracking);
+    return f;
+}
+
+// A title over a one-line sentence (cut in the middle when it is too long), painted so the
+// cut follows the width it is given. Used by the agent, approval and shortcut lines.
+class TwoLines : public QWidget {
+public:
+    TwoLines(QString title, QString line, Qt::TextElideMode elide, QWidget* parent)
+        : QWidget(parent), title_(std::move(title)), line_(std::move(line)), elide_(elide) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setToolTip(line_);
+    }
+    void setLine(const QString& line) {
+        if (line == line_) return;
+        line_ = line;
+        setToolTip(line);
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF a(tracked(Theme::Face::display, 15, 600)), b(Theme::font(Theme::Face::text, 13, 400));
+        return QSize(200, int(std::ceil(a.height() + 2 + b.height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const ThemeName s = scheme();
+        const QFont tf = tracked(Theme::Face::display, 15, 600), lf = Theme::font(Theme::Face::text, 13, 400);
+        const QFontMetricsF tm(tf), lm(lf);
+        p.setFont(tf);
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), s));
+        p.drawText(QRectF(0, 0, width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(title_, Qt::ElideRight, width()));
+        p.setFont(lf);
+        p.setPen(TokenStyle::resolved(QStringLiteral("muted"), s));
+        p.drawText(QRectF(0, tm.height() + 2, width(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   lm.elidedText(line_, elide_, width()));
+    }
+
+private:
+    QString title_, line_;
+    Qt::TextElideMode elide_;
+};
+
+// The 36-point mark of an agent row: a terminal symbol on a rounded "ground" tile.
+class AgentMark : public QWidget {
+public:
+    explicit AgentMark(QWidget* parent) : QWidget(parent) { setFixedSize(36, 36); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName s = scheme();
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(tile, TokenStyle::resolved(QStringLiteral("ground"), s));
+        SymbolIcons::paint(p, QRectF(9, 9, 18, 18), QStringLiteral("terminal"),
+                           TokenStyle::resolved(QStringLiteral("ink"), s));
+    }
+};
+
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), scheme()));
+    }
+};
+
+QString approvalSentence(ApproveWire::Agent agent, const ApproveSetup& approve) {
+    if (const auto message = approve.message(agent)) return message->message;
+    return QStringLiteral("Ask before %1 runs a tool; answer from the notch.")
+        .arg(QString::fromUtf8(ApproveWire::displayName(agent)));
+}
+
+} // namespace
+
+const QList<Setup::RowId>& FlowAgents::agentRows() {
+    static const QList<Setup::RowId> rows{Setup::RowId::claude_code, Setup::RowId::codex, Setup::RowId::grok_cli};
+    return rows;
+}
+
+const QList<ApproveWire::Agent>& FlowAgents::approvalAgents() {
+    static const QList<ApproveWire::Agent> agents{ApproveWire::Agent::claude, ApproveWire::Agent::codex};
+    return agents;
+}
+
+QString FlowAgents::detailLine(Setup::RowId row, const SetupModel& m) {
+    const auto result = m.results().find(Setup::rawValue(row));
+    if (result != m.results().end()) return result->message;
+    const Setup::RowStatus status = m.status(row);
+    if (status.state == Setup::RowState::not_set_up) return QStringLiteral("Find them looks for it on this Mac.");
+    return status.detail;
+}
+
+FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
+    : QWidget(parent), m_(m), approve_(approve) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    struct Line {
+        Setup::RowId row;
+        TwoLines* text;
+        StatePill* pill;
+    };
+    auto lines = std::make_shared<QList<Line>>();
+    for (Setup::RowId row : agentRows()) {
+        auto* line = new QWidget(this);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 6, 0, 6);
+        h->setSpacing(14);
+        h->addWidget(new AgentMark(line));
+        auto* text = new TwoLines(SetupRowActions::title(row, m), detailLine(row, m), Qt::ElideMiddle, line);
+        h->addWidget(text, 1);
+        h->addSpacing(8);
+        auto* pill = new StatePill(m.status(row), line);
+        h->addWidget(pill, 0, Qt::AlignVCenter);
+        v->addWidget(line);
+        lines->append({row, text, pill});
+    }
+    v->addSpacing(10);
+    v->addWidget(new Hairline(this));
+    v->addSpacing(10);
+    auto* label = new QLabel(QStringLiteral("Approve from the notch"), this);
+    label->setFont(Theme::font(Theme::Face::text, 13, 600));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), scheme()));
+    label->setPalette(pal);
+    v->addWidget(label);
+    auto approvals = std::make_shared<QList<std::pair<ApproveWire::Agent, TwoLines*>>>();
+    for (ApproveWire::Agent agent : approvalAgents()) {
+        auto* line = new QWidget(this);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 10, 0, 10);
+        h->setSpacing(14);
+        auto* text = new TwoLines(QString::fromUtf8(ApproveWire::displayName(agent)), approvalSentence(agent, approve),
+                                  Qt::ElideRight, line);
+        h->addWidget(text, 1);
+        ApproveSetup* a = &approve_;
+        auto* toggle = new PindleToggle(
+            QStringLiteral("Approve %1 from the notch").arg(QString::fromUtf8(ApproveWire::displayName(agent))),
+            [a, agent] { return a->state(agent) == ApproveSetup::State::on; },
+            [a, agent](bool on) {
+                if (on) a->turnOn(agent);
+                else a->turnOff(agent);
+            },
+            line);
+        toggle->setObjectName(QStringLiteral("approve-") + QString::fromUtf8(ApproveWire::raw(agent)));
+        h->addWidget(toggle, 0, Qt::AlignVCenter);
+        v->addWidget(line);
+        approvals->append({agent, text});
+        connect(&approve_, &ApproveSetup::changed, toggle, qOverload<>(&QWidget::update));
+    }
+    connect(&m_, &SetupModel::changed, this, [this, lines] {
+        for (const Line& l : *lines) {
+            l.text->setLine(detailLine(l.row, m_));
+            l.pill->setStatus(m_.status(l.row));
+        }
+    });
+    connect(&approve_, &ApproveSetup::changed, this, [this, approvals] {
+        for (const auto& [agent, text] : *approvals) text->setLine(approvalSentence(agent, approve_));
+    });
+}
+
+void FlowAgents::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    for (ApproveWire::Agent agent : approvalAgents()) approve_.refresh(agent);
+}
+
+FlowKeys::FlowKeys(QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    const QList<ShortcutId> ids{ShortcutId::toggle, ShortcutId::clipboard, ShortcutId::dictate, ShortcutId::agents};
+    for (ShortcutId id : ids) {
+        const ShortcutSpec& spec = Shortcuts::specOf(id);
+        QString keys = spec.defaultAccelerator;
+        for (const ShortcutView& view : AppShortcuts::shared().views())
+            if (view.id == id) keys = view.accelerator.isEmpty() ? QStringLiteral("Off") : view.accelerator;
+        auto* line = new QWidget(this);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 8, 0, 8);
+        h->setSpacing(14);
+        h->addWidget(new TwoLines(spec.label, spec.hint, Qt::ElideRight, line), 1);
+        h->addWidget(new TagPill(keys, SetupKit::Tone::quiet, line), 0, Qt::AlignVCenter);
+        v->addWidget(line);
+    }
+}
+
+} // namespace vetra

@@ -1,0 +1,481 @@
+#include "VetraNative/Setup/SetupFlow.h"
+
+#include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Panel/FlowLayout.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Setup/FlowPermissions.h"
+#include "VetraNative/Setup/FlowScreens.h"
+#include "VetraNative/Setup/FlowState.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupRowActions.h"
+#include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace vetra {
+
+namespace {
+
+ThemeName scheme() { return ThemeController::shared().current(); }
+
+QEasingCurve flowCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.32, 0.72), QPointF(0, 1), QPointF(1, 1));
+    return curve;
+}
+
+QLabel* text(const QString& words, Theme::Face face, double size, double weight, const QString& token, bool centred,
+             QWidget* parent, double spacing = 0) {
+    auto* label = new QLabel(words, parent);
+    QFont f = Theme::font(face, size, weight);
+    if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    label->setFont(f);
+    label->setWordWrap(true);
+    label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, scheme()));
+    label->setPalette(pal);
+    return label;
+}
+
+double tracking() { return spec(Theme::skin()).fonts.tracking; }
+
+// The card's ground: "surface" with the "sh-1" shadow at the skin's tile radius.
+class CardGround : public QWidget {
+public:
+    explicit CardGround(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double r = spec(Theme::skin()).radii.tile;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), r, r);
+        paintThemeShadow(p, shape, QStringLiteral("sh-1"), scheme());
+        p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), scheme()));
+    }
+};
+
+// The progress row: `total` capsules, the first `index` in "ink", the rest "wash-1".
+class ProgressCapsules : public QWidget {
+public:
+    ProgressCapsules(Setup::Progress progress, QWidget* parent) : QWidget(parent), progress_(progress) {
+        setFixedHeight(4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int n = std::max(1, progress_.total);
+        const double w = (width() - 4.0 * (n - 1)) / n;
+        for (int i = 0; i < n; ++i) {
+            QPainterPath c;
+            c.addRoundedRect(QRectF(i * (w + 4), 0, w, 4), 2, 2);
+            p.fillPath(c, TokenStyle::resolved(i < progress_.index ? QStringLiteral("ink") : QStringLiteral("wash-1"),
+                                               scheme()));
+        }
+    }
+
+private:
+    Setup::Progress progress_;
+};
+
+// The privacy line of the ready step: a lock and one muted sentence.
+class LockLine : public QWidget {
+public:
+    LockLine(QString words, QWidget* parent) : QWidget(parent), words_(std::move(words)) { setFixedHeight(20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont f = Theme::font(Theme::Face::text, 13, 400);
+        const double w = QFontMetricsF(f).horizontalAdvance(words_) + 18;
+        const double x = (width() - w) / 2;
+        const QColor c = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+        SymbolIcons::paint(p, QRectF(x, 4, 12, 12), QStringLiteral("lock.fill"), c);
+        p.setFont(f);
+        p.setPen(c);
+        p.drawText(QRectF(x + 18, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter, words_);
+    }
+
+private:
+    QString words_;
+};
+
+// The lede: at most 440 points wide; on tall steps centred in the card.
+QWidget* ledeBlock(QLabel* lede, bool centred, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    lede->setMaximumWidth(440);
+    lede->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (centred) h->addStretch(1);
+    h->addWidget(lede, 100);
+    h->addStretch(1);
+    return row;
+}
+
+QWidget* centredRow(const QList<QWidget*>& items, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addStretch(1);
+    for (QWidget* w : items) h->addWidget(w);
+    h->addStretch(1);
+    return row;
+}
+
+QWidget* recapBlock(const QString& title, const QStringList& entries, bool on, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(text(title, Theme::Face::text, 13, 500, QStringLiteral("muted"), true, block));
+    auto* chips = new QWidget(block);
+    auto* flow = new FlowLayout(8, true, chips);
+    for (const QString& entry : entries) flow->addWidget(new SetupChip(entry, on, chips));
+    v->addWidget(chips);
+    return block;
+}
+
+} // namespace
+
+QString SetupFlow::readyHeading(const Setup::FlowStep& step, qsizetype live) {
+    return live > 0 ? step.title : QStringLiteral("Good to go.");
+}
+
+QString SetupFlow::readyLede(const Setup::FlowStep& step, qsizetype live) {
+    if (live == 0) return QStringLiteral("Nothing connected yet, and that is fine. ") + step.unlocks;
+    const QString count = live == 1 ? QStringLiteral("One thing") : QString::number(live) + QStringLiteral(" things");
+    return count + QStringLiteral(" connected and tested. ") + step.unlocks;
+}
+
+QString SetupFlow::readyPrivacyLine(bool keyring) {
+    return keyring ? QStringLiteral("Everything stays on this Mac. Keys in your keyring.")
+                   : QStringLiteral("Everything stays on this Mac. Keys only in memory.");
+}
+
+QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars) {
+    QStringList live = recap.live;
+    if (musicBars) live.append(QStringLiteral("Music bars"));
+    return live;
+}
+
+SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWidget* parent)
+    : QWidget(parent), flow_(flow), m_(m), approve_(approve), shown_(flow.current()) {
+    card_ = new CardGround(this);
+    // The step's content lies over the ground as a sibling, so the two fade apart without
+    // nesting opacity effects (a nested effect does not render).
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    mascot_ = new SetupMascot(flow_.mood(), 150, this);
+    fade_ = new QGraphicsOpacityEffect(this);
+    fade_->setOpacity(0);
+    card_->setGraphicsEffect(fade_);
+    contentFade_ = new QGraphicsOpacityEffect(this);
+    contentFade_->setOpacity(0);
+    scroll_->setGraphicsEffect(contentFade_);
+
+    enter_ = new QVariantAnimation(this);
+    enter_->setEasingCurve(flowCurve());
+    QObject::connect(enter_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        phase_ = v.toDouble();
+        place();
+    });
+    stepIn_ = new QVariantAnimation(this);
+    stepIn_->setEasingCurve(flowCurve());
+    stepIn_->setDuration(FlowState::stepMs);
+    QObject::connect(stepIn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        rise_ = v.toDouble();
+        place();
+    });
+
+    QObject::connect(&flow_, &FlowState::changed, this, [this] {
+        mascot_->setMood(flow_.mood());
+        const double target = flow_.leaving() ? 2 : flow_.arrived() ? 1 : 0;
+        if (target != phase_ && enter_->endValue().toDouble() != target) {
+            enter_->stop();
+            enter_->setStartValue(phase_);
+            enter_->setEndValue(target);
+            enter_->setDuration(flow_.leaving() ? FlowState::leaveMs : 480);
+            enter_->start();
+        }
+        if (flow_.current() != shown_) {
+            shown_ = flow_.current();
+            rebuild();
+            stepIn_->stop();
+            stepIn_->setStartValue(0.0);
+            stepIn_->setEndValue(1.0);
+            stepIn_->start();
+        } else {
+            refreshFooter();
+        }
+    });
+    QObject::connect(&m_, &SetupModel::changed, this, [this] {
+        if (flow_.current() == Setup::FlowStepId::ready) rebuild();
+        else refreshFooter();
+    });
+    QObject::connect(&flow_.permissions(), &Permissions::statesChanged, this, &SetupFlow::refreshFooter);
+    QObject::connect(&flow_.permissions(), &Permissions::askingChanged, this, &SetupFlow::refreshFooter);
+    QObject::connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &SetupFlow::rebuild);
+    QObject::connect(&ThemeController::shared(), &ThemeController::currentChanged, this, &SetupFlow::rebuild);
+    rebuild();
+}
+
+void SetupFlow::rebuild() {
+    // A thin bar in the theme's muted ink, drawn only when the step is taller than the card.
+    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 14px 2px 14px 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.red())
+            .arg(thumb.green())
+            .arg(thumb.blue()));
+    const auto step = Setup::stepById(flow_.steps(), flow_.current());
+    auto* content = new QWidget();
+    auto* v = new QVBoxLayout(content);
+    const double top = flow_.current() == Setup::FlowStepId::hello   ? 112
+                       : flow_.current() == Setup::FlowStepId::ready ? 104
+                                                                     : 76;
+    v->setContentsMargins(32, int(top), 32, 32);
+    v->setSpacing(16);
+    if (step) v->addWidget(screen(*step));
+    scroll_->setWidget(content); // deletes the previous step's content
+    content_ = content;
+    builtOnce_ = true;
+    place();
+}
+
+void SetupFlow::refreshFooter() {
+    if (!footer_) return;
+    fillFooter();
+}
+
+QWidget* SetupFlow::screen(const Setup::FlowStep& step) {
+    if (step.id == Setup::FlowStepId::ready) return ready(step);
+    if (step.id == Setup::FlowStepId::hello) return hello(step);
+    return connect(step);
+}
+
+QWidget* SetupFlow::hello(const Setup::FlowStep& step) {
+    auto* s = new QWidget();
+    auto* v = new QVBoxLayout(s);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(16);
+    v->addWidget(text(QStringLiteral("Hello").toUpper(), Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), true, s, 0.78));
+    v->addWidget(text(step.title, Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s, tracking() * -0.96));
+    v->addWidget(ledeBlock(text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
+    v->addWidget(centredRow({new SetupChip(QStringLiteral("Three quick steps"), false),
+                             new SetupChip(QStringLiteral("Stays on this Mac"), false),
+                             new SetupChip(QStringLiteral("Skip anything"), false)},
+                            s));
+    QPointer<FlowState> flow(&flow_);
+    auto* start = SetupKit::button(QStringLiteral("Get started"), SetupKit::ButtonKind::primary, true, [flow, step] {
+        if (flow) flow->goNext(step);
+    });
+    auto* skip = SetupKit::button(QStringLiteral("Skip for now"), SetupKit::ButtonKind::ghost, true, [flow] {
+        if (flow && !flow->moving() && !flow->finished()) flow->finale();
+    });
+    v->addSpacing(8);
+    v->addWidget(centredRow({start, skip}, s));
+    return s;
+}
+
+QWidget* SetupFlow::connect(const Setup::FlowStep& step) {
+    auto* s = new QWidget();
+    auto* v = new QVBoxLayout(s);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(16);
+    if (const auto progress = Setup::essentialProgress(step.id)) {
+        auto* head = new QWidget(s);
+        auto* hv = new QVBoxLayout(head);
+        hv->setContentsMargins(0, 0, 0, 0);
+        hv->setSpacing(4);
+        hv->addWidget(new ProgressCapsules(*progress, head));
+        hv->addSpacing(8);
+        hv->addWidget(text(QStringLiteral("Step %1 of %2").arg(progress->index).arg(progress->total).toUpper(),
+                           Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), false, head, 0.78));
+        v->addWidget(head);
+    }
+    v->addWidget(text(step.title, Theme::Face::display, 32, 600, QStringLiteral("ink"), false, s, tracking() * -0.96));
+    v->addWidget(ledeBlock(text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), false, s), false, s));
+    if (step.id == Setup::FlowStepId::permissions)
+        v->addWidget(new FlowPermissions(flow_.permissions(), SetupModel::privacySentence(), s));
+    else if (step.id == Setup::FlowStepId::agents)
+        v->addWidget(new FlowAgents(m_, approve_, s));
+    else if (step.id == Setup::FlowStepId::shortcuts)
+        v->addWidget(new FlowKeys(s));
+    else
+        v->addWidget(rows(step));
+    auto* footer = new QWidget(s);
+    footer->setProperty("step", int(step.id));
+    new QHBoxLayout(footer);
+    footer->layout()->setContentsMargins(0, 8, 0, 0);
+    footer->layout()->setSpacing(8);
+    footer_ = footer;
+    fillFooter();
+    v->addWidget(footer);
+    return s;
+}
+
+void SetupFlow::fillFooter() {
+    auto* h = static_cast<QHBoxLayout*>(footer_->layout());
+    while (QLayoutItem* item = h->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto step = Setup::stepById(flow_.steps(), Setup::FlowStepId(footer_->property("step").toInt()));
+    if (!step) return;
+    QPointer<FlowState> flow(&flow_);
+    if (const auto prev = Setup::prevStepId(flow_.steps(), step->id)) {
+        const Setup::FlowStepId to = *prev;
+        h->addWidget(SetupKit::button(QStringLiteral("Back"), SetupKit::ButtonKind::ghost, true, [flow, to] {
+            if (flow) flow->go(Setup::NextStep::to(to));
+        }));
+    }
+    h->addStretch(1);
+    if (!flow_.isWorking(*step)) {
+        const Setup::FlowStep st = *step;
+        h->addWidget(SetupKit::button(QStringLiteral("Skip"), SetupKit::ButtonKind::ghost, true, [flow, st] {
+            if (flow) flow->goNext(st);
+        }));
+    }
+    const FlowState::Action action = flow_.nextAction(*step);
+    auto* primary = SetupKit::button(action.label, SetupKit::ButtonKind::primary, true, action.run);
+    primary->setEnabled(!action.disabled);
+    primary->setObjectName(QStringLiteral("primary"));
+    h->addWidget(primary);
+}
+
+QWidget* SetupFlow::rows(const Setup::FlowStep& step) {
+    auto* block = new QWidget();
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(12);
+    for (Setup::RowId row : step.rows) {
+        auto* line = new QWidget(block);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(text(SetupRowActions::title(row, m_), Theme::Face::display, 15, 600, QStringLiteral("ink"), false,
+                          line, tracking() * -0.15));
+        h->addWidget(new StatePill(m_.status(row), line));
+        h->addStretch(1);
+        v->addWidget(line);
+        auto* detail = text(m_.status(row).detail, Theme::Face::text, 13, 400, QStringLiteral("muted"), false, block);
+        detail->setToolTip(m_.status(row).detail);
+        v->addWidget(detail);
+    }
+    bool anyResult = false;
+    for (Setup::RowId row : step.rows) anyResult = anyResult || m_.results().contains(Setup::rawValue(row));
+    if ((step.rows.size() == 1 || step.anyRow) && !anyResult) {
+        const Setup::RowStatus status = Setup::stepStatus(step, Setup::State{m_.connections(), m_.facts()});
+        const QString token = status.state == Setup::RowState::error ? QStringLiteral("ink-pink")
+                              : Setup::isWorking(status)              ? QStringLiteral("ink")
+                                                                      : QStringLiteral("muted");
+        auto* line = new QWidget(block);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(new StatePill(status, line), 0, Qt::AlignTop);
+        h->addWidget(text(status.detail, Theme::Face::text, 13, 400, token, false, line), 1);
+        v->addWidget(line);
+    }
+    return block;
+}
+
+QWidget* SetupFlow::ready(const Setup::FlowStep& step) {
+    footer_ = nullptr;
+    auto* s = new QWidget();
+    auto* v = new QVBoxLayout(s);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(16);
+    const Setup::Recap recap = Setup::recap(flow_.steps(), Setup::State{m_.connections(), m_.facts()});
+    const qsizetype n = recap.live.size();
+    v->addWidget(text(QStringLiteral("Ready").toUpper(), Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), true, s, 0.78));
+    v->addWidget(text(readyHeading(step, n), Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s,
+                      tracking() * -0.96));
+    v->addWidget(ledeBlock(text(readyLede(step, n), Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
+    const bool bars = Setup::grantOf(flow_.permissions().states(), Setup::PermissionKind::audio) ==
+                      Setup::PermissionGrant::granted;
+    const QStringList live = readyLive(recap, bars);
+    if (!live.isEmpty()) v->addWidget(recapBlock(QStringLiteral("Live now"), live, true, s));
+    if (!recap.later.isEmpty()) v->addWidget(recapBlock(QStringLiteral("For later"), recap.later, false, s));
+    v->addWidget(new LockLine(readyPrivacyLine(SetupModel::keysInKeyring()), s));
+    QPointer<FlowState> flow(&flow_);
+    QList<QWidget*> buttons;
+    buttons.append(SetupKit::button(Setup::primaryLabel(step, Setup::RowStatus{Setup::RowState::ready, QString()}),
+                                    SetupKit::ButtonKind::primary, true, [flow] {
+                                        if (flow && !flow->moving() && !flow->finished()) flow->finale();
+                                    }));
+    if (const auto prev = Setup::prevStepId(flow_.steps(), step.id)) {
+        const Setup::FlowStepId to = *prev;
+        buttons.append(SetupKit::button(QStringLiteral("Back"), SetupKit::ButtonKind::ghost, true, [flow, to] {
+            if (flow) flow->go(Setup::NextStep::to(to));
+        }));
+    }
+    v->addSpacing(8);
+    v->addWidget(centredRow(buttons, s));
+    return s;
+}
+
+void SetupFlow::place() {
+    if (!card_) return;
+    const double outW = std::max(0, width() - 48);
+    const double cardW = std::min(640.0, outW);
+    const double x = (width() - cardW) / 2;
+    double natural = content_ ? content_->sizeHint().height() : 0;
+    if (content_ && content_->layout() && content_->layout()->hasHeightForWidth())
+        natural = content_->layout()->totalHeightForWidth(int(cardW));
+    const double cardH = std::min(natural, double(height() - 80 - 24));
+    // Arrival eases in from 10 points low; the finale rises 14 points; a new step rises 12.
+    const double offset = phase_ <= 1 ? 10 * (1 - phase_) : -14 * (phase_ - 1);
+    const double opacity = phase_ <= 1 ? phase_ : 2 - phase_;
+    // The card's ground reaches 12 points past the content on every side, for its shadow.
+    card_->setGeometry(int(x - 12), int(80 + offset - 12), int(cardW + 24), int(cardH + 24));
+    scroll_->setGeometry(int(x), int(80 + offset + 12 * (1 - rise_)), int(cardW), int(cardH));
+    fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    contentFade_->setOpacity(std::clamp(opacity * rise_, 0.0, 1.0));
+    // The mascot sits on the card's top edge; at the finale it shrinks and flies up.
+    const bool tall = flow_.tall();
+    const double restScale = tall ? 1.0 : 0.56;
+    const double leave = std::clamp(phase_ - 1, 0.0, 1.0);
+    const double s = restScale + (0.42 - restScale) * leave;
+    const double size = 150 * s;
+    const double lift = 58 + 300 * leave;
+    mascot_->setFixedSize(int(size), int(size));
+    const double cx = width() / 2.0;
+    // Scaled about 0.4 of its height, then moved up so it perches on the card's top edge.
+    const double cy = 80 + offset - lift + 150 * 0.4;
+    mascot_->move(int(cx - size / 2), int(cy - size * 0.4));
+    mascot_->setVisible(phase_ > 0.01 && phase_ < 1.99);
+    mascot_->raise();
+}
+
+void SetupFlow::resizeEvent(QResizeEvent*) { place(); }
+
+} // namespace vetra

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "VetraCore/Setup/SetupFlow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QBoxLayout;
+class QGraphicsOpacityEffect;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace vetra {
+
+class ApproveSetup;
+class FlowState;
+class SetupMascot;
+class SetupModel;
+
+// The welcome flow's window content: one step at a time on a card with the mascot perched
+// on its top edge. The card waits invisible and 10 points low until the flow arrives, eases
+// in, fades each new step in from 12 points below, and at the finale fades out while the
+// mascot shrinks and flies up towards the notch. It keeps no state of its own: everything
+// comes from the flow, the setup model and the permissions model, and it is rebuilt when
+// they change.
+class SetupFlow : public QWidget {
+    Q_OBJECT
+public:
+    SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWidget* parent = nullptr);
+
+    // The ready step's heading and lede for the number of live entries (before "Music bars").
+    static QString readyHeading(const Setup::FlowStep& step, qsizetype live);
+    static QString readyLede(const Setup::FlowStep& step, qsizetype live);
+    // The live entries of the ready step's recap, "Music bars" added when system audio works.
+    // The ready step's privacy line: where keys are kept on this run.
+    static QString readyPrivacyLine(bool keyring);
+    static QStringList readyLive(const Setup::Recap& recap, bool musicBars);
+
+    QWidget* card() const { return card_; }
+    SetupMascot* mascot() const { return mascot_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void rebuild();
+    void refreshFooter();
+    void place();
+    QWidget* screen(const Setup::FlowStep& step);
+    QWidget* hello(const Setup::FlowStep& step);
+    QWidget* connect(const Setup::FlowStep& step);
+    QWidget* ready(const Setup::FlowStep& step);
+    QWidget* rows(const Setup::FlowStep& step);
+    void fillFooter();
+
+    FlowState& flow_;
+    SetupModel& m_;
+    ApproveSetup& approve_;
+    QWidget* card_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QPointer<QWidget> content_;
+    QPointer<QWidget> footer_;
+    SetupMascot* mascot_ = nullptr;
+    QGraphicsOpacityEffect* fade_ = nullptr;
+    QGraphicsOpacityEffect* contentFade_ = nullptr;
+    QVariantAnimation* enter_ = nullptr;  // arrival and finale: 0 waiting, 1 arrived, 2 gone
+    QVariantAnimation* stepIn_ = nullptr; // the new step's rise, 0 to 1
+    double phase_ = 0;
+    double rise_ = 1;
+    Setup::FlowStepId shown_;
+    bool builtOnce_ = false;
+};
+
+} // namespace vetra

@@ -1,0 +1,270 @@
+#include "VetraNative/Setup/SetupWindow.h"
+
+#include "VetraCore/Setup/SetupRules.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Setup/FlowPermissions.h"
+#include "VetraNative/Setup/FlowScreens.h"
+#include "VetraNative/Setup/FlowState.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace vetra {
+
+namespace {
+
+bool compositing() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    const auto x = X11Connection::shared();
+    return x && x->compositing();
+}
+
+// The borderless first-run window: translucent where a compositor blends it, opaque in the
+// "ground" colour where none does. Dragging anywhere on its background moves it.
+class FirstRunWindow : public QWidget {
+public:
+    FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+        translucent_ = compositing();
+        setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (translucent_) return;
+        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("ground"), ThemeController::shared().current()));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    }
+
+private:
+    bool translucent_ = false;
+};
+
+// The home window's ground.
+class HomeWindow : public QWidget {
+public:
+    HomeWindow() : QWidget(nullptr, Qt::Window) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("ground"), ThemeController::shared().current()));
+    }
+};
+
+QWidget* defaultHome(SetupNav&) {
+    auto* scroll = new QScrollArea();
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::shared().current());
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.red())
+            .arg(thumb.green())
+            .arg(thumb.blue()));
+    auto* page = new QWidget();
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(40, 40, 40, 40);
+    v->setSpacing(24);
+    auto* title = new QLabel(QStringLiteral("Setup"), page);
+    title->setFont(Theme::font(Theme::Face::display, 28, 600));
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink"), ThemeController::shared().current()));
+    title->setPalette(pal);
+    v->addWidget(title);
+    v->addWidget(new FlowPermissions(Permissions::shared(), SetupModel::privacySentence(), page));
+    v->addWidget(new FlowAgents(SetupModel::shared(), ApproveSetup::shared(), page));
+    v->addWidget(new FlowKeys(page));
+    v->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+} // namespace
+
+const QStringList& SetupNav::pages() {
+    static const QStringList names{"general", "permissions", "workspace", "notch", "wellbeing", "shortcuts", "clipboard",
+                                   "ai",      "agents",      "day",       "home",  "voice",     "truth"};
+    return names;
+}
+
+void SetupNav::setPage(const QString& page) {
+    if (page == page_) return;
+    page_ = page;
+    emit changed();
+}
+
+void SetupNav::setOpenRow(std::optional<Setup::RowId> row) {
+    if (row == openRow_) return;
+    openRow_ = row;
+    emit changed();
+}
+
+void SetupNav::focus(const QString& text) {
+    if (text == u"data") return setPage(QStringLiteral("truth"));
+    if (pages().contains(text)) return setPage(text);
+    const Setup::Focus f = Setup::parseFocus(text);
+    if (!f.group) return;
+    const QString page = Setup::rawValue(*f.group);
+    if (pages().contains(page)) setPage(page);
+    if (f.row) setOpenRow(f.row);
+}
+
+SetupWindow& SetupWindow::shared() {
+    static auto* window = new SetupWindow(nullptr);
+    return *window;
+}
+
+SetupWindow::SetupWindow(VetraStore* store, QObject* parent) : QObject(parent), store_(store) {
+    homeContent = defaultHome;
+}
+
+SetupWindow::~SetupWindow() {
+    if (window_) {
+        window_->removeEventFilter(this);
+        delete window_;
+    }
+}
+
+QRect SetupWindow::contentRect(Mode mode, const std::optional<QRect>& visible) {
+    const QRect frame = visible.value_or(QRect(0, 0, 1440, 900));
+    const int w = mode == Mode::home ? std::min(frame.width() - 40, 1040) : std::min(frame.width() - 40, 760);
+    const int h = mode == Mode::home ? std::min(frame.height() - 40, 720) : std::min(frame.height() - 40, 760);
+    const QPoint c = frame.center() + QPoint(frame.width() % 2 == 0 ? 1 : 0, frame.height() % 2 == 0 ? 1 : 0);
+    return QRect(c.x() - w / 2, c.y() - h / 2, w, h);
+}
+
+void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
+    VetraStore& store = store_ ? *store_ : VetraStore::shared();
+    if (!force && AppSettings(store).firstRunSeen()) {
+        if (then) then();
+        return;
+    }
+    if (window_ && mode_ == Mode::first) {
+        window_->raise();
+        return;
+    }
+    if (window_ && mode_ == Mode::home) window_->close();
+    FlowState::Deps deps = FlowState::systemDeps();
+    deps.store = &store;
+    auto* flow = new FlowState(AppSettings(store).onboardingStep(), ThemeController::shared().current(), deps);
+    QPointer<SetupWindow> self(this);
+    flow->handoff = [self] {
+        if (self && self->onHandoff) self->onHandoff();
+    };
+    flow->done = [self] {
+        if (self) self->complete();
+    };
+    settle_ = std::move(then);
+    auto* view = new SetupFlow(*flow, SetupModel::shared(), ApproveSetup::shared());
+    flow->setParent(view);
+    flow_ = flow;
+    open(Mode::first, view);
+    QPointer<FlowState> guard(flow);
+    QTimer::singleShot(0, flow, [guard] {
+        if (guard) guard->arrive();
+    });
+}
+
+void SetupWindow::complete() {
+    VetraStore& store = store_ ? *store_ : VetraStore::shared();
+    AppSettings(store).setFirstRunSeen(true);
+    AppSettings(store).setOnboardingStep(std::nullopt);
+    auto settle = std::move(settle_);
+    settle_ = nullptr;
+    if (window_) window_->close();
+    if (settle) settle();
+}
+
+void SetupWindow::openHome(const QString& focus) {
+    if (window_) {
+        window_->raise();
+        window_->activateWindow();
+        if (mode_ == Mode::home && !focus.isEmpty()) nav_.focus(focus);
+        return;
+    }
+    if (nav_.openRow()) nav_.setOpenRow(std::nullopt);
+    open(Mode::home, homeContent ? homeContent(nav_) : defaultHome(nav_));
+    if (!focus.isEmpty()) {
+        QPointer<SetupWindow> self(this);
+        QTimer::singleShot(focusDelayMs, this, [self, focus] {
+            if (self) self->nav_.focus(focus);
+        });
+    }
+}
+
+void SetupWindow::open(Mode mode, QWidget* content) {
+    SetupModel::shared().start();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const std::optional<QRect> visible = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+    const QRect rect = contentRect(mode, visible);
+    QWidget* window = mode == Mode::first ? static_cast<QWidget*>(new FirstRunWindow()) : new HomeWindow();
+    window->setWindowTitle(QStringLiteral("Pindle Setup"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (mode == Mode::home) window->setMinimumSize(std::min(900, rect.width()), std::min(600, rect.height()));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    window->setGeometry(rect);
+    window->installEventFilter(this);
+    ThemeController::shared().adopt(window);
+    window_ = window;
+    mode_ = mode;
+    if (Env::offscreen() || Env::headless()) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        if (event->type() == QEvent::WindowActivate) becameActive();
+        if (event->type() == QEvent::Close) windowClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SetupWindow::becameActive() {
+    QPointer<SetupModel> m(&SetupModel::shared());
+    [](QPointer<SetupModel> model) -> QCoro::Task<> {
+        if (model) co_await model->refreshFacts();
+    }(m);
+}
+
+void SetupWindow::windowClosed() {
+    QWidget* closing = window_;
+    window_ = nullptr;
+    mode_.reset();
+    if (closing) {
+        closing->removeEventFilter(this);
+        closing->hide();
+        closing->deleteLater();
+    }
+    auto settle = std::move(settle_);
+    settle_ = nullptr;
+    if (settle) settle();
+}
+
+} // namespace vetra

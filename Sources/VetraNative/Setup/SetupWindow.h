@@ -1,0 +1,94 @@
+#pragma once
+
+#include "VetraCore/Setup/SetupRows.h"
+#include "VetraNative/Setup/FlowState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace vetra {
+
+class VetraStore;
+
+// Where the setup home stands: the page shown, the open row and the mascot's mood. Kept for
+// the life of the setup window so that the home reopens on the page last shown.
+class SetupNav : public QObject {
+    Q_OBJECT
+public:
+    static const QStringList& pages();
+    QString page() const { return page_; }
+    std::optional<Setup::RowId> openRow() const { return openRow_; }
+    QString mood() const { return mood_; }
+    void setPage(const QString& page);
+    void setOpenRow(std::optional<Setup::RowId> row);
+    // "data" shows the report page, a page's name shows it, a group or row name shows its
+    // group's page and opens the row; anything else changes nothing.
+    void focus(const QString& text);
+
+signals:
+    void changed();
+
+private:
+    QString page_ = QStringLiteral("general");
+    std::optional<Setup::RowId> openRow_;
+    QString mood_ = QStringLiteral("idle");
+};
+
+// The one setup window: the borderless first-run welcome or the titled setup home, never
+// both. It keeps the first-run bookkeeping ("firstRunSeen", "onboardingStep"), runs the
+// rest of start-up when the welcome hands off or its window closes, and gathers the setup
+// facts again whenever its window is activated. Main thread only.
+class SetupWindow : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { first, home };
+
+    static SetupWindow& shared();
+    explicit SetupWindow(VetraStore* store = nullptr, QObject* parent = nullptr);
+    ~SetupWindow() override;
+
+    // Shows the welcome when it is due (or forced); `then` runs at once when it is not,
+    // else when the welcome completes or its window closes.
+    void ensureOnboarding(bool force, std::function<void()> then = [] {});
+    // Shows the setup home, moved to `focus` unless it is empty.
+    void openHome(const QString& focus);
+
+    std::function<void()> onHandoff = [] {};
+    // The setup home's content; the full home with its pages is not in this build yet, so
+    // the default shows the permissions, agents and shortcuts of the welcome on one page.
+    std::function<QWidget*(SetupNav& nav)> homeContent;
+    // Delay before a focus is applied to a newly opened home (it lays out first).
+    int focusDelayMs = 120;
+
+    QWidget* window() const { return window_; }
+    std::optional<Mode> mode() const { return mode_; }
+    FlowState* flow() const { return flow_; }
+    SetupNav& nav() { return nav_; }
+    bool hasPending() const { return bool(settle_); }
+
+    // The content rectangle of a mode on a visible frame (1440 × 900 at the origin when none).
+    static QRect contentRect(Mode mode, const std::optional<QRect>& visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void open(Mode mode, QWidget* content);
+    void complete();
+    void windowClosed();
+    void becameActive();
+
+    VetraStore* store_;
+    QPointer<QWidget> window_;
+    std::optional<Mode> mode_;
+    std::function<void()> settle_;
+    SetupNav nav_;
+    QPointer<FlowState> flow_;
+};
+
+} // namespace vetra

@@ -1,0 +1,214 @@
+#include "VetraNative/Setup/FlowState.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupModel.h"
+
+#include <gtest/gtest.h>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+
+using namespace vetra;
+using Setup::FlowStepId;
+using Setup::PermissionGrant;
+using Setup::PermissionKind;
+
+namespace {
+
+// A desktop whose kinds answer from a table; asking settles every kind as `afterAsk`.
+class TableProbe : public PermissionProbe {
+public:
+    explicit TableProbe(PermissionGrant start, PermissionGrant afterAsk = PermissionGrant::granted, int askMs = 0)
+        : grant_(start), after_(afterAsk), askMs_(askMs) {}
+    PermissionGrant read(PermissionKind) override {
+        std::lock_guard lock(m_);
+        return grant_;
+    }
+    void ask(PermissionKind) override {
+        if (askMs_) QThread::msleep(askMs_);
+        std::lock_guard lock(m_);
+        grant_ = after_;
+    }
+
+private:
+    std::mutex m_;
+    PermissionGrant grant_, after_;
+    int askMs_;
+};
+
+struct Rig {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    SetupModel model;
+    Permissions permissions;
+    bool reduce = false;
+    int reloads = 0;
+    explicit Rig(PermissionGrant start = PermissionGrant::notAsked, int askMs = 0)
+        : permissions(std::make_unique<TableProbe>(start, PermissionGrant::granted, askMs)) {
+        model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    }
+    FlowState::Deps deps() {
+        FlowState::Deps d;
+        d.model = &model;
+        d.permissions = &permissions;
+        d.store = &store;
+        d.reduceMotion = [this] { return reduce; };
+        d.reloadConnections = [this](SetupModel&) { ++reloads; };
+        return d;
+    }
+    std::optional<QString> stored() { return AppSettings(store).onboardingStep(); }
+};
+
+Setup::FlowStep step(FlowStepId id) { return *Setup::stepById(Setup::essentials(), id); }
+
+} // namespace
+
+TEST(FlowState, ResumesAtAStoredEssentialStepElseHello) {
+    Rig rig;
+    const QList<std::pair<std::optional<QString>, FlowStepId>> cases = {
+        {std::nullopt, FlowStepId::hello},          {QString("agents"), FlowStepId::agents},
+        {QString("shortcuts"), FlowStepId::shortcuts}, {QString("music"), FlowStepId::hello},
+        {QString("brain"), FlowStepId::hello},      {QString(""), FlowStepId::hello},
+    };
+    for (const auto& [stored, want] : cases) {
+        FlowState flow(stored, ThemeName::light, rig.deps());
+        EXPECT_EQ(flow.current(), want) << stored.value_or("<none>").toStdString();
+    }
+}
+
+TEST(FlowState, AStepChangeStoresTheStepAndLocksFurtherMovesForTheStepAnimation) {
+    Rig rig;
+    FlowState flow(std::nullopt, ThemeName::light, rig.deps());
+    flow.go(Setup::NextStep::to(FlowStepId::hello));
+    EXPECT_FALSE(flow.moving());
+    EXPECT_EQ(rig.stored(), std::nullopt);
+
+    flow.go(Setup::NextStep::to(FlowStepId::permissions));
+    EXPECT_EQ(flow.current(), FlowStepId::permissions);
+    EXPECT_EQ(rig.stored(), "permissions");
+    EXPECT_EQ(rig.reloads, 1);
+    EXPECT_TRUE(flow.moving());
+    test::waitFor([] { return false; }, 200);
+    flow.go(Setup::NextStep::to(FlowStepId::agents)); // 0.2 s later: dropped
+    EXPECT_EQ(flow.current(), FlowStepId::permissions);
+    test::waitFor([] { return false; }, 300);
+    flow.go(Setup::NextStep::to(FlowStepId::agents)); // 0.5 s after the first: carried out
+    EXPECT_EQ(flow.current(), FlowStepId::agents);
+    EXPECT_EQ(rig.stored(), "agents");
+}
+
+TEST(FlowState, ArriveStoresTheStepAndFlashesOnRowOutcomes) {
+    Rig rig;
+    FlowState flow(QString("agents"), ThemeName::dark, rig.deps());
+    EXPECT_EQ(flow.mood(), "working");
+    flow.arrive();
+    EXPECT_TRUE(flow.arrived());
+    EXPECT_EQ(rig.stored(), "agents");
+    rig.model.onSuccess();
+    EXPECT_EQ(flow.mood(), "celebrate");
+    test::waitFor([] { return false; }, 500);
+    rig.model.onFail(); // a later flash of another mood outlives the first one's timer
+    test::waitFor([] { return false; }, 1100);
+    EXPECT_EQ(flow.mood(), "thinking");
+    test::waitFor([&] { return flow.mood() == "working"; }, 1500);
+    EXPECT_EQ(flow.mood(), "working");
+}
+
+TEST(FlowState, FinaleHandsOffThenCompletesOnceAndKeepsCelebrating) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        Rig rig;
+        rig.reduce = reduce;
+        FlowState flow(std::nullopt, ThemeName::light, rig.deps());
+        QElapsedTimer clock;
+        qint64 handoffAt = -1, doneAt = -1;
+        int dones = 0;
+        flow.handoff = [&] { handoffAt = clock.elapsed(); };
+        flow.done = [&] {
+            doneAt = clock.elapsed();
+            ++dones;
+        };
+        clock.start();
+        flow.finale();
+        flow.finale();
+        flow.go(Setup::NextStep::to(FlowStepId::agents));
+        EXPECT_TRUE(flow.leaving());
+        EXPECT_EQ(flow.current(), FlowStepId::hello);
+        EXPECT_EQ(flow.mood(), "celebrate");
+        ASSERT_TRUE(test::waitFor([&] { return dones > 0; }, 3000));
+        test::waitFor([] { return false; }, 100);
+        EXPECT_EQ(dones, 1);
+        // Hand-off comes first, a little past the middle of the fade; done follows the card out.
+        EXPECT_LT(handoffAt, doneAt);
+        EXPECT_GE(doneAt, reduce ? 400 : 1000);
+        if (!reduce) {
+            EXPECT_GE(handoffAt, 300);
+        }
+        EXPECT_EQ(flow.mood(), "celebrate");
+    }
+}
+
+TEST(FlowState, PrimaryButtonOfEachConnectingStep) {
+    struct Case {
+        const char* name;
+        PermissionGrant grants;
+        FlowStepId step;
+        bool busyClaude;
+        const char* label;
+        bool disabled;
+    };
+    const QList<Case> cases = {
+        {"permissions before any answer", PermissionGrant::notAsked, FlowStepId::permissions, false, "Allow all", false},
+        {"permissions all settled", PermissionGrant::unavailable, FlowStepId::permissions, false, "Continue", false},
+        {"shortcuts", PermissionGrant::notAsked, FlowStepId::shortcuts, false, "Continue", false},
+        {"hello", PermissionGrant::notAsked, FlowStepId::hello, false, "Get started", false},
+        {"ready", PermissionGrant::notAsked, FlowStepId::ready, false, "Take me to the notch", false},
+        {"agents none found", PermissionGrant::notAsked, FlowStepId::agents, false, "Find them", false},
+        {"agents one busy", PermissionGrant::notAsked, FlowStepId::agents, true, "Find them", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.grants);
+        if (c.grants != PermissionGrant::notAsked) {
+            rig.permissions.refresh();
+            ASSERT_TRUE(test::waitFor([&] { return !rig.permissions.states().isEmpty(); }));
+        }
+        if (c.busyClaude) {
+            auto slow = []() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                QTimer t;
+                t.setSingleShot(true);
+                t.start(150);
+                co_await qCoro(&t).waitForTimeout();
+                co_return std::nullopt;
+            };
+            rig.model.act("claude_code", "Looking", slow);
+        }
+        FlowState flow(std::nullopt, ThemeName::light, rig.deps());
+        const FlowState::Action action = flow.nextAction(step(c.step));
+        EXPECT_EQ(action.label, c.label);
+        EXPECT_EQ(action.disabled, c.disabled);
+        // The running action ends before its model goes.
+        ASSERT_TRUE(test::waitFor([&] { return rig.model.busy().isEmpty(); }));
+    }
+}
+
+TEST(FlowState, AllowAllAsksThenContinues) {
+    Rig rig(PermissionGrant::notAsked, 40);
+    FlowState flow(std::nullopt, ThemeName::light, rig.deps());
+    const Setup::FlowStep permissions = step(FlowStepId::permissions);
+    EXPECT_FALSE(flow.isWorking(permissions));
+    flow.nextAction(permissions).run();
+    ASSERT_TRUE(rig.permissions.asking());
+    const FlowState::Action asking = flow.nextAction(permissions);
+    EXPECT_EQ(asking.label, "Asking…");
+    EXPECT_TRUE(asking.disabled);
+    ASSERT_TRUE(test::waitFor([&] { return !rig.permissions.asking() && flow.isWorking(permissions); }));
+    EXPECT_EQ(flow.nextAction(permissions).label, "Continue");
+}

@@ -1,0 +1,149 @@
+#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Setup/TruthService.h"
+#include "VetraNative/Shell/ShellActions.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+
+using namespace vetra;
+using Row = SetupTruth::Row;
+using State = SetupTruth::Row::State;
+
+namespace {
+
+Row row(const QString& id, State state, bool fix, Row::FixKind kind = Row::FixKind::card, QString target = {}) {
+    Row r;
+    r.id = id;
+    r.name = id;
+    r.state = state;
+    r.detail = "detail";
+    if (fix) r.fix = Row::Fix{kind, target, "Fix"};
+    return r;
+}
+
+SetupTruth truthOf(QList<Row> rows) { return SetupTruth{rows, "summary", {}}; }
+
+QStringList ids(const QList<Row>& rows) {
+    QStringList out;
+    for (const Row& r : rows) out.append(r.id);
+    return out;
+}
+
+} // namespace
+
+TEST(SetupPanelTile, HeadlineAndSubLine) {
+    struct Case {
+        std::optional<SetupTruth> truth;
+        const char* headline;
+        const char* sub;
+    };
+    QList<Row> nine;
+    for (int i = 0; i < 9; ++i) nine.append(row(QString::number(i), i < 3 ? State::live : State::not_set_up, false));
+    const QList<Case> cases = {
+        {std::nullopt, "Checking", "Reading what this Mac has"},
+        {truthOf({}), "Could not read", "Open setup to see what is missing"},
+        {truthOf({row("a", State::live, false), row("b", State::live, true)}), "All live",
+         "Everything runs on the real thing"},
+        {truthOf(nine), "3 of 9 live", "A few things left to connect"},
+    };
+    for (const Case& c : cases) {
+        const auto s = SetupPanelTile::summary(c.truth);
+        EXPECT_EQ(s.headline, c.headline);
+        EXPECT_EQ(s.sub, c.sub);
+    }
+}
+
+TEST(SetupPanelTile, PendingRowsPutSamplesFirstAndCountTheRest) {
+    const auto five = truthOf({row("n1", State::not_set_up, true), row("n2", State::not_set_up, true),
+                               row("d1", State::demo, true), row("d2", State::demo, true), row("d3", State::demo, true),
+                               row("nofix", State::not_set_up, false), row("live", State::live, true)});
+    const auto p = SetupPanelTile::pending(five);
+    EXPECT_EQ(ids(p.shown), QStringList({"d1", "d2", "d3"}));
+    EXPECT_EQ(p.overflow, "2 more in Setup");
+    const auto three = SetupPanelTile::pending(
+        truthOf({row("a", State::demo, true), row("b", State::not_set_up, true), row("c", State::not_set_up, true)}));
+    EXPECT_EQ(ids(three.shown), QStringList({"a", "b", "c"}));
+    EXPECT_TRUE(three.overflow.isEmpty());
+    const auto four = SetupPanelTile::pending(truthOf({row("a", State::demo, true), row("b", State::not_set_up, true),
+                                                       row("c", State::not_set_up, true), row("d", State::demo, true)}));
+    EXPECT_EQ(ids(four.shown), QStringList({"a", "d", "b"}));
+    EXPECT_EQ(four.overflow, "1 more in Setup");
+}
+
+TEST(SetupPanelTile, AFixOpensSetupWhereItIsFixed) {
+    EXPECT_EQ(SetupPanelTile::focus(row("mail", State::demo, true, Row::FixKind::connection, "gmail")), "gmail");
+    EXPECT_EQ(SetupPanelTile::focus(row("stt", State::not_set_up, true, Row::FixKind::card, "x")), "speech");
+    EXPECT_EQ(SetupPanelTile::focus(row("stt", State::not_set_up, true, Row::FixKind::connection, "grok_cli")), "grok_cli");
+    EXPECT_EQ(SetupPanelTile::focus(row("music", State::not_set_up, true, Row::FixKind::url, "https://x")), "truth");
+    EXPECT_EQ(SetupPanelTile::buildLine("", ""), "native-dev");
+    EXPECT_EQ(SetupPanelTile::buildLine("1.4", "212"), "native-1.4 (212)");
+}
+
+TEST(SetupPanelTile, VoiceAndRoastAreWrittenToastedAndFlashed) {
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    AppSettings(store).setRoastLevel(7); // outside 0...3 reads as absent
+    SetupPanelTile tile(&store);
+    TileContext ctx;
+    QList<std::pair<Mood, double>> flashes;
+    ctx.onFlash = [&](Mood mood, double ms) { flashes.append({mood, ms}); };
+    tile.panelOpened(ctx);
+    EXPECT_EQ(tile.roast(), 2);
+    EXPECT_TRUE(tile.voiceOn());
+
+    tile.setVoice(false, ctx);
+    EXPECT_FALSE(AppSettings(store).voiceOn());
+    EXPECT_EQ(ctx.toastText(), "Pindle will stay quiet");
+    tile.setVoice(true, ctx);
+    EXPECT_EQ(ctx.toastText(), "Pindle will speak");
+
+    tile.setRoast(3, ctx);
+    EXPECT_EQ(AppSettings(store).roastLevel(), 3);
+    EXPECT_EQ(ctx.toastText(), "Roast level 3, spicy");
+    ASSERT_EQ(flashes.size(), 1);
+    EXPECT_EQ(flashes[0].first, Mood::happy);
+    EXPECT_EQ(flashes[0].second, 900);
+    tile.setRoast(9, ctx);
+    EXPECT_EQ(tile.roast(), 2);
+    EXPECT_EQ(ctx.toastText(), "Roast level 2, default");
+}
+
+TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    SetupPanelTile tile(&store);
+    TileContext ctx;
+    std::unique_ptr<QWidget> body(tile.body(ctx));
+    auto text = [&](const char* name) { return body->findChild<QLabel*>(name)->text(); };
+    EXPECT_EQ(text("headline"), "Checking");
+    const auto keep = TruthService::reportSeam;
+    TruthService::reportSeam = []() -> QCoro::Task<TruthService::Report> {
+        TruthService::Report r;
+        r.rows = {{"agents", "Agents", "live", "", std::nullopt, std::nullopt},
+                  {"mail", "Mail", "demo", "", std::nullopt, TruthService::Capability::Fix{"Connect", "connection", "gmail"}}};
+        co_return r;
+    };
+    tile.panelOpened(ctx);
+    ASSERT_TRUE(test::waitFor([&] { return tile.truth().has_value(); }));
+    TruthService::reportSeam = keep;
+    EXPECT_EQ(text("headline"), "1 of 2 live");
+    QStringList opened;
+    const auto keepOpen = ShellActions::openSetupWindow;
+    ShellActions::openSetupWindow = [&](const QString& focus) { opened.append(focus); };
+    QAbstractButton* mail = nullptr;
+    for (auto* b : body->findChildren<QAbstractButton*>())
+        if (b->text() == "Mail") mail = b;
+    ASSERT_NE(mail, nullptr);
+    mail->click();
+    std::unique_ptr<QWidget> foot(tile.foot(ctx));
+    static_cast<QAbstractButton*>(foot.get())->click();
+    ShellActions::openSetupWindow = keepOpen;
+    EXPECT_EQ(opened, QStringList({"gmail", ""}));
+}

@@ -1,0 +1,251 @@
+#include "VetraNative/Setup/FlowPermissions.h"
+#include "VetraNative/Setup/FlowScreens.h"
+#include "VetraNative/Setup/FlowState.h"
+#include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Setup/SetupKit.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QFile>
+
+#include <mutex>
+
+using namespace vetra;
+using Setup::FlowStepId;
+using Setup::PermissionGrant;
+using Setup::PermissionKind;
+using Setup::RowState;
+
+namespace {
+
+class MapProbe : public PermissionProbe {
+public:
+    explicit MapProbe(Setup::PermissionStates states) : states_(std::move(states)) {}
+    PermissionGrant read(PermissionKind kind) override {
+        std::lock_guard lock(m_);
+        return states_.value(kind, PermissionGrant::unavailable);
+    }
+
+private:
+    std::mutex m_;
+    Setup::PermissionStates states_;
+};
+
+QAbstractButton* buttonNamed(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QAbstractButton*>())
+        if (b->text() == text && b->isVisibleTo(root)) return b;
+    return nullptr;
+}
+
+bool showsText(QWidget* root, const QString& text) {
+    for (auto* l : root->findChildren<QLabel*>())
+        if (l->text() == text) return true;
+    return false;
+}
+
+// The widget's own paint over a transparent picture (no window background).
+QColor at(QWidget* w, int x, int y) {
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(x, y);
+}
+
+} // namespace
+
+TEST(SetupKit, StatePillShowsTheStateNeverTheSentence) {
+    struct Case {
+        RowState state;
+        const char* words;
+        SetupKit::Tone tone;
+    };
+    const QList<Case> cases = {{RowState::connected, "Connected", SetupKit::Tone::green},
+                               {RowState::error, "Not working", SetupKit::Tone::pink},
+                               {RowState::not_set_up, "Not set up", SetupKit::Tone::quiet},
+                               {RowState::ready, "Ready", SetupKit::Tone::green},
+                               {RowState::checking, "Checking", SetupKit::Tone::quiet}};
+    for (const Case& c : cases) {
+        StatePill pill(Setup::RowStatus{c.state, "A long sentence about the row."});
+        EXPECT_EQ(pill.text(), c.words);
+        EXPECT_EQ(pill.tone(), c.tone);
+    }
+    const QList<std::pair<QString, QString>> moods = {
+        {"listening", "focused"}, {"working", "happy"}, {"excited", "happy"}, {"idle", "idle"}, {"thinking", "thinking"}};
+    for (const auto& [mood, face] : moods) EXPECT_EQ(SetupKit::mascotState(mood), face) << mood.toStdString();
+}
+
+TEST(SetupKit, TagPillsFillByToneAndTheDemoToneIsOnlyABorder) {
+    ThemeController::shared();
+    const ThemeName scheme = ThemeController::shared().current();
+    const QList<std::pair<SetupKit::Tone, QString>> cases = {
+        {SetupKit::Tone::green, "tone-mint"}, {SetupKit::Tone::pink, "tint-pink"}, {SetupKit::Tone::demo, ""}};
+    for (const auto& [tone, fill] : cases) {
+        TagPill pill("Allowed", tone);
+        pill.resize(pill.sizeHint());
+        const QColor inside = at(&pill, 5, pill.height() / 2);
+        if (fill.isEmpty())
+            EXPECT_EQ(inside.alpha(), 0); // only a border
+        else
+            EXPECT_EQ(inside.rgb(), TokenStyle::resolved(fill, scheme).rgb()) << fill.toStdString();
+    }
+}
+
+TEST(SetupKit, BigGhostButtonIsBareUntilHoveredAndPrimaryIsInk) {
+    const ThemeName scheme = ThemeController::shared().current();
+    SetupBigButton ghost("Skip", SetupKit::ButtonKind::ghost, {});
+    ghost.resize(ghost.sizeHint());
+    EXPECT_EQ(ghost.height(), 42);
+    EXPECT_EQ(at(&ghost, 4, 21).alpha(), 0);
+    EXPECT_EQ(ghost.labelToken(), "muted");
+    QEvent enter(QEvent::HoverEnter);
+    QCoreApplication::sendEvent(&ghost, &enter);
+    EXPECT_EQ(ghost.labelToken(), "ink");
+    EXPECT_NEAR(at(&ghost, 6, 21).alpha(), TokenStyle::resolved("wash-1", scheme).alpha(), 2);
+
+    SetupBigButton primary("Continue", SetupKit::ButtonKind::primary, {});
+    primary.resize(primary.sizeHint());
+    const QColor fill = at(&primary, 6, 21), ink = TokenStyle::resolved("ink", scheme);
+    EXPECT_EQ(fill.alpha(), 255);
+    EXPECT_NEAR(fill.red(), ink.red(), 8);
+    EXPECT_NEAR(fill.blue(), ink.blue(), 8);
+}
+
+TEST(FlowPermissions, RowsFollowTheModelAndADeniedRowOpensSettings) {
+    Permissions p(std::make_unique<MapProbe>(Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::granted},
+                                                                      {PermissionKind::focus, PermissionGrant::denied},
+                                                                      {PermissionKind::microphone, PermissionGrant::notAsked}}));
+    FlowPermissions screen(p, SetupModel::privacySentence());
+    // Before the first refresh every row reads "Not asked yet".
+    for (PermissionKind kind : Setup::allPermissionKinds()) EXPECT_EQ(screen.stateText(kind), "Not asked yet");
+    EXPECT_TRUE(showsText(&screen, SetupModel::privacySentence()));
+    screen.resize(560, 600);
+    screen.show(); // showing refreshes
+    ASSERT_TRUE(test::waitFor([&] { return !p.states().isEmpty(); }));
+    test::turnTheLoop();
+    EXPECT_EQ(screen.stateText(PermissionKind::notifications), "Allowed");
+    EXPECT_EQ(screen.stateText(PermissionKind::microphone), "Not asked yet");
+    EXPECT_EQ(screen.stateText(PermissionKind::calendar), "Not available on this desktop");
+    EXPECT_EQ(screen.stateText(PermissionKind::focus), "Open Settings");
+    QList<PermissionKind> opened;
+    const auto keep = FlowPermissions::openSettings;
+    FlowPermissions::openSettings = [&](PermissionKind kind) { opened.append(kind); };
+    QAbstractButton* open = buttonNamed(&screen, "Open Settings");
+    ASSERT_NE(open, nullptr);
+    open->click();
+    FlowPermissions::openSettings = keep;
+    EXPECT_EQ(opened, QList<PermissionKind>{PermissionKind::focus});
+}
+
+TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {
+    const Setup::FlowStep ready = *Setup::stepById(Setup::essentials(), FlowStepId::ready);
+    EXPECT_EQ(SetupFlow::readyHeading(ready, 0), "Good to go.");
+    EXPECT_EQ(SetupFlow::readyHeading(ready, 2), ready.title);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 0), "Nothing connected yet, and that is fine. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 1), "One thing connected and tested. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 3), "3 things connected and tested. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLive({{}, {"Claude Code"}}, true), QStringList{"Music bars"});
+    EXPECT_EQ(SetupFlow::readyLive({{"GitHub"}, {}}, false), QStringList{"GitHub"});
+    EXPECT_EQ(SetupFlow::readyPrivacyLine(true), "Everything stays on this Mac. Keys in your keyring.");
+    EXPECT_EQ(SetupFlow::readyPrivacyLine(false), "Everything stays on this Mac. Keys only in memory.");
+}
+
+TEST(FlowAgents, DetailLineOfAnAgentRow) {
+    SetupModel m;
+    m.setConnections({{"claude_code", "Claude Code", "not_set_up", "Not found."},
+                      {"codex", "Codex CLI", "connected", "codex 0.9 at ~/bin/codex."},
+                      {"grok_cli", "Grok CLI", "error", "Could not run grok."}});
+    EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::claude_code, m), "Find them looks for it on this Mac.");
+    EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::codex, m), "codex 0.9 at ~/bin/codex.");
+    EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::grok_cli, m), "Could not run grok.");
+    m.act("claude_code", "Looking", []() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        co_return SetupModel::Result{false, "Could not find claude.", false};
+    });
+    ASSERT_TRUE(test::waitFor([&] { return m.busy().isEmpty(); }));
+    EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::claude_code, m), "Could not find claude.");
+}
+
+// From the first launch to the recap: the steps in order, the approvals turned on for one
+// agent through ApproveSetup (which writes its hook into the agent's settings), and the
+// finale that hands off and completes.
+TEST(SetupFlowView, WelcomeFromFirstLaunchToTheRecap) {
+    test::TempDir dir;
+    VetraStore store(dir.file("store"));
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    Permissions permissions(std::make_unique<MapProbe>(Setup::PermissionStates{}));
+    ApproveSetup::Deps approveDeps;
+    approveDeps.home = dir.file("home");
+    approveDeps.helperPath = [&dir] { return std::optional<QString>(dir.write("bin/pindle-approve", "#!/bin/sh\n")); };
+    QList<ApproveSetup::Question> asked;
+    approveDeps.confirm = [&asked](const ApproveSetup::Question& q) {
+        asked.append(q);
+        return true;
+    };
+    ApproveSetup approve(approveDeps);
+    FlowState::Deps deps;
+    deps.model = &model;
+    deps.permissions = &permissions;
+    deps.store = &store;
+    deps.reduceMotion = [] { return true; };
+    FlowState flow(std::nullopt, ThemeName::light, deps);
+    int handoffs = 0, dones = 0;
+    flow.handoff = [&] { ++handoffs; };
+    flow.done = [&] { ++dones; };
+    SetupFlow view(flow, model, approve);
+    view.resize(760, 760);
+    view.show();
+    flow.arrive();
+
+    const auto next = [&](const QString& button, FlowStepId expect) {
+        QAbstractButton* b = buttonNamed(&view, button);
+        ASSERT_NE(b, nullptr) << button.toStdString();
+        b->click();
+        EXPECT_EQ(flow.current(), expect);
+        ASSERT_TRUE(test::waitFor([&] { return !flow.moving(); }));
+    };
+    EXPECT_TRUE(showsText(&view, "HELLO"));
+    EXPECT_EQ(buttonNamed(&view, "Back"), nullptr);
+    next("Get started", FlowStepId::permissions);
+    EXPECT_EQ(AppSettings(store).onboardingStep(), "permissions");
+    EXPECT_TRUE(showsText(&view, "STEP 1 OF 3"));
+    ASSERT_NE(view.findChild<FlowPermissions*>(), nullptr);
+    // Every kind is unavailable on this desktop: settled, so the step continues and has no Skip.
+    ASSERT_TRUE(test::waitFor([&] { return permissions.allAsked(); }));
+    test::turnTheLoop();
+    EXPECT_EQ(buttonNamed(&view, "Skip"), nullptr);
+    next("Continue", FlowStepId::agents);
+    EXPECT_TRUE(showsText(&view, "STEP 2 OF 3"));
+
+    auto* claude = view.findChild<QAbstractButton*>("approve-claude");
+    ASSERT_NE(claude, nullptr);
+    claude->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(approve.state(ApproveWire::Agent::claude), ApproveSetup::State::on);
+    EXPECT_NE(approve.state(ApproveWire::Agent::codex), ApproveSetup::State::on);
+    QFile settings(dir.file("home/.claude/settings.json"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("pindle-approve"));
+
+    next("Skip", FlowStepId::shortcuts);
+    EXPECT_TRUE(showsText(&view, "STEP 3 OF 3"));
+    next("Continue", FlowStepId::ready);
+    EXPECT_TRUE(showsText(&view, "Good to go."));
+    EXPECT_TRUE(showsText(&view, "For later"));
+    EXPECT_FALSE(showsText(&view, "Live now"));
+    buttonNamed(&view, "Take me to the notch")->click();
+    buttonNamed(&view, "Take me to the notch")->click();
+    ASSERT_TRUE(test::waitFor([&] { return dones == 1; }));
+    EXPECT_EQ(handoffs, 1);
+    EXPECT_TRUE(flow.leaving());
+}
