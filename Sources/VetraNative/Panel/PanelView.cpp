@@ -12,7 +12,6 @@
 namespace vetra {
 
 QWidget* buildWorkspaceScreen(TileRegistry&, TileContext&) { return new QWidget; }
-QWidget* buildAgentsScreen(PanelModel&, SessionStore*) { return new QWidget; }
 QWidget* buildBotsScreen() { return new QWidget; }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,

@@ -25,6 +25,18 @@ void paintSym(QPainter& p, const QRectF& rect, const QString& symbol, double siz
                        colour);
 }
 
+SymbolView::SymbolView(const QString& symbol, double size, const QString& token, QSize box, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), size_(size), token_(token) {
+    setFixedSize(box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintSym(p, QRectF(rect()), symbol_, size_, TokenStyle::resolved(token_, agentsScheme()));
+}
+
 void paintAgentBadge(QPainter& p, const QRectF& square, BrandMark::Kind kind, ThemeName scheme) {
     const double size = square.width();
     QPainterPath shape;

@@ -93,6 +93,21 @@ private:
 // An agent's brand mark on a raised rounded square of side `size`.
 void paintAgentBadge(QPainter& painter, const QRectF& square, BrandMark::Kind kind, ThemeName scheme);
 
+// A symbol in a token's colour, centred in a fixed box.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(const QString& symbol, double size, const QString& token, QSize box, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    double size_;
+    QString token_;
+};
+
 // A symbol drawn at `size` points centred in `rect`, in a token's colour.
 void paintSym(QPainter& painter, const QRectF& rect, const QString& symbol, double size, const QColor& colour);
 
