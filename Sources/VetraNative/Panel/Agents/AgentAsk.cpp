@@ -126,7 +126,9 @@ void AgentAsk::rebuild() {
     }
     shownKey_ = joined;
     if (content_) {
-        // Deferred: the controls being replaced may be the ones calling us.
+        // Disabled first, so a hold under way on the old controls is cancelled; deleted
+        // later, as they may be the ones calling us.
+        content_->setEnabled(false);
         content_->hide();
         content_->deleteLater();
     }
@@ -188,12 +190,22 @@ void AgentAsk::rebuild() {
         if (AgentsLayout::answersHere(session_.agent)) {
             row->addWidget(terminalButton(QStringLiteral("Open ") + host(), PindleButton::Kind::ghost));
             row->addStretch(1);
-            deny_ = new PindleButton(QStringLiteral("Deny"), QString(), PindleButton::Kind::soft, false,
-                                     [this] { decide(false); }, content_);
+            deny_ = new PindleButton(QStringLiteral("Deny"), QString(), PindleButton::Kind::soft, false, {}, content_);
+            QPointer<PindleButton> denyButton = deny_;
+            connect(deny_, &QAbstractButton::clicked, this, [this, denyButton] {
+                if (denyButton && denyButton == deny_) decide(false);
+            });
             row->addWidget(deny_);
             const QString holdTitle = kind_ == AgentsLayout::Ask::plan ? QStringLiteral("Hold to approve the plan")
                                                                         : QStringLiteral("Hold to approve");
-            hold_ = new HoldToConfirm(holdTitle, 0.9, [this] { decide(true); }, content_);
+            // A confirm counts only from the control that stands for the request now.
+            auto self = std::make_shared<QPointer<HoldToConfirm>>();
+            hold_ = new HoldToConfirm(holdTitle, 0.9,
+                                      [this, self] {
+                                          if (*self && *self == hold_) decide(true);
+                                      },
+                                      content_);
+            *self = hold_;
             TileEnvironment::setInk(hold_, TokenStyle{QStringLiteral("ink-pink")});
             hold_->setMaximumWidth(220);
             row->addWidget(hold_);
@@ -229,6 +241,7 @@ void AgentAsk::bind() {
         if (answered_) return; // our own answer: the control shows its done state
         gone_ = true;
         auto* old = hold_;
+        old->setEnabled(false);
         hold_ = new HoldToConfirm(goneTitle(), 0.9, [] {}, content_);
         hold_->setMaximumWidth(220);
         hold_->setEnabled(false);
