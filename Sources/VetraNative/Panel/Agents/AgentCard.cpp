@@ -147,7 +147,7 @@ void AgentCard::paintEvent(QPaintEvent*) {
     const double radius = spec(Theme::skin()).radii.tile;
     QPainterPath shape;
     shape.addRoundedRect(card.adjusted(0, 0, 0, 0), radius, radius);
-    paintThemeShadow(p, shape, hover_ ? QStringLiteral("sh-2") : QStringLiteral("sh-1"), scheme);
+    paintShadow(p, card, radius, hover_ ? QStringLiteral("sh-2") : QStringLiteral("sh-1"), scheme);
     p.fillPath(shape, TokenStyle::resolved(tone.ground, scheme));
     paintDarkSheen(p, shape, scheme);
     p.save();

@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QHash>
 #include <QTextLayout>
 #include <cmath>
 
@@ -37,13 +38,40 @@ void SymbolView::paintEvent(QPaintEvent*) {
     paintSym(p, QRectF(rect()), symbol_, size_, TokenStyle::resolved(token_, agentsScheme()));
 }
 
+void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& token, ThemeName scheme) {
+    static QHash<QString, QImage> cache;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QString key = QStringList{token, QString::number(rect.width()), QString::number(rect.height()),
+                                    QString::number(radius), QString::number(int(scheme)), QString::number(dpr),
+                                    Theme::cacheKey(scheme, token)}
+                            .join(QLatin1Char('|'));
+    auto it = cache.constFind(key);
+    // The picture keeps a margin wide enough for any shadow's offset and blur.
+    constexpr double margin = 40;
+    if (it == cache.constEnd()) {
+        if (cache.size() > 128) cache.clear();
+        const QSizeF full(rect.width() + 2 * margin, rect.height() + 2 * margin);
+        QImage img((full * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), radius, radius);
+        paintThemeShadow(ip, shape, token, scheme);
+        ip.end();
+        it = cache.insert(key, img);
+    }
+    p.drawImage(QPointF(rect.left() - margin, rect.top() - margin), *it);
+}
+
 void paintAgentBadge(QPainter& p, const QRectF& square, BrandMark::Kind kind, ThemeName scheme) {
     const double size = square.width();
     QPainterPath shape;
     shape.addRoundedRect(square, 0.32 * size, 0.32 * size);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
+    paintShadow(p, square, 0.32 * size, QStringLiteral("sh-near"), scheme);
     p.fillPath(shape, TokenStyle::resolved(QStringLiteral("raised"), scheme));
     const double m = 0.6 * size;
     BrandMarks::paint(p, QRectF(square.center().x() - m / 2, square.center().y() - m / 2, m, m), kind,
@@ -74,7 +102,7 @@ double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip&
     shape.addRoundedRect(r, sz.height() / 2, sz.height() / 2);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
+    paintShadow(p, r, sz.height() / 2, QStringLiteral("sh-near"), scheme);
     p.fillPath(shape, TokenStyle::resolved(chip.fill, scheme));
     const QColor ink = TokenStyle::resolved(inkToken(chip, tileInk), scheme);
     const double pad = large ? 12 : 10;

@@ -90,6 +90,11 @@ private:
     QString value_, label_;
 };
 
+// The theme shadow of a rounded rectangle (radius ≥ half the height: a capsule), drawn
+// once per token, size, radius, scheme and pixel ratio into a picture and then reused:
+// the agents screen paints the same few shapes on every card.
+void paintShadow(QPainter& painter, const QRectF& rect, double radius, const QString& token, ThemeName scheme);
+
 // An agent's brand mark on a raised rounded square of side `size`.
 void paintAgentBadge(QPainter& painter, const QRectF& square, BrandMark::Kind kind, ThemeName scheme);
 

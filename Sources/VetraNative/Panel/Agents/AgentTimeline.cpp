@@ -218,7 +218,7 @@ protected:
         }
         QPainterPath circle;
         circle.addEllipse(QRectF(0, 0, 24, 24));
-        paintThemeShadow(p, circle, QStringLiteral("sh-near"), scheme);
+        paintShadow(p, QRectF(0, 0, 24, 24), 12, QStringLiteral("sh-near"), scheme);
         p.fillPath(circle, TokenStyle::resolved(fill, scheme));
         paintSym(p, QRectF(0, 0, 24, 24), symbol, 11, TokenStyle::resolved(ink, scheme));
         if (bubble_) {

@@ -51,7 +51,7 @@ protected:
         QPainterPath capsule;
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        paintThemeShadow(p, capsule, QStringLiteral("sh-near"), scheme);
+        paintShadow(p, r, r.height() / 2, QStringLiteral("sh-near"), scheme);
         p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("surface"), scheme));
         const auto brand = parseBrandMarkKind(rawValue(kind_)).value_or(BrandMark::Kind::claude);
         BrandMarks::paint(p, QRectF(12, 8, 14, 14), brand, TokenStyle{QStringLiteral("ink")}, scheme);
