@@ -152,6 +152,7 @@ AgentDetail::AgentDetail(const LiveSession& session, PanelModel& model, Approval
     iv->addWidget(timeline_);
     iv->addStretch(1);
     scroll_->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turns it on
     row->addWidget(scroll_, 1);
 
     connect(&model_, &PanelModel::originsChanged, this, [this] { back_->setText(backLabel(model_)); });

@@ -75,21 +75,24 @@ AgentsEmpty::AgentsEmpty(TileContext& ctx, QWidget* parent) : QWidget(parent) {
     outer->addStretch(1);
     outer->addWidget(new LiveFace(QStringLiteral("vetra-panel"), QStringLiteral("idle"), 120, ctx, this), 0,
                      Qt::AlignVCenter);
-    auto* col = new QVBoxLayout;
+    auto* colBox = new QWidget(this);
+    auto* col = new QVBoxLayout(colBox);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
     QFont title = Theme::font(Theme::Face::display, 24, 600);
     title.setLetterSpacing(QFont::AbsoluteSpacing, -0.72 * spec(Theme::skin()).fonts.tracking);
-    col->addWidget(new Paragraph(QStringLiteral("No agents running"), title, QStringLiteral("ink"), 0, this));
+    col->addWidget(new Paragraph(QStringLiteral("No agents running"), title, QStringLiteral("ink"), 0, colBox));
     col->addWidget(new Paragraph(QStringLiteral("Start one in any terminal and it shows up here."),
-                                 Theme::font(Theme::Face::text, 15, 400), QStringLiteral("muted-deep"), 0, this));
-    auto* flowBox = new QWidget(this);
+                                 Theme::font(Theme::Face::text, 15, 400), QStringLiteral("muted-deep"), 0, colBox));
+    auto* flowBox = new QWidget(colBox);
     auto* flow = new FlowLayout(8, false, flowBox);
     flow->setContentsMargins(0, 4, 0, 0);
     for (AgentKind kind : allAgentKinds())
         flow->addWidget(new KindChip(kind, flowBox));
-    flowBox->setMaximumWidth(460);
+    flowBox->setFixedWidth(440);
     col->addWidget(flowBox);
-    outer->addLayout(col);
+    colBox->setFixedWidth(440);
+    outer->addWidget(colBox, 0, Qt::AlignVCenter);
     outer->addStretch(1);
 }
 
@@ -106,8 +109,8 @@ AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::functio
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     row_ = new QWidget;
-    row_->setAutoFillBackground(false);
     setWidget(row_);
+    row_->setAutoFillBackground(false); // setWidget turns it on
     empty_ = new AgentsEmpty(ctx_, row_);
     usage_ = buildAgentsUsageCard(row_);
     if (usage_) usage_->installEventFilter(this);
