@@ -8,6 +8,7 @@
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentDetail.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
 #include "VetraNative/Panel/FlowLayout.h"
@@ -17,6 +18,8 @@
 #include "VetraNative/Sessions/SessionStore.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -245,13 +248,15 @@ void AgentsScreen::apply() {
             }
     if (found) {
         if (detail_ && detail_->session().id != found->id) {
-            delete detail_;
+            detail_->hide();
+            detail_->deleteLater();
             detail_ = nullptr;
         }
         if (!detail_) {
             detail_ = new AgentDetail(*found, model_, approvals_, ctx_, now_, this);
             resizeEvent(nullptr);
             detail_->show();
+            swapIn(detail_);
         } else {
             detail_->setSession(*found);
         }
@@ -263,8 +268,34 @@ void AgentsScreen::apply() {
         detail_->hide();
         detail_->deleteLater();
         detail_ = nullptr;
+        overview_->show();
+        swapIn(overview_);
+        return;
     }
     overview_->show();
+}
+
+void AgentsScreen::swapIn(QWidget* view) {
+    // The new view fades in under the panel animation; nothing moves while the panel is
+    // closed or when the skin does not animate the panel.
+    const MotionCurve& curve = AgentMotion::panelAnimation();
+    if (!ctx_.panelOpen() || AgentMotion::cardTransition() == AgentMotion::Transition::none || curve.length() <= 0)
+        return;
+    auto* effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(0);
+    view->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(effect);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setDuration(curve.lengthMs());
+    fade->setEasingCurve(curve.easing());
+    QPointer<QWidget> target(view);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& v) { effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
+    connect(fade, &QVariantAnimation::finished, view, [target] {
+        if (target) target->setGraphicsEffect(nullptr); // deletes the effect and the animation
+    });
+    fade->start();
 }
 
 void AgentsScreen::resizeEvent(QResizeEvent*) {

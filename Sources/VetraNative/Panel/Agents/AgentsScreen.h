@@ -76,6 +76,7 @@ protected:
 
 private:
     void apply();
+    void swapIn(QWidget* view);
 
     PanelModel& model_;
     QPointer<SessionStore> store_;

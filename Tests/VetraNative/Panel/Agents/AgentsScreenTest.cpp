@@ -197,6 +197,23 @@ TEST_F(Screen, OverviewCardsEmptyStateAndOpeningADetail) {
     EXPECT_FALSE(overview->isHidden());
 }
 
+TEST_F(Screen, TheDetailFadesInOnlyInTheOpenPanel) {
+    publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b"))});
+    auto view = screen();
+    // Closed: the store keeps its last list and the switch is immediate.
+    model.setSelected(QStringLiteral("a"));
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_EQ(view->detail()->graphicsEffect(), nullptr);
+    model.setSelected(std::nullopt);
+    EXPECT_EQ(view->overview()->graphicsEffect(), nullptr);
+
+    openPanelOnAgents();
+    model.setSelected(QStringLiteral("b"));
+    ASSERT_NE(view->detail(), nullptr);
+    ASSERT_NE(view->detail()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return view->detail()->graphicsEffect() == nullptr; }, 3000)) << "the fade ends";
+}
+
 TEST_F(Screen, DetailFiguresTimelineAndPrimaryButton) {
     openPanelOnAgents();
     LiveSession s = waiting(QStringLiteral("d"));
