@@ -225,6 +225,8 @@ void AppDelegate::toggleNotch() {
     const Shape open = island_->geometry().shape(IslandMode::expanded);
     notchPanel_->setOutline(open, island_->radius(open));
     island_->to(IslandMode::expanded, false);
+    // The open panel is what the agents screen and the session store follow.
+    TileContext::shared().setPanelOpen(true);
     // Escape closes the open panel; the key is held only while it is open, and only when
     // nobody else holds it.
     if (!escapeHeld_) {
@@ -241,6 +243,7 @@ void AppDelegate::closeNotch() {
         HotKeys::shared().unregisterHotKey(QStringLiteral("Escape"));
         escapeHeld_ = false;
     }
+    TileContext::shared().setPanelOpen(false);
     QPointer<NotchPanel> panel(notchPanel_);
     QPointer<IslandView> island(island_);
     island_->to(IslandMode::collapsed, false, [panel, island](bool landed) {

@@ -259,6 +259,7 @@ void ApprovalService::readable(int id) {
     queue_.append(id);
     armExpiry();
     showNext();
+    emit queueChanged();
 }
 
 void ApprovalService::drop(int id) {
@@ -271,7 +272,7 @@ void ApprovalService::drop(int id) {
     }
     ::close(c->fd);
     clients_.erase(it);
-    queue_.removeAll(id);
+    if (queue_.removeAll(id) > 0) emit queueChanged();
 }
 
 void ApprovalService::retract(int id) {

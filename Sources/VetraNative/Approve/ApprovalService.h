@@ -91,6 +91,10 @@ public:
     // Brings the agent's terminal forward in the background; a failure becomes a toast.
     void openTerminal(qint32 pid, const QString& cwd);
 
+signals:
+    // A request joined or left the queue (answered, withdrawn, timed out or dropped).
+    void queueChanged();
+
 private:
     struct Client;
 

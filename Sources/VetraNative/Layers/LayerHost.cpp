@@ -113,9 +113,14 @@ void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {
 
 void LayerHost::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(event->rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A window starts from clear glass. A host inside another widget draws over what its
+    // parent painted: clearing there would punch a hole through it (black on an opaque
+    // window).
+    if (isWindow()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.setClipRect(event->rect());
     paintTree(painter, QRectF(rect()));
 }

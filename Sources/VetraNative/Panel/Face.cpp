@@ -1,14 +1,32 @@
 #include "VetraNative/Panel/Face.h"
 
+#include "VetraNative/Mascot/Atlas.h"
+#include "VetraNative/Mascot/PlainFaces.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QHash>
 #include <QPainter>
 
 namespace vetra {
 
-QImage mascotStill(const QString&, const QString&) { return {}; }
-bool paintPlainFace(QPainter&, const QRectF&) { return false; }
+QImage mascotStill(const QString& set, const QString& state) {
+    // The atlas cuts a still afresh on every call; faces repaint often, so keep each one.
+    static QHash<QString, QImage> cache;
+    const bool grey = Atlas::monochrome();
+    const QString key = set + QLatin1Char('|') + state + (grey ? QStringLiteral("|mono") : QString());
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const std::optional<QImage> still = Atlas::shared().still(set, state, grey);
+    if (!still) return {}; // not remembered: the atlas may load later
+    if (cache.size() > 256) cache.clear();
+    cache.insert(key, *still);
+    return *still;
+}
+
+bool paintPlainFace(QPainter& painter, const QRectF& rect) {
+    PlainFace::paint(painter, rect);
+    return true;
+}
 
 Face::Face(const QString& set, const QString& state, double size, QWidget* parent)
     : QWidget(parent), set_(set), state_(state), size_(size) {

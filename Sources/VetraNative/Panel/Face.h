@@ -26,8 +26,8 @@ private:
     double size_;
 };
 
-// Seams for the mascot: the still cell of a state in the sprite atlas, and the plain face
-// of the professional look. Both give nothing until the mascot joins the app.
+// The still rest frame of a state in the sprite atlas (grey in a grey look; kept once
+// cut), or a null image; and the crown tile of the professional look.
 QImage mascotStill(const QString& set, const QString& state);
 bool paintPlainFace(QPainter& painter, const QRectF& rect);
 

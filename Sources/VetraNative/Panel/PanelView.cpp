@@ -23,7 +23,6 @@ QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx) {
     rail->setParent(screen);
     return screen;
 }
-QWidget* buildAgentsScreen(PanelModel&, SessionStore*) { return new QWidget; }
 QWidget* buildBotsScreen() { return new QWidget; }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,

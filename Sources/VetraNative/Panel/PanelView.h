@@ -48,7 +48,7 @@ private:
 };
 
 // Seams: the screens' own views join the app with their features; until then each is an
-// empty screen.
+// empty screen. The agents screen is built in Panel/Agents.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx);
 QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store);
 QWidget* buildBotsScreen();

@@ -141,6 +141,14 @@ QSize UsageAgentsCard::sizeHint() const {
     return {int(cardWidth + 2 * margin), int(std::ceil(height_ + 2 * margin))};
 }
 
+void UsageAgentsCard::setCardHeight(double height) {
+    if (height == height_) return;
+    height_ = height;
+    setFixedSize(sizeHint());
+    place();
+    update();
+}
+
 QRectF UsageAgentsCard::cardRect() const { return QRectF(margin, margin - lift_, cardWidth, height_); }
 
 void UsageAgentsCard::place() {

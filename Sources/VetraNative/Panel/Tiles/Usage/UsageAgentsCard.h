@@ -49,6 +49,8 @@ public:
     // Shows the services' state at `now`.
     void refresh(double now);
     MinuteTick* tick() const { return tick_; }
+    // The agents row gives its cards the height of its viewport, which changes with the panel.
+    void setCardHeight(double height);
     QSize sizeHint() const override;
 
 protected:

@@ -1,0 +1,294 @@
+#include "VetraNative/Panel/Agents/AgentAsk.h"
+
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Agents/AgentTimeline.h"
+#include "VetraNative/Panel/FlowLayout.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/HoldToConfirm.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace {
+
+constexpr double toastSeconds = 2.6;
+
+// An option of a question: a chip that sends the user to the agent's terminal.
+class OptionChip : public QAbstractButton {
+public:
+    OptionChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        press_ = new PressStyle(this);
+    }
+    QSize sizeHint() const override {
+        return QSize(int(QFontMetricsF(font13()).horizontalAdvance(text()) + 28), 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = agentsScheme();
+        press_->apply(p, QRectF(rect()));
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.fillPath(shape, TokenStyle::resolved(QStringLiteral("veil"), scheme));
+        p.setFont(font13());
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+
+private:
+    static QFont font13() { return Theme::font(Theme::Face::text, 13, 600); }
+    PressStyle* press_;
+};
+
+// The header of the block: the symbol on a pink disc and the title.
+class AskHeader : public QWidget {
+public:
+    AskHeader(const QString& symbol, const QString& title, QWidget* parent)
+        : QWidget(parent), symbol_(symbol), title_(title) {
+        setFixedHeight(24);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    const QString& title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = agentsScheme();
+        p.setPen(Qt::NoPen);
+        p.setBrush(TokenStyle::resolved(QStringLiteral("ink-pink"), scheme));
+        p.drawEllipse(QRectF(0, 0, 24, 24));
+        paintSym(p, QRectF(0, 0, 24, 24), symbol_, 12, TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
+        p.setFont(Theme::font(Theme::Face::text, 13, 600));
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink-pink"), scheme));
+        p.drawText(QRectF(32, 0, width() - 32, 24), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    }
+
+private:
+    QString symbol_, title_;
+};
+
+} // namespace
+
+AgentAsk::AgentAsk(const LiveSession& session, PanelModel& model, ApprovalService* approvals, TileContext& ctx,
+                   QWidget* parent)
+    : QWidget(parent), session_(session), model_(model), approvals_(approvals), ctx_(ctx) {
+    box_ = new QVBoxLayout(this);
+    box_->setContentsMargins(16, 16, 16, 16);
+    box_->setSpacing(12);
+    if (approvals_) connect(approvals_, &ApprovalService::queueChanged, this, &AgentAsk::bind);
+    rebuild();
+}
+
+QString AgentAsk::host() const { return SessionLook::hostName(session_); }
+
+QString AgentAsk::title() const {
+    switch (kind_) {
+    case AgentsLayout::Ask::questions: return QStringLiteral("Asks you");
+    case AgentsLayout::Ask::plan: return QStringLiteral("Plan to approve");
+    case AgentsLayout::Ask::approval:
+        return session_.tool ? QStringLiteral("Wants to run ") + *session_.tool : QStringLiteral("Needs your yes");
+    case AgentsLayout::Ask::none: break;
+    }
+    return {};
+}
+
+void AgentAsk::setSession(const LiveSession& session) {
+    session_ = session;
+    rebuild();
+}
+
+void AgentAsk::rebuild() {
+    kind_ = AgentsLayout::ask(session_);
+    // What the block shows; the same again keeps the controls (and a hold under way).
+    QStringList key{QString::number(int(kind_)), title(), session_.id, rawValue(session_.agent), host(),
+                    session_.plan.value_or(QString()), session_.call.value_or(QString())};
+    if (session_.questions)
+        for (const LiveQuestion& q : *session_.questions)
+            key << q.text << q.options.value_or(QStringList()).join(QLatin1Char('\x1f'));
+    const QString joined = key.join(QLatin1Char('\x1e'));
+    if (joined == shownKey_ && (content_ || kind_ == AgentsLayout::Ask::none)) {
+        bind();
+        return;
+    }
+    shownKey_ = joined;
+    if (content_) {
+        // Disabled first, so a hold under way on the old controls is cancelled; deleted
+        // later, as they may be the ones calling us.
+        content_->setEnabled(false);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = nullptr;
+    answered_ = false;
+    hold_ = nullptr;
+    deny_ = nullptr;
+    requestId_.reset();
+    gone_ = false;
+    setVisible(kind_ != AgentsLayout::Ask::none);
+    if (kind_ == AgentsLayout::Ask::none) return;
+
+    content_ = new QWidget(this);
+    auto* v = new QVBoxLayout(content_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    const QString symbol = kind_ == AgentsLayout::Ask::questions ? QStringLiteral("questionmark.bubble.fill")
+                           : kind_ == AgentsLayout::Ask::plan    ? QStringLiteral("list.bullet.clipboard.fill")
+                                                                 : ToolGlyph::name(session_.tool);
+    v->addWidget(new AskHeader(symbol, title(), content_));
+    auto terminalButton = [this](const QString& title, PindleButton::Kind kind) {
+        return new PindleButton(title, QStringLiteral("arrow.up.forward.app"), kind, false, [this] { goToTerminal(); },
+                                content_);
+    };
+
+    if (kind_ == AgentsLayout::Ask::questions) {
+        QFont qf = Theme::font(Theme::Face::display, 18, 600);
+        qf.setLetterSpacing(QFont::AbsoluteSpacing, -0.36 * spec(Theme::skin()).fonts.tracking);
+        for (const LiveQuestion& q : *session_.questions) {
+            auto* one = new QWidget(content_);
+            auto* qv = new QVBoxLayout(one);
+            qv->setContentsMargins(0, 0, 0, 0);
+            qv->setSpacing(10);
+            qv->addWidget(new Paragraph(q.text, qf, QStringLiteral("ink"), 0, one));
+            if (q.options && !q.options->isEmpty()) {
+                auto* flowBox = new QWidget(one);
+                auto* flow = new FlowLayout(8, false, flowBox);
+                for (const QString& option : *q.options) {
+                    auto* chip = new OptionChip(option, flowBox);
+                    chip->setToolTip(QStringLiteral("Answer in ") + host());
+                    connect(chip, &QAbstractButton::clicked, this, [this] { goToTerminal(); });
+                    flow->addWidget(chip);
+                }
+                qv->addWidget(flowBox);
+            }
+            v->addWidget(one);
+        }
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(terminalButton(QStringLiteral("Answer in ") + host(), PindleButton::Kind::primary));
+        row->addStretch(1);
+        v->addLayout(row);
+    } else {
+        if (kind_ == AgentsLayout::Ask::plan && session_.plan) v->addWidget(new Prose(*session_.plan, 6, content_));
+        if (kind_ == AgentsLayout::Ask::approval && session_.call)
+            v->addWidget(new MonoChip(*session_.call, 4, content_));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        if (AgentsLayout::answersHere(session_.agent)) {
+            row->addWidget(terminalButton(QStringLiteral("Open ") + host(), PindleButton::Kind::ghost));
+            row->addStretch(1);
+            deny_ = new PindleButton(QStringLiteral("Deny"), QString(), PindleButton::Kind::soft, false, {}, content_);
+            QPointer<PindleButton> denyButton = deny_;
+            connect(deny_, &QAbstractButton::clicked, this, [this, denyButton] {
+                if (denyButton && denyButton == deny_) decide(false);
+            });
+            row->addWidget(deny_);
+            const QString holdTitle = kind_ == AgentsLayout::Ask::plan ? QStringLiteral("Hold to approve the plan")
+                                                                        : QStringLiteral("Hold to approve");
+            // A confirm counts only from the control that stands for the request now.
+            auto self = std::make_shared<QPointer<HoldToConfirm>>();
+            hold_ = new HoldToConfirm(holdTitle, 0.9,
+                                      [this, self] {
+                                          if (*self && *self == hold_) decide(true);
+                                      },
+                                      content_);
+            *self = hold_;
+            TileEnvironment::setInk(hold_, TokenStyle{QStringLiteral("ink-pink")});
+            hold_->setMaximumWidth(220);
+            row->addWidget(hold_);
+        } else {
+            row->addWidget(terminalButton(QStringLiteral("Answer in ") + host(), PindleButton::Kind::primary));
+            row->addStretch(1);
+        }
+        v->addLayout(row);
+    }
+    box_->addWidget(content_);
+    bind();
+}
+
+void AgentAsk::bind() {
+    if (!hold_ || deciding_) return;
+    std::optional<int> first;
+    bool boundQueued = false;
+    if (approvals_)
+        for (const ApprovalService::Pending& p : approvals_->queued()) {
+            if (QString::fromStdString(p.request.session) != session_.id) continue;
+            if (!first) first = p.id;
+            if (requestId_ && p.id == *requestId_) boundQueued = true;
+        }
+    if (requestId_ && boundQueued) return;
+    if (requestId_ && !gone_) {
+        // The request shown was answered here or elsewhere, or withdrawn.
+        if (first && *first > *requestId_) {
+            // A newer request of the session: fresh controls for it, never the old hold.
+            shownKey_.clear();
+            rebuild();
+            return;
+        }
+        if (answered_) return; // our own answer: the control shows its done state
+        gone_ = true;
+        auto* old = hold_;
+        old->setEnabled(false);
+        hold_ = new HoldToConfirm(goneTitle(), 0.9, [] {}, content_);
+        hold_->setMaximumWidth(220);
+        hold_->setEnabled(false);
+        if (auto* row = content_->layout()) row->replaceWidget(old, hold_, Qt::FindChildrenRecursively);
+        old->hide();
+        old->deleteLater();
+        if (deny_) deny_->setEnabled(false);
+        return;
+    }
+    if (!requestId_ && first) requestId_ = first;
+}
+
+void AgentAsk::decide(bool allow) {
+    if (gone_) return;
+    bool answered = false;
+    if (requestId_ && approvals_) {
+        deciding_ = true;
+        answered = approvals_->decide(*requestId_, allow);
+        deciding_ = false;
+    }
+    if (answered) {
+        answered_ = true;
+        // Once the done face has shown, a further request of the session gets its controls.
+        QTimer::singleShot(int(allow ? HoldToConfirm::doneSeconds * 1000 : 0), this, &AgentAsk::bind);
+        ctx_.toast(allow ? QStringLiteral("Approved") : QStringLiteral("Denied"), toastSeconds);
+        return;
+    }
+    if (requestId_) {
+        // Answered elsewhere between the last look and now: say so, send nothing more.
+        bind();
+        return;
+    }
+    ctx_.toast(QStringLiteral("Answer it in ") + host(), toastSeconds);
+    goToTerminal();
+}
+
+void AgentAsk::goToTerminal() {
+    if (model_.openTerminal) model_.openTerminal(session_);
+}
+
+void AgentAsk::paintEvent(QPaintEvent*) {
+    if (kind_ == AgentsLayout::Ask::none) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 18, 18);
+    p.fillPath(shape, TokenStyle::resolved(QStringLiteral("tint-pink"), agentsScheme()));
+}
+
+} // namespace vetra

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VetraCore/AgentsScreen/SessionLook.h"
+
+#include <optional>
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace vetra {
+
+class ApprovalService;
+class HoldToConfirm;
+class PanelModel;
+class PindleButton;
+class TileContext;
+
+// The block at the top of a session's detail page showing what the agent waits for: its
+// questions, a plan, or a permission to run a tool. Claude Code and Codex requests are
+// answered here by Deny or a hold to approve; every other answer is given in the agent's
+// terminal, which the block opens. Absent when the agent waits for none of these.
+//
+// The answers go to one request: the session's first queued request at the time the block
+// shows it, by its number. Should that request be answered or withdrawn elsewhere, the
+// controls say so and send nothing; a newer request of the session gets fresh controls,
+// so a hold begun on the old one can never approve it.
+class AgentAsk : public QWidget {
+    Q_OBJECT
+public:
+    AgentAsk(const LiveSession& session, PanelModel& model, ApprovalService* approvals, TileContext& ctx,
+             QWidget* parent = nullptr);
+    void setSession(const LiveSession& session);
+
+    AgentsLayout::Ask kind() const { return kind_; }
+    // The request the answers go to, when one is queued for the session.
+    std::optional<int> requestId() const { return requestId_; }
+    // The request the block showed has been answered or withdrawn elsewhere.
+    bool gone() const { return gone_; }
+    HoldToConfirm* hold() const { return hold_; }
+    PindleButton* deny() const { return deny_; }
+    QString title() const;
+
+    static QString goneTitle() { return QStringLiteral("Already answered"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    void bind();
+    void decide(bool allow);
+    void goToTerminal();
+    QString host() const;
+
+    LiveSession session_;
+    PanelModel& model_;
+    QPointer<ApprovalService> approvals_;
+    TileContext& ctx_;
+    AgentsLayout::Ask kind_ = AgentsLayout::Ask::none;
+    std::optional<int> requestId_;
+    bool gone_ = false;
+    bool answered_ = false; // the shown request was answered from this block
+    bool deciding_ = false;
+    QVBoxLayout* box_;
+    QWidget* content_ = nullptr;
+    HoldToConfirm* hold_ = nullptr;
+    PindleButton* deny_ = nullptr;
+    QString shownKey_;
+};
+
+} // namespace vetra

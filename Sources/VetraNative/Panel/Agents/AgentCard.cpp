@@ -1,0 +1,258 @@
+#include "VetraNative/Panel/Agents/AgentCard.h"
+
+#include "VetraCore/Panel/Ago.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+
+namespace vetra {
+
+namespace {
+
+constexpr double pad = 16;
+constexpr double headerH = 34;
+constexpr double faceBoxH = 112;
+constexpr double faceSide = 104;
+
+QFont kfont(Theme::Face face, double size, double weight) { return Theme::font(face, size, weight); }
+
+QFont folderFont() {
+    QFont f = kfont(Theme::Face::display, 18, 600);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.36 * spec(Theme::skin()).fonts.tracking);
+    return f;
+}
+
+// Up to `lines` lines of `text` wrapped at `width`, the last one ending in "…" when cut.
+QStringList wrapLines(const QString& text, const QFont& f, double width, int lines) {
+    QStringList out;
+    QTextLayout layout(text, f);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (out.size() == lines - 1) {
+            out.append(QFontMetricsF(f).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        out.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out;
+}
+
+} // namespace
+
+AgentCard::LastAction AgentCard::lastAction(const LiveSession& s, const QString& toneInk) {
+    LastAction a;
+    const QString text = !s.detail.isEmpty() ? s.detail : s.said.value_or(QString());
+    if (text.isEmpty()) return a;
+    a.toolLine = s.activity == LiveActivity::tool && s.tool;
+    const bool needs = SessionLook::needsYou(s);
+    a.symbol = needs ? QStringLiteral("questionmark.bubble.fill")
+               : a.toolLine ? ToolGlyph::name(s.tool)
+                            : QStringLiteral("sparkle");
+    a.symbolToken = needs ? QStringLiteral("ink-pink") : toneInk;
+    a.text = a.toolLine ? SessionLook::withoutToolName(text, s.tool) : text;
+    return a;
+}
+
+QString AgentCard::label(const LiveSession& s) {
+    return QStringList{s.folder, productName(s.agent), ActivityWords::word(s.activity, s.tool, s.waitingFor)}.join(
+        QStringLiteral(", "));
+}
+
+AgentCard::AgentCard(const LiveSession& session, double width, double height, std::function<void()> open,
+                     TileContext& ctx, std::function<double()> now, QWidget* parent)
+    : QAbstractButton(parent), session_(session), width_(width), height_(height), ctx_(ctx), now_(std::move(now)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    press_ = new PressStyle(this);
+    face_ = new AgentFace(session_, faceSide, this);
+    chip_ = new StateChip(session_, false, ctx_, this);
+    hidden_ = new HiddenFromNotch(session_.id, this);
+    connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
+        if (open) open();
+    });
+    setSession(session);
+    setFixedSize(sizeHint());
+}
+
+void AgentCard::setSession(const LiveSession& session) {
+    session_ = session;
+    TileEnvironment::setInk(this, TokenStyle{toneOf(session_).ink});
+    setAccessibleName(label(session_));
+    face_->setSession(session_);
+    chip_->setSession(session_);
+    hidden_->setId(session_.id);
+    place();
+    update();
+}
+
+void AgentCard::setCardSize(double width, double height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    setFixedSize(sizeHint());
+    place();
+}
+
+QSize AgentCard::sizeHint() const { return QSize(int(std::round(width_)), int(std::round(height_))); }
+
+bool AgentCard::event(QEvent* e) {
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverMove || e->type() == QEvent::HoverLeave) {
+        const bool on = e->type() != QEvent::HoverLeave && ctx_.panelOpen();
+        if (on != hover_) {
+            hover_ = on;
+            place();
+            update();
+        }
+    }
+    return QAbstractButton::event(e);
+}
+
+void AgentCard::resizeEvent(QResizeEvent*) { place(); }
+
+void AgentCard::place() {
+    const double lift = hover_ ? -2 : 0;
+    const double faceTop = pad + headerH;
+    face_->move(int(std::round(width() / 2.0 - faceSide / 2)), int(std::round(faceTop + (faceBoxH - faceSide) / 2 + lift)));
+    const double folderTop = faceTop + faceBoxH + 4;
+    const double folderH = QFontMetricsF(folderFont()).height();
+    const QSize chip = chip_->sizeHint();
+    chip_->setGeometry(int(pad), int(std::round(folderTop + folderH + 8 + lift)), chip.width(), chip.height());
+    const QSize hidden = hidden_->sizeHint();
+    hidden_->setGeometry(int(pad), chip_->geometry().bottom() + 1 + 6, hidden.width(), hidden.height());
+}
+
+void AgentCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = agentsScheme();
+    const SessionLook::Tone tone = toneOf(session_);
+    const double lift = hover_ ? -2 : 0;
+    QRectF card(0, 0, width(), height());
+    press_->apply(p, card);
+    p.translate(0, lift);
+    const double radius = spec(Theme::skin()).radii.tile;
+    QPainterPath shape;
+    shape.addRoundedRect(card.adjusted(0, 0, 0, 0), radius, radius);
+    paintShadow(p, card, radius, hover_ ? QStringLiteral("sh-2") : QStringLiteral("sh-1"), scheme);
+    p.fillPath(shape, TokenStyle::resolved(tone.ground, scheme));
+    paintDarkSheen(p, shape, scheme);
+    p.save();
+    p.setClipPath(shape);
+
+    const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), scheme);
+    const QColor muted = TokenStyle::resolved(QStringLiteral("muted-deep"), scheme);
+    const double inner = width() - 2 * pad;
+
+    // Header: badge, product and model, age.
+    paintAgentBadge(p, QRectF(pad, pad + 2, 30, 30), SessionLook::brand(session_), scheme);
+    const QString age = Ago::text(session_.lastActivityAt, now_());
+    QFont ageFont = kfont(Theme::Face::text, 12, 500);
+    const double ageW = QFontMetricsF(ageFont).horizontalAdvance(age);
+    p.setFont(ageFont);
+    p.setPen(muted);
+    p.drawText(QRectF(pad + inner - ageW, pad, ageW + 1, headerH), Qt::AlignVCenter | Qt::AlignRight, age);
+    const double nameX = pad + 30 + 10;
+    const double nameW = std::max(0.0, inner - 40 - ageW - 4);
+    const QFont nameFont = kfont(Theme::Face::text, 13, 600);
+    const QFont modelFont = kfont(Theme::Face::text, 12, 500);
+    const double nameH = QFontMetricsF(nameFont).height();
+    const double modelH = session_.model ? QFontMetricsF(modelFont).height() : 0;
+    double y = pad + (headerH - nameH - modelH) / 2;
+    p.setFont(nameFont);
+    p.setPen(ink);
+    p.drawText(QRectF(nameX, y, nameW, nameH), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(nameFont).elidedText(productName(session_.agent), Qt::ElideRight, nameW));
+    if (session_.model) {
+        p.setFont(modelFont);
+        p.setPen(muted);
+        p.drawText(QRectF(nameX, y + nameH, nameW, modelH), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(modelFont).elidedText(*session_.model, Qt::ElideRight, nameW));
+    }
+
+    // Folder title under the face.
+    const double folderTop = pad + headerH + faceBoxH + 4;
+    const QFont ff = folderFont();
+    p.setFont(ff);
+    p.setPen(ink);
+    p.drawText(QRectF(pad, folderTop, inner, QFontMetricsF(ff).height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(ff).elidedText(session_.folder, Qt::ElideRight, inner));
+
+    // Figures row at the bottom.
+    const double figuresH = 18;
+    const double figuresY = height() - pad - figuresH;
+    double x = pad;
+    const QFont monoFig = kfont(Theme::Face::mono, 12, 600);
+    const QFont labelFont = kfont(Theme::Face::text, 12, 500);
+    auto figure = [&](const QString& symbol, const QString& value, const QString& label) {
+        paintSym(p, QRectF(x, figuresY, 10, figuresH), symbol, 10, muted);
+        x += 14;
+        p.setFont(monoFig);
+        p.setPen(ink);
+        const double vw = QFontMetricsF(monoFig).horizontalAdvance(value);
+        p.drawText(QRectF(x, figuresY, vw + 1, figuresH), Qt::AlignVCenter | Qt::AlignLeft, value);
+        x += vw + 4;
+        p.setFont(labelFont);
+        p.setPen(muted);
+        const double lw = QFontMetricsF(labelFont).horizontalAdvance(label);
+        p.drawText(QRectF(x, figuresY, lw + 1, figuresH), Qt::AlignVCenter | Qt::AlignLeft, label);
+        x += lw + 12;
+    };
+    figure(QStringLiteral("sparkles"), Ago::tokens(session_.tokens), QStringLiteral("tokens"));
+    figure(QStringLiteral("arrow.triangle.2.circlepath"), QString::number(session_.turns),
+           session_.turns == 1 ? QStringLiteral("turn") : QStringLiteral("turns"));
+    paintSym(p, QRectF(pad + inner - 12 + (hover_ ? 2 : 0), figuresY, 12, figuresH), QStringLiteral("chevron.right"),
+             11, muted);
+
+    // The latest action, just above the figures.
+    const LastAction last = lastAction(session_, tone.ink);
+    if (!last.text.isEmpty()) {
+        const double textW = inner - 20 - 16 - 8;
+        QFont tf = last.toolLine ? kfont(Theme::Face::mono, 12, 500) : kfont(Theme::Face::text, 13, 500);
+        const QStringList lines = last.toolLine
+                                      ? QStringList{QFontMetricsF(tf).elidedText(last.text, Qt::ElideMiddle, textW)}
+                                      : wrapLines(last.text, tf, textW, 2);
+        const double lineH = QFontMetricsF(tf).lineSpacing();
+        const double boxH = std::max(34.0, lines.size() * lineH + 16);
+        const QRectF box(pad, figuresY - 12 - boxH, inner, boxH);
+        QPainterPath veil;
+        veil.addRoundedRect(box, 12, 12);
+        p.fillPath(veil, TokenStyle::resolved(QStringLiteral("veil"), scheme));
+        paintSym(p, QRectF(box.left() + 10, box.top() + 8, 16, 18), last.symbol, 12,
+                 TokenStyle::resolved(last.symbolToken, scheme));
+        p.setFont(tf);
+        p.setPen(ink);
+        double ty = box.top() + 8;
+        for (const QString& l : lines) {
+            p.drawText(QRectF(box.left() + 10 + 16 + 8, ty, textW, std::max(lineH, 18.0)),
+                       Qt::AlignLeft | Qt::AlignVCenter, l);
+            ty += lineH;
+        }
+    }
+    p.restore();
+
+    if (SessionLook::needsYou(session_)) {
+        QPainterPath inset;
+        inset.addRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        QColor pink = TokenStyle::resolved(QStringLiteral("pink"), scheme);
+        pink.setAlphaF(pink.alphaF() * 0.8f);
+        p.setPen(QPen(pink, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(inset);
+    }
+}
+
+} // namespace vetra

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <functional>
+#include <QAbstractButton>
+
+namespace vetra {
+
+class AgentFace;
+class HiddenFromNotch;
+class PressStyle;
+class StateChip;
+class TileContext;
+
+// One session's card in the agents overview: who the agent is, its face, the project
+// folder, its state, the latest thing it did or said and its figures. The whole card is
+// one button that opens the session's detail. Hover lifts it while the panel is open.
+class AgentCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    AgentCard(const LiveSession& session, double width, double height, std::function<void()> open,
+              TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr);
+    void setSession(const LiveSession& session);
+    void setCardSize(double width, double height);
+    const LiveSession& session() const { return session_; }
+    bool hovered() const { return hover_; }
+    QSize sizeHint() const override;
+
+    // The last-action box: its symbol, the symbol's token, the text shown and whether it
+    // is a tool line (mono, one line). Absent (empty text) when there is nothing to show.
+    struct LastAction {
+        QString symbol, symbolToken, text;
+        bool toolLine = false;
+    };
+    static LastAction lastAction(const LiveSession& session, const QString& toneInk);
+    // The accessible label: folder, product name and state words.
+    static QString label(const LiveSession& session);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void place();
+    LiveSession session_;
+    double width_, height_;
+    TileContext& ctx_;
+    std::function<double()> now_;
+    bool hover_ = false;
+    AgentFace* face_;
+    StateChip* chip_;
+    HiddenFromNotch* hidden_;
+    PressStyle* press_;
+};
+
+} // namespace vetra

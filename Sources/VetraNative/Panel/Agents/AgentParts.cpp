@@ -1,0 +1,300 @@
+#include "VetraNative/Panel/Agents/AgentParts.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PulseHalo.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QHash>
+#include <QTextLayout>
+#include <cmath>
+
+namespace vetra {
+
+SessionLook::Tone toneOf(const LiveSession& s) { return SessionLook::tone(s, ThemeController::shared().mascot()); }
+
+ThemeName agentsScheme() { return ThemeController::shared().current(); }
+
+void paintSym(QPainter& p, const QRectF& rect, const QString& symbol, double size, const QColor& colour) {
+    SymbolIcons::paint(p, QRectF(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size), symbol,
+                       colour);
+}
+
+SymbolView::SymbolView(const QString& symbol, double size, const QString& token, QSize box, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), size_(size), token_(token) {
+    setFixedSize(box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintSym(p, QRectF(rect()), symbol_, size_, TokenStyle::resolved(token_, agentsScheme()));
+}
+
+void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& token, ThemeName scheme) {
+    static QHash<QString, QImage> cache;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QString key = QStringList{token, QString::number(rect.width()), QString::number(rect.height()),
+                                    QString::number(radius), QString::number(int(scheme)), QString::number(dpr),
+                                    Theme::cacheKey(scheme, token)}
+                            .join(QLatin1Char('|'));
+    auto it = cache.constFind(key);
+    // The picture keeps a margin wide enough for any shadow's offset and blur.
+    constexpr double margin = 40;
+    if (it == cache.constEnd()) {
+        if (cache.size() > 128) cache.clear();
+        const QSizeF full(rect.width() + 2 * margin, rect.height() + 2 * margin);
+        QImage img((full * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), radius, radius);
+        paintThemeShadow(ip, shape, token, scheme);
+        ip.end();
+        it = cache.insert(key, img);
+    }
+    p.drawImage(QPointF(rect.left() - margin, rect.top() - margin), *it);
+}
+
+void paintAgentBadge(QPainter& p, const QRectF& square, BrandMark::Kind kind, ThemeName scheme) {
+    const double size = square.width();
+    QPainterPath shape;
+    shape.addRoundedRect(square, 0.32 * size, 0.32 * size);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShadow(p, square, 0.32 * size, QStringLiteral("sh-near"), scheme);
+    p.fillPath(shape, TokenStyle::resolved(QStringLiteral("raised"), scheme));
+    const double m = 0.6 * size;
+    BrandMarks::paint(p, QRectF(square.center().x() - m / 2, square.center().y() - m / 2, m, m), kind,
+                      TokenStyle{QStringLiteral("ink")}, scheme);
+    p.restore();
+}
+
+// --- state chip ---
+
+namespace {
+QFont chipFont(bool large) { return Theme::font(Theme::Face::text, large ? 13 : 12, 600); }
+QString inkToken(const SessionLook::Chip& chip, const QString& tileInk) {
+    return chip.ink == SessionLook::tileInk ? tileInk : chip.ink;
+}
+} // namespace
+
+QSizeF StateChip::size(const SessionLook::Chip& chip, bool large) {
+    const double pad = large ? 12 : 10;
+    const double text = QFontMetricsF(chipFont(large)).horizontalAdvance(chip.text);
+    return QSizeF(std::ceil(pad * 2 + 10 + 6 + text), large ? 28 : 24);
+}
+
+double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip& chip, bool large,
+                        const QString& tileInk, ThemeName scheme) {
+    const QSizeF sz = size(chip, large);
+    const QRectF r(at, sz);
+    QPainterPath shape;
+    shape.addRoundedRect(r, sz.height() / 2, sz.height() / 2);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShadow(p, r, sz.height() / 2, QStringLiteral("sh-near"), scheme);
+    p.fillPath(shape, TokenStyle::resolved(chip.fill, scheme));
+    const QColor ink = TokenStyle::resolved(inkToken(chip, tileInk), scheme);
+    const double pad = large ? 12 : 10;
+    const QPointF dot(r.left() + pad + 5, r.center().y());
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawEllipse(dot, 3, 3);
+    p.setPen(ink);
+    p.setFont(chipFont(large));
+    p.drawText(QRectF(r.left() + pad + 16, r.top(), sz.width(), sz.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               chip.text);
+    p.restore();
+    return sz.width();
+}
+
+StateChip::StateChip(const LiveSession& session, bool large, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), session_(session), large_(large), ctx_(ctx), chip_(SessionLook::chip(session)) {
+    setAccessibleName(chip_.text);
+    halo_ = new HaloView(this);
+    halo_->hide();
+    connect(&ctx_, &TileContext::panelOpenChanged, this, &StateChip::refreshLive);
+    connect(&ctx_, &TileContext::screenChanged, this, &StateChip::refreshLive);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshLive();
+}
+
+void StateChip::setSession(const LiveSession& session) {
+    session_ = session;
+    const SessionLook::Chip next = SessionLook::chip(session);
+    if (next != chip_) {
+        chip_ = next;
+        setAccessibleName(chip_.text);
+        updateGeometry();
+        update();
+    }
+    refreshLive();
+}
+
+QSize StateChip::sizeHint() const { return size(chip_, large_).toSize(); }
+
+bool StateChip::pulsing() const { return !halo_->isHidden(); }
+
+void StateChip::refreshLive() {
+    const bool live = isActive(session_.activity) && agentsScreenLive(ctx_) && isVisible();
+    if (live) {
+        const QString ink = inkToken(chip_, TileEnvironment::ink(this).token);
+        const double pad = large_ ? 12 : 10;
+        const double box = 6 * 2.2 + 4;
+        halo_->setGeometry(QRectF(pad + 5 - box / 2, height() / 2.0 - box / 2, box, box).toAlignedRect());
+        halo_->set(6, 3, ink, 2.2, 1.5, 1.4);
+    }
+    halo_->setVisible(live);
+}
+
+void StateChip::showEvent(QShowEvent*) { refreshLive(); }
+void StateChip::hideEvent(QHideEvent*) { halo_->hide(); }
+
+void StateChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QPointF(0, 0), chip_, large_, TileEnvironment::ink(this).token, agentsScheme());
+}
+
+// --- mono chip ---
+
+namespace {
+QFont monoFont() { return Theme::font(Theme::Face::mono, 12, 500); }
+} // namespace
+
+MonoChip::MonoChip(const QString& text, int lines, QWidget* parent) : QAbstractButton(parent), lines_(lines) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    press_ = new PressStyle(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        open_ = !open_;
+        updateGeometry();
+        update();
+    });
+}
+
+void MonoChip::setText(const QString& text) {
+    text_ = text;
+    QAbstractButton::setText(text);
+    setToolTip(text);
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QStringList MonoChip::shownLines(double width) const {
+    const QFontMetricsF m(monoFont());
+    const double w = std::max(10.0, width - 16);
+    // Wrap the whole text, then keep the first lines; the last kept line is cut in the middle.
+    QStringList wrapped;
+    for (const QString& para : text_.split(QLatin1Char('\n'))) {
+        QTextLayout layout(para, monoFont());
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(w);
+            wrapped.append(para.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        if (para.isEmpty()) wrapped.append(QString());
+    }
+    if (open_ || wrapped.size() <= lines_) return wrapped;
+    QStringList shown = wrapped.mid(0, lines_);
+    // Mark the cut: the rest of the text folds into the last line, shortened in the middle.
+    QString rest = wrapped.mid(lines_ - 1).join(QLatin1Char(' '));
+    shown.last() = m.elidedText(rest, Qt::ElideMiddle, w);
+    return shown;
+}
+
+int MonoChip::heightForWidth(int width) const {
+    const QFontMetricsF m(monoFont());
+    return int(std::ceil(shownLines(width).size() * m.lineSpacing() + 10));
+}
+
+QSize MonoChip::sizeHint() const {
+    const QFontMetricsF m(monoFont());
+    double w = 0;
+    for (const QString& l : text_.split(QLatin1Char('\n')))
+        w = std::max(w, m.horizontalAdvance(l));
+    const int width = int(std::min(480.0, std::ceil(w + 16)));
+    return QSize(width, heightForWidth(width));
+}
+
+void MonoChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = agentsScheme();
+    const QRectF r(rect());
+    press_->apply(p, r);
+    QPainterPath shape;
+    shape.addRoundedRect(r, 8, 8);
+    p.fillPath(shape, TokenStyle::resolved(QStringLiteral("veil"), scheme));
+    p.setFont(monoFont());
+    p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+    const QFontMetricsF m(monoFont());
+    double y = 5;
+    for (const QString& line : shownLines(width())) {
+        p.drawText(QRectF(8, y, r.width() - 16, m.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += m.lineSpacing();
+    }
+}
+
+// --- stat ---
+
+namespace {
+QFont statFont() {
+    QFont f = Theme::font(Theme::Face::display, 24, 600);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.72 * spec(Theme::skin()).fonts.tracking);
+    return f;
+}
+QFont statLabelFont() { return Theme::font(Theme::Face::text, 12, 500); }
+} // namespace
+
+Stat::Stat(const QString& value, const QString& label, QWidget* parent)
+    : QWidget(parent), value_(value), label_(label) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Stat::set(const QString& value, const QString& label) {
+    if (value == value_ && label == label_) return;
+    value_ = value;
+    label_ = label;
+    update();
+}
+
+QSize Stat::sizeHint() const {
+    return QSize(60, int(std::ceil(QFontMetricsF(statFont()).height() + QFontMetricsF(statLabelFont()).height())));
+}
+
+void Stat::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = agentsScheme();
+    QFont f = statFont();
+    const double valueH = QFontMetricsF(f).height();
+    // Shrinks down to 0.7 before it truncates.
+    const double w = QFontMetricsF(f).horizontalAdvance(value_);
+    if (w > width() && w > 0) f.setPointSizeF(f.pointSizeF() * std::max(0.7, width() / w));
+    p.setFont(f);
+    p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+    p.drawText(QRectF(0, 0, width(), valueH), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(value_, Qt::ElideRight, width()));
+    p.setFont(statLabelFont());
+    p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
+    p.drawText(QRectF(0, valueH, width(), height() - valueH), Qt::AlignLeft | Qt::AlignTop, label_);
+}
+
+} // namespace vetra

@@ -1,0 +1,325 @@
+#include "VetraNative/Panel/Agents/AgentsScreen.h"
+
+#include "VetraCore/AgentsScreen/SessionLook.h"
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Panel/Agents/AgentCard.h"
+#include "VetraNative/Panel/Agents/AgentDetail.h"
+#include "VetraNative/Panel/Agents/AgentMascot.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Agents/AgentTimeline.h"
+#include "VetraNative/Panel/FlowLayout.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
+#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Sessions/SessionStore.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace vetra {
+
+QWidget* buildAgentsUsageCard(QWidget* parent) {
+    return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), 0, parent);
+}
+
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store) {
+    return new AgentsScreen(model, store, &ApprovalService::shared(), TileContext::shared());
+}
+
+namespace {
+
+// One agent kind on the empty state: its mark and product name on a raised capsule.
+class KindChip : public QWidget {
+public:
+    KindChip(AgentKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+        setFixedSize(int(std::ceil(12 + 14 + 6 + QFontMetricsF(chipFont()).horizontalAdvance(productName(kind)) + 12)),
+                     30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = agentsScheme();
+        QPainterPath capsule;
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        paintShadow(p, r, r.height() / 2, QStringLiteral("sh-near"), scheme);
+        p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("surface"), scheme));
+        const auto brand = parseBrandMarkKind(rawValue(kind_)).value_or(BrandMark::Kind::claude);
+        BrandMarks::paint(p, QRectF(12, 8, 14, 14), brand, TokenStyle{QStringLiteral("ink")}, scheme);
+        p.setFont(chipFont());
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+        p.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, productName(kind_));
+    }
+
+private:
+    static QFont chipFont() { return Theme::font(Theme::Face::text, 13, 600); }
+    AgentKind kind_;
+};
+
+} // namespace
+
+// --- empty state ---
+
+AgentsEmpty::AgentsEmpty(TileContext& ctx, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setSpacing(28);
+    outer->addStretch(1);
+    outer->addWidget(new LiveFace(QStringLiteral("vetra-panel"), QStringLiteral("idle"), 120, ctx, this), 0,
+                     Qt::AlignVCenter);
+    auto* colBox = new QWidget(this);
+    auto* col = new QVBoxLayout(colBox);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    QFont title = Theme::font(Theme::Face::display, 24, 600);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, -0.72 * spec(Theme::skin()).fonts.tracking);
+    col->addWidget(new Paragraph(QStringLiteral("No agents running"), title, QStringLiteral("ink"), 0, colBox));
+    col->addWidget(new Paragraph(QStringLiteral("Start one in any terminal and it shows up here."),
+                                 Theme::font(Theme::Face::text, 15, 400), QStringLiteral("muted-deep"), 0, colBox));
+    auto* flowBox = new QWidget(colBox);
+    auto* flow = new FlowLayout(8, false, flowBox);
+    flow->setContentsMargins(0, 4, 0, 0);
+    for (AgentKind kind : allAgentKinds())
+        flow->addWidget(new KindChip(kind, flowBox));
+    flowBox->setFixedWidth(440);
+    col->addWidget(flowBox);
+    colBox->setFixedWidth(440);
+    outer->addWidget(colBox, 0, Qt::AlignVCenter);
+    outer->addStretch(1);
+}
+
+QSize AgentsEmpty::sizeHint() const { return QSize(620, 200); }
+
+// --- overview ---
+
+AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now, QWidget* parent)
+    : QScrollArea(parent), model_(model), ctx_(ctx), now_(std::move(now)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    row_ = new QWidget;
+    setWidget(row_);
+    row_->setAutoFillBackground(false); // setWidget turns it on
+    empty_ = new AgentsEmpty(ctx_, row_);
+    usage_ = buildAgentsUsageCard(row_);
+    if (usage_) usage_->installEventFilter(this);
+    layoutRow();
+}
+
+bool AgentsOverview::usageShown() const { return usage_ && !usage_->isHidden(); }
+
+double AgentsOverview::cardWidth() const {
+    return AgentsLayout::cardWidth(viewport()->width(), int(sessions_.size()), usageShown());
+}
+
+QList<AgentCard*> AgentsOverview::cards() const {
+    QList<AgentCard*> out;
+    for (const auto& c : cards_)
+        if (c) out.append(c);
+    return out;
+}
+
+bool AgentsOverview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == usage_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) layoutRow();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void AgentsOverview::open(const QString& id) {
+    const PanelPlace from = model_.place();
+    model_.request(PanelEntry::pet, std::nullopt, id);
+    model_.jump(from, PanelPlace::session(id));
+}
+
+void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
+    sessions_ = sessions;
+    // Cards keep their identity by session id, so hover and faces survive updates.
+    QHash<QString, AgentCard*> byId;
+    for (const auto& c : cards_)
+        if (c) byId.insert(c->session().id, c);
+    QList<QPointer<AgentCard>> next;
+    for (const LiveSession& s : sessions_) {
+        AgentCard* card = byId.take(s.id);
+        if (card) {
+            card->setSession(s);
+        } else {
+            const QString id = s.id;
+            card = new AgentCard(s, 236, 300, [this, id] { open(id); }, ctx_, now_, row_);
+            card->show();
+        }
+        next.append(card);
+    }
+    for (AgentCard* gone : std::as_const(byId))
+        delete gone;
+    cards_ = next;
+    layoutRow();
+}
+
+// The usage card draws its shadow in a margin of its own, so its widget reaches that far
+// past the card's edges.
+void AgentsOverview::placeUsage(double x, double y, double height) {
+    auto* card = qobject_cast<UsageAgentsCard*>(usage_);
+    if (!card) {
+        usage_->setGeometry(int(x), int(y), usage_->sizeHint().width(), int(height));
+        return;
+    }
+    card->setCardHeight(height);
+    const double m = UsageAgentsCard::margin;
+    card->move(int(x - m), int(y - m));
+}
+
+void AgentsOverview::layoutRow() {
+    const double G = viewport()->width();
+    const double H = viewport()->height();
+    const double cardH = std::max(0.0, H - 4);
+    double x = 16;
+    const double y = 4;
+    if (sessions_.isEmpty()) {
+        empty_->show();
+        for (const auto& c : cards_)
+            if (c) c->hide();
+        // The empty state, then the usage card beside it, 12 apart, nothing scrolls.
+        double usageW = usageShown() ? UsageAgentsCard::cardWidth + 12 : 0;
+        empty_->setGeometry(int(x), int(y), int(std::max(0.0, G - 32 - usageW)), int(cardH));
+        if (usageShown()) placeUsage(G - 16 - UsageAgentsCard::cardWidth, y, cardH);
+        row_->resize(int(G), int(H));
+        return;
+    }
+    empty_->hide();
+    if (usageShown()) {
+        placeUsage(x, y, cardH);
+        x += UsageAgentsCard::cardWidth + 12;
+    }
+    const double W = cardWidth();
+    for (const auto& c : cards_) {
+        if (!c) continue;
+        c->setCardSize(W, cardH);
+        c->move(int(std::round(x)), int(y));
+        c->show();
+        x += W + 12;
+    }
+    row_->resize(int(std::ceil(x - 12 + 16)), int(H));
+}
+
+void AgentsOverview::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    layoutRow();
+}
+
+void AgentsOverview::wheelEvent(QWheelEvent* event) {
+    // The row only moves sideways: an upright wheel moves it too.
+    const QPoint d = event->pixelDelta().isNull() ? event->angleDelta() / 120 * 32 : event->pixelDelta();
+    const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step);
+    event->accept();
+}
+
+// --- screen ---
+
+AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
+                           std::function<double()> now, QWidget* parent)
+    : QWidget(parent), model_(model), store_(store), approvals_(approvals), ctx_(ctx),
+      now_(now ? std::move(now) : std::function<double()>([] { return Clock::now(); })) {
+    overview_ = new AgentsOverview(model_, ctx_, now_, this);
+    connect(&model_, &PanelModel::selectedChanged, this, &AgentsScreen::apply);
+    if (store_) {
+        connect(store_, &SessionStore::onScreenChanged, this, [this] {
+            if (store_) setSessions(store_->onScreen());
+        });
+        sessions_ = store_->onScreen();
+    }
+    overview_->setSessions(sessions_);
+    apply();
+}
+
+void AgentsScreen::setSessions(const QList<LiveSession>& sessions) {
+    sessions_ = sessions;
+    overview_->setSessions(sessions_);
+    apply();
+}
+
+void AgentsScreen::apply() {
+    const LiveSession* found = nullptr;
+    if (const auto& id = model_.selected())
+        for (const LiveSession& s : sessions_)
+            if (s.id == *id) {
+                found = &s;
+                break;
+            }
+    if (found) {
+        if (detail_ && detail_->session().id != found->id) {
+            detail_->hide();
+            detail_->deleteLater();
+            detail_ = nullptr;
+        }
+        if (!detail_) {
+            detail_ = new AgentDetail(*found, model_, approvals_, ctx_, now_, this);
+            resizeEvent(nullptr);
+            detail_->show();
+            swapIn(detail_);
+        } else {
+            detail_->setSession(*found);
+        }
+        overview_->hide();
+        return;
+    }
+    if (detail_) {
+        // Deferred: the back button that led here may still be on the stack.
+        detail_->hide();
+        detail_->deleteLater();
+        detail_ = nullptr;
+        overview_->show();
+        swapIn(overview_);
+        return;
+    }
+    overview_->show();
+}
+
+void AgentsScreen::swapIn(QWidget* view) {
+    // The new view fades in under the panel animation; nothing moves while the panel is
+    // closed or when the skin does not animate the panel.
+    const MotionCurve& curve = AgentMotion::panelAnimation();
+    if (!ctx_.panelOpen() || AgentMotion::cardTransition() == AgentMotion::Transition::none || curve.length() <= 0)
+        return;
+    auto* effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(0);
+    view->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(effect);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setDuration(curve.lengthMs());
+    fade->setEasingCurve(curve.easing());
+    QPointer<QWidget> target(view);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& v) { effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
+    connect(fade, &QVariantAnimation::finished, view, [target] {
+        if (target) target->setGraphicsEffect(nullptr); // deletes the effect and the animation
+    });
+    fade->start();
+}
+
+void AgentsScreen::resizeEvent(QResizeEvent*) {
+    const QRect area = rect().adjusted(0, 8, 0, -16);
+    overview_->setGeometry(area.adjusted(0, -4, 0, 0));
+    if (detail_) detail_->setGeometry(area);
+}
+
+} // namespace vetra

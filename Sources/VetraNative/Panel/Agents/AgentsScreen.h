@@ -1,0 +1,96 @@
+#pragma once
+
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <functional>
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace vetra {
+
+class AgentCard;
+class AgentDetail;
+class ApprovalService;
+class PanelModel;
+class SessionStore;
+class TileContext;
+
+// The empty overview: the idle mascot, "No agents running" and a chip per agent kind.
+class AgentsEmpty : public QWidget {
+    Q_OBJECT
+public:
+    AgentsEmpty(TileContext& ctx, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+};
+
+// The row of session cards, the usage card of the coding agents first. Every card has
+// the same width; the row scrolls sideways when it is wider than the screen.
+class AgentsOverview : public QScrollArea {
+    Q_OBJECT
+public:
+    AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr);
+    void setSessions(const QList<LiveSession>& sessions);
+    QList<AgentCard*> cards() const;
+    AgentsEmpty* empty() const { return empty_; }
+    QWidget* usageCard() const { return usage_; }
+    bool usageShown() const;
+    double cardWidth() const;
+    // Opens a session's detail as its card does.
+    void open(const QString& id);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutRow();
+    void placeUsage(double x, double y, double height);
+
+    PanelModel& model_;
+    TileContext& ctx_;
+    std::function<double()> now_;
+    QWidget* row_;
+    AgentsEmpty* empty_;
+    QWidget* usage_ = nullptr;
+    QList<LiveSession> sessions_;
+    QList<QPointer<AgentCard>> cards_;
+};
+
+// The panel's agents screen: the detail of the selected session while it is on screen,
+// else the overview. Fed by the session store's on-screen list; answers go to the
+// approval service.
+class AgentsScreen : public QWidget {
+    Q_OBJECT
+public:
+    AgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
+                 std::function<double()> now = {}, QWidget* parent = nullptr);
+    // The list shown (the store's on-screen list when there is a store).
+    void setSessions(const QList<LiveSession>& sessions);
+    AgentsOverview* overview() const { return overview_; }
+    AgentDetail* detail() const { return detail_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void apply();
+    void swapIn(QWidget* view);
+
+    PanelModel& model_;
+    QPointer<SessionStore> store_;
+    ApprovalService* approvals_;
+    TileContext& ctx_;
+    std::function<double()> now_;
+    QList<LiveSession> sessions_;
+    AgentsOverview* overview_;
+    AgentDetail* detail_ = nullptr;
+};
+
+// Seam: the usage card of the coding agents, made by the usage tile. Nothing until it
+// joins the app; a card that is hidden takes no room.
+QWidget* buildAgentsUsageCard(QWidget* parent);
+
+} // namespace vetra

@@ -1,0 +1,364 @@
+// The agents screen over a real session store and a real approval service, with the real
+// hook tool sending the requests.
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Panel/Agents/AgentAsk.h"
+#include "VetraNative/Panel/Agents/AgentCard.h"
+#include "VetraNative/Panel/Agents/AgentDetail.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Agents/AgentTimeline.h"
+#include "VetraNative/Panel/Agents/AgentsScreen.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/HoldToConfirm.h"
+#include "VetraNative/Sessions/SessionStore.h"
+
+#include "../Kit/Input.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+using namespace vetra;
+
+namespace {
+
+constexpr double now = 1'800'000'000'000;
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (done()) return true;
+        if (t.elapsed() >= ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// Spins the event loop for a while (holds are real presses of 0.9 s).
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// One run of the real hook tool.
+class Tool {
+public:
+    Tool(const std::string& input, const QString& socket) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
+        p_.setProcessEnvironment(env);
+        p_.start(test::builtProgram("PINDLE_APPROVE_BIN"), {QStringLiteral("claude")});
+        p_.waitForStarted();
+        p_.write(input.data(), qint64(input.size()));
+        p_.closeWriteChannel();
+    }
+    ~Tool() {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.kill();
+            p_.waitForFinished();
+        }
+    }
+    bool running() const { return p_.state() != QProcess::NotRunning; }
+    bool finish() { return waitFor([&] { return !running(); }); }
+    std::string out() { return p_.readAllStandardOutput().toStdString(); }
+
+private:
+    QProcess p_;
+};
+
+std::string hook(const std::string& session, const std::string& command) {
+    return R"({"tool_name":"Bash","tool_input":{"command":")" + command + R"("},"cwd":"/w/pindle","session_id":")" +
+           session + R"("})";
+}
+
+LiveSession waiting(const QString& id, AgentKind agent = AgentKind::claude) {
+    LiveSession s;
+    s.id = id;
+    s.agent = agent;
+    s.folder = QStringLiteral("pindle");
+    s.cwd = QStringLiteral("/w/pindle");
+    s.activity = LiveActivity::waiting;
+    s.waitingFor = WaitReason::approval;
+    s.tool = QStringLiteral("Bash");
+    s.call = QStringLiteral("npm test");
+    s.lastActivityAt = now - 30'000;
+    s.startedAt = now - 600'000;
+    s.pid = 4242;
+    s.color = SessionColors::all()[1];
+    return s;
+}
+
+struct Screen : ::testing::Test {
+    test::TempDir dir;
+    QString sock = dir.file(QStringLiteral("run/approve.sock"));
+    TileContext ctx;
+    TileRegistry registry{ctx, {}};
+    RailHooks rail;
+    PanelModel model{ctx, registry, rail};
+    SessionStore store;
+    std::unique_ptr<ApprovalService> service;
+    std::vector<QString> toasts;
+    int terminals = 0;
+
+    void SetUp() override {
+        ApprovalService::Deps d;
+        d.ctx = &ctx;
+        d.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+        d.socketPath = [this] { return sock; };
+        d.nextCardDelayMs = 20;
+        d.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
+        ctx.onPeekAsk = [](const PeekAsk&) { return true; };
+        service = std::make_unique<ApprovalService>(d);
+        connect();
+        model.openTerminal = [this](const LiveSession&) { ++terminals; };
+        store.agentsScreenShowing = [] { return true; };
+    }
+
+    void connect() {
+        QObject::connect(&ctx, &TileContext::toastTextChanged, &ctx, [this] {
+            if (ctx.toastText()) toasts.push_back(*ctx.toastText());
+        });
+    }
+
+    // Shows the list through the store, as the watcher would.
+    void publish(const QList<LiveSession>& list) {
+        store.apply(list);
+        store.show();
+    }
+
+    std::unique_ptr<AgentsScreen> screen(int width = 880, int height = 360) {
+        auto s = std::make_unique<AgentsScreen>(model, &store, service.get(), ctx, [] { return now; });
+        s->resize(width, height);
+        s->show();
+        return s;
+    }
+
+    void openPanelOnAgents() {
+        ctx.setPanelOpen(true);
+        model.request(PanelEntry::toggle, PanelScreen::agents);
+    }
+
+    static void hold(QWidget* control, int ms) {
+        input::press(control);
+        spin(ms);
+        input::release(control);
+    }
+};
+
+TEST_F(Screen, OverviewCardsEmptyStateAndOpeningADetail) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    openPanelOnAgents();
+    auto view = screen();
+    AgentsOverview* overview = view->overview();
+    EXPECT_FALSE(overview->empty()->isHidden()) << "no sessions: the empty state";
+    EXPECT_TRUE(overview->cards().isEmpty());
+
+    publish({waiting(QStringLiteral("one"))});
+    ASSERT_EQ(overview->cards().size(), 1);
+    EXPECT_TRUE(overview->empty()->isHidden());
+    EXPECT_EQ(overview->cards()[0]->width(), 320) << "one card in 880 points is clamped to 320";
+    EXPECT_EQ(overview->cards()[0]->accessibleName(), QStringLiteral("pindle, Claude Code, needs your yes for Bash"));
+
+    QList<LiveSession> many;
+    for (int i = 0; i < 20; ++i)
+        many.append(waiting(QStringLiteral("s%1").arg(i)));
+    publish(many);
+    ASSERT_EQ(overview->cards().size(), 20);
+    for (AgentCard* c : overview->cards())
+        EXPECT_EQ(c->width(), 236);
+    EXPECT_GT(overview->widget()->width(), overview->viewport()->width()) << "the row scrolls sideways";
+
+    // A card opens its detail; the back button says where it leads and goes there.
+    overview->cards()[3]->click();
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_TRUE(overview->isHidden());
+    EXPECT_EQ(view->detail()->session().id, QStringLiteral("s3"));
+    EXPECT_EQ(view->detail()->backButton()->text(), QStringLiteral("All agents"));
+    view->detail()->backButton()->click();
+    EXPECT_EQ(model.selected(), std::nullopt);
+    EXPECT_FALSE(overview->isHidden());
+
+    // A selected session that leaves the list falls back to the overview.
+    overview->cards()[5]->click();
+    ASSERT_NE(view->detail(), nullptr);
+    many.removeAt(5);
+    publish(many);
+    EXPECT_EQ(view->detail(), nullptr);
+    EXPECT_FALSE(overview->isHidden());
+}
+
+TEST_F(Screen, TheDetailFadesInOnlyInTheOpenPanel) {
+    publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b"))});
+    auto view = screen();
+    // Closed: the store keeps its last list and the switch is immediate.
+    model.setSelected(QStringLiteral("a"));
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_EQ(view->detail()->graphicsEffect(), nullptr);
+    model.setSelected(std::nullopt);
+    EXPECT_EQ(view->overview()->graphicsEffect(), nullptr);
+
+    openPanelOnAgents();
+    model.setSelected(QStringLiteral("b"));
+    ASSERT_NE(view->detail(), nullptr);
+    ASSERT_NE(view->detail()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return view->detail()->graphicsEffect() == nullptr; }, 3000)) << "the fade ends";
+}
+
+TEST_F(Screen, DetailFiguresTimelineAndPrimaryButton) {
+    openPanelOnAgents();
+    LiveSession s = waiting(QStringLiteral("d"));
+    s.turns = 1;
+    s.tokens = 12345;
+    for (const char* file : {"a.cpp", "b.cpp", "c.cpp", "d.cpp", "e.cpp", "f.cpp"})
+        s.tail.append(LiveTailItem{LiveTailItem::Kind::tool, QStringLiteral("Edit"),
+                                   QStringLiteral("Edit /w/pindle/") + QLatin1String(file), now - 1000});
+    publish({s});
+    auto view = screen();
+    model.setSelected(s.id);
+    AgentDetail* detail = view->detail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->stats()[0]->value(), QStringLiteral("12k"));
+    EXPECT_EQ(detail->stats()[1]->label(), QStringLiteral("turn"));
+    EXPECT_EQ(detail->stats()[2]->value(), QStringLiteral("10m"));
+    EXPECT_EQ(detail->changedHeading(), QStringLiteral("Changed 6 files"));
+    EXPECT_EQ(detail->changedNames(), QStringLiteral("f.cpp, e.cpp, d.cpp, c.cpp +2"));
+    EXPECT_EQ(detail->timeline()->rowCount(), 6);
+    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("Show in Terminal"));
+    detail->primaryButton()->click();
+    EXPECT_EQ(terminals, 1);
+
+    s.pid.reset();
+    s.startedAt = 0;
+    publish({s});
+    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(detail->stats()[2]->value(), QStringLiteral("–"));
+}
+
+TEST_F(Screen, AHeldApproveAnswersTheShownRequestWithAllow) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    ASSERT_TRUE(service->start());
+    openPanelOnAgents();
+    Tool tool(hook("live-1", "npm test"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+    publish({waiting(QStringLiteral("live-1"))});
+    auto view = screen();
+    model.setSelected(QStringLiteral("live-1"));
+    AgentAsk* ask = view->detail()->ask();
+    ASSERT_EQ(ask->kind(), AgentsLayout::Ask::approval);
+    EXPECT_EQ(ask->title(), QStringLiteral("Wants to run Bash"));
+    ASSERT_EQ(ask->requestId(), service->queued()[0].id);
+    ASSERT_NE(ask->hold(), nullptr);
+
+    // Letting go early decides nothing.
+    hold(ask->hold(), 300);
+    spin(200);
+    EXPECT_TRUE(tool.running());
+    EXPECT_EQ(service->queued().size(), 1);
+
+    hold(ask->hold(), 1100);
+    ASSERT_TRUE(tool.finish());
+    EXPECT_NE(tool.out().find("\"behavior\":\"allow\""), std::string::npos);
+    EXPECT_EQ(toasts.back(), QStringLiteral("Approved"));
+    EXPECT_EQ(terminals, 0);
+}
+
+TEST_F(Screen, TheFirstRequestsControlsNeverAnswerTheSecond) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    ASSERT_TRUE(service->start());
+    openPanelOnAgents();
+    Tool first(hook("same", "make one"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+    Tool second(hook("same", "make two"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 2; }));
+    const int firstId = service->queued()[0].id, secondId = service->queued()[1].id;
+    publish({waiting(QStringLiteral("same"))});
+    auto view = screen();
+    model.setSelected(QStringLiteral("same"));
+    AgentAsk* ask = view->detail()->ask();
+    ASSERT_EQ(ask->requestId(), firstId);
+
+    // A hold begins on the first request's control; the notch answers that request meanwhile.
+    QPointer<HoldToConfirm> oldHold = ask->hold();
+    input::press(oldHold);
+    spin(300);
+    ASSERT_TRUE(service->decide(firstId, false));
+    ASSERT_TRUE(first.finish());
+    spin(900); // past the hold time of the old control
+    if (oldHold) input::release(oldHold);
+    spin(100);
+    EXPECT_TRUE(second.running()) << "the second request was not answered";
+    ASSERT_EQ(service->queued().size(), 1);
+    EXPECT_EQ(service->queued()[0].id, secondId);
+    // The block moved to the second request with fresh controls: it needs its own press.
+    EXPECT_EQ(ask->requestId(), secondId);
+    ASSERT_NE(ask->hold(), nullptr);
+    EXPECT_NE(ask->hold(), oldHold.data());
+
+    // Deny answers the request shown, by its number.
+    ask->deny()->click();
+    ASSERT_TRUE(second.finish());
+    EXPECT_NE(second.out().find("\"behavior\":\"deny\""), std::string::npos);
+    EXPECT_EQ(toasts.back(), QStringLiteral("Denied"));
+}
+
+TEST_F(Screen, ARequestAnsweredElsewhereShowsAsGoneAndSendsNothing) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    ASSERT_TRUE(service->start());
+    openPanelOnAgents();
+    Tool tool(hook("gone", "npm test"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+    publish({waiting(QStringLiteral("gone"))});
+    auto view = screen();
+    model.setSelected(QStringLiteral("gone"));
+    AgentAsk* ask = view->detail()->ask();
+    ASSERT_TRUE(ask->requestId());
+    ASSERT_TRUE(service->decide(*ask->requestId(), true));
+    ASSERT_TRUE(tool.finish());
+
+    EXPECT_TRUE(ask->gone());
+    ASSERT_NE(ask->hold(), nullptr);
+    EXPECT_FALSE(ask->hold()->isEnabled());
+    EXPECT_EQ(ask->hold()->title(), AgentAsk::goneTitle());
+    EXPECT_FALSE(ask->deny()->isEnabled());
+
+    // A later request of the same session is never answered by the gone controls.
+    Tool later(hook("gone", "npm run build"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+    hold(ask->hold(), 1100);
+    spin(100);
+    EXPECT_TRUE(later.running());
+    EXPECT_EQ(service->queued().size(), 1);
+}
+
+TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
+    openPanelOnAgents();
+    LiveSession s = waiting(QStringLiteral("nohook"), AgentKind::codex);
+    publish({s});
+    auto view = screen();
+    model.setSelected(s.id);
+    AgentAsk* ask = view->detail()->ask();
+    EXPECT_FALSE(ask->requestId());
+    ask->deny()->click();
+    EXPECT_EQ(toasts.back(), QStringLiteral("Answer it in Terminal"));
+    EXPECT_EQ(terminals, 1);
+
+    // Other agents answer only in their terminal.
+    LiveSession gemini = waiting(QStringLiteral("gem"), AgentKind::gemini);
+    publish({s, gemini});
+    model.setSelected(gemini.id);
+    ASSERT_EQ(view->detail()->ask()->kind(), AgentsLayout::Ask::approval);
+    EXPECT_EQ(view->detail()->ask()->hold(), nullptr);
+    EXPECT_EQ(view->detail()->ask()->deny(), nullptr);
+}
+
+} // namespace
