@@ -131,12 +131,13 @@ std::shared_ptr<PulseAudio> PulseAudio::shared() {
 std::shared_ptr<PulseAudio> PulseAudio::open() { return std::shared_ptr<PulseAudio>(new PulseAudio()); }
 
 PulseAudio::PulseAudio() {
-    // Facts are handed to this object on the main thread, whichever thread made it.
-    if (auto* app = QCoreApplication::instance(); app && app->thread() != QThread::currentThread())
-        moveToThread(app->thread());
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, [this] { start(); });
+    // Facts are handed to this object on the main thread, whichever thread made it (the
+    // permissions queue may be first); the retry timer moves with it.
+    if (auto* app = QCoreApplication::instance(); app && app->thread() != QThread::currentThread())
+        moveToThread(app->thread());
     loop_ = pa_threaded_mainloop_new();
     if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
         pa_threaded_mainloop_free(loop_);

@@ -7,7 +7,9 @@
 #include "Support/PulseServer.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QStandardPaths>
+#include <QThread>
 
 using namespace vetra;
 using test::waitFor;
@@ -66,4 +68,25 @@ TEST(PulseAudio, FactsAndChecksShareOneConnectionThatFollowsTheServer) {
     EXPECT_TRUE(client->outputMonitorOpens());
     EXPECT_FALSE(client->hasCaptureSource());
     ASSERT_TRUE(waitFor([&] { return client->facts().defaultSink == QLatin1String("test"); }, 3000));
+}
+
+TEST(PulseAudio, AClientMadeOffTheMainThreadHandsItsFactsToTheMainThread) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
+    test::PulseServer server;
+    ASSERT_TRUE(server.up());
+    // The permissions queue may be the first to ask for the shared client.
+    std::shared_ptr<PulseAudio> client;
+    QThread* maker = QThread::create([&] { client = PulseAudio::open(); });
+    maker->start();
+    maker->wait();
+    delete maker;
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->outputMonitorOpens());
+
+    QThread* heardOn = nullptr;
+    Subscription heard = client->onFactsChanged([&] { heardOn = QThread::currentThread(); });
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return client->facts().defaultSink == QLatin1String("test"); }, 5000));
+    EXPECT_EQ(heardOn, QCoreApplication::instance()->thread());
 }
