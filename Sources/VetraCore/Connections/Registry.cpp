@@ -1,85 +1,40 @@
 #include "VetraCore/Connections/Registry.h"
 
 #include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/JSRegex.h"
 
 namespace vetra {
 
 namespace {
-template <class E, size_t N> std::optional<E> parseIn(const E (&all)[N], const QString& text) {
-    for (E e : all)
-        if (rawValue(e) == text) return e;
-    return std::nullopt;
-}
-constexpr ConnectionId kIds[] = {
-    ConnectionId::anthropic, ConnectionId::claude_code, ConnectionId::codex, ConnectionId::grok_cli,
-    ConnectionId::grok_bot,  ConnectionId::github,      ConnectionId::gmail, ConnectionId::home_assistant,
-    ConnectionId::obsidian,  ConnectionId::youtube};
-constexpr ConnectionState kStates[] = {ConnectionState::connected, ConnectionState::error,
-                                       ConnectionState::not_set_up, ConnectionState::ready};
-constexpr FieldKind kKinds[] = {FieldKind::text, FieldKind::secret, FieldKind::folder, FieldKind::choice};
+constexpr EnumRow<ConnectionId> kIds[] = {
+    {ConnectionId::anthropic, "anthropic"}, {ConnectionId::claude_code, "claude_code"},
+    {ConnectionId::codex, "codex"},         {ConnectionId::grok_cli, "grok_cli"},
+    {ConnectionId::grok_bot, "grok_bot"},   {ConnectionId::github, "github"},
+    {ConnectionId::gmail, "gmail"},         {ConnectionId::home_assistant, "home_assistant"},
+    {ConnectionId::obsidian, "obsidian"},   {ConnectionId::youtube, "youtube"}};
+constexpr EnumRow<ConnectionState> kStates[] = {{ConnectionState::connected, "connected"},
+                                                {ConnectionState::error, "error"},
+                                                {ConnectionState::not_set_up, "not_set_up"},
+                                                {ConnectionState::ready, "ready"}};
+constexpr EnumRow<FieldKind> kKinds[] = {{FieldKind::text, "text"},
+                                         {FieldKind::secret, "secret"},
+                                         {FieldKind::folder, "folder"},
+                                         {FieldKind::choice, "choice"}};
 } // namespace
 
-QString rawValue(ConnectionId id) {
-    switch (id) {
-    case ConnectionId::anthropic:
-        return QStringLiteral("anthropic");
-    case ConnectionId::claude_code:
-        return QStringLiteral("claude_code");
-    case ConnectionId::codex:
-        return QStringLiteral("codex");
-    case ConnectionId::grok_cli:
-        return QStringLiteral("grok_cli");
-    case ConnectionId::grok_bot:
-        return QStringLiteral("grok_bot");
-    case ConnectionId::github:
-        return QStringLiteral("github");
-    case ConnectionId::gmail:
-        return QStringLiteral("gmail");
-    case ConnectionId::home_assistant:
-        return QStringLiteral("home_assistant");
-    case ConnectionId::obsidian:
-        return QStringLiteral("obsidian");
-    case ConnectionId::youtube:
-        return QStringLiteral("youtube");
-    }
-    return QString();
-}
-std::optional<ConnectionId> parseConnectionId(const QString& text) { return parseIn(kIds, text); }
+QString rawValue(ConnectionId id) { return rawText(kIds, id); }
+std::optional<ConnectionId> parseConnectionId(const QString& text) { return parseText(kIds, text); }
 const QList<ConnectionId>& allConnectionIds() {
-    static const QList<ConnectionId> all(std::begin(kIds), std::end(kIds));
+    static const QList<ConnectionId> all = enumCases(kIds);
     return all;
 }
 
-QString rawValue(ConnectionState state) {
-    switch (state) {
-    case ConnectionState::connected:
-        return QStringLiteral("connected");
-    case ConnectionState::error:
-        return QStringLiteral("error");
-    case ConnectionState::not_set_up:
-        return QStringLiteral("not_set_up");
-    case ConnectionState::ready:
-        return QStringLiteral("ready");
-    }
-    return QString();
-}
-std::optional<ConnectionState> parseConnectionState(const QString& text) { return parseIn(kStates, text); }
+QString rawValue(ConnectionState state) { return rawText(kStates, state); }
+std::optional<ConnectionState> parseConnectionState(const QString& text) { return parseText(kStates, text); }
 
-QString rawValue(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::text:
-        return QStringLiteral("text");
-    case FieldKind::secret:
-        return QStringLiteral("secret");
-    case FieldKind::folder:
-        return QStringLiteral("folder");
-    case FieldKind::choice:
-        return QStringLiteral("choice");
-    }
-    return QString();
-}
-std::optional<FieldKind> parseFieldKind(const QString& text) { return parseIn(kKinds, text); }
+QString rawValue(FieldKind kind) { return rawText(kKinds, kind); }
+std::optional<FieldKind> parseFieldKind(const QString& text) { return parseText(kKinds, text); }
 
 namespace Registry {
 

@@ -1,6 +1,7 @@
 #include "VetraCore/Connections/Vault.h"
 
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/JSRegex.h"
 #include "VetraCore/Support/Text.h"
 
@@ -10,23 +11,13 @@
 
 namespace vetra {
 
-QString rawValue(ValueSource source) {
-    switch (source) {
-    case ValueSource::vault:
-        return QStringLiteral("vault");
-    case ValueSource::env:
-        return QStringLiteral("env");
-    case ValueSource::none:
-        return QStringLiteral("none");
-    }
-    return QString();
-}
+namespace {
+constexpr EnumRow<ValueSource> kSources[] = {
+    {ValueSource::vault, "vault"}, {ValueSource::env, "env"}, {ValueSource::none, "none"}};
+} // namespace
 
-std::optional<ValueSource> parseValueSource(const QString& text) {
-    for (ValueSource s : {ValueSource::vault, ValueSource::env, ValueSource::none})
-        if (rawValue(s) == text) return s;
-    return std::nullopt;
-}
+QString rawValue(ValueSource source) { return rawText(kSources, source); }
+std::optional<ValueSource> parseValueSource(const QString& text) { return parseText(kSources, text); }
 
 QString Secrets::mask(const QString& value) {
     const QString text = jsTrimmed(value);

@@ -1,73 +1,42 @@
 #include "VetraCore/Mail/GmailError.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
 namespace {
-constexpr GmailFailureKind kKinds[] = {
-    GmailFailureKind::no_client,     GmailFailureKind::not_connected, GmailFailureKind::consent_revoked,
-    GmailFailureKind::token_expired, GmailFailureKind::offline,       GmailFailureKind::rate_limited,
-    GmailFailureKind::forbidden,     GmailFailureKind::server,        GmailFailureKind::unknown};
-}
+constexpr EnumRow<GmailFailureKind> kKinds[] = {{GmailFailureKind::no_client, "no_client"},
+                                                {GmailFailureKind::not_connected, "not_connected"},
+                                                {GmailFailureKind::consent_revoked, "consent_revoked"},
+                                                {GmailFailureKind::token_expired, "token_expired"},
+                                                {GmailFailureKind::offline, "offline"},
+                                                {GmailFailureKind::rate_limited, "rate_limited"},
+                                                {GmailFailureKind::forbidden, "forbidden"},
+                                                {GmailFailureKind::server, "server"},
+                                                {GmailFailureKind::unknown, "unknown"}};
+constexpr EnumRow<GmailFailureKind> kSentences[] = {
+    {GmailFailureKind::no_client, "No Google client yet. Add one in Setup, then tap Connect."},
+    {GmailFailureKind::not_connected, "Gmail is not connected yet."},
+    {GmailFailureKind::consent_revoked, "Google access was withdrawn. Connect again to restore it."},
+    {GmailFailureKind::token_expired, "The Gmail session expired and could not be renewed. Connect again."},
+    {GmailFailureKind::offline, "No network, so Gmail could not be reached."},
+    {GmailFailureKind::rate_limited, "Gmail is rate limiting Pindle. Try again in a minute."},
+    {GmailFailureKind::forbidden,
+     "Google refused the request. Check the Gmail API is enabled and the scopes were granted."},
+    {GmailFailureKind::server, "Gmail had a server error. Try again shortly."},
+    {GmailFailureKind::unknown, "Gmail could not be read."}};
+} // namespace
 
-QString rawValue(GmailFailureKind kind) {
-    switch (kind) {
-    case GmailFailureKind::no_client:
-        return QStringLiteral("no_client");
-    case GmailFailureKind::not_connected:
-        return QStringLiteral("not_connected");
-    case GmailFailureKind::consent_revoked:
-        return QStringLiteral("consent_revoked");
-    case GmailFailureKind::token_expired:
-        return QStringLiteral("token_expired");
-    case GmailFailureKind::offline:
-        return QStringLiteral("offline");
-    case GmailFailureKind::rate_limited:
-        return QStringLiteral("rate_limited");
-    case GmailFailureKind::forbidden:
-        return QStringLiteral("forbidden");
-    case GmailFailureKind::server:
-        return QStringLiteral("server");
-    case GmailFailureKind::unknown:
-        return QStringLiteral("unknown");
-    }
-    return QString();
-}
+QString rawValue(GmailFailureKind kind) { return rawText(kKinds, kind); }
 
-std::optional<GmailFailureKind> parseGmailFailureKind(const QString& text) {
-    for (GmailFailureKind k : kKinds)
-        if (rawValue(k) == text) return k;
-    return std::nullopt;
-}
+std::optional<GmailFailureKind> parseGmailFailureKind(const QString& text) { return parseText(kKinds, text); }
 
 const QList<GmailFailureKind>& allGmailFailureKinds() {
-    static const QList<GmailFailureKind> all(std::begin(kKinds), std::end(kKinds));
+    static const QList<GmailFailureKind> all = enumCases(kKinds);
     return all;
 }
 
-QString sentence(GmailFailureKind kind) {
-    switch (kind) {
-    case GmailFailureKind::no_client:
-        return QStringLiteral("No Google client yet. Add one in Setup, then tap Connect.");
-    case GmailFailureKind::not_connected:
-        return QStringLiteral("Gmail is not connected yet.");
-    case GmailFailureKind::consent_revoked:
-        return QStringLiteral("Google access was withdrawn. Connect again to restore it.");
-    case GmailFailureKind::token_expired:
-        return QStringLiteral("The Gmail session expired and could not be renewed. Connect again.");
-    case GmailFailureKind::offline:
-        return QStringLiteral("No network, so Gmail could not be reached.");
-    case GmailFailureKind::rate_limited:
-        return QStringLiteral("Gmail is rate limiting Pindle. Try again in a minute.");
-    case GmailFailureKind::forbidden:
-        return QStringLiteral(
-            "Google refused the request. Check the Gmail API is enabled and the scopes were granted.");
-    case GmailFailureKind::server:
-        return QStringLiteral("Gmail had a server error. Try again shortly.");
-    case GmailFailureKind::unknown:
-        return QStringLiteral("Gmail could not be read.");
-    }
-    return QString();
-}
+QString sentence(GmailFailureKind kind) { return rawText(kSentences, kind); }
 
 bool canConnect(GmailFailureKind kind) {
     static constexpr GmailFailureKind curable[] = {

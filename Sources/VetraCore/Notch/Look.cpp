@@ -1,5 +1,7 @@
 #include "VetraCore/Notch/Look.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
 MascotMode MascotLook::parse(const std::optional<QString>& raw) {
@@ -21,15 +23,14 @@ double MascotLook::hoverOpenWait(MascotMode mode, double wait, bool onBareStrip)
     return wait;
 }
 
-QString rawValue(PlainStatus status) {
-    switch (status) {
-    case PlainStatus::working: return QStringLiteral("working");
-    case PlainStatus::needsYou: return QStringLiteral("needsYou");
-    case PlainStatus::done: return QStringLiteral("done");
-    case PlainStatus::quiet: return QStringLiteral("quiet");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<PlainStatus> kPlainStatuses[] = {{PlainStatus::working, "working"},
+                                                   {PlainStatus::needsYou, "needsYou"},
+                                                   {PlainStatus::done, "done"},
+                                                   {PlainStatus::quiet, "quiet"}};
+} // namespace
+
+QString rawValue(PlainStatus status) { return rawText(kPlainStatuses, status); }
 
 PlainStatus plainStatus(LiveActivity activity, std::optional<WaitReason> waitingFor) {
     switch (activity) {

@@ -1,21 +1,19 @@
 #include "VetraCore/Notch/MascotMode.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
+namespace {
+constexpr EnumRow<MascotMode> kModes[] = {{MascotMode::vetra, "vetra"},
+                                          {MascotMode::professional, "professional"}};
+} // namespace
+
 QString rawValue(MascotMode mode) {
-    switch (mode) {
-    case MascotMode::vetra:
-        return QStringLiteral("vetra");
-    case MascotMode::professional:
-        return QStringLiteral("professional");
-    }
-    return QStringLiteral("vetra");
+    const QString text = rawText(kModes, mode);
+    return text.isEmpty() ? QStringLiteral("vetra") : text;
 }
 
-std::optional<MascotMode> parseMascotMode(const QString& raw) {
-    for (MascotMode mode : allMascotModes)
-        if (raw == rawValue(mode)) return mode;
-    return std::nullopt;
-}
+std::optional<MascotMode> parseMascotMode(const QString& raw) { return parseText(kModes, raw); }
 
 } // namespace vetra

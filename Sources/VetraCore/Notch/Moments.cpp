@@ -1,28 +1,20 @@
 #include "VetraCore/Notch/Moments.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <cmath>
 
 namespace vetra {
 
-QString rawValue(Moment moment) {
-    switch (moment) {
-    case Moment::blink: return QStringLiteral("blink");
-    case Moment::glance: return QStringLiteral("glance");
-    case Moment::wave: return QStringLiteral("wave");
-    case Moment::cheer: return QStringLiteral("cheer");
-    case Moment::alert: return QStringLiteral("alert");
-    case Moment::doze: return QStringLiteral("doze");
-    case Moment::wake: return QStringLiteral("wake");
-    case Moment::squash: return QStringLiteral("squash");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<Moment> kMoments[] = {
+    {Moment::blink, "blink"}, {Moment::glance, "glance"}, {Moment::wave, "wave"}, {Moment::cheer, "cheer"},
+    {Moment::alert, "alert"}, {Moment::doze, "doze"},     {Moment::wake, "wake"}, {Moment::squash, "squash"}};
+} // namespace
 
-std::optional<Moment> parseMoment(const QString& raw) {
-    for (Moment m : allMoments)
-        if (rawValue(m) == raw) return m;
-    return std::nullopt;
-}
+QString rawValue(Moment moment) { return rawText(kMoments, moment); }
+
+std::optional<Moment> parseMoment(const QString& raw) { return parseText(kMoments, raw); }
 
 const MomentFacts& facts(Moment moment) {
     static const std::array<MomentFacts, 8> table{{

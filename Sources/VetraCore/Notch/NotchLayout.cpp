@@ -1,5 +1,7 @@
 #include "VetraCore/Notch/NotchLayout.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,23 +22,17 @@ double NotchMetrics::reservedTop(double screenTop, double availableTop) {
     return std::max(availableTop - screenTop, 0.0);
 }
 
+namespace {
+constexpr EnumRow<IslandMode> kIslandModes[] = {
+    {IslandMode::collapsed, "collapsed"}, {IslandMode::peek, "peek"}, {IslandMode::expanded, "expanded"}};
+} // namespace
+
 QString rawValue(IslandMode mode) {
-    switch (mode) {
-    case IslandMode::collapsed:
-        return QStringLiteral("collapsed");
-    case IslandMode::peek:
-        return QStringLiteral("peek");
-    case IslandMode::expanded:
-        return QStringLiteral("expanded");
-    }
-    return QStringLiteral("collapsed");
+    const QString text = rawText(kIslandModes, mode);
+    return text.isEmpty() ? QStringLiteral("collapsed") : text;
 }
 
-std::optional<IslandMode> parseIslandMode(const QString& raw) {
-    for (IslandMode m : {IslandMode::collapsed, IslandMode::peek, IslandMode::expanded})
-        if (raw == rawValue(m)) return m;
-    return std::nullopt;
-}
+std::optional<IslandMode> parseIslandMode(const QString& raw) { return parseText(kIslandModes, raw); }
 
 IslandGeometry IslandGeometry::make(double width, double height, Shape pill, Shape peek, Shape panel,
                                     std::optional<double> peekInk, std::optional<Shape> rest,

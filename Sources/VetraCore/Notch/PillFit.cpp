@@ -1,5 +1,7 @@
 #include "VetraCore/Notch/PillFit.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <algorithm>
 
 namespace vetra {
@@ -12,23 +14,17 @@ PillLive PillLive::make(int agents, bool asking, bool music, std::optional<doubl
     return {agents, agents > 0 && asking, music, timerText, timerRingOnly, shelf, clock};
 }
 
+namespace {
+constexpr EnumRow<Bubble> kBubbles[] = {
+    {Bubble::agents, "agents"}, {Bubble::music, "music"}, {Bubble::timer, "timer"}};
+} // namespace
+
 QString rawValue(Bubble kind) {
-    switch (kind) {
-    case Bubble::agents:
-        return QStringLiteral("agents");
-    case Bubble::music:
-        return QStringLiteral("music");
-    case Bubble::timer:
-        return QStringLiteral("timer");
-    }
-    return QStringLiteral("agents");
+    const QString text = rawText(kBubbles, kind);
+    return text.isEmpty() ? QStringLiteral("agents") : text;
 }
 
-std::optional<Bubble> parseBubble(const QString& raw) {
-    for (Bubble b : {Bubble::agents, Bubble::music, Bubble::timer})
-        if (raw == rawValue(b)) return b;
-    return std::nullopt;
-}
+std::optional<Bubble> parseBubble(const QString& raw) { return parseText(kBubbles, raw); }
 
 QList<Bubble> PillFit::order(bool asking, std::optional<Bubble> pinned) {
     QList<Bubble> o = asking ? QList<Bubble>{Bubble::agents, Bubble::music, Bubble::timer}

@@ -1,14 +1,29 @@
 #include "VetraCore/Notch/PillPreview.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 namespace vetra {
 
 namespace PillPreview {
 
 namespace {
-const char* const kNames[] = {"width",      "placement",    "barsSit",  "style",          "dances",
-                              "clock",      "theme",        "mono",     "hideFullscreen", "hideSharing",
-                              "headphones", "musicSources", "callPill", "look",           "bubble",
-                              "motion",     "skin"};
+constexpr EnumRow<Setting> kNames[] = {{Setting::width, "width"},
+                                       {Setting::placement, "placement"},
+                                       {Setting::barsSit, "barsSit"},
+                                       {Setting::style, "style"},
+                                       {Setting::dances, "dances"},
+                                       {Setting::clock, "clock"},
+                                       {Setting::theme, "theme"},
+                                       {Setting::mono, "mono"},
+                                       {Setting::hideFullscreen, "hideFullscreen"},
+                                       {Setting::hideSharing, "hideSharing"},
+                                       {Setting::headphones, "headphones"},
+                                       {Setting::musicSources, "musicSources"},
+                                       {Setting::callPill, "callPill"},
+                                       {Setting::look, "look"},
+                                       {Setting::bubble, "bubble"},
+                                       {Setting::motion, "motion"},
+                                       {Setting::skin, "skin"}};
 
 Demo music(int agents = 0, bool asking = false) {
     Demo d;
@@ -25,13 +40,9 @@ Demo with(bool Demo::*flag) {
 Step end(double at) { return {at, std::nullopt}; }
 } // namespace
 
-QString rawValue(Setting setting) { return QString::fromLatin1(kNames[static_cast<int>(setting)]); }
+QString rawValue(Setting setting) { return rawText(kNames, setting); }
 
-std::optional<Setting> parseSetting(const QString& raw) {
-    for (Setting s : allSettings)
-        if (raw == rawValue(s)) return s;
-    return std::nullopt;
-}
+std::optional<Setting> parseSetting(const QString& raw) { return parseText(kNames, raw); }
 
 QList<Step> script(Setting setting) {
     switch (setting) {

@@ -3,6 +3,7 @@
 #include "VetraCore/Support/EnumText.h"
 
 #include <optional>
+#include <QList>
 #include <QString>
 
 namespace vetra {
@@ -15,6 +16,14 @@ template <class E, std::size_t N> QString rawText(const EnumRow<E> (&rows)[N], E
 
 template <class E, std::size_t N> std::optional<E> parseText(const EnumRow<E> (&rows)[N], const QString& raw) {
     return enumFromText(rows, raw.toStdString());
+}
+
+// The table's cases in its order.
+template <class E, std::size_t N> QList<E> enumCases(const EnumRow<E> (&rows)[N]) {
+    QList<E> cases;
+    for (const auto& row : rows)
+        cases.append(row.value);
+    return cases;
 }
 
 } // namespace vetra

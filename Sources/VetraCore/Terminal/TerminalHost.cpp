@@ -39,7 +39,13 @@ constexpr KindRow kKinds[] = {
     {HostKind::app, "app", "", false},
 };
 
-const KindRow& kindRow(HostKind k) { return kKinds[int(k)]; }
+// A value outside the table reads as a row with no names that is no terminal.
+const KindRow& kindRow(HostKind k) {
+    static constexpr KindRow unknown{HostKind::app, "", "", false};
+    for (const auto& row : kKinds)
+        if (row.kind == k) return row;
+    return unknown;
+}
 
 // Executable file names of the hosts. The display name differs where one kind has
 // several products (VSCodium, Ptyxis).

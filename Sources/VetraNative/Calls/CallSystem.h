@@ -11,6 +11,7 @@
 
 namespace vetra {
 
+class SoundServer;
 class X11Connection;
 
 // The sound server's view of audio input: the default input device, whether a device is
@@ -41,8 +42,8 @@ public:
     // Changes of one device's state.
     virtual Subscription onDeviceChanged(const QString& device, std::function<void()> listener) = 0;
 
-    // PulseAudio's client API (also served by PipeWire).
-    static std::unique_ptr<AudioInputs> pulse();
+    // The facts of a sound server (the process's PulseAudio client when null).
+    static std::unique_ptr<AudioInputs> pulse(std::shared_ptr<SoundServer> server = nullptr);
 };
 
 // Top-level windows of the desktop through EWMH, and keystrokes through XTest.

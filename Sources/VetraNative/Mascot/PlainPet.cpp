@@ -1,5 +1,6 @@
 #include "VetraNative/Mascot/PlainPet.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/Atlas.h"
@@ -17,14 +18,15 @@ std::function<std::optional<QImage>(BrandMark::Kind)> PlainPet::brandPicture = [
     return std::optional<QImage>();
 };
 
+namespace {
+// Quiet has no colour of its own.
+constexpr EnumRow<PlainStatus> kStatusColours[] = {
+    {PlainStatus::working, "blue"}, {PlainStatus::needsYou, "pink"}, {PlainStatus::done, "ink-green"}};
+} // namespace
+
 std::function<QColor(PlainStatus)> PlainPet::statusColour = [](PlainStatus status) {
-    switch (status) {
-    case PlainStatus::working: return Theme::ns(QStringLiteral("blue"), ThemeName::dark);
-    case PlainStatus::needsYou: return Theme::ns(QStringLiteral("pink"), ThemeName::dark);
-    case PlainStatus::done: return Theme::ns(QStringLiteral("ink-green"), ThemeName::dark);
-    case PlainStatus::quiet: break;
-    }
-    return QColor();
+    const QString name = rawText(kStatusColours, status);
+    return name.isEmpty() ? QColor() : Theme::ns(name, ThemeName::dark);
 };
 
 namespace {

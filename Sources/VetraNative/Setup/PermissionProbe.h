@@ -23,8 +23,11 @@ public:
 // XTest extension; focus when the desktop's do-not-disturb setting is readable (KDE's
 // notification inhibition, GNOME's show-banners). Calendar, reminders and speech have no
 // permission on Linux and read as unavailable.
+class SoundServer;
 class X11Connection;
-// Accessibility is read on `x11` (the process's shared connection when null).
-std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe(std::shared_ptr<X11Connection> x11 = nullptr);
+// Accessibility is read on `x11`, the microphone and system audio on `sound` (the process's
+// shared connection and sound server client when null).
+std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe(std::shared_ptr<X11Connection> x11 = nullptr,
+                                                          std::shared_ptr<SoundServer> sound = nullptr);
 
 } // namespace vetra

@@ -17,6 +17,8 @@ TEST(PillPreview, ScriptsEndAndTheirRawNames) {
     }
     EXPECT_EQ(rawValue(Setting::hideFullscreen), "hideFullscreen");
     EXPECT_EQ(parseSetting("Width"), std::nullopt);
+    // A value past the last case reads as no name rather than past the end of the names.
+    EXPECT_EQ(rawValue(static_cast<Setting>(allSettings.size())), QString());
     EXPECT_EQ(script(Setting::callPill).first().demo->call, true);
     EXPECT_EQ(script(Setting::headphones).last().at, 2600);
     EXPECT_EQ(script(Setting::look).first().demo, (Demo{true, 2, true, false, false, false, false, false}));

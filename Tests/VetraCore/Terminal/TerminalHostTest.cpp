@@ -202,6 +202,20 @@ TEST(TerminalHostScript, RemovesItselfThenRunsTheCommand) {
     EXPECT_EQ(TerminalHost::newWindowCommand(HostKind::vscode, QStringLiteral("/t/s")), std::nullopt);
 }
 
+TEST(TerminalHostKind, RawNamesReadBothWaysAndAnUnknownKindHasNone) {
+    for (int k = 0; k <= int(HostKind::app); ++k) {
+        const auto kind = HostKind(k);
+        EXPECT_EQ(parseHostKind(rawValue(kind)), kind) << k;
+    }
+    EXPECT_EQ(rawValue(HostKind::xfce4Terminal), "xfce4-terminal");
+    EXPECT_TRUE(isTerminal(HostKind::kitty));
+    EXPECT_FALSE(isTerminal(HostKind::zed));
+    // A value past the last kind reads as nothing, not past the end of the kinds.
+    const auto unknown = HostKind(int(HostKind::app) + 1);
+    EXPECT_EQ(rawValue(unknown), QString());
+    EXPECT_FALSE(isTerminal(unknown));
+}
+
 TEST(HostCacheTest, LooksUpOnlyNewOrReusedProcesses) {
     int reads = 0;
     ProcTable t = table({{100, 40, "pts/2", "/usr/bin/claude"},

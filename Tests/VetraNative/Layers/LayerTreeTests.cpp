@@ -459,104 +459,107 @@ TEST_F(FrameClockTest, TicksOnlyWhileSomethingMoves) {
     EXPECT_NEAR(number(*root, "opacity"), 0.5, 1e-9);
 }
 
-TEST_F(FrameClockTest, HostRepaintsOnFramesWhileItsTreeMoves) {
-    LayerHost host;
-    host.resize(60, 30);
-    auto root = Layer::create();
-    root->setFrame({0, 0, 60, 30});
-    host.setRootLayer(root);
-    host.show();
-    struct Counter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    host.installEventFilter(&counter);
-    auto settle = [] {
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    // Lets queued paints through.
+    static void settle() {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    };
-    step(0);
-    settle();
-    counter.paints = 0;
-
-    root->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.1), "fade");
-    for (int i = 0; i < 3; ++i) {
-        step(0.016);
-        settle();
     }
-    EXPECT_GE(counter.paints, 3);
+};
 
-    step(0.2);
-    step(0.016);
-    settle();
-    counter.paints = 0;
-    step(0.016);
-    settle();
-    EXPECT_EQ(counter.paints, 0) << "no repaint once nothing moves";
+// A shown host whose root holds a pill masked by its left half.
+struct MaskedPill {
+    LayerHost host;
+    LayerPtr root = Layer::create();
+    LayerPtr pill = Layer::create();
+    LayerPtr mask = Layer::create();
+    MaskedPill() {
+        host.resize(60, 30);
+        root->setFrame({0, 0, 60, 30});
+        pill->setFrame({0, 0, 60, 30});
+        mask->setFrame({0, 0, 30, 30});
+        pill->setMask(mask);
+        root->addSublayer(pill);
+        host.setRootLayer(root);
+        host.show();
+    }
+};
+
+TEST_F(FrameClockTest, HostRepaintsOnFramesWhileItsTreeMoves) {
+    struct Case {
+        const char* name;
+        LayerPtr MaskedPill::*mover;
+        const char* keyPath;
+        double from, to;
+    };
+    const Case cases[] = {
+        {"the root fades", &MaskedPill::root, "opacity", 0.0, 1.0},
+        {"the mask of a sublayer grows", &MaskedPill::mask, "bounds.size.width", 30.0, 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaskedPill tree;
+        PaintCounter counter(tree.host);
+        step(0);
+        step(0);
+        counter.settle();
+        counter.paints = 0;
+
+        (tree.*c.mover)->addAnimation(BasicAnimation(c.keyPath, c.from, c.to, 0.1), "move");
+        for (int i = 0; i < 3; ++i) {
+            step(0.016);
+            counter.settle();
+        }
+        EXPECT_GE(counter.paints, 3);
+
+        step(0.2);
+        step(0.016);
+        counter.settle();
+        counter.paints = 0;
+        step(0.016);
+        counter.settle();
+        EXPECT_EQ(counter.paints, 0) << "no repaint once nothing moves";
+    }
 }
 
 TEST_F(FrameClockTest, MaskChangesRepaintTheHostOfTheLayerTheyMask) {
     auto& clock = FrameClock::shared();
-    LayerHost host;
-    host.resize(60, 30);
-    auto root = Layer::create();
-    root->setFrame({0, 0, 60, 30});
-    auto pill = Layer::create();
-    pill->setFrame({0, 0, 60, 30});
-    auto mask = Layer::create();
-    mask->setFrame({0, 0, 30, 30});
-    pill->setMask(mask);
-    root->addSublayer(pill);
-    host.setRootLayer(root);
-    host.show();
-    struct Counter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    host.installEventFilter(&counter);
-    auto settle = [] {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    };
+    MaskedPill tree;
+    PaintCounter counter(tree.host);
     step(0);
     step(0);
-    settle();
+    counter.settle();
     ASSERT_FALSE(clock.isTicking());
-    EXPECT_EQ(mask->host(), &host);
+    EXPECT_EQ(tree.mask->host(), &tree.host);
 
     // A settle that only sets the mask draws one frame.
     counter.paints = 0;
-    mask->setBounds({0, 0, 40, 30});
+    tree.mask->setBounds({0, 0, 40, 30});
     EXPECT_TRUE(clock.isTicking());
     step(0.016);
-    settle();
+    counter.settle();
     EXPECT_GE(counter.paints, 1);
 
-    // A mask that moves repaints on every frame, and runs on its owner's time.
+    // A moving mask runs on its owner's time.
+    tree.mask->addAnimation(BasicAnimation("bounds.size.width", 30.0, 60.0, 0.1), "grow");
     step(0.016);
-    settle();
-    counter.paints = 0;
-    mask->addAnimation(BasicAnimation("bounds.size.width", 30.0, 60.0, 0.1), "grow");
-    for (int i = 0; i < 3; ++i) {
-        step(0.016);
-        settle();
-    }
-    EXPECT_GE(counter.paints, 3);
-    pill->setSpeed(0);
-    const double frozen = number(*mask, "bounds.size.width");
+    step(0.016);
+    tree.pill->setSpeed(0);
+    const double frozen = number(*tree.mask, "bounds.size.width");
     step(0.05);
-    EXPECT_DOUBLE_EQ(number(*mask, "bounds.size.width"), frozen);
+    EXPECT_DOUBLE_EQ(number(*tree.mask, "bounds.size.width"), frozen);
 
     // Once it masks nothing it belongs to no host.
-    pill->setMask(nullptr);
-    EXPECT_EQ(mask->host(), nullptr);
-    EXPECT_EQ(mask->maskOwner(), nullptr);
+    tree.pill->setMask(nullptr);
+    EXPECT_EQ(tree.mask->host(), nullptr);
+    EXPECT_EQ(tree.mask->maskOwner(), nullptr);
 }
 
 TEST_F(FrameClockTest, SleepsBetweenDiscreteStepsAndUntilDelayedStarts) {

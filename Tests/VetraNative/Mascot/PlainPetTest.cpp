@@ -3,6 +3,7 @@
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Mascot/MascotMotion.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,9 @@ TEST(PlainPetTest, StatusDotAndPop) {
     EXPECT_EQ(pet->key(), key);
     EXPECT_FALSE(pet->dot()->animation(QStringLiteral("pop")));
     const QColor working = pet->dot()->backgroundColor();
+    EXPECT_EQ(working, Theme::ns(QStringLiteral("blue"), ThemeName::dark));
     pet->show(session(LiveActivity::waiting, WaitReason::approval));
-    EXPECT_NE(pet->dot()->backgroundColor(), working);
+    EXPECT_EQ(pet->dot()->backgroundColor(), Theme::ns(QStringLiteral("pink"), ThemeName::dark));
     EXPECT_TRUE(pet->dot()->animation(QStringLiteral("pop")));
     EXPECT_EQ(pet->mark()->opacity(), 1);
     pet->dot()->removeAllAnimations();

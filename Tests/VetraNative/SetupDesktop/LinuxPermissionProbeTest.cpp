@@ -1,7 +1,7 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/PermissionProbe.h"
 
-#include "Support/TempDir.h"
+#include "Support/PulseServer.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -55,51 +55,6 @@ PermissionGrant readServed(PermissionProbe& probe, PermissionKind kind) {
     return grant;
 }
 
-class PulseServer {
-public:
-    PulseServer() {
-        socket_ = dir_.path() + QStringLiteral("/native");
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-        env_.insert(QStringLiteral("HOME"), dir_.path());
-        env_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket_);
-        server_.setProcessEnvironment(env_);
-        server_.start(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
-             QStringLiteral("module-null-sink sink_name=test"), QStringLiteral("-L"),
-             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
-        QElapsedTimer clock;
-        clock.start();
-        up_ = server_.waitForStarted(5000);
-        while (up_ && !QFile::exists(socket_) && clock.elapsed() < 10000)
-            QThread::msleep(20);
-        up_ = up_ && QFile::exists(socket_);
-        qputenv("PULSE_SERVER", env_.value(QStringLiteral("PULSE_SERVER")).toUtf8());
-    }
-    ~PulseServer() {
-        server_.terminate();
-        server_.waitForFinished(3000);
-        qunsetenv("PULSE_SERVER");
-    }
-    bool up() const { return up_; }
-    int pactl(const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(QStringLiteral("pactl"), args);
-        p.waitForFinished(5000);
-        return p.exitCode();
-    }
-
-private:
-    test::TempDir dir_;
-    QString socket_;
-    QProcessEnvironment env_;
-    QProcess server_;
-    bool up_ = false;
-};
-
 } // namespace
 
 TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
@@ -140,7 +95,7 @@ TEST(LinuxPermissionProbe, SoundServerSourcesAndTheOutputMonitor) {
         EXPECT_EQ(probe->read(PermissionKind::audio), PermissionGrant::unavailable);
         qunsetenv("PULSE_SERVER");
     }
-    PulseServer server;
+    test::PulseServer server;
     ASSERT_TRUE(server.up());
     // A null sink alone: its monitor opens, but no capture source exists.
     EXPECT_EQ(probe->read(PermissionKind::audio), PermissionGrant::granted);

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
@@ -136,31 +137,21 @@ std::optional<QImage> AppIcons::icon(const std::optional<QString>& desktopId, in
 
 int AppIcons::lookups() { return lookupCount(); }
 
-QString AppIcons::fallbackSymbol(AppRef app) {
-    switch (app) {
-    case AppRef::spotify:
-    case AppRef::music:
-        return QStringLiteral("music.note");
-    case AppRef::mail:
-        return QStringLiteral("envelope.fill");
-    case AppRef::calendar:
-        return QStringLiteral("calendar");
-    case AppRef::reminders:
-        return QStringLiteral("checklist");
-    case AppRef::safari:
-    case AppRef::chrome:
-        return QStringLiteral("globe");
-    case AppRef::finder:
-        return QStringLiteral("folder.fill");
-    case AppRef::terminal:
-        return QStringLiteral("terminal.fill");
-    case AppRef::home:
-        return QStringLiteral("house.fill");
-    case AppRef::duzaZed:
-        return QStringLiteral("bubble.left.and.bubble.right.fill");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<AppRef> kFallbackSymbols[] = {{AppRef::spotify, "music.note"},
+                                                {AppRef::music, "music.note"},
+                                                {AppRef::mail, "envelope.fill"},
+                                                {AppRef::calendar, "calendar"},
+                                                {AppRef::reminders, "checklist"},
+                                                {AppRef::safari, "globe"},
+                                                {AppRef::chrome, "globe"},
+                                                {AppRef::finder, "folder.fill"},
+                                                {AppRef::terminal, "terminal.fill"},
+                                                {AppRef::home, "house.fill"},
+                                                {AppRef::duzaZed, "bubble.left.and.bubble.right.fill"}};
+} // namespace
+
+QString AppIcons::fallbackSymbol(AppRef app) { return rawText(kFallbackSymbols, app); }
 
 void paintSymbolBadge(QPainter& p, const QRectF& r, const QString& symbol, const TokenStyle& tileInk, ThemeName scheme) {
     const SkinSpec& skin = spec(Theme::skin());

@@ -1,11 +1,12 @@
 #include "VetraNative/Calls/CallSystem.h"
-#include "VetraNative/Platform/X11Connection.h"
 #include "Support/DisplayProxy.h"
 #include "Support/EventLoop.h"
+#include "Support/PulseServer.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Calls/CallModel.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Platform/X11Connection.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -35,61 +36,11 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return true;
 }
 
-// A private PulseAudio server with a null sink, whose monitor stands in for a microphone.
-class PulseServer {
-public:
-    PulseServer() {
-        const QString dir = dir_.path();
-        socket_ = dir + QStringLiteral("/native");
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("XDG_RUNTIME_DIR", dir);
-        env_.insert("HOME", dir);
-        env_.insert("PULSE_SERVER", QStringLiteral("unix:") + socket_);
-        server_.setProcessEnvironment(env_);
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(
-            QStringLiteral("pulseaudio"),
-            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
-             "--system=false", "-L", "module-null-sink sink_name=test", "-L",
-             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
-        up_ = server_.waitForStarted(5000) && waitFor([&] { return QFile::exists(socket_); }, 10000);
-        qputenv("PULSE_SERVER", env_.value("PULSE_SERVER").toUtf8());
-    }
-    ~PulseServer() {
-        server_.terminate();
-        server_.waitForFinished(3000);
-        qunsetenv("PULSE_SERVER");
-    }
-    bool up() const { return up_; }
-    int pactl(const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(QStringLiteral("pactl"), args);
-        p.waitForFinished(5000);
-        return p.exitCode();
-    }
-    std::unique_ptr<QProcess> record(const QString& device) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env_);
-        p->start(QStringLiteral("parecord"),
-                 {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
-        p->waitForStarted(5000);
-        return p;
-    }
-
-private:
-    test::TempDir dir_;
-    QString socket_;
-    QProcessEnvironment env_;
-    QProcess server_;
-    bool up_ = false;
-};
-
 } // namespace
 
 TEST(PulseAudioInputs, SeesARealCaptureStreamAndTheDefaultInput) {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) GTEST_SKIP() << "no pulseaudio";
-    PulseServer server;
+    test::PulseServer server;
     ASSERT_TRUE(server.up());
     ASSERT_EQ(server.pactl({"set-default-source", "test.monitor"}), 0);
 

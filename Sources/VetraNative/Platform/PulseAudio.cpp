@@ -1,0 +1,348 @@
+#include "VetraNative/Platform/PulseAudio.h"
+
+#include "VetraCore/Support/Env.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <pulse/pulseaudio.h>
+
+namespace vetra {
+
+namespace {
+
+constexpr int kCheckMs = 2000; // each wait of a blocking check
+constexpr int kRetryMs = 5000;
+
+QString prop(pa_proplist* list, const char* key) {
+    const char* v = list ? pa_proplist_gets(list, key) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+// Holds the loop's lock for a scope (on any thread but the loop's own).
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+} // namespace
+
+struct PulseAudio::Callbacks {
+    static PulseAudio* owner(pa_context* c, void* self) {
+        auto* me = static_cast<PulseAudio*>(self);
+        return c == me->context_ ? me : nullptr; // a dropped context's late word is ignored
+    }
+
+    static void state(pa_context* c, void* self) {
+        PulseAudio* me = owner(c, self);
+        if (!me) return;
+        me->wake();
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY: {
+            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+            pa_operation_unref(pa_context_subscribe(c, mask, nullptr, nullptr));
+            pa_operation_unref(pa_context_get_server_info(c, &Callbacks::server, me));
+            pa_operation_unref(pa_context_get_source_info_list(c, &Callbacks::source, me));
+            pa_operation_unref(pa_context_get_source_output_info_list(c, &Callbacks::output, me));
+            break;
+        }
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            me->loopFacts_ = {};
+            me->publishLocked(true);
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void subscribe(pa_context* c, pa_subscription_event_type_t t, uint32_t index, void* self) {
+        PulseAudio* me = owner(c, self);
+        if (!me) return;
+        const auto facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const bool removed = (t & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
+        if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            pa_operation_unref(pa_context_get_server_info(c, &Callbacks::server, me));
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+            if (removed) {
+                if (me->loopFacts_.sources.remove(index)) me->publishLocked();
+            } else {
+                pa_operation_unref(pa_context_get_source_info_by_index(c, index, &Callbacks::source, me));
+            }
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
+            if (removed) {
+                if (me->loopFacts_.sourceOutputs.remove(index)) me->publishLocked();
+            } else {
+                pa_operation_unref(pa_context_get_source_output_info(c, index, &Callbacks::output, me));
+            }
+        }
+    }
+
+    static void server(pa_context* c, const pa_server_info* info, void* self) {
+        PulseAudio* me = owner(c, self);
+        if (!me || !info) return;
+        me->loopFacts_.defaultSource =
+            info->default_source_name ? QString::fromUtf8(info->default_source_name) : QString();
+        me->loopFacts_.defaultSink =
+            info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
+        me->publishLocked();
+    }
+
+    static void source(pa_context* c, const pa_source_info* info, int eol, void* self) {
+        PulseAudio* me = owner(c, self);
+        if (!me || eol || !info) return;
+        me->loopFacts_.sources.insert(info->index,
+                                      Source{QString::fromUtf8(info->name), info->state == PA_SOURCE_RUNNING,
+                                             info->monitor_of_sink != PA_INVALID_INDEX});
+        me->publishLocked();
+    }
+
+    static void output(pa_context* c, const pa_source_output_info* info, int eol, void* self) {
+        PulseAudio* me = owner(c, self);
+        if (!me || eol || !info) return;
+        SourceOutput o;
+        o.pid = prop(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
+        o.binary = prop(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+        o.appName = prop(info->proplist, PA_PROP_APPLICATION_NAME);
+        o.appId = prop(info->proplist, PA_PROP_APPLICATION_ID);
+        if (o.appId.isEmpty()) o.appId = prop(info->proplist, "pipewire.access.portal.app_id");
+        o.corked = info->corked != 0;
+        me->loopFacts_.sourceOutputs.insert(info->index, o);
+        me->publishLocked();
+    }
+};
+
+std::shared_ptr<PulseAudio> PulseAudio::shared() {
+    // Made on first use and kept for the process, like its loop's thread.
+    static auto* client = new std::shared_ptr<PulseAudio>(open());
+    return *client;
+}
+
+std::shared_ptr<PulseAudio> PulseAudio::open() { return std::shared_ptr<PulseAudio>(new PulseAudio()); }
+
+PulseAudio::PulseAudio() {
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, [this] { start(); });
+    // Facts are handed to this object on the main thread, whichever thread made it (the
+    // permissions queue may be first); the retry timer moves with it.
+    if (auto* app = QCoreApplication::instance(); app && app->thread() != QThread::currentThread())
+        moveToThread(app->thread());
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+    }
+    if (!loop_) VLOG(QStringLiteral("sound: no main loop"));
+}
+
+PulseAudio::~PulseAudio() {
+    if (!loop_) return;
+    {
+        LoopLock lock(loop_);
+        dropContextLocked();
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+void PulseAudio::start() {
+    started_ = true;
+    if (!loop_) return;
+    LoopLock lock(loop_);
+    if (contextDeadLocked()) connectLocked();
+}
+
+Subscription PulseAudio::onFactsChanged(std::function<void()> listener) {
+    return listeners_.add(std::move(listener));
+}
+
+bool PulseAudio::contextDeadLocked() const {
+    return !context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+}
+
+bool PulseAudio::connectLocked() {
+    dropContextLocked();
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Pindle");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "vetra.native");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Pindle", props);
+    pa_proplist_free(props);
+    if (!context_) return false;
+    pa_context_set_state_callback(context_, &Callbacks::state, this);
+    pa_context_set_subscribe_callback(context_, &Callbacks::subscribe, this);
+    // A desktop starts its sound server itself (socket activation); the app never spawns one.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        VLOG(QStringLiteral("sound: no sound server"));
+        loopFacts_ = {};
+        publishLocked(true);
+        return false;
+    }
+    return true;
+}
+
+void PulseAudio::dropContextLocked() {
+    if (!context_) return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+void PulseAudio::publishLocked(bool lost) {
+    QMetaObject::invokeMethod(
+        this, [this, facts = loopFacts_, lost] { receive(facts, lost); }, Qt::QueuedConnection);
+}
+
+void PulseAudio::receive(const Facts& facts, bool lost) {
+    // A lost server is tried again later; a check may reconnect sooner.
+    if (lost && started_) retry_->start(kRetryMs);
+    if (facts == facts_) return;
+    facts_ = facts;
+    listeners_.call();
+}
+
+void PulseAudio::wake() {
+    {
+        std::lock_guard lock(waitMutex_);
+        ++wakes_;
+    }
+    waitCv_.notify_all();
+}
+
+bool PulseAudio::waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline) {
+    Q_ASSERT(!pa_threaded_mainloop_in_thread(loop_));
+    for (;;) {
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(waitMutex_);
+            seen = wakes_;
+        }
+        {
+            LoopLock lock(loop_);
+            if (done()) return true;
+        }
+        if (deadline.hasExpired()) return false;
+        std::unique_lock lock(waitMutex_);
+        waitCv_.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()),
+                         [&] { return wakes_ != seen; });
+    }
+}
+
+bool PulseAudio::readyWithin(QDeadlineTimer deadline) {
+    if (!loop_) return false;
+    {
+        LoopLock lock(loop_);
+        if (contextDeadLocked() && !connectLocked()) return false;
+    }
+    const auto settled = [this] {
+        if (!context_) return true;
+        const auto s = pa_context_get_state(context_);
+        return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+    };
+    if (!waitUntil(settled, deadline)) return false;
+    LoopLock lock(loop_);
+    return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+bool PulseAudio::ask(const std::function<pa_operation*(pa_context*)>& issue, const bool& answered) {
+    pa_operation* op = nullptr;
+    {
+        LoopLock lock(loop_);
+        if (context_) op = issue(context_);
+    }
+    if (!op) return false;
+    waitUntil([&] { return answered; }, QDeadlineTimer(kCheckMs));
+    LoopLock lock(loop_);
+    pa_operation_cancel(op); // no callback after this: the caller's answer may leave its scope
+    pa_operation_unref(op);
+    return answered;
+}
+
+bool PulseAudio::hasCaptureSource() {
+    if (!readyWithin(QDeadlineTimer(kCheckMs))) return false;
+    struct Answer {
+        PulseAudio* self;
+        bool done = false;
+        bool found = false;
+    } answer{this};
+    ask(
+        [&](pa_context* c) {
+            return pa_context_get_source_info_list(
+                c,
+                [](pa_context*, const pa_source_info* info, int eol, void* user) {
+                    auto* a = static_cast<Answer*>(user);
+                    if (info && info->monitor_of_sink == PA_INVALID_INDEX) a->found = true;
+                    if (eol) {
+                        a->done = true;
+                        a->self->wake();
+                    }
+                },
+                &answer);
+        },
+        answer.done);
+    return answer.found;
+}
+
+bool PulseAudio::outputMonitorOpens() {
+    if (!readyWithin(QDeadlineTimer(kCheckMs))) return false;
+    struct Answer {
+        PulseAudio* self;
+        bool done = false;
+        QByteArray sink;
+    } answer{this};
+    const bool answered = ask(
+        [&](pa_context* c) {
+            return pa_context_get_server_info(
+                c,
+                [](pa_context*, const pa_server_info* info, void* user) {
+                    auto* a = static_cast<Answer*>(user);
+                    if (info && info->default_sink_name) a->sink = info->default_sink_name;
+                    a->done = true;
+                    a->self->wake();
+                },
+                &answer);
+        },
+        answer.done);
+    if (!answered || answer.sink.isEmpty()) return false;
+    pa_stream* stream = nullptr;
+    {
+        LoopLock lock(loop_);
+        if (!context_) return false;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 1};
+        stream = pa_stream_new(context_, "Pindle setup check", &spec, nullptr);
+        if (!stream) return false;
+        pa_stream_set_state_callback(
+            stream, [](pa_stream*, void* self) { static_cast<PulseAudio*>(self)->wake(); }, this);
+        const QByteArray monitor = answer.sink + ".monitor";
+        if (pa_stream_connect_record(stream, monitor.constData(), nullptr, PA_STREAM_NOFLAGS) < 0) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            return false;
+        }
+    }
+    const auto settled = [stream] {
+        const auto s = pa_stream_get_state(stream);
+        return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+    };
+    waitUntil(settled, QDeadlineTimer(kCheckMs));
+    LoopLock lock(loop_);
+    const bool opened = pa_stream_get_state(stream) == PA_STREAM_READY;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    return opened;
+}
+
+} // namespace vetra

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "VetraNative/Platform/SoundServer.h"
+
+#include "VetraCore/Support/ListenerList.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <QDeadlineTimer>
+#include <QObject>
+
+class QTimer;
+struct pa_context;
+struct pa_operation;
+struct pa_threaded_mainloop;
+
+namespace vetra {
+
+// PulseAudio's client API (PipeWire serves it too) on one threaded main loop that lives as
+// long as the client. The loop's thread keeps the server's facts as its subscription tells
+// them and hands a copy to the main thread after each change. A lost server is forgotten
+// (the facts clear) and connected again 5 s later, or at once by a check. Nothing here
+// starts a sound server.
+class PulseAudio final : public QObject, public SoundServer {
+    Q_OBJECT
+
+public:
+    // The process's one client, made on first use.
+    static std::shared_ptr<PulseAudio> shared();
+    // A client of its own (a test with a private server).
+    static std::shared_ptr<PulseAudio> open();
+
+    ~PulseAudio() override;
+    PulseAudio(const PulseAudio&) = delete;
+    PulseAudio& operator=(const PulseAudio&) = delete;
+
+    void start() override;
+    const Facts& facts() const override { return facts_; }
+    Subscription onFactsChanged(std::function<void()> listener) override;
+    bool hasCaptureSource() override;
+    bool outputMonitorOpens() override;
+
+private:
+    PulseAudio();
+
+    // ---- under the loop's lock ----------------------------------------------------------
+    bool connectLocked();
+    void dropContextLocked();
+    bool contextDeadLocked() const;
+    // Hands a copy of the loop's facts to the main thread; `lost` when the server went away.
+    void publishLocked(bool lost = false);
+    // Waits for `done` (read under the lock) until the deadline; not on the loop's thread.
+    bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);
+    bool readyWithin(QDeadlineTimer deadline);
+    // Issues one request on the connection and waits for `answered`; false when it was not.
+    bool ask(const std::function<pa_operation*(pa_context*)>& issue, const bool& answered);
+    void wake();
+
+    // The library's callbacks, on the loop's thread with the lock held.
+    struct Callbacks;
+    friend struct Callbacks;
+
+    // ---- main thread ----------------------------------------------------------------------
+    void receive(const Facts& facts, bool lost);
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr; // under the loop's lock
+    Facts loopFacts_;               // under the loop's lock
+
+    std::mutex waitMutex_;
+    std::condition_variable waitCv_;
+    std::uint64_t wakes_ = 0; // under waitMutex_
+
+    Facts facts_; // main thread
+    bool started_ = false;
+    QTimer* retry_ = nullptr;
+    ListenerList<> listeners_;
+};
+
+} // namespace vetra

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "VetraCore/Support/Subscription.h"
+
+#include <functional>
+#include <QHash>
+#include <QString>
+
+namespace vetra {
+
+// The sound server as the features see it. The facts are kept on the main thread, where
+// listeners run; the checks block (each wait bounded) and may be called from any thread
+// but the server's own.
+class SoundServer {
+public:
+    // An input device (a source); a monitor is the loopback of an output device.
+    struct Source {
+        QString name;
+        bool running = false; // capturing for some client right now
+        bool monitor = false;
+        bool operator==(const Source&) const = default;
+    };
+    // A capture stream (a source output) and the client behind it, as the client says.
+    struct SourceOutput {
+        qint64 pid = 0;  // application.process.id, 0 when unknown
+        QString binary;  // application.process.binary
+        QString appName; // application.name
+        QString appId;   // application.id, else the Flatpak id the portal gives
+        bool corked = false;
+        bool operator==(const SourceOutput&) const = default;
+    };
+    // Everything known while connected; empty while not.
+    struct Facts {
+        QString defaultSource;
+        QString defaultSink;
+        QHash<quint32, Source> sources;             // by the server's index
+        QHash<quint32, SourceOutput> sourceOutputs; // by the server's index
+        bool operator==(const Facts&) const = default;
+    };
+
+    virtual ~SoundServer() = default;
+
+    // Main thread. Connects on first call and keeps reconnecting while the server is away.
+    virtual void start() = 0;
+    virtual const Facts& facts() const = 0;
+    // Runs after the facts changed (a loss clears them).
+    virtual Subscription onFactsChanged(std::function<void()> listener) = 0;
+
+    // Blocking checks on the same connection, which they make at once when it is down;
+    // false when the server does not answer in time.
+    // The server has an input device that is not an output's monitor.
+    virtual bool hasCaptureSource() = 0;
+    // The default output's monitor opens for recording.
+    virtual bool outputMonitorOpens() = 0;
+};
+
+} // namespace vetra

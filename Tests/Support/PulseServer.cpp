@@ -1,0 +1,66 @@
+#include "Support/PulseServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+namespace vetra::test {
+
+PulseServer::PulseServer() {
+    socket_ = dir_.path() + QStringLiteral("/native");
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    env_.insert(QStringLiteral("HOME"), dir_.path());
+    env_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket_);
+    server_.setProcessEnvironment(env_);
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                   QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=false"),
+                   QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test"),
+                   QStringLiteral("-L"),
+                   QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
+    up_ = server_.waitForStarted(5000);
+    QDeadlineTimer deadline(10000);
+    while (up_ && !QFile::exists(socket_) && !deadline.hasExpired())
+        QThread::msleep(20);
+    up_ = up_ && QFile::exists(socket_);
+    qputenv("PULSE_SERVER", env_.value(QStringLiteral("PULSE_SERVER")).toUtf8());
+}
+
+PulseServer::~PulseServer() {
+    if (server_.state() != QProcess::NotRunning) {
+        server_.terminate();
+        server_.waitForFinished(3000);
+    }
+    qunsetenv("PULSE_SERVER");
+}
+
+void PulseServer::kill() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.kill();
+    server_.waitForFinished(3000);
+}
+
+std::pair<int, QByteArray> PulseServer::runPactl(const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.start(QStringLiteral("pactl"), args);
+    p.waitForFinished(5000);
+    return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+int PulseServer::pactl(const QStringList& args) { return runPactl(args).first; }
+
+QByteArray PulseServer::pactlOutput(const QStringList& args) { return runPactl(args).second; }
+
+std::unique_ptr<QProcess> PulseServer::record(const QString& device) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env_);
+    p->start(QStringLiteral("parecord"), {QStringLiteral("--device=") + device, QStringLiteral("/dev/null")});
+    p->waitForStarted(5000);
+    return p;
+}
+
+} // namespace vetra::test

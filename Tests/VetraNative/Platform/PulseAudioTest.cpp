@@ -1,0 +1,92 @@
+// The one sound server client against a private PulseAudio: the facts the call watcher reads
+// and the checks the setup window makes share one connection, a lost server clears the facts,
+// and a check reconnects at once to the server that is there now.
+#include "VetraNative/Platform/PulseAudio.h"
+
+#include "Support/EventLoop.h"
+#include "Support/PulseServer.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QThread>
+
+using namespace vetra;
+using test::waitFor;
+
+namespace {
+
+bool hasSource(const SoundServer::Facts& facts, const QString& name, bool monitor) {
+    for (const SoundServer::Source& s : facts.sources)
+        if (s.name == name) return s.monitor == monitor;
+    return false;
+}
+
+} // namespace
+
+TEST(PulseAudio, FactsAndChecksShareOneConnectionThatFollowsTheServer) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
+    auto server = std::make_unique<test::PulseServer>();
+    ASSERT_TRUE(server->up());
+
+    auto client = PulseAudio::open();
+    int changes = 0;
+    Subscription heard = client->onFactsChanged([&] { ++changes; });
+    client->start();
+    ASSERT_TRUE(waitFor([&] {
+        return client->facts().defaultSink == QLatin1String("test") &&
+               hasSource(client->facts(), QStringLiteral("test.monitor"), true);
+    }));
+    EXPECT_GE(changes, 1);
+
+    // The checks: the null sink's monitor opens, but only a real input counts as a microphone.
+    EXPECT_TRUE(client->outputMonitorOpens());
+    EXPECT_FALSE(client->hasCaptureSource());
+    ASSERT_EQ(server->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                             QStringLiteral("source_name=mic")}),
+              0);
+    EXPECT_TRUE(client->hasCaptureSource());
+    ASSERT_TRUE(waitFor([&] { return hasSource(client->facts(), QStringLiteral("mic"), false); }));
+    // Facts and checks came over one connection.
+    EXPECT_EQ(server->pactlOutput({QStringLiteral("list"), QStringLiteral("clients")})
+                  .count("application.name = \"Pindle\""),
+              1);
+
+    // The server dies: the facts clear and listeners hear it.
+    const int before = changes;
+    server->kill();
+    // (Sooner than the 5 s retry, which would find no server and clear them too.)
+    ASSERT_TRUE(waitFor([&] { return client->facts() == SoundServer::Facts{}; }, 3000));
+    EXPECT_GT(changes, before);
+    EXPECT_FALSE(client->hasCaptureSource());
+
+    // Another server comes: a check reaches it at once, and the facts follow the new connection.
+    server.reset();
+    server = std::make_unique<test::PulseServer>();
+    ASSERT_TRUE(server->up());
+    EXPECT_TRUE(client->outputMonitorOpens());
+    EXPECT_FALSE(client->hasCaptureSource());
+    ASSERT_TRUE(waitFor([&] { return client->facts().defaultSink == QLatin1String("test"); }, 3000));
+}
+
+TEST(PulseAudio, AClientMadeOffTheMainThreadHandsItsFactsToTheMainThread) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
+    test::PulseServer server;
+    ASSERT_TRUE(server.up());
+    // The permissions queue may be the first to ask for the shared client.
+    std::shared_ptr<PulseAudio> client;
+    QThread* maker = QThread::create([&] { client = PulseAudio::open(); });
+    maker->start();
+    maker->wait();
+    delete maker;
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->outputMonitorOpens());
+
+    QThread* heardOn = nullptr;
+    Subscription heard = client->onFactsChanged([&] { heardOn = QThread::currentThread(); });
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return client->facts().defaultSink == QLatin1String("test"); }, 5000));
+    EXPECT_EQ(heardOn, QCoreApplication::instance()->thread());
+}
