@@ -26,6 +26,7 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Notch/NotchScreenWatch.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Presence/PresenceController.h"
@@ -190,10 +191,17 @@ void AppDelegate::buildNotch() {
     ShellActions::expandNotch = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
-    // The screen observer goes in before the first window, so a notch that found no screen
-    // at launch is built when one appears.
-    watchScreens();
-    buildNotchWindow();
+    // The screen watch goes in whether or not a screen exists, so a notch that found none at
+    // launch is built when one appears.
+    screens_ = new NotchScreenWatch(
+        [] { return NotchScreen::screen(); },
+        [self](QScreen* screen) {
+            if (!self) return;
+            self->buildNotchWindow(screen);
+            if (self->awayWatch_) self->awayWatch_->setScreen(screen->geometry());
+        },
+        this);
+    screens_->start();
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {
@@ -250,45 +258,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     return d;
 }
 
-void AppDelegate::watchScreens() {
-    auto* app = qGuiApp;
-    if (!app) return;
-    auto changed = [this] { screensChanged(); };
-    connect(app, &QGuiApplication::screenAdded, this, [this, changed](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, changed);
-        changed();
-    });
-    connect(app, &QGuiApplication::screenRemoved, this, changed);
-    connect(app, &QGuiApplication::primaryScreenChanged, this, changed);
-    for (QScreen* screen : QGuiApplication::screens()) connect(screen, &QScreen::geometryChanged, this, changed);
-}
-
-QString AppDelegate::screenKey(const QScreen* screen) {
-    if (!screen) return {};
-    const QRect g = screen->geometry();
-    return screen->name() + QStringLiteral("@%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
-}
-
-void AppDelegate::screensChanged() {
-    // Screens come and go in bursts (a dock plugged in adds two and moves one); the rebuild
-    // waits for the burst to end.
-    if (!screenWork_) {
-        screenWork_ = new QTimer(this);
-        screenWork_->setSingleShot(true);
-        screenWork_->setInterval(300);
-        connect(screenWork_, &QTimer::timeout, this, [this] {
-            QScreen* screen = NotchScreen::screen();
-            if (screenKey(screen) == notchScreenKey_ && notchPanel_) return;
-            buildNotchWindow();
-            if (awayWatch_ && screen) awayWatch_->setScreen(screen->geometry());
-        });
-    }
-    screenWork_->start();
-}
-
-void AppDelegate::buildNotchWindow() {
-    QScreen* screen = NotchScreen::screen();
-    if (!screen) return;
+void AppDelegate::buildNotchWindow(QScreen* screen) {
     // A rebuild takes the panel back from the old island before the old window goes.
     if (notch_) notch_->setIsland(nullptr);
     islandAdapter_.reset();
@@ -297,7 +267,6 @@ void AppDelegate::buildNotchWindow() {
     notchPanel_ = nullptr;
     island_ = nullptr;
 
-    notchScreenKey_ = screenKey(screen);
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());

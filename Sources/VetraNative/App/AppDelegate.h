@@ -24,6 +24,7 @@ class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
+class NotchScreenWatch;
 class SignalQuit;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
@@ -95,10 +96,7 @@ private:
     void toggleNotch();
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.
-    void buildNotchWindow();
-    void watchScreens();
-    void screensChanged();
-    static QString screenKey(const QScreen* screen);
+    void buildNotchWindow(QScreen* screen);
 
     SessionStore* sessions_ = nullptr;
     PanelModel* panelModel_ = nullptr;
@@ -110,8 +108,7 @@ private:
     ClickAwayWatch clickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
-    QString notchScreenKey_;
-    QTimer* screenWork_ = nullptr;
+    NotchScreenWatch* screens_ = nullptr;
     PresenceController* presence_ = nullptr;
     DesktopNotifications* notifications_ = nullptr;
     Subscription agentsNeed_;
