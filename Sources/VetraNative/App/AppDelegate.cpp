@@ -252,6 +252,14 @@ NotchController::Deps AppDelegate::notchDeps() {
             },
             std::move(clicked));
     };
+    d.pillRect = [self]() -> std::optional<QRectF> {
+        if (!self || !self->island_ || !self->notchPanel_) return std::nullopt;
+        const Shape pill = self->island_->geometry().pill;
+        const QRect frame = self->notchPanel_->geometry();
+        return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
+    };
+    // Seam: the system-wide file-drag watch (XFixes on XdndSelection) feeds dragMoved and
+    // dragEnded, and the island's drops reach the shelf, once shelf storage exists.
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };

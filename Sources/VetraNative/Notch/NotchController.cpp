@@ -592,13 +592,65 @@ void NotchController::updateVetra() {
     island_->setMood(mood);
 }
 
-// ---- the shelf under the notch
+// ---- file drags and the shelf under the notch
 
-// Seams until the shelf under the notch exists: no drag is ever near, the shelf never shows.
-bool NotchController::shelfDragging() const { return false; }
-bool NotchController::shelfShows() const { return false; }
+bool NotchController::shelfDragging() const { return shelf_.dragging(); }
+
+bool NotchController::shelfShows() const {
+    if (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed) return false;
+    // Out of the way, only a drag or a summoned shelf shows (the panel's open flag aside).
+    Away rest = away_;
+    rest.open = false;
+    if (rest.tucked()) return shelf_.dragging() || shelf_.summoned;
+    return true;
+}
+
 void NotchController::showShelf() {
-    if (island_) island_->to(IslandMode::collapsed, false);
+    if (!island_) return;
+    // Seam: the island view draws the drop target or the held files (`setShelfPeek`) once it
+    // has the shelf card.
+    if (island_->mode() != IslandMode::peek) island_->to(IslandMode::peek, false);
+}
+
+void NotchController::dragMoved(const QPointF& point) {
+    if (!island_ || island_->mode() == IslandMode::expanded || asking_ || away_.tucked() || offDesktop_) return;
+    cancel(shelfEndWork_);
+    const std::optional<QRectF> pill = deps_.pillRect ? deps_.pillRect() : std::nullopt;
+    if (!pill) return;
+    const bool over = dragZone_ == DragZone::over;
+    const double lean = over ? 44 : 28;
+    const QRectF target(pill->left() - lean, pill->top(), pill->width() + 2 * lean, over ? 108 : 96);
+    const DragZone zone = ShelfDrop::zone(point, *pill, target, dragZone_);
+    if (zone == dragZone_) return;
+    dragZone_ = zone;
+    shelfSend(ShelfPeekState::Event::drag(zone));
+}
+
+void NotchController::dragEnded() {
+    // One pending end at a time: an earlier one left running would end the next drag midway.
+    schedule(shelfEndWork_, 0.15, [this] {
+        dragZone_ = DragZone::far;
+        shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dragEnd));
+    });
+}
+
+void NotchController::shelfSend(const ShelfPeekState::Event& event) {
+    const ShelfPeekState before = shelf_;
+    shelf_.send(event);
+    // Seam: the shelf keys are held while the shelf is summoned once they exist.
+    if (shelf_ == before &&
+        (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed))
+        return;
+    if (!island_ || island_->mode() == IslandMode::expanded) return;
+    if (peekingId_) {
+        const bool dragPhase = shelf_.dragging();
+        if (!dragPhase || peekingId_ == kAsk) return;
+        // The drag takes the island over from the peek.
+        cancel(peekWork_);
+        peekingId_.reset();
+    }
+    if (shelfShows()) showShelf();
+    else if (island_->mode() == IslandMode::peek) island_->to(IslandMode::collapsed, false);
 }
 
 } // namespace vetra

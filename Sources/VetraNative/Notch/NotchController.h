@@ -3,6 +3,7 @@
 #include "VetraCore/Notch/IslandHover.h"
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Notch/ShelfPeek.h"
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Presence/Notice.h"
 #include "VetraCore/Presence/NoticeQueue.h"
@@ -74,6 +75,8 @@ public:
         std::function<QList<LiveSession>()> sessions;
         // A focus cycle of the time engine is running.
         std::function<bool()> focusRunning;
+        // The resting pill's rectangle in screen coordinates, while the window exists.
+        std::function<std::optional<QRectF>()> pillRect;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
     };
@@ -158,6 +161,17 @@ public:
     // Told when the window should show (true) or hide (false) on this desktop.
     std::function<void(bool shown)> onDesktopShown;
 
+    // ---- file drags and the shelf under the notch
+    // A file drag anywhere on screen moved to a point (screen coordinates); a new drag's first
+    // point also cancels the previous drag's pending end.
+    void dragMoved(const QPointF& point);
+    // The drag ended (the button went up); its end runs 0.15 s later unless a drop or a new
+    // drag comes first.
+    void dragEnded();
+    void shelfSend(const ShelfPeekState::Event& event);
+    const ShelfPeekState& shelf() const { return shelf_; }
+    DragZone dragZone() const { return dragZone_; }
+
     // ---- mascot
     void updateVetra();
 
@@ -190,6 +204,9 @@ private:
     int collapseWork_ = 0;
     int openWork_ = 0;
     int peekWork_ = 0;
+    int shelfEndWork_ = 0;
+    ShelfPeekState shelf_;
+    DragZone dragZone_ = DragZone::far;
     std::optional<QString> peekingId_;
     std::optional<PeekAsk> asking_;
     // The showing ask was answered: its card only waits for its end.

@@ -552,3 +552,55 @@ TEST(NotchControllerAsks, TheContextsHooksReachTheController) {
     r.ctx.onGesture(QStringLiteral("shrug"));
     EXPECT_EQ(r.island.mood, Mood::idle);
 }
+
+// ---- file drags
+
+namespace {
+struct DragRig : Rig {
+    DragRig() {
+        NotchController::Deps d;
+        d.ctx = &ctx;
+        d.keys = &keys;
+        auto t = std::make_unique<FakeTimers>();
+        timers = t.get();
+        d.timers = std::move(t);
+        d.pillRect = [] { return std::optional<QRectF>(QRectF(540, 0, 200, 32)); };
+        c = std::make_unique<NotchController>(std::move(d));
+        c->setIsland(&island);
+    }
+};
+} // namespace
+
+TEST(NotchControllerDrags, ADragNearThePillShowsTheShelfAndItsEndPutsItAway) {
+    DragRig r;
+    r.c->dragMoved({100, 700});
+    EXPECT_EQ(r.c->dragZone(), DragZone::far);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    r.c->dragMoved({640, 100});
+    EXPECT_EQ(r.c->dragZone(), DragZone::near);
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    // While a file drag is near, hover and notices keep away.
+    r.hoverPanel();
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    EXPECT_EQ(r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s"))), NoticeQueue::ShowResult::busy());
+    r.c->dragEnded();
+    r.timers->advance(0.14);
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    r.timers->advance(0.02);
+    EXPECT_EQ(r.c->dragZone(), DragZone::far);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+TEST(NotchControllerDrags, ANewDragCancelsThePreviousDragsPendingEnd) {
+    DragRig r;
+    r.c->dragMoved({640, 100});
+    r.c->dragEnded();
+    r.timers->advance(0.05);
+    r.c->dragEnded(); // a second drag that never came near
+    r.timers->advance(0.05);
+    r.c->dragMoved({640, 20}); // a third drag, near the pill at once
+    r.timers->advance(1);
+    EXPECT_NE(r.c->dragZone(), DragZone::far);
+    EXPECT_TRUE(r.c->shelf().dragging());
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+}
