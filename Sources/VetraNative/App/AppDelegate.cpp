@@ -22,10 +22,15 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Notch/NotchScreenWatch.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
+#include "VetraNative/Platform/DesktopNotifications.h"
+#include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
@@ -48,6 +53,8 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 
@@ -55,7 +62,10 @@ namespace vetra {
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
 AppDelegate::~AppDelegate() {
-    if (escapeHeld_) HotKeys::shared().unregisterHotKey(QStringLiteral("Escape"));
+    // The controller lets its keys go before the island it drives.
+    delete notch_;
+    notch_ = nullptr;
+    islandAdapter_.reset();
     // The window owns the island, which owns the panel it hosts.
     if (notchPanel_) panelView_ = nullptr;
     delete notchPanel_;
@@ -199,58 +209,130 @@ void AppDelegate::buildNotch() {
     panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
                                BarHooks::shared());
-    // The notch controller itself joins the app later; the watchers it starts when it builds
-    // already run: a call in progress reaches the live line.
     auto& calls = CallWatch::shared();
     calls.onChange = [] { IslandLiveService::shared().refresh(); };
     calls.start();
 
-    QScreen* screen = NotchScreen::screen();
-    if (!screen) return;
-    island_ = new IslandView(NotchScreen::metrics(*screen));
+    notch_ = new NotchController(notchDeps(), this);
+    notch_->wireContext();
+    QPointer<AppDelegate> self(this);
+    notch_->onDesktopShown = [self](bool shown) {
+        if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
+    };
+    ShellActions::expandNotch = [self] {
+        if (self && self->notch_) self->notch_->expand();
+    };
+    // The screen watch goes in whether or not a screen exists, so a notch that found none at
+    // launch is built when one appears.
+    screens_ = new NotchScreenWatch(
+        [] { return NotchScreen::screen(); },
+        [self](QScreen* screen) {
+            if (!self) return;
+            self->buildNotchWindow(screen);
+            if (self->awayWatch_) self->awayWatch_->setScreen(screen->geometry());
+        },
+        this);
+    screens_->start();
+    if (Env::offscreen() || !X11Connection::shared()->available()) return;
+    awayWatch_ = std::make_unique<OutOfTheWayWatch>();
+    awayWatch_->onFullscreen = [self](bool on) {
+        if (self && self->notch_) self->notch_->setFullscreen(on);
+    };
+    if (notchPanel_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
+    if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
+    notch_->setFullscreen(awayWatch_->fullscreen());
+    desktopWatch_ = std::make_unique<DesktopWatch>();
+    // Seam: the notch-desktops choice decides the desktops the notch shows on once its
+    // setting exists; until then it shows on every desktop.
+    desktopWatch_->onChange = [self] {
+        if (self && self->notch_) self->notch_->setOffDesktop(false);
+    };
+    desktopWatch_->start();
+}
+
+NotchController::Deps AppDelegate::notchDeps() {
+    NotchController::Deps d;
+    d.ctx = &TileContext::shared();
+    d.keys = &HotKeys::shared();
+    d.model = panelModel_;
+    d.offscreen = Env::offscreen();
+    d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
+    d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
+    d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
+    d.escapeTaken = [] {
+        if (PanelPopovers::shared().dismissAll()) return true;
+        auto& ctx = TileContext::shared();
+        if (ctx.screen().screen != PanelScreen::workspace) return false;
+        Tile* tile = TileRegistry::shared().tile(ctx.activeTab());
+        return tile && tile->escape(ctx);
+    };
+    QPointer<SessionStore> store(sessions_);
+    d.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
+    d.log = [](const QString& line) { VLOG(line); };
+    QPointer<AppDelegate> self(this);
+    d.watchClicks = [self](std::function<void()> clicked) {
+        if (!self) return;
+        self->clickAway_.start(
+            [self](const QPoint& at) {
+                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                // Only the island's outline is ours; the rest of the window lets clicks through.
+                const Shape o = self->notchPanel_->outline();
+                const QRect frame = self->notchPanel_->geometry();
+                const QRectF island(frame.left() + o.left, frame.top(), o.width(), o.height);
+                return island.contains(QPointF(at));
+            },
+            std::move(clicked));
+    };
+    d.pillRect = [self]() -> std::optional<QRectF> {
+        if (!self || !self->island_ || !self->notchPanel_) return std::nullopt;
+        const Shape pill = self->island_->geometry().pill;
+        const QRect frame = self->notchPanel_->geometry();
+        return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
+    };
+    // Seam: the system-wide file-drag watch (XFixes on XdndSelection) feeds dragMoved and
+    // dragEnded, and the island's drops reach the shelf, once shelf storage exists.
+    d.stopClicks = [self] {
+        if (self) self->clickAway_.stop();
+    };
+    return d;
+}
+
+void AppDelegate::buildNotchWindow(QScreen* screen) {
+    // A rebuild takes the panel back from the old island before the old window goes.
+    if (notch_) notch_->setIsland(nullptr);
+    islandAdapter_.reset();
+    if (island_) island_->setContent(nullptr);
+    delete notchPanel_;
+    notchPanel_ = nullptr;
+    island_ = nullptr;
+
+    const NotchMetrics metrics = NotchScreen::metrics(*screen);
+    island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setContent(panelView_);
+    panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
+    notchPanel_->addActions(keyActions_);
     notchPanel_->place(screen->geometry(), Env::offscreen());
-    notchPanel_->setOutline(island_->geometry().shape(IslandMode::collapsed),
-                            island_->radius(island_->geometry().shape(IslandMode::collapsed)));
-    island_->onPillClick = [this] { toggleNotch(); };
-    notchPanel_->show();
-}
-
-void AppDelegate::toggleNotch() {
-    if (!island_) return;
-    if (island_->mode() == IslandMode::expanded) return closeNotch();
-    // The window grows to the open outline before the morph, so the morph is never cut.
-    const Shape open = island_->geometry().shape(IslandMode::expanded);
-    notchPanel_->setOutline(open, island_->radius(open));
-    island_->to(IslandMode::expanded, false);
-    // The open panel is what the agents screen and the session store follow.
-    TileContext::shared().setPanelOpen(true);
-    // Escape closes the open panel; the key is held only while it is open, and only when
-    // nobody else holds it.
-    if (!escapeHeld_) {
-        QPointer<AppDelegate> self(this);
-        escapeHeld_ = HotKeys::shared().registerHotKey(QStringLiteral("Escape"), [self] {
-            if (self) self->closeNotch();
-        });
-    }
-}
-
-void AppDelegate::closeNotch() {
-    if (!island_ || island_->mode() == IslandMode::collapsed) return;
-    if (escapeHeld_) {
-        HotKeys::shared().unregisterHotKey(QStringLiteral("Escape"));
-        escapeHeld_ = false;
-    }
-    TileContext::shared().setPanelOpen(false);
-    QPointer<NotchPanel> panel(notchPanel_);
-    QPointer<IslandView> island(island_);
-    island_->to(IslandMode::collapsed, false, [panel, island](bool landed) {
-        if (!landed || !panel || !island) return;
-        const Shape pill = island->geometry().shape(IslandMode::collapsed);
-        panel->setOutline(pill, island->radius(pill));
-    });
+    const Shape pill = island_->geometry().shape(IslandMode::collapsed);
+    notchPanel_->setOutline(pill, island_->radius(pill));
+    QPointer<NotchController> notch(notch_);
+    island_->onHover = [notch](std::optional<IslandHover> part) {
+        if (notch) notch->hover(part);
+    };
+    island_->onPillClick = [notch] {
+        if (notch) notch->pillClick();
+    };
+    island_->onSettle = [notch](IslandMode mode) {
+        if (notch) notch->settled(mode);
+    };
+    // Seams: the music card, the shelf's drags and drops and the wing clicks reach the
+    // controller once the island view reports them.
+    islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
+    notch_->setIsland(islandAdapter_.get());
+    if (!notch_->pillHidden()) notchPanel_->show();
+    if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
+    notch_->updateVetra();
 }
 
 QString AppDelegate::apiURL() {
@@ -288,13 +370,59 @@ void AppDelegate::startShortcuts() {
     });
 }
 
-void AppDelegate::handleShortcut(ShortcutId) {
-    // Every shortcut acts on the notch controller; without one it does nothing.
+void AppDelegate::toggleNotch() {
+    if (!notch_ || !island_) return;
+    if (island_->mode() == IslandMode::expanded) notch_->collapse();
+    else notch_->expand();
 }
 
-// Seams until the notch cards, presence and the time engine join the app.
+void AppDelegate::handleShortcut(ShortcutId id) {
+    // Every shortcut acts on the notch controller; without one it does nothing.
+    if (!notch_) return;
+    switch (id) {
+    case ShortcutId::toggle:
+        toggleNotch();
+        break;
+    case ShortcutId::close:
+        notch_->collapse();
+        break;
+    case ShortcutId::meeting:
+        notch_->toggleMeeting();
+        break;
+    case ShortcutId::reveal:
+        notch_->setOffDesktop(false);
+        break;
+    case ShortcutId::agents:
+    case ShortcutId::shelf:
+    case ShortcutId::clipboard:
+    case ShortcutId::dictate:
+        // Seams: the agents screen, the shelf, the clipboard and dictation take these once
+        // they reach the notch.
+        break;
+    }
+}
+
+// Seams until the notch cards and the time engine join the app.
 void AppDelegate::showFirstLaunchCards() {}
-void AppDelegate::startPresence() {}
+void AppDelegate::startPresence() {
+    PresenceController::Deps d;
+    d.notch = notch_;
+    d.ctx = &TileContext::shared();
+    d.model = panelModel_;
+    d.covers = [](const QString& session) { return ApprovalService::shared().covers(session); };
+    d.log = [](const QString& line) { VLOG(line); };
+    if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
+        notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+        d.notifications = notifications_;
+    }
+    if (!Env::headless()) {
+        d.systemBus = QDBusConnection::systemBus();
+        d.sessionBus = QDBusConnection::sessionBus();
+    }
+    // Seam: alarm answers reach the time engine once it joins the app.
+    presence_ = new PresenceController(std::move(d), this);
+    presence_->start(*sessions_);
+}
 void AppDelegate::startApprovals() {
     ApprovalService::shared().start();
     // Cards are taken back when a session moves on past its request.

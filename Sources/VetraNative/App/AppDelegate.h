@@ -2,19 +2,29 @@
 
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
 #include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Notch/ClickAwayWatch.h"
+#include "VetraNative/Notch/DesktopWatch.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/OutOfTheWayWatch.h"
 
+#include <memory>
 #include <QList>
 #include <QObject>
 
 class QAction;
+class QScreen;
+class QTimer;
 
 namespace vetra {
 
+class DesktopNotifications;
 class IslandView;
+class PresenceController;
 class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
+class NotchScreenWatch;
 class SignalQuit;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
@@ -40,6 +50,7 @@ public:
     PanelView* panelView() const { return panelView_; }
     // The notch window and its island; absent while headless or without a screen.
     NotchPanel* notchPanel() const { return notchPanel_; }
+    NotchController* notch() const { return notch_; }
 
     // A second start of the app asked this one for its panel: opens it as the menu's
     // "Open Pindle" item would (an open panel stays open).
@@ -81,16 +92,25 @@ private:
     void installSignalQuit();
 
     void handleShortcut(ShortcutId id);
-    // The island's pill click: opens the panel, or closes an open one.
+    // Opens the panel, or closes an open one.
     void toggleNotch();
-    void closeNotch();
+    NotchController::Deps notchDeps();
+    // The notch window on the notch screen; rebuilt when the screens change.
+    void buildNotchWindow(QScreen* screen);
 
     SessionStore* sessions_ = nullptr;
     PanelModel* panelModel_ = nullptr;
     PanelView* panelView_ = nullptr;
     NotchPanel* notchPanel_ = nullptr;
     IslandView* island_ = nullptr;
-    bool escapeHeld_ = false;
+    NotchController* notch_ = nullptr;
+    std::unique_ptr<IslandViewIsland> islandAdapter_;
+    ClickAwayWatch clickAway_;
+    std::unique_ptr<OutOfTheWayWatch> awayWatch_;
+    std::unique_ptr<DesktopWatch> desktopWatch_;
+    NotchScreenWatch* screens_ = nullptr;
+    PresenceController* presence_ = nullptr;
+    DesktopNotifications* notifications_ = nullptr;
     Subscription agentsNeed_;
     bool onboardedBefore_ = true;
     bool launched_ = false;

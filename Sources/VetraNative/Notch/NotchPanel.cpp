@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 
+#include <QWindow>
+
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Platform/X11Connection.h"
 
@@ -78,6 +80,19 @@ void NotchPanel::setVisible(bool visible) {
         const auto x = X11Connection::shared();
         if (x->available()) x->addWindowStates(xcb_window_t(winId()), kStates);
     }
+}
+
+void NotchPanel::takeKeyboard(bool on) {
+    takesKeyboard_ = on;
+    setAttribute(Qt::WA_X11DoNotAcceptFocus, !on);
+    if (QWindow* window = windowHandle()) {
+        // Through the window, so the change reaches the window manager without a remap.
+        Qt::WindowFlags flags = window->flags();
+        flags.setFlag(Qt::WindowDoesNotAcceptFocus, !on);
+        window->setFlags(flags);
+        if (on && isVisible()) window->requestActivate();
+    }
+    if (on && isVisible()) activateWindow();
 }
 
 } // namespace vetra

@@ -33,11 +33,16 @@ public:
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
+    // While on, the window accepts keyboard focus and asks for it, so the keys typed go to the
+    // notch (a summoned shelf); off, it goes back to never taking focus.
+    void takeKeyboard(bool on);
+    bool takesKeyboard() const { return takesKeyboard_; }
 
 private:
     IslandView* island_;
     Shape outline_;
     bool translucent_ = false;
+    bool takesKeyboard_ = false;
 };
 
 } // namespace vetra

@@ -7,8 +7,10 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 namespace vetra {
@@ -275,6 +277,93 @@ std::optional<quint32> X11Connection::currentDesktop() {
     drainSoon();
     if (!got) return std::nullopt;
     return desktop;
+}
+
+QList<xcb_atom_t> X11Connection::windowTypes(xcb_window_t window) {
+    QList<xcb_atom_t> out;
+    if (!available()) return out;
+    xcb_ewmh_get_atoms_reply_t types;
+    if (xcb_ewmh_get_wm_window_type_reply(&ewmh_, xcb_ewmh_get_wm_window_type(&ewmh_, window), &types, nullptr)) {
+        out = QList<xcb_atom_t>(types.atoms, types.atoms + types.atoms_len);
+        xcb_ewmh_get_atoms_reply_wipe(&types);
+    }
+    drainSoon();
+    return out;
+}
+
+std::optional<quint32> X11Connection::desktopCount() {
+    if (!available()) return std::nullopt;
+    uint32_t count = 0;
+    const bool got = xcb_ewmh_get_number_of_desktops_reply(
+        &ewmh_, xcb_ewmh_get_number_of_desktops(&ewmh_, screenNumber_), &count, nullptr);
+    drainSoon();
+    if (!got) return std::nullopt;
+    return count;
+}
+
+QStringList X11Connection::desktopNames() {
+    QStringList names;
+    if (!available()) return names;
+    xcb_ewmh_get_utf8_strings_reply_t reply;
+    if (xcb_ewmh_get_desktop_names_reply(&ewmh_, xcb_ewmh_get_desktop_names(&ewmh_, screenNumber_), &reply,
+                                         nullptr)) {
+        // NUL-separated UTF-8, the last one possibly unterminated.
+        const QByteArray all(reply.strings, int(reply.strings_len));
+        for (const QByteArray& name : all.split('\0')) names << QString::fromUtf8(name);
+        if (!all.isEmpty() && all.endsWith('\0')) names.removeLast();
+        xcb_ewmh_get_utf8_strings_reply_wipe(&reply);
+    }
+    drainSoon();
+    return names;
+}
+
+std::optional<QRect> X11Connection::windowFrame(xcb_window_t window) {
+    if (!available()) return std::nullopt;
+    auto* geo = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
+    auto* at = xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr);
+    std::optional<QRect> out;
+    if (geo && at) out = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
+    std::free(geo);
+    std::free(at);
+    drainSoon();
+    return out;
+}
+
+std::optional<QPoint> X11Connection::pointer() {
+    if (!available()) return std::nullopt;
+    auto* reply = xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), nullptr);
+    std::optional<QPoint> out;
+    if (reply) out = QPoint(reply->root_x, reply->root_y);
+    std::free(reply);
+    drainSoon();
+    return out;
+}
+
+bool X11Connection::watchRawButtons(bool on) {
+    if (!available()) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_input_id);
+    if (!ext || !ext->present) return false;
+    auto* version = xcb_input_xi_query_version_reply(conn_, xcb_input_xi_query_version(conn_, 2, 0), nullptr);
+    const bool xi2 = version && version->major_version >= 2;
+    std::free(version);
+    if (!xi2) return false;
+    rawButtonWatchers_ = std::max(0, rawButtonWatchers_ + (on ? 1 : -1));
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, rawButtonWatchers_ > 0 ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) : 0u};
+    xcb_input_xi_select_events(conn_, root_, 1, &mask.head);
+    xcb_flush(conn_);
+    return true;
+}
+
+bool X11Connection::isRawButtonPress(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_GE_GENERIC) return false;
+    const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_input_id);
+    if (!ext || ge.extension != ext->major_opcode || ge.event_type != XCB_INPUT_RAW_BUTTON_PRESS) return false;
+    const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+    return raw.detail >= 1 && raw.detail <= 3;
 }
 
 std::optional<quint32> X11Connection::windowDesktop(xcb_window_t window) {

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -89,6 +92,21 @@ public:
     QList<xcb_atom_t> windowStates(xcb_window_t window);
     std::optional<quint32> currentDesktop();
     std::optional<quint32> windowDesktop(xcb_window_t window);
+    // _NET_WM_WINDOW_TYPE atoms of the window.
+    QList<xcb_atom_t> windowTypes(xcb_window_t window);
+    // _NET_NUMBER_OF_DESKTOPS and _NET_DESKTOP_NAMES (names may be fewer than desktops).
+    std::optional<quint32> desktopCount();
+    QStringList desktopNames();
+    // The window's frame in root coordinates (the window manager's frame when it has one).
+    std::optional<QRect> windowFrame(xcb_window_t window);
+    // The pointer's position on the root window.
+    std::optional<QPoint> pointer();
+    // Raw button presses anywhere on the screen (XInput 2), whoever's window takes them: on
+    // from the first `watchRawButtons(true)` until as many `false` calls. False when the
+    // server lacks XInput 2.
+    bool watchRawButtons(bool on);
+    // The event is a raw button press of the pointer's first three buttons.
+    bool isRawButtonPress(const xcb_generic_event_t& event);
     // The topmost managed window of the first of these processes that owns one.
     std::optional<xcb_window_t> topWindowOf(const QList<qint32>& pids);
     // Asks the window manager to activate (raise and focus) the window, as a pager does on
@@ -122,6 +140,7 @@ private:
     std::mutex mutex_; // atoms_, keysyms_ and masks_, which other threads may reach
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_window_t, uint32_t> masks_;
+    int rawButtonWatchers_ = 0;
     ListenerList<const xcb_generic_event_t&> events_;
     ListenerList<> lostListeners_;
 };

@@ -6,7 +6,13 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "Support/EventLoop.h"
+#include "VetraNative/Notch/NotchPanel.h"
+
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -37,3 +43,48 @@ TEST(AppDelegateStart, HeadlessLaunchesOnceWithOgAndNoGlassWhateverIsStored) {
     EXPECT_EQ(VetraStore::shared().value(QStringLiteral("skin"))->string(), QStringLiteral("aqua"));
     Env::resetForTesting();
 }
+
+namespace {
+// Something with focus in a window of the app that answers the edit keys.
+class CopyProbe : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    int copies = 0;
+public slots:
+    void copy() { ++copies; }
+};
+} // namespace
+
+// The key menu reaches the notch window: Ctrl+C in it runs "copy" on what has the focus.
+TEST(AppDelegateStart, TheNotchWindowTakesTheKeyMenu) {
+    vetra::test::TempDir data;
+    ScopedEnv dir("VETRA_DATA_DIR", data.path().toUtf8());
+    ScopedEnv offscreen("VETRA_OFFSCREEN", QByteArray("1"));
+    ScopedEnv noWelcome("VETRA_NO_WELCOME", QByteArray("1"));
+    Env::resetForTesting();
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        NotchPanel* panel = delegate.notchPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(delegate.notch(), nullptr);
+        EXPECT_EQ(panel->actions(), delegate.keyActions());
+
+        auto* probe = new CopyProbe(panel);
+        probe->setFocusPolicy(Qt::StrongFocus);
+        probe->show();
+        panel->show();
+        panel->takeKeyboard(true); // as a summoned shelf does
+        ASSERT_TRUE(vetra::test::waitFor([&] { return panel->isActiveWindow(); }, 3000));
+        probe->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), probe);
+        // A key press sent in-process goes to the window's shortcuts first, as a typed one does.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+        QApplication::sendEvent(probe, &press);
+        EXPECT_EQ(probe->copies, 1);
+    }
+    Env::resetForTesting();
+}
+
+#include "AppDelegateTest.moc"

@@ -1,0 +1,656 @@
+#include "VetraNative/Notch/NotchController.h"
+
+#include "VetraCore/Notch/WingIcons.h"
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/TileContext.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <exception>
+
+namespace vetra {
+
+namespace {
+const QString kAsk = QStringLiteral("ask");
+const QString kLine = QStringLiteral("line");
+const QString kIcon = QStringLiteral("icon");
+const QString kMusic = QStringLiteral("music");
+const QString kDevice = QStringLiteral("device");
+} // namespace
+
+bool EscapeKey::registerKey() {
+    if (registered_) return true;
+    try {
+        registered_ = keys_.registerHotKey(QStringLiteral("Escape"), action_);
+    } catch (const std::exception&) {
+        registered_ = false;
+    }
+    return registered_;
+}
+
+void EscapeKey::unregister() {
+    if (!registered_) return;
+    registered_ = false;
+    keys_.unregisterHotKey(QStringLiteral("Escape"));
+}
+
+NotchController::NotchController(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), escape_(*deps_.keys, [this] { pressEscape(); }),
+      askEscape_(*deps_.keys, [this] { escapeAsk(); }) {
+    if (!deps_.timers) deps_.timers = std::make_unique<QtNotchTimers>();
+    if (!deps_.now) deps_.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+    if (!deps_.motion) deps_.motion = [] { return MotionSettings{}; };
+    if (!deps_.headphonePeeks) deps_.headphonePeeks = [] { return true; };
+}
+
+NotchController::~NotchController() {
+    releaseOpenOnlyHooks();
+    askEscape_.unregister();
+    // Pending actions die with their timers before the fields they read.
+    deps_.timers.reset();
+}
+
+void NotchController::setIsland(NotchIsland* island) {
+    island_ = island;
+    if (island_) island_->setTucked(away_.tucked());
+}
+
+void NotchController::wireContext() {
+    if (!deps_.ctx) return;
+    TileContext& ctx = *deps_.ctx;
+    QPointer<NotchController> self(this);
+    ctx.onPeek = [self](const QString& title, const QString& sub, double ms) {
+        if (self) self->peekLine(title, sub, ms);
+    };
+    ctx.onPeekAsk = [self](const PeekAsk& ask) { return self && self->peekAsk(ask); };
+    ctx.onRetractAsk = [self](const QString& id) {
+        if (self) self->retractAsk(id);
+    };
+    ctx.onCollapse = [self] {
+        if (self) self->collapse();
+    };
+    ctx.onFlash = [self](Mood mood, double ms) {
+        if (!self || !self->island_) return;
+        self->island_->setMood(mood);
+        // An earlier flash's end is left to run: the mood then settles early.
+        self->deps_.timers->after(ms / 1000, [self] {
+            if (self) self->updateVetra();
+        });
+    };
+    ctx.onGesture = [self](const QString& name) {
+        if (!self || !self->deps_.ctx) return;
+        if (name == QLatin1String("nod") || name == QLatin1String("wave") || name == QLatin1String("hey")) {
+            if (self->deps_.ctx->onFlash) self->deps_.ctx->onFlash(Mood::happy, 900);
+        }
+    };
+}
+
+void NotchController::schedule(int& slot, double seconds, std::function<void()> action) {
+    cancel(slot);
+    int* where = &slot;
+    slot = deps_.timers->after(seconds, [this, where, action = std::move(action)] {
+        *where = 0;
+        action();
+    });
+}
+
+void NotchController::cancel(int& slot) {
+    if (slot) deps_.timers->cancel(slot);
+    slot = 0;
+}
+
+// ---- modes, hover and clicks
+
+void NotchController::expand() {
+    if (!island_ || island_->mode() == IslandMode::expanded) return;
+    setOffDesktop(false);
+    cancel(peekWork_);
+    peekingId_.reset();
+    island_->to(IslandMode::expanded, false);
+    // Seam: a summoned shelf is dismissed here once the shelf under the notch exists.
+    if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);
+    // Seams: the notch clock ticks and the rail hears the panel open once both exist.
+    dropAsk();
+    if (deps_.offscreen) return;
+    escape_.registerKey();
+    if (!clickAway_ && deps_.watchClicks) {
+        clickAway_ = true;
+        QPointer<NotchController> self(this);
+        deps_.watchClicks([self] {
+            if (self) self->clickedAway();
+        });
+    }
+    Away before = away_;
+    away_.open = true;
+    applyAway(before);
+}
+
+void NotchController::collapse() {
+    if (!island_ || island_->mode() == IslandMode::collapsed) return;
+    cancel(collapseWork_);
+    if (shelfShows() && !shelfDragging() && !peekingId_) showShelf();
+    else island_->to(IslandMode::collapsed, false);
+    releaseOpenOnlyHooks();
+}
+
+void NotchController::toRest() {
+    if (!island_) return;
+    if (shelfShows()) showShelf();
+    else island_->to(IslandMode::collapsed, false);
+}
+
+void NotchController::releaseOpenOnlyHooks() {
+    escape_.unregister();
+    if (clickAway_) {
+        clickAway_ = false;
+        if (deps_.stopClicks) deps_.stopClicks();
+    }
+}
+
+void NotchController::settled(IslandMode mode) {
+    if (mode == IslandMode::expanded) return;
+    releaseOpenOnlyHooks();
+    if (deps_.ctx) deps_.ctx->setPanelOpen(false);
+    // Seam: focus goes back to the application the user typed in once the shelf keys exist.
+    if (away_.open) {
+        Away before = away_;
+        away_.open = false;
+        applyAway(before);
+    }
+}
+
+void NotchController::pressEscape() {
+    if (deps_.escapeTaken && deps_.escapeTaken()) return;
+    if (deps_.model && deps_.model->back(false)) return;
+    collapse();
+}
+
+void NotchController::clickedAway() {
+    if (deps_.model && deps_.model->pinned()) return;
+    collapse();
+}
+
+void NotchController::hover(const std::optional<IslandHover>& part) {
+    if (offDesktop_) return;
+    if (away_.hasReason()) {
+        // Pointing at the tucked pill brings it out while the pointer stays on it.
+        Away before = away_;
+        away_.pointer = part.has_value();
+        applyAway(before);
+    }
+    if (part && island_ && island_->asking()) return;
+    if (shelfDragging()) return;
+    if (part && !has(IslandMode::expanded) && deps_.otherMenuOpen && deps_.otherMenuOpen()) return;
+    cancel(openWork_);
+
+    const MotionSettings motion = deps_.motion();
+    const bool free = !island_ || island_->mode() == IslandMode::collapsed || peekingId_ == kIcon ||
+                      peekingId_ == kMusic;
+    const auto decision = WingIcons::hover(part, free, peekingId_ == kIcon,
+                                           motion.openWith != MotionSettings::OpenWith::click);
+    if (decision.kind == WingIcons::Hover::Kind::show) {
+        cancel(collapseWork_);
+        showIconPeek(decision.icon);
+        return;
+    }
+    const double closeAfter = closeAfterDelay(motion.closeAfter);
+    if (!part) {
+        if (decision.kind == WingIcons::Hover::Kind::close) return endIconPeek(closeAfter);
+        if (peekingId_ == kMusic) {
+            schedule(collapseWork_, 0.2, [this] { endMusicPeek(); });
+        } else if (has(IslandMode::expanded) && !(deps_.model && deps_.model->pinned())) {
+            schedule(collapseWork_, closeAfter, [this] { collapse(); });
+            island_->takePanelShot();
+        }
+        return;
+    }
+    cancel(collapseWork_);
+    if (decision.kind == WingIcons::Hover::Kind::close) endIconPeek(closeAfter);
+    switch (part->kind) {
+    case IslandHover::Kind::bubble:
+        return;
+    case IslandHover::Kind::shelf:
+        // Seam: a hover over the held files shows the shelf peek once the shelf exists.
+        break;
+    case IslandHover::Kind::music:
+        if (!island_ || has(IslandMode::collapsed) || peekingId_ == kMusic || peekingId_ == kIcon) {
+            showMusicPeek();
+            return;
+        }
+        break;
+    case IslandHover::Kind::icon:
+    case IslandHover::Kind::panel:
+        break;
+    }
+    if (!has(IslandMode::expanded)) openOnHover();
+}
+
+void NotchController::openOnHover() {
+    const MotionSettings motion = deps_.motion();
+    if (motion.openWith == MotionSettings::OpenWith::click) return;
+    double delay = hoverOpenDelay(motion.hoverOpen);
+    bool slowLook = false;
+    if (deps_.professionalLook && deps_.professionalLook() && has(IslandMode::collapsed) &&
+        (island_->restBare() || away_.tucked())) {
+        delay = 0.35;
+        slowLook = true;
+    }
+    if (!slowLook && motion.hoverOpen == MotionSettings::HoverOpen::instant) return expand();
+    schedule(openWork_, delay, [this] { expand(); });
+}
+
+void NotchController::pillClick() {
+    if (island_ && island_->asking() && asking_ && asking_->other) {
+        island_->clearAsk();
+        const auto other = asking_->other;
+        answered();
+        other();
+        endPeek(0.3);
+        return;
+    }
+    expand();
+}
+
+// ---- peeks
+
+double NotchController::hoverOpenDelay(MotionSettings::HoverOpen value) {
+    switch (value) {
+    case MotionSettings::HoverOpen::instant: return 0;
+    case MotionSettings::HoverOpen::tenth: return 0.1;
+    case MotionSettings::HoverOpen::fifth: return 0.2;
+    case MotionSettings::HoverOpen::longer: return 0.35;
+    }
+    return 0;
+}
+
+double NotchController::closeAfterDelay(MotionSettings::CloseAfter value) {
+    switch (value) {
+    case MotionSettings::CloseAfter::quick: return 0.2;
+    case MotionSettings::CloseAfter::standard: return 0.4;
+    case MotionSettings::CloseAfter::slow: return 0.7;
+    case MotionSettings::CloseAfter::slowest: return 1.0;
+    }
+    return 0.4;
+}
+
+double NotchController::peekLength(MotionSettings::PeekLength value, int subLines) {
+    const bool two = subLines > 1;
+    switch (value) {
+    case MotionSettings::PeekLength::short_: return two ? 2730 : 1690;
+    case MotionSettings::PeekLength::standard: return two ? 4200 : 2600;
+    case MotionSettings::PeekLength::long_: return two ? 6720 : 4160;
+    }
+    return two ? 4200 : 2600;
+}
+
+void NotchController::logNotice(const Notice& notice, bool waits, const QString& reason) {
+    if (!deps_.log) return;
+    deps_.log(QStringLiteral("notice ") + rawValue(notice.kind) + u' ' + notice.title + u' ' +
+              (waits ? QStringLiteral("waits") : QStringLiteral("dropped")) + QStringLiteral(": ") + reason);
+}
+
+NoticeQueue::ShowResult NotchController::peek(const Notice& notice) {
+    if (!island_) return NoticeQueue::ShowResult::skip();
+    if (island_->mode() == IslandMode::expanded) {
+        logNotice(notice, false, QStringLiteral("the panel is open"));
+        return NoticeQueue::ShowResult::skip();
+    }
+    if (peekingId_ && *peekingId_ != kIcon) {
+        logNotice(notice, true, QStringLiteral("peeking ") + *peekingId_);
+        return NoticeQueue::ShowResult::busy();
+    }
+    if (shelfDragging()) {
+        logNotice(notice, true, QStringLiteral("files dragging"));
+        return NoticeQueue::ShowResult::busy();
+    }
+    if (island_->bubbleDragging()) {
+        logNotice(notice, true, QStringLiteral("a bubble drag"));
+        return NoticeQueue::ShowResult::busy();
+    }
+    const MotionSettings motion = deps_.motion();
+    if (motion.peeks == MotionSettings::Peeks::asksOnly && notice.kind != Notice::Kind::waiting) {
+        logNotice(notice, false, QStringLiteral("Peeks: Only asks"));
+        return NoticeQueue::ShowResult::skip();
+    }
+
+    IslandView::PeekLine line;
+    line.title = notice.title;
+    line.sub = notice.sub;
+    line.lines = notice.subLines() > 1 ? 2 : 1;
+    line.color = notice.color;
+    line.yes = QStringLiteral("Approve");
+    line.no = QStringLiteral("Deny");
+    line.tone = notice.kind == Notice::Kind::waiting    ? NoticeGlow::Tone::needsYou()
+                : notice.kind == Notice::Kind::finished ? NoticeGlow::Tone::done()
+                                                        : NoticeGlow::Tone::info();
+    // Seam: the agent's lead image goes on the chip once brand marks are drawn for the notch.
+    island_->setPeek(line);
+    island_->to(IslandMode::peek, false);
+    if (notice.kind != Notice::Kind::waiting) island_->setMood(Mood::happy);
+    peekingId_ = notice.id;
+    const double ms = peekLength(motion.peekLength, notice.subLines());
+    schedule(peekWork_, ms / 1000, [this] { noticeEnd(); });
+    return NoticeQueue::ShowResult::shown(ms);
+}
+
+void NotchController::noticeEnd() {
+    peekingId_.reset();
+    if (has(IslandMode::peek)) toRest();
+    updateVetra();
+}
+
+void NotchController::peekLine(const QString& title, const QString& sub, double ms) {
+    if (!island_ || island_->mode() == IslandMode::expanded || peekingId_ || shelfDragging() || pillHidden() ||
+        island_->bubbleDragging())
+        return;
+    IslandView::PeekLine line;
+    line.title = title;
+    line.sub = sub;
+    line.lines = 1;
+    line.color = QStringLiteral("#F27BB5");
+    line.yes = QStringLiteral("Approve");
+    line.no = QStringLiteral("Deny");
+    island_->setPeek(line);
+    island_->to(IslandMode::peek, false);
+    peekingId_ = kLine;
+    schedule(peekWork_, ms / 1000, [this] {
+        peekingId_.reset();
+        if (has(IslandMode::peek)) toRest();
+    });
+}
+
+// Seam until the island view words an icon's label (`iconLine`): without a line nothing shows.
+void NotchController::showIconPeek(const WingIcon&) {}
+
+void NotchController::endIconPeek(double seconds) {
+    schedule(collapseWork_, seconds, [this] {
+        if (peekingId_ != kIcon) return;
+        peekingId_.reset();
+        if (has(IslandMode::peek)) toRest();
+    });
+}
+
+// Seam until now-playing gives the island its music card (`setMusicPeek`): without a card
+// nothing shows.
+void NotchController::showMusicPeek() {}
+
+void NotchController::endMusicPeek() {
+    if (peekingId_ != kMusic) return;
+    peekingId_.reset();
+    if (has(IslandMode::peek)) toRest();
+}
+
+void NotchController::tuckPeek() {
+    if (peekingId_ == kAsk && asking_) {
+        if (island_) island_->clearAsk();
+        askEscape_.unregister();
+        PeekAsk ask = *asking_;
+        const bool wasAnswered = askingAnswered_;
+        asking_.reset();
+        askingAnswered_ = false;
+        peekingId_.reset();
+        cancel(peekWork_);
+        // An answered card has nothing left to ask.
+        if (!wasAnswered) holdAsk(ask);
+        if (island_) island_->to(IslandMode::collapsed, false);
+        return;
+    }
+    if (peekingId_) {
+        cancel(peekWork_);
+        peekingId_.reset();
+        if (island_) island_->to(IslandMode::collapsed, false);
+        return;
+    }
+    if (shelfDragging()) return;
+    if (island_) island_->to(IslandMode::collapsed, false);
+}
+
+// ---- ask cards
+
+bool NotchController::peekAsk(const PeekAsk& ask) {
+    if (!island_) return false;
+    if (pillHidden()) return holdAsk(ask);
+    if (island_->bubbleDragging()) {
+        QPointer<NotchController> self(this);
+        deps_.timers->after(0.4, [self, ask] {
+            if (self) self->peekAsk(ask);
+        });
+        return true;
+    }
+    if (island_->mode() == IslandMode::expanded) {
+        if (!ask.urgent) return false;
+        releaseOpenOnlyHooks();
+    }
+    cancel(peekWork_);
+    std::optional<PeekAsk> previous = std::move(asking_);
+    const bool previousAnswered = askingAnswered_;
+    asking_.reset();
+
+    IslandView::PeekLine line;
+    line.title = ask.title;
+    line.sub = ask.sub;
+    line.lines = 2;
+    line.color = ask.color;
+    line.ask = true;
+    line.yes = ask.yes;
+    line.no = ask.no;
+    line.tone = ask.tone;
+    line.hold = ask.hold;
+    if (ask.image) line.image = *ask.image;
+    if (ask.more) line.more = ask.more->first;
+    island_->setPeek(line);
+    island_->to(IslandMode::peek, false);
+    peekingId_ = kAsk;
+    asking_ = ask;
+    askingAnswered_ = false;
+    // Seam: a clock-toned card plays the mascot's timer-done moment once the island has moments.
+
+    QPointer<NotchController> self(this);
+    island_->setAnswerHooks(
+        [self](bool yes) {
+            if (!self || !self->asking_ || self->askingAnswered_) return;
+            const auto act = yes ? self->asking_->approve : self->asking_->deny;
+            self->answered();
+            if (act) act();
+            if (self) self->endPeek(0.6);
+        },
+        [self] {
+            if (!self || !self->asking_ || self->askingAnswered_) return;
+            std::function<void()> act;
+            if (self->asking_->more) act = self->asking_->more->second;
+            self->answered();
+            if (act) act();
+            if (self) self->endPeek(0.6);
+        });
+    if (ask.escapable && !deps_.offscreen) askEscape_.registerKey();
+    else askEscape_.unregister();
+    endPeek(ask.ms / 1000);
+    // A card already answered has had its answer: it is never also told it was dropped.
+    if (previous && !previousAnswered && previous->dropped) previous->dropped();
+    return true;
+}
+
+void NotchController::answered() { askingAnswered_ = true; }
+
+bool NotchController::holdAsk(const PeekAsk& ask) {
+    std::optional<Held> before = std::move(held_);
+    held_ = Held{ask, deps_.now() + ask.ms};
+    if (before && before->ask.dropped) before->ask.dropped();
+    return true;
+}
+
+void NotchController::showHeld() {
+    if (!held_) return;
+    Held held = std::move(*held_);
+    held_.reset();
+    const double left = held.until - deps_.now();
+    if (left >= 1500) {
+        PeekAsk ask = held.ask;
+        ask.ms = left;
+        if (!peekAsk(ask) && held.ask.dropped) held.ask.dropped();
+        return;
+    }
+    if (held.ask.dropped) held.ask.dropped();
+}
+
+void NotchController::dropAsk() {
+    if (!asking_) return;
+    if (island_) island_->clearAsk();
+    askEscape_.unregister();
+    PeekAsk gone = std::move(*asking_);
+    const bool wasAnswered = askingAnswered_;
+    asking_.reset();
+    askingAnswered_ = false;
+    if (!wasAnswered && gone.dropped) gone.dropped();
+}
+
+void NotchController::endPeek(double seconds) {
+    schedule(peekWork_, seconds, [this] {
+        if (island_) island_->clearAsk();
+        askEscape_.unregister();
+        peekingId_.reset();
+        asking_.reset();
+        askingAnswered_ = false;
+        if (has(IslandMode::peek)) toRest();
+        updateVetra();
+    });
+}
+
+void NotchController::escapeAsk() {
+    if (!asking_ || !asking_->other || askingAnswered_) return;
+    if (island_) island_->clearAsk();
+    const auto other = asking_->other;
+    answered();
+    other();
+    endPeek(0);
+}
+
+void NotchController::retractAsk(const QString& id) {
+    if (id.isEmpty()) return;
+    if (held_ && held_->ask.id == id) held_.reset();
+    if (asking_ && asking_->id == id) {
+        if (island_) island_->clearAsk();
+        // Taken back: the asker needs no word of it.
+        askingAnswered_ = true;
+        endPeek(0);
+    }
+}
+
+// ---- hiding
+
+void NotchController::applyAway(const Away& before) {
+    if (before.tucked() == away_.tucked()) return;
+    if (away_.tucked()) tuckPeek();
+    if (island_) island_->setTucked(away_.tucked());
+    if (!away_.tucked() && !offDesktop_) showHeld();
+}
+
+QString NotchController::hiddenReason() const {
+    if (screensAsleep_) return QStringLiteral("the screens are asleep");
+    if (offDesktop_) return QStringLiteral("the notch is off this desktop");
+    if (away_.tucked()) {
+        if (away_.meetingByHand) return QStringLiteral("meeting mode");
+        if (away_.fullscreen && away_.hideOverFullscreen) return QStringLiteral("a full-screen app");
+        return QStringLiteral("screen sharing");
+    }
+    return {};
+}
+
+void NotchController::setFullscreen(bool on) {
+    Away before = away_;
+    away_.fullscreen = on;
+    applyAway(before);
+}
+
+void NotchController::toggleMeeting() {
+    Away before = away_;
+    away_.meetingByHand = !away_.meetingByHand;
+    away_.shownByHand = false;
+    applyAway(before);
+    if (!away_.meetingByHand && !away_.hasReason())
+        peekLine(QStringLiteral("Meeting mode off"), QStringLiteral("The pill and its peeks are back"), 1800);
+}
+
+void NotchController::setOffDesktop(bool off) {
+    if (off == offDesktop_) return;
+    offDesktop_ = off;
+    if (off) tuckPeek();
+    if (onDesktopShown) onDesktopShown(!off);
+    if (!off && !away_.tucked()) showHeld();
+}
+
+// ---- mascot
+
+void NotchController::updateVetra() {
+    if (!island_) return;
+    Mood mood = Mood::idle;
+    if (deps_.sessions) {
+        for (const LiveSession& s : deps_.sessions())
+            if (s.activity == LiveActivity::waiting) mood = Mood::waiting;
+    }
+    if (deps_.focusRunning && deps_.focusRunning()) mood = Mood::focused;
+    island_->setMood(mood);
+}
+
+// ---- file drags and the shelf under the notch
+
+bool NotchController::shelfDragging() const { return shelf_.dragging(); }
+
+bool NotchController::shelfShows() const {
+    if (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed) return false;
+    // Out of the way, only a drag or a summoned shelf shows (the panel's open flag aside).
+    Away rest = away_;
+    rest.open = false;
+    if (rest.tucked()) return shelf_.dragging() || shelf_.summoned;
+    return true;
+}
+
+void NotchController::showShelf() {
+    if (!island_) return;
+    // Seam: the island view draws the drop target or the held files (`setShelfPeek`) once it
+    // has the shelf card.
+    if (island_->mode() != IslandMode::peek) island_->to(IslandMode::peek, false);
+}
+
+void NotchController::dragMoved(const QPointF& point) {
+    if (!island_ || island_->mode() == IslandMode::expanded || asking_ || away_.tucked() || offDesktop_) return;
+    cancel(shelfEndWork_);
+    const std::optional<QRectF> pill = deps_.pillRect ? deps_.pillRect() : std::nullopt;
+    if (!pill) return;
+    const bool over = dragZone_ == DragZone::over;
+    const double lean = over ? 44 : 28;
+    const QRectF target(pill->left() - lean, pill->top(), pill->width() + 2 * lean, over ? 108 : 96);
+    const DragZone zone = ShelfDrop::zone(point, *pill, target, dragZone_);
+    if (zone == dragZone_) return;
+    dragZone_ = zone;
+    shelfSend(ShelfPeekState::Event::drag(zone));
+}
+
+void NotchController::dragEnded() {
+    // One pending end at a time: an earlier one left running would end the next drag midway.
+    schedule(shelfEndWork_, 0.15, [this] {
+        dragZone_ = DragZone::far;
+        shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dragEnd));
+    });
+}
+
+void NotchController::shelfSend(const ShelfPeekState::Event& event) {
+    const ShelfPeekState before = shelf_;
+    shelf_.send(event);
+    // Seam: the shelf keys are held while the shelf is summoned once they exist.
+    if (shelf_ == before &&
+        (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed))
+        return;
+    if (!island_ || island_->mode() == IslandMode::expanded) return;
+    if (peekingId_) {
+        const bool dragPhase = shelf_.dragging();
+        if (!dragPhase || peekingId_ == kAsk) return;
+        // The drag takes the island over from the peek.
+        cancel(peekWork_);
+        peekingId_.reset();
+    }
+    if (shelfShows()) showShelf();
+    else if (island_->mode() == IslandMode::peek) island_->to(IslandMode::collapsed, false);
+}
+
+} // namespace vetra

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "VetraCore/Notch/IslandHover.h"
+#include "VetraCore/Notch/MotionSettings.h"
+#include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Notch/ShelfPeek.h"
+#include "VetraCore/Panel/PeekAsk.h"
+#include "VetraCore/Presence/Notice.h"
+#include "VetraCore/Presence/NoticeQueue.h"
+#include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Shortcuts/HotKeyRegistry.h"
+#include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Notch/NotchTimers.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+#include <QString>
+
+namespace vetra {
+
+class PanelModel;
+class TileContext;
+
+// The Escape key held by one owner of the notch (the open panel, or an escapable ask card).
+// It is released only by the owner that holds it, so one owner letting go never takes the
+// key from another.
+class EscapeKey {
+public:
+    EscapeKey(HotKeyRegistry& keys, std::function<void()> action) : keys_(keys), action_(std::move(action)) {}
+    ~EscapeKey() { unregister(); }
+    EscapeKey(const EscapeKey&) = delete;
+    EscapeKey& operator=(const EscapeKey&) = delete;
+
+    // Holds the key unless this owner already does; false when someone else holds it.
+    bool registerKey();
+    void unregister();
+    bool isRegistered() const { return registered_; }
+
+private:
+    HotKeyRegistry& keys_;
+    std::function<void()> action_;
+    bool registered_ = false;
+};
+
+// The hub of the notch: decides the island's mode from hover, clicks, peeks, ask cards and
+// the hiding reasons, and holds the Escape key and the click-away watch while the panel is
+// open. It drives the island through NotchIsland and schedules every delay through
+// NotchTimers, one pending action per slot. Main thread only.
+class NotchController : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        TileContext* ctx = nullptr;
+        HotKeyRegistry* keys = nullptr;
+        std::unique_ptr<NotchTimers> timers; // default: Qt timers
+        PanelModel* model = nullptr;         // optional
+        std::function<double()> now;         // ms since 1970; default: the wall clock
+        std::function<MotionSettings()> motion;
+        std::function<bool()> headphonePeeks;
+        bool offscreen = false;
+        // The professional mascot look on a screen without a notch waits 0.35 s before a
+        // hover over the bare or tucked pill opens the panel.
+        std::function<bool()> professionalLook;
+        // Another application's pop-up menu is on screen.
+        std::function<bool()> otherMenuOpen;
+        // Watches clicks outside the notch while the panel is open; `stop` ends the watch.
+        std::function<void(std::function<void()> clicked)> watchClicks;
+        std::function<void()> stopClicks;
+        // Answers Escape before the panel goes back: closes a popover, or the active tile
+        // takes the key. True when something took it.
+        std::function<bool()> escapeTaken;
+        // The sessions for the notice's lead image and the mascot's mood.
+        std::function<QList<LiveSession>()> sessions;
+        // A focus cycle of the time engine is running.
+        std::function<bool()> focusRunning;
+        // The resting pill's rectangle in screen coordinates, while the window exists.
+        std::function<std::optional<QRectF>()> pillRect;
+        // Logs one line when logging is on.
+        std::function<void(const QString&)> log;
+    };
+
+    // The hiding reasons of the pill and what the user did about them.
+    struct Away {
+        bool fullscreen = false;
+        bool sharing = false;
+        bool hideOverFullscreen = true;
+        bool hideWhileSharing = true;
+        bool meetingByHand = false;
+        bool shareWaived = false;
+        bool shownByHand = false;
+        bool pointer = false;
+        bool open = false;
+
+        bool hasReason() const {
+            return meetingByHand || (sharing && hideWhileSharing && !shareWaived) ||
+                   (fullscreen && hideOverFullscreen);
+        }
+        // The pill is out of the way: a reason holds and nothing brought it back.
+        bool tucked() const { return hasReason() && !shownByHand && !pointer && !open; }
+    };
+
+    explicit NotchController(Deps deps, QObject* parent = nullptr);
+    ~NotchController() override;
+
+    // Installs the tile context's peek, ask, take-back, collapse, flash and gesture hooks.
+    void wireContext();
+
+    // The island to drive; null while there is none (no screen). Keeps the hiding state.
+    void setIsland(NotchIsland* island);
+    NotchIsland* island() const { return island_; }
+
+    // ---- modes, hover and clicks
+    void expand();
+    void collapse();
+    void toRest();
+    void releaseOpenOnlyHooks();
+    void pressEscape();
+    void hover(const std::optional<IslandHover>& part);
+    void openOnHover();
+    void pillClick();
+    // A click outside the notch while the panel is open.
+    void clickedAway();
+    // The island settled in a mode (its morph landed).
+    void settled(IslandMode mode);
+
+    // ---- peeks
+    NoticeQueue::ShowResult peek(const Notice& notice);
+    void peekLine(const QString& title, const QString& sub, double ms);
+    void endIconPeek(double seconds);
+    void endMusicPeek();
+    void tuckPeek();
+    const std::optional<QString>& peekingId() const { return peekingId_; }
+
+    // ---- ask cards
+    bool peekAsk(const PeekAsk& ask);
+    bool holdAsk(const PeekAsk& ask);
+    void showHeld();
+    void dropAsk();
+    void endPeek(double seconds);
+    void retractAsk(const QString& id);
+    const std::optional<PeekAsk>& asking() const { return asking_; }
+    bool hasHeld() const { return held_.has_value(); }
+    bool askEscapeHeld() const { return askEscape_.isRegistered(); }
+    bool escapeHeld() const { return escape_.isRegistered(); }
+    bool clickAwayWatched() const { return clickAway_; }
+
+    // ---- hiding
+    const Away& away() const { return away_; }
+    void setFullscreen(bool on);
+    void toggleMeeting();
+    void setOffDesktop(bool off);
+    bool offDesktop() const { return offDesktop_; }
+    // The notch is hidden now, by a reason or by the desktop choice.
+    bool pillHidden() const { return offDesktop_ || away_.tucked() || screensAsleep_; }
+    // Why the pill cannot be seen now, for log lines; empty while it can.
+    QString hiddenReason() const;
+    // The screens sleep: nothing on them can be seen.
+    void setScreensAsleep(bool asleep) { screensAsleep_ = asleep; }
+    // Told when the window should show (true) or hide (false) on this desktop.
+    std::function<void(bool shown)> onDesktopShown;
+
+    // ---- file drags and the shelf under the notch
+    // A file drag anywhere on screen moved to a point (screen coordinates); a new drag's first
+    // point also cancels the previous drag's pending end.
+    void dragMoved(const QPointF& point);
+    // The drag ended (the button went up); its end runs 0.15 s later unless a drop or a new
+    // drag comes first.
+    void dragEnded();
+    void shelfSend(const ShelfPeekState::Event& event);
+    const ShelfPeekState& shelf() const { return shelf_; }
+    DragZone dragZone() const { return dragZone_; }
+
+    // ---- mascot
+    void updateVetra();
+
+    // The delays of the motion settings, in seconds.
+    static double hoverOpenDelay(MotionSettings::HoverOpen value);
+    static double closeAfterDelay(MotionSettings::CloseAfter value);
+    // How long a notice peek stays, in ms, for its number of sub lines.
+    static double peekLength(MotionSettings::PeekLength value, int subLines);
+
+private:
+    void schedule(int& slot, double seconds, std::function<void()> action);
+    void cancel(int& slot);
+    bool has(IslandMode mode) const { return island_ && island_->mode() == mode; }
+    bool shelfDragging() const;
+    bool shelfShows() const;
+    void showShelf();
+    void showIconPeek(const WingIcon& icon);
+    void showMusicPeek();
+    void noticeEnd();
+    void escapeAsk();
+    void answered();
+    void applyAway(const Away& before);
+    void logNotice(const Notice& notice, bool waits, const QString& reason);
+
+    Deps deps_;
+    NotchIsland* island_ = nullptr;
+    EscapeKey escape_;
+    EscapeKey askEscape_;
+    bool clickAway_ = false;
+    int collapseWork_ = 0;
+    int openWork_ = 0;
+    int peekWork_ = 0;
+    int shelfEndWork_ = 0;
+    ShelfPeekState shelf_;
+    DragZone dragZone_ = DragZone::far;
+    std::optional<QString> peekingId_;
+    std::optional<PeekAsk> asking_;
+    // The showing ask was answered: its card only waits for its end.
+    bool askingAnswered_ = false;
+    struct Held {
+        PeekAsk ask;
+        double until = 0; // ms since 1970
+    };
+    std::optional<Held> held_;
+    Away away_;
+    bool offDesktop_ = false;
+    bool screensAsleep_ = false;
+};
+
+} // namespace vetra

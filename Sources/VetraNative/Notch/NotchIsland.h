@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Panel/Mood.h"
+#include "VetraCore/Sessions/LiveSession.h"
+#include "VetraNative/Notch/IslandView.h"
+
+#include <functional>
+#include <QPointer>
+
+namespace vetra {
+
+class NotchPanel;
+
+// What the notch controller drives on the island: its mode, its peek chip and ask card, its
+// mood and contents. The controller speaks only to this, so its rules run against a stand-in
+// island in tests; the app uses IslandViewIsland below. Main thread only.
+class NotchIsland {
+public:
+    virtual ~NotchIsland() = default;
+
+    virtual IslandMode mode() const = 0;
+    virtual void to(IslandMode mode, bool instant) = 0;
+    virtual void setPeek(const IslandView::PeekLine& line) = 0;
+    // An ask card's answer row is up.
+    virtual bool asking() const = 0;
+    // Stops a hold in progress and withdraws the answer row.
+    virtual void clearAsk() = 0;
+    // The card's buttons: the answer (true for the first button) and the third button.
+    virtual void setAnswerHooks(std::function<void(bool)> answer, std::function<void()> more) = 0;
+    virtual void setMood(Mood mood) = 0;
+    virtual void setSessions(const QList<LiveSession>& sessions) = 0;
+    // The collapsed pill rests as a bare strip.
+    virtual bool restBare() const = 0;
+    // Tucked away beside the screen edge while something hides the pill.
+    virtual void setTucked(bool tucked) = 0;
+    // A picture of the open panel for the closing morph.
+    virtual void takePanelShot() = 0;
+    // A bubble drag holds the pill's hover effects.
+    virtual bool bubbleDragging() const = 0;
+};
+
+// The app's island: the island view inside the notch window. The window's outline grows to
+// the target shape before a morph outwards and shrinks once a morph inwards has landed, so
+// a morph is never cut and clicks beside the resting pill still reach the windows below.
+class IslandViewIsland : public NotchIsland {
+public:
+    IslandViewIsland(IslandView* view, NotchPanel* panel);
+
+    IslandView* view() const { return view_; }
+
+    IslandMode mode() const override;
+    void to(IslandMode mode, bool instant) override;
+    void setPeek(const IslandView::PeekLine& line) override;
+    bool asking() const override;
+    void clearAsk() override;
+    void setAnswerHooks(std::function<void(bool)> answer, std::function<void()> more) override;
+    void setMood(Mood mood) override;
+    void setSessions(const QList<LiveSession>& sessions) override;
+    bool restBare() const override;
+    void setTucked(bool tucked) override;
+    void takePanelShot() override;
+    bool bubbleDragging() const override;
+
+private:
+    void outline(IslandMode mode);
+
+    QPointer<IslandView> view_;
+    QPointer<NotchPanel> panel_;
+};
+
+} // namespace vetra

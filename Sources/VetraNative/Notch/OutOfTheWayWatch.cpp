@@ -1,0 +1,71 @@
+#include "VetraNative/Notch/OutOfTheWayWatch.h"
+
+namespace vetra {
+
+OutOfTheWayWatch::OutOfTheWayWatch(std::shared_ptr<X11Connection> x) : x_(std::move(x)) {}
+OutOfTheWayWatch::~OutOfTheWayWatch() = default;
+
+void OutOfTheWayWatch::start(const QRect& screen) {
+    screen_ = screen;
+    if (started_ || !x_ || !x_->available()) return;
+    started_ = true;
+    listening_ = x_->listen(*this);
+    x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    follow();
+}
+
+void OutOfTheWayWatch::setScreen(const QRect& screen) {
+    if (screen == screen_) return;
+    screen_ = screen;
+    if (started_) recheck();
+}
+
+void OutOfTheWayWatch::follow() {
+    const xcb_window_t now = x_->activeWindow().value_or(XCB_NONE);
+    if (now != active_) {
+        active_ = now;
+        // Its states and its frame; the union of masks keeps what others select.
+        if (active_ != XCB_NONE)
+            x_->selectEvents(active_, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    }
+    recheck();
+}
+
+void OutOfTheWayWatch::recheck() {
+    bool full = false;
+    if (active_ != XCB_NONE && active_ != ignored_ && !screen_.isEmpty()) {
+        const QList<xcb_atom_t> types = x_->windowTypes(active_);
+        const bool desktop = types.contains(x_->atom("_NET_WM_WINDOW_TYPE_DESKTOP")) ||
+                             types.contains(x_->atom("_NET_WM_WINDOW_TYPE_DOCK"));
+        if (!desktop) {
+            full = x_->windowStates(active_).contains(x_->atom("_NET_WM_STATE_FULLSCREEN"));
+            if (!full) {
+                const auto frame = x_->windowFrame(active_);
+                full = frame && frame->contains(screen_);
+            }
+        }
+    }
+    if (full == fullscreen_) return;
+    fullscreen_ = full;
+    if (onFullscreen) onFullscreen(full);
+}
+
+void OutOfTheWayWatch::x11Event(const xcb_generic_event_t& event) {
+    const uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.window == x_->root() && e.atom == x_->atom("_NET_ACTIVE_WINDOW")) follow();
+        else if (e.window == active_ && e.atom == x_->atom("_NET_WM_STATE")) recheck();
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (e.window == active_) recheck();
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (e.window == active_) {
+            active_ = XCB_NONE;
+            recheck();
+        }
+    }
+}
+
+} // namespace vetra

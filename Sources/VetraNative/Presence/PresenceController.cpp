@@ -1,0 +1,155 @@
+#include "VetraNative/Presence/PresenceController.h"
+
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Presence/PresenceWords.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Platform/DesktopNotifications.h"
+#include "VetraNative/Sessions/SessionStore.h"
+
+#include <QTimer>
+
+namespace vetra {
+
+PresenceController::PresenceController(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.setTimer) {
+        QPointer<PresenceController> self(this);
+        deps_.setTimer = [self](double ms, std::function<void()> action) {
+            if (!self) return;
+            QTimer::singleShot(int(ms), self, std::move(action));
+        };
+    }
+    QPointer<PresenceController> self(this);
+    queue_ = std::make_unique<NoticeQueue>(
+        [self](const Notice& n) { return self ? self->show(n) : NoticeQueue::ShowResult::skip(); }, deps_.setTimer,
+        450, 1500, 12);
+    if (deps_.systemBus)
+        deps_.systemBus->connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                                 this, SLOT(prepareForSleep(bool)));
+    if (deps_.sessionBus)
+        deps_.sessionBus->connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                                  QStringLiteral("ActiveChanged"), this, SLOT(saverActive(bool)));
+}
+
+PresenceController::~PresenceController() = default;
+
+void PresenceController::start(SessionStore& store) {
+    if (store_) return;
+    store_ = &store;
+    QPointer<PresenceController> self(this);
+    listening_ = store.addListener([self](const QList<LiveSession>& sessions) {
+        if (self) self->observe(sessions);
+    });
+}
+
+void PresenceController::observe(const QList<LiveSession>& sessions) {
+    last_ = sessions;
+    for (const Notice& n : presence_.observe(sessions)) {
+        if (deps_.log) deps_.log(QStringLiteral("notice ") + rawValue(n.kind) + u' ' + n.title + QStringLiteral(": ") + n.sub);
+        queue_->push(n);
+    }
+}
+
+void PresenceController::drop(const Notice& notice, const QString& reason) {
+    if (deps_.log)
+        deps_.log(QStringLiteral("notice ") + rawValue(notice.kind) + u' ' + notice.title + QStringLiteral(" dropped: ") +
+                  reason);
+}
+
+NoticeQueue::ShowResult PresenceController::show(const Notice& notice) {
+    if (notice.kind == Notice::Kind::waiting && deps_.covers && deps_.covers(notice.id))
+        return NoticeQueue::ShowResult::skip();
+    if (!deps_.notch) return NoticeQueue::ShowResult::skip();
+    if (deps_.notch->pillHidden()) {
+        drop(notice, deps_.notch->hiddenReason());
+        return NoticeQueue::ShowResult::skip();
+    }
+    // Seam: sessions hidden from the notch quiet their notices once that store exists.
+    if (notice.kind != Notice::Kind::waiting && deps_.focusRunning && deps_.focusRunning()) {
+        drop(notice, QStringLiteral("Focus is running"));
+        return NoticeQueue::ShowResult::skip();
+    }
+    if (notice.kind != Notice::Kind::finished) return deps_.notch->peek(notice);
+    for (const LiveSession& s : last_)
+        if (s.id == notice.id) return finished(notice, s);
+    return deps_.notch->peek(notice);
+}
+
+NoticeQueue::ShowResult PresenceController::finished(const Notice& notice, const LiveSession& session) {
+    const QStringList files = PresenceWords::changedFiles(session.tail);
+    PeekAsk ask;
+    ask.title = notice.title;
+    ask.sub = files.size() == 1  ? QStringLiteral("Changed ") + files.first()
+              : files.size() > 1 ? QStringLiteral("Changed %1 files").arg(files.size())
+                                 : notice.sub;
+    ask.ms = 7000;
+    ask.yes = QStringLiteral("Open");
+    ask.no = QStringLiteral("See what changed");
+    QPointer<PanelModel> model(deps_.model);
+    QPointer<NotchController> notch(deps_.notch);
+    ask.approve = [model, session] {
+        if (model && model->openTerminal) model->openTerminal(session);
+    };
+    ask.deny = [model, notch, session] {
+        if (model) {
+            const PanelPlace from = model->place();
+            model->request(PanelEntry::pet, std::nullopt, session.id);
+            model->jump(from, PanelPlace::session(session.id));
+        }
+        if (notch) notch->expand();
+    };
+    ask.id = QStringLiteral("done:") + session.id;
+    ask.other = [] {};
+    ask.tone = NoticeGlow::Tone::done();
+    ask.color = notice.color;
+    // Seam: the agent's plain brand mark leads the card once brand marks are drawn here.
+    if (!deps_.ctx || !deps_.ctx->onPeekAsk || !deps_.ctx->onPeekAsk(ask)) return NoticeQueue::ShowResult::skip();
+    if (deps_.ctx->onFlash) deps_.ctx->onFlash(Mood::happy, 7000);
+    return NoticeQueue::ShowResult::shown(7000);
+}
+
+void PresenceController::postAlarm(const QString& title, const QString& body, const QString& alarmId) {
+    auto onPill = [this, title, body] {
+        if (deps_.notch) deps_.notch->peekLine(title, body, 4000);
+    };
+    if (!deps_.notifications) return onPill();
+    DesktopNotifications::Note note;
+    note.title = title;
+    note.body = body;
+    note.urgent = true;
+    note.actions = {{QStringLiteral("snooze"), QStringLiteral("Snooze")},
+                    {QStringLiteral("stop"), QStringLiteral("Stop")},
+                    {QStringLiteral("default"), QStringLiteral("Open")}};
+    QPointer<PresenceController> self(this);
+    deps_.notifications->post(
+        note,
+        [self, alarmId](const QString& action) {
+            if (!self) return;
+            if (action == QLatin1String("snooze") || action == QLatin1String("stop")) {
+                if (self->deps_.alarmAction) self->deps_.alarmAction(alarmId, action);
+            } else if (self->deps_.notch) {
+                self->deps_.notch->expand();
+            }
+        },
+        [self, onPill](bool taken) {
+            // No notification service answered: the notice shows on the pill only.
+            if (self && !taken) onPill();
+        });
+}
+
+void PresenceController::prepareForSleep(bool sleeping) {
+    asleep_ = sleeping;
+    applySleep();
+}
+
+void PresenceController::saverActive(bool active) {
+    saver_ = active;
+    applySleep();
+}
+
+void PresenceController::applySleep() {
+    if (deps_.notch) deps_.notch->setScreensAsleep(screensAsleep());
+}
+
+} // namespace vetra

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "VetraCore/Presence/NoticeQueue.h"
+#include "VetraCore/Presence/Presence.h"
+#include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Support/Subscription.h"
+
+#include <functional>
+#include <memory>
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+
+namespace vetra {
+
+class DesktopNotifications;
+class NotchController;
+class PanelModel;
+class SessionStore;
+class TileContext;
+
+// Turns the agents' session lists into notices on the notch (peeks, and a card for a
+// finished session), paced by a notice queue, and carries alarm notices to the desktop's
+// notification service. Screens asleep (logind's PrepareForSleep, the screen saver's
+// ActiveChanged) count as a hidden pill: notices are dropped meanwhile. Main thread only.
+class PresenceController : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        NotchController* notch = nullptr; // absent when headless: nothing shows on screen
+        TileContext* ctx = nullptr;
+        PanelModel* model = nullptr;
+        // The approval service already speaks for this session's wait.
+        std::function<bool(const QString& session)> covers;
+        // A focus or break period counts down.
+        std::function<bool()> focusRunning;
+        // Off (null) with VETRA_NO_NOTIFY, headless or off-screen.
+        DesktopNotifications* notifications = nullptr;
+        std::function<void(const QString&)> log;
+        NoticeQueue::SetTimer setTimer; // default: Qt single-shot timers
+        // Where the sleep and screen-saver signals come from; not connected when absent.
+        std::optional<QDBusConnection> systemBus;
+        std::optional<QDBusConnection> sessionBus;
+        // The alarm's notice was answered ("snooze" or "stop"), for the time engine.
+        std::function<void(const QString& alarmId, const QString& action)> alarmAction;
+    };
+
+    explicit PresenceController(Deps deps, QObject* parent = nullptr);
+    ~PresenceController() override;
+
+    // Follows the store's lists; once.
+    void start(SessionStore& store);
+    // Feeds one published list (the store listener).
+    void observe(const QList<LiveSession>& sessions);
+    NoticeQueue::ShowResult show(const Notice& notice);
+    // An alarm notice on the desktop with Snooze and Stop; without a notification service it
+    // shows on the pill only.
+    void postAlarm(const QString& title, const QString& body, const QString& alarmId);
+    bool screensAsleep() const { return asleep_ || saver_; }
+
+private slots:
+    void prepareForSleep(bool sleeping);
+    void saverActive(bool active);
+
+private:
+    NoticeQueue::ShowResult finished(const Notice& notice, const LiveSession& session);
+    void drop(const Notice& notice, const QString& reason);
+    void applySleep();
+
+    Deps deps_;
+    Presence presence_{4000};
+    std::unique_ptr<NoticeQueue> queue_;
+    QPointer<SessionStore> store_;
+    Subscription listening_;
+    QList<LiveSession> last_;
+    bool asleep_ = false;
+    bool saver_ = false;
+};
+
+} // namespace vetra

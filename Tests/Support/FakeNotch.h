@@ -1,0 +1,99 @@
+#pragma once
+
+// Stand-ins for what the notch controller drives: an island that lands every mode at once,
+// timers that run only when the test moves the clock, and a key registry. Header-only, for
+// the native test programs.
+#include "VetraCore/Shortcuts/HotKeyRegistry.h"
+#include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Notch/NotchTimers.h"
+
+#include <algorithm>
+#include <map>
+#include <QSet>
+
+namespace vetra::test {
+
+// Delayed actions run only when the test moves the clock.
+class FakeTimers : public NotchTimers {
+public:
+    double now = 0; // seconds
+    int after(double seconds, std::function<void()> action) override {
+        const int id = next_++;
+        due_[id] = {now + seconds, std::move(action)};
+        return id;
+    }
+    void cancel(int id) override { due_.erase(id); }
+    void advance(double seconds) {
+        const double until = now + seconds;
+        for (;;) {
+            auto first = due_.end();
+            for (auto it = due_.begin(); it != due_.end(); ++it)
+                if (it->second.first <= until + 1e-9 && (first == due_.end() || it->second.first < first->second.first))
+                    first = it;
+            if (first == due_.end()) break;
+            now = std::max(now, first->second.first);
+            auto action = std::move(first->second.second);
+            due_.erase(first);
+            action();
+        }
+        now = until;
+    }
+    int pending() const { return int(due_.size()); }
+
+private:
+    int next_ = 1;
+    std::map<int, std::pair<double, std::function<void()>>> due_;
+};
+
+class FakeKeys : public HotKeyRegistry {
+public:
+    QSet<QString> takenByOthers;
+    std::map<QString, std::function<void()>> held;
+    bool registerHotKey(const QString& key, std::function<void()> action) override {
+        if (takenByOthers.contains(key) || held.count(key)) return false;
+        held[key] = std::move(action);
+        return true;
+    }
+    void unregisterHotKey(const QString& key) override { held.erase(key); }
+    bool press(const QString& key) {
+        auto it = held.find(key);
+        if (it == held.end()) return false;
+        auto action = it->second;
+        action();
+        return true;
+    }
+};
+
+// Lands every mode change at once and remembers what it was shown.
+class FakeIsland : public NotchIsland {
+public:
+    IslandMode mode_ = IslandMode::collapsed;
+    QList<IslandView::PeekLine> peeks;
+    bool asking_ = false;
+    bool tucked = false;
+    bool bare = false;
+    Mood mood = Mood::idle;
+    std::function<void(bool)> answer;
+    std::function<void()> more;
+
+    IslandMode mode() const override { return mode_; }
+    void to(IslandMode mode, bool) override { mode_ = mode; }
+    void setPeek(const IslandView::PeekLine& line) override {
+        peeks << line;
+        asking_ = line.ask;
+    }
+    bool asking() const override { return asking_; }
+    void clearAsk() override { asking_ = false; }
+    void setAnswerHooks(std::function<void(bool)> a, std::function<void()> m) override {
+        answer = std::move(a);
+        more = std::move(m);
+    }
+    void setMood(Mood m) override { mood = m; }
+    void setSessions(const QList<LiveSession>&) override {}
+    bool restBare() const override { return bare; }
+    void setTucked(bool t) override { tucked = t; }
+    void takePanelShot() override {}
+    bool bubbleDragging() const override { return false; }
+};
+
+} // namespace vetra::test

@@ -1,0 +1,606 @@
+// The notch controller's rules against a stand-in island, a hand-driven clock and a
+// stand-in key registry.
+#include "VetraNative/Notch/NotchController.h"
+
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+
+#include "Support/FakeNotch.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using test::FakeIsland;
+using test::FakeKeys;
+using test::FakeTimers;
+
+namespace {
+
+struct Rig {
+    TileContext ctx;
+    TileRegistry registry{ctx, {}};
+    RailHooks rail;
+    PanelModel model{ctx, registry, rail};
+    FakeKeys keys;
+    FakeTimers* timers = nullptr;
+    FakeIsland island;
+    MotionSettings motion;
+    int clickWatches = 0, clickStops = 0;
+    std::function<void()> clickAway;
+    bool professional = false;
+    QStringList logs;
+    std::unique_ptr<NotchController> c;
+
+    Rig() {
+        NotchController::Deps d;
+        d.ctx = &ctx;
+        d.keys = &keys;
+        auto t = std::make_unique<FakeTimers>();
+        timers = t.get();
+        d.timers = std::move(t);
+        d.model = &model;
+        d.now = [this] { return timers->now * 1000; };
+        d.motion = [this] { return motion; };
+        d.professionalLook = [this] { return professional; };
+        d.watchClicks = [this](std::function<void()> f) {
+            ++clickWatches;
+            clickAway = std::move(f);
+        };
+        d.stopClicks = [this] { ++clickStops; };
+        d.log = [this](const QString& line) { logs << line; };
+        c = std::make_unique<NotchController>(std::move(d));
+        c->setIsland(&island);
+        c->wireContext();
+    }
+    IslandMode mode() const { return island.mode_; }
+    void hoverPanel() { c->hover(IslandHover::of(IslandHover::Kind::panel)); }
+    void leave() { c->hover(std::nullopt); }
+};
+
+struct AskLog {
+    QStringList events;
+    PeekAsk make(const QString& id, double ms = 10000) {
+        PeekAsk a;
+        a.id = id;
+        a.title = QStringLiteral("Allow Bash?");
+        a.sub = QStringLiteral("npm test");
+        a.yes = QStringLiteral("Approve");
+        a.no = QStringLiteral("Deny");
+        a.ms = ms;
+        a.tone = NoticeGlow::Tone::needsYou();
+        a.approve = [this, id] { events << id + QStringLiteral(":approve"); };
+        a.deny = [this, id] { events << id + QStringLiteral(":deny"); };
+        a.other = [this, id] { events << id + QStringLiteral(":other"); };
+        a.dropped = [this, id] { events << id + QStringLiteral(":dropped"); };
+        return a;
+    }
+};
+
+Notice notice(Notice::Kind kind, const QString& id, std::optional<WaitReason> wait = std::nullopt) {
+    Notice n;
+    n.kind = kind;
+    n.id = id;
+    n.title = QStringLiteral("pindle");
+    n.sub = QStringLiteral("Finished");
+    n.waitingFor = wait;
+    return n;
+}
+
+} // namespace
+
+// ---- modes, hover and clicks
+
+TEST(NotchControllerHover, OpensAfterTheChosenDelayUnlessThePointerLeavesFirst) {
+    struct Case {
+        MotionSettings::HoverOpen setting;
+        double delay;
+    };
+    for (const Case& k : {Case{MotionSettings::HoverOpen::instant, 0}, Case{MotionSettings::HoverOpen::tenth, 0.1},
+                          Case{MotionSettings::HoverOpen::fifth, 0.2}, Case{MotionSettings::HoverOpen::longer, 0.35}}) {
+        SCOPED_TRACE(k.delay);
+        Rig r;
+        r.motion.hoverOpen = k.setting;
+        r.hoverPanel();
+        if (k.delay == 0) {
+            EXPECT_EQ(r.mode(), IslandMode::expanded); // at once, no timer
+            continue;
+        }
+        r.timers->advance(k.delay - 0.01);
+        EXPECT_EQ(r.mode(), IslandMode::collapsed);
+        r.timers->advance(0.02);
+        EXPECT_EQ(r.mode(), IslandMode::expanded);
+
+        Rig early;
+        early.motion.hoverOpen = k.setting;
+        early.hoverPanel();
+        early.timers->advance(k.delay / 2);
+        early.leave();
+        early.timers->advance(1);
+        EXPECT_EQ(early.mode(), IslandMode::collapsed);
+    }
+}
+
+TEST(NotchControllerHover, WithOpenByClickOnlyAClickOpens) {
+    Rig r;
+    r.motion.openWith = MotionSettings::OpenWith::click;
+    r.hoverPanel();
+    r.timers->advance(2);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    r.c->pillClick();
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+}
+
+TEST(NotchControllerHover, TheProfessionalBarePillWaitsEvenWhenInstantIsChosen) {
+    Rig r;
+    r.professional = true;
+    r.island.bare = true;
+    r.hoverPanel();
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    r.timers->advance(0.34);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    r.timers->advance(0.02);
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+}
+
+TEST(NotchControllerHover, LeavingClosesAfterTheCloseDelayUnlessThePointerComesBack) {
+    Rig r;
+    r.motion.closeAfter = MotionSettings::CloseAfter::slow;
+    r.c->expand();
+    r.leave();
+    r.timers->advance(0.5);
+    r.hoverPanel(); // back in time
+    r.timers->advance(2);
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    r.leave();
+    r.timers->advance(0.69);
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    r.timers->advance(0.02);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+TEST(NotchControllerHover, APinnedPanelStaysWhenThePointerLeavesOrAClickLandsElsewhere) {
+    Rig r;
+    r.c->expand();
+    r.model.setPinned(true);
+    r.leave();
+    r.timers->advance(5);
+    ASSERT_TRUE(r.clickAway);
+    r.clickAway();
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    r.model.setPinned(false);
+    r.clickAway();
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+TEST(NotchControllerHover, HoverOverAnAskCardDoesNothing) {
+    Rig r;
+    AskLog log;
+    r.c->peekAsk(log.make(QStringLiteral("a")));
+    r.hoverPanel();
+    r.timers->advance(1);
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+}
+
+TEST(NotchControllerHover, AnotherAppsMenuKeepsTheCollapsedPillShut) {
+    Rig r;
+    bool menu = true;
+    NotchController::Deps d;
+    d.ctx = &r.ctx;
+    d.keys = &r.keys;
+    d.timers = std::make_unique<FakeTimers>();
+    d.otherMenuOpen = [&] { return menu; };
+    NotchController c(std::move(d));
+    FakeIsland island;
+    c.setIsland(&island);
+    c.hover(IslandHover::of(IslandHover::Kind::panel));
+    EXPECT_EQ(island.mode_, IslandMode::collapsed);
+    menu = false;
+    c.hover(IslandHover::of(IslandHover::Kind::panel));
+    EXPECT_EQ(island.mode_, IslandMode::expanded);
+}
+
+TEST(NotchControllerKeys, EscapeAndClickAwayAreHeldExactlyWhileThePanelIsOpen) {
+    Rig r;
+    EXPECT_FALSE(r.keys.held.count(QStringLiteral("Escape")));
+    r.c->expand();
+    EXPECT_TRUE(r.keys.held.count(QStringLiteral("Escape")));
+    EXPECT_EQ(r.clickWatches, 1);
+    r.c->expand(); // already open: nothing doubles
+    EXPECT_EQ(r.clickWatches, 1);
+    // Escape with nowhere to go back to closes the panel and lets both go.
+    ASSERT_TRUE(r.keys.press(QStringLiteral("Escape")));
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    EXPECT_FALSE(r.keys.held.count(QStringLiteral("Escape")));
+    EXPECT_EQ(r.clickStops, 1);
+    EXPECT_FALSE(r.c->clickAwayWatched());
+}
+
+TEST(NotchControllerKeys, AnEscapeHeldBySomeoneElseIsLeftAlone) {
+    Rig r;
+    r.keys.takenByOthers << QStringLiteral("Escape");
+    r.c->expand();
+    EXPECT_FALSE(r.c->escapeHeld());
+    r.c->collapse();
+    EXPECT_TRUE(r.keys.takenByOthers.contains(QStringLiteral("Escape")));
+    r.keys.takenByOthers.clear();
+    r.c->expand(); // a later opening finds it free
+    EXPECT_TRUE(r.c->escapeHeld());
+}
+
+TEST(NotchControllerKeys, EscapeFirstGoesToWhateverTakesIt) {
+    Rig r;
+    int taken = 1;
+    NotchController::Deps d;
+    d.ctx = &r.ctx;
+    d.keys = &r.keys;
+    d.timers = std::make_unique<FakeTimers>();
+    d.escapeTaken = [&] { return taken-- > 0; };
+    NotchController c(std::move(d));
+    FakeIsland island;
+    c.setIsland(&island);
+    c.expand();
+    c.pressEscape(); // a popover took it
+    EXPECT_EQ(island.mode_, IslandMode::expanded);
+    c.pressEscape();
+    EXPECT_EQ(island.mode_, IslandMode::collapsed);
+}
+
+TEST(NotchControllerKeys, SettlingClosedTellsTheTilesAndReleasesTheOpenOnlyHooks) {
+    Rig r;
+    r.c->expand();
+    EXPECT_TRUE(r.ctx.panelOpen());
+    r.island.mode_ = IslandMode::collapsed; // closed by someone else's morph
+    r.c->settled(IslandMode::collapsed);
+    EXPECT_FALSE(r.ctx.panelOpen());
+    EXPECT_FALSE(r.c->escapeHeld());
+    EXPECT_FALSE(r.c->clickAwayWatched());
+}
+
+TEST(NotchControllerKeys, OffScreenNeverHoldsKeysOrWatchesClicks) {
+    Rig r;
+    NotchController::Deps d;
+    d.ctx = &r.ctx;
+    d.keys = &r.keys;
+    d.timers = std::make_unique<FakeTimers>();
+    d.offscreen = true;
+    int watches = 0;
+    d.watchClicks = [&](std::function<void()>) { ++watches; };
+    NotchController c(std::move(d));
+    FakeIsland island;
+    c.setIsland(&island);
+    c.expand();
+    EXPECT_EQ(island.mode_, IslandMode::expanded);
+    EXPECT_TRUE(r.keys.held.empty());
+    EXPECT_EQ(watches, 0);
+}
+
+TEST(NotchControllerKeys, WithoutAnIslandNothingHappens) {
+    Rig r;
+    r.c->setIsland(nullptr);
+    r.c->expand();
+    r.hoverPanel();
+    AskLog log;
+    EXPECT_FALSE(r.c->peekAsk(log.make(QStringLiteral("a"))));
+    EXPECT_EQ(r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s"))), NoticeQueue::ShowResult::skip());
+    EXPECT_TRUE(r.keys.held.empty());
+}
+
+// ---- peeks
+
+TEST(NotchControllerPeeks, ANoticeIsAdmittedOrRefusedByWhatStandsInTheWay) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&, AskLog&)> setUp;
+        Notice::Kind kind;
+        NoticeQueue::ShowResult want;
+        QString log;
+    };
+    const std::vector<Case> cases = {
+        {"free", [](Rig&, AskLog&) {}, Notice::Kind::arrival, NoticeQueue::ShowResult::shown(2600), {}},
+        {"panel open", [](Rig& r, AskLog&) { r.c->expand(); }, Notice::Kind::arrival,
+         NoticeQueue::ShowResult::skip(), QStringLiteral("notice arrival pindle dropped: the panel is open")},
+        {"ask up",
+         [](Rig& r, AskLog& l) { r.c->peekAsk(l.make(QStringLiteral("a"))); }, Notice::Kind::finished,
+         NoticeQueue::ShowResult::busy(), QStringLiteral("notice finished pindle waits: peeking ask")},
+        {"line up",
+         [](Rig& r, AskLog&) { r.c->peekLine(QStringLiteral("t"), QStringLiteral("s"), 1000); },
+         Notice::Kind::arrival, NoticeQueue::ShowResult::busy(),
+         QStringLiteral("notice arrival pindle waits: peeking line")},
+        {"asks only, arrival", [](Rig& r, AskLog&) { r.motion.peeks = MotionSettings::Peeks::asksOnly; },
+         Notice::Kind::arrival, NoticeQueue::ShowResult::skip(),
+         QStringLiteral("notice arrival pindle dropped: Peeks: Only asks")},
+        {"asks only, waiting", [](Rig& r, AskLog&) { r.motion.peeks = MotionSettings::Peeks::asksOnly; },
+         Notice::Kind::waiting, NoticeQueue::ShowResult::shown(2600), {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        AskLog l;
+        k.setUp(r, l);
+        r.logs.clear();
+        EXPECT_EQ(r.c->peek(notice(k.kind, QStringLiteral("s1"))), k.want);
+        EXPECT_EQ(r.logs, k.log.isEmpty() ? QStringList() : QStringList{k.log});
+        if (k.want.kind == NoticeQueue::ShowResult::Kind::shown) {
+            EXPECT_EQ(r.c->peekingId(), QStringLiteral("s1"));
+            EXPECT_EQ(r.mode(), IslandMode::peek);
+        }
+    }
+}
+
+TEST(NotchControllerPeeks, ANoticeStaysForItsLengthThenTheIslandRests) {
+    struct Case {
+        MotionSettings::PeekLength length;
+        std::optional<WaitReason> wait;
+        double ms;
+    };
+    for (const Case& k : {Case{MotionSettings::PeekLength::standard, std::nullopt, 2600},
+                          Case{MotionSettings::PeekLength::standard, WaitReason::approval, 4200},
+                          Case{MotionSettings::PeekLength::long_, std::nullopt, 4160},
+                          Case{MotionSettings::PeekLength::long_, WaitReason::answer, 6720},
+                          Case{MotionSettings::PeekLength::short_, std::nullopt, 1690}}) {
+        SCOPED_TRACE(k.ms);
+        Rig r;
+        r.motion.peekLength = k.length;
+        const auto shown = r.c->peek(notice(Notice::Kind::waiting, QStringLiteral("s"), k.wait));
+        EXPECT_EQ(shown, NoticeQueue::ShowResult::shown(k.ms));
+        r.timers->advance(k.ms / 1000 - 0.01);
+        EXPECT_EQ(r.mode(), IslandMode::peek);
+        r.timers->advance(0.02);
+        EXPECT_EQ(r.mode(), IslandMode::collapsed);
+        EXPECT_FALSE(r.c->peekingId());
+    }
+}
+
+TEST(NotchControllerPeeks, OpeningThePanelEndsThePeekAtOnce) {
+    Rig r;
+    r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s")));
+    r.c->expand();
+    EXPECT_FALSE(r.c->peekingId());
+    r.timers->advance(10);
+    EXPECT_EQ(r.mode(), IslandMode::expanded); // the old end did not close the panel
+    EXPECT_EQ(r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("t"))), NoticeQueue::ShowResult::skip());
+}
+
+TEST(NotchControllerPeeks, ALinePeekWaitsForNothingAndShowsOnlyWhenFree) {
+    Rig r;
+    r.c->setFullscreen(true); // tucked
+    r.c->peekLine(QStringLiteral("t"), QStringLiteral("s"), 1000);
+    EXPECT_FALSE(r.c->peekingId());
+    r.c->setFullscreen(false);
+    r.c->peekLine(QStringLiteral("t"), QStringLiteral("s"), 1000);
+    EXPECT_EQ(r.c->peekingId(), QStringLiteral("line"));
+    EXPECT_EQ(r.island.peeks.last().color, QStringLiteral("#F27BB5"));
+    r.timers->advance(1);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+// ---- ask cards
+
+TEST(NotchControllerAsks, ApprovingCallsApproveThenEndsTheCardLater) {
+    Rig r;
+    AskLog l;
+    ASSERT_TRUE(r.c->peekAsk(l.make(QStringLiteral("a"))));
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    EXPECT_TRUE(r.island.peeks.last().ask);
+    r.island.answer(true);
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("a:approve")});
+    r.island.answer(false); // a second press does nothing
+    r.timers->advance(0.59);
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    r.timers->advance(0.02);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    EXPECT_FALSE(r.c->asking());
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("a:approve")});
+}
+
+TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
+    // A second card while the first waits: the first is dropped after the second is up.
+    {
+        Rig r;
+        AskLog l;
+        r.c->peekAsk(l.make(QStringLiteral("a")));
+        r.c->peekAsk(l.make(QStringLiteral("b"), 3000));
+        EXPECT_EQ(l.events, QStringList{QStringLiteral("a:dropped")});
+        EXPECT_EQ(r.c->asking()->id, QStringLiteral("b"));
+        r.timers->advance(2.99);
+        EXPECT_EQ(r.mode(), IslandMode::peek);
+        r.timers->advance(0.02);
+        EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    }
+    // An answered card replaced within its closing time is not dropped as well.
+    {
+        Rig r;
+        AskLog l;
+        r.c->peekAsk(l.make(QStringLiteral("a")));
+        r.island.answer(false);
+        r.timers->advance(0.3);
+        r.c->peekAsk(l.make(QStringLiteral("b")));
+        EXPECT_EQ(l.events, QStringList{QStringLiteral("a:deny")});
+    }
+    // Nor is an answered card when the panel opens within its closing time.
+    {
+        Rig r;
+        AskLog l;
+        r.c->peekAsk(l.make(QStringLiteral("a")));
+        r.island.answer(true);
+        r.c->expand();
+        EXPECT_EQ(l.events, QStringList{QStringLiteral("a:approve")});
+    }
+}
+
+TEST(NotchControllerAsks, ThePanelRefusesPlainAsksAndGivesWayToUrgentOnes) {
+    Rig r;
+    AskLog l;
+    r.c->expand();
+    EXPECT_FALSE(r.c->peekAsk(l.make(QStringLiteral("a"))));
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    PeekAsk urgent = l.make(QStringLiteral("u"));
+    urgent.urgent = true;
+    EXPECT_TRUE(r.c->peekAsk(urgent));
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    EXPECT_FALSE(r.c->escapeHeld());
+    EXPECT_FALSE(r.c->clickAwayWatched());
+}
+
+TEST(NotchControllerAsks, OpeningThePanelDropsTheCard) {
+    Rig r;
+    AskLog l;
+    r.c->peekAsk(l.make(QStringLiteral("a")));
+    r.c->expand();
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("a:dropped")});
+    EXPECT_FALSE(r.c->asking());
+    EXPECT_FALSE(r.c->peekingId());
+}
+
+TEST(NotchControllerAsks, AHeldAskComesBackWithTheTimeItHasLeft) {
+    struct Case {
+        double awaySeconds;
+        bool shows;
+        double ms;
+    };
+    for (const Case& k : {Case{5, true, 5000}, Case{9, false, 0}, Case{8.4, true, 1600}}) {
+        SCOPED_TRACE(k.awaySeconds);
+        Rig r;
+        AskLog l;
+        r.c->setFullscreen(true);
+        EXPECT_TRUE(r.island.tucked);
+        EXPECT_TRUE(r.c->peekAsk(l.make(QStringLiteral("a"), 10000)));
+        EXPECT_TRUE(r.c->hasHeld());
+        EXPECT_EQ(r.mode(), IslandMode::collapsed);
+        r.timers->advance(k.awaySeconds);
+        r.c->setFullscreen(false);
+        EXPECT_FALSE(r.island.tucked);
+        if (k.shows) {
+            ASSERT_TRUE(r.c->asking());
+            EXPECT_NEAR(r.c->asking()->ms, k.ms, 0.01);
+            EXPECT_TRUE(l.events.isEmpty());
+        } else {
+            EXPECT_FALSE(r.c->asking());
+            EXPECT_EQ(l.events, QStringList{QStringLiteral("a:dropped")});
+        }
+    }
+}
+
+TEST(NotchControllerAsks, TuckingDuringACardHoldsItAgainWithItsFullTime) {
+    Rig r;
+    AskLog l;
+    r.c->peekAsk(l.make(QStringLiteral("a"), 10000));
+    r.timers->advance(4);
+    r.c->toggleMeeting();
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    EXPECT_FALSE(r.c->asking());
+    EXPECT_TRUE(r.c->hasHeld());
+    r.timers->advance(1);
+    r.c->toggleMeeting();
+    ASSERT_TRUE(r.c->asking());
+    EXPECT_NEAR(r.c->asking()->ms, 9000, 0.01);
+    EXPECT_TRUE(l.events.isEmpty());
+}
+
+TEST(NotchControllerAsks, EscapeAnswersOnlyAnEscapableCardAndNeverTakesThePanelsKey) {
+    Rig r;
+    AskLog l;
+    r.c->peekAsk(l.make(QStringLiteral("plain")));
+    EXPECT_FALSE(r.keys.press(QStringLiteral("Escape")));
+    PeekAsk esc = l.make(QStringLiteral("esc"));
+    esc.escapable = true;
+    r.c->peekAsk(esc);
+    ASSERT_TRUE(r.c->askEscapeHeld());
+    ASSERT_TRUE(r.keys.press(QStringLiteral("Escape")));
+    EXPECT_EQ(l.events, (QStringList{QStringLiteral("plain:dropped"), QStringLiteral("esc:other")}));
+    r.timers->advance(0);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    EXPECT_FALSE(r.keys.held.count(QStringLiteral("Escape")));
+}
+
+TEST(NotchControllerAsks, AClickOnTheCardRunsItsOtherAction) {
+    Rig r;
+    AskLog l;
+    r.c->peekAsk(l.make(QStringLiteral("a")));
+    r.c->pillClick();
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("a:other")});
+    r.timers->advance(0.31);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("a:other")});
+}
+
+TEST(NotchControllerAsks, TakingBackByIdEndsTheCardWithoutCallbacks) {
+    Rig r;
+    AskLog l;
+    r.c->peekAsk(l.make(QStringLiteral("a")));
+    r.ctx.onRetractAsk(QString());
+    EXPECT_TRUE(r.c->asking());
+    r.ctx.onRetractAsk(QStringLiteral("a"));
+    r.timers->advance(0);
+    EXPECT_FALSE(r.c->asking());
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    r.c->peekAsk(l.make(QStringLiteral("b"))); // nothing of "a" is told
+    EXPECT_TRUE(l.events.isEmpty());
+}
+
+TEST(NotchControllerAsks, TheContextsHooksReachTheController) {
+    Rig r;
+    AskLog l;
+    EXPECT_TRUE(r.ctx.onPeekAsk(l.make(QStringLiteral("a"))));
+    EXPECT_EQ(r.c->peekingId(), QStringLiteral("ask"));
+    r.ctx.onGesture(QStringLiteral("wave"));
+    EXPECT_EQ(r.island.mood, Mood::happy);
+    r.timers->advance(0.9);
+    EXPECT_EQ(r.island.mood, Mood::idle);
+    r.ctx.onGesture(QStringLiteral("shrug"));
+    EXPECT_EQ(r.island.mood, Mood::idle);
+}
+
+// ---- file drags
+
+namespace {
+struct DragRig : Rig {
+    DragRig() {
+        NotchController::Deps d;
+        d.ctx = &ctx;
+        d.keys = &keys;
+        auto t = std::make_unique<FakeTimers>();
+        timers = t.get();
+        d.timers = std::move(t);
+        d.pillRect = [] { return std::optional<QRectF>(QRectF(540, 0, 200, 32)); };
+        c = std::make_unique<NotchController>(std::move(d));
+        c->setIsland(&island);
+    }
+};
+} // namespace
+
+TEST(NotchControllerDrags, ADragNearThePillShowsTheShelfAndItsEndPutsItAway) {
+    DragRig r;
+    r.c->dragMoved({100, 700});
+    EXPECT_EQ(r.c->dragZone(), DragZone::far);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    r.c->dragMoved({640, 100});
+    EXPECT_EQ(r.c->dragZone(), DragZone::near);
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    // While a file drag is near, hover and notices keep away.
+    r.hoverPanel();
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    EXPECT_EQ(r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s"))), NoticeQueue::ShowResult::busy());
+    r.c->dragEnded();
+    r.timers->advance(0.14);
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+    r.timers->advance(0.02);
+    EXPECT_EQ(r.c->dragZone(), DragZone::far);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+TEST(NotchControllerDrags, ANewDragCancelsThePreviousDragsPendingEnd) {
+    DragRig r;
+    r.c->dragMoved({640, 100});
+    r.c->dragEnded();
+    r.timers->advance(0.05);
+    r.c->dragEnded(); // a second drag that never came near
+    r.timers->advance(0.05);
+    r.c->dragMoved({640, 20}); // a third drag, near the pill at once
+    r.timers->advance(1);
+    EXPECT_NE(r.c->dragZone(), DragZone::far);
+    EXPECT_TRUE(r.c->shelf().dragging());
+    EXPECT_EQ(r.mode(), IslandMode::peek);
+}

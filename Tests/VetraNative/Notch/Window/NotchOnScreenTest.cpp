@@ -1,0 +1,188 @@
+// The notch controller with the real window on a private X server: clicks through XTest,
+// another window going full screen, a desktop switch.
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Notch/ClickAwayWatch.h"
+#include "VetraNative/Notch/DesktopWatch.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Notch/OutOfTheWayWatch.h"
+#include "VetraNative/Platform/X11Connection.h"
+
+#include "Support/EventLoop.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QPalette>
+#include <QScreen>
+#include <QWindow>
+#include <xcb/xtest.h>
+
+using namespace vetra;
+using test::waitFor;
+
+namespace {
+
+class NoKeys : public HotKeyRegistry {
+public:
+    bool registerHotKey(const QString&, std::function<void()>) override { return true; }
+    void unregisterHotKey(const QString&) override {}
+};
+
+// The app's notch as its start-up wires it: window, island, controller, click-away watch.
+struct Notch {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    QScreen* screen = NotchScreen::screen();
+    TileContext ctx;
+    NoKeys keys;
+    ClickAwayWatch clickAway;
+    NotchPanel* panel = nullptr;
+    IslandView* island = nullptr;
+    std::unique_ptr<IslandViewIsland> adapter;
+    std::unique_ptr<NotchController> c;
+
+    Notch() {
+        island = new IslandView(NotchScreen::metrics(*screen));
+        panel = new NotchPanel(island);
+        panel->place(screen->geometry(), false);
+        const Shape pill = island->geometry().shape(IslandMode::collapsed);
+        panel->setOutline(pill, island->radius(pill));
+        NotchController::Deps d;
+        d.ctx = &ctx;
+        d.keys = &keys;
+        d.motion = [] {
+            MotionSettings m;
+            m.openWith = MotionSettings::OpenWith::click; // only clicks open here
+            return m;
+        };
+        d.watchClicks = [this](std::function<void()> clicked) {
+            clickAway.start(
+                [this](const QPoint& at) {
+                    const Shape o = panel->outline();
+                    return QRectF(panel->geometry().left() + o.left, panel->geometry().top(), o.width(), o.height)
+                        .contains(QPointF(at));
+                },
+                std::move(clicked));
+        };
+        d.stopClicks = [this] { clickAway.stop(); };
+        c = std::make_unique<NotchController>(std::move(d));
+        adapter = std::make_unique<IslandViewIsland>(island, panel);
+        c->setIsland(adapter.get());
+        island->onPillClick = [this] { c->pillClick(); };
+        island->onSettle = [this](IslandMode m) { c->settled(m); };
+        panel->show();
+    }
+    ~Notch() {
+        c.reset();
+        adapter.reset();
+        delete panel;
+    }
+    xcb_window_t window() const { return xcb_window_t(panel->winId()); }
+    bool managed() { return x->clientList().contains(window()); }
+};
+
+void click(X11Connection& x, QPoint at) {
+    xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
+    xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+} // namespace
+
+TEST(NotchOnScreen, AClickOnThePillOpensThePanelAndAClickElsewhereClosesIt) {
+    Notch n;
+    ASSERT_TRUE(n.x->hasXTest());
+    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    const QPoint origin = n.panel->geometry().topLeft();
+    const Shape pill = n.panel->outline();
+    click(*n.x, origin + QPoint(int(pill.mid()), int(pill.height / 2)));
+    ASSERT_TRUE(waitFor([&] { return n.island->mode() == IslandMode::expanded && !n.island->isMoving(); }));
+    EXPECT_TRUE(n.ctx.panelOpen());
+    EXPECT_TRUE(n.clickAway.watching());
+    // The open outline takes clicks: one inside the panel keeps it open.
+    const Shape open = n.panel->outline();
+    EXPECT_GT(open.height, pill.height);
+    click(*n.x, origin + QPoint(int(open.mid()), int(open.height / 2)));
+    test::turnTheLoop();
+    EXPECT_EQ(n.island->mode(), IslandMode::expanded);
+    // A click on the desktop far below closes it, and the watch ends with it.
+    click(*n.x, QPoint(20, n.screen->geometry().bottom() - 20));
+    ASSERT_TRUE(waitFor([&] { return n.island->mode() == IslandMode::collapsed && !n.island->isMoving(); }));
+    EXPECT_FALSE(n.clickAway.watching());
+    EXPECT_FALSE(n.ctx.panelOpen());
+    EXPECT_EQ(n.panel->outline(), n.island->geometry().shape(IslandMode::collapsed));
+}
+
+TEST(NotchOnScreen, AFullScreenWindowHidesThePillAndLeavingItShowsItAgain) {
+    Notch n;
+    OutOfTheWayWatch watch;
+    watch.ignore(n.window());
+    watch.onFullscreen = [&](bool on) { n.c->setFullscreen(on); };
+    watch.start(n.screen->geometry());
+    ASSERT_TRUE(waitFor([&] { return n.managed(); }));
+    EXPECT_TRUE(n.panel->isVisible());
+
+    QWidget app;
+    app.resize(400, 300);
+    app.show();
+    const auto appWindow = xcb_window_t(app.winId());
+    ASSERT_TRUE(waitFor([&] { return n.x->clientList().contains(appWindow); }));
+    n.x->raise(appWindow);
+    ASSERT_TRUE(waitFor([&] { return n.x->activeWindow() == appWindow; }));
+    test::turnTheLoop();
+    EXPECT_TRUE(n.panel->isVisible());
+
+    app.showFullScreen();
+    EXPECT_TRUE(waitFor([&] { return watch.fullscreen(); })) << "the watch never saw full screen";
+    EXPECT_TRUE(waitFor([&] { return !n.panel->isVisible(); }));
+    EXPECT_TRUE(n.c->pillHidden());
+
+    app.showNormal();
+    EXPECT_TRUE(waitFor([&] { return !watch.fullscreen(); }));
+    EXPECT_TRUE(waitFor([&] { return n.panel->isVisible(); }));
+}
+
+TEST(NotchOnScreen, ADesktopSwitchIsSeen) {
+    auto x = X11Connection::shared();
+    DesktopWatch watch;
+    int changes = 0;
+    watch.onChange = [&] { ++changes; };
+    watch.start();
+    ASSERT_TRUE(waitFor([&] { return watch.count() >= 2; })) << watch.count();
+    const quint32 from = watch.current().value_or(0);
+    const quint32 to = from == 0 ? 1 : 0;
+    xcb_ewmh_request_change_current_desktop(x->ewmh(), x->screenNumber(), to, XCB_CURRENT_TIME);
+    x->flush();
+    EXPECT_TRUE(waitFor([&] { return watch.current() == to; }));
+    EXPECT_GE(changes, 1);
+    xcb_ewmh_request_change_current_desktop(x->ewmh(), x->screenNumber(), from, XCB_CURRENT_TIME);
+    x->flush();
+    EXPECT_TRUE(waitFor([&] { return watch.current() == from; }));
+}
+
+TEST(NotchOnScreen, ThePillRegionShowsThePillOnTheScreen) {
+    // A white window under the notch, so what the pill leaves uncovered shows.
+    QWidget below;
+    QPalette white;
+    white.setColor(QPalette::Window, Qt::white);
+    below.setPalette(white);
+    below.setAutoFillBackground(true);
+    below.setGeometry(NotchScreen::screen()->geometry());
+    below.show();
+    ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
+    Notch n;
+    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    test::turnTheLoop();
+    const QPoint origin = n.panel->geometry().topLeft();
+    const Shape pill = n.panel->outline();
+    const QImage shot = n.screen->grabWindow(0).toImage();
+    // The middle of the pill is the island's black; far beside it the root shows through.
+    const QColor middle = shot.pixelColor(origin + QPoint(int(pill.mid()), int(pill.height / 2)));
+    EXPECT_LT(middle.lightness(), 40);
+    // Beside the pill, inside the window's rectangle but outside its shape, and below it.
+    EXPECT_GT(shot.pixelColor(origin.x() + int(pill.left) - 30, int(pill.height / 2)).lightness(), 200);
+    EXPECT_GT(shot.pixelColor(origin + QPoint(int(pill.mid()), int(pill.height) + 30)).lightness(), 200);
+}
