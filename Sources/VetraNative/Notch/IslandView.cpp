@@ -1,13 +1,16 @@
 #include "VetraNative/Notch/IslandView.h"
 
 #include "VetraCore/Notch/WingIcons.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -40,6 +43,12 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent) : LayerHost
     holdTimer_.setTimerType(Qt::PreciseTimer);
     holdTimer_.setInterval(900);
     connect(&holdTimer_, &QTimer::timeout, this, &IslandView::finishHold);
+    // No global pointer events reach a window the pointer is not over: while the pill rests
+    // bare the watch asks where the pointer is, 30 times a second.
+    bareTimer_.setInterval(33);
+    connect(&bareTimer_, &QTimer::timeout, this, &IslandView::pointerMoved);
+    pointerPos = [] { return QCursor::pos(); };
+    offscreen = [] { return Env::offscreen(); };
     buildLayers();
     apply(geometry_.pill, IslandLook::look(geometry_.pill, geometry_, false, 0));
 }
@@ -86,12 +95,18 @@ void IslandView::buildLayers() {
     clockLayer_->setAlignment(TextLayer::Alignment::Center);
     clockLayer_->setTabularDigits(true);
     petsLayer_->addSublayer(clockLayer_);
+    shelfBadge_ = Layer::create();
+    shelfBadge_->setName("shelfBadge");
+    shelfBadge_->setOpacity(0);
+    shelfBadge_->setContentsGravity(ContentsGravity::ResizeAspect);
+    petsLayer_->addSublayer(shelfBadge_);
 
     chipTitle_ = TextLayer::create();
     chipSub_ = TextLayer::create();
     chipSub_->setWrapped(true);
     chipLayer_->addSublayer(chipTitle_);
     chipLayer_->addSublayer(chipSub_);
+    chipLayer_->addSublayer(musicPeekCard_.layer());
 
     rim_ = Layer::create();
     rim_->setName("rim");
@@ -212,6 +227,14 @@ void IslandView::setMascot(std::shared_ptr<IslandMascot> mascot) {
     mascot_->show(mood_, false);
 }
 
+void IslandView::setShelfCard(std::shared_ptr<IslandShelfCard> card) {
+    if (shelfCard_) shelfCard_->layer()->removeFromSuperlayer();
+    shelfCard_ = std::move(card);
+    if (!shelfCard_) return;
+    chipLayer_->addSublayer(shelfCard_->layer());
+    if (shelfHeld_ > 0) shelfBadge_->setContents(shelfCard_->badge(shelfHeld_));
+}
+
 void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
     if (bars_) bars_->layer()->removeFromSuperlayer();
     bars_ = std::move(bars);
@@ -224,7 +247,7 @@ void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
 
 PillSlots IslandView::wideSlots() const {
     return NotchLayout::wideSlots(metrics_, geometry_.width, wingW_, placement_, musicOn_, shelfHeld_ > 0,
-                                  real_.live.has_value(), 0);
+                                  live_.has_value(), 0);
 }
 
 void IslandView::layoutVetra() {
@@ -264,7 +287,7 @@ void IslandView::layoutMusic() {
 // ---------------------------------------------------------------- contents and settings
 
 bool IslandView::restBare() const {
-    return style_ == NotchStyle::minimal && real_.sessions.isEmpty() && !musicOn_ && !real_.live && shelfHeld_ <= 0;
+    return style_ == NotchStyle::minimal && lastSessions_.isEmpty() && !musicOn_ && !live_ && shelfHeld_ <= 0;
 }
 
 void IslandView::relayoutGeometry() {
@@ -273,22 +296,28 @@ void IslandView::relayoutGeometry() {
                                       tucked_, widthCap_ != PillWidth::wide);
 }
 
-void IslandView::refreshRest() {
-    const Shape before = geometry_.rest;
-    // The wide wing grows with what it holds.
+void IslandView::updateWing() {
+    // The wide wing grows with what it holds; capped widths keep their fixed wing.
     if (widthCap_ == PillWidth::wide) {
         std::optional<double> liveWing;
-        wingW_ = NotchLayout::wingNeed(placement_, musicOn_, shelfHeld_ > 0, liveWing);
+        wingW_ = NotchLayout::wingNeed(placement_, musicOn_ || musicPeek_, shelfHeld_ > 0, liveWing);
     } else {
         wingW_ = widthCap_ == PillWidth::compact ? 44 : 52;
     }
+}
+
+void IslandView::refreshRest() {
+    const Shape before = geometry_.rest;
+    updateWing();
     relayoutGeometry();
     layoutVetra();
     layoutMusic();
+    watchBare();
     if (mode_ == IslandMode::collapsed && geometry_.rest != before) plan(IslandMode::collapsed, IslandMode::collapsed);
 }
 
-void IslandView::showMusic(bool playing) {
+void IslandView::showMusic(bool playing, const QImage& art) {
+    musicArt_ = art;
     if (playing == musicOn_) return;
     musicOn_ = playing;
     if (bars_) {
@@ -298,30 +327,119 @@ void IslandView::showMusic(bool playing) {
     refreshRest();
 }
 
-void IslandView::setSessions(const QList<LiveSession>& sessions) {
-    const bool had = !real_.sessions.isEmpty();
-    real_.sessions = sessions;
+void IslandView::showPets(const QList<LiveSession>& sessions) {
+    const bool had = !lastSessions_.isEmpty();
+    lastSessions_ = sessions;
     if (had != !sessions.isEmpty()) refreshRest();
+}
+
+void IslandView::showLive(const std::optional<LiveLine>& line) {
+    const bool had = live_.has_value();
+    live_ = line;
+    if (had != line.has_value()) refreshRest();
+}
+
+void IslandView::showShelf(int count) {
+    if (count == shelfHeld_) return;
+    const int old = shelfHeld_;
+    const bool some = count > 0, had = old > 0;
+    shelfHeld_ = count;
+    if (some != had) refreshRest();
+    layoutBadge();
+    if (count <= 0) {
+        fadeBadge(0);
+        return;
+    }
+    if (shelfCard_) shelfBadge_->setContents(shelfCard_->badge(count));
+    if (old <= 0) {
+        fadeBadge(1);
+    } else {
+        bumpBadge();
+    }
+}
+
+void IslandView::layoutBadge() {
+    const double P = NotchLayout::pillHeight();
+    double from, to;
+    if (widthCap_ == PillWidth::wide) {
+        const Span zone = wideSlots().shelfZone;
+        from = zone.lower;
+        to = zone.upper;
+    } else {
+        const double e = NotchLayout::endInset(P);
+        const Shape& pill = geometry_.pill;
+        from = placement_.faces == PillPlacement::Side::right ? pill.right - e - 32 : pill.left + e;
+        to = from + 32;
+    }
+    shelfBadge_->setFrame({from, geometry_.height - (P - 20) / 2 - 20, std::max(to - from, 0.0), 20});
+}
+
+void IslandView::fadeBadge(double opacity) {
+    const double shown = shelfBadge_->animation("fade") ? presented(shelfBadge_, "opacity") : shelfBadge_->opacity();
+    BasicAnimation fade("opacity", shown, opacity, 0.22);
+    shelfBadge_->addAnimation(fade, "fade");
+    shelfBadge_->setOpacity(opacity);
+    if (opacity > 0) bumpBadge();
+}
+
+void IslandView::bumpBadge() {
+    if (reduceMotion()) return;
+    SpringAnimation bump("transform.scale", 0.6, 1.0, 1, 300, 14);
+    shelfBadge_->addAnimation(bump, "bump");
+}
+
+double IslandView::presented(const LayerPtr& layer, const QString& keyPath) {
+    return layervalue::toDouble(layer->presentationValue(keyPath));
+}
+
+void IslandView::setSessions(const QList<LiveSession>& sessions) {
+    real_.sessions = sessions;
+    if (!demo_) showPets(sessions);
 }
 
 void IslandView::setMusic(bool playing, const QImage& art) {
     real_.playing = playing;
     real_.art = art;
-    showMusic(playing);
+    if (!demo_) showMusic(playing, art);
 }
 
 void IslandView::setLive(const std::optional<LiveLine>& line) {
-    const bool had = real_.live.has_value();
     real_.live = line;
-    if (had != line.has_value()) refreshRest();
+    if (!demo_) showLive(line);
 }
 
 void IslandView::setShelfHeld(int count) {
     real_.shelf = count;
-    if (count == shelfHeld_) return;
-    const bool some = count > 0, had = shelfHeld_ > 0;
-    shelfHeld_ = count;
-    if (some != had) refreshRest();
+    if (!demo_) showShelf(count);
+}
+
+void IslandView::setDemo(const std::optional<PillPreview::Demo>& demo) {
+    if (demo == demo_) return;
+    demo_ = demo;
+    if (!demo) {
+        showPets(real_.sessions);
+        showMusic(real_.playing, real_.art);
+        showLive(real_.live);
+        showShelf(real_.shelf);
+        return;
+    }
+    // The asking sample leads; the first two samples follow up to the agent count.
+    const QList<LiveSession> samples = SessionStore::fakes(3, Clock::now());
+    QList<LiveSession> list;
+    if (demo->asking && samples.size() > 2) list << samples[2];
+    for (int i = 0; i < 2 && i < samples.size() && list.size() < demo->agents; ++i)
+        list << samples[i];
+    showMusic(demo->music, {});
+    showPets(list);
+    std::optional<LiveLine> line;
+    if (demo->call) {
+        line = demoCall ? demoCall() : std::nullopt;
+    } else if (demo->timer) {
+        line = LiveLine{IslandLive::Kind::timer, QStringLiteral("4:12"), 0.84, 0, {}, false, false, std::nullopt,
+                        std::nullopt};
+    }
+    showLive(line);
+    showShelf(0);
 }
 
 void IslandView::setClock(const std::optional<QString>& text) {
@@ -345,11 +463,23 @@ void IslandView::setPlacement(const PillPlacement& placement) {
     if (placement == placement_) return;
     placement_ = placement;
     refreshRest();
+    layoutBadge();
 }
 
 void IslandView::setWidth(PillWidth width) {
     if (width == widthCap_) return;
     widthCap_ = width;
+    refreshRest();
+    layoutBadge();
+}
+
+void IslandView::setTucked(bool tucked, bool armed) {
+    awayArmed_ = armed;
+    if (tucked == tucked_) {
+        watchBare();
+        return;
+    }
+    tucked_ = tucked;
     refreshRest();
 }
 
@@ -380,13 +510,18 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
     if (old == IslandMode::expanded && mode != IslandMode::expanded) dismissPanelPopovers();
     if (mode == IslandMode::peek) {
         chipOn_ = true;
-        // Coming from another peek, a glow already showing keeps its flare.
-        if (old != IslandMode::peek || !glow_.tone()) glow_.show(peekTone_);
+        // Coming from another peek, a glow already showing keeps its flare. The music card
+        // and the file row carry no glow.
+        const bool quiet = musicPeek_ || (shelfPeek_ && shelfCard_ && shelfLook_.kind == IslandShelfCard::Look::Kind::files);
+        if (!quiet && (old != IslandMode::peek || !glow_.tone())) glow_.show(peekTone_);
     } else {
+        closeMusicPeek();
+        endShelfPeek();
         glow_.hide();
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
+    watchBare();
     if (!instant) {
         plan(old, mode, std::move(done));
         return;
@@ -548,13 +683,46 @@ std::optional<IslandHover> IslandView::hoverTarget(const QPointF& widgetPoint) c
     const bool wingsLive = parked ? mode_ == IslandMode::peek : mode_ != IslandMode::expanded;
     const bool wide = widthCap_ == PillWidth::wide;
     std::optional<Span> musicZone, shelfZone;
-    if (wingsLive && musicOn_ && wide) musicZone = wideSlots().musicZone;
+    if (wingsLive && (musicOn_ || musicPeek_) && wide) musicZone = wideSlots().musicZone;
     if (wingsLive && shelfHeld_ > 0 && wide) shelfZone = wideSlots().shelfZone;
+    const bool peeking = mode_ == IslandMode::peek;
     const Shape rest = mode_ == IslandMode::collapsed ? geometry_.restHover
                        : mode_ == IslandMode::peek    ? geometry_.peek
                                                       : geometry_.panel;
     return IslandHover::at(p.x(), geometry_.height - p.y(), rest, Shape{0, 0, geometry_.pill.height}, musicZone,
-                           false, shelfZone, false, {}, std::nullopt);
+                           musicPeek_ && peeking, shelfZone, shelfPeek_ && peeking, {}, std::nullopt);
+}
+
+void IslandView::watchBare() {
+    const bool parked = (restBare() || tucked_) && mode_ == IslandMode::collapsed;
+    const bool wanted = (parked || awayArmed_) && isVisible() && !(offscreen && offscreen());
+    if (wanted == bareTimer_.isActive()) return;
+    if (!wanted) {
+        bareTimer_.stop();
+        return;
+    }
+    bareTimer_.start();
+    pointerMoved();
+}
+
+void IslandView::pointerMoved() {
+    const bool parked = (restBare() || tucked_) && mode_ == IslandMode::collapsed;
+    if (!(parked || awayArmed_) || !isVisible() || !pointerPos) return;
+    const auto hover = hoverTarget(mapFromGlobal(pointerPos()));
+    if (hover != lastHover_) {
+        lastHover_ = hover;
+        if (onHover) onHover(hover);
+    }
+}
+
+void IslandView::showEvent(QShowEvent* event) {
+    LayerHost::showEvent(event);
+    watchBare();
+}
+
+void IslandView::hideEvent(QHideEvent* event) {
+    LayerHost::hideEvent(event);
+    watchBare();
 }
 
 void IslandView::mouseMoveEvent(QMouseEvent* event) {
@@ -590,6 +758,21 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
         endAsk();
         if (onAnswer) onAnswer(*yes);
         return;
+    }
+    if (mode_ == IslandMode::peek) {
+        const QPointF p = toLayerSpace(event->position());
+        if (musicPeek_) {
+            if (const auto hit = musicPeekCard_.hit(p); hit && hit->kind != MusicPeek::Hit::Kind::none) {
+                if (onMusic) onMusic(*hit);
+                return;
+            }
+        }
+        if (shelfPeek_ && shelfCard_) {
+            if (const auto hit = shelfCard_->hit(p)) {
+                if (onShelf) onShelf(*hit);
+                return;
+            }
+        }
     }
     if (hoverTarget(event->position()) == IslandHover::of(IslandHover::Kind::panel) && onPillClick) onPillClick();
     LayerHost::mouseReleaseEvent(event);

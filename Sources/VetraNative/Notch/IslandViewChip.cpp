@@ -54,7 +54,97 @@ QRectF IslandView::fromTop(double x, double top, double width, double height) co
     return {x, geometry_.height - top - height, width, height};
 }
 
+void IslandView::hideChipParts(bool keepMore) {
+    for (const LayerPtr& layer : {LayerPtr(chipTitle_), LayerPtr(chipSub_), leadIcon_, yesLayer_, noLayer_})
+        if (layer) layer->setHidden(true);
+    if (moreLayer_ && !keepMore) moreLayer_->setHidden(true);
+    cancelHold();
+    asking_ = false;
+}
+
+void IslandView::closeMusicPeek() {
+    if (!musicPeek_) return;
+    musicPeek_ = false;
+    musicPeekCard_.hide();
+    updateWing();
+}
+
+void IslandView::endShelfPeek() {
+    if (!shelfPeek_) return;
+    shelfPeek_ = false;
+    if (shelfCard_) shelfCard_->hide();
+}
+
+void IslandView::setMusicPeek(const MusicCard& card) {
+    bool replan = !(musicPeek_ && mode_ == IslandMode::peek);
+    endShelfPeek();
+    musicPeek_ = true;
+    updateWing();
+    glow_.hide();
+    hideChipParts(false);
+    const double t = NotchLayout::pillHeight() + 6;
+    const double height = std::ceil(t + 76 + 14), ink = std::ceil(t + 76);
+    replan = replan || height != peekHeight_ || ink != peekInk_;
+    widthFloor_ = 0;
+    heightFloor_ = peekHeight_ = height;
+    chipWidth_ = 0;
+    peekInk_ = ink;
+    relayoutGeometry();
+    const Shape& peek = geometry_.peek;
+    musicPeekCard_.show(card, {peek.left + 18, geometry_.height - t - 76, peek.width() - 36, 76});
+    if (replan && mode_ == IslandMode::peek) plan(IslandMode::peek, IslandMode::peek);
+}
+
+void IslandView::setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
+                              std::optional<int> selected, bool summoned) {
+    bool replan = !(shelfPeek_ && mode_ == IslandMode::peek);
+    closeMusicPeek();
+    shelfPeek_ = true;
+    shelfLook_ = look;
+    hideChipParts(true);
+    const double P = NotchLayout::pillHeight();
+    const double widest = NotchLayout::chipMax(metrics_, geometry_.width);
+    const double pillW = geometry_.pill.width();
+    double height, ink, wanted;
+    if (look.kind == IslandShelfCard::Look::Kind::target) {
+        peekTone_ = NoticeGlow::Tone::info();
+        height = look.over ? 108 : 96;
+        ink = height - 12;
+        wanted = pillW + (look.over ? 88 : 56);
+    } else {
+        height = P + 6 + 40 + 14;
+        ink = height - 14;
+        const double row = shelfCard_ ? shelfCard_->filesWidth(files, summoned, widest) : 0;
+        wanted = std::max(row, pillW + 40);
+    }
+    const double width = std::min(wanted, widest);
+    replan = replan || height != peekHeight_ || width != chipWidth_;
+    widthFloor_ = 0;
+    heightFloor_ = peekHeight_ = height;
+    chipWidth_ = width;
+    peekInk_ = ink;
+    relayoutGeometry();
+    const Shape& peek = geometry_.peek;
+    QRectF rect;
+    if (look.kind == IslandShelfCard::Look::Kind::target) {
+        const double h = peek.height - (P + 2) - 12;
+        rect = {peek.left + 14, geometry_.height - (P + 2) - h, peek.width() - 28, h};
+    } else {
+        rect = {peek.left, geometry_.height - (P + 6) - 40, peek.width(), 40};
+    }
+    if (shelfCard_) shelfCard_->show(look, files, selected, summoned, rect);
+    if (look.kind == IslandShelfCard::Look::Kind::target) {
+        if (mode_ == IslandMode::peek && !glow_.tone()) glow_.show(NoticeGlow::Tone::info());
+    } else {
+        glow_.hide();
+    }
+    if (replan && mode_ == IslandMode::peek) plan(IslandMode::peek, IslandMode::peek);
+}
+
 void IslandView::setPeek(const PeekLine& line) {
+    // The peek kinds exclude one another.
+    closeMusicPeek();
+    endShelfPeek();
     // The same peek laid out again never shrinks; another one starts afresh.
     if (mode_ != IslandMode::peek) {
         widthFloor_ = 0;

@@ -1,5 +1,4 @@
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Notch/IslandView.h"
+#include "IslandFixture.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
@@ -11,42 +10,7 @@
 namespace vetra {
 namespace {
 
-// A 1440-point screen without a notch under a 24-point top panel: the view is 916 by 422,
-// the collapsed pill runs from 358 to 558 and is 24 deep, the panel from 18 to 898, 392 deep.
-// The media clock is stepped by the test.
-class IslandViewTest : public ::testing::Test {
-protected:
-    double now = 2000;
-    NotchMetrics metrics{false, 0, 24, 1440};
-    std::unique_ptr<IslandView> view;
-
-    void SetUp() override {
-        FrameClock::shared().setTimeSource([this] { return now; });
-        NotchLayout::fit(metrics);
-        view = std::make_unique<IslandView>(metrics);
-    }
-    void TearDown() override {
-        view.reset();
-        FrameClock::shared().flush();
-        FrameClock::shared().setTimeSource({});
-    }
-    void step(double seconds) {
-        now += seconds;
-        FrameClock::shared().tick();
-    }
-    // Runs the clock frame by frame until nothing moves.
-    void land() {
-        for (int i = 0; i < 200 && view->isMoving(); ++i)
-            step(1.0 / 60);
-        step(1.0 / 60);
-    }
-    QColor pixel(const QImage& image, double x, double y) const {
-        return image.pixelColor(int(x * 2), int(y * 2));
-    }
-    double presented(const LayerPtr& layer, const QString& keyPath) const {
-        return layervalue::toDouble(layer->presentationValue(keyPath));
-    }
-};
+using IslandViewTest = IslandFixture;
 
 TEST_F(IslandViewTest, TakesItsSizesFromTheScreen) {
     EXPECT_EQ(view->size(), QSize(916, 422));
@@ -228,11 +192,6 @@ TEST_F(IslandViewTest, PointerHooksHoverClickAndFileDrops) {
     EXPECT_EQ(view->hoverTarget({458, 30}), std::nullopt);
     EXPECT_EQ(view->hoverTarget({300, 10}), std::nullopt);
 
-    auto mouse = [&](QEvent::Type type, QPointF at) {
-        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &e);
-    };
     mouse(QEvent::MouseMove, {458, 10});
     mouse(QEvent::MouseMove, {460, 12});
     mouse(QEvent::MouseMove, {458, 60});
