@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -744,6 +745,8 @@ void IslandView::leaveEvent(QEvent* event) {
 
 void IslandView::mousePressEvent(QMouseEvent* event) {
     // Approving may need a hold: the press starts it, the release before it ends stops it.
+    // A press on the pill calms the approve button's pulse.
+    if (event->button() == Qt::LeftButton && yesLayer_) IslandGel::stop(yesLayer_);
     if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
     LayerHost::mousePressEvent(event);
 }

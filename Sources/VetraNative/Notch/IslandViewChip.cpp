@@ -2,6 +2,7 @@
 #include "VetraCore/Presence/PeekFit.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
@@ -286,6 +287,16 @@ void IslandView::layoutAsk(bool ask, bool hold, double left, double top, double 
     moreText_->setForegroundColor(Qt::white);
     noLayer_->setBackgroundColor(white(0.14));
     moreLayer_->setBackgroundColor(white(0.14));
+    // The aqua skin's buttons are gel capsules; approving pulses unless motion is reduced.
+    if (skin.controls == SkinSpec::Controls::gel && !hold) {
+        IslandGel::dress(yesLayer_, Gel::blue, !reduceMotion(), {yesW, rowHeight});
+        IslandGel::dress(noLayer_, Gel::white, false, {noW, rowHeight});
+        yesText_->setForegroundColor(Qt::black);
+        noText_->setForegroundColor(Qt::black);
+    } else {
+        IslandGel::dress(yesLayer_, std::nullopt, false, {yesW, rowHeight});
+        IslandGel::dress(noLayer_, std::nullopt, false, {noW, rowHeight});
+    }
 
     yesLayer_->setHidden(!ask);
     noLayer_->setHidden(!ask);
@@ -310,6 +321,7 @@ void IslandView::layoutAsk(bool ask, bool hold, double left, double top, double 
 void IslandView::endAsk() {
     cancelHold();
     asking_ = false;
+    if (yesLayer_) IslandGel::stop(yesLayer_);
 }
 
 std::optional<bool> IslandView::answer(const QPointF& widgetPoint) const {
@@ -345,6 +357,7 @@ void IslandView::finishHold() {
     yesText_->setString(QStringLiteral("\u2713"));
     yesText_->setForegroundColor(Qt::white);
     asking_ = false;
+    IslandGel::stop(yesLayer_);
     if (onAnswer) onAnswer(true);
 }
 

@@ -1,4 +1,6 @@
 #include "IslandFixture.h"
+#include "VetraNative/Notch/IslandGel.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -133,6 +135,31 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
     EXPECT_EQ(view->approveLabel()->string(), QString(QChar(0x2713)));
     mouse(QEvent::MouseButtonRelease, middle(yes));
     EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+TEST_F(IslandChipTest, TheAquaSkinsAnswersAreGelsAndApprovingPulsesUntilAnswered) {
+    auto pulsing = [](const LayerPtr& button) {
+        for (const LayerPtr& sub : button->sublayers())
+            if (sub->name() == IslandGel::pulseName) return true;
+        return false;
+    };
+    const Skin was = Theme::skin();
+    Theme::setSkin(Skin::aqua);
+    view->setPeek(ask(false));
+    view->to(IslandMode::peek, true);
+    const auto [no, more, yes] = view->answerButtons();
+    EXPECT_TRUE(pulsing(yes));
+    EXPECT_FALSE(pulsing(no));
+    EXPECT_FALSE(no->contents().isNull()) << "deny wears a white gel";
+    EXPECT_EQ(view->approveLabel()->foregroundColor(), QColor(Qt::black));
+    view->endAsk();
+    EXPECT_FALSE(pulsing(yes));
+
+    Theme::setSkin(Skin::og);
+    view->setPeek(ask(false));
+    EXPECT_TRUE(yes->contents().isNull()) << "other skins strip the gel";
+    EXPECT_FALSE(pulsing(yes));
+    Theme::setSkin(was);
 }
 
 } // namespace
