@@ -90,6 +90,8 @@ void IslandView::buildLayers() {
     for (const auto& layer : {blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_})
         stageRoot_->addSublayer(layer);
 
+    buildLive();
+
     clockLayer_ = TextLayer::create();
     clockLayer_->setName("clock");
     clockLayer_->setOpacity(0);
@@ -163,6 +165,7 @@ QColor IslandView::panelGroundColor() {
 
 void IslandView::themeChanged() {
     paintSkin();
+    if (live_) paintLiveColours();
     apply(spring_.at(nowMs()).shape, currentLook());
 }
 
@@ -248,7 +251,7 @@ void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
 
 PillSlots IslandView::wideSlots() const {
     return NotchLayout::wideSlots(metrics_, geometry_.width, wingW_, placement_, musicOn_, shelfHeld_ > 0,
-                                  live_.has_value(), 0);
+                                  live_.has_value(), liveTextW_ + 24);
 }
 
 void IslandView::layoutVetra() {
@@ -301,6 +304,7 @@ void IslandView::updateWing() {
     // The wide wing grows with what it holds; capped widths keep their fixed wing.
     if (widthCap_ == PillWidth::wide) {
         std::optional<double> liveWing;
+        if (live_) liveWing = liveWingW_;
         wingW_ = NotchLayout::wingNeed(placement_, musicOn_ || musicPeek_, shelfHeld_ > 0, liveWing);
     } else {
         wingW_ = widthCap_ == PillWidth::compact ? 44 : 52;
@@ -335,9 +339,11 @@ void IslandView::showPets(const QList<LiveSession>& sessions) {
 }
 
 void IslandView::showLive(const std::optional<LiveLine>& line) {
-    const bool had = live_.has_value();
+    const std::optional<LiveLine> old = live_;
+    if (old == line) return;
     live_ = line;
-    if (had != line.has_value()) refreshRest();
+    layoutLive(old);
+    if (old.has_value() != line.has_value() || (old && line && old->clockBeside != line->clockBeside)) refreshRest();
 }
 
 void IslandView::showShelf(int count) {
@@ -465,6 +471,7 @@ void IslandView::setPlacement(const PillPlacement& placement) {
     placement_ = placement;
     refreshRest();
     layoutBadge();
+    if (live_) layoutLive(live_);
 }
 
 void IslandView::setWidth(PillWidth width) {
@@ -472,6 +479,7 @@ void IslandView::setWidth(PillWidth width) {
     widthCap_ = width;
     refreshRest();
     layoutBadge();
+    if (live_) layoutLive(live_);
 }
 
 void IslandView::setTucked(bool tucked, bool armed) {

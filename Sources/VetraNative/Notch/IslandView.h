@@ -11,6 +11,7 @@
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 #include "VetraNative/Notch/IslandLiveService.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QTimer>
@@ -179,6 +181,17 @@ public:
     // The corner radius of an outline, from the pill's to the skin's panel radius.
     double radius(const Shape& shape) const;
 
+    // ---- live line layers (read by tests)
+    const LayerPtr& liveLayer() const { return liveLayer_; }
+    const LayerPtr& liveRingBox() const { return liveRingBox_; }
+    const std::shared_ptr<ShapeLayer>& liveArc() const { return liveArc_; }
+    const std::shared_ptr<ShapeLayer>& liveTrack() const { return liveTrack_; }
+    const std::shared_ptr<ShapeLayer>& liveFlash() const { return liveFlash_; }
+    const LayerPtr& liveIcon() const { return liveIcon_; }
+    const LayerPtr& liveDot() const { return liveDot_; }
+    const std::vector<LayerPtr>& liveCells() const { return liveCells_; }
+    double liveWingW() const { return liveWingW_; }
+
     // ---- layers (read by tests and the components placed in them)
     const LayerPtr& maskLayer() const { return maskLayer_; }
     const LayerPtr& faceLayer() const { return faceLayer_; }
@@ -211,6 +224,18 @@ private:
     void layoutMusic();
     void showMusic(bool playing, const QImage& art);
     void showPets(const QList<LiveSession>& sessions);
+    void buildLive();
+    void layoutLive(const std::optional<LiveLine>& old);
+    void placeCappedLive();
+    void paintLiveColours();
+    void runRing(const LiveLine& line);
+    void paintLiveText(const LiveLine& line, const std::optional<LiveLine>& old, bool digits, const QFont& font);
+    LayerPtr glyphLayer(const QString& text, const QFont& font, ContentsGravity gravity);
+    void arrive(const LayerPtr& cell, bool down, bool animated);
+    void leave(const LayerPtr& cell, bool down, bool animated);
+    void enterLive();
+    void exitLive();
+    void completeLive();
     void showLive(const std::optional<LiveLine>& line);
     void showShelf(int count);
     void updateWing();
@@ -281,6 +306,15 @@ private:
         flashLayer_, maskLayer_;
     std::shared_ptr<TextLayer> clockLayer_;
     LayerPtr shelfBadge_;
+    LayerPtr liveLayer_, liveRingBox_, liveIcon_, liveDot_, liveText_;
+    std::shared_ptr<ShapeLayer> liveTrack_, liveArc_, liveFlash_;
+    std::vector<LayerPtr> liveCells_;
+    double liveTextW_ = 0, liveWingW_ = 60;
+    struct RingRun {
+        double at, from, rate;
+    };
+    std::optional<RingRun> ringRun_;
+    QHash<QString, QImage> glyphs_;
     QTimer bareTimer_;
     std::shared_ptr<TextLayer> chipTitle_, chipSub_, yesText_, noText_, moreText_;
     LayerPtr leadIcon_, yesLayer_, noLayer_, moreLayer_, holdFill_;
