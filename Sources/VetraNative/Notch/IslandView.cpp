@@ -52,6 +52,7 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent) : LayerHost
     offscreen = [] { return Env::offscreen(); };
     buildLayers();
     apply(geometry_.pill, IslandLook::look(geometry_.pill, geometry_, false, 0));
+    applyMascot();
 }
 
 IslandView::~IslandView() {
@@ -91,6 +92,12 @@ void IslandView::buildLayers() {
         stageRoot_->addSublayer(layer);
 
     buildLive();
+    crown_ = Layer::create();
+    crown_->setName("crown");
+    crown_->setContentsGravity(ContentsGravity::ResizeAspect);
+    crown_->setContentsScale(2);
+    crown_->setHidden(true);
+    faceLayer_->addSublayer(crown_);
 
     clockLayer_ = TextLayer::create();
     clockLayer_->setName("clock");
@@ -147,6 +154,18 @@ void IslandView::paintSkin() {
     rim_->setBorderColor(Theme::ns("ink"));
     rim_->setHidden(spec.outline <= 0);
     flashLayer_->setBackgroundColor(Theme::ns("ink"));
+    if (spec.symbolMascot && crown_->contents().isNull()) crown_->setContents(symbolImage("crown", 22));
+}
+
+void IslandView::applyMascot() {
+    // The professional look shows no face; a skin may show the crown symbol in its place.
+    const bool face = ThemeController::shared().mascot() == MascotMode::vetra;
+    const bool crowned = face && skinSpec().symbolMascot;
+    if (mascot_) mascot_->layer()->setHidden(!face || crowned);
+    crown_->setHidden(!crowned);
+    if (face == mascotShown_) return;
+    mascotShown_ = face;
+    refreshRest();
 }
 
 QColor IslandView::panelGroundColor() {
@@ -165,6 +184,7 @@ QColor IslandView::panelGroundColor() {
 
 void IslandView::themeChanged() {
     paintSkin();
+    applyMascot();
     if (live_) paintLiveColours();
     apply(spring_.at(nowMs()).shape, currentLook());
 }
@@ -228,6 +248,7 @@ void IslandView::setMascot(std::shared_ptr<IslandMascot> mascot) {
     if (!mascot_) return;
     faceLayer_->addSublayer(mascot_->layer());
     layoutVetra();
+    applyMascot();
     mascot_->show(mood_, false);
 }
 
@@ -255,7 +276,6 @@ PillSlots IslandView::wideSlots() const {
 }
 
 void IslandView::layoutVetra() {
-    if (!mascot_) return;
     const double pillHeight = NotchLayout::pillHeight();
     const double cell = NotchLayout::vetraCell(pillHeight);
     const Shape& pill = geometry_.pill;
@@ -270,7 +290,9 @@ void IslandView::layoutVetra() {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2;
     x = NotchLayout::snap(x, scale);
     const double y = geometry_.height - NotchLayout::snap(pillHeight / 2 - cell * 9 / 17, scale) - cell;
-    mascot_->layer()->setFrame({x, y, cell, cell});
+    if (mascot_) mascot_->layer()->setFrame({x, y, cell, cell});
+    const double side = std::min(pillHeight - 8, 20.0) * 0.86;
+    crown_->setFrame({x + (cell - side) / 2, y + (cell - side) / 2, side, side});
 }
 
 void IslandView::layoutMusic() {
@@ -291,7 +313,7 @@ void IslandView::layoutMusic() {
 // ---------------------------------------------------------------- contents and settings
 
 bool IslandView::restBare() const {
-    return style_ == NotchStyle::minimal && lastSessions_.isEmpty() && !musicOn_ && !live_ && shelfHeld_ <= 0;
+    return (!mascotShown_ || style_ == NotchStyle::minimal) && lastSessions_.isEmpty() && !musicOn_ && !live_ && shelfHeld_ <= 0;
 }
 
 void IslandView::relayoutGeometry() {

@@ -183,6 +183,7 @@ public:
 
     // ---- live line layers (read by tests)
     const LayerPtr& liveLayer() const { return liveLayer_; }
+    const LayerPtr& crown() const { return crown_; }
     const LayerPtr& liveRingBox() const { return liveRingBox_; }
     const std::shared_ptr<ShapeLayer>& liveArc() const { return liveArc_; }
     const std::shared_ptr<ShapeLayer>& liveTrack() const { return liveTrack_; }
@@ -225,6 +226,7 @@ private:
     void showMusic(bool playing, const QImage& art);
     void showPets(const QList<LiveSession>& sessions);
     void buildLive();
+    void applyMascot();
     void layoutLive(const std::optional<LiveLine>& old);
     void placeCappedLive();
     void paintLiveColours();
@@ -306,6 +308,8 @@ private:
         flashLayer_, maskLayer_;
     std::shared_ptr<TextLayer> clockLayer_;
     LayerPtr shelfBadge_;
+    LayerPtr crown_;
+    bool mascotShown_ = true;
     LayerPtr liveLayer_, liveRingBox_, liveIcon_, liveDot_, liveText_;
     std::shared_ptr<ShapeLayer> liveTrack_, liveArc_, liveFlash_;
     std::vector<LayerPtr> liveCells_;

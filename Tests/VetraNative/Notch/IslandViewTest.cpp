@@ -1,4 +1,5 @@
 #include "IslandFixture.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,48 @@ TEST_F(IslandViewTest, PointerHooksHoverClickAndFileDrops) {
     other.ignore();
     QApplication::sendEvent(view.get(), &other);
     EXPECT_FALSE(other.isAccepted());
+}
+
+// A face in the wing that the test can see.
+struct StillMascot : IslandMascot {
+    LayerPtr sprite = Layer::create();
+    LayerPtr layer() const override { return sprite; }
+    void show(Mood, bool) override {}
+};
+
+TEST_F(IslandViewTest, ASymbolSkinCrownsTheWingAndTheProfessionalLookShowsNoFace) {
+    auto mascot = std::make_shared<StillMascot>();
+    view->setMascot(mascot);
+    struct Case {
+        Skin skin;
+        MascotMode look;
+        bool mascotShown, crownShown, bare;
+    } cases[] = {
+        {Skin::og, MascotMode::vetra, true, false, false},
+        {Skin::apple, MascotMode::vetra, false, true, false},
+        {Skin::apple, MascotMode::professional, false, false, true},
+        {Skin::og, MascotMode::professional, false, false, true},
+    };
+    const Skin skin = Theme::skin();
+    const MascotMode look = ThemeController::shared().mascot();
+    for (const Case& c : cases) {
+        Theme::setSkin(c.skin);
+        ThemeController::shared().chooseMascot(c.look);
+        view->themeChanged();
+        land();
+        EXPECT_EQ(!mascot->sprite->hidden(), c.mascotShown) << int(c.skin) << int(c.look);
+        EXPECT_EQ(!view->crown()->hidden(), c.crownShown) << int(c.skin) << int(c.look);
+        EXPECT_EQ(view->restBare(), c.bare) << "an empty pill without a face rests bare";
+        EXPECT_EQ(view->geometry().rest.height, c.bare ? 0 : view->geometry().pill.height);
+    }
+    EXPECT_FALSE(view->crown()->contents().isNull());
+    const QRectF cell = mascot->sprite->frame(), crown = view->crown()->frame();
+    EXPECT_NEAR(crown.center().x(), cell.center().x(), 1e-9);
+    EXPECT_NEAR(crown.center().y(), cell.center().y(), 1e-9);
+    EXPECT_NEAR(crown.width(), std::min(view->geometry().pill.height - 8, 20.0) * 0.86, 1e-9);
+    Theme::setSkin(skin);
+    ThemeController::shared().chooseMascot(look);
+    view->themeChanged();
 }
 
 } // namespace
