@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Theme/RefreshMorph.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Notch/IslandGel.h"
@@ -612,6 +613,10 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
     } else {
         morph = IslandMotion::plan(spring_, now, geometry_, chipOn_, closing_, closingGoal_, to, faceFrom,
                                    1000.0 / 60);
+        // The e-paper skin jumps through a few shapes with a flash instead of gliding.
+        const MotionProfile& motion = skinSpec().motion;
+        if (motion.kind == MotionProfile::Kind::refresh && from != to)
+            morph = RefreshMorph::resample(morph, motion.frames, motion.refreshMs, 1000.0 / 60);
     }
     moving_ = true;
     play(morph, std::move(done));
@@ -676,6 +681,8 @@ void IslandView::play(const MorphPlan& plan, std::function<void(bool)> done) {
                                             radius(s));
         glow_.follow(outlines, keyTimes, seconds);
     }
+    if (skinSpec().motion.kind == MotionProfile::Kind::refresh)
+        keyframes(flashLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.flash); });
     keyframes(faceLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.face); });
     keyframes(petsLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(std::min(l.face, l.pets)); });
     keyframes(chipLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.chip); });

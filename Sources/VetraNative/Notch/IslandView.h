@@ -195,6 +195,7 @@ public:
 
     // ---- layers (read by tests and the components placed in them)
     const LayerPtr& maskLayer() const { return maskLayer_; }
+    const LayerPtr& flashLayer() const { return flashLayer_; }
     const LayerPtr& faceLayer() const { return faceLayer_; }
     const LayerPtr& petsLayer() const { return petsLayer_; }
     const LayerPtr& chipLayer() const { return chipLayer_; }

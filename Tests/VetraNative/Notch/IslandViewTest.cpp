@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <set>
 
 namespace vetra {
 namespace {
@@ -257,6 +258,48 @@ TEST_F(IslandViewTest, ASymbolSkinCrownsTheWingAndTheProfessionalLookShowsNoFace
     EXPECT_NEAR(crown.width(), std::min(view->geometry().pill.height - 8, 20.0) * 0.86, 1e-9);
     Theme::setSkin(skin);
     ThemeController::shared().chooseMascot(look);
+    view->themeChanged();
+}
+
+TEST_F(IslandViewTest, TheEPaperSkinOpensInAFewFlashedStepsAndResizesWithTheSpring) {
+    const Skin was = Theme::skin();
+    Theme::setSkin(Skin::eink);
+    view->themeChanged();
+    view->to(IslandMode::expanded, false);
+    const auto bounds = view->maskLayer()->animation("bounds");
+    ASSERT_TRUE(bounds);
+    EXPECT_NEAR(bounds->duration, 0.34, 1e-9);
+    const double panel = view->geometry().panel.height;
+    // The first 40 % (136 ms) holds three shapes of the spring, about 45 ms each, flashed.
+    const double start = now;
+    std::vector<double> heights;
+    for (double at : {0.010, 0.030, 0.065, 0.080, 0.110, 0.125}) {
+        step(start + at - now);
+        heights.push_back(presented(view->maskLayer(), "bounds.size.height"));
+        EXPECT_EQ(presented(view->flashLayer(), "opacity"), 1) << at;
+    }
+    for (size_t i = 0; i < heights.size(); i += 2) {
+        EXPECT_EQ(heights[i], heights[i + 1]) << "a shape holds, " << i;
+        if (i > 0) {
+            EXPECT_NE(heights[i], heights[i - 1]) << "then the next shape, " << i;
+        }
+    }
+    step(start + 0.2 - now); // held on the panel with the content hidden
+    EXPECT_EQ(presented(view->maskLayer(), "bounds.size.height"), panel);
+    EXPECT_EQ(presented(view->flashLayer(), "opacity"), 0);
+    land();
+    EXPECT_FALSE(view->isMoving());
+
+    view->to(IslandMode::peek, true);
+    IslandView::PeekLine taller;
+    taller.title = "A line";
+    taller.sub = "and another\nand a third";
+    taller.lines = 3;
+    view->setPeek(taller);
+    const auto resize = view->maskLayer()->animation("bounds");
+    ASSERT_TRUE(resize) << "a new chip size morphs";
+    EXPECT_NE(resize->duration, 0.34) << "a resize keeps the spring";
+    Theme::setSkin(was);
     view->themeChanged();
 }
 
