@@ -1,8 +1,7 @@
 // Frame cost of a notice glow following a morph at 2x: the bloom's shadow path changes on
 // every frame (collapsed pill to peek chip, and pill to open panel), so its blur cannot be
 // kept between frames. Reports the mean and the worst frame of the morph (CPU time).
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Layers/LayerRenderer.h"
+#include "Support/FrameTiming.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 
 #include <algorithm>
@@ -19,13 +18,6 @@ using namespace vetra;
 namespace {
 
 double g_now = 1000;
-
-// CPU time of this thread: the worst frame without the time other programs took the core.
-double threadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // The pill's outline: straight top edge (the screen edge), both lower corners rounded.
 QPainterPath outline(const QRectF& r, double radius) {
@@ -79,25 +71,15 @@ void morph(benchmark::State& state, const QRectF& from, double fromRadius, const
     glow->addAnimation(shadow, "shadowPath");
     glow->addAnimation(path, "path");
 
-    const double scale = 2;
-    QImage frame(int(window.width() * scale), int(window.height() * scale), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(scale);
-    RenderContext ctx;
-    double worst = 0;
+    bench::FrameTarget frame(window);
+    bench::WorstFrame worst;
     for (auto _ : state) {
-        const double start = threadSeconds();
-        g_now += 1.0 / 60;
-        std::memset(frame.bits(), 0, size_t(frame.sizeInBytes()));
-        QPainter p(&frame);
-        p.translate(0, window.height());
-        p.scale(1, -1);
-        ctx.mediaTime = g_now;
-        LayerRenderer::paint(p, *root, ctx, QRectF(QPointF(0, 0), window));
-        p.end();
-        benchmark::DoNotOptimize(frame.constBits());
-        worst = std::max(worst, (threadSeconds() - start) * 1000);
+        worst.time([&] {
+            g_now += 1.0 / 60;
+            frame.draw(*root, g_now, false);
+        });
     }
-    state.counters["worst_ms"] = worst;
+    worst.report(state);
     FrameClock::shared().setTimeSource({});
 }
 

@@ -1,8 +1,7 @@
 // Frame cost of the layer engine: a tree of about 200 layers with 20 running animations
 // drawn at 2x into an offscreen picture, and the clock's ticks while nothing moves.
-#include "VetraNative/Layers/FrameClock.h"
+#include "Support/FrameTiming.h"
 #include "VetraNative/Layers/LayerHost.h"
-#include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
@@ -149,21 +148,10 @@ void BM_RenderFrame2x(benchmark::State& state) {
     FrameClock::shared().setTimeSource([] { return g_now; });
     Scene scene = buildScene();
     animate(scene);
-    const double scale = 2;
-    QImage frame(int(800 * scale), int(200 * scale), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(scale);
-    RenderContext ctx;
+    bench::FrameTarget frame(QSizeF(800, 200));
     for (auto _ : state) {
         g_now += 1.0 / 60;
-        FrameClock::shared().tick();
-        std::memset(frame.bits(), 0, size_t(frame.sizeInBytes()));
-        QPainter p(&frame);
-        p.translate(0, 200);
-        p.scale(1, -1);
-        ctx.mediaTime = g_now;
-        LayerRenderer::paint(p, *scene.root, ctx, QRectF(0, 0, 800, 200));
-        p.end();
-        benchmark::DoNotOptimize(frame.constBits());
+        frame.draw(*scene.root, g_now);
     }
     state.counters["layers"] = scene.layers;
     state.counters["animations"] = scene.animations;

@@ -3,15 +3,11 @@
 // notice glow following the outline), a frame of the collapsed pill with a moving mascot,
 // music bars and two faces (stand-in layers for the mascot components), and the clock's
 // ticks while nothing moves. Mean and worst frame (CPU time of the thread).
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Layers/LayerRenderer.h"
+#include "Support/FrameTiming.h"
 #include "VetraNative/Notch/IslandView.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -20,16 +16,11 @@
 #include <QVBoxLayout>
 
 using namespace vetra;
+using vetra::bench::threadSeconds;
 
 namespace {
 
 double g_now = 1000;
-
-double threadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // A sprite stepping through its frames, like the wing mascot.
 struct StandInMascot : IslandMascot {
@@ -84,7 +75,7 @@ struct Island {
     NotchMetrics metrics{false, 0, 28, 1440};
     std::unique_ptr<IslandView> view;
     QWidget panel;
-    QImage frame;
+    std::unique_ptr<bench::FrameTarget> frame;
 
     explicit Island(bool withPanel = true) {
         FrameClock::shared().setTimeSource([] { return g_now; });
@@ -97,8 +88,7 @@ struct Island {
         view->setMascot(std::make_shared<StandInMascot>());
         view->setMusicBars(std::make_shared<StandInBars>());
         view->setMusic(true, {});
-        frame = QImage(view->width() * 2, view->height() * 2, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(2);
+        frame = std::make_unique<bench::FrameTarget>(QSizeF(view->size()));
     }
     ~Island() {
         view->setContent(nullptr);
@@ -106,18 +96,7 @@ struct Island {
         FrameClock::shared().setTimeSource({});
     }
     // One frame: the clock's tick (completions, hosted widgets) and the drawing.
-    void draw() {
-        FrameClock::shared().tick();
-        std::memset(frame.bits(), 0, size_t(frame.sizeInBytes()));
-        QPainter p(&frame);
-        p.translate(0, view->height());
-        p.scale(1, -1);
-        RenderContext ctx;
-        ctx.mediaTime = g_now;
-        LayerRenderer::paint(p, *view->rootLayer(), ctx, QRectF(0, 0, view->width(), view->height()));
-        p.end();
-        benchmark::DoNotOptimize(frame.constBits());
-    }
+    void draw() { frame->draw(*view->rootLayer(), g_now); }
 };
 
 // Frames through a morph between two modes, back and forth.
@@ -135,18 +114,16 @@ void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel 
     }
     state.counters["first_round_trip_ms"] = (threadSeconds() - warmStart) * 1000;
     IslandMode next = b;
-    double worst = 0;
+    bench::WorstFrame worst;
     for (auto _ : state) {
         if (!island.view->isMoving()) {
             island.view->to(next, false);
             next = next == a ? b : a;
         }
         g_now += 1.0 / 60;
-        const double start = threadSeconds();
-        island.draw();
-        worst = std::max(worst, (threadSeconds() - start) * 1000);
+        worst.time([&] { island.draw(); });
     }
-    state.counters["worst_ms"] = worst;
+    worst.report(state);
 }
 
 void BM_IslandOpenMorph(benchmark::State& state) { morphs(state, IslandMode::collapsed, IslandMode::expanded); }
@@ -170,14 +147,12 @@ void BM_IslandCollapsedRunning(benchmark::State& state) {
         face->setCornerRadius(10);
         island.view->petsLayer()->addSublayer(face);
     }
-    double worst = 0;
+    bench::WorstFrame worst;
     for (auto _ : state) {
         g_now += 1.0 / 60;
-        const double start = threadSeconds();
-        island.draw();
-        worst = std::max(worst, (threadSeconds() - start) * 1000);
+        worst.time([&] { island.draw(); });
     }
-    state.counters["worst_ms"] = worst;
+    worst.report(state);
 }
 BENCHMARK(BM_IslandCollapsedRunning)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

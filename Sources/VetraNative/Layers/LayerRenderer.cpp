@@ -28,26 +28,90 @@ void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, co
 void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& props, const QTransform& space,
                double opacity, const Ctx& ctx);
 
+// Scratch memory for offscreen pictures, kept between frames. A morph draws its masked
+// stage into a picture as large as the panel on every frame; fresh memory of that size
+// costs its page faults on every frame (tens of milliseconds for a panel at 2x), so the
+// pictures are drawn into buffers taken from this pool and given back after the frame.
+// Per thread; at most `keep` buffers stay, the largest first.
+class ScratchPool {
+public:
+    static ScratchPool& local() {
+        thread_local ScratchPool pool;
+        return pool;
+    }
+    std::vector<uchar> take(size_t bytes) {
+        // The smallest free buffer that is large enough, else the largest grown.
+        auto best = freeList_.end();
+        for (auto it = freeList_.begin(); it != freeList_.end(); ++it) {
+            if (it->size() >= bytes && (best == freeList_.end() || it->size() < best->size())) best = it;
+        }
+        if (best == freeList_.end() && !freeList_.empty()) best = freeList_.begin();
+        std::vector<uchar> buffer;
+        if (best != freeList_.end()) {
+            buffer = std::move(*best);
+            freeList_.erase(best);
+        }
+        if (buffer.size() < bytes) {
+            buffer = std::vector<uchar>();
+            buffer.resize(bytes);
+        }
+        return buffer;
+    }
+    void give(std::vector<uchar> buffer) {
+        freeList_.push_back(std::move(buffer));
+        std::sort(freeList_.begin(), freeList_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        if (freeList_.size() > keep) freeList_.resize(keep);
+    }
+    static constexpr size_t keep = 4;
+
+private:
+    std::vector<std::vector<uchar>> freeList_;
+};
+
+// A cleared picture of `px` pixels in pooled memory, given back when it goes out of scope.
+// Copies of `image` must not outlive it.
+struct ScratchImage {
+    QImage image;
+    std::vector<uchar> buffer;
+
+    ScratchImage(QSize px, double dpr) {
+        const size_t bytes = size_t(std::max(px.width(), 0)) * size_t(std::max(px.height(), 0)) * 4;
+        if (bytes == 0) return;
+        buffer = ScratchPool::local().take(bytes);
+        image = QImage(buffer.data(), px.width(), px.height(), px.width() * 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(dpr);
+    }
+    ~ScratchImage() {
+        image = QImage();
+        if (!buffer.empty()) ScratchPool::local().give(std::move(buffer));
+    }
+    ScratchImage(const ScratchImage&) = delete;
+    ScratchImage& operator=(const ScratchImage&) = delete;
+};
+
 // An offscreen picture covering `deviceRect` of the painter's device.
 struct Offscreen {
-    QImage image;
+    ScratchImage scratch;
+    QImage& image;
     QPointF origin; // device-independent position of the picture on the device
     QTransform shift;
     Ctx ctx;
 
-    Offscreen(const QRectF& deviceRect, const Ctx& outer) {
-        const QRect px = QRectF(deviceRect.x() * outer.dpr, deviceRect.y() * outer.dpr,
-                                deviceRect.width() * outer.dpr, deviceRect.height() * outer.dpr)
-                             .toAlignedRect();
-        image = QImage(px.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(outer.dpr);
+    Offscreen(const QRectF& deviceRect, const Ctx& outer)
+        : scratch(pixels(deviceRect, outer.dpr).size(), outer.dpr), image(scratch.image) {
+        const QRect px = pixels(deviceRect, outer.dpr);
         origin = QPointF(px.x() / outer.dpr, px.y() / outer.dpr);
         shift = QTransform::fromTranslate(-origin.x(), -origin.y());
         ctx = outer;
         ctx.area = QRectF(0, 0, px.width() / outer.dpr, px.height() / outer.dpr);
     }
     bool isNull() const { return image.isNull() || image.width() == 0 || image.height() == 0; }
+
+private:
+    static QRect pixels(const QRectF& r, double dpr) {
+        return QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
+    }
 };
 
 void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
@@ -234,8 +298,8 @@ void drawCrossfade(QPainter& p, const Layer& layer, const LayerProperties& befor
     if (device.isEmpty()) return;
     Offscreen off(device, ctx);
     if (off.isNull()) return;
-    QImage old = off.image;
-    old.detach();
+    ScratchImage oldPicture(off.image.size(), ctx.dpr);
+    QImage& old = oldPicture.image;
     auto paintLook = [&](QImage& target, const LayerProperties& look) {
         QPainter q(&target);
         q.setRenderHints(kHints);
@@ -454,9 +518,8 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
             }
         }
         if (mask) {
-            QImage m(off.image.size(), QImage::Format_ARGB32_Premultiplied);
-            m.fill(Qt::transparent);
-            m.setDevicePixelRatio(ctx.dpr);
+            ScratchImage maskPicture(off.image.size(), ctx.dpr);
+            QImage& m = maskPicture.image;
             {
                 QPainter mq(&m);
                 mq.setRenderHints(kHints);
@@ -489,8 +552,8 @@ void drawTreeFade(QPainter& p, const Layer& layer, const LayerProperties& P, con
     if (device.isEmpty()) return;
     Offscreen off(device, ctx);
     if (off.isNull()) return;
-    QImage old = off.image;
-    old.detach();
+    ScratchImage oldPicture(off.image.size(), ctx.dpr);
+    QImage& old = oldPicture.image;
     {
         QPainter q(&old);
         q.setRenderHints(kHints);

@@ -3,6 +3,11 @@
 #include "VetraCore/Panel/Mood.h"
 #include "VetraNative/Layers/Layer.h"
 
+#include <optional>
+#include <QImage>
+#include <QList>
+#include <QUrl>
+
 namespace vetra {
 
 // What the island needs of the wing mascot: its layer (framed by the island in its cell)
@@ -22,6 +27,48 @@ public:
     virtual ~IslandMusicBars() = default;
     virtual LayerPtr layer() const = 0;
     virtual void setRunning(bool running) = 0;
+};
+
+// One file held on the shelf, as its card shows it; a file without a URL cannot be dragged out.
+struct ShelfPeekFile {
+    QString id;
+    QString name;
+    std::optional<QUrl> url;
+    bool operator==(const ShelfPeekFile&) const = default;
+};
+
+// What the island needs of the shelf's card: its layer (placed in the chip), showing it in
+// one of its looks inside a rectangle of the island, hiding it, the width the file row
+// wants and the held-count badge. The shelf implements it and hands it to
+// IslandView::setShelfCard; without one a shelf peek only sizes the chip.
+class IslandShelfCard {
+public:
+    // A drop target (with the pointer over it or not), or the held files.
+    struct Look {
+        enum class Kind { target, files };
+        Kind kind = Kind::files;
+        bool over = false;
+        static Look target(bool over) { return {Kind::target, over}; }
+        static Look files() { return {Kind::files, false}; }
+        bool operator==(const Look&) const = default;
+    };
+    // What a click on the card hits.
+    struct Hit {
+        enum class Kind { file, collapse, open };
+        Kind kind = Kind::open;
+        int index = 0; // for file
+        bool operator==(const Hit&) const = default;
+    };
+
+    virtual ~IslandShelfCard() = default;
+    virtual LayerPtr layer() const = 0;
+    virtual void show(const Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected, bool summoned,
+                      const QRectF& rect) = 0;
+    // Hides the card and forgets its files.
+    virtual void hide() = 0;
+    virtual std::optional<Hit> hit(QPointF point) const = 0;
+    virtual double filesWidth(const QList<ShelfPeekFile>& files, bool summoned, double max) const = 0;
+    virtual QImage badge(int count) const = 0;
 };
 
 } // namespace vetra

@@ -1,13 +1,18 @@
 #include "VetraNative/Notch/IslandView.h"
 
 #include "VetraCore/Notch/WingIcons.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Theme/RefreshMorph.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Notch/IslandGel.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -40,8 +45,15 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent) : LayerHost
     holdTimer_.setTimerType(Qt::PreciseTimer);
     holdTimer_.setInterval(900);
     connect(&holdTimer_, &QTimer::timeout, this, &IslandView::finishHold);
+    // No global pointer events reach a window the pointer is not over: while the pill rests
+    // bare the watch asks where the pointer is, 30 times a second.
+    bareTimer_.setInterval(33);
+    connect(&bareTimer_, &QTimer::timeout, this, &IslandView::pointerMoved);
+    pointerPos = [] { return QCursor::pos(); };
+    offscreen = [] { return Env::offscreen(); };
     buildLayers();
     apply(geometry_.pill, IslandLook::look(geometry_.pill, geometry_, false, 0));
+    applyMascot();
 }
 
 IslandView::~IslandView() {
@@ -80,18 +92,32 @@ void IslandView::buildLayers() {
     for (const auto& layer : {blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_})
         stageRoot_->addSublayer(layer);
 
+    buildLive();
+    crown_ = Layer::create();
+    crown_->setName("crown");
+    crown_->setContentsGravity(ContentsGravity::ResizeAspect);
+    crown_->setContentsScale(2);
+    crown_->setHidden(true);
+    faceLayer_->addSublayer(crown_);
+
     clockLayer_ = TextLayer::create();
     clockLayer_->setName("clock");
     clockLayer_->setOpacity(0);
     clockLayer_->setAlignment(TextLayer::Alignment::Center);
     clockLayer_->setTabularDigits(true);
     petsLayer_->addSublayer(clockLayer_);
+    shelfBadge_ = Layer::create();
+    shelfBadge_->setName("shelfBadge");
+    shelfBadge_->setOpacity(0);
+    shelfBadge_->setContentsGravity(ContentsGravity::ResizeAspect);
+    petsLayer_->addSublayer(shelfBadge_);
 
     chipTitle_ = TextLayer::create();
     chipSub_ = TextLayer::create();
     chipSub_->setWrapped(true);
     chipLayer_->addSublayer(chipTitle_);
     chipLayer_->addSublayer(chipSub_);
+    chipLayer_->addSublayer(musicPeekCard_.layer());
 
     rim_ = Layer::create();
     rim_->setName("rim");
@@ -129,6 +155,18 @@ void IslandView::paintSkin() {
     rim_->setBorderColor(Theme::ns("ink"));
     rim_->setHidden(spec.outline <= 0);
     flashLayer_->setBackgroundColor(Theme::ns("ink"));
+    if (spec.symbolMascot && crown_->contents().isNull()) crown_->setContents(symbolImage("crown", 22));
+}
+
+void IslandView::applyMascot() {
+    // The professional look shows no face; a skin may show the crown symbol in its place.
+    const bool face = ThemeController::shared().mascot() == MascotMode::vetra;
+    const bool crowned = face && skinSpec().symbolMascot;
+    if (mascot_) mascot_->layer()->setHidden(!face || crowned);
+    crown_->setHidden(!crowned);
+    if (face == mascotShown_) return;
+    mascotShown_ = face;
+    refreshRest();
 }
 
 QColor IslandView::panelGroundColor() {
@@ -147,6 +185,8 @@ QColor IslandView::panelGroundColor() {
 
 void IslandView::themeChanged() {
     paintSkin();
+    applyMascot();
+    if (live_) paintLiveColours();
     apply(spring_.at(nowMs()).shape, currentLook());
 }
 
@@ -209,7 +249,16 @@ void IslandView::setMascot(std::shared_ptr<IslandMascot> mascot) {
     if (!mascot_) return;
     faceLayer_->addSublayer(mascot_->layer());
     layoutVetra();
+    applyMascot();
     mascot_->show(mood_, false);
+}
+
+void IslandView::setShelfCard(std::shared_ptr<IslandShelfCard> card) {
+    if (shelfCard_) shelfCard_->layer()->removeFromSuperlayer();
+    shelfCard_ = std::move(card);
+    if (!shelfCard_) return;
+    chipLayer_->addSublayer(shelfCard_->layer());
+    if (shelfHeld_ > 0) shelfBadge_->setContents(shelfCard_->badge(shelfHeld_));
 }
 
 void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
@@ -224,11 +273,10 @@ void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
 
 PillSlots IslandView::wideSlots() const {
     return NotchLayout::wideSlots(metrics_, geometry_.width, wingW_, placement_, musicOn_, shelfHeld_ > 0,
-                                  real_.live.has_value(), 0);
+                                  live_.has_value(), liveTextW_ + 24);
 }
 
 void IslandView::layoutVetra() {
-    if (!mascot_) return;
     const double pillHeight = NotchLayout::pillHeight();
     const double cell = NotchLayout::vetraCell(pillHeight);
     const Shape& pill = geometry_.pill;
@@ -243,7 +291,9 @@ void IslandView::layoutVetra() {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2;
     x = NotchLayout::snap(x, scale);
     const double y = geometry_.height - NotchLayout::snap(pillHeight / 2 - cell * 9 / 17, scale) - cell;
-    mascot_->layer()->setFrame({x, y, cell, cell});
+    if (mascot_) mascot_->layer()->setFrame({x, y, cell, cell});
+    const double side = std::min(pillHeight - 8, 20.0) * 0.86;
+    crown_->setFrame({x + (cell - side) / 2, y + (cell - side) / 2, side, side});
 }
 
 void IslandView::layoutMusic() {
@@ -264,7 +314,7 @@ void IslandView::layoutMusic() {
 // ---------------------------------------------------------------- contents and settings
 
 bool IslandView::restBare() const {
-    return style_ == NotchStyle::minimal && real_.sessions.isEmpty() && !musicOn_ && !real_.live && shelfHeld_ <= 0;
+    return (!mascotShown_ || style_ == NotchStyle::minimal) && lastSessions_.isEmpty() && !musicOn_ && !live_ && shelfHeld_ <= 0;
 }
 
 void IslandView::relayoutGeometry() {
@@ -273,22 +323,29 @@ void IslandView::relayoutGeometry() {
                                       tucked_, widthCap_ != PillWidth::wide);
 }
 
-void IslandView::refreshRest() {
-    const Shape before = geometry_.rest;
-    // The wide wing grows with what it holds.
+void IslandView::updateWing() {
+    // The wide wing grows with what it holds; capped widths keep their fixed wing.
     if (widthCap_ == PillWidth::wide) {
         std::optional<double> liveWing;
-        wingW_ = NotchLayout::wingNeed(placement_, musicOn_, shelfHeld_ > 0, liveWing);
+        if (live_) liveWing = liveWingW_;
+        wingW_ = NotchLayout::wingNeed(placement_, musicOn_ || musicPeek_, shelfHeld_ > 0, liveWing);
     } else {
         wingW_ = widthCap_ == PillWidth::compact ? 44 : 52;
     }
+}
+
+void IslandView::refreshRest() {
+    const Shape before = geometry_.rest;
+    updateWing();
     relayoutGeometry();
     layoutVetra();
     layoutMusic();
+    watchBare();
     if (mode_ == IslandMode::collapsed && geometry_.rest != before) plan(IslandMode::collapsed, IslandMode::collapsed);
 }
 
-void IslandView::showMusic(bool playing) {
+void IslandView::showMusic(bool playing, const QImage& art) {
+    musicArt_ = art;
     if (playing == musicOn_) return;
     musicOn_ = playing;
     if (bars_) {
@@ -298,30 +355,121 @@ void IslandView::showMusic(bool playing) {
     refreshRest();
 }
 
-void IslandView::setSessions(const QList<LiveSession>& sessions) {
-    const bool had = !real_.sessions.isEmpty();
-    real_.sessions = sessions;
+void IslandView::showPets(const QList<LiveSession>& sessions) {
+    const bool had = !lastSessions_.isEmpty();
+    lastSessions_ = sessions;
     if (had != !sessions.isEmpty()) refreshRest();
+}
+
+void IslandView::showLive(const std::optional<LiveLine>& line) {
+    const std::optional<LiveLine> old = live_;
+    if (old == line) return;
+    live_ = line;
+    layoutLive(old);
+    if (old.has_value() != line.has_value() || (old && line && old->clockBeside != line->clockBeside)) refreshRest();
+}
+
+void IslandView::showShelf(int count) {
+    if (count == shelfHeld_) return;
+    const int old = shelfHeld_;
+    const bool some = count > 0, had = old > 0;
+    shelfHeld_ = count;
+    if (some != had) refreshRest();
+    layoutBadge();
+    if (count <= 0) {
+        fadeBadge(0);
+        return;
+    }
+    if (shelfCard_) shelfBadge_->setContents(shelfCard_->badge(count));
+    if (old <= 0) {
+        fadeBadge(1);
+    } else {
+        bumpBadge();
+    }
+}
+
+void IslandView::layoutBadge() {
+    const double P = NotchLayout::pillHeight();
+    double from, to;
+    if (widthCap_ == PillWidth::wide) {
+        const Span zone = wideSlots().shelfZone;
+        from = zone.lower;
+        to = zone.upper;
+    } else {
+        const double e = NotchLayout::endInset(P);
+        const Shape& pill = geometry_.pill;
+        from = placement_.faces == PillPlacement::Side::right ? pill.right - e - 32 : pill.left + e;
+        to = from + 32;
+    }
+    shelfBadge_->setFrame({from, geometry_.height - (P - 20) / 2 - 20, std::max(to - from, 0.0), 20});
+}
+
+void IslandView::fadeBadge(double opacity) {
+    const double shown = shelfBadge_->animation("fade") ? presented(shelfBadge_, "opacity") : shelfBadge_->opacity();
+    BasicAnimation fade("opacity", shown, opacity, 0.22);
+    shelfBadge_->addAnimation(fade, "fade");
+    shelfBadge_->setOpacity(opacity);
+    if (opacity > 0) bumpBadge();
+}
+
+void IslandView::bumpBadge() {
+    if (reduceMotion()) return;
+    SpringAnimation bump("transform.scale", 0.6, 1.0, 1, 300, 14);
+    shelfBadge_->addAnimation(bump, "bump");
+}
+
+double IslandView::presented(const LayerPtr& layer, const QString& keyPath) {
+    return layervalue::toDouble(layer->presentationValue(keyPath));
+}
+
+void IslandView::setSessions(const QList<LiveSession>& sessions) {
+    real_.sessions = sessions;
+    if (!demo_) showPets(sessions);
 }
 
 void IslandView::setMusic(bool playing, const QImage& art) {
     real_.playing = playing;
     real_.art = art;
-    showMusic(playing);
+    if (!demo_) showMusic(playing, art);
 }
 
 void IslandView::setLive(const std::optional<LiveLine>& line) {
-    const bool had = real_.live.has_value();
     real_.live = line;
-    if (had != line.has_value()) refreshRest();
+    if (!demo_) showLive(line);
 }
 
 void IslandView::setShelfHeld(int count) {
     real_.shelf = count;
-    if (count == shelfHeld_) return;
-    const bool some = count > 0, had = shelfHeld_ > 0;
-    shelfHeld_ = count;
-    if (some != had) refreshRest();
+    if (!demo_) showShelf(count);
+}
+
+void IslandView::setDemo(const std::optional<PillPreview::Demo>& demo) {
+    if (demo == demo_) return;
+    demo_ = demo;
+    if (!demo) {
+        showPets(real_.sessions);
+        showMusic(real_.playing, real_.art);
+        showLive(real_.live);
+        showShelf(real_.shelf);
+        return;
+    }
+    // The asking sample leads; the first two samples follow up to the agent count.
+    const QList<LiveSession> samples = SessionStore::fakes(3, Clock::now());
+    QList<LiveSession> list;
+    if (demo->asking && samples.size() > 2) list << samples[2];
+    for (int i = 0; i < 2 && i < samples.size() && list.size() < demo->agents; ++i)
+        list << samples[i];
+    showMusic(demo->music, {});
+    showPets(list);
+    std::optional<LiveLine> line;
+    if (demo->call) {
+        line = demoCall ? demoCall() : std::nullopt;
+    } else if (demo->timer) {
+        line = LiveLine{IslandLive::Kind::timer, QStringLiteral("4:12"), 0.84, 0, {}, false, false, std::nullopt,
+                        std::nullopt};
+    }
+    showLive(line);
+    showShelf(0);
 }
 
 void IslandView::setClock(const std::optional<QString>& text) {
@@ -345,11 +493,25 @@ void IslandView::setPlacement(const PillPlacement& placement) {
     if (placement == placement_) return;
     placement_ = placement;
     refreshRest();
+    layoutBadge();
+    if (live_) layoutLive(live_);
 }
 
 void IslandView::setWidth(PillWidth width) {
     if (width == widthCap_) return;
     widthCap_ = width;
+    refreshRest();
+    layoutBadge();
+    if (live_) layoutLive(live_);
+}
+
+void IslandView::setTucked(bool tucked, bool armed) {
+    awayArmed_ = armed;
+    if (tucked == tucked_) {
+        watchBare();
+        return;
+    }
+    tucked_ = tucked;
     refreshRest();
 }
 
@@ -380,13 +542,18 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
     if (old == IslandMode::expanded && mode != IslandMode::expanded) dismissPanelPopovers();
     if (mode == IslandMode::peek) {
         chipOn_ = true;
-        // Coming from another peek, a glow already showing keeps its flare.
-        if (old != IslandMode::peek || !glow_.tone()) glow_.show(peekTone_);
+        // Coming from another peek, a glow already showing keeps its flare. The music card
+        // and the file row carry no glow.
+        const bool quiet = musicPeek_ || (shelfPeek_ && shelfCard_ && shelfLook_.kind == IslandShelfCard::Look::Kind::files);
+        if (!quiet && (old != IslandMode::peek || !glow_.tone())) glow_.show(peekTone_);
     } else {
+        closeMusicPeek();
+        endShelfPeek();
         glow_.hide();
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
+    watchBare();
     if (!instant) {
         plan(old, mode, std::move(done));
         return;
@@ -446,6 +613,10 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
     } else {
         morph = IslandMotion::plan(spring_, now, geometry_, chipOn_, closing_, closingGoal_, to, faceFrom,
                                    1000.0 / 60);
+        // The e-paper skin jumps through a few shapes with a flash instead of gliding.
+        const MotionProfile& motion = skinSpec().motion;
+        if (motion.kind == MotionProfile::Kind::refresh && from != to)
+            morph = RefreshMorph::resample(morph, motion.frames, motion.refreshMs, 1000.0 / 60);
     }
     moving_ = true;
     play(morph, std::move(done));
@@ -510,6 +681,8 @@ void IslandView::play(const MorphPlan& plan, std::function<void(bool)> done) {
                                             radius(s));
         glow_.follow(outlines, keyTimes, seconds);
     }
+    if (skinSpec().motion.kind == MotionProfile::Kind::refresh)
+        keyframes(flashLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.flash); });
     keyframes(faceLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.face); });
     keyframes(petsLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(std::min(l.face, l.pets)); });
     keyframes(chipLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.chip); });
@@ -548,13 +721,46 @@ std::optional<IslandHover> IslandView::hoverTarget(const QPointF& widgetPoint) c
     const bool wingsLive = parked ? mode_ == IslandMode::peek : mode_ != IslandMode::expanded;
     const bool wide = widthCap_ == PillWidth::wide;
     std::optional<Span> musicZone, shelfZone;
-    if (wingsLive && musicOn_ && wide) musicZone = wideSlots().musicZone;
+    if (wingsLive && (musicOn_ || musicPeek_) && wide) musicZone = wideSlots().musicZone;
     if (wingsLive && shelfHeld_ > 0 && wide) shelfZone = wideSlots().shelfZone;
+    const bool peeking = mode_ == IslandMode::peek;
     const Shape rest = mode_ == IslandMode::collapsed ? geometry_.restHover
                        : mode_ == IslandMode::peek    ? geometry_.peek
                                                       : geometry_.panel;
     return IslandHover::at(p.x(), geometry_.height - p.y(), rest, Shape{0, 0, geometry_.pill.height}, musicZone,
-                           false, shelfZone, false, {}, std::nullopt);
+                           musicPeek_ && peeking, shelfZone, shelfPeek_ && peeking, {}, std::nullopt);
+}
+
+void IslandView::watchBare() {
+    const bool parked = (restBare() || tucked_) && mode_ == IslandMode::collapsed;
+    const bool wanted = (parked || awayArmed_) && isVisible() && !(offscreen && offscreen());
+    if (wanted == bareTimer_.isActive()) return;
+    if (!wanted) {
+        bareTimer_.stop();
+        return;
+    }
+    bareTimer_.start();
+    pointerMoved();
+}
+
+void IslandView::pointerMoved() {
+    const bool parked = (restBare() || tucked_) && mode_ == IslandMode::collapsed;
+    if (!(parked || awayArmed_) || !isVisible() || !pointerPos) return;
+    const auto hover = hoverTarget(mapFromGlobal(pointerPos()));
+    if (hover != lastHover_) {
+        lastHover_ = hover;
+        if (onHover) onHover(hover);
+    }
+}
+
+void IslandView::showEvent(QShowEvent* event) {
+    LayerHost::showEvent(event);
+    watchBare();
+}
+
+void IslandView::hideEvent(QHideEvent* event) {
+    LayerHost::hideEvent(event);
+    watchBare();
 }
 
 void IslandView::mouseMoveEvent(QMouseEvent* event) {
@@ -576,6 +782,8 @@ void IslandView::leaveEvent(QEvent* event) {
 
 void IslandView::mousePressEvent(QMouseEvent* event) {
     // Approving may need a hold: the press starts it, the release before it ends stops it.
+    // A press on the pill calms the approve button's pulse.
+    if (event->button() == Qt::LeftButton && yesLayer_) IslandGel::stop(yesLayer_);
     if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
     LayerHost::mousePressEvent(event);
 }
@@ -590,6 +798,21 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
         endAsk();
         if (onAnswer) onAnswer(*yes);
         return;
+    }
+    if (mode_ == IslandMode::peek) {
+        const QPointF p = toLayerSpace(event->position());
+        if (musicPeek_) {
+            if (const auto hit = musicPeekCard_.hit(p); hit && hit->kind != MusicPeek::Hit::Kind::none) {
+                if (onMusic) onMusic(*hit);
+                return;
+            }
+        }
+        if (shelfPeek_ && shelfCard_) {
+            if (const auto hit = shelfCard_->hit(p)) {
+                if (onShelf) onShelf(*hit);
+                return;
+            }
+        }
     }
     if (hoverTarget(event->position()) == IslandHover::of(IslandHover::Kind::panel) && onPillClick) onPillClick();
     LayerHost::mouseReleaseEvent(event);

@@ -1,22 +1,29 @@
 #pragma once
 
+#include "VetraCore/Calls/CallShow.h"
 #include "VetraCore/Notch/IslandHover.h"
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraCore/Notch/IslandMotion.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/PillPlacement.h"
+#include "VetraCore/Notch/PillPreview.h"
 #include "VetraCore/Panel/Mood.h"
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
+#include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Notch/IslandParts.h"
+#include "VetraNative/Notch/MusicPeek.h"
 #include "VetraNative/Notch/NoticeGlow.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QTimer>
@@ -34,22 +41,7 @@ class IslandView : public LayerHost {
     Q_OBJECT
 public:
     // One live-line item: a call, meeting, focus session, break, timer or stopwatch.
-    struct LiveLine {
-        IslandLive::Kind kind = IslandLive::Kind::timer;
-        QString text;
-        double progress = 0;
-        double rate = 0;
-        QImage icon;
-        bool mic = false;
-        bool clockBeside = false;
-        std::optional<QString> id;
-        std::optional<QString> title;
-        bool operator==(const LiveLine& o) const {
-            return kind == o.kind && text == o.text && progress == o.progress && rate == o.rate &&
-                   icon.cacheKey() == o.icon.cacheKey() && mic == o.mic && clockBeside == o.clockBeside &&
-                   id == o.id && title == o.title;
-        }
-    };
+    using LiveLine = vetra::LiveLine;
     // The real pill contents, kept while a settings preview shows something else.
     struct Real {
         QList<LiveSession> sessions;
@@ -87,10 +79,26 @@ public:
     std::function<bool(const QList<QUrl>&)> onFileDrop;
     std::function<void(bool)> onAnswer;
     std::function<void()> onMore;
+    // A click in the music peek card and in the shelf card.
+    std::function<void(MusicPeek::Hit)> onMusic;
+    std::function<void(IslandShelfCard::Hit)> onShelf;
+
+    // The sample call a settings preview shows; the owner points it at the call setting.
+    std::function<std::optional<LiveLine>()> demoCall = [] {
+        return IslandLiveService::demoCall(CallPill::time, Clock::now());
+    };
 
     // ---- peek chip and ask card
     // Lays the chip out for a line and resizes the peek shape (morphing when it shows).
     void setPeek(const PeekLine& line);
+    // Shows a now-playing card in the chip (its contents drawn by the card).
+    void setMusicPeek(const MusicCard& card);
+    // Shows the shelf card in the chip: a drop target, or the held files.
+    void setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
+                      std::optional<int> selected, bool summoned);
+    bool musicPeek() const { return musicPeek_; }
+    bool shelfPeek() const { return shelfPeek_; }
+    MusicPeek& musicPeekCard() { return musicPeekCard_; }
     // Withdraws an ask card's answer row.
     void endAsk();
     // Over approve (true), deny (false) or neither, for a point of the view (widget
@@ -114,6 +122,8 @@ public:
     // The wing's mascot and music bars, supplied by their component.
     void setMascot(std::shared_ptr<IslandMascot> mascot);
     void setMusicBars(std::shared_ptr<IslandMusicBars> bars);
+    // The shelf's card and badge, supplied by the shelf.
+    void setShelfCard(std::shared_ptr<IslandShelfCard> card);
 
     // ---- mode
     // Moves the island to `mode`, morphing unless `instant`. `done`, when given, runs exactly
@@ -131,6 +141,18 @@ public:
     void setStyle(NotchStyle style);
     void setPlacement(const PillPlacement& placement);
     void setWidth(PillWidth width);
+    // The pill is tucked out of the way; `armed` when the pointer may bring it back.
+    void setTucked(bool tucked, bool armed);
+    // A settings preview shown instead of the real contents until it ends (nil).
+    void setDemo(const std::optional<PillPreview::Demo>& demo);
+    // The bare rest's pointer watch follows the window (the controller calls it after
+    // showing or hiding the notch window).
+    void watchBare();
+    bool bareWatching() const { return bareTimer_.isActive(); }
+    // Where the pointer is on the screen, and whether the process draws off screen (no
+    // pointer to follow); replaceable in tests.
+    std::function<QPoint()> pointerPos;
+    std::function<bool()> offscreen;
     void themeChanged();
 
     // ---- read by the controller
@@ -140,7 +162,15 @@ public:
     NotchStyle style() const { return style_; }
     const PillPlacement& placement() const { return placement_; }
     PillWidth widthCap() const { return widthCap_; }
-    const std::optional<LiveLine>& live() const { return real_.live; }
+    const std::optional<LiveLine>& live() const { return live_; }
+    const Real& real() const { return real_; }
+    const std::optional<PillPreview::Demo>& demo() const { return demo_; }
+    bool tucked() const { return tucked_; }
+    bool awayArmed() const { return awayArmed_; }
+    // The sessions the wings show (the real ones, or a preview's samples).
+    const QList<LiveSession>& shownSessions() const { return lastSessions_; }
+    int shelfHeld() const { return shelfHeld_; }
+    bool musicOn() const { return musicOn_; }
     const std::optional<QString>& clockText() const { return clockText_; }
     bool isMoving() const { return moving_; }
     // The collapsed pill rests bare: no mascot or the minimal style, and nothing in the wings.
@@ -151,8 +181,21 @@ public:
     // The corner radius of an outline, from the pill's to the skin's panel radius.
     double radius(const Shape& shape) const;
 
+    // ---- live line layers (read by tests)
+    const LayerPtr& liveLayer() const { return liveLayer_; }
+    const LayerPtr& crown() const { return crown_; }
+    const LayerPtr& liveRingBox() const { return liveRingBox_; }
+    const std::shared_ptr<ShapeLayer>& liveArc() const { return liveArc_; }
+    const std::shared_ptr<ShapeLayer>& liveTrack() const { return liveTrack_; }
+    const std::shared_ptr<ShapeLayer>& liveFlash() const { return liveFlash_; }
+    const LayerPtr& liveIcon() const { return liveIcon_; }
+    const LayerPtr& liveDot() const { return liveDot_; }
+    const std::vector<LayerPtr>& liveCells() const { return liveCells_; }
+    double liveWingW() const { return liveWingW_; }
+
     // ---- layers (read by tests and the components placed in them)
     const LayerPtr& maskLayer() const { return maskLayer_; }
+    const LayerPtr& flashLayer() const { return flashLayer_; }
     const LayerPtr& faceLayer() const { return faceLayer_; }
     const LayerPtr& petsLayer() const { return petsLayer_; }
     const LayerPtr& chipLayer() const { return chipLayer_; }
@@ -165,6 +208,8 @@ public:
     std::shared_ptr<TextLayer> approveLabel() const { return yesText_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -179,7 +224,32 @@ private:
     void refreshRest();
     void layoutVetra();
     void layoutMusic();
-    void showMusic(bool playing);
+    void showMusic(bool playing, const QImage& art);
+    void showPets(const QList<LiveSession>& sessions);
+    void buildLive();
+    void applyMascot();
+    void layoutLive(const std::optional<LiveLine>& old);
+    void placeCappedLive();
+    void paintLiveColours();
+    void runRing(const LiveLine& line);
+    void paintLiveText(const LiveLine& line, const std::optional<LiveLine>& old, bool digits, const QFont& font);
+    LayerPtr glyphLayer(const QString& text, const QFont& font, ContentsGravity gravity);
+    void arrive(const LayerPtr& cell, bool down, bool animated);
+    void leave(const LayerPtr& cell, bool down, bool animated);
+    void enterLive();
+    void exitLive();
+    void completeLive();
+    void showLive(const std::optional<LiveLine>& line);
+    void showShelf(int count);
+    void updateWing();
+    void closeMusicPeek();
+    void layoutBadge();
+    void fadeBadge(double opacity);
+    void bumpBadge();
+    static double presented(const LayerPtr& layer, const QString& keyPath);
+    void pointerMoved();
+    void endShelfPeek();
+    void hideChipParts(bool keepMore);
     PillSlots wideSlots() const;
     Shape target(IslandMode mode) const;
     void apply(const Shape& shape, const Look& look);
@@ -214,8 +284,15 @@ private:
     PillPlacement placement_ = PillPlacement::standard();
     PillWidth widthCap_ = PillWidth::wide;
     bool tucked_ = false;
+    bool awayArmed_ = false;
     Real real_;
+    std::optional<PillPreview::Demo> demo_;
+    QList<LiveSession> lastSessions_;
+    std::optional<LiveLine> live_;
     bool musicOn_ = false;
+    QImage musicArt_;
+    bool musicPeek_ = false, shelfPeek_ = false;
+    IslandShelfCard::Look shelfLook_;
     Mood mood_ = Mood::idle;
     std::optional<QString> clockText_;
     int shelfHeld_ = 0;
@@ -225,10 +302,25 @@ private:
 
     std::shared_ptr<IslandMascot> mascot_;
     std::shared_ptr<IslandMusicBars> bars_;
+    std::shared_ptr<IslandShelfCard> shelfCard_;
+    MusicPeek musicPeekCard_;
 
     LayerPtr root_, clip_, stageRoot_, blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_, rim_,
         flashLayer_, maskLayer_;
     std::shared_ptr<TextLayer> clockLayer_;
+    LayerPtr shelfBadge_;
+    LayerPtr crown_;
+    bool mascotShown_ = true;
+    LayerPtr liveLayer_, liveRingBox_, liveIcon_, liveDot_, liveText_;
+    std::shared_ptr<ShapeLayer> liveTrack_, liveArc_, liveFlash_;
+    std::vector<LayerPtr> liveCells_;
+    double liveTextW_ = 0, liveWingW_ = 60;
+    struct RingRun {
+        double at, from, rate;
+    };
+    std::optional<RingRun> ringRun_;
+    QHash<QString, QImage> glyphs_;
+    QTimer bareTimer_;
     std::shared_ptr<TextLayer> chipTitle_, chipSub_, yesText_, noText_, moreText_;
     LayerPtr leadIcon_, yesLayer_, noLayer_, moreLayer_, holdFill_;
     double widthFloor_ = 0, heightFloor_ = 0;

@@ -2,6 +2,7 @@
 #include "VetraCore/Presence/PeekFit.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
@@ -54,7 +55,97 @@ QRectF IslandView::fromTop(double x, double top, double width, double height) co
     return {x, geometry_.height - top - height, width, height};
 }
 
+void IslandView::hideChipParts(bool keepMore) {
+    for (const LayerPtr& layer : {LayerPtr(chipTitle_), LayerPtr(chipSub_), leadIcon_, yesLayer_, noLayer_})
+        if (layer) layer->setHidden(true);
+    if (moreLayer_ && !keepMore) moreLayer_->setHidden(true);
+    cancelHold();
+    asking_ = false;
+}
+
+void IslandView::closeMusicPeek() {
+    if (!musicPeek_) return;
+    musicPeek_ = false;
+    musicPeekCard_.hide();
+    updateWing();
+}
+
+void IslandView::endShelfPeek() {
+    if (!shelfPeek_) return;
+    shelfPeek_ = false;
+    if (shelfCard_) shelfCard_->hide();
+}
+
+void IslandView::setMusicPeek(const MusicCard& card) {
+    bool replan = !(musicPeek_ && mode_ == IslandMode::peek);
+    endShelfPeek();
+    musicPeek_ = true;
+    updateWing();
+    glow_.hide();
+    hideChipParts(false);
+    const double t = NotchLayout::pillHeight() + 6;
+    const double height = std::ceil(t + 76 + 14), ink = std::ceil(t + 76);
+    replan = replan || height != peekHeight_ || ink != peekInk_;
+    widthFloor_ = 0;
+    heightFloor_ = peekHeight_ = height;
+    chipWidth_ = 0;
+    peekInk_ = ink;
+    relayoutGeometry();
+    const Shape& peek = geometry_.peek;
+    musicPeekCard_.show(card, {peek.left + 18, geometry_.height - t - 76, peek.width() - 36, 76});
+    if (replan && mode_ == IslandMode::peek) plan(IslandMode::peek, IslandMode::peek);
+}
+
+void IslandView::setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
+                              std::optional<int> selected, bool summoned) {
+    bool replan = !(shelfPeek_ && mode_ == IslandMode::peek);
+    closeMusicPeek();
+    shelfPeek_ = true;
+    shelfLook_ = look;
+    hideChipParts(true);
+    const double P = NotchLayout::pillHeight();
+    const double widest = NotchLayout::chipMax(metrics_, geometry_.width);
+    const double pillW = geometry_.pill.width();
+    double height, ink, wanted;
+    if (look.kind == IslandShelfCard::Look::Kind::target) {
+        peekTone_ = NoticeGlow::Tone::info();
+        height = look.over ? 108 : 96;
+        ink = height - 12;
+        wanted = pillW + (look.over ? 88 : 56);
+    } else {
+        height = P + 6 + 40 + 14;
+        ink = height - 14;
+        const double row = shelfCard_ ? shelfCard_->filesWidth(files, summoned, widest) : 0;
+        wanted = std::max(row, pillW + 40);
+    }
+    const double width = std::min(wanted, widest);
+    replan = replan || height != peekHeight_ || width != chipWidth_;
+    widthFloor_ = 0;
+    heightFloor_ = peekHeight_ = height;
+    chipWidth_ = width;
+    peekInk_ = ink;
+    relayoutGeometry();
+    const Shape& peek = geometry_.peek;
+    QRectF rect;
+    if (look.kind == IslandShelfCard::Look::Kind::target) {
+        const double h = peek.height - (P + 2) - 12;
+        rect = {peek.left + 14, geometry_.height - (P + 2) - h, peek.width() - 28, h};
+    } else {
+        rect = {peek.left, geometry_.height - (P + 6) - 40, peek.width(), 40};
+    }
+    if (shelfCard_) shelfCard_->show(look, files, selected, summoned, rect);
+    if (look.kind == IslandShelfCard::Look::Kind::target) {
+        if (mode_ == IslandMode::peek && !glow_.tone()) glow_.show(NoticeGlow::Tone::info());
+    } else {
+        glow_.hide();
+    }
+    if (replan && mode_ == IslandMode::peek) plan(IslandMode::peek, IslandMode::peek);
+}
+
 void IslandView::setPeek(const PeekLine& line) {
+    // The peek kinds exclude one another.
+    closeMusicPeek();
+    endShelfPeek();
     // The same peek laid out again never shrinks; another one starts afresh.
     if (mode_ != IslandMode::peek) {
         widthFloor_ = 0;
@@ -196,6 +287,16 @@ void IslandView::layoutAsk(bool ask, bool hold, double left, double top, double 
     moreText_->setForegroundColor(Qt::white);
     noLayer_->setBackgroundColor(white(0.14));
     moreLayer_->setBackgroundColor(white(0.14));
+    // The aqua skin's buttons are gel capsules; approving pulses unless motion is reduced.
+    if (skin.controls == SkinSpec::Controls::gel && !hold) {
+        IslandGel::dress(yesLayer_, Gel::blue, !reduceMotion(), {yesW, rowHeight});
+        IslandGel::dress(noLayer_, Gel::white, false, {noW, rowHeight});
+        yesText_->setForegroundColor(Qt::black);
+        noText_->setForegroundColor(Qt::black);
+    } else {
+        IslandGel::dress(yesLayer_, std::nullopt, false, {yesW, rowHeight});
+        IslandGel::dress(noLayer_, std::nullopt, false, {noW, rowHeight});
+    }
 
     yesLayer_->setHidden(!ask);
     noLayer_->setHidden(!ask);
@@ -220,6 +321,7 @@ void IslandView::layoutAsk(bool ask, bool hold, double left, double top, double 
 void IslandView::endAsk() {
     cancelHold();
     asking_ = false;
+    if (yesLayer_) IslandGel::stop(yesLayer_);
 }
 
 std::optional<bool> IslandView::answer(const QPointF& widgetPoint) const {
@@ -255,6 +357,7 @@ void IslandView::finishHold() {
     yesText_->setString(QStringLiteral("\u2713"));
     yesText_->setForegroundColor(Qt::white);
     asking_ = false;
+    IslandGel::stop(yesLayer_);
     if (onAnswer) onAnswer(true);
 }
 

@@ -19,17 +19,21 @@ bool monochrome() { return Theme::style() == ThemeStyle::mono || spec(Theme::ski
 
 } // namespace
 
-QColor color(const Tone& tone) {
-    using Kind = Tone::Kind;
+QString clockToken(const QString& liveKind) {
     static const QHash<QString, QString> clockTokens{
         {"ringing", "pink"},        {"call", "blue"},       {"meeting", "blue"},     {"focus", "ink-violet"},
         {"break", "ink-green"},     {"timer", "ink-amber"}, {"stopwatch", "ink-teal"},
     };
+    return clockTokens.value(liveKind, QStringLiteral("ink-amber"));
+}
+
+QColor color(const Tone& tone) {
+    using Kind = Tone::Kind;
     QString token = QStringLiteral("blue");
     double white = 1;
     switch (tone.kind) {
     case Kind::clock:
-        token = clockTokens.value(tone.liveKind, QStringLiteral("ink-amber"));
+        token = clockToken(tone.liveKind);
         break;
     case Kind::needsYou:
         token = "pink";

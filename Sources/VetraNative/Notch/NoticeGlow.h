@@ -19,6 +19,9 @@ namespace NoticeGlow {
 // A tone's colour: the token's dark-theme colour; a grey of the tone's level in the mono
 // style or with a monochrome skin.
 QColor color(const Tone& tone);
+// The colour token of a live-line kind's clock tone, by the kind's raw value ("ringing",
+// "timer", ...): "pink", "blue", "ink-violet", "ink-green", "ink-amber" or "ink-teal".
+QString clockToken(const QString& liveKind);
 
 // The pill's outline: a straight top edge (the screen edge, the top in y-up geometry)
 // with square corners, both lower corners quarter arcs of the radius (limited to half

@@ -1,5 +1,6 @@
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Notch/IslandView.h"
+#include "IslandFixture.h"
+#include "VetraNative/Notch/IslandGel.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -10,23 +11,10 @@ namespace vetra {
 namespace {
 
 // A screen under a 32-point top panel: pill height 32, so the chip's text starts at 34.
-class IslandChipTest : public ::testing::Test {
+class IslandChipTest : public IslandFixture {
 protected:
-    double now = 3000;
-    NotchMetrics metrics{false, 0, 32, 1440};
-    std::unique_ptr<IslandView> view;
+    IslandChipTest() : IslandFixture(32, 3000) {}
 
-    void SetUp() override {
-        FrameClock::shared().setTimeSource([this] { return now; });
-        NotchLayout::fit(metrics);
-        view = std::make_unique<IslandView>(metrics);
-    }
-    void TearDown() override {
-        view.reset();
-        FrameClock::shared().flush();
-        FrameClock::shared().setTimeSource({});
-        NotchLayout::fit(NotchMetrics{false, 0, 24, 1440});
-    }
     static IslandView::PeekLine notice(const QString& title, const QString& sub = {}) {
         IslandView::PeekLine line;
         line.title = title;
@@ -44,16 +32,6 @@ protected:
         line.more = std::move(more);
         line.tone = NoticeGlow::Tone::needsYou();
         return line;
-    }
-    // The widget point at the middle of a layer's frame (the chip layer spans the view).
-    QPointF middle(const LayerPtr& layer) const {
-        const QRectF f = layer->frame();
-        return {f.center().x(), view->height() - f.center().y()};
-    }
-    void mouse(QEvent::Type type, QPointF at) {
-        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &e);
     }
 };
 
@@ -157,6 +135,31 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
     EXPECT_EQ(view->approveLabel()->string(), QString(QChar(0x2713)));
     mouse(QEvent::MouseButtonRelease, middle(yes));
     EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+TEST_F(IslandChipTest, TheAquaSkinsAnswersAreGelsAndApprovingPulsesUntilAnswered) {
+    auto pulsing = [](const LayerPtr& button) {
+        for (const LayerPtr& sub : button->sublayers())
+            if (sub->name() == IslandGel::pulseName) return true;
+        return false;
+    };
+    const Skin was = Theme::skin();
+    Theme::setSkin(Skin::aqua);
+    view->setPeek(ask(false));
+    view->to(IslandMode::peek, true);
+    const auto [no, more, yes] = view->answerButtons();
+    EXPECT_TRUE(pulsing(yes));
+    EXPECT_FALSE(pulsing(no));
+    EXPECT_FALSE(no->contents().isNull()) << "deny wears a white gel";
+    EXPECT_EQ(view->approveLabel()->foregroundColor(), QColor(Qt::black));
+    view->endAsk();
+    EXPECT_FALSE(pulsing(yes));
+
+    Theme::setSkin(Skin::og);
+    view->setPeek(ask(false));
+    EXPECT_TRUE(yes->contents().isNull()) << "other skins strip the gel";
+    EXPECT_FALSE(pulsing(yes));
+    Theme::setSkin(was);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Notch/IslandView.h"
+#include "IslandFixture.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
@@ -7,46 +7,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <set>
 
 namespace vetra {
 namespace {
 
-// A 1440-point screen without a notch under a 24-point top panel: the view is 916 by 422,
-// the collapsed pill runs from 358 to 558 and is 24 deep, the panel from 18 to 898, 392 deep.
-// The media clock is stepped by the test.
-class IslandViewTest : public ::testing::Test {
-protected:
-    double now = 2000;
-    NotchMetrics metrics{false, 0, 24, 1440};
-    std::unique_ptr<IslandView> view;
-
-    void SetUp() override {
-        FrameClock::shared().setTimeSource([this] { return now; });
-        NotchLayout::fit(metrics);
-        view = std::make_unique<IslandView>(metrics);
-    }
-    void TearDown() override {
-        view.reset();
-        FrameClock::shared().flush();
-        FrameClock::shared().setTimeSource({});
-    }
-    void step(double seconds) {
-        now += seconds;
-        FrameClock::shared().tick();
-    }
-    // Runs the clock frame by frame until nothing moves.
-    void land() {
-        for (int i = 0; i < 200 && view->isMoving(); ++i)
-            step(1.0 / 60);
-        step(1.0 / 60);
-    }
-    QColor pixel(const QImage& image, double x, double y) const {
-        return image.pixelColor(int(x * 2), int(y * 2));
-    }
-    double presented(const LayerPtr& layer, const QString& keyPath) const {
-        return layervalue::toDouble(layer->presentationValue(keyPath));
-    }
-};
+using IslandViewTest = IslandFixture;
 
 TEST_F(IslandViewTest, TakesItsSizesFromTheScreen) {
     EXPECT_EQ(view->size(), QSize(916, 422));
@@ -228,11 +194,6 @@ TEST_F(IslandViewTest, PointerHooksHoverClickAndFileDrops) {
     EXPECT_EQ(view->hoverTarget({458, 30}), std::nullopt);
     EXPECT_EQ(view->hoverTarget({300, 10}), std::nullopt);
 
-    auto mouse = [&](QEvent::Type type, QPointF at) {
-        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &e);
-    };
     mouse(QEvent::MouseMove, {458, 10});
     mouse(QEvent::MouseMove, {460, 12});
     mouse(QEvent::MouseMove, {458, 60});
@@ -256,6 +217,90 @@ TEST_F(IslandViewTest, PointerHooksHoverClickAndFileDrops) {
     other.ignore();
     QApplication::sendEvent(view.get(), &other);
     EXPECT_FALSE(other.isAccepted());
+}
+
+// A face in the wing that the test can see.
+struct StillMascot : IslandMascot {
+    LayerPtr sprite = Layer::create();
+    LayerPtr layer() const override { return sprite; }
+    void show(Mood, bool) override {}
+};
+
+TEST_F(IslandViewTest, ASymbolSkinCrownsTheWingAndTheProfessionalLookShowsNoFace) {
+    auto mascot = std::make_shared<StillMascot>();
+    view->setMascot(mascot);
+    struct Case {
+        Skin skin;
+        MascotMode look;
+        bool mascotShown, crownShown, bare;
+    } cases[] = {
+        {Skin::og, MascotMode::vetra, true, false, false},
+        {Skin::apple, MascotMode::vetra, false, true, false},
+        {Skin::apple, MascotMode::professional, false, false, true},
+        {Skin::og, MascotMode::professional, false, false, true},
+    };
+    const Skin skin = Theme::skin();
+    const MascotMode look = ThemeController::shared().mascot();
+    for (const Case& c : cases) {
+        Theme::setSkin(c.skin);
+        ThemeController::shared().chooseMascot(c.look);
+        view->themeChanged();
+        land();
+        EXPECT_EQ(!mascot->sprite->hidden(), c.mascotShown) << int(c.skin) << int(c.look);
+        EXPECT_EQ(!view->crown()->hidden(), c.crownShown) << int(c.skin) << int(c.look);
+        EXPECT_EQ(view->restBare(), c.bare) << "an empty pill without a face rests bare";
+        EXPECT_EQ(view->geometry().rest.height, c.bare ? 0 : view->geometry().pill.height);
+    }
+    EXPECT_FALSE(view->crown()->contents().isNull());
+    const QRectF cell = mascot->sprite->frame(), crown = view->crown()->frame();
+    EXPECT_NEAR(crown.center().x(), cell.center().x(), 1e-9);
+    EXPECT_NEAR(crown.center().y(), cell.center().y(), 1e-9);
+    EXPECT_NEAR(crown.width(), std::min(view->geometry().pill.height - 8, 20.0) * 0.86, 1e-9);
+    Theme::setSkin(skin);
+    ThemeController::shared().chooseMascot(look);
+    view->themeChanged();
+}
+
+TEST_F(IslandViewTest, TheEPaperSkinOpensInAFewFlashedStepsAndResizesWithTheSpring) {
+    const Skin was = Theme::skin();
+    Theme::setSkin(Skin::eink);
+    view->themeChanged();
+    view->to(IslandMode::expanded, false);
+    const auto bounds = view->maskLayer()->animation("bounds");
+    ASSERT_TRUE(bounds);
+    EXPECT_NEAR(bounds->duration, 0.34, 1e-9);
+    const double panel = view->geometry().panel.height;
+    // The first 40 % (136 ms) holds three shapes of the spring, about 45 ms each, flashed.
+    const double start = now;
+    std::vector<double> heights;
+    for (double at : {0.010, 0.030, 0.065, 0.080, 0.110, 0.125}) {
+        step(start + at - now);
+        heights.push_back(presented(view->maskLayer(), "bounds.size.height"));
+        EXPECT_EQ(presented(view->flashLayer(), "opacity"), 1) << at;
+    }
+    for (size_t i = 0; i < heights.size(); i += 2) {
+        EXPECT_EQ(heights[i], heights[i + 1]) << "a shape holds, " << i;
+        if (i > 0) {
+            EXPECT_NE(heights[i], heights[i - 1]) << "then the next shape, " << i;
+        }
+    }
+    step(start + 0.2 - now); // held on the panel with the content hidden
+    EXPECT_EQ(presented(view->maskLayer(), "bounds.size.height"), panel);
+    EXPECT_EQ(presented(view->flashLayer(), "opacity"), 0);
+    land();
+    EXPECT_FALSE(view->isMoving());
+
+    view->to(IslandMode::peek, true);
+    IslandView::PeekLine taller;
+    taller.title = "A line";
+    taller.sub = "and another\nand a third";
+    taller.lines = 3;
+    view->setPeek(taller);
+    const auto resize = view->maskLayer()->animation("bounds");
+    ASSERT_TRUE(resize) << "a new chip size morphs";
+    EXPECT_NE(resize->duration, 0.34) << "a resize keeps the spring";
+    Theme::setSkin(was);
+    view->themeChanged();
 }
 
 } // namespace
