@@ -588,6 +588,8 @@ QStringList states() {
 QList<Sheet> sheets() {
     QList<Sheet> out;
     out.append({QStringLiteral("vetra-wing"), QStringLiteral("vetra-wing.png"), 80, 2, 6, 10, 0});
+    // The panel's own faces (empty states, setup, tile moments) are drawn larger than the wing.
+    out.append({QStringLiteral("vetra-panel"), QStringLiteral("vetra-panel.png"), 112, 2, 6, 10, 0});
     for (const char* colour : {"blue", "pink", "lilac", "mint", "amber"}) {
         const QString c = QString::fromLatin1(colour);
         out.append({QStringLiteral("sibling-%1-pill").arg(c), QStringLiteral("sibling-%1-pill.png").arg(c), 40, 2, 6, 10, 0});

@@ -32,7 +32,7 @@ TEST(MascotSheetsTest, TheBundledAtlasListsExactlyTheGeneratedSheets) {
     listed.sort();
     made.sort();
     EXPECT_EQ(listed, made);
-    EXPECT_EQ(made.size(), 11);
+    EXPECT_EQ(made.size(), 12);
     for (const auto& s : MascotArt::sheets()) {
         for (bool mono : {false, true}) {
             const auto set = atlas.set(s.set, mono);
@@ -49,6 +49,7 @@ TEST(MascotSheetsTest, TheBundledAtlasListsExactlyTheGeneratedSheets) {
     const auto wing = atlas.set(QStringLiteral("vetra-wing"), false);
     EXPECT_EQ(wing->cell / wing->scale, 40); // 40 points of art shown at 34
     EXPECT_EQ(atlas.set(QStringLiteral("sibling-mint-panel"), false)->cell, 112);
+    EXPECT_EQ(atlas.set(QStringLiteral("vetra-panel"), false)->cell, 112);
 }
 
 TEST(MascotSheetsTest, TheEyesAreFoundInEveryFrameOfEverySheet) {
