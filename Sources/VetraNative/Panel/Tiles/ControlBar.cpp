@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <cmath>
@@ -30,6 +31,30 @@ void setColour(QLabel* label, const QColor& colour) {
 void setInk(QLabel* label, const QString& token) {
     setColour(label, TokenStyle::resolved(token, ThemeController::shared().current()));
 }
+
+// The clock's day part: it fades in from 4 points to the left and fades out in place, as
+// far as `shown` says.
+class DayPart : public QLabel {
+public:
+    DayPart(QWidget* parent, KitTween** tween) : QLabel(parent) {
+        *tween = new KitTween(this, 1);
+        tween_ = *tween;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double shown = std::clamp(tween_->value(), 0.0, 1.0);
+        if (shown <= 0) return;
+        QPainter p(this);
+        p.setOpacity(shown);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRectF(rect()).translated(-4 * (1 - shown), 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    KitTween* tween_;
+};
 
 bool gelControls() { return spec(Theme::skin()).controls == SkinSpec::Controls::gel; }
 
@@ -78,7 +103,11 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     leftRow_->addWidget(toggle_);
     leftRow_->addStretch(1);
 
-    clockDay_ = textLabel(right_, 13, 600);
+    clockDay_ = new DayPart(right_, &dayTween_);
+    clockDay_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    clockDay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dayTween_->set(hooks_.dayIn() ? 1 : 0);
+    ringTween_ = new KitTween(this, micRingScale(hooks_.micLevel()));
     clockTime_ = textLabel(right_, 13, 600);
     nowPlaying_ = textLabel(right_, 13, 400);
     nowPlaying_->setMinimumWidth(72);
@@ -144,6 +173,9 @@ bool ControlBar::showsTrafficLights() const { return !lights_->isHidden(); }
 bool ControlBar::showsHint() const { return !hint_->isHidden(); }
 QString ControlBar::nowPlayingText() const { return nowPlaying_->isHidden() ? QString() : nowPlaying_->text(); }
 
+double ControlBar::dayShown() const { return dayTween_->value(); }
+double ControlBar::micRingShown() const { return ringTween_->value(); }
+
 QSize ControlBar::sizeHint() const { return QSize(int(panelWidth_), int(barHeight(height_))); }
 
 void ControlBar::refresh() {
@@ -172,7 +204,13 @@ void ControlBar::refresh() {
     clockTime_->setVisible(clock.has_value());
     clockTime_->setText(time);
     const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), ThemeController::shared().current());
-    setColour(clockDay_, hooks_.dayIn() ? ink : Qt::transparent);
+    setColour(clockDay_, ink);
+    // In after a short wait with an ease-out, out at once with a quicker ease-in.
+    static const MotionCurve dayOut = MotionCurve::bezier(0.42, 0, 1, 1, 0.12);
+    if (hooks_.dayIn()) dayTween_->animate(1, Motion::fade(), 0.15);
+    else dayTween_->animate(0, dayOut);
+    static const MotionCurve ringStep{MotionCurve::Kind::linear, 0, 1, 0.09};
+    ringTween_->animate(micRingScale(hooks_.micLevel()), ringStep);
     // Held: the island draws the travelling copy; the text keeps its place, unseen.
     setColour(clockTime_, hooks_.clockHeld() ? QColor(Qt::transparent) : ink);
     clockTime_->setAccessibleName(QStringLiteral("The time, ") + clock.value_or(QString()));
@@ -235,7 +273,7 @@ void ControlBar::paintEvent(QPaintEvent*) {
     }
     if (hooks_.micLive()) {
         const QRectF disc(mic_->mapTo(this, QPoint(0, 0)), QSizeF(mic_->size()));
-        const double scale = micRingScale(hooks_.micLevel());
+        const double scale = ringTween_->value();
         const QRectF ring = disc.adjusted(-3, -3, 3, 3);
         p.save();
         p.translate(ring.center());
