@@ -211,21 +211,33 @@ void PindleToggle::paintEvent(QPaintEvent*) {
 }
 
 void paintCheckMark(QPainter& p, const QRectF& square, bool done, const TokenStyle& ink, ThemeName scheme) {
+    paintCheckMark(p, square, done ? 1.0 : 0.0, ink, scheme);
+}
+
+void paintCheckMark(QPainter& p, const QRectF& square, double progress, const TokenStyle& ink, ThemeName scheme) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colour = ink.resolve(scheme);
-    if (done) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(square);
-        SymbolIcons::paint(p, square.adjusted(5, 5, -5, -5), QStringLiteral("checkmark"),
-                           TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
-    } else {
+    const double base = p.opacity();
+    const double t = std::clamp(progress, 0.0, 1.0);
+    if (t < 1) {
         QColor ring = colour;
-        ring.setAlphaF(ring.alphaF() * 0.6f);
+        ring.setAlphaF(ring.alphaF() * 0.6f * float(1 - t));
         p.setPen(QPen(ring, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(square.adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+    if (t > 0) {
+        // The disc grows from 0.7 (a spring may take it a little past full size).
+        const double k = 0.7 + 0.3 * std::max(0.0, progress);
+        const QPointF c = square.center();
+        p.setOpacity(base * t);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(c.x() - square.width() * k / 2, c.y() - square.height() * k / 2, square.width() * k,
+                             square.height() * k));
+        SymbolIcons::paint(p, square.adjusted(5, 5, -5, -5), QStringLiteral("checkmark"),
+                           TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
     }
     p.restore();
 }
@@ -237,6 +249,8 @@ CheckRow::CheckRow(const QString& title, const std::optional<QString>& sub, bool
     setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    mark_ = new KitTween(this, done ? 1 : 0);
+    titleInk_ = new KitTween(this, done ? 1 : 0);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (toggle_) toggle_();
     });
@@ -265,6 +279,8 @@ void CheckRow::refreshForm() {
     update();
 }
 
+double CheckRow::markShown() const { return mark_->value(); }
+
 void CheckRow::resizeEvent(QResizeEvent*) {
     if (native_) native_->setGeometry(checkRect().toAlignedRect());
 }
@@ -273,6 +289,8 @@ void CheckRow::setDone(bool done) {
     if (done == done_) return;
     done_ = done;
     if (native_) native_->setDone(done);
+    mark_->animate(done ? 1 : 0, gated(Motion::spring()));
+    titleInk_->animate(done ? 1 : 0, gated(Motion::snappy()));
     setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
     update();
 }
@@ -295,13 +313,14 @@ void CheckRow::paintEvent(QPaintEvent*) {
     } else if (gel()) {
         paintAquaCheck(p, check, done_, false);
     } else {
-        paintCheckMark(p, check, done_, TileEnvironment::ink(this), scheme);
+        paintCheckMark(p, check, mark_->value(), TileEnvironment::ink(this), scheme);
     }
     const double x = check.width() + 10;
     QFont f = titleFont;
     f.setStrikeOut(done_);
     p.setFont(f);
-    p.setPen(TokenStyle::resolved(done_ ? QStringLiteral("muted-deep") : QStringLiteral("ink"), scheme));
+    p.setPen(mixColour(TokenStyle::resolved(QStringLiteral("ink"), scheme),
+                       TokenStyle::resolved(QStringLiteral("muted-deep"), scheme), titleInk_->value()));
     p.drawText(QRectF(x, 6, width() - x, fm.height() * 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title_);
     if (showsSub()) {
         p.setFont(Theme::font(Theme::Face::text, 13, 400));
@@ -311,14 +330,18 @@ void CheckRow::paintEvent(QPaintEvent*) {
 }
 
 Chip::Chip(const QString& text, bool selected, QWidget* parent) : QWidget(parent), text_(text), selected_(selected) {
+    look_ = new KitTween(this, selected ? 1 : 0);
     setFixedSize(sizeHint());
 }
 
 void Chip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    look_->animate(selected ? 1 : 0, gated(Motion::snappy()));
     update();
 }
+
+double Chip::selectedShown() const { return look_->value(); }
 
 QSize Chip::sizeHint() const {
     const QFontMetricsF fm(Theme::font(Theme::Face::text, 13, 600));
@@ -330,11 +353,12 @@ void Chip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = schemeNow();
     const QPainterPath shape = capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    p.fillPath(shape, selected_ ? TileEnvironment::ink(this).resolve(scheme)
-                                : TokenStyle::resolved(QStringLiteral("veil"), scheme));
+    const double t = look_->value();
+    p.fillPath(shape, mixColour(TokenStyle::resolved(QStringLiteral("veil"), scheme), TileEnvironment::ink(this).resolve(scheme), t));
     SkinLooks::paintOutline(p, shape, scheme);
     p.setFont(Theme::font(Theme::Face::text, 13, 600));
-    p.setPen(TokenStyle::resolved(selected_ ? QStringLiteral("on-accent") : QStringLiteral("ink"), scheme));
+    p.setPen(mixColour(TokenStyle::resolved(QStringLiteral("ink"), scheme),
+                       TokenStyle::resolved(QStringLiteral("on-accent"), scheme), t));
     p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
 }
 

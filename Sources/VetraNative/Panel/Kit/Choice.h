@@ -72,7 +72,10 @@ private:
 };
 
 // Paints the round check: an `ink` ring when open, a filled disc with a check when done.
+// `progress` (0 open, 1 done) draws the way between: the ring fades as the disc grows from
+// 0.7 of its size and the check comes in.
 void paintCheckMark(QPainter& painter, const QRectF& square, bool done, const TokenStyle& ink, ThemeName scheme);
+void paintCheckMark(QPainter& painter, const QRectF& square, double progress, const TokenStyle& ink, ThemeName scheme);
 
 // A tappable row: a round check, the title (struck through in "muted-deep" when done, at
 // most two lines) and an optional second line. A tap calls `toggle`; the caller flips `done`.
@@ -87,6 +90,8 @@ public:
     QSize sizeHint() const override;
     // The platform's check box in the native control style.
     NativeCheck* native() const { return native_; }
+    // How far the check has come (0 open, 1 done).
+    double markShown() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -96,6 +101,8 @@ private:
     void refreshForm();
     QRectF checkRect() const;
     NativeCheck* native_ = nullptr;
+    KitTween* mark_ = nullptr;     // the check, on a spring
+    KitTween* titleInk_ = nullptr; // the title's ink, snappier
     std::function<void()> toggle_;
     QString title_;
     std::optional<QString> sub_;
@@ -108,6 +115,8 @@ class Chip : public QWidget {
 public:
     Chip(const QString& text, bool selected, QWidget* parent = nullptr);
     void setSelected(bool selected);
+    // How far the selected look has come (0 to 1).
+    double selectedShown() const;
     QSize sizeHint() const override;
 
 protected:
@@ -116,6 +125,7 @@ protected:
 private:
     QString text_;
     bool selected_;
+    KitTween* look_ = nullptr;
 };
 
 // The large figures of the tiles in three sizes, in the skin's figures face.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHoverEvent>
+#include <QPainter>
 
 using namespace vetra;
 
@@ -181,6 +182,39 @@ TEST_F(MotionTest, TheDrawnSwitchSlidesItsKnob) {
     EXPECT_LT(toggle.knobShown(), 1.1);
     step(2);
     EXPECT_NEAR(toggle.knobShown(), 1, 1e-3);
+}
+
+TEST_F(MotionTest, ChecksAndChipsChangeOverTime) {
+    CheckRow row(S("Buy milk"), std::nullopt, false, {});
+    Chip chip(S("Yes"), false);
+    row.setDone(true);
+    chip.setSelected(true);
+    EXPECT_DOUBLE_EQ(row.markShown(), 0);
+    EXPECT_DOUBLE_EQ(chip.selectedShown(), 0);
+    step(0.05);
+    EXPECT_GT(row.markShown(), 0);
+    EXPECT_LT(row.markShown(), 1);
+    EXPECT_GT(chip.selectedShown(), 0);
+    step(2);
+    EXPECT_NEAR(row.markShown(), 1, 1e-3);
+    EXPECT_NEAR(chip.selectedShown(), 1, 1e-3);
+    // Part-way the ring and the growing disc are both drawn: the picture differs from both ends.
+    auto draw = [](double t) {
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintCheckMark(p, QRectF(0, 0, 20, 20), t, TokenStyle{S("ink")}, ThemeName::light);
+        return image;
+    };
+    EXPECT_NE(draw(0.5), draw(0));
+    EXPECT_NE(draw(0.5), draw(1));
+    EXPECT_EQ(draw(1), [&] {
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintCheckMark(p, QRectF(0, 0, 20, 20), true, TokenStyle{S("ink")}, ThemeName::light);
+        return image;
+    }());
 }
 
 } // namespace
