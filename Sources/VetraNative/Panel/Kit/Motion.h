@@ -44,7 +44,8 @@ const MotionCurve& pressDown(); // ease-out 0.1 s
 const MotionCurve& pressUp();   // response 0.35 s, damping 0.55
 const MotionCurve& fade();      // ease-out 0.18 s
 const MotionCurve& cut();       // linear 0 s
-// The panel's entrance curve: control points (0.23, 1) and (0.32, 1) over 0.22 s.
+// Theme::enter() as a kit movement (for KitTween): control points (0.23, 1) and (0.32, 1)
+// over 0.22 s.
 const MotionCurve& enter();
 } // namespace Motion
 

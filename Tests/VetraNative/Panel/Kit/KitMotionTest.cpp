@@ -1,6 +1,7 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHoverEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 using namespace vetra;
@@ -48,6 +51,11 @@ TEST_F(MotionTest, TheEntranceCurveAndTheGate) {
     // Control points (0.23, 1) and (0.32, 1): most of the way there early on.
     EXPECT_GT(enter.at(0.055), 0.7);
     EXPECT_LT(enter.at(0.055), 1);
+    // The same movement as the theme's.
+    const auto theme = Theme::enter();
+    EXPECT_EQ(theme.ms, enter.lengthMs());
+    for (double u : {0.1, 0.3, 0.5, 0.8})
+        EXPECT_NEAR(enter.at(u * 0.22), theme.curve.valueForProgress(u), 0.01) << u;
 
     struct Case {
         Skin skin;
@@ -215,6 +223,30 @@ TEST_F(MotionTest, ChecksAndChipsChangeOverTime) {
         paintCheckMark(p, QRectF(0, 0, 20, 20), true, TokenStyle{S("ink")}, ThemeName::light);
         return image;
     }());
+}
+
+TEST_F(MotionTest, TheFieldsFocusRingComesAndGoes) {
+    PindleField field(S("Add a task"), S("plus"));
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(field.input(), &in);
+    EXPECT_TRUE(field.focused());
+    EXPECT_DOUBLE_EQ(field.focusShown(), 0);
+    step(0.05);
+    EXPECT_GT(field.focusShown(), 0);
+    EXPECT_LT(field.focusShown(), 1);
+    step(1);
+    EXPECT_NEAR(field.focusShown(), 1, 1e-3);
+
+    // The native style hands over to the platform's bordered field; the text stays.
+    field.input()->setText(S("milk"));
+    Theme::setSkin(Skin::apple);
+    emit ThemeController::shared().styleKeyChanged();
+    EXPECT_TRUE(field.nativeForm());
+    EXPECT_TRUE(field.input()->hasFrame());
+    EXPECT_EQ(field.input()->text(), S("milk"));
+    Theme::setSkin(Skin::og);
+    emit ThemeController::shared().styleKeyChanged();
+    EXPECT_FALSE(field.input()->hasFrame());
 }
 
 } // namespace
