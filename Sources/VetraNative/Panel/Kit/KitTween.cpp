@@ -23,7 +23,11 @@ KitTween::~KitTween() {
     layer_->removeAnimation(kKey);
 }
 
-double KitTween::value() const { return layervalue::toDouble(layer_->presentationValue(kPath)); }
+double KitTween::value() const {
+    // At rest the layer shows its model: no presentation to work out.
+    if (!moving()) return target_;
+    return layervalue::toDouble(layer_->presentationValue(kPath));
+}
 
 bool KitTween::moving() const { return layer_->animation(kKey) != nullptr; }
 
