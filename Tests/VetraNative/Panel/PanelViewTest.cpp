@@ -490,3 +490,31 @@ TEST_F(PanelFixture, AToastRisesInAndSinksOut) {
     time.step(0.2);
     EXPECT_DOUBLE_EQ(toast.shown(), 0);
 }
+
+TEST_F(PanelFixture, TheClockRollsAndTheRunningFocusClockTicksWithoutOne) {
+    ManualTime time;
+    hooks.setClock(QStringLiteral("Mon 9:41"));
+    hooks.setFocusClockShape(QStringLiteral("00:00"));
+    hooks.setFocusClock(QStringLiteral("24:59"));
+    hooks.setFocusRunning(true);
+    ControlBar bar(hooks, ctx, {});
+    hooks.setClock(QStringLiteral("Mon 9:42"));
+    EXPECT_DOUBLE_EQ(bar.clockRollShown(), 0);
+    time.step(0.05);
+    EXPECT_GT(bar.clockRollShown(), 0);
+    EXPECT_LT(bar.clockRollShown(), 1);
+    time.step(1);
+    EXPECT_NEAR(bar.clockRollShown(), 1, 1e-3);
+
+    hooks.setFocusClock(QStringLiteral("24:58"));
+    EXPECT_DOUBLE_EQ(bar.focusRollShown(), 1); // running: no transition
+    hooks.setFocusRunning(false);
+    hooks.setFocusClock(QStringLiteral("20:00"));
+    EXPECT_DOUBLE_EQ(bar.focusRollShown(), 0); // paused: it counts down
+    time.step(1);
+    EXPECT_NEAR(bar.focusRollShown(), 1, 1e-3);
+
+    Theme::setSkin(Skin::eink);
+    hooks.setClock(QStringLiteral("Mon 9:43"));
+    EXPECT_DOUBLE_EQ(bar.clockRollShown(), 1);
+}

@@ -440,27 +440,34 @@ void BigTime::paintEvent(QPaintEvent*) {
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text_);
         return;
     }
-    // Digits are matched from the right; the unchanged ones stay, the changed ones roll:
-    // the old upwards and out, the new up from below (or only cross-fade under reduce motion).
-    const double shift = rollMoves_ ? fm.height() * 0.6 : 0;
+    paintRollingText(p, line, font(), previous_, text_, t, rollMoves_);
+}
+
+void paintRollingText(QPainter& p, const QRectF& line, const QFont& font, const QString& previous, const QString& text,
+                      double t, bool moves, bool countingDown) {
+    const QFontMetricsF fm(font);
+    p.save();
+    p.setFont(font);
+    // Digits are matched from the right; the unchanged ones stay, the changed ones roll.
+    const double shift = (moves ? fm.height() * 0.6 : 0) * (countingDown ? -1 : 1);
     const double in = std::clamp(t, 0.0, 1.0);
-    const qsizetype lead = text_.size() - previous_.size();
+    const qsizetype lead = text.size() - previous.size();
     const double base = p.opacity();
-    for (qsizetype i = 0; i < text_.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype j = i - lead;
-        const bool same = j >= 0 && j < previous_.size() && previous_[j] == text_[i];
-        const double x = fm.horizontalAdvance(text_.left(i));
+        const bool same = j >= 0 && j < previous.size() && previous[j] == text[i];
+        const double x = fm.horizontalAdvance(text.left(i));
         p.setOpacity(base * (same ? 1 : in));
-        p.drawText(line.translated(x, same ? 0 : shift * (1 - t)), Qt::AlignLeft | Qt::AlignVCenter, QString(text_[i]));
+        p.drawText(line.translated(x, same ? 0 : shift * (1 - t)), Qt::AlignLeft | Qt::AlignVCenter, QString(text[i]));
     }
-    for (qsizetype j = 0; j < previous_.size(); ++j) {
+    for (qsizetype j = 0; j < previous.size(); ++j) {
         const qsizetype i = j + lead;
-        if (i >= 0 && i < text_.size() && previous_[j] == text_[i]) continue;
-        const double x = fm.horizontalAdvance(previous_.left(j));
+        if (i >= 0 && i < text.size() && previous[j] == text[i]) continue;
+        const double x = fm.horizontalAdvance(previous.left(j));
         p.setOpacity(base * (1 - in));
-        p.drawText(line.translated(x, -shift * t), Qt::AlignLeft | Qt::AlignVCenter, QString(previous_[j]));
+        p.drawText(line.translated(x, -shift * t), Qt::AlignLeft | Qt::AlignVCenter, QString(previous[j]));
     }
-    p.setOpacity(base);
+    p.restore();
 }
 
 } // namespace vetra

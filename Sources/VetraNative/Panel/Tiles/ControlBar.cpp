@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -56,6 +57,45 @@ private:
     KitTween* tween_;
 };
 
+// A bar text whose changed digits roll (the clock's time, the paused focus countdown).
+class RollingLabel : public QLabel {
+public:
+    explicit RollingLabel(QWidget* parent) : QLabel(parent) { roll_ = new KitTween(this, 1); }
+    // Shows `text`, rolling along `curve` (counting down when asked); a cut replaces it.
+    void roll(const QString& text, const MotionCurve& curve, bool countingDown) {
+        if (text == this->text()) return;
+        if (curve.length() > 0 && !this->text().isEmpty()) {
+            previous_ = roll_->value() >= 0.5 ? this->text() : previous_;
+            moves_ = curve.kind == MotionCurve::Kind::spring;
+            down_ = countingDown;
+            roll_->set(0);
+            roll_->animate(1, curve);
+        } else {
+            roll_->set(1);
+        }
+        setText(text);
+    }
+    double shown() const { return roll_->value(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!roll_->moving() || previous_ == text()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paintRollingText(p, QRectF(rect()), font(), previous_, text(), roll_->value(), moves_, down_);
+    }
+
+private:
+    KitTween* roll_;
+    QString previous_;
+    bool moves_ = false;
+    bool down_ = false;
+};
+
 bool gelControls() { return spec(Theme::skin()).controls == SkinSpec::Controls::gel; }
 
 } // namespace
@@ -92,7 +132,9 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
                            [h] { if (h->micDown) h->micDown(); }, [h] { if (h->micUp) h->micUp(); }, left_);
     focus_ = new RoundButton(PanelIcon::Kind::focus, QStringLiteral("Start focus"), RoundButton::Tint::rest,
                              [h] { if (h->focusToggle) h->focusToggle(); }, {}, {}, left_);
-    focusClock_ = textLabel(left_, 13, 600);
+    focusClock_ = new RollingLabel(left_);
+    focusClock_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    focusClock_->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggle_ = new ScreenToggle([this](PanelScreen s) { if (actions_.onScreen) actions_.onScreen(s); }, left_);
     leftRow_->addWidget(lights_);
     leftRow_->addSpacing(6);
@@ -108,7 +150,9 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     clockDay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dayTween_->set(hooks_.dayIn() ? 1 : 0);
     ringTween_ = new KitTween(this, micRingScale(hooks_.micLevel()));
-    clockTime_ = textLabel(right_, 13, 600);
+    clockTime_ = new RollingLabel(right_);
+    clockTime_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    clockTime_->setAttribute(Qt::WA_TransparentForMouseEvents);
     nowPlaying_ = textLabel(right_, 13, 400);
     nowPlaying_->setMinimumWidth(72);
     nowPlaying_->setMaximumWidth(160);
@@ -175,6 +219,8 @@ QString ControlBar::nowPlayingText() const { return nowPlaying_->isHidden() ? QS
 
 double ControlBar::dayShown() const { return dayTween_->value(); }
 double ControlBar::micRingShown() const { return ringTween_->value(); }
+double ControlBar::clockRollShown() const { return static_cast<RollingLabel*>(clockTime_)->shown(); }
+double ControlBar::focusRollShown() const { return static_cast<RollingLabel*>(focusClock_)->shown(); }
 
 QSize ControlBar::sizeHint() const { return QSize(int(panelWidth_), int(barHeight(height_))); }
 
@@ -190,7 +236,10 @@ void ControlBar::refresh() {
     focus_->setTint(hooks_.focusRunning() ? RoundButton::Tint::on : RoundButton::Tint::rest);
     focus_->setLabel(hooks_.focusRunning() ? QStringLiteral("Stop focus") : QStringLiteral("Start focus"));
     focusClock_->setVisible(hooks_.focusClockShape().has_value());
-    focusClock_->setText(hooks_.focusClock().value_or(QString()));
+    // Running, it ticks every second without a transition; paused, a change counts down.
+    static_cast<RollingLabel*>(focusClock_)
+        ->roll(hooks_.focusClock().value_or(QString()),
+               hooks_.focusRunning() ? Motion::cut() : kitMotion(Motion::snappy()), true);
     setInk(focusClock_, hooks_.focusRunning() ? QStringLiteral("ink") : QStringLiteral("muted"));
 
     const auto shown = PanelScreens::shown(ctx_.showBots());
@@ -202,7 +251,7 @@ void ControlBar::refresh() {
     clockDay_->setVisible(clock && !day.isEmpty());
     clockDay_->setText(day);
     clockTime_->setVisible(clock.has_value());
-    clockTime_->setText(time);
+    static_cast<RollingLabel*>(clockTime_)->roll(time, kitMotion(Motion::snappy()), false);
     const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), ThemeController::shared().current());
     setColour(clockDay_, ink);
     // In after a short wait with an ease-out, out at once with a quicker ease-in.

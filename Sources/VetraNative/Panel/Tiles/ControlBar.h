@@ -53,6 +53,9 @@ public:
     // How far the clock's day part has come in (0 out, 1 in), and the ring's scale now.
     double dayShown() const;
     double micRingShown() const;
+    // How far the clock's time and the focus countdown have rolled to their texts (1 at rest).
+    double clockRollShown() const;
+    double focusRollShown() const;
 
     QSize sizeHint() const override;
 
