@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/PanelToast.h"
 
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -15,11 +16,19 @@ QFont toastFont() { return Theme::font(Theme::Face::text, 13, 400); }
 PanelToast::PanelToast(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    presence_ = new KitTween(this, 0);
 }
 
-void PanelToast::setText(const std::optional<QString>& text) {
+double PanelToast::shown() const { return presence_->value(); }
+
+void PanelToast::setText(const std::optional<QString>& text, bool animated) {
     if (text == text_) return;
+    // One text for another changes in place; only coming and going move.
+    static const MotionCurve curve = MotionCurve::bezier(0.23, 1, 0.32, 1, 0.2);
     text_ = text;
+    if (text_) last_ = *text_;
+    if (animated) presence_->animate(text_ ? 1 : 0, curve);
+    else presence_->set(text_ ? 1 : 0);
     update();
 }
 
@@ -32,17 +41,22 @@ QRectF PanelToast::capsuleRect(const QSizeF& panel) const {
 }
 
 void PanelToast::paintEvent(QPaintEvent*) {
-    if (!text_) return;
+    const double shown = std::clamp(presence_->value(), 0.0, 1.0);
+    if (last_.isEmpty() || shown <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(shown);
     const ThemeName scheme = ThemeController::shared().current();
-    const QRectF r = capsuleRect(QSizeF(size()));
+    const QFontMetricsF fm(toastFont());
+    const double w = fm.horizontalAdvance(last_) + 24;
+    const double h = fm.height() + 8;
+    const QRectF r((width() - w) / 2, height() - 12 - h + 6 * (1 - shown), w, h);
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
     p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("visor"), scheme));
     p.setFont(toastFont());
     p.setPen(TokenStyle::resolved(QStringLiteral("panel-text"), scheme));
-    p.drawText(r, Qt::AlignCenter, *text_);
+    p.drawText(r, Qt::AlignCenter, last_);
 }
 
 } // namespace vetra

@@ -5,6 +5,7 @@
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Panel/ScreenHost.h"
 #include "VetraNative/Panel/Tiles/ControlBar.h"
@@ -27,7 +28,31 @@ QWidget* buildBotsScreen() { return new QWidget; }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,
                      BarHooks& hooks, QWidget* parent)
-    : QWidget(parent), model_(model), ctx_(ctx) {
+    : QWidget(parent), model_(model), store_(store), ctx_(ctx), registry_(registry), hooks_(hooks) {
+    connect(&ctx_, &TileContext::screenChanged, this, &PanelView::applyScreens);
+    connect(&ctx_, &TileContext::panelOpenChanged, this, &PanelView::applyScreens);
+    connect(&ctx_, &TileContext::toastTextChanged, this, [this] { toast_->setText(ctx_.toastText()); });
+    connect(&model_, &PanelModel::geometryChanged, this, &PanelView::applyGeometry);
+    connect(&model_, &PanelModel::pinnedChanged, this, [this](bool pinned) { bar_->setPinned(pinned); });
+    // A new look rebuilds the whole tree, screens included.
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &PanelView::build);
+    // Light and dark: every view reads the scheme when it paints.
+    connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] {
+        for (auto* w : findChildren<QWidget*>())
+            w->update();
+        update();
+    });
+    build();
+}
+
+void PanelView::build() {
+    if (tree_) {
+        // The old tree may be inside the call that changed the look: it goes once that returns.
+        tree_->hide();
+        tree_->setParent(nullptr);
+        tree_->deleteLater();
+    }
+    tree_ = new QWidget(this);
     PanelModel* m = &model_;
     ControlBar::Actions actions;
     actions.onScreen = [m](PanelScreen s) { m->request(PanelEntry::toggle, s); };
@@ -42,35 +67,26 @@ PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, T
     actions.onTuck = [m] {
         if (m->collapse) m->collapse();
     };
-    bar_ = new ControlBar(hooks, ctx_, std::move(actions), this);
+    bar_ = new ControlBar(hooks_, ctx_, std::move(actions), tree_);
 
-    stack_ = new QWidget(this);
-    hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry, ctx_), stack_);
-    hosts_[size_t(PanelScreen::agents)] = new ScreenHost(buildAgentsScreen(model_, store), stack_);
+    stack_ = new QWidget(tree_);
+    hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry_, ctx_), stack_);
+    hosts_[size_t(PanelScreen::agents)] = new ScreenHost(buildAgentsScreen(model_, store_), stack_);
     hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(), stack_);
     for (auto* h : hosts_)
         h->raise(); // later screens above earlier ones
 
-    toast_ = new PanelToast(this);
-    toast_->setText(ctx_.toastText());
-
-    connect(&ctx_, &TileContext::screenChanged, this, &PanelView::applyScreens);
-    connect(&ctx_, &TileContext::panelOpenChanged, this, &PanelView::applyScreens);
-    connect(&ctx_, &TileContext::toastTextChanged, this, [this] { toast_->setText(ctx_.toastText()); });
-    connect(&model_, &PanelModel::geometryChanged, this, &PanelView::applyGeometry);
-    connect(&model_, &PanelModel::pinnedChanged, bar_, &ControlBar::setPinned);
-    // Every view reads the skin and the scheme when it paints: a new style repaints all.
-    auto repaint = [this] {
-        for (auto* w : findChildren<QWidget*>())
-            w->update();
-        update();
-    };
-    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, repaint);
-    connect(&ThemeController::shared(), &ThemeController::currentChanged, this, repaint);
+    toast_ = new PanelToast(tree_);
+    toast_->setText(ctx_.toastText(), false);
 
     bar_->setPinned(model_.pinned());
     applyGeometry();
     applyScreens();
+    tree_->show();
+}
+
+const MotionCurve& PanelView::selectionMotion(const TileContext& ctx) {
+    return ctx.panelOpen() ? Motion::enter() : Motion::cut();
 }
 
 QSize PanelView::sizeHint() const { return QSize(int(model_.panelWidth()), 392); }
@@ -92,6 +108,7 @@ void PanelView::applyScreens() {
 }
 
 void PanelView::resizeEvent(QResizeEvent*) {
+    tree_->setGeometry(rect());
     const int barH = int(ControlBar::barHeight(model_.barHeight()));
     bar_->setGeometry(0, 0, width(), barH);
     stack_->setGeometry(0, barH, width(), std::max(0, height() - barH));

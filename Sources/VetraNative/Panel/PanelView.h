@@ -15,6 +15,7 @@ class ScreenHost;
 class SessionStore;
 class TileContext;
 class TileRegistry;
+struct MotionCurve;
 
 // The root of the open panel: the control bar across the top and, under it, the
 // workspace, agents and bots screens stacked, exactly one of them live. All three stay
@@ -27,6 +28,12 @@ public:
               QWidget* parent = nullptr);
 
     ControlBar* bar() const { return bar_; }
+    // Everything the panel shows; thrown away and built anew when the look (style, skin,
+    // glass) changes, so every view starts from the new skin.
+    QWidget* tree() const { return tree_; }
+    // How a change of the selected session moves: the panel's entrance curve while the
+    // panel is open, no movement while it is closed.
+    static const MotionCurve& selectionMotion(const TileContext& ctx);
     ScreenHost* host(PanelScreen screen) const { return hosts_[size_t(screen)]; }
     PanelToast* toast() const { return toast_; }
 
@@ -36,11 +43,16 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void build();
     void applyScreens();
     void applyGeometry();
 
     PanelModel& model_;
+    SessionStore* store_;
     TileContext& ctx_;
+    TileRegistry& registry_;
+    BarHooks& hooks_;
+    QWidget* tree_ = nullptr;
     ControlBar* bar_;
     QWidget* stack_;
     std::array<ScreenHost*, 3> hosts_{};

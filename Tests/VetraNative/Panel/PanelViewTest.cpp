@@ -5,6 +5,8 @@
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/AgentsNeed.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/NativeSegments.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/ScreenHost.h"
@@ -18,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace vetra;
 
@@ -338,3 +342,179 @@ TEST_F(PanelFixture, RendersLightAndDark) {
 }
 
 } // namespace
+
+TEST_F(PanelFixture, ALookChangeRebuildsTheWholePanelButLightAndDarkDoNot) {
+    PanelView view(model, nullptr, ctx, registry, hooks);
+    view.resize(880, 400);
+    ctx.setScreen(PanelScreenState{PanelScreen::agents});
+    QPointer<QWidget> tree = view.tree();
+    QPointer<ControlBar> bar = view.bar();
+    ThemeController::shared().choose(ThemePref::dark);
+    EXPECT_EQ(view.tree(), tree);
+    EXPECT_EQ(view.bar(), bar);
+
+    Theme::setSkin(Skin::aqua);
+    emit ThemeController::shared().styleKeyChanged();
+    EXPECT_NE(view.tree(), tree);
+    EXPECT_NE(view.bar(), bar);
+    EXPECT_TRUE(view.bar()->showsTrafficLights()); // built for the new skin
+    EXPECT_EQ(view.tree()->geometry(), view.rect());
+    // The new screens start where the old ones were: agents live, the others out of the way.
+    EXPECT_TRUE(view.host(PanelScreen::agents)->live());
+    EXPECT_FALSE(view.host(PanelScreen::workspace)->live());
+    EXPECT_TRUE(tree && tree->isHidden()); // the old tree goes once the event loop turns
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tree);
+}
+
+TEST_F(PanelFixture, TheSelectionMovesWithTheEntranceCurveOnlyWhileOpen) {
+    ctx.setPanelOpen(true);
+    EXPECT_EQ(&PanelView::selectionMotion(ctx), &Motion::enter());
+    ctx.setPanelOpen(false);
+    EXPECT_EQ(&PanelView::selectionMotion(ctx), &Motion::cut());
+}
+
+TEST_F(PanelFixture, TheDayPartAndTheMicRingMove) {
+    ManualTime time;
+    hooks.setClock(QStringLiteral("Mon 9:41"));
+    ControlBar bar(hooks, ctx, {});
+    EXPECT_DOUBLE_EQ(bar.dayShown(), 1); // in from the start
+    hooks.setDayIn(false);
+    time.step(0.2);
+    EXPECT_DOUBLE_EQ(bar.dayShown(), 0);
+    // In: waits 0.15 s, then an ease-out of 0.18 s.
+    hooks.setDayIn(true);
+    time.step(0.1);
+    EXPECT_DOUBLE_EQ(bar.dayShown(), 0);
+    time.step(0.14);
+    EXPECT_GT(bar.dayShown(), 0);
+    EXPECT_LT(bar.dayShown(), 1);
+    time.step(0.1);
+    EXPECT_DOUBLE_EQ(bar.dayShown(), 1);
+    // Out: at once, over 0.12 s.
+    hooks.setDayIn(false);
+    time.step(0.06);
+    EXPECT_GT(bar.dayShown(), 0);
+    EXPECT_LT(bar.dayShown(), 1);
+    time.step(0.07);
+    EXPECT_DOUBLE_EQ(bar.dayShown(), 0);
+
+    // The ring follows the level linearly over 0.09 s.
+    hooks.setMicLive(true);
+    hooks.setMicLevel(1);
+    time.step(0.045);
+    EXPECT_NEAR(bar.micRingShown(), 1.0, 1e-6);
+    time.step(0.05);
+    EXPECT_DOUBLE_EQ(bar.micRingShown(), 1.2);
+}
+
+TEST_F(PanelFixture, BadgesComeAndGoAndTheHighlightGlides) {
+    ManualTime time;
+    const auto all = PanelScreens::shown(true);
+    ScreenToggle toggle([](PanelScreen) {});
+    toggle.setState(PanelScreen::workspace, all, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(toggle.badgePresence(PanelScreen::agents), 0);
+    const QRectF first = toggle.highlightShown();
+    EXPECT_EQ(first, toggle.segmentRects()[0]);
+
+    toggle.setState(PanelScreen::workspace, all, 2, 0, 0);
+    EXPECT_DOUBLE_EQ(toggle.badgePresence(PanelScreen::agents), 0);
+    time.step(0.05);
+    EXPECT_GT(toggle.badgePresence(PanelScreen::agents), 0);
+    time.step(1);
+    EXPECT_NEAR(toggle.badgePresence(PanelScreen::agents), 1, 1e-3);
+    const double withBadge = toggle.segmentRects()[1].width();
+
+    // Going: it keeps its count while it fades and gives its room back.
+    toggle.setState(PanelScreen::workspace, all, 0, 0, 0);
+    time.step(0.05);
+    EXPECT_GT(toggle.badgePresence(PanelScreen::agents), 0);
+    EXPECT_LT(toggle.segmentRects()[1].width(), withBadge);
+    time.step(1);
+    EXPECT_NEAR(toggle.badgePresence(PanelScreen::agents), 0, 1e-3);
+
+    toggle.setState(PanelScreen::bots, all, 0, 0, 0);
+    time.step(0.08);
+    const QRectF mid = toggle.highlightShown();
+    EXPECT_GT(mid.left(), toggle.segmentRects()[0].left());
+    EXPECT_LT(mid.left(), toggle.segmentRects()[2].left());
+    time.step(2);
+    EXPECT_NEAR(toggle.highlightShown().left(), toggle.segmentRects()[2].left(), 0.01);
+
+    // A skin that keeps still switches at once.
+    Theme::setSkin(Skin::eink);
+    toggle.setState(PanelScreen::workspace, all, 1, 0, 0);
+    EXPECT_EQ(toggle.highlightShown(), toggle.segmentRects()[0]);
+    EXPECT_DOUBLE_EQ(toggle.badgePresence(PanelScreen::agents), 1);
+}
+
+TEST_F(PanelFixture, TheNativeStylePutsThePlatformPickerInTheBar) {
+    Theme::setSkin(Skin::apple);
+    const auto all = PanelScreens::shown(true);
+    PanelScreen picked = PanelScreen::workspace;
+    ScreenToggle toggle([&](PanelScreen s) { picked = s; });
+    toggle.setState(PanelScreen::agents, all, 0, 2, 3);
+    ASSERT_TRUE(toggle.native());
+    const auto segments = toggle.native()->segments();
+    ASSERT_EQ(segments.size(), 3);
+    // Never compacted; a count follows its title.
+    EXPECT_EQ(segments[0]->text(), "Workspace");
+    EXPECT_EQ(segments[2]->text(), "Bots 2");
+    EXPECT_TRUE(segments[1]->isChecked());
+    segments[2]->click();
+    EXPECT_EQ(picked, PanelScreen::bots);
+    EXPECT_EQ(toggle.sizeHint(), toggle.native()->sizeHint());
+}
+
+TEST_F(PanelFixture, AToastRisesInAndSinksOut) {
+    ManualTime time;
+    PanelToast toast;
+    toast.resize(400, 100);
+    toast.setText(QStringLiteral("Added 7"));
+    EXPECT_DOUBLE_EQ(toast.shown(), 0);
+    time.step(0.05);
+    EXPECT_GT(toast.shown(), 0);
+    EXPECT_LT(toast.shown(), 1);
+    time.step(0.2);
+    EXPECT_DOUBLE_EQ(toast.shown(), 1);
+    // Another text changes in place.
+    toast.setText(QStringLiteral("Added 8"));
+    EXPECT_DOUBLE_EQ(toast.shown(), 1);
+    toast.setText(std::nullopt);
+    time.step(0.05);
+    EXPECT_GT(toast.shown(), 0);
+    QImage image(400, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    toast.render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_NE(image, [] { QImage i(400, 100, QImage::Format_ARGB32_Premultiplied); i.fill(Qt::transparent); return i; }());
+    time.step(0.2);
+    EXPECT_DOUBLE_EQ(toast.shown(), 0);
+}
+
+TEST_F(PanelFixture, TheClockRollsAndTheRunningFocusClockTicksWithoutOne) {
+    ManualTime time;
+    hooks.setClock(QStringLiteral("Mon 9:41"));
+    hooks.setFocusClockShape(QStringLiteral("00:00"));
+    hooks.setFocusClock(QStringLiteral("24:59"));
+    hooks.setFocusRunning(true);
+    ControlBar bar(hooks, ctx, {});
+    hooks.setClock(QStringLiteral("Mon 9:42"));
+    EXPECT_DOUBLE_EQ(bar.clockRollShown(), 0);
+    time.step(0.05);
+    EXPECT_GT(bar.clockRollShown(), 0);
+    EXPECT_LT(bar.clockRollShown(), 1);
+    time.step(1);
+    EXPECT_NEAR(bar.clockRollShown(), 1, 1e-3);
+
+    hooks.setFocusClock(QStringLiteral("24:58"));
+    EXPECT_DOUBLE_EQ(bar.focusRollShown(), 1); // running: no transition
+    hooks.setFocusRunning(false);
+    hooks.setFocusClock(QStringLiteral("20:00"));
+    EXPECT_DOUBLE_EQ(bar.focusRollShown(), 0); // paused: it counts down
+    time.step(1);
+    EXPECT_NEAR(bar.focusRollShown(), 1, 1e-3);
+
+    Theme::setSkin(Skin::eink);
+    hooks.setClock(QStringLiteral("Mon 9:43"));
+    EXPECT_DOUBLE_EQ(bar.clockRollShown(), 1);
+}

@@ -2,7 +2,9 @@
 
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -23,11 +25,8 @@ QPainterPath capsule(const QRectF& r) {
     p.addRoundedRect(r, r.height() / 2, r.height() / 2);
     return p;
 }
-MotionCurve gated(const MotionCurve& spring) {
-    if (!skinNow().motion.animatesPanel) return Motion::cut();
-    if (ThemeController::shared().reduceMotion()) return Motion::fade();
-    return spring;
-}
+bool nativeControls() { return skinNow().controls == SkinSpec::Controls::native; }
+MotionCurve gated(const MotionCurve& spring) { return kitMotion(spring); }
 QFont pillFont() {
     QFont f = Theme::font(Theme::Face::text, 13, 600);
     return f;
@@ -45,6 +44,21 @@ SegmentedPills::SegmentedPills(QList<SegmentOption> options, std::optional<QStri
         update();
     });
     setSelection(std::move(selection));
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &SegmentedPills::refreshForm);
+    refreshForm();
+}
+
+void SegmentedPills::refreshForm() {
+    if (nativeControls() && !native_) {
+        native_ = new NativeSegments(options_, selection_, compact_, pick_, this);
+        native_->setVisible(true);
+    } else if (!nativeControls() && native_) {
+        delete native_;
+        native_ = nullptr;
+    }
+    setFixedSize(sizeHint());
+    if (native_) native_->setGeometry(rect());
+    update();
 }
 
 qsizetype SegmentedPills::selectedIndex() const {
@@ -70,6 +84,7 @@ QList<QRectF> SegmentedPills::pillRects() const {
 }
 
 QSize SegmentedPills::sizeHint() const {
+    if (native_) return native_->sizeHint();
     const auto rects = pillRects();
     const double pad = gel() ? 0 : 2;
     if (rects.isEmpty()) return QSize(int(2 * pad), int(2 * pad));
@@ -79,6 +94,7 @@ QSize SegmentedPills::sizeHint() const {
 void SegmentedPills::setSelection(std::optional<QString> selection) {
     const QRectF from = highlight_;
     selection_ = std::move(selection);
+    if (native_) native_->setSelection(selection_);
     setFixedSize(sizeHint());
     const auto i = selectedIndex();
     const QRectF target = i >= 0 ? pillRects()[i] : QRectF();
@@ -97,6 +113,7 @@ void SegmentedPills::setSelection(std::optional<QString> selection) {
 }
 
 void SegmentedPills::paintEvent(QPaintEvent*) {
+    if (native_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = schemeNow();
@@ -139,65 +156,141 @@ PindleToggle::PindleToggle(const QString& label, std::function<bool()> isOn, std
     : QAbstractButton(parent), isOn_(std::move(isOn)), setOn_(std::move(setOn)) {
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
+    knob_ = new KitTween(this, on() ? 1 : 0);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (setOn_) setOn_(!on());
         update();
     });
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &PindleToggle::refreshForm);
+    refreshForm();
 }
 
-QSize PindleToggle::sizeHint() const { return gel() ? QSize(16, 16) : QSize(40, 24); }
+void PindleToggle::refreshForm() {
+    if (nativeControls() && !native_) {
+        native_ = new NativeSwitch(accessibleName(), isOn_, setOn_, this);
+        native_->setVisible(true);
+    } else if (!nativeControls() && native_) {
+        delete native_;
+        native_ = nullptr;
+    }
+    setFixedSize(sizeHint());
+    if (native_) native_->setGeometry(rect());
+    update();
+}
+
+QSize PindleToggle::sizeHint() const {
+    if (native_) return native_->sizeHint();
+    return gel() ? QSize(16, 16) : QSize(40, 24);
+}
+
+double PindleToggle::knobShown() const { return knob_->value(); }
 
 void PindleToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = schemeNow();
+    if (native_) {
+        native_->sync();
+        return;
+    }
     if (gel()) {
         paintAquaCheck(p, QRectF(rect()), on(), false);
         return;
     }
+    // The bound value is read here: a change slides the knob and turns the track.
+    knob_->animate(on() ? 1 : 0, gated(Motion::spring()));
+    const double at = knob_->value();
     const QPainterPath track = capsule(QRectF(0, 0, 40, 24));
-    p.fillPath(track, TokenStyle::resolved(on() ? QStringLiteral("sw-on") : QStringLiteral("wash-3"), scheme));
+    p.fillPath(track, mixColour(TokenStyle::resolved(QStringLiteral("wash-3"), scheme),
+                                TokenStyle::resolved(QStringLiteral("sw-on"), scheme), at));
     SkinLooks::paintOutline(p, track, scheme);
     QPainterPath knob;
-    knob.addEllipse(QRectF(on() ? 40 - 3 - 18 : 3, 3, 18, 18));
+    knob.addEllipse(QRectF(3 + (40 - 6 - 18) * at, 3, 18, 18));
     paintThemeShadow(p, knob, QStringLiteral("sh-knob-lift"), scheme);
     p.fillPath(knob, TokenStyle::resolved(QStringLiteral("knob"), scheme));
 }
 
 void paintCheckMark(QPainter& p, const QRectF& square, bool done, const TokenStyle& ink, ThemeName scheme) {
+    paintCheckMark(p, square, done ? 1.0 : 0.0, ink, scheme);
+}
+
+void paintCheckMark(QPainter& p, const QRectF& square, double progress, const TokenStyle& ink, ThemeName scheme) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colour = ink.resolve(scheme);
-    if (done) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(square);
-        SymbolIcons::paint(p, square.adjusted(5, 5, -5, -5), QStringLiteral("checkmark"),
-                           TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
-    } else {
+    const double base = p.opacity();
+    const double t = std::clamp(progress, 0.0, 1.0);
+    if (t < 1) {
         QColor ring = colour;
-        ring.setAlphaF(ring.alphaF() * 0.6f);
+        ring.setAlphaF(ring.alphaF() * 0.6f * float(1 - t));
         p.setPen(QPen(ring, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(square.adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+    if (t > 0) {
+        // The disc grows from 0.7 (a spring may take it a little past full size).
+        const double k = 0.7 + 0.3 * std::max(0.0, progress);
+        const QPointF c = square.center();
+        p.setOpacity(base * t);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(c.x() - square.width() * k / 2, c.y() - square.height() * k / 2, square.width() * k,
+                             square.height() * k));
+        SymbolIcons::paint(p, square.adjusted(5, 5, -5, -5), QStringLiteral("checkmark"),
+                           TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
     }
     p.restore();
 }
 
 CheckRow::CheckRow(const QString& title, const std::optional<QString>& sub, bool done, std::function<void()> toggle,
                    QWidget* parent)
-    : QAbstractButton(parent), title_(title), sub_(sub), done_(done) {
+    : QAbstractButton(parent), toggle_(std::move(toggle)), title_(title), sub_(sub), done_(done) {
     setAccessibleName(title_);
     setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (toggle) connect(this, &QAbstractButton::clicked, this, [toggle] { toggle(); });
+    mark_ = new KitTween(this, done ? 1 : 0);
+    titleInk_ = new KitTween(this, done ? 1 : 0);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (toggle_) toggle_();
+    });
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &CheckRow::refreshForm);
+    refreshForm();
+}
+
+QRectF CheckRow::checkRect() const {
+    const QFontMetricsF fm(Theme::font(Theme::Face::text, 14, 500));
+    const double baseline = 6 + fm.ascent();
+    // The check's centre sits 5 points above the title's first baseline.
+    const double checkSide = native_ ? native_->sizeHint().height() : gel() ? 15 : 20;
+    const double w = native_ ? native_->sizeHint().width() : checkSide;
+    return QRectF(0, baseline - 5 - checkSide / 2, w, checkSide);
+}
+
+void CheckRow::refreshForm() {
+    if (nativeControls() && !native_) {
+        native_ = new NativeCheck(done_, toggle_, this);
+        native_->setVisible(true);
+    } else if (!nativeControls() && native_) {
+        delete native_;
+        native_ = nullptr;
+    }
+    if (native_) native_->setGeometry(checkRect().toAlignedRect());
+    update();
+}
+
+double CheckRow::markShown() const { return mark_->value(); }
+
+void CheckRow::resizeEvent(QResizeEvent*) {
+    if (native_) native_->setGeometry(checkRect().toAlignedRect());
 }
 
 void CheckRow::setDone(bool done) {
     if (done == done_) return;
     done_ = done;
+    if (native_) native_->setDone(done);
+    mark_->animate(done ? 1 : 0, gated(Motion::spring()));
+    titleInk_->animate(done ? 1 : 0, gated(Motion::snappy()));
     setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
     update();
 }
@@ -215,17 +308,19 @@ void CheckRow::paintEvent(QPaintEvent*) {
     const ThemeName scheme = schemeNow();
     const QFont titleFont = Theme::font(Theme::Face::text, 14, 500);
     const QFontMetricsF fm(titleFont);
-    const double baseline = 6 + fm.ascent();
-    // The check's centre sits 5 points above the title's first baseline.
-    const double checkSide = gel() ? 15 : 20;
-    const QRectF check(0, baseline - 5 - checkSide / 2, checkSide, checkSide);
-    if (gel()) paintAquaCheck(p, check, done_, false);
-    else paintCheckMark(p, check, done_, TileEnvironment::ink(this), scheme);
-    const double x = checkSide + 10;
+    const QRectF check = checkRect();
+    if (native_) {
+    } else if (gel()) {
+        paintAquaCheck(p, check, done_, false);
+    } else {
+        paintCheckMark(p, check, mark_->value(), TileEnvironment::ink(this), scheme);
+    }
+    const double x = check.width() + 10;
     QFont f = titleFont;
     f.setStrikeOut(done_);
     p.setFont(f);
-    p.setPen(TokenStyle::resolved(done_ ? QStringLiteral("muted-deep") : QStringLiteral("ink"), scheme));
+    p.setPen(mixColour(TokenStyle::resolved(QStringLiteral("ink"), scheme),
+                       TokenStyle::resolved(QStringLiteral("muted-deep"), scheme), titleInk_->value()));
     p.drawText(QRectF(x, 6, width() - x, fm.height() * 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title_);
     if (showsSub()) {
         p.setFont(Theme::font(Theme::Face::text, 13, 400));
@@ -235,14 +330,18 @@ void CheckRow::paintEvent(QPaintEvent*) {
 }
 
 Chip::Chip(const QString& text, bool selected, QWidget* parent) : QWidget(parent), text_(text), selected_(selected) {
+    look_ = new KitTween(this, selected ? 1 : 0);
     setFixedSize(sizeHint());
 }
 
 void Chip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    look_->animate(selected ? 1 : 0, gated(Motion::snappy()));
     update();
 }
+
+double Chip::selectedShown() const { return look_->value(); }
 
 QSize Chip::sizeHint() const {
     const QFontMetricsF fm(Theme::font(Theme::Face::text, 13, 600));
@@ -254,16 +353,21 @@ void Chip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = schemeNow();
     const QPainterPath shape = capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    p.fillPath(shape, selected_ ? TileEnvironment::ink(this).resolve(scheme)
-                                : TokenStyle::resolved(QStringLiteral("veil"), scheme));
+    const double t = look_->value();
+    p.fillPath(shape, mixColour(TokenStyle::resolved(QStringLiteral("veil"), scheme), TileEnvironment::ink(this).resolve(scheme), t));
     SkinLooks::paintOutline(p, shape, scheme);
     p.setFont(Theme::font(Theme::Face::text, 13, 600));
-    p.setPen(TokenStyle::resolved(selected_ ? QStringLiteral("on-accent") : QStringLiteral("ink"), scheme));
+    p.setPen(mixColour(TokenStyle::resolved(QStringLiteral("ink"), scheme),
+                       TokenStyle::resolved(QStringLiteral("on-accent"), scheme), t));
     p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
 }
 
-BigTime::BigTime(const QString& text, Size size, const QString& ink, QWidget* parent)
-    : QWidget(parent), text_(text), size_(size), ink_(ink) {}
+BigTime::BigTime(const QString& text, Size size, const QString& ink, QWidget* parent, bool rolls)
+    : QWidget(parent), text_(text), size_(size), ink_(ink), rolls_(rolls) {
+    roll_ = new KitTween(this, 1);
+}
+
+double BigTime::rollShown() const { return roll_->value(); }
 
 double BigTime::pointSize(Size size) {
     switch (size) {
@@ -297,6 +401,14 @@ QFont BigTime::font() const {
 
 void BigTime::setText(const QString& text) {
     if (text == text_) return;
+    if (rolls_) {
+        // A roll interrupted part-way starts from what shows most.
+        previous_ = roll_->value() >= 0.5 ? text_ : previous_;
+        const MotionCurve& curve = kitMotion(Motion::spring());
+        rollMoves_ = curve.kind == MotionCurve::Kind::spring;
+        roll_->set(0);
+        roll_->animate(1, curve);
+    }
     text_ = text;
     updateGeometry();
     update();
@@ -322,7 +434,40 @@ void BigTime::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(TokenStyle::resolved(ink_, schemeNow()));
     const QFontMetricsF fm(font());
-    p.drawText(QRectF(0, -fm.height() / 2, width() / s, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    const QRectF line(0, -fm.height() / 2, width() / s, fm.height());
+    const double t = roll_->value();
+    if (!rolls_ || !roll_->moving() || previous_ == text_) {
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text_);
+        return;
+    }
+    paintRollingText(p, line, font(), previous_, text_, t, rollMoves_);
+}
+
+void paintRollingText(QPainter& p, const QRectF& line, const QFont& font, const QString& previous, const QString& text,
+                      double t, bool moves, bool countingDown) {
+    const QFontMetricsF fm(font);
+    p.save();
+    p.setFont(font);
+    // Digits are matched from the right; the unchanged ones stay, the changed ones roll.
+    const double shift = (moves ? fm.height() * 0.6 : 0) * (countingDown ? -1 : 1);
+    const double in = std::clamp(t, 0.0, 1.0);
+    const qsizetype lead = text.size() - previous.size();
+    const double base = p.opacity();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype j = i - lead;
+        const bool same = j >= 0 && j < previous.size() && previous[j] == text[i];
+        const double x = fm.horizontalAdvance(text.left(i));
+        p.setOpacity(base * (same ? 1 : in));
+        p.drawText(line.translated(x, same ? 0 : shift * (1 - t)), Qt::AlignLeft | Qt::AlignVCenter, QString(text[i]));
+    }
+    for (qsizetype j = 0; j < previous.size(); ++j) {
+        const qsizetype i = j + lead;
+        if (i >= 0 && i < text.size() && previous[j] == text[i]) continue;
+        const double x = fm.horizontalAdvance(previous.left(j));
+        p.setOpacity(base * (1 - in));
+        p.drawText(line.translated(x, -shift * t), Qt::AlignLeft | Qt::AlignVCenter, QString(previous[j]));
+    }
+    p.restore();
 }
 
 } // namespace vetra

@@ -4,6 +4,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -24,18 +25,40 @@ PindleField::PindleField(const QString& placeholder, const QString& icon, std::f
                          QWidget* parent)
     : QWidget(parent), icon_(icon) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + (icon_.isEmpty() ? 0 : 12 + 8), 0, 12, 0);
     input_ = new QLineEdit(this);
     input_->setPlaceholderText(placeholder);
-    input_->setFrame(false);
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    input_->setFont(Theme::font(Theme::Face::text, 14, 400));
-    input_->setStyleSheet(QStringLiteral("background: transparent;"));
     input_->installEventFilter(this);
     row->addWidget(input_);
     setFixedHeight(34);
+    focus_ = new KitTween(this, 0);
     if (onSubmit) connect(input_, &QLineEdit::returnPressed, this, [onSubmit] { onSubmit(); });
+    // The text lives in the input, so it survives a change of form.
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &PindleField::refreshForm);
+    refreshForm();
 }
+
+void PindleField::refreshForm() {
+    native_ = spec(Theme::skin()).controls == SkinSpec::Controls::native;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const int lead = icon_.isEmpty() ? 0 : (native_ ? 16 + 6 : 12 + 8);
+    if (native_) {
+        // The platform's bordered field draws its own focus ring.
+        row->setContentsMargins(lead, 0, 0, 0);
+        input_->setFrame(true);
+        input_->setFont(QFont());
+        input_->setStyleSheet(QString());
+        input_->setPalette(palette());
+    } else {
+        row->setContentsMargins(12 + lead, 0, 12, 0);
+        input_->setFrame(false);
+        input_->setFont(Theme::font(Theme::Face::text, 14, 400));
+        input_->setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+    update();
+}
+
+double PindleField::focusShown() const { return focus_->value(); }
 
 void PindleField::setGlass(bool glass) {
     glass_ = glass;
@@ -49,6 +72,7 @@ bool PindleField::eventFilter(QObject* watched, QEvent* event) {
         const bool now = event->type() == QEvent::FocusIn;
         if (now != focused_) {
             focused_ = now;
+            focus_->animate(now ? 1 : 0, kitMotion(Motion::snappy()));
             update();
             if (focusChange) focusChange(now);
         }
@@ -60,11 +84,18 @@ void PindleField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = ThemeController::shared().current();
+    if (native_) {
+        if (!icon_.isEmpty())
+            SymbolIcons::paint(p, QRectF(0, height() / 2.0 - 8, 16, 16), icon_,
+                               palette().color(QPalette::PlaceholderText));
+        return;
+    }
+    const double f = std::clamp(focus_->value(), 0.0, 1.0);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     if (glass_) {
         QColor fill = TokenStyle::resolved(QStringLiteral("surface"), scheme);
-        fill.setAlphaF(fill.alphaF() * (focused_ ? 0.72f : 0.42f));
+        fill.setAlphaF(fill.alphaF() * float(0.42 + 0.3 * f));
         p.fillPath(shape, fill);
         QColor hair = TokenStyle::resolved(QStringLiteral("hairline"), scheme);
         hair.setAlphaF(hair.alphaF() * 0.9f);
@@ -73,9 +104,9 @@ void PindleField::paintEvent(QPaintEvent*) {
         paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
         p.fillPath(shape, TokenStyle::resolved(QStringLiteral("field"), scheme));
     }
-    if (focused_) {
+    if (f > 0) {
         QColor ring = TileEnvironment::ink(this).resolve(scheme);
-        ring.setAlphaF(ring.alphaF() * 0.35f);
+        ring.setAlphaF(ring.alphaF() * float(0.35 * f));
         SkinLooks::strokeInside(p, shape, ring, 2);
     }
     if (!icon_.isEmpty())

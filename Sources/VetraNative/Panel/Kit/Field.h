@@ -23,6 +23,10 @@ public:
     std::function<void(bool)> focusChange;
     void setGlass(bool glass);
     bool focused() const { return focused_; }
+    // How far the focus look has come (0 to 1).
+    double focusShown() const;
+    // The platform's bordered field (native control style) rather than the kit's.
+    bool nativeForm() const { return native_; }
     QSize sizeHint() const override;
 
 protected:
@@ -30,10 +34,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void refreshForm();
     QLineEdit* input_;
     QString icon_;
     bool glass_ = false;
     bool focused_ = false;
+    bool native_ = false;
+    class KitTween* focus_ = nullptr;
 };
 
 // What a tile shows when it has nothing to list: the tile's glyph tilted (with the mascot's

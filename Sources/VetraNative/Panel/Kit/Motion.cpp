@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 
+#include "VetraNative/Layers/MediaTimingFunction.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QAbstractButton>
@@ -67,8 +68,21 @@ TileGlyphHolder* holderOf(const QWidget* w) {
 
 } // namespace
 
+MotionCurve MotionCurve::bezier(double x1, double y1, double x2, double y2, double duration) {
+    MotionCurve c;
+    c.kind = Kind::bezier;
+    c.duration = duration;
+    c.x1 = x1;
+    c.y1 = y1;
+    c.x2 = x2;
+    c.y2 = y2;
+    return c;
+}
+
 double MotionCurve::at(double t) const {
     switch (kind) {
+    case Kind::bezier:
+        return duration > 0 ? MediaTimingFunction(x1, y1, x2, y2).evaluate(std::clamp(t / duration, 0.0, 1.0)) : 1.0;
     case Kind::spring: return springAt(response, damping, t);
     case Kind::easeOut: return duration > 0 ? easeOut(std::clamp(t / duration, 0.0, 1.0)) : 1.0;
     case Kind::linear: return duration > 0 ? std::clamp(t / duration, 0.0, 1.0) : 1.0;
@@ -82,6 +96,11 @@ int MotionCurve::lengthMs() const { return int(std::lround(length() * 1000)); }
 
 QEasingCurve MotionCurve::easing() const {
     if (kind == Kind::linear) return QEasingCurve(QEasingCurve::Linear);
+    if (kind == Kind::bezier) {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+        return c;
+    }
     if (kind == Kind::easeOut) {
         QEasingCurve c(QEasingCurve::BezierSpline);
         c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -120,7 +139,17 @@ const MotionCurve& cut() {
     static const MotionCurve c{MotionCurve::Kind::linear, 0, 1, 0};
     return c;
 }
+const MotionCurve& enter() {
+    static const MotionCurve c = MotionCurve::bezier(0.23, 1, 0.32, 1, 0.22);
+    return c;
+}
 } // namespace Motion
+
+const MotionCurve& kitMotion(const MotionCurve& spring) {
+    if (!spec(Theme::skin()).motion.animatesPanel) return Motion::cut();
+    if (ThemeController::shared().reduceMotion()) return Motion::fade();
+    return spring;
+}
 
 PressLook pressLook(bool pressed, bool enabled, bool reduceMotion) {
     PressLook look;

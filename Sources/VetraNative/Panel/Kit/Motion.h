@@ -17,13 +17,16 @@ class QWidget;
 namespace vetra {
 
 // One named movement: a spring (response and damping fraction, like the springs of the
-// island), an ease-out or a linear timing over a duration.
+// island), an ease-out, a linear timing or a cubic timing curve over a duration.
 struct MotionCurve {
-    enum class Kind { spring, easeOut, linear };
+    enum class Kind { spring, easeOut, linear, bezier };
     Kind kind = Kind::linear;
     double response = 0; // springs, seconds
     double damping = 1;  // springs, damping fraction
-    double duration = 0; // ease-out and linear, seconds
+    double duration = 0; // ease-out, linear and bezier, seconds
+    double x1 = 0, y1 = 0, x2 = 1, y2 = 1; // bezier control points
+
+    static MotionCurve bezier(double x1, double y1, double x2, double y2, double duration);
 
     // Progress (0 at the start, 1 at rest; springs may overshoot) t seconds in.
     double at(double t) const;
@@ -41,7 +44,14 @@ const MotionCurve& pressDown(); // ease-out 0.1 s
 const MotionCurve& pressUp();   // response 0.35 s, damping 0.55
 const MotionCurve& fade();      // ease-out 0.18 s
 const MotionCurve& cut();       // linear 0 s
+// Theme::enter() as a kit movement (for KitTween): control points (0.23, 1) and (0.32, 1)
+// over 0.22 s.
+const MotionCurve& enter();
 } // namespace Motion
+
+// The movement of a kit control's change: none when the skin keeps the panel still, a fade
+// under reduce motion (the theme controller's answer), else the control's own `spring`.
+const MotionCurve& kitMotion(const MotionCurve& spring);
 
 // What a kit button shows for its press state: scaled 0.95 about its centre while pressed
 // (not under reduce motion), dimmed to 0.45 when disabled and to 0.7 while pressed under

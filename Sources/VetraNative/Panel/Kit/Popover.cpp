@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -74,7 +75,17 @@ PopoverCard::PopoverCard(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::Fr
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(content_);
+    presence_ = new KitTween(this, 1);
+    presence_->onFrame = [this] { setWindowOpacity(std::clamp(presence_->value(), 0.0, 1.0)); };
 }
+
+void PopoverCard::appear() {
+    presence_->set(0);
+    presence_->animate(1, kitMotion(Motion::snappy()));
+    setWindowOpacity(std::clamp(presence_->value(), 0.0, 1.0));
+}
+
+double PopoverCard::shown() const { return presence_->value(); }
 
 void PopoverCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -124,6 +135,7 @@ void PindlePopover::setPresented(bool on) {
             connect(card_, &PopoverCard::dismissed, this, [this] { setPresented(false); });
             card_->adjustSize();
             place();
+            card_->appear();
             card_->show();
         }
     } else {

@@ -62,6 +62,10 @@ class PopoverCard : public QWidget {
 public:
     explicit PopoverCard(QWidget* content);
     QWidget* content() const { return content_; }
+    // Fades the card in with the skin's motion (at once in a skin that keeps still).
+    void appear();
+    // How far it has come in (0 to 1).
+    double shown() const;
 
 signals:
     void dismissed();
@@ -73,6 +77,7 @@ protected:
 
 private:
     QWidget* content_;
+    class KitTween* presence_ = nullptr;
 };
 
 // A control's popover: the control owns whether it is presented and builds the card on

@@ -2,8 +2,11 @@
 
 #include "VetraCore/Panel/BarFit.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/NativeSegments.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -11,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+#include <QToolButton>
 
 namespace vetra {
 
@@ -47,13 +50,7 @@ QFont kitFont(double pt, double weight) {
     return f;
 }
 
-// The kit's gated animation: none when the skin keeps the panel still, a fade under reduce
-// motion, else the control's own spring.
-MotionCurve gated(const MotionCurve& spring) {
-    if (!skinNow().motion.animatesPanel) return Motion::cut();
-    if (ThemeController::shared().reduceMotion()) return Motion::fade();
-    return spring;
-}
+bool nativeFamily() { return skinNow().controls == SkinSpec::Controls::native; }
 
 } // namespace
 
@@ -61,12 +58,14 @@ MotionCurve gated(const MotionCurve& spring) {
 
 RoundButton::RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, std::function<void()> action,
                          std::function<void()> down, std::function<void()> up, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), tint_(tint), down_(std::move(down)), up_(std::move(up)) {
+    : QAbstractButton(parent), icon_(icon), tint_(tint), fromTint_(tint), down_(std::move(down)), up_(std::move(up)) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setLabel(label);
     press_ = new PressStyle(this);
+    hoverTween_ = new KitTween(this, 0);
+    tintTween_ = new KitTween(this, 1);
     if (!down_ && action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
@@ -83,13 +82,31 @@ void RoundButton::setLabel(const QString& label) {
 
 void RoundButton::setTint(Tint tint) {
     if (tint == tint_) return;
+    // The new tint grows over the look that shows now.
+    fromTint_ = tintTween_->value() >= 0.5 ? tint_ : fromTint_;
     tint_ = tint;
-    update();
+    tintTween_->set(0);
+    tintTween_->animate(1, kitMotion(Motion::snappy()));
+}
+
+double RoundButton::hoverShown() const { return hoverTween_->value(); }
+
+QColor RoundButton::inkColour(Tint tint, ThemeName scheme) {
+    static const char* inks[] = {"ink", "round-on-ink", "on-accent"};
+    if (skinNow().controls == SkinSpec::Controls::gel && tint != Tint::rest)
+        return TokenStyle::resolved(QStringLiteral("ink"), scheme);
+    return TokenStyle::resolved(QString::fromLatin1(inks[int(tint)]), scheme);
+}
+
+QColor RoundButton::discColour(Tint tint, ThemeName scheme) {
+    static const char* discs[] = {"raised", "round-on", "pink"};
+    return TokenStyle::resolved(QString::fromLatin1(discs[int(tint)]), scheme);
 }
 
 void RoundButton::mousePressEvent(QMouseEvent* e) {
     if (down_ && e->button() == Qt::LeftButton) {
         setDown(true);
+        emit pressed(); // the press look follows `held`
         if (!held_) {
             held_ = true;
             down_();
@@ -103,6 +120,7 @@ void RoundButton::mousePressEvent(QMouseEvent* e) {
 void RoundButton::mouseReleaseEvent(QMouseEvent* e) {
     if (down_ && e->button() == Qt::LeftButton) {
         setDown(false);
+        emit released();
         if (held_) {
             held_ = false;
             if (up_) up_();
@@ -116,6 +134,7 @@ void RoundButton::mouseReleaseEvent(QMouseEvent* e) {
 bool RoundButton::event(QEvent* e) {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
         hover_ = e->type() == QEvent::HoverEnter;
+        hoverTween_->animate(hover_ ? 1 : 0, kitMotion(Motion::snappy()));
         update();
     }
     return QAbstractButton::event(e);
@@ -127,23 +146,35 @@ void RoundButton::paintEvent(QPaintEvent*) {
     const ThemeName scheme = schemeNow();
     const SkinSpec& skin = skinNow();
     const QRectF r(0, 0, side, side);
+    if (!down_ && skin.controls == SkinSpec::Controls::native) {
+        // The platform's round button: prominent for on and live (live tinted red), with
+        // the symbol whatever the glyph family.
+        const std::optional<QColor> red =
+            tint_ == Tint::live ? std::optional<QColor>(QColor(0xe0, 0x2f, 0x2f)) : std::nullopt;
+        paintNativeCircle(p, r, tint_ != Tint::rest, isDown(), hover_, palette(), red);
+        const double s = 12;
+        SymbolIcons::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s), PanelIcon::symbol(icon_),
+                           palette().color(tint_ != Tint::rest ? QPalette::HighlightedText : QPalette::ButtonText));
+        return;
+    }
     press_->apply(p, r);
-    static const char* inks[] = {"ink", "round-on-ink", "on-accent"};
-    static const char* discs[] = {"raised", "round-on", "pink"};
-    const int t = int(tint_);
-    QString ink = QString::fromLatin1(inks[t]);
+    const double t = std::clamp(tintTween_->value(), 0.0, 1.0);
+    const double hover = std::clamp(hoverTween_->value(), 0.0, 1.0);
     QPainterPath circle;
     circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
     if (skin.controls == SkinSpec::Controls::gel) {
         static const Gel gels[] = {Gel::white, Gel::blue, Gel::red};
-        paintGelShape(p, r, gels[t], false);
-        if (tint_ != Tint::rest) ink = QStringLiteral("ink");
+        if (t < 1) paintGelShape(p, r, gels[int(fromTint_)], false);
+        p.save();
+        p.setOpacity(p.opacity() * t);
+        paintGelShape(p, r, gels[int(tint_)], false);
+        p.restore();
     } else {
-        paintThemeShadow(p, circle, hover_ ? QStringLiteral("sh-2") : QStringLiteral("sh-near"), scheme);
-        p.fillPath(circle, TokenStyle::resolved(QString::fromLatin1(discs[t]), scheme));
+        paintHoverShadow(p, circle, hover, scheme);
+        p.fillPath(circle, mixColour(discColour(fromTint_, scheme), discColour(tint_, scheme), t));
         SkinLooks::paintOutline(p, circle, scheme);
     }
-    paintGlyph(p, r.center(), icon_, TokenStyle::resolved(ink, scheme), 13);
+    paintGlyph(p, r.center(), icon_, mixColour(inkColour(fromTint_, scheme), inkColour(tint_, scheme), t), 13);
 }
 
 // ---------------------------------------------------------------- ScreenToggle
@@ -166,11 +197,13 @@ ScreenToggle::ScreenToggle(std::function<void(PanelScreen)> pick, QWidget* paren
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Screen"));
-    glide_ = new QVariantAnimation(this);
-    connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        highlight_ = v.toRectF();
-        update();
-    });
+    place_ = new KitTween(this, -1);
+    for (size_t i = 0; i < 3; ++i) {
+        hoverTweens_[i] = new KitTween(this, 0);
+        badgeTweens_[i] = new KitTween(this, 0);
+        // A badge coming or going widens or narrows its segment as it moves.
+        badgeTweens_[i]->onFrame = [this] { fit(); };
+    }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -219,6 +252,10 @@ int ScreenToggle::badgeOf(PanelScreen s) const {
     return s == PanelScreen::agents ? agentsNeed_ : s == PanelScreen::bots ? botsNeed_ : 0;
 }
 
+double ScreenToggle::badgePresence(PanelScreen screen) const {
+    return std::clamp(badgeTweens_[size_t(screen)]->value(), 0.0, 1.0);
+}
+
 QList<ScreenToggle::Segment> ScreenToggle::layoutSegments() const {
     const bool gel = skinNow().controls == SkinSpec::Controls::gel;
     const double pad = gel ? 0 : rowPad;
@@ -230,9 +267,12 @@ QList<ScreenToggle::Segment> ScreenToggle::layoutSegments() const {
         const PanelScreen s = shown_[i];
         const int index = int(PanelScreens::allCases().indexOf(s));
         const bool compact = std::min(compact_, 3) > 2 - index;
-        const int badge = badgeOf(s);
+        const int badge = badgeShown_[size_t(s)];
         double w = compact ? 14 : fm.horizontalAdvance(title(s));
-        if (badge >= 1) w += badgeGap + badgeWidth(badge);
+        // A coming badge takes its room at once and grows in it; a leaving one gives its
+        // room back as it fades.
+        const double room = badgeOf(s) >= 1 ? 1.0 : badgePresence(s);
+        if (badge >= 1 && room > 0) w += (badgeGap + badgeWidth(badge)) * room;
         w += 2 * segPad;
         out.append(Segment{s, compact, badge, QRectF(x, pad, w, segHeight)});
         x += w + rowGap;
@@ -247,7 +287,22 @@ QList<QRectF> ScreenToggle::segmentRects() const {
     return out;
 }
 
+QRectF ScreenToggle::highlightShown() const {
+    const auto rects = segmentRects();
+    const double at = place_->value();
+    if (rects.isEmpty() || place_->target() < 0 || at < -0.5) return {};
+    // Between two segments (or a little past one, as the spring overshoots).
+    const int last = int(rects.size()) - 1;
+    const int i0 = std::clamp(int(std::floor(at)), 0, std::max(0, last - 1));
+    const int i1 = std::min(i0 + 1, last);
+    const double t = i1 == i0 ? 0 : at - i0;
+    const QRectF& a = rects[i0];
+    const QRectF& b = rects[i1];
+    return QRectF(a.left() + (b.left() - a.left()) * t, a.top(), a.width() + (b.width() - a.width()) * t, a.height());
+}
+
 QSize ScreenToggle::sizeHint() const {
+    if (native_) return native_->sizeHint();
     const bool gel = skinNow().controls == SkinSpec::Controls::gel;
     const double pad = gel ? 0 : rowPad;
     const auto segs = layoutSegments();
@@ -255,34 +310,74 @@ QSize ScreenToggle::sizeHint() const {
     return QSize(int(std::ceil(w)), int(segHeight + 2 * pad));
 }
 
+void ScreenToggle::fit() {
+    const QSize size = sizeHint();
+    if (size != this->size() || minimumSize() != size) setFixedSize(size);
+}
+
 void ScreenToggle::setState(PanelScreen screen, const QList<PanelScreen>& shown, int agentsNeed, int botsNeed,
                             int compact) {
-    const bool moved = screen != screen_;
-    const QRectF from = highlight_;
+    const bool moved = screen != screen_ || !stated_;
+    const bool reshaped = shown != shown_ || !stated_;
     screen_ = screen;
     shown_ = shown;
     agentsNeed_ = agentsNeed;
     botsNeed_ = botsNeed;
     compact_ = compact;
-    setFixedSize(sizeHint());
-    QRectF target;
-    for (const auto& s : layoutSegments())
-        if (s.screen == screen_) target = s.rect;
-    const MotionCurve curve = gated(Motion::spring());
-    glide_->stop();
-    if (moved && !from.isNull() && !target.isNull() && curve.lengthMs() > 0 && isVisible()) {
-        glide_->setStartValue(from);
-        glide_->setEndValue(target);
-        glide_->setEasingCurve(curve.easing());
-        glide_->setDuration(curve.lengthMs());
-        glide_->start();
-    } else {
-        highlight_ = target;
+
+    const MotionCurve& snappy = kitMotion(Motion::snappy());
+    for (PanelScreen s : PanelScreens::allCases()) {
+        const size_t i = size_t(s);
+        const int count = badgeOf(s);
+        if (count >= 1) badgeShown_[i] = count; // a leaving badge keeps its last count
+        if (!stated_) badgeTweens_[i]->set(count >= 1 ? 1 : 0);
+        else badgeTweens_[i]->animate(count >= 1 ? 1 : 0, snappy);
     }
+
+    const double index = double(shown_.indexOf(screen_));
+    if (!stated_ || reshaped || index < 0 || place_->target() < 0) place_->set(index);
+    else if (moved) place_->animate(index, kitMotion(Motion::spring()));
+    stated_ = true;
+    refreshNative();
+    fit();
     update();
 }
 
+void ScreenToggle::refreshNative() {
+    if (!nativeFamily()) {
+        delete native_;
+        native_ = nullptr;
+        return;
+    }
+    QList<SegmentOption> options;
+    for (PanelScreen s : shown_) {
+        const int need = badgeOf(s);
+        options.append({rawValue(s), need >= 1 ? title(s) + u' ' + QString::number(need) : title(s)});
+    }
+    if (native_) {
+        bool same = native_->segments().size() == options.size();
+        for (qsizetype i = 0; same && i < options.size(); ++i)
+            same = native_->segments()[i]->text() == options[i].second;
+        if (!same) {
+            delete native_;
+            native_ = nullptr;
+        }
+    }
+    if (!native_) {
+        // Compaction never applies to the platform's picker.
+        native_ = new NativeSegments(options, rawValue(screen_), true, [this](const QString& raw) {
+            for (PanelScreen s : shown_)
+                if (rawValue(s) == raw && pick_) pick_(s);
+        }, this);
+        native_->setAccessibleName(QStringLiteral("Screen"));
+        native_->setVisible(true);
+    }
+    native_->setSelection(rawValue(screen_));
+    native_->setGeometry(QRect(QPoint(0, 0), native_->sizeHint()));
+}
+
 void ScreenToggle::paintEvent(QPaintEvent*) {
+    if (native_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = schemeNow();
@@ -297,24 +392,28 @@ void ScreenToggle::paintEvent(QPaintEvent*) {
     } else {
         p.fillPath(track, TokenStyle::resolved(QStringLiteral("wash-1"), scheme));
     }
-    if (!highlight_.isNull()) {
+    const QRectF highlight = highlightShown();
+    if (!highlight.isNull()) {
         if (gel) {
-            paintGelShape(p, highlight_.adjusted(-1, -2, 1, 2), Gel::blue, false, 0.0);
+            paintGelShape(p, highlight.adjusted(-1, -2, 1, 2), Gel::blue, false, 0.0);
         } else {
-            const QPainterPath h = capsule(highlight_);
+            const QPainterPath h = capsule(highlight);
             paintThemeShadow(p, h, QStringLiteral("sh-near"), scheme);
             p.fillPath(h, TokenStyle::resolved(outlineFamily ? QStringLiteral("ink") : QStringLiteral("raised"), scheme));
         }
     }
     const QFont font = kitFont(13, 600);
     const QFont badgeFont = Theme::font(Theme::Face::text, 12, 600);
+    const bool reduce = ThemeController::shared().reduceMotion();
     const auto segs = layoutSegments();
     for (qsizetype i = 0; i < segs.size(); ++i) {
         const auto& s = segs[i];
         const bool on = s.screen == screen_;
-        QString token = on ? (outlineFamily ? QStringLiteral("on-accent") : QStringLiteral("ink"))
-                           : (hover_ == i ? QStringLiteral("ink") : QStringLiteral("muted-deep"));
-        const QColor colour = TokenStyle::resolved(token, scheme);
+        const double hover = std::clamp(hoverTweens_[size_t(s.screen)]->value(), 0.0, 1.0);
+        const QColor colour =
+            on ? TokenStyle::resolved(outlineFamily ? QStringLiteral("on-accent") : QStringLiteral("ink"), scheme)
+               : mixColour(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme),
+                           TokenStyle::resolved(QStringLiteral("ink"), scheme), hover);
         double x = s.rect.left() + segPad;
         const double cy = s.rect.center().y();
         static const PanelIcon::Kind icons[] = {PanelIcon::Kind::workspace, PanelIcon::Kind::agents,
@@ -330,13 +429,24 @@ void ScreenToggle::paintEvent(QPaintEvent*) {
                        title(s.screen));
             x += w;
         }
-        if (s.badge >= 1) {
-            x += badgeGap;
+        const double presence = badgePresence(s.screen);
+        if (s.badge >= 1 && presence > 0) {
+            x += badgeGap * (badgeOf(s.screen) >= 1 ? 1.0 : presence);
             const QRectF b(x, cy - 8, badgeWidth(s.badge), 16);
+            p.save();
+            // Coming in: from 0.9 of its size and clear (only clear under reduce motion).
+            p.setOpacity(p.opacity() * presence);
+            if (!reduce) {
+                const double k = 0.9 + 0.1 * presence;
+                p.translate(b.center());
+                p.scale(k, k);
+                p.translate(-b.center());
+            }
             p.fillPath(capsule(b), TokenStyle::resolved(QStringLiteral("pink"), scheme));
             p.setFont(badgeFont);
             p.setPen(TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
             p.drawText(b, Qt::AlignCenter, QString::number(s.badge));
+            p.restore();
         }
     }
     p.setClipping(false);
@@ -350,12 +460,17 @@ void ScreenToggle::mouseMoveEvent(QMouseEvent* e) {
         if (rects[i].contains(e->position())) over = int(i);
     if (over != hover_) {
         hover_ = over;
+        const auto segs = layoutSegments();
+        for (qsizetype i = 0; i < segs.size(); ++i)
+            hoverTweens_[size_t(segs[i].screen)]->animate(i == over ? 1 : 0, kitMotion(Motion::snappy()));
         update();
     }
 }
 
 void ScreenToggle::leaveEvent(QEvent*) {
     hover_ = -1;
+    for (auto* t : hoverTweens_)
+        t->animate(0, kitMotion(Motion::snappy()));
     update();
 }
 

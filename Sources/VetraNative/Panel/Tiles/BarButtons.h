@@ -4,15 +4,16 @@
 #include "VetraCore/Panel/PanelScreen.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 
+#include <array>
 #include <functional>
 #include <QAbstractButton>
 #include <QFont>
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace vetra {
 
+class KitTween;
+class NativeSegments;
 class PressStyle;
 
 // The round 28-point button of the control bar. With `down` set it is a press-and-hold
@@ -42,13 +43,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;
 
+    // The ink and disc colours of a tint in the current skin (the gel family draws the
+    // glyph of on and live in "ink").
+    static QColor inkColour(Tint tint, ThemeName scheme);
+    static QColor discColour(Tint tint, ThemeName scheme);
+    // How far the hover look has come (0 at rest, 1 hovered).
+    double hoverShown() const;
+
 private:
     PanelIcon::Kind icon_;
     Tint tint_;
+    Tint fromTint_;
     std::function<void()> down_, up_;
     bool held_ = false;
     bool hover_ = false;
     PressStyle* press_ = nullptr;
+    KitTween* hoverTween_ = nullptr;
+    KitTween* tintTween_ = nullptr;
 };
 
 // The segmented switch between the panel's screens, with need badges. `compact` levels
@@ -74,6 +85,12 @@ public:
     static int compactLevel(double room, const BarHooks& hooks, const QList<PanelScreen>& shown);
 
     QSize sizeHint() const override;
+    // The highlight as it shows now (empty when no shown screen is current).
+    QRectF highlightShown() const;
+    // How far a screen's badge has come in (0 absent, 1 shown).
+    double badgePresence(PanelScreen screen) const;
+    // The platform's picker standing in for the drawn toggle in the native control style.
+    NativeSegments* native() const { return native_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -90,14 +107,22 @@ private:
     };
     QList<Segment> layoutSegments() const;
     int badgeOf(PanelScreen s) const;
+    void refreshNative();
+    void fit();
 
     std::function<void(PanelScreen)> pick_;
     PanelScreen screen_ = PanelScreen::workspace;
     QList<PanelScreen> shown_;
     int agentsNeed_ = 0, botsNeed_ = 0, compact_ = 0;
     int hover_ = -1;
-    QRectF highlight_;
-    QVariantAnimation* glide_ = nullptr;
+    bool stated_ = false;
+    // The highlight's place as a fractional index into `shown_` (−1: none).
+    KitTween* place_ = nullptr;
+    std::array<KitTween*, 3> hoverTweens_{};
+    std::array<KitTween*, 3> badgeTweens_{};
+    // The count a badge shows, kept while it fades out.
+    std::array<int, 3> badgeShown_{};
+    NativeSegments* native_ = nullptr;
 };
 
 } // namespace vetra

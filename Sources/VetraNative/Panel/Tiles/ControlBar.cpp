@@ -2,6 +2,8 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <cmath>
@@ -30,6 +32,69 @@ void setColour(QLabel* label, const QColor& colour) {
 void setInk(QLabel* label, const QString& token) {
     setColour(label, TokenStyle::resolved(token, ThemeController::shared().current()));
 }
+
+// The clock's day part: it fades in from 4 points to the left and fades out in place, as
+// far as `shown` says.
+class DayPart : public QLabel {
+public:
+    DayPart(QWidget* parent, KitTween** tween) : QLabel(parent) {
+        *tween = new KitTween(this, 1);
+        tween_ = *tween;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double shown = std::clamp(tween_->value(), 0.0, 1.0);
+        if (shown <= 0) return;
+        QPainter p(this);
+        p.setOpacity(shown);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRectF(rect()).translated(-4 * (1 - shown), 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    KitTween* tween_;
+};
+
+// A bar text whose changed digits roll (the clock's time, the paused focus countdown).
+class RollingLabel : public QLabel {
+public:
+    explicit RollingLabel(QWidget* parent) : QLabel(parent) { roll_ = new KitTween(this, 1); }
+    // Shows `text`, rolling along `curve` (counting down when asked); a cut replaces it.
+    void roll(const QString& text, const MotionCurve& curve, bool countingDown) {
+        if (text == this->text()) return;
+        if (curve.length() > 0 && !this->text().isEmpty()) {
+            previous_ = roll_->value() >= 0.5 ? this->text() : previous_;
+            moves_ = curve.kind == MotionCurve::Kind::spring;
+            down_ = countingDown;
+            roll_->set(0);
+            roll_->animate(1, curve);
+        } else {
+            roll_->set(1);
+        }
+        setText(text);
+    }
+    double shown() const { return roll_->value(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!roll_->moving() || previous_ == text()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paintRollingText(p, QRectF(rect()), font(), previous_, text(), roll_->value(), moves_, down_);
+    }
+
+private:
+    KitTween* roll_;
+    QString previous_;
+    bool moves_ = false;
+    bool down_ = false;
+};
 
 bool gelControls() { return spec(Theme::skin()).controls == SkinSpec::Controls::gel; }
 
@@ -67,7 +132,9 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
                            [h] { if (h->micDown) h->micDown(); }, [h] { if (h->micUp) h->micUp(); }, left_);
     focus_ = new RoundButton(PanelIcon::Kind::focus, QStringLiteral("Start focus"), RoundButton::Tint::rest,
                              [h] { if (h->focusToggle) h->focusToggle(); }, {}, {}, left_);
-    focusClock_ = textLabel(left_, 13, 600);
+    focusClock_ = new RollingLabel(left_);
+    focusClock_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    focusClock_->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggle_ = new ScreenToggle([this](PanelScreen s) { if (actions_.onScreen) actions_.onScreen(s); }, left_);
     leftRow_->addWidget(lights_);
     leftRow_->addSpacing(6);
@@ -78,8 +145,14 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     leftRow_->addWidget(toggle_);
     leftRow_->addStretch(1);
 
-    clockDay_ = textLabel(right_, 13, 600);
-    clockTime_ = textLabel(right_, 13, 600);
+    clockDay_ = new DayPart(right_, &dayTween_);
+    clockDay_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    clockDay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dayTween_->set(hooks_.dayIn() ? 1 : 0);
+    ringTween_ = new KitTween(this, micRingScale(hooks_.micLevel()));
+    clockTime_ = new RollingLabel(right_);
+    clockTime_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    clockTime_->setAttribute(Qt::WA_TransparentForMouseEvents);
     nowPlaying_ = textLabel(right_, 13, 400);
     nowPlaying_->setMinimumWidth(72);
     nowPlaying_->setMaximumWidth(160);
@@ -144,6 +217,11 @@ bool ControlBar::showsTrafficLights() const { return !lights_->isHidden(); }
 bool ControlBar::showsHint() const { return !hint_->isHidden(); }
 QString ControlBar::nowPlayingText() const { return nowPlaying_->isHidden() ? QString() : nowPlaying_->text(); }
 
+double ControlBar::dayShown() const { return dayTween_->value(); }
+double ControlBar::micRingShown() const { return ringTween_->value(); }
+double ControlBar::clockRollShown() const { return static_cast<RollingLabel*>(clockTime_)->shown(); }
+double ControlBar::focusRollShown() const { return static_cast<RollingLabel*>(focusClock_)->shown(); }
+
 QSize ControlBar::sizeHint() const { return QSize(int(panelWidth_), int(barHeight(height_))); }
 
 void ControlBar::refresh() {
@@ -158,7 +236,10 @@ void ControlBar::refresh() {
     focus_->setTint(hooks_.focusRunning() ? RoundButton::Tint::on : RoundButton::Tint::rest);
     focus_->setLabel(hooks_.focusRunning() ? QStringLiteral("Stop focus") : QStringLiteral("Start focus"));
     focusClock_->setVisible(hooks_.focusClockShape().has_value());
-    focusClock_->setText(hooks_.focusClock().value_or(QString()));
+    // Running, it ticks every second without a transition; paused, a change counts down.
+    static_cast<RollingLabel*>(focusClock_)
+        ->roll(hooks_.focusClock().value_or(QString()),
+               hooks_.focusRunning() ? Motion::cut() : kitMotion(Motion::snappy()), true);
     setInk(focusClock_, hooks_.focusRunning() ? QStringLiteral("ink") : QStringLiteral("muted"));
 
     const auto shown = PanelScreens::shown(ctx_.showBots());
@@ -170,9 +251,15 @@ void ControlBar::refresh() {
     clockDay_->setVisible(clock && !day.isEmpty());
     clockDay_->setText(day);
     clockTime_->setVisible(clock.has_value());
-    clockTime_->setText(time);
+    static_cast<RollingLabel*>(clockTime_)->roll(time, kitMotion(Motion::snappy()), false);
     const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), ThemeController::shared().current());
-    setColour(clockDay_, hooks_.dayIn() ? ink : Qt::transparent);
+    setColour(clockDay_, ink);
+    // In after a short wait with an ease-out, out at once with a quicker ease-in.
+    static const MotionCurve dayOut = MotionCurve::bezier(0.42, 0, 1, 1, 0.12);
+    if (hooks_.dayIn()) dayTween_->animate(1, Motion::fade(), 0.15);
+    else dayTween_->animate(0, dayOut);
+    static const MotionCurve ringStep{MotionCurve::Kind::linear, 0, 1, 0.09};
+    ringTween_->animate(micRingScale(hooks_.micLevel()), ringStep);
     // Held: the island draws the travelling copy; the text keeps its place, unseen.
     setColour(clockTime_, hooks_.clockHeld() ? QColor(Qt::transparent) : ink);
     clockTime_->setAccessibleName(QStringLiteral("The time, ") + clock.value_or(QString()));
@@ -235,7 +322,7 @@ void ControlBar::paintEvent(QPaintEvent*) {
     }
     if (hooks_.micLive()) {
         const QRectF disc(mic_->mapTo(this, QPoint(0, 0)), QSizeF(mic_->size()));
-        const double scale = micRingScale(hooks_.micLevel());
+        const double scale = ringTween_->value();
         const QRectF ring = disc.adjusted(-3, -3, 3, 3);
         p.save();
         p.translate(ring.center());

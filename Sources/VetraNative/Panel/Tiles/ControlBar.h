@@ -12,6 +12,7 @@ class QLabel;
 
 namespace vetra {
 
+class KitTween;
 class TileContext;
 class TrafficLights;
 
@@ -49,6 +50,12 @@ public:
     bool showsHint() const;
     bool showsTrafficLights() const;
     QString nowPlayingText() const;
+    // How far the clock's day part has come in (0 out, 1 in), and the ring's scale now.
+    double dayShown() const;
+    double micRingShown() const;
+    // How far the clock's time and the focus countdown have rolled to their texts (1 at rest).
+    double clockRollShown() const;
+    double focusRollShown() const;
 
     QSize sizeHint() const override;
 
@@ -77,6 +84,8 @@ private:
     QLabel* focusClock_;
     ScreenToggle* toggle_;
     QLabel* clockDay_;
+    KitTween* dayTween_ = nullptr;
+    KitTween* ringTween_ = nullptr;
     QLabel* clockTime_;
     QLabel* nowPlaying_;
     QLabel* hint_;

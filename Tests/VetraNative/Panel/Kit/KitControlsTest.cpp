@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 
 using namespace vetra;
 
@@ -233,7 +234,8 @@ TEST_F(ControlsTest, ToggleWritesTheFlippedValue) {
 // the looks can be judged by eye; the ground of each sheet is the scheme's surface.
 TEST_F(ControlsTest, ControlSheetRendersInBothSchemes) {
     for (auto [skin, pref] : {std::pair{Skin::og, ThemePref::light}, std::pair{Skin::og, ThemePref::dark},
-                              std::pair{Skin::aqua, ThemePref::light}, std::pair{Skin::eink, ThemePref::light}}) {
+                              std::pair{Skin::aqua, ThemePref::light}, std::pair{Skin::eink, ThemePref::light},
+                              std::pair{Skin::apple, ThemePref::light}, std::pair{Skin::apple, ThemePref::dark}}) {
         Theme::setSkin(skin);
         ThemeController::shared().choose(pref);
         const ThemeName scheme = ThemeController::shared().current();
@@ -256,6 +258,9 @@ TEST_F(ControlsTest, ControlSheetRendersInBothSchemes) {
         off->setEnabled(false);
         buttons->addWidget(off);
         buttons->addWidget(new Keycap(QStringLiteral("Esc")));
+        auto* plain = new QPushButton(QStringLiteral("Kit"));
+        kitButton(plain, PindleButton::Kind::soft, false);
+        buttons->addWidget(plain);
         buttons->addStretch();
         auto* choices = row();
         choices->addWidget(new SegmentedPills({{"d", "Day"}, {"w", "Week"}, {"m", "Month"}}, QStringLiteral("w"), false, {}));
@@ -263,6 +268,9 @@ TEST_F(ControlsTest, ControlSheetRendersInBothSchemes) {
         choices->addWidget(new PindleToggle(QStringLiteral("On"), [&] { return on; }, {}));
         choices->addWidget(new Chip(QStringLiteral("Yes"), true));
         choices->addWidget(new Chip(QStringLiteral("No"), false));
+        auto* task = new CheckRow(QStringLiteral("Buy milk"), std::nullopt, true, {});
+        task->setFixedWidth(120);
+        choices->addWidget(task);
         choices->addStretch();
         auto* icons = row();
         icons->addWidget(new IconButton(QStringLiteral("pin"), QStringLiteral("Pin"), true, 28, std::nullopt, {}));
@@ -277,7 +285,7 @@ TEST_F(ControlsTest, ControlSheetRendersInBothSchemes) {
         holds->addWidget(hold);
         holds->addWidget(new BigTime(QStringLiteral("12:45"), BigTime::Size::small, QStringLiteral("ink")));
         holds->addStretch();
-        sheet.resize(640, 220);
+        sheet.resize(760, 240);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 600)

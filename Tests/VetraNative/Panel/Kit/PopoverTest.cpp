@@ -1,4 +1,6 @@
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include "VetraNative/Panel/Kit/Input.h"
 
@@ -77,6 +79,26 @@ TEST_F(PopoverFixture, EscapeClosesTheCard) {
     input::key(a->card(), Qt::Key_Escape);
     EXPECT_FALSE(a->presented());
     EXPECT_TRUE(registry.open().isEmpty());
+}
+
+TEST_F(PopoverFixture, TheCardFadesInWithTheSkinsMotion) {
+    double now = 10;
+    FrameClock::shared().setTimeSource([&] { return now; });
+    Theme::resetForTesting();
+    a->setPresented(true);
+    ASSERT_NE(a->card(), nullptr);
+    EXPECT_DOUBLE_EQ(a->card()->shown(), 0);
+    now += 0.05;
+    FrameClock::shared().tick();
+    EXPECT_GT(a->card()->shown(), 0);
+    EXPECT_LT(a->card()->shown(), 1);
+    a->setPresented(false);
+    // A skin that keeps still shows it at once.
+    Theme::setSkin(Skin::eink);
+    b->setPresented(true);
+    EXPECT_DOUBLE_EQ(b->card()->shown(), 1);
+    Theme::resetForTesting();
+    FrameClock::shared().setTimeSource({});
 }
 
 TEST(PanelPopovers, TakeKeyboardActivatesTheNotchPanel) {
