@@ -71,7 +71,7 @@ PermissionRow permissionRow(PermissionKind kind) {
                 QStringLiteral("Hold Space and talk to Pindle.")};
     case PermissionKind::speech:
         return {QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
-                QStringLiteral("Your words turned into text, on this Mac.")};
+                QStringLiteral("Your words turned into text, on this computer.")};
     case PermissionKind::audio:
         return {QStringLiteral("music.note"), QStringLiteral("System Audio Recording"),
                 QStringLiteral("The music bars move with what you play. Nothing is recorded.")};
@@ -99,7 +99,7 @@ QString permissionStateWords(PermissionGrant grant) {
     return {};
 }
 
-QString privacyTitle() { return QStringLiteral("Everything stays on this Mac."); }
+QString privacyTitle() { return QStringLiteral("Everything stays on this computer."); }
 
 QString privacySentence(bool keyring) {
     const QString base = QStringLiteral("Your calendar, reminders, voice and audio are read right here and "

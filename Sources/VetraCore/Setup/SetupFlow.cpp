@@ -69,7 +69,7 @@ const QList<FlowStep>& flowSteps() {
          QStringLiteral("thinking")},
         {FlowStepId::voice,
          QStringLiteral("Let me hear you."),
-         QStringLiteral("Hold Space and talk. The microphone and speech recognition both stay on this Mac."),
+         QStringLiteral("Hold Space and talk. The microphone and speech recognition both stay on this computer."),
          {RowId::microphone, RowId::speech},
          false,
          false,
@@ -77,7 +77,7 @@ const QList<FlowStep>& flowSteps() {
         {FlowStepId::agents,
          QStringLiteral("Your coding agents."),
          QStringLiteral(
-             "I find Claude Code, Codex and the Grok CLI on this Mac and start runs for you, and I watch "
+             "I find Claude Code, Codex and the Grok CLI on this computer and start runs for you, and I watch "
              "their sessions, and Cursor's, Gemini CLI's, Aider's and OpenCode's."),
          {RowId::claude_code, RowId::codex, RowId::grok_cli},
          true,
@@ -86,7 +86,7 @@ const QList<FlowStep>& flowSteps() {
         {FlowStepId::bots,
          QStringLiteral("Your Grok Bot team."),
          QStringLiteral(
-             "I read Grok Bot's own sidebar and chats on this Mac, so your bots' status reaches the notch."),
+             "I read Grok Bot's own sidebar and chats on this computer, so your bots' status reaches the notch."),
          {RowId::grok_bot},
          false,
          false,

@@ -145,7 +145,7 @@ QString rowUnlocks(SystemRowId row) {
     case SystemRowId::microphone:
         return QStringLiteral("Hold Space and talk to Pindle");
     case SystemRowId::speech:
-        return QStringLiteral("Apple\u2019s recogniser turns your voice into text, on this Mac");
+        return QStringLiteral("Apple\u2019s recogniser turns your voice into text, on this computer");
     case SystemRowId::alexa:
         return QStringLiteral("Your Echo speaks, announces and runs routines, through Home Assistant");
     }

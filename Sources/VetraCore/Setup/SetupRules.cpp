@@ -21,7 +21,7 @@ RowStatus microphoneStatus(const Facts& f) {
                 QStringLiteral(
                     "macOS said no. Turn Pindle on in System Settings, Privacy and Security, Microphone.")};
     case MicAccess::restricted:
-        return {RowState::error, QStringLiteral("Blocked by a device policy on this Mac.")};
+        return {RowState::error, QStringLiteral("Blocked by a device policy on this computer.")};
     case MicAccess::notDetermined:
         return {RowState::not_set_up, QStringLiteral("Not asked yet. macOS asks once.")};
     case MicAccess::unknown:
@@ -120,7 +120,7 @@ RowStatus rowStatus(RowId row, const State& state) {
         const auto parsed = parseRowState(view->state);
         return {parsed && *parsed != RowState::checking ? *parsed : RowState::checking, view->detail};
     }
-    if (!state.facts) return {RowState::checking, QStringLiteral("Checking this Mac.")};
+    if (!state.facts) return {RowState::checking, QStringLiteral("Checking this computer.")};
     switch (*system) {
     case SystemRowId::microphone:
         return microphoneStatus(*state.facts);

@@ -50,7 +50,7 @@ QString sourceWords(const Source& source, Plan plan, double now) {
     case Source::Kind::official:
         if (now - source.at < 600'000) return QStringLiteral("Live from Claude Code");
         return QStringLiteral("Claude’s /usage from ") + agoWords(source.at, now) +
-               QStringLiteral(", plus this Mac since");
+               QStringLiteral(", plus this computer since");
     case Source::Kind::calibrated:
         if (source.usage)
             return QStringLiteral("Scaled from Claude’s /usage ") + agoWords(source.at, now) +
@@ -59,7 +59,7 @@ QString sourceWords(const Source& source, Plan plan, double now) {
     case Source::Kind::limitHit:
         return QStringLiteral("Claude said the limit is reached");
     case Source::Kind::plan:
-        return QStringLiteral("Estimated from this Mac’s sessions against ") + label(plan);
+        return QStringLiteral("Estimated from this computer’s sessions against ") + label(plan);
     }
     return {};
 }

@@ -309,6 +309,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
+    // The island's ground, ring and mascot follow the look the user picks while it runs.
+    connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
     island_->setContent(panelView_);
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);

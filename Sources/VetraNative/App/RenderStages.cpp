@@ -78,7 +78,7 @@ JSONObject inboxJSON() {
     const JSONValue m3 = card("m3", "Tomas Berg", "tomas@harbourlight.example", false, "SOW review", "today", "work",
                               "Wants comments on the statement of work before tomorrow's call.", true, 0.88, "llm");
     const JSONValue m4 = card("m4", "Coastal Bank Alerts", "alerts@coastalbank.example", false, "OTP", "fyi",
-                              "notification", "A one-time code for a card payment. Read on this Mac only.", false, 1,
+                              "notification", "A one-time code for a card payment. Read on this computer only.", false, 1,
                               "local");
     const JSONValue m5 = card("m5", "People Team", "people@northwind.example", false, "Offsite RSVP", "this_week",
                               "work", "RSVP for the December offsite by Friday.", true, 0.9, "llm");

@@ -122,7 +122,7 @@ QString FlowAgents::detailLine(Setup::RowId row, const SetupModel& m) {
     const auto result = m.results().find(Setup::rawValue(row));
     if (result != m.results().end()) return result->message;
     const Setup::RowStatus status = m.status(row);
-    if (status.state == Setup::RowState::not_set_up) return QStringLiteral("Find them looks for it on this Mac.");
+    if (status.state == Setup::RowState::not_set_up) return QStringLiteral("Find them looks for it on this computer.");
     return status.detail;
 }
 

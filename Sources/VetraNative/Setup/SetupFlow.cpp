@@ -168,8 +168,8 @@ QString SetupFlow::readyLede(const Setup::FlowStep& step, qsizetype live) {
 }
 
 QString SetupFlow::readyPrivacyLine(bool keyring) {
-    return keyring ? QStringLiteral("Everything stays on this Mac. Keys in your keyring.")
-                   : QStringLiteral("Everything stays on this Mac. Keys only in memory.");
+    return keyring ? QStringLiteral("Everything stays on this computer. Keys in your keyring.")
+                   : QStringLiteral("Everything stays on this computer. Keys only in memory.");
 }
 
 QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars) {
@@ -290,7 +290,7 @@ QWidget* SetupFlow::hello(const Setup::FlowStep& step) {
     v->addWidget(text(step.title, Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s, tracking() * -0.96));
     v->addWidget(ledeBlock(text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
     v->addWidget(centredRow({new SetupChip(QStringLiteral("Three quick steps"), false),
-                             new SetupChip(QStringLiteral("Stays on this Mac"), false),
+                             new SetupChip(QStringLiteral("Stays on this computer"), false),
                              new SetupChip(QStringLiteral("Skip anything"), false)},
                             s));
     QPointer<FlowState> flow(&flow_);

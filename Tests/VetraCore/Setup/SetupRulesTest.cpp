@@ -82,7 +82,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
         {"mic unknown linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::microphone,
          RowState::not_set_up, QStringLiteral("Microphone access is asked for on macOS only.")},
         {"mic restricted", [](Facts& f) { f.mic = MicAccess::restricted; }, RowId::microphone,
-         RowState::error, QStringLiteral("Blocked by a device policy on this Mac.")},
+         RowState::error, QStringLiteral("Blocked by a device policy on this computer.")},
         {"speech linux first", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::speech,
          RowState::not_set_up, QStringLiteral("On-device dictation is macOS only.")},
         {"speech missing binary despite test",
@@ -155,7 +155,7 @@ TEST(SetupRules, ConnectionAndAlexaRows) {
     EXPECT_EQ(rowStatus(RowId::gmail, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));
     EXPECT_EQ(rowName(RowId::gmail, s), QStringLiteral("gmail"));
     EXPECT_EQ(rowStatus(RowId::macos, s),
-              (RowStatus{RowState::checking, QStringLiteral("Checking this Mac.")}));
+              (RowStatus{RowState::checking, QStringLiteral("Checking this computer.")}));
     EXPECT_EQ(rowStatus(RowId::alexa, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));
 
     s.connections = {view("gmail", "ready", "Passive.", "Gmail"), view("home_assistant", "ready")};

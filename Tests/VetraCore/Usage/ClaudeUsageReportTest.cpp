@@ -163,10 +163,10 @@ TEST(ClaudeUsageWords, Texts) {
 
     EXPECT_EQ(sourceWords(Source::official(T - 599'999), Plan::pro, T), "Live from Claude Code");
     EXPECT_EQ(sourceWords(Source::official(T - 600'000), Plan::pro, T),
-              "Claude’s /usage from 10 min ago, plus this Mac since");
+              "Claude’s /usage from 10 min ago, plus this computer since");
     EXPECT_EQ(sourceWords(Source::calibrated(T - 2 * hour, true), Plan::pro, T),
               "Scaled from Claude’s /usage 2 h ago. Run /usage in Claude Code to refresh");
     EXPECT_EQ(sourceWords(Source::calibrated(T, false), Plan::pro, T), "Scaled from the limit Claude hit just now");
     EXPECT_EQ(sourceWords(Source::limitHit(), Plan::pro, T), "Claude said the limit is reached");
-    EXPECT_EQ(sourceWords(Source::plan(), Plan::max5, T), "Estimated from this Mac’s sessions against Max 5x");
+    EXPECT_EQ(sourceWords(Source::plan(), Plan::max5, T), "Estimated from this computer’s sessions against Max 5x");
 }

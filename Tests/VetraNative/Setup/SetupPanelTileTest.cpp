@@ -47,7 +47,7 @@ TEST(SetupPanelTile, HeadlineAndSubLine) {
     QList<Row> nine;
     for (int i = 0; i < 9; ++i) nine.append(row(QString::number(i), i < 3 ? State::live : State::not_set_up, false));
     const QList<Case> cases = {
-        {std::nullopt, "Checking", "Reading what this Mac has"},
+        {std::nullopt, "Checking", "Reading what this computer has"},
         {truthOf({}), "Could not read", "Open setup to see what is missing"},
         {truthOf({row("a", State::live, false), row("b", State::live, true)}), "All live",
          "Everything runs on the real thing"},

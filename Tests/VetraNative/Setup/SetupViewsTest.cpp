@@ -156,8 +156,8 @@ TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {
     EXPECT_EQ(SetupFlow::readyLede(ready, 3), "3 things connected and tested. " + ready.unlocks);
     EXPECT_EQ(SetupFlow::readyLive({{}, {"Claude Code"}}, true), QStringList{"Music bars"});
     EXPECT_EQ(SetupFlow::readyLive({{"GitHub"}, {}}, false), QStringList{"GitHub"});
-    EXPECT_EQ(SetupFlow::readyPrivacyLine(true), "Everything stays on this Mac. Keys in your keyring.");
-    EXPECT_EQ(SetupFlow::readyPrivacyLine(false), "Everything stays on this Mac. Keys only in memory.");
+    EXPECT_EQ(SetupFlow::readyPrivacyLine(true), "Everything stays on this computer. Keys in your keyring.");
+    EXPECT_EQ(SetupFlow::readyPrivacyLine(false), "Everything stays on this computer. Keys only in memory.");
 }
 
 TEST(FlowAgents, DetailLineOfAnAgentRow) {
@@ -165,7 +165,7 @@ TEST(FlowAgents, DetailLineOfAnAgentRow) {
     m.setConnections({{"claude_code", "Claude Code", "not_set_up", "Not found."},
                       {"codex", "Codex CLI", "connected", "codex 0.9 at ~/bin/codex."},
                       {"grok_cli", "Grok CLI", "error", "Could not run grok."}});
-    EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::claude_code, m), "Find them looks for it on this Mac.");
+    EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::claude_code, m), "Find them looks for it on this computer.");
     EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::codex, m), "codex 0.9 at ~/bin/codex.");
     EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::grok_cli, m), "Could not run grok.");
     m.act("claude_code", "Looking", []() -> QCoro::Task<std::optional<SetupModel::Result>> {

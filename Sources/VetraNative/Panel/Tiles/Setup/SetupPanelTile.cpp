@@ -349,7 +349,7 @@ qint64 SetupPanelTile::liveCount(const std::optional<SetupTruth>& truth) {
 }
 
 SetupPanelTile::Summary SetupPanelTile::summary(const std::optional<SetupTruth>& truth) {
-    if (!truth) return {QStringLiteral("Checking"), QStringLiteral("Reading what this Mac has")};
+    if (!truth) return {QStringLiteral("Checking"), QStringLiteral("Reading what this computer has")};
     const qint64 total = truth->rows.size();
     const qint64 live = liveCount(truth);
     if (total == 0) return {QStringLiteral("Could not read"), QStringLiteral("Open setup to see what is missing")};

@@ -83,7 +83,7 @@ void UsageBody::rebuild(Case c, const std::optional<ClaudeUsage::Report>& report
     source_ = nullptr;
     if (c == Case::reading || c == Case::noSessions) {
         const QString text = c == Case::reading ? QStringLiteral("Reading your Claude Code sessions…")
-                                                : QStringLiteral("No Claude Code sessions on this Mac this week.");
+                                                : QStringLiteral("No Claude Code sessions on this computer this week.");
         const TileGlyph glyph = glyph_ ? glyph_() : TileEnvironment::glyph(this);
         empty_ = new EmptyState(text, QStringLiteral("idle"), false, std::nullopt, glyph, this);
         swapIn(empty_);

@@ -31,7 +31,7 @@ public:
         QString problem;                              // failed
     };
 
-    static inline const QString notFound = QStringLiteral("Pindle could not find Codex on this Mac.");
+    static inline const QString notFound = QStringLiteral("Pindle could not find Codex on this computer.");
     static inline const QString notStarted = QStringLiteral("Codex did not start.");
     static inline const QString noAnswer = QStringLiteral("Codex did not answer. Showing the last reading.");
     static inline const QString noLimits =
