@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -92,6 +93,11 @@ TileScroll::TileScroll(double spacing, QWidget* parent) : QWidget(parent), spaci
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    // The tile's own ground shows through, also inside the fade's offscreen picture.
+    QPalette clear = scroll_->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll_->setPalette(clear);
     scroll_->viewport()->setAutoFillBackground(false);
     column_ = new QWidget;
     column_->setAutoFillBackground(false);

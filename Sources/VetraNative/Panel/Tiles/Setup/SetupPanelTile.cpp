@@ -6,6 +6,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -15,6 +16,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include "VetraNative/Panel/Tiles/TileScroll.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -171,7 +174,7 @@ public:
     SetupTileBody(SetupPanelTile& tile, TileContext& ctx) : tile_(&tile), ctx_(&ctx) {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(14);
+        v->setSpacing(0);
         build();
         QObject::connect(&tile, &SetupPanelTile::changed, this, [this] { build(); });
     }
@@ -184,6 +187,9 @@ private:
             delete item->widget();
             delete item;
         }
+        // A list that scrolls with faded edges when the tile is shorter than its sections.
+        auto* rows = new TileScroll(14, this);
+        v->addWidget(rows);
         SetupPanelTile& t = *tile_;
         const auto& truth = t.truth();
         const qint64 live = SetupPanelTile::liveCount(truth);
@@ -208,7 +214,7 @@ private:
         words->addWidget(headline);
         words->addWidget(sub);
         th->addLayout(words, 1);
-        v->addWidget(top);
+        rows->addRow(top);
 
         const SetupPanelTile::Pending pending = SetupPanelTile::pending(truth);
         if (!pending.shown.isEmpty()) {
@@ -223,9 +229,9 @@ private:
                 more->setObjectName(QStringLiteral("overflow"));
                 lv->addWidget(more);
             }
-            v->addWidget(list);
+            rows->addRow(list);
         }
-        v->addWidget(new Hairline(this));
+        rows->addRow(new Hairline(this));
 
         QPointer<SetupPanelTile> tp(tile_);
         TileContext* ctx = ctx_;
@@ -238,7 +244,7 @@ private:
             },
             voice);
         static_cast<QHBoxLayout*>(voice->layout())->addWidget(toggle);
-        v->addWidget(voice);
+        rows->addRow(voice);
 
         auto* roast = new QWidget(this);
         auto* rv = new QVBoxLayout(roast);
@@ -255,7 +261,7 @@ private:
                              QStringLiteral("muted-deep"), roast);
         note->setWordWrap(true);
         rv->addWidget(note);
-        v->addWidget(roast);
+        rows->addRow(roast);
 
         auto* look = new QWidget(this);
         auto* av = new QVBoxLayout(look);
@@ -272,11 +278,11 @@ private:
                                              if (const auto style = parseThemeStyle(value))
                                                  ThemeController::shared().chooseStyle(*style);
                                          }));
-        v->addWidget(look);
+        rows->addRow(look);
         QLabel* build = label(SetupPanelTile::buildLine(QCoreApplication::applicationVersion(), QString()),
                               Theme::Face::mono, 12, 500, QStringLiteral("muted-deep"), this);
         build->setContentsMargins(0, 2, 0, 0);
-        v->addWidget(build);
+        rows->addRow(build);
     }
 
     QPointer<SetupPanelTile> tile_;
