@@ -5,6 +5,8 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 
 #include <algorithm>
+#include "Support/OffscreenMain.h"
+
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <cstdlib>
@@ -96,11 +98,4 @@ BENCHMARK(BM_GlowPillToPanel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

@@ -5,6 +5,8 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
+#include "Support/OffscreenMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
@@ -187,11 +189,4 @@ BENCHMARK(BM_IdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 #include "Support/FrameTiming.h"
 #include "VetraNative/Notch/IslandView.h"
 
+#include "Support/OffscreenMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <QApplication>
@@ -181,11 +183,4 @@ BENCHMARK(BM_IslandIdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

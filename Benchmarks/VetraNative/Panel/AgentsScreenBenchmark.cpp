@@ -9,6 +9,9 @@
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include "Support/OffscreenMain.h"
+#include "Support/WidgetFrame.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <QApplication>
@@ -44,14 +47,8 @@ void BM_PaintOverview2x(benchmark::State& state) {
     screen.setSessions(sessions(n));
     // The whole row, so every card paints once per frame.
     QWidget* row = screen.overview()->widget();
-    QImage image(row->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    row->render(&image, {}, {}, QWidget::DrawChildren);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        row->render(&image, {}, {}, QWidget::DrawChildren);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    bench::WidgetFrame frame(*row);
+    for (auto _ : state) frame.paint();
     state.counters["cards"] = n;
 }
 BENCHMARK(BM_PaintOverview2x)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -62,14 +59,8 @@ void BM_PaintVisibleRow2x(benchmark::State& state) {
     AgentsScreen screen(shell.model, nullptr, nullptr, shell.ctx, [] { return now; });
     screen.resize(880, 352);
     screen.setSessions(sessions(int(state.range(0))));
-    QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    screen.render(&image, {}, {}, QWidget::DrawChildren);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        screen.render(&image, {}, {}, QWidget::DrawChildren);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    bench::WidgetFrame frame(screen);
+    for (auto _ : state) frame.paint();
 }
 BENCHMARK(BM_PaintVisibleRow2x)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -97,24 +88,11 @@ void BM_PaintDetail2x(benchmark::State& state) {
     const QList<LiveSession> list = sessions(20);
     screen.setSessions(list);
     shell.model.setSelected(list[0].id);
-    QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    screen.render(&image, {}, {}, QWidget::DrawChildren);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        screen.render(&image, {}, {}, QWidget::DrawChildren);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    bench::WidgetFrame frame(screen);
+    for (auto _ : state) frame.paint();
 }
 BENCHMARK(BM_PaintDetail2x)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

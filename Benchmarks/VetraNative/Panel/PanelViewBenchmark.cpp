@@ -8,6 +8,9 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include "Support/OffscreenMain.h"
+#include "Support/WidgetFrame.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <QApplication>
@@ -63,24 +66,11 @@ void BM_Repaint2x(benchmark::State& state) {
     Shell shell;
     PanelView view(shell.model, nullptr, shell.ctx, shell.registry, shell.hooks);
     view.resize(880, 392);
-    QImage image(QSize(880, 392) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    view.render(&image, {}, {}, QWidget::DrawChildren);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        view.render(&image, {}, {}, QWidget::DrawChildren);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    bench::WidgetFrame frame(view);
+    for (auto _ : state) frame.paint();
 }
 BENCHMARK(BM_Repaint2x)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

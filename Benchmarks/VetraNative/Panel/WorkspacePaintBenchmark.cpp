@@ -7,6 +7,8 @@
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include "Support/OffscreenMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
@@ -80,11 +82,4 @@ BENCHMARK(BM_WorkspaceWheelFrame2x)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

@@ -5,6 +5,8 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QApplication>
+#include "Support/OffscreenMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -45,11 +47,4 @@ static void CachedSymbol(benchmark::State& state) {
 }
 BENCHMARK(CachedSymbol);
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()
