@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -81,6 +82,8 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
     face_ = new AgentFace(session_, faceSide, this);
     chip_ = new StateChip(session_, false, ctx_, this);
     hidden_ = new HiddenFromNotch(session_.id, this);
+    hoverTween_ = new KitTween(this, 0);
+    hoverTween_->onFrame = [this] { place(); };
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
@@ -90,6 +93,7 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
 
 void AgentCard::setSession(const LiveSession& session) {
     session_ = session;
+    pictureKey_.clear();
     TileEnvironment::setInk(this, TokenStyle{toneOf(session_).ink});
     setAccessibleName(label(session_));
     face_->setSession(session_);
@@ -114,6 +118,7 @@ bool AgentCard::event(QEvent* e) {
         const bool on = e->type() != QEvent::HoverLeave && ctx_.panelOpen();
         if (on != hover_) {
             hover_ = on;
+            hoverTween_->animate(on ? 1 : 0, AgentMotion::panelAnimation());
             place();
             update();
         }
@@ -123,8 +128,10 @@ bool AgentCard::event(QEvent* e) {
 
 void AgentCard::resizeEvent(QResizeEvent*) { place(); }
 
+double AgentCard::lift() const { return 2 * hoverTween_->value(); }
+
 void AgentCard::place() {
-    const double lift = hover_ ? -2 : 0;
+    const double lift = -this->lift();
     const double faceTop = pad + headerH;
     face_->move(int(std::round(width() / 2.0 - faceSide / 2)), int(std::round(faceTop + (faceBoxH - faceSide) / 2 + lift)));
     const double folderTop = faceTop + faceBoxH + 4;
@@ -137,18 +144,64 @@ void AgentCard::place() {
 
 void AgentCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    const QTransform resting = p.transform();
+    press_->apply(p, QRectF(rect()));
+    if (p.transform() != resting || p.opacity() < 1) {
+        // Pressed: the card shrinks and dims, so it is drawn afresh as it is.
+        p.setRenderHint(QPainter::Antialiasing);
+        paintCard(p);
+        return;
+    }
+    // The card keeps its last picture while nothing that shows on it has changed: a row of
+    // cards repaints on every scroll step and pulse of their faces, and drawing one anew
+    // (shadow, fills, text) costs several times what copying the picture does.
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const ThemeName scheme = agentsScheme();
+    const QString key = QStringList{Ago::text(session_.lastActivityAt, now_()),
+                                    QString::number(hoverTween_->value()),
+                                    QString::number(int(scheme)),
+                                    QString::number(int(Theme::skin())),
+                                    QString::number(dpr),
+                                    Theme::cacheKey(scheme, toneOf(session_).ground),
+                                    Theme::cacheKey(scheme, QStringLiteral("ink"))}
+                            .join(QLatin1Char('|'));
+    if (key != pictureKey_ || picture_.size() != size() * dpr) {
+        picture_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(dpr);
+        picture_.fill(Qt::transparent);
+        QPainter ip(&picture_);
+        ip.setRenderHint(QPainter::Antialiasing);
+        paintCard(ip);
+        ip.end();
+        pictureKey_ = key;
+    }
+    p.drawImage(QPointF(0, 0), picture_);
+}
+
+void AgentCard::paintCard(QPainter& p) {
     const ThemeName scheme = agentsScheme();
     const SessionLook::Tone tone = toneOf(session_);
-    const double lift = hover_ ? -2 : 0;
+    const double rise = hoverTween_->value();
+    const double lift = -2 * rise;
     QRectF card(0, 0, width(), height());
-    press_->apply(p, card);
     p.translate(0, lift);
     const double radius = spec(Theme::skin()).radii.tile;
     QPainterPath shape;
     shape.addRoundedRect(card.adjusted(0, 0, 0, 0), radius, radius);
-    paintShadow(p, card, radius, hover_ ? QStringLiteral("sh-2") : QStringLiteral("sh-1"), scheme);
-    p.fillPath(shape, TokenStyle::resolved(tone.ground, scheme));
+    // The resting shadow gives way to the raised one as the card lifts.
+    const QColor ground = TokenStyle::resolved(tone.ground, scheme);
+    const bool opaque = ground.alpha() == 255;
+    const double base = p.opacity();
+    if (rise < 1) {
+        p.setOpacity(base * (1 - rise));
+        paintShadow(p, card, radius, QStringLiteral("sh-1"), scheme, opaque);
+    }
+    if (rise > 0) {
+        p.setOpacity(base * rise);
+        paintShadow(p, card, radius, QStringLiteral("sh-2"), scheme, opaque);
+    }
+    p.setOpacity(base);
+    p.fillPath(shape, ground);
     paintDarkSheen(p, shape, scheme);
     p.save();
     p.setClipPath(shape);
@@ -214,7 +267,7 @@ void AgentCard::paintEvent(QPaintEvent*) {
     figure(QStringLiteral("sparkles"), Ago::tokens(session_.tokens), QStringLiteral("tokens"));
     figure(QStringLiteral("arrow.triangle.2.circlepath"), QString::number(session_.turns),
            session_.turns == 1 ? QStringLiteral("turn") : QStringLiteral("turns"));
-    paintSym(p, QRectF(pad + inner - 12 + (hover_ ? 2 : 0), figuresY, 12, figuresH), QStringLiteral("chevron.right"),
+    paintSym(p, QRectF(pad + inner - 12 + 2 * rise, figuresY, 12, figuresH), QStringLiteral("chevron.right"),
              11, muted);
 
     // The latest action, just above the figures.

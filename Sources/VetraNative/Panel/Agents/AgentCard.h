@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <QAbstractButton>
+#include <QImage>
 
 namespace vetra {
 
 class AgentFace;
 class HiddenFromNotch;
+class KitTween;
 class PressStyle;
 class StateChip;
 class TileContext;
@@ -25,6 +27,9 @@ public:
     void setCardSize(double width, double height);
     const LiveSession& session() const { return session_; }
     bool hovered() const { return hover_; }
+    // How far the card is lifted now, 0 at rest to 2 points while hovered; the lift moves
+    // under the panel animation.
+    double lift() const;
     QSize sizeHint() const override;
 
     // The last-action box: its symbol, the symbol's token, the text shown and whether it
@@ -44,6 +49,7 @@ protected:
 
 private:
     void place();
+    void paintCard(QPainter& painter);
     LiveSession session_;
     double width_, height_;
     TileContext& ctx_;
@@ -53,6 +59,9 @@ private:
     StateChip* chip_;
     HiddenFromNotch* hidden_;
     PressStyle* press_;
+    KitTween* hoverTween_;
+    QImage picture_;
+    QString pictureKey_;
 };
 
 } // namespace vetra

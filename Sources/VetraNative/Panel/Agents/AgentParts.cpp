@@ -38,8 +38,32 @@ void SymbolView::paintEvent(QPaintEvent*) {
     paintSym(p, QRectF(rect()), symbol_, size_, TokenStyle::resolved(token_, agentsScheme()));
 }
 
-void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& token, ThemeName scheme) {
-    static QHash<QString, QImage> cache;
+namespace {
+// A drawn shadow: the picture, and the pixel rectangle of it that holds any shadow.
+struct ShadowPicture {
+    QImage image;
+    QRect inked;
+};
+
+QRect inkedRect(const QImage& img) {
+    int top = img.height(), bottom = -1, left = img.width(), right = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+} // namespace
+
+void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& token, ThemeName scheme,
+                 bool coveredInside) {
+    static QHash<QString, ShadowPicture> cache;
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
     const QString key = QStringList{token, QString::number(rect.width()), QString::number(rect.height()),
                                     QString::number(radius), QString::number(int(scheme)), QString::number(dpr),
@@ -60,9 +84,30 @@ void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& 
         shape.addRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), radius, radius);
         paintThemeShadow(ip, shape, token, scheme);
         ip.end();
-        it = cache.insert(key, img);
+        it = cache.insert(key, ShadowPicture{img, inkedRect(img)});
     }
-    p.drawImage(QPointF(rect.left() - margin, rect.top() - margin), *it);
+    const QRect inked = it->inked;
+    if (inked.isEmpty()) return;
+    const QPointF origin(rect.left() - margin, rect.top() - margin);
+    // Pieces of the picture in its own pixels, each drawn at its place at the painter's scale.
+    auto draw = [&](const QRect& piece) {
+        if (piece.isEmpty()) return;
+        p.drawImage(QRectF(origin + QPointF(piece.topLeft()) / dpr, QSizeF(piece.size()) / dpr), it->image,
+                    QRectF(piece));
+    };
+    // The hidden middle: the shape less its corners, shrunk to whole pixels.
+    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
+    const QRectF holeF = QRectF(margin + r, margin + r, rect.width() - 2 * r, rect.height() - 2 * r);
+    const QRect hole(QPoint(int(std::ceil(holeF.left() * dpr)), int(std::ceil(holeF.top() * dpr))),
+                     QPoint(int(std::floor(holeF.right() * dpr)) - 1, int(std::floor(holeF.bottom() * dpr)) - 1));
+    if (!coveredInside || hole.width() < 8 || hole.height() < 8 || !inked.contains(hole)) {
+        draw(inked);
+        return;
+    }
+    draw(QRect(QPoint(inked.left(), inked.top()), QPoint(inked.right(), hole.top() - 1)));
+    draw(QRect(QPoint(inked.left(), hole.bottom() + 1), QPoint(inked.right(), inked.bottom())));
+    draw(QRect(QPoint(inked.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())));
+    draw(QRect(QPoint(hole.right() + 1, hole.top()), QPoint(inked.right(), hole.bottom())));
 }
 
 void paintAgentBadge(QPainter& p, const QRectF& square, BrandMark::Kind kind, ThemeName scheme) {

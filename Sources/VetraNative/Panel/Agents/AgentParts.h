@@ -92,8 +92,11 @@ private:
 
 // The theme shadow of a rounded rectangle (radius ≥ half the height: a capsule), drawn
 // once per token, size, radius, scheme and pixel ratio into a picture and then reused:
-// the agents screen paints the same few shapes on every card.
-void paintShadow(QPainter& painter, const QRectF& rect, double radius, const QString& token, ThemeName scheme);
+// the agents screen paints the same few shapes on every card. Only the part of the picture
+// that holds shadow is drawn; with `coveredInside` the caller fills the shape opaquely right
+// after, so the middle, which that fill hides, is skipped too.
+void paintShadow(QPainter& painter, const QRectF& rect, double radius, const QString& token, ThemeName scheme,
+                 bool coveredInside = false);
 
 // An agent's brand mark on a raised rounded square of side `size`.
 void paintAgentBadge(QPainter& painter, const QRectF& square, BrandMark::Kind kind, ThemeName scheme);

@@ -13,6 +13,10 @@
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Sessions/SessionStore.h"
 
 #include "../Kit/Input.h"
@@ -22,6 +26,9 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHoverEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -362,3 +369,142 @@ TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
 }
 
 } // namespace
+
+namespace {
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+} // namespace
+
+// The reused shadow picture, drawn in pieces round an opaque fill, looks the same as the
+// shadow drawn in full straight onto the page under that fill, at whole and half-point
+// places (a lifting card sits between pixels).
+TEST(AgentShadow, PiecesRoundAnOpaqueFillLookLikeTheWholeShadow) {
+    struct Case {
+        const char* token;
+        ThemeName scheme;
+        QPointF at;
+        QSizeF size;
+        double radius;
+    };
+    const Case cases[] = {
+        {"sh-1", ThemeName::light, {40, 40}, {236, 300}, 22},
+        {"sh-2", ThemeName::light, {40, 39.5}, {236, 300}, 22},
+        {"sh-2", ThemeName::dark, {41, 40}, {320, 280}, 18},
+        {"sh-near", ThemeName::light, {40, 40}, {80, 24}, 12},
+    };
+    for (const Case& c : cases) {
+        const QString token = QString::fromLatin1(c.token);
+        const QRectF card(c.at, c.size);
+        QPainterPath shape;
+        shape.addRoundedRect(card, c.radius, c.radius);
+        auto picture = [&](bool reused) {
+            QImage img(QSize(400, 400) * 2, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(2);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (reused) paintShadow(p, card, c.radius, token, c.scheme, true);
+            else paintThemeShadow(p, shape, token, c.scheme);
+            p.fillPath(shape, QColor(30, 120, 200));
+            return img;
+        };
+        EXPECT_LE(largestDifference(picture(true), picture(false)), 4) << c.token << " at " << c.at.y();
+    }
+}
+
+// Hover lifts a card by 2 points along the panel animation, its face with it, and leaving
+// lowers it the same way; a skin that does not animate the panel lifts it at once.
+TEST_F(Screen, HoverLiftsTheCardAlongThePanelAnimation) {
+    double media = 1000;
+    FrameClock::shared().setTimeSource([&] { return media; });
+    auto step = [&](double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+    };
+    openPanelOnAgents();
+    publish({waiting(QStringLiteral("one"))});
+    auto view = screen();
+    ASSERT_EQ(view->overview()->cards().size(), 1);
+    AgentCard* card = view->overview()->cards()[0];
+    QWidget* face = card->findChild<AgentFace*>();
+    ASSERT_NE(face, nullptr);
+    const int restY = face->y();
+    auto hover = [&](QEvent::Type type) {
+        QHoverEvent e(type, QPointF(20, 20), QPointF(20, 20), QPointF(-1, -1));
+        QCoreApplication::sendEvent(card, &e);
+    };
+
+    hover(QEvent::HoverEnter);
+    EXPECT_TRUE(card->hovered());
+    EXPECT_NEAR(card->lift(), 0, 1e-6) << "the lift starts where the card rests";
+    step(0.06);
+    EXPECT_GT(card->lift(), 0.1);
+    EXPECT_LT(card->lift(), 1.9) << "part-way through the move";
+    step(3);
+    EXPECT_NEAR(card->lift(), 2, 1e-3);
+    EXPECT_EQ(face->y(), restY - 2) << "the face rises with the card";
+
+    hover(QEvent::HoverLeave);
+    EXPECT_FALSE(card->hovered());
+    step(0.06);
+    EXPECT_GT(card->lift(), 0.1);
+    step(3);
+    EXPECT_NEAR(card->lift(), 0, 1e-3);
+    EXPECT_EQ(face->y(), restY);
+
+    Theme::setSkin(Skin::eink);
+    hover(QEvent::HoverEnter);
+    EXPECT_NEAR(card->lift(), 2, 1e-6) << "no panel animation: the card is up at once";
+    hover(QEvent::HoverLeave);
+    EXPECT_NEAR(card->lift(), 0, 1e-6);
+    Theme::setSkin(Skin::og);
+    FrameClock::shared().setTimeSource({});
+}
+
+// A card keeps the picture it drew, but whatever shows on it (the session, its age, the
+// scheme, the lift) still reaches the screen: after each change the card looks exactly like
+// a new card made in the new state.
+TEST_F(Screen, ACardsKeptPictureFollowsWhatShowsOnIt) {
+    double clock = now;
+    auto nowFn = [&] { return clock; };
+    auto shot = [](AgentCard& card) {
+        QImage img(card.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        img.fill(Qt::white);
+        card.render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    };
+    struct Change {
+        const char* what;
+        std::function<void(AgentCard&, LiveSession&)> apply;
+    };
+    const Change changes[] = {
+        {"more turns", [](AgentCard& c, LiveSession& s) { s.turns += 40, c.setSession(s); }},
+        {"later", [&](AgentCard&, LiveSession&) { clock += 5 * 60'000; }},
+        {"dark", [](AgentCard&, LiveSession&) { ThemeController::shared().choose(ThemePref::dark); }},
+    };
+    ThemeController::shared().choose(ThemePref::light);
+    LiveSession s = waiting(QStringLiteral("one"));
+    AgentCard card(s, 236, 300, {}, ctx, nowFn);
+    for (const Change& c : changes) {
+        const QImage before = shot(card);
+        EXPECT_EQ(shot(card), before) << "nothing changed, nothing moves";
+        c.apply(card, s);
+        const QImage after = shot(card);
+        EXPECT_NE(after, before) << c.what;
+        AgentCard fresh(s, 236, 300, {}, ctx, nowFn);
+        EXPECT_EQ(after, shot(fresh)) << c.what;
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
