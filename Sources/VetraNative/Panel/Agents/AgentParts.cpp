@@ -4,12 +4,14 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 #include <QHash>
 #include <QTextLayout>
@@ -166,6 +168,7 @@ double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip&
 StateChip::StateChip(const LiveSession& session, bool large, TileContext& ctx, QWidget* parent)
     : QWidget(parent), session_(session), large_(large), ctx_(ctx), chip_(SessionLook::chip(session)) {
     setAccessibleName(chip_.text);
+    swap_ = new KitTween(this, 1);
     halo_ = new HaloView(this);
     halo_->hide();
     connect(&ctx_, &TileContext::panelOpenChanged, this, &StateChip::refreshLive);
@@ -178,7 +181,10 @@ void StateChip::setSession(const LiveSession& session) {
     session_ = session;
     const SessionLook::Chip next = SessionLook::chip(session);
     if (next != chip_) {
+        leaving_ = chip_;
         chip_ = next;
+        swap_->set(0);
+        swap_->animate(1, AgentMotion::panelAnimation());
         setAccessibleName(chip_.text);
         updateGeometry();
         update();
@@ -187,6 +193,8 @@ void StateChip::setSession(const LiveSession& session) {
 }
 
 QSize StateChip::sizeHint() const { return size(chip_, large_).toSize(); }
+
+double StateChip::swapProgress() const { return swap_->value(); }
 
 bool StateChip::pulsing() const { return !halo_->isHidden(); }
 
@@ -207,7 +215,14 @@ void StateChip::hideEvent(QHideEvent*) { halo_->hide(); }
 
 void StateChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QPointF(0, 0), chip_, large_, TileEnvironment::ink(this).token, agentsScheme());
+    const QString ink = TileEnvironment::ink(this).token;
+    const double shown = std::clamp(swap_->value(), 0.0, 1.0);
+    if (leaving_ && shown < 1) {
+        p.setOpacity(1 - shown);
+        paint(p, QPointF(0, 0), *leaving_, large_, ink, agentsScheme());
+        p.setOpacity(shown);
+    }
+    paint(p, QPointF(0, 0), chip_, large_, ink, agentsScheme());
 }
 
 // --- mono chip ---

@@ -5,11 +5,14 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
+#include <optional>
 #include <QWidget>
 
 class QVariantAnimation;
 
 namespace vetra {
+
+class KitTween;
 
 class HaloView;
 class PressStyle;
@@ -29,6 +32,9 @@ public:
     void setSession(const LiveSession& session);
     QSize sizeHint() const override;
     const SessionLook::Chip& chip() const { return chip_; }
+    // How far a change of words has come: the old chip fades out as the new one fades in,
+    // under the panel animation. 1 at rest.
+    double swapProgress() const;
     bool pulsing() const;
     // Draws a chip at `topLeft`; `tileInk` stands for the token "@tile". Gives its width.
     static double paint(QPainter& painter, const QPointF& topLeft, const SessionLook::Chip& chip, bool large,
@@ -46,6 +52,8 @@ private:
     bool large_;
     TileContext& ctx_;
     SessionLook::Chip chip_;
+    std::optional<SessionLook::Chip> leaving_;
+    KitTween* swap_;
     HaloView* halo_ = nullptr;
 };
 

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QHoverEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -507,4 +508,67 @@ TEST_F(Screen, ACardsKeptPictureFollowsWhatShowsOnIt) {
         EXPECT_EQ(after, shot(fresh)) << c.what;
     }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// The overview at 2x in both schemes (saved to VETRA_SHOT_DIR when set): each card is
+// filled with its session's tone in the scheme shown.
+TEST_F(Screen, OverviewRendersLightAndDark) {
+    const QList<LiveSession> list = SessionStore::fakes(4, now);
+    for (auto pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        const ThemeName scheme = ThemeController::shared().current();
+        auto view = screen(880, 352);
+        view->setSessions(list);
+        QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(TokenStyle::resolved(QStringLiteral("surface"), scheme));
+        view->render(&image, {}, {}, QWidget::DrawChildren);
+        if (const QByteArray shots = qgetenv("VETRA_SHOT_DIR"); !shots.isEmpty())
+            image.save(QDir(QString::fromLocal8Bit(shots))
+                           .filePath(scheme == ThemeName::dark ? "agents-dark.png" : "agents-light.png"));
+        AgentCard* card = view->overview()->cards().value(0);
+        ASSERT_NE(card, nullptr);
+        // Just inside the card's left edge, level with the folder title's gap below the face.
+        const QPoint at = card->mapTo(view.get(), QPoint(6, card->height() / 2));
+        const QColor ground = TokenStyle::resolved(toneOf(card->session()).ground, scheme);
+        const QColor shown = image.pixelColor(at * 2);
+        if (scheme == ThemeName::light) {
+            EXPECT_EQ(shown, ground);
+        } else {
+            EXPECT_NE(shown, TokenStyle::resolved(QStringLiteral("surface"), scheme)) << "the card is drawn";
+        }
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+// New chip words fade in over the old ones along the panel animation; the same words again
+// start nothing, and a skin that does not animate the panel swaps them at once.
+TEST_F(Screen, ChipWordsCrossFadeWhenTheStateChanges) {
+    double media = 2000;
+    FrameClock::shared().setTimeSource([&] { return media; });
+    LiveSession s = waiting(QStringLiteral("one"));
+    StateChip chip(s, false, ctx);
+    const QString before = chip.chip().text;
+    EXPECT_DOUBLE_EQ(chip.swapProgress(), 1);
+
+    s.activity = LiveActivity::thinking;
+    s.waitingFor.reset();
+    chip.setSession(s);
+    ASSERT_NE(chip.chip().text, before);
+    EXPECT_NEAR(chip.swapProgress(), 0, 1e-6);
+    media += 0.06;
+    FrameClock::shared().tick();
+    EXPECT_GT(chip.swapProgress(), 0.05);
+    EXPECT_LT(chip.swapProgress(), 0.95);
+    media += 3;
+    FrameClock::shared().tick();
+    EXPECT_NEAR(chip.swapProgress(), 1, 1e-3);
+    chip.setSession(s);
+    EXPECT_NEAR(chip.swapProgress(), 1, 1e-3) << "same words: nothing moves";
+
+    Theme::setSkin(Skin::eink);
+    chip.setSession(waiting(QStringLiteral("one")));
+    EXPECT_DOUBLE_EQ(chip.swapProgress(), 1);
+    Theme::setSkin(Skin::og);
+    FrameClock::shared().setTimeSource({});
 }
