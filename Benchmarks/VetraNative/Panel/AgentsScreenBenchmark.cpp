@@ -1,6 +1,7 @@
 // Cost of the agents screen: painting the overview with 20 and 200 session cards at 2x
-// offscreen (every card painted, as a scroll to the end would show them), rebuilding the
-// row after a store change, and painting the detail page of one session.
+// offscreen (every card painted, as a scroll to the end would show them), the visible row
+// as it stands and in the frame after a store change, rebuilding the row after a store
+// change, and painting the detail page of one session.
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -63,6 +64,27 @@ void BM_PaintVisibleRow2x(benchmark::State& state) {
     for (auto _ : state) frame.paint();
 }
 BENCHMARK(BM_PaintVisibleRow2x)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The frame after a store change: every card has new figures, so none can reuse its
+// picture and each is drawn afresh.
+void BM_PaintVisibleRowAfterChange2x(benchmark::State& state) {
+    Theme::registerFonts();
+    Shell shell;
+    AgentsScreen screen(shell.model, nullptr, nullptr, shell.ctx, [] { return now; });
+    screen.resize(880, 352);
+    const QList<LiveSession> a = sessions(int(state.range(0))), b = sessions(int(state.range(0)), 1);
+    screen.setSessions(a);
+    bench::WidgetFrame frame(screen);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.setSessions(flip ? a : b);
+        flip = !flip;
+        state.ResumeTiming();
+        frame.paint();
+    }
+}
+BENCHMARK(BM_PaintVisibleRowAfterChange2x)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildRow(benchmark::State& state) {
     Theme::registerFonts();
