@@ -40,6 +40,15 @@ bool near(const QColor& a, const QColor& b, int tol = 6) {
            std::abs(a.blue() - b.blue()) <= tol;
 }
 
+// Paints itself red without claiming to be opaque, as tiles do, so the ground is drawn under it.
+class RedBlock : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
 TEST(TileFrame, GroundIsTheToneAndANightTileIsDark) {
     Tiles tiles({{"a", 300}});
     ThemeController::shared().choose(ThemePref::light);
@@ -134,6 +143,59 @@ TEST(FadeMasks, BrushesAreClearAtFadedEdgesOnly) {
     EXPECT_EQ(alphaAlong(edgeFadeBrush(F::top, tall), tall, {10, 199}), 255);
     EXPECT_LT(alphaAlong(edgeFadeBrush(F::bottom, tall), tall, {10, 199}), 10);
     EXPECT_GT(alphaAlong(edgeFadeBrush(F::bottom, tall), tall, {10, 188}), 100) << "24 points fade at the bottom";
+}
+
+TEST(FadeMasks, MaskedWidgetFadesToTheGroundAtItsFadedEdgesOnly) {
+    // A red child fills a 200 x 100 target set 10 points into a white ground; the ground
+    // must show through where the mask fades, and the child stay whole elsewhere.
+    using S = RailView::SideFade;
+    using F = RailView::Fade;
+    struct Case {
+        const char* name;
+        bool sides;
+        std::optional<S> side;
+        std::optional<F> edges;
+        QList<QPointF> faded; // nearly the ground
+        QList<QPointF> whole; // the child untouched
+    };
+    const QList<Case> cases = {
+        {"left", true, S::left, {}, {{0.5, 50}}, {{40, 50}, {199.5, 50}, {100, 0.5}}},
+        {"both sides", true, S::both, {}, {{0.5, 50}, {199.5, 50}}, {{100, 50}, {100, 99.5}}},
+        {"top", false, {}, F::top, {{100, 0.5}}, {{100, 20}, {100, 99.5}, {0.5, 50}}},
+        {"top and bottom", false, {}, F::both, {{100, 0.5}, {100, 99.5}}, {{100, 50}, {0.5, 50}}},
+        {"nothing fades", true, std::nullopt, {}, {}, {{0.5, 50}, {199.5, 50}, {100, 0.5}}},
+    };
+    for (const Case& c : cases) {
+        QWidget ground;
+        ground.setAutoFillBackground(true);
+        QPalette white = ground.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        ground.setPalette(white);
+        ground.resize(220, 120);
+        auto* target = new QWidget(&ground);
+        target->setGeometry(10, 10, 200, 100);
+        auto* child = new RedBlock(target);
+        child->setGeometry(0, 0, 200, 100);
+        auto* mask = c.sides ? new FadeMask(target, 36) : new FadeMask(target);
+        if (c.sides) mask->setSide(c.side);
+        else mask->setEdges(c.edges);
+        ground.show();
+        QApplication::processEvents();
+        EXPECT_EQ(mask->active(), c.side.has_value() || c.edges.has_value()) << c.name;
+        QImage image(ground.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        ground.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        for (const QPointF& p : c.faded) {
+            const QColor got = at(image, p.x() + 10, p.y() + 10);
+            EXPECT_GT(got.green(), 200) << c.name << " at " << p.x() << "," << p.y() << " " << got.name().toStdString();
+        }
+        for (const QPointF& p : c.whole) {
+            const QColor got = at(image, p.x() + 10, p.y() + 10);
+            EXPECT_TRUE(near(got, Qt::red)) << c.name << " at " << p.x() << "," << p.y() << " " << got.name().toStdString();
+        }
+        EXPECT_TRUE(near(at(image, 5, 60), Qt::white)) << c.name << ": the ground around stays";
+    }
 }
 
 TEST(ShadowImage, SlicesFollowTheirSizeRulesAndAreShared) {
