@@ -406,7 +406,25 @@ void AppDelegate::handleShortcut(ShortcutId id) {
 }
 
 // Seams until the notch cards and the time engine join the app.
-void AppDelegate::showFirstLaunchCards() {}
+void AppDelegate::showFirstLaunchCards() {
+    if (!notch_) return;
+    static AppSettings settings(VetraStore::shared());
+    NotchCards::Deps d;
+    d.ctx = &TileContext::shared();
+    d.settings = &settings;
+    d.headless = Env::headless() || Env::offscreen();
+    d.screen = []() -> std::optional<QRectF> {
+        QScreen* screen = NotchScreen::screen();
+        if (!screen) return std::nullopt;
+        return QRectF(screen->geometry());
+    };
+    d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
+    // Seam: the card window hosts the card view once that view exists. Until then the tour
+    // is not offered for replay either, since it would pin the panel with no card to explain it.
+    cards_ = new NotchCards(std::move(d), this);
+    cards_->firstLaunch(notch_, onboardedBefore_);
+}
+
 void AppDelegate::startPresence() {
     PresenceController::Deps d;
     d.notch = notch_;

@@ -148,6 +148,10 @@ void NotchController::releaseOpenOnlyHooks() {
 }
 
 void NotchController::settled(IslandMode mode) {
+    if (onSettled) {
+        auto hook = onSettled; // the hook may clear itself
+        hook(mode);
+    }
     if (mode == IslandMode::expanded) return;
     releaseOpenOnlyHooks();
     if (deps_.ctx) deps_.ctx->setPanelOpen(false);

@@ -124,6 +124,9 @@ public:
     void clickedAway();
     // The island settled in a mode (its morph landed).
     void settled(IslandMode mode);
+    // Told first each time the island settles (the tour card follows the island with it).
+    std::function<void(IslandMode mode)> onSettled;
+    PanelModel* panelModel() const { return deps_.model; }
 
     // ---- peeks
     NoticeQueue::ShowResult peek(const Notice& notice);
