@@ -77,6 +77,8 @@ public:
         std::function<bool()> focusRunning;
         // The resting pill's rectangle in screen coordinates, while the window exists.
         std::function<std::optional<QRectF>()> pillRect;
+        // Brings the clocks up to date as the panel opens.
+        std::function<void()> tickClock;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
     };
