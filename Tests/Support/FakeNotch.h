@@ -94,6 +94,11 @@ public:
     void setTucked(bool t) override { tucked = t; }
     void takePanelShot() override {}
     bool bubbleDragging() const override { return false; }
+    std::map<IslandMode, double> heights;
+    double outlineHeight(IslandMode m) const override {
+        auto it = heights.find(m);
+        return it == heights.end() ? 0 : it->second;
+    }
 };
 
 } // namespace vetra::test

@@ -25,6 +25,7 @@
 #include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
 #include "VetraNative/Notch/WingMascot.h"
@@ -256,6 +257,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.keys = &HotKeys::shared();
     d.model = panelModel_;
     d.offscreen = Env::offscreen();
+    d.tickClock = [] { NotchClock::shared().tick(); };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
     d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
@@ -333,6 +335,11 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     // controller once the island view reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
+    QPointer<IslandView> view(island_);
+    NotchClock::shared().paint = [view](const std::optional<QString>& text) {
+        if (view) view->setClock(text);
+    };
+    NotchClock::shared().start();
     if (!notch_->pillHidden()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
@@ -406,7 +413,25 @@ void AppDelegate::handleShortcut(ShortcutId id) {
 }
 
 // Seams until the notch cards and the time engine join the app.
-void AppDelegate::showFirstLaunchCards() {}
+void AppDelegate::showFirstLaunchCards() {
+    if (!notch_) return;
+    static AppSettings settings(VetraStore::shared());
+    NotchCards::Deps d;
+    d.ctx = &TileContext::shared();
+    d.settings = &settings;
+    d.headless = Env::headless() || Env::offscreen();
+    d.screen = []() -> std::optional<QRectF> {
+        QScreen* screen = NotchScreen::screen();
+        if (!screen) return std::nullopt;
+        return QRectF(screen->geometry());
+    };
+    d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
+    // Seam: the card window hosts the card view once that view exists. Until then the tour
+    // is not offered for replay either, since it would pin the panel with no card to explain it.
+    cards_ = new NotchCards(std::move(d), this);
+    cards_->firstLaunch(notch_, onboardedBefore_);
+}
+
 void AppDelegate::startPresence() {
     PresenceController::Deps d;
     d.notch = notch_;

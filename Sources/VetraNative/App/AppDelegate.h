@@ -3,6 +3,7 @@
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Notch/ClickAwayWatch.h"
+#include "VetraNative/Notch/NotchCards.h"
 #include "VetraNative/Notch/DesktopWatch.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
@@ -104,6 +105,7 @@ private:
     NotchPanel* notchPanel_ = nullptr;
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;
+    NotchCards* cards_ = nullptr;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
     ClickAwayWatch clickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;

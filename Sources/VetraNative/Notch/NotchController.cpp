@@ -109,7 +109,8 @@ void NotchController::expand() {
     island_->to(IslandMode::expanded, false);
     // Seam: a summoned shelf is dismissed here once the shelf under the notch exists.
     if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);
-    // Seams: the notch clock ticks and the rail hears the panel open once both exist.
+    if (deps_.tickClock) deps_.tickClock();
+    // Seam: the rail hears the panel open once it exists.
     dropAsk();
     if (deps_.offscreen) return;
     escape_.registerKey();
@@ -148,6 +149,10 @@ void NotchController::releaseOpenOnlyHooks() {
 }
 
 void NotchController::settled(IslandMode mode) {
+    if (onSettled) {
+        auto hook = onSettled; // the hook may clear itself
+        hook(mode);
+    }
     if (mode == IslandMode::expanded) return;
     releaseOpenOnlyHooks();
     if (deps_.ctx) deps_.ctx->setPanelOpen(false);

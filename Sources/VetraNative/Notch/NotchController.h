@@ -77,6 +77,8 @@ public:
         std::function<bool()> focusRunning;
         // The resting pill's rectangle in screen coordinates, while the window exists.
         std::function<std::optional<QRectF>()> pillRect;
+        // Brings the clocks up to date as the panel opens.
+        std::function<void()> tickClock;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
     };
@@ -124,6 +126,9 @@ public:
     void clickedAway();
     // The island settled in a mode (its morph landed).
     void settled(IslandMode mode);
+    // Told first each time the island settles (the tour card follows the island with it).
+    std::function<void(IslandMode mode)> onSettled;
+    PanelModel* panelModel() const { return deps_.model; }
 
     // ---- peeks
     NoticeQueue::ShowResult peek(const Notice& notice);

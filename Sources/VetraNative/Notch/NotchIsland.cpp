@@ -75,4 +75,8 @@ void IslandViewIsland::takePanelShot() {}
 // Seam until the island view has bubbles and their drag gate.
 bool IslandViewIsland::bubbleDragging() const { return false; }
 
+double IslandViewIsland::outlineHeight(IslandMode mode) const {
+    return view_ ? view_->geometry().shape(mode).height : 0;
+}
+
 } // namespace vetra

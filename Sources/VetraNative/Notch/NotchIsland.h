@@ -38,6 +38,8 @@ public:
     virtual void takePanelShot() = 0;
     // A bubble drag holds the pill's hover effects.
     virtual bool bubbleDragging() const = 0;
+    // The depth of the island's outline in a mode; 0 when unknown.
+    virtual double outlineHeight(IslandMode) const { return 0; }
 };
 
 // The app's island: the island view inside the notch window. The window's outline grows to
@@ -61,6 +63,7 @@ public:
     void setTucked(bool tucked) override;
     void takePanelShot() override;
     bool bubbleDragging() const override;
+    double outlineHeight(IslandMode mode) const override;
 
 private:
     void outline(IslandMode mode);

@@ -27,7 +27,7 @@ struct Rig {
     FakeTimers* timers = nullptr;
     FakeIsland island;
     MotionSettings motion;
-    int clickWatches = 0, clickStops = 0;
+    int clickWatches = 0, clickStops = 0, clockTicks = 0;
     std::function<void()> clickAway;
     bool professional = false;
     QStringList logs;
@@ -50,6 +50,7 @@ struct Rig {
         };
         d.stopClicks = [this] { ++clickStops; };
         d.log = [this](const QString& line) { logs << line; };
+        d.tickClock = [this] { ++clockTicks; };
         c = std::make_unique<NotchController>(std::move(d));
         c->setIsland(&island);
         c->wireContext();
@@ -215,6 +216,14 @@ TEST(NotchControllerKeys, EscapeAndClickAwayAreHeldExactlyWhileThePanelIsOpen) {
     EXPECT_FALSE(r.keys.held.count(QStringLiteral("Escape")));
     EXPECT_EQ(r.clickStops, 1);
     EXPECT_FALSE(r.c->clickAwayWatched());
+}
+
+TEST(NotchControllerKeys, OpeningThePanelBringsTheClocksUpToDate) {
+    Rig r;
+    r.c->expand();
+    EXPECT_EQ(r.clockTicks, 1);
+    r.c->expand(); // already open
+    EXPECT_EQ(r.clockTicks, 1);
 }
 
 TEST(NotchControllerKeys, AnEscapeHeldBySomeoneElseIsLeftAlone) {

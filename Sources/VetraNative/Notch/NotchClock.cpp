@@ -1,0 +1,81 @@
+#include "VetraNative/Notch/NotchClock.h"
+
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+
+namespace vetra {
+
+namespace {
+
+// Seam: the screens-on and window-visible state joins once the visibility service exists;
+// until then the clock counts as seen.
+bool canBeSeen() { return true; }
+
+// Seam: visibility, system time, time zone and locale changes call start() once their
+// watchers exist; until then the clock re-arms only from its own ticks.
+void watchChanges(std::function<void()>) {}
+
+} // namespace
+
+NotchClock& NotchClock::shared() {
+    static NotchClock* clock = [] {
+        Deps d;
+        d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
+        d.panelOpen = [] { return TileContext::shared().panelOpen(); };
+        d.bar = &BarHooks::shared();
+        return new NotchClock(std::move(d));
+    }();
+    return *clock;
+}
+
+NotchClock::NotchClock(Deps deps) : deps_(std::move(deps)) {
+    if (!deps_.timers) deps_.timers = std::make_unique<QtNotchTimers>();
+    if (!deps_.now) deps_.now = [] { return Clock::now(); };
+    if (!deps_.use24) deps_.use24 = [] { return WallClock::uses24h(); };
+    if (!deps_.cal) deps_.cal = [] { return LocalCal::current(); };
+    if (!deps_.enabled) deps_.enabled = [] { return true; };
+    if (!deps_.visible) deps_.visible = &canBeSeen;
+    if (!deps_.watch) deps_.watch = &watchChanges;
+}
+
+void NotchClock::tick() {
+    const double now = deps_.now();
+    const bool use24 = deps_.use24();
+    const bool on = deps_.enabled();
+    const LocalCal cal = deps_.cal();
+    if (paint) paint(on ? std::optional<QString>(WallClock::shortTime(now, use24, cal)) : std::nullopt);
+    const std::optional<QString> day = on ? std::optional<QString>(WallClock::dayShort(now, use24, cal)) : std::nullopt;
+    // While the panel is closed the bar keeps its text; opening the panel ticks again.
+    const bool open = deps_.panelOpen && deps_.panelOpen();
+    if (deps_.bar && (open || !day) && deps_.bar->clock() != day) deps_.bar->setClock(day);
+}
+
+void NotchClock::start() {
+    tick();
+    if (deps_.enabled() && deps_.visible()) {
+        arm();
+        if (!watching_) {
+            watching_ = true;
+            deps_.watch([this] { start(); });
+        }
+        return;
+    }
+    if (timer_) deps_.timers->cancel(timer_);
+    timer_ = 0;
+}
+
+void NotchClock::arm() {
+    if (timer_) deps_.timers->cancel(timer_);
+    const double now = deps_.now();
+    const double next = WallClock::nextMinute(now);
+    // Just after the boundary, so the tick never lands a hair before the minute turns.
+    timer_ = deps_.timers->after((next - now) / 1000 + 0.05, [this] {
+        timer_ = 0;
+        tick();
+        arm();
+    });
+}
+
+} // namespace vetra
