@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Panel/Kit/NativeKit.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -290,6 +291,7 @@ void nativeButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
     if (!button) return;
     button->setFont(NativeButtonLook::font(baseFont(button), compact));
     giveStyle(button, new NativeButtonStyle(kind, compact));
+    followScheme(button);
 }
 
 void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
@@ -344,6 +346,7 @@ PindleButton::PindleButton(const QString& title, const QString& icon, Kind kind,
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followScheme(this);
     press_ = new PressStyle(this);
     hoverTween_ = new KitTween(this, 0);
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
@@ -423,6 +426,7 @@ IconButton::IconButton(const QString& symbol, const QString& label, bool on, dou
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    followScheme(this);
     press_ = new PressStyle(this);
     hoverTween_ = new KitTween(this, 0);
     onTween_ = new KitTween(this, on ? 1 : 0);

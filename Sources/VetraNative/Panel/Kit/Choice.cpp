@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace vetra {
 
@@ -27,6 +28,25 @@ QPainterPath capsule(const QRectF& r) {
 }
 bool nativeControls() { return skinNow().controls == SkinSpec::Controls::native; }
 MotionCurve gated(const MotionCurve& spring) { return kitMotion(spring); }
+// WCAG contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The ink for text on a selected fill: "on-accent", which every skin makes readable on its
+// accent. The apple skin's dark "on-accent" is white for its blue accent, so on a fill of
+// plain "ink" (near white there) it would vanish; then the text takes whichever of
+// "ink-fixed" and "on-accent" stands out more from the fill.
+QColor inkOnFill(const QColor& fill, ThemeName scheme) {
+    const QColor onAccent = TokenStyle::resolved(QStringLiteral("on-accent"), scheme);
+    if (contrast(onAccent, fill) >= 2) return onAccent;
+    const QColor fixed = TokenStyle::resolved(QStringLiteral("ink-fixed"), scheme);
+    return contrast(fixed, fill) > contrast(onAccent, fill) ? fixed : onAccent;
+}
 QFont pillFont() {
     QFont f = Theme::font(Theme::Face::text, 13, 600);
     return f;
@@ -354,11 +374,11 @@ void Chip::paintEvent(QPaintEvent*) {
     const ThemeName scheme = schemeNow();
     const QPainterPath shape = capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     const double t = look_->value();
-    p.fillPath(shape, mixColour(TokenStyle::resolved(QStringLiteral("veil"), scheme), TileEnvironment::ink(this).resolve(scheme), t));
+    const QColor fill = TileEnvironment::ink(this).resolve(scheme);
+    p.fillPath(shape, mixColour(TokenStyle::resolved(QStringLiteral("veil"), scheme), fill, t));
     SkinLooks::paintOutline(p, shape, scheme);
     p.setFont(Theme::font(Theme::Face::text, 13, 600));
-    p.setPen(mixColour(TokenStyle::resolved(QStringLiteral("ink"), scheme),
-                       TokenStyle::resolved(QStringLiteral("on-accent"), scheme), t));
+    p.setPen(mixColour(TokenStyle::resolved(QStringLiteral("ink"), scheme), inkOnFill(fill, scheme), t));
     p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
 }
 

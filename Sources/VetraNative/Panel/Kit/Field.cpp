@@ -9,6 +9,7 @@
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Panel/Kit/NativeKit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ void PindleField::refreshForm() {
         input_->setFrame(true);
         input_->setFont(QFont());
         input_->setStyleSheet(QString());
-        input_->setPalette(palette());
+        followScheme(input_);
     } else {
         row->setContentsMargins(12 + lead, 0, 12, 0);
         input_->setFrame(false);

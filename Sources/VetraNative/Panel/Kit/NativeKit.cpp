@@ -24,6 +24,29 @@ void activeControls(QWidget* content) {
     content->setPalette(p);
 }
 
+namespace {
+void paletteForScheme(QWidget* control) {
+    if (family() != SkinSpec::Controls::native) return;
+    QPalette palette = Theme::palette(ThemeController::shared().current());
+    // A disabled default button shows no accent: a plain button with a muted label.
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, palette.color(QPalette::Disabled, QPalette::Button));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText,
+                     palette.color(QPalette::Disabled, QPalette::ButtonText));
+    control->setPalette(palette);
+}
+} // namespace
+
+void followScheme(QWidget* control) {
+    if (!control) return;
+    paletteForScheme(control);
+    // One pair of connections per control, however often it is handed over.
+    if (control->property("vetraFollowsScheme").toBool()) return;
+    control->setProperty("vetraFollowsScheme", true);
+    auto& controller = ThemeController::shared();
+    QObject::connect(&controller, &ThemeController::currentChanged, control, [control] { paletteForScheme(control); });
+    QObject::connect(&controller, &ThemeController::styleKeyChanged, control, [control] { paletteForScheme(control); });
+}
+
 KitMeter::KitMeter(double fraction, const TokenStyle& ink, double height, QWidget* parent)
     : QWidget(parent), fraction_(fraction), ink_(ink), height_(height) {
     // A change of look may change the control family.
@@ -95,6 +118,7 @@ NativeCheck::NativeCheck(bool done, std::function<void()> toggle, QWidget* paren
     : QCheckBox(parent), toggle_(std::move(toggle)) {
     setChecked(done);
     setText(QString());
+    followScheme(this);
 }
 
 void NativeCheck::nextCheckState() {

@@ -14,6 +14,12 @@ class AquaProgress;
 // the platform's own controls; otherwise nothing changes.
 void activeControls(QWidget* content);
 
+// Gives a platform control of the kit the palette of the current colour scheme and keeps
+// it in step with later scheme and look changes, so it draws dark in the dark scheme even
+// where the application's palette stays light. Does nothing unless the skin uses the
+// platform's own controls.
+void followScheme(QWidget* control);
+
 // A meter bar in the skin's control family: the platform's progress bar (native), the
 // aqua striped bar (gel), or a drawn track and fill (og, outline).
 class KitMeter : public QWidget {

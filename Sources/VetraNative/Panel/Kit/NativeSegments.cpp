@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Kit/NativeSegments.h"
 
 #include "VetraCore/Theme/ThemeTokens.h"
+#include "VetraNative/Panel/Kit/NativeKit.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ NativeSegments::NativeSegments(QList<SegmentOption> options, std::optional<QStri
         segments_ << b;
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followScheme(this);
     show(selection_);
 }
 
@@ -54,6 +56,7 @@ NativeSwitch::NativeSwitch(const QString& label, std::function<bool()> isOn, std
     : QCheckBox(parent), isOn_(std::move(isOn)), setOn_(std::move(setOn)) {
     setAccessibleName(label);
     setText(QString());
+    followScheme(this);
     if (const auto accent = Theme::accent()) {
         QPalette p = palette();
         p.setColor(QPalette::Highlight, *accent);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <QApplication>
 #include <climits>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,6 +70,34 @@ void PanelPopovers::takeKeyboard() {
     }
 }
 
+// Draws the card's content scaled about the card's centre while it grows in.
+class CardScale : public QGraphicsEffect {
+public:
+    CardScale(PopoverCard* card, QWidget* content) : QGraphicsEffect(content), card_(card), content_(content) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        const double scale = card_->scale();
+        if (scale == 1) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QPointF centre = content_->mapFrom(card_, QRectF(card_->rect()).center());
+        painter->save();
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    PopoverCard* card_;
+    QWidget* content_;
+};
+
 PopoverCard::PopoverCard(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,20 +106,34 @@ PopoverCard::PopoverCard(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::Fr
     layout->addWidget(content_);
     presence_ = new KitTween(this, 1);
     presence_->onFrame = [this] { setWindowOpacity(std::clamp(presence_->value(), 0.0, 1.0)); };
+    grow_ = new KitTween(this, 1);
+    scaler_ = new CardScale(this, content_);
+    content_->setGraphicsEffect(scaler_);
+    grow_->onFrame = [this] { scaler_->update(); };
 }
 
 void PopoverCard::appear() {
     presence_->set(0);
     presence_->animate(1, kitMotion(Motion::snappy()));
     setWindowOpacity(std::clamp(presence_->value(), 0.0, 1.0));
+    // Reduced motion keeps the fade but not the growth; a skin that keeps still cuts both.
+    grow_->set(ThemeController::shared().reduceMotion() ? 1 : 0.9);
+    grow_->animate(1, kitMotion(Motion::snappy()));
+    scaler_->update();
 }
 
 double PopoverCard::shown() const { return presence_->value(); }
+
+double PopoverCard::scale() const { return grow_->value(); }
 
 void PopoverCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = ThemeController::shared().current();
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(scale(), scale());
+    p.translate(-centre);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), scheme));

@@ -66,6 +66,9 @@ public:
     void appear();
     // How far it has come in (0 to 1).
     double shown() const;
+    // Its scale about its centre: it grows from 0.9 as it comes in, where the skin moves
+    // and motion is not reduced; otherwise 1.
+    double scale() const;
 
 signals:
     void dismissed();
@@ -78,6 +81,8 @@ protected:
 private:
     QWidget* content_;
     class KitTween* presence_ = nullptr;
+    class KitTween* grow_ = nullptr;
+    class CardScale* scaler_ = nullptr;
 };
 
 // A control's popover: the control owns whether it is presented and builds the card on

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <cmath>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -228,6 +229,34 @@ TEST_F(ControlsTest, ToggleWritesTheFlippedValue) {
     EXPECT_TRUE(on);
     input::click(&toggle);
     EXPECT_FALSE(on);
+}
+
+// A selected chip outside any tile keeps its text readable on its fill in every skin and
+// scheme: the text's strongest pixel against the fill at the chip's leading end.
+TEST_F(ControlsTest, ASelectedChipReadsInEverySkinAndScheme) {
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const Skin skin : allSkins)
+        for (const ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+            Theme::setSkin(skin);
+            ThemeController::shared().choose(pref);
+            const ThemeName scheme = ThemeController::shared().current();
+            SCOPED_TRACE(rawValue(skin).toStdString() + (scheme == ThemeName::dark ? " dark" : " light"));
+            Chip chip(QStringLiteral("Yes"), true);
+            const QImage image = render(chip, TokenStyle::resolved(QStringLiteral("surface"), scheme));
+            const QColor fill = image.pixelColor(5 * 2, 14 * 2);
+            double best = 1;
+            for (int y = 8 * 2; y < 20 * 2; ++y)
+                for (int x = 12 * 2; x < image.width() - 12 * 2; ++x)
+                    best = std::max(best, contrast(image.pixelColor(x, y), fill));
+            EXPECT_GE(best, 3.0);
+        }
 }
 
 // A sheet of the controls in both schemes, saved when VETRA_SHOT_DIR names a folder, so

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -7,6 +8,9 @@
 #include "VetraNative/Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QToolButton>
@@ -19,7 +23,10 @@ namespace {
 
 struct NativeTest : ::testing::Test {
     void SetUp() override { Theme::resetForTesting(); }
-    void TearDown() override { lookChanges(Skin::og); }
+    void TearDown() override {
+        ThemeController::shared().choose(ThemePref::light);
+        lookChanges(Skin::og);
+    }
     // The skin changes as the theme controller announces it.
     static void lookChanges(Skin skin) {
         Theme::setSkin(skin);
@@ -133,6 +140,61 @@ TEST_F(NativeTest, ChoiceControlsHandOverToThePlatformControls) {
     EXPECT_FALSE(pills.native());
     EXPECT_FALSE(toggle.native());
     EXPECT_FALSE(row.native());
+}
+
+// The middle lightness of what a control draws: the median luminance of its painted pixels.
+double paintedLightness(QWidget& w) {
+    w.resize(w.sizeHint());
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w.render(&image, {}, {}, QWidget::DrawChildren);
+    std::vector<double> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() == 255)
+                values.push_back(0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF());
+    if (values.empty()) return -1;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+TEST_F(NativeTest, PlatformControlsDrawInTheColourScheme) {
+    lookChanges(Skin::apple);
+    QPushButton button(S("Approve"));
+    kitButton(&button, PindleButton::Kind::soft, false);
+    PindleButton soft(S("Later"), {}, PindleButton::Kind::soft, false, {});
+    IconButton round(S("xmark"), S("Close"), false, 28, std::nullopt, {});
+    SegmentedPills pills({{S("a"), S("One")}, {S("b"), S("Two")}}, S("b"), false, {});
+    bool on = false;
+    PindleToggle toggle(S("Sounds"), [&] { return on; }, {});
+    CheckRow row(S("Buy milk"), std::nullopt, false, {});
+    PindleField field(S("Add a task"), S("plus"));
+    ASSERT_TRUE(pills.native() && toggle.native() && row.native());
+    struct Case {
+        const char* name;
+        QWidget* control;
+    };
+    const Case cases[] = {{"button", &button},
+                          {"kit button", &soft},
+                          {"round button", &round},
+                          {"segments", pills.native()},
+                          {"switch", toggle.native()},
+                          {"check", row.native()},
+                          {"field", field.input()}};
+    // The controls were made in the light scheme; the later change reaches them too.
+    for (const auto pref : {ThemePref::light, ThemePref::dark, ThemePref::light}) {
+        ThemeController::shared().choose(pref);
+        const bool dark = ThemeController::shared().current() == ThemeName::dark;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+            const double lightness = paintedLightness(*c.control);
+            ASSERT_GE(lightness, 0);
+            if (dark)
+                EXPECT_LT(lightness, 0.4);
+            else
+                EXPECT_GT(lightness, 0.6);
+        }
+    }
 }
 
 } // namespace

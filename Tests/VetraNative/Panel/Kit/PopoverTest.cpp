@@ -1,10 +1,12 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "VetraNative/Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
 #include <QLabel>
 
 using namespace vetra;
@@ -97,6 +99,50 @@ TEST_F(PopoverFixture, TheCardFadesInWithTheSkinsMotion) {
     Theme::setSkin(Skin::eink);
     b->setPresented(true);
     EXPECT_DOUBLE_EQ(b->card()->shown(), 1);
+    Theme::resetForTesting();
+    FrameClock::shared().setTimeSource({});
+}
+
+TEST_F(PopoverFixture, TheCardGrowsFromNineTenthsAboutItsCentre) {
+    double now = 10;
+    FrameClock::shared().setTimeSource([&] { return now; });
+    Theme::resetForTesting();
+    a->setPresented(true);
+    PopoverCard* card = a->card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_DOUBLE_EQ(card->scale(), 0.9);
+    // Shrunk about its centre, the card leaves its top edge bare.
+    const auto topEdge = [&] {
+        card->resize(card->sizeHint());
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card->render(&image, {}, {}, QWidget::DrawWindowBackground);
+        return image.pixelColor(image.width() / 2, 1).alpha();
+    };
+    EXPECT_EQ(topEdge(), 0);
+    now += 0.05;
+    FrameClock::shared().tick();
+    EXPECT_GT(card->scale(), 0.9);
+    EXPECT_LT(card->scale(), 1);
+    now += 5;
+    FrameClock::shared().tick();
+    EXPECT_DOUBLE_EQ(card->scale(), 1);
+    EXPECT_EQ(topEdge(), 255);
+    a->setPresented(false);
+    // Reduced motion fades it in at full size; a skin that keeps still only cuts.
+    struct Case {
+        Skin skin;
+        bool reduce;
+    };
+    for (const Case c : {Case{Skin::og, true}, Case{Skin::eink, false}}) {
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        Theme::setSkin(c.skin);
+        b->setPresented(true);
+        ASSERT_NE(b->card(), nullptr);
+        EXPECT_DOUBLE_EQ(b->card()->scale(), 1) << rawValue(c.skin).toStdString();
+        b->setPresented(false);
+    }
+    ThemeController::shared().reduceMotionSetting = [] { return false; };
     Theme::resetForTesting();
     FrameClock::shared().setTimeSource({});
 }
