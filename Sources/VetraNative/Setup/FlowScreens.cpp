@@ -4,6 +4,7 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Notch/MusicViz.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Setup/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -218,6 +219,116 @@ FlowKeys::FlowKeys(QWidget* parent) : QWidget(parent) {
         h->addWidget(new TagPill(keys, SetupKit::Tone::quiet, line), 0, Qt::AlignVCenter);
         v->addWidget(line);
     }
+}
+
+} // namespace vetra
+
+namespace vetra {
+
+namespace {
+
+// Five white-or-visor bars standing in a black capsule, 72 × 40.
+class BarsBadge : public QWidget {
+public:
+    explicit BarsBadge(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bars"));
+        setFixedSize(72, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath ground;
+        ground.addRoundedRect(QRectF(rect()), 20, 20);
+        p.fillPath(ground, Qt::black);
+        const auto& heights = FlowMusic::barHeights();
+        const double wide = heights.size() * 4 + (heights.size() - 1) * 3;
+        double x = (width() - wide) / 2;
+        const QColor colour = FlowMusic::barColour();
+        for (double fraction : heights) {
+            const double h = fraction * 24;
+            QPainterPath bar;
+            bar.addRoundedRect(QRectF(x, (height() - h) / 2, 4, h), 2, 2);
+            p.fillPath(bar, colour);
+            x += 4 + 3;
+        }
+    }
+};
+
+} // namespace
+
+const QList<double>& FlowMusic::barHeights() {
+    static const QList<double> heights{0.45, 0.75, 1.0, 0.7, 0.4};
+    return heights;
+}
+
+QColor FlowMusic::barColour() {
+    if (ThemeController::shared().style() == ThemeStyle::mono || spec(Theme::skin()).monochrome) return Qt::white;
+    return MusicViz::visor();
+}
+
+FlowMusic::Look FlowMusic::look(AudioPermissionState state) {
+    const QString refused = QStringLiteral("Turn Pindle on under System Audio Recording Only, then come back.");
+    switch (state) {
+    case AudioPermissionState::granted:
+        return {QStringLiteral("Allowed"), SetupKit::Tone::green,
+                QStringLiteral("The bars follow your music, tinted by the cover.")};
+    case AudioPermissionState::denied:
+        return {QStringLiteral("Switched off"), SetupKit::Tone::pink, refused};
+    case AudioPermissionState::notAsked:
+        return {QStringLiteral("Not asked yet"), SetupKit::Tone::quiet,
+                QStringLiteral("macOS asks once. Without it the bars breathe instead.")};
+    case AudioPermissionState::unknown:
+        break;
+    }
+    // The check could not be made: nothing to promise, so it reads as a refusal to fix.
+    return {QStringLiteral("Not asked yet"), SetupKit::Tone::quiet, refused};
+}
+
+FlowMusic::FlowMusic(AudioAccess& audio, QWidget* parent) : QWidget(parent), audio_(audio) {
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 8, 0, 8);
+    h->setSpacing(16);
+    h->addWidget(new BarsBadge(this), 0, Qt::AlignVCenter);
+    auto* words = new QWidget(this);
+    auto* v = new QVBoxLayout(words);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("System Audio Recording"), words);
+    title->setFont(tracked(Theme::Face::display, 15, 600));
+    sentence_ = new QLabel(words);
+    sentence_->setObjectName(QStringLiteral("sentence"));
+    sentence_->setFont(Theme::font(Theme::Face::text, 13, 400));
+    sentence_->setWordWrap(true);
+    const ThemeName s = scheme();
+    QPalette ink = title->palette();
+    ink.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink"), s));
+    title->setPalette(ink);
+    QPalette muted = sentence_->palette();
+    muted.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), s));
+    sentence_->setPalette(muted);
+    v->addWidget(title);
+    v->addWidget(sentence_);
+    h->addWidget(words, 1, Qt::AlignVCenter);
+    h->addSpacing(8);
+    pill_ = new TagPill(QString(), SetupKit::Tone::quiet, this);
+    h->addWidget(pill_, 0, Qt::AlignVCenter);
+    connect(&audio_, &AudioAccess::stateChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void FlowMusic::refresh() {
+    const Look l = look(audio_.state());
+    sentence_->setText(l.sentence);
+    pill_->set(l.label, l.tone);
+}
+
+void FlowMusic::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The user may have changed it elsewhere since the step was last shown.
+    const AudioPermissionState now = AudioAccess::readPermission();
+    if (now != audio_.state()) audio_.setState(now);
 }
 
 } // namespace vetra

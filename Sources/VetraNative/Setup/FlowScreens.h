@@ -2,8 +2,12 @@
 
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Setup/SetupRows.h"
+#include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/SetupKit.h"
 
 #include <QWidget>
+
+class QLabel;
 
 namespace vetra {
 
@@ -31,6 +35,37 @@ protected:
 private:
     SetupModel& m_;
     ApproveSetup& approve_;
+};
+
+class AudioAccess;
+
+// The music step's body: the bars badge, "System Audio Recording" with a sentence on what the
+// permission state means, and the state as a pill. It reads the permission again each time
+// it is shown and never asks for it (the step's button does that).
+class FlowMusic : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        QString label;
+        SetupKit::Tone tone;
+        QString sentence;
+        bool operator==(const Look&) const = default;
+    };
+    explicit FlowMusic(AudioAccess& audio, QWidget* parent = nullptr);
+    static Look look(AudioPermissionState state);
+    // The bars' colour: white in black and white (the mono style or a monochrome skin),
+    // else the music bars' visor.
+    static QColor barColour();
+    static const QList<double>& barHeights();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void refresh();
+    AudioAccess& audio_;
+    QLabel* sentence_;
+    TagPill* pill_;
 };
 
 // The keyboard-shortcut step's body: the four global shortcuts with their keys.

@@ -327,6 +327,8 @@ QWidget* SetupFlow::connect(const Setup::FlowStep& step) {
         v->addWidget(new FlowPermissions(flow_.permissions(), SetupModel::privacySentence(), s));
     else if (step.id == Setup::FlowStepId::agents)
         v->addWidget(new FlowAgents(m_, approve_, s));
+    else if (step.id == Setup::FlowStepId::music)
+        v->addWidget(new FlowMusic(AudioAccess::shared(), s));
     else if (step.id == Setup::FlowStepId::shortcuts)
         v->addWidget(new FlowKeys(s));
     else

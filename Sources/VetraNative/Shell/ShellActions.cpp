@@ -9,6 +9,7 @@ std::function<void(const QString&)> openSetupWindow;
 std::function<void()> replayWelcomeHook;
 std::function<void()> expandNotch;
 std::function<void()> showTour;
+std::function<void(PillPreview::Setting)> previewSetting;
 std::function<Tile*(const QString&)> tileLookup;
 std::function<void()> requestWorkspace;
 std::function<void(const QString&)> revealTile;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraCore/Notch/PillPreview.h"
+
 #include <QString>
 #include <functional>
 
@@ -20,6 +22,8 @@ extern std::function<void()> replayWelcomeHook;
 // tour card.
 extern std::function<void()> expandNotch;
 extern std::function<void()> showTour;
+// Plays a setting's preview on the pill; empty until the notch plays previews.
+extern std::function<void(PillPreview::Setting)> previewSetting;
 // Finds a registered tile by id (the tile registry fills this).
 extern std::function<Tile*(const QString& id)> tileLookup;
 // Brings the panel rail to its workspace screen and scrolls a tile's chip and card in.

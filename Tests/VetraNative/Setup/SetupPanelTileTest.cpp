@@ -5,12 +5,15 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/TruthService.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Shell/ShellActions.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMouseEvent>
 
 using namespace vetra;
 using Row = SetupTruth::Row;
@@ -146,4 +149,36 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     static_cast<QAbstractButton*>(foot.get())->click();
     ShellActions::openSetupWindow = keepOpen;
     EXPECT_EQ(opened, QStringList({"gmail", ""}));
+}
+
+TEST(SetupPanelTile, RoastAndAppearanceUseTheSetupSegments) {
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    const Skin keep = Theme::skin();
+    Theme::setSkin(Skin::og);
+    SetupPanelTile tile(&store);
+    TileContext ctx;
+    std::unique_ptr<QWidget> body(tile.body(ctx));
+    SetupSeg* roast = nullptr;
+    int appearance = 0, style = 0;
+    for (auto* seg : body->findChildren<SetupSeg*>()) {
+        if (qobject_cast<AppearanceSeg*>(seg)) ++appearance;
+        else if (qobject_cast<StyleSeg*>(seg)) ++style;
+        else roast = seg;
+    }
+    EXPECT_EQ(appearance, 1);
+    EXPECT_EQ(style, 1);
+    ASSERT_NE(roast, nullptr);
+    EXPECT_EQ(roast->chosen(), "2");
+    ASSERT_NE(roast->pills(), nullptr);
+    auto* pills = roast->pills();
+    pills->resize(pills->sizeHint());
+    const QPointF spicy = pills->pillRects().value(3).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, spicy, pills->mapToGlobal(spicy), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(pills, &release);
+    EXPECT_EQ(tile.roast(), 3);
+    EXPECT_EQ(AppSettings(store).roastLevel(), 3);
+    EXPECT_EQ(ctx.toastText(), "Roast level 3, spicy");
+    Theme::setSkin(keep);
 }

@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -254,7 +255,7 @@ private:
         QList<SegmentOption> levels;
         for (int i = 0; i < SetupPanelTile::roastWords().size(); ++i)
             levels.append({QString::number(i), SetupPanelTile::roastWords()[i]});
-        rv->addWidget(new SegmentedPills(levels, QString::number(t.roast()), true, [tp, ctx](const QString& value) {
+        rv->addWidget(new SetupSeg(levels, QString::number(t.roast()), true, [tp, ctx](const QString& value) {
             if (tp) tp->setRoast(value.toLongLong(), *ctx);
         }));
         QLabel* note = label(SetupPanelTile::roastNotes()[int(t.roast())], Theme::Face::text, 13, 400,
@@ -268,16 +269,8 @@ private:
         av->setContentsMargins(0, 0, 0, 0);
         av->setSpacing(8);
         av->addWidget(symbolLine(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("Appearance"), look));
-        auto& theme = ThemeController::shared();
-        av->addWidget(new SegmentedPills({{"light", "Light"}, {"dark", "Dark"}, {"system", "System"}},
-                                         rawValue(theme.pref()), true, [](const QString& value) {
-                                             if (const auto pref = parseThemePref(value)) ThemeController::shared().choose(*pref);
-                                         }));
-        av->addWidget(new SegmentedPills({{"colourful", "Colourful"}, {"mono", "Black & white"}},
-                                         rawValue(theme.style()), true, [](const QString& value) {
-                                             if (const auto style = parseThemeStyle(value))
-                                                 ThemeController::shared().chooseStyle(*style);
-                                         }));
+        av->addWidget(new AppearanceSeg(ThemeController::shared(), true, look));
+        av->addWidget(new StyleSeg(ThemeController::shared(), true, look));
         rows->addRow(look);
         QLabel* build = label(SetupPanelTile::buildLine(QCoreApplication::applicationVersion(), QString()),
                               Theme::Face::mono, 12, 500, QStringLiteral("muted-deep"), this);
