@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     };
     QMap<QString, QMap<QString, Totals>> daily;
     for (const auto& e : sorted) {
-        Totals& t = daily[cal.dayString(e.at)][e.model];
+        Totals& t = daily[cal.dayString(e.at)][e.model.name()];
         t.input += e.input;
         t.output += e.output;
         t.cacheRead += e.cacheRead;

@@ -4,10 +4,15 @@
 #include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/Text.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace vetra {
 namespace ClaudeUsage {
@@ -39,11 +44,72 @@ constexpr EnumRow<Plan> kPlanLabels[] = {
 
 } // namespace
 
-Entry::Entry(double at_, QString model_, qint64 input_, qint64 output_, qint64 cacheRead_, qint64 cacheWrite_,
-             QByteArray key_)
-    : at(at_), input(input_), output(output_), cacheRead(cacheRead_), cacheWrite(cacheWrite_),
-      model(std::move(model_)), key(std::move(key_)) {
-    cost = ClaudeUsage::cost(model, input, output, cacheRead, cacheWrite);
+Key Key::of(QByteArrayView text) {
+    return fromDigest(QCryptographicHash::hash(text, QCryptographicHash::Blake2s_128));
+}
+
+Key Key::fromDigest(QByteArrayView digest) {
+    Key key;
+    if (digest.size() < 16) return key;
+    std::memcpy(&key.hi, digest.data(), 8);
+    std::memcpy(&key.lo, digest.data() + 8, 8);
+    return key;
+}
+
+namespace {
+
+// Every model id met so far, never removed, so a reference to a name stays valid for the
+// life of the process. Sweep helpers intern from their own threads, hence the lock.
+struct ModelTable {
+    struct Row {
+        QString name;
+        Rate rate;
+    };
+    std::mutex lock;
+    std::deque<Row> rows;
+    QHash<QString, quint32> index;
+
+    ModelTable() {
+        const QString unknown = QStringLiteral("unknown");
+        rows.push_back({unknown, ClaudeUsage::rate(unknown)});
+        index.insert(unknown, 0);
+    }
+    static ModelTable& shared() {
+        static ModelTable table;
+        return table;
+    }
+};
+
+} // namespace
+
+ModelId ModelId::of(const QString& model) {
+    ModelTable& t = ModelTable::shared();
+    std::lock_guard guard(t.lock);
+    const auto it = t.index.constFind(model);
+    if (it != t.index.cend()) return ModelId(*it);
+    const auto n = quint32(t.rows.size());
+    t.rows.push_back({model, ClaudeUsage::rate(model)});
+    t.index.insert(model, n);
+    return ModelId(n);
+}
+
+const QString& ModelId::name() const {
+    ModelTable& t = ModelTable::shared();
+    std::lock_guard guard(t.lock);
+    return t.rows[index_].name;
+}
+
+Rate ModelId::rate() const {
+    ModelTable& t = ModelTable::shared();
+    std::lock_guard guard(t.lock);
+    return t.rows[index_].rate;
+}
+
+Entry::Entry(double at_, const QString& model_, qint64 input_, qint64 output_, qint64 cacheRead_,
+             qint64 cacheWrite_, QByteArrayView key_)
+    : at(at_), input(input_), output(output_), cacheRead(cacheRead_), cacheWrite(cacheWrite_), key(Key::of(key_)),
+      model(ModelId::of(model_)) {
+    cost = ClaudeUsage::cost(model_, input, output, cacheRead, cacheWrite);
 }
 
 QString rawValue(Window window) { return rawText(kWindows, window); }

@@ -3,6 +3,8 @@
 #include "VetraCore/Store/JSONValue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHashFunctions>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -23,6 +25,49 @@ inline constexpr double week = 604'800'000;
 // How far back transcript lines are kept and files are read (15 days).
 inline constexpr double history = 1'296'000'000;
 
+// List prices in dollars per million tokens.
+struct Rate {
+    double input = 0;
+    double output = 0;
+};
+
+// The de-duplication key of a reply: a 128-bit digest of its text (message id, or uuid, or
+// timestamp, then ":" and the request id). Thousands of replies are held at once, so the
+// ledger keeps these 16 bytes instead of the text.
+struct Key {
+    quint64 hi = 0;
+    quint64 lo = 0;
+
+    static Key of(QByteArrayView text);
+    // The first 16 bytes of a digest.
+    static Key fromDigest(QByteArrayView digest);
+
+    auto operator<=>(const Key&) const = default;
+    bool operator==(const Key&) const = default;
+    // Whether this is the key of that text.
+    friend bool operator==(const Key& key, const QByteArray& text) { return key == of(text); }
+    friend bool operator==(const Key& key, const char* text) { return key == of(QByteArrayView(text)); }
+    friend size_t qHash(const Key& key, size_t seed = 0) noexcept { return qHash(key.hi ^ key.lo, seed); }
+};
+
+// A model id, held once per process: entries carry its index instead of their own string.
+class ModelId {
+public:
+    ModelId() = default;
+    static ModelId of(const QString& model);
+    const QString& name() const;
+    Rate rate() const;
+    quint32 index() const { return index_; }
+
+    bool operator==(const ModelId&) const = default;
+    friend bool operator==(const ModelId& id, const QString& model) { return id.name() == model; }
+    friend bool operator==(const ModelId& id, const char* model) { return id.name() == QLatin1String(model); }
+
+private:
+    explicit ModelId(quint32 index) : index_(index) {}
+    quint32 index_ = 0; // 0 is "unknown"
+};
+
 // One assistant reply.
 struct Entry {
     // The figures the report sums sit together at the front, so its passes over thousands of
@@ -33,13 +78,12 @@ struct Entry {
     qint64 output = 0;
     qint64 cacheRead = 0;
     qint64 cacheWrite = 0;
-    QString model;
-    // The de-duplication key as UTF-8 bytes: message id (or uuid, or timestamp), ":", request id.
-    QByteArray key;
+    Key key;
+    ModelId model;
 
     Entry() = default;
-    Entry(double at, QString model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite,
-          QByteArray key);
+    Entry(double at, const QString& model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite,
+          QByteArrayView key);
     qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
     bool operator==(const Entry&) const = default;
 };
@@ -70,10 +114,6 @@ enum class Level { ok, warn, critical };
 // One transcript line decoded as a JSON object.
 std::optional<Line> parse(const JSONValue& object);
 
-struct Rate {
-    double input = 0;
-    double output = 0;
-};
 // List prices in dollars per million tokens.
 Rate rate(const QString& model);
 double cost(const QString& model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite);

@@ -224,29 +224,28 @@ Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std
     // Today's spend per model, highest cost first; equal costs in name order so equal
     // inputs always give equal reports.
     QHash<QString, qsizetype> index; // display name -> row
-    QHash<QString, qsizetype> rows;  // model id -> row, worked out once per id
-    // The ledger hands out one shared string per model id, so the row of the last id is
-    // usually found by comparing where its text lives.
-    const QChar* lastText = nullptr;
+    QHash<quint32, qsizetype> rows; // model index -> row, worked out once per id
+    // Replies of one model come in runs, so the last model's row is tried first.
+    std::optional<ModelId> lastModel;
     qsizetype lastRow = -1;
     for (qsizetype i = lowerBound(sorted, dayStart); i < sorted.size() && sorted[i].at <= now; ++i) {
         const Entry& e = sorted[i];
         qsizetype row;
-        if (e.model.constData() == lastText && lastRow >= 0) {
+        if (lastModel == e.model) {
             row = lastRow;
         } else {
-            auto known = rows.constFind(e.model);
+            auto known = rows.constFind(e.model.index());
             if (known == rows.cend()) {
-                const QString name = modelName(e.model);
+                const QString name = modelName(e.model.name());
                 auto it = index.constFind(name);
                 if (it == index.cend()) {
                     it = index.insert(name, out.today.size());
                     out.today.append({name, 0, 0});
                 }
-                known = rows.insert(e.model, *it);
+                known = rows.insert(e.model.index(), *it);
             }
             row = *known;
-            lastText = e.model.constData();
+            lastModel = e.model;
             lastRow = row;
         }
         out.today[row].tokens += e.tokens();

@@ -253,18 +253,18 @@ void UsageLedger::handleLine(const char* line, qsizetype length, double since) {
     if (object && object->kind() == JSONValue::Kind::Object) add(ClaudeUsage::parse(*object), since);
 }
 
-const QString& UsageLedger::model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate) {
+ClaudeUsage::ModelId UsageLedger::model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate) {
     const QByteArray key = QByteArray::fromRawData(bytes, length);
     auto it = models_.find(key);
     if (it == models_.end()) {
-        const QString name = QString::fromUtf8(bytes, length);
-        it = models_.insert(QByteArray(bytes, length), Model{name, ClaudeUsage::rate(name)});
+        const ClaudeUsage::ModelId id = ClaudeUsage::ModelId::of(QString::fromUtf8(bytes, length));
+        it = models_.insert(QByteArray(bytes, length), Model{id, id.rate()});
     }
     rate = it->rate;
-    return it->name;
+    return it->id;
 }
 
-UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QSet<QByteArray>* known) {
+UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QSet<ClaudeUsage::Key>* known) {
     const qsizetype usageAt = last(line, length, usageTag);
     if (usageAt < 0) return Skim::skip();
     if (last(line, length, quotaTag) >= 0) return Skim::decode();
@@ -348,7 +348,10 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QS
     keyBuffer_.append("msg_", 4).append(id->first, id->second).append(':');
     if (request) keyBuffer_.append(request->first, request->second);
     // Claude Code writes one reply as several rows that repeat its key: the repeats stop here.
-    if (known && known->contains(keyBuffer_)) return Skim::skip();
+    digest_.reset();
+    digest_.addData(keyBuffer_);
+    const ClaudeUsage::Key key = ClaudeUsage::Key::fromDigest(digest_.resultView());
+    if (known && known->contains(key)) return Skim::skip();
 
     ClaudeUsage::Rate rate;
     Entry e;
@@ -360,7 +363,7 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QS
     e.output = std::min(counts[1], limit);
     e.cacheRead = std::min(counts[2], limit);
     e.cacheWrite = std::min(counts[3], limit);
-    e.key = QByteArray(keyBuffer_.constData(), keyBuffer_.size());
+    e.key = key;
     e.cost = (double(e.input) * rate.input + double(e.output) * rate.output + double(e.cacheRead) * rate.input * 0.1 +
               double(e.cacheWrite) * rate.input * 1.25) /
              1'000'000;

@@ -3,6 +3,7 @@
 #include "VetraCore/Usage/ClaudeUsage.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -58,17 +59,17 @@ public:
 
     // The byte-level reader of one line (no line feed); public for its tests. A reply whose
     // key is in `known` is skipped as soon as its key is read (the ledger holds it already).
-    Skim skim(const char* line, qsizetype length, const QSet<QByteArray>* known = nullptr);
+    Skim skim(const char* line, qsizetype length, const QSet<ClaudeUsage::Key>* known = nullptr);
 
 private:
     void read(int fd, qint64 size, Cursor& cursor, double now);
     void handleLine(const char* line, qsizetype length, double since);
     void add(std::optional<ClaudeUsage::Line>&& line, double since);
-    const QString& model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
+    ClaudeUsage::ModelId model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
 
     QString root_;
     QHash<QString, Cursor> cursors_;
-    QSet<QByteArray> seen_;
+    QSet<ClaudeUsage::Key> seen_;
     QList<ClaudeUsage::Entry> entries_;
     QList<ClaudeUsage::LimitHit> hits_;
     bool unsorted_ = false;
@@ -77,12 +78,14 @@ private:
     qint64 maxLine_;
     std::vector<char> buffer_;
     QByteArray keyBuffer_;
+    QCryptographicHash digest_{QCryptographicHash::Blake2s_128};
     int sweepThreads_;
     // A sweep helper keeps what it reads here instead of in `entries_`/`hits_`.
     std::optional<QList<ClaudeUsage::Line>> collected_;
-    // Model names and their prices, kept once per name so entries share one string.
+    // Model ids and their prices by the bytes of their name, so a row's model is found
+    // without decoding it or taking the shared table's lock.
     struct Model {
-        QString name;
+        ClaudeUsage::ModelId id;
         ClaudeUsage::Rate rate;
     };
     QHash<QByteArray, Model> models_;
