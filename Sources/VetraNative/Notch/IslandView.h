@@ -255,6 +255,7 @@ private:
     void refit();
     std::optional<PillFit> makeFit();
     void updateBubble();
+    void raiseItem(PillFit::Bubble kind);
     void layoutPets();
     void layoutCappedPets();
     void layoutClock();

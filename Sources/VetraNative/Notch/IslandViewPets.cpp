@@ -139,9 +139,12 @@ void IslandView::showPets(const QList<LiveSession>& sessions) {
         layoutPets();
         layoutClock();
     }
-    // The capped stack's raise belongs to the bubble, which has no stack here yet.
-    (void)raising;
+    if (raising) raiseItem(PillFit::Bubble::agents);
 }
+
+// The bubble stack beside the capped pill brings a raised kind to its front; it has no stack
+// here yet.
+void IslandView::raiseItem(PillFit::Bubble) {}
 
 void IslandView::paintMoreLabel(int count) {
     if (count < 1) {

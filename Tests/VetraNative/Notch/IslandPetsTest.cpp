@@ -1,6 +1,7 @@
 #include "IslandFixture.h"
 
 #include "VetraNative/Mascot/MascotLayer.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 namespace vetra {
 namespace {
@@ -160,6 +161,20 @@ TEST_F(IslandPetsTest, PetsArriveOnceAreRestyledInPlaceAndLeaveWhenTheirFadeEnds
     EXPECT_EQ(pet->superlayer(), view->petsLayer().get());
     settle();
     EXPECT_EQ(pet->superlayer(), nullptr);
+}
+
+TEST_F(IslandPetsTest, UnderReducedMotionAPetOnlyFadesIn) {
+    auto& theme = ThemeController::shared();
+    const auto kept = theme.reduceMotionSetting;
+    theme.reduceMotionSetting = [] { return true; };
+    const bool reduced = theme.reduceMotion();
+    view->setSessions({session("a")});
+    theme.reduceMotionSetting = kept;
+    if (!reduced) GTEST_SKIP() << "the desktop's own switch decides here";
+    const LayerPtr pet = view->pets().value("a");
+    ASSERT_TRUE(pet);
+    EXPECT_TRUE(pet->animation("arrive"));
+    EXPECT_FALSE(pet->animation("enter"));
 }
 
 TEST_F(IslandPetsTest, TheClockHasTheWideWingOnlyWhileNoPetShows) {
