@@ -25,6 +25,9 @@ struct LiveLine {
     std::optional<QString> id;
     std::optional<QString> title;
 
+    // A call without words shows only its ring.
+    bool ringOnly() const { return kind == IslandLive::Kind::call && text.isEmpty(); }
+
     bool operator==(const LiveLine& o) const {
         return kind == o.kind && text == o.text && progress == o.progress && rate == o.rate &&
                icon == o.icon && mic == o.mic && clockBeside == o.clockBeside && id == o.id &&

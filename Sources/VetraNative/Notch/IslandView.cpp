@@ -100,6 +100,10 @@ void IslandView::buildLayers() {
     crown_->setHidden(true);
     faceLayer_->addSublayer(crown_);
 
+    moreLabel_ = TextLayer::create();
+    moreLabel_->setName("more");
+    moreLabel_->setOpacity(0);
+    petsLayer_->addSublayer(moreLabel_);
     clockLayer_ = TextLayer::create();
     clockLayer_->setName("clock");
     clockLayer_->setOpacity(0);
@@ -166,6 +170,11 @@ void IslandView::applyMascot() {
     crown_->setHidden(!crowned);
     if (face == mascotShown_) return;
     mascotShown_ = face;
+    // The other look draws its pets as the other kind of layer.
+    for (const LayerPtr& pet : std::as_const(pets_))
+        pet->removeFromSuperlayer();
+    pets_.clear();
+    showPets(lastSessions_);
     refreshRest();
 }
 
@@ -314,7 +323,7 @@ void IslandView::layoutMusic() {
 // ---------------------------------------------------------------- contents and settings
 
 bool IslandView::restBare() const {
-    return (!mascotShown_ || style_ == NotchStyle::minimal) && lastSessions_.isEmpty() && !musicOn_ && !live_ && shelfHeld_ <= 0;
+    return (!mascotShown_ || style_ == NotchStyle::minimal) && petOrder_.isEmpty() && !musicOn_ && !live_ && shelfHeld_ <= 0;
 }
 
 void IslandView::relayoutGeometry() {
@@ -340,6 +349,8 @@ void IslandView::refreshRest() {
     relayoutGeometry();
     layoutVetra();
     layoutMusic();
+    layoutPets();
+    layoutClock();
     watchBare();
     if (mode_ == IslandMode::collapsed && geometry_.rest != before) plan(IslandMode::collapsed, IslandMode::collapsed);
 }
@@ -353,12 +364,6 @@ void IslandView::showMusic(bool playing, const QImage& art) {
         bars_->setRunning(playing && mode_ != IslandMode::expanded);
     }
     refreshRest();
-}
-
-void IslandView::showPets(const QList<LiveSession>& sessions) {
-    const bool had = !lastSessions_.isEmpty();
-    lastSessions_ = sessions;
-    if (had != !sessions.isEmpty()) refreshRest();
 }
 
 void IslandView::showLive(const std::optional<LiveLine>& line) {
@@ -475,7 +480,11 @@ void IslandView::setDemo(const std::optional<PillPreview::Demo>& demo) {
 void IslandView::setClock(const std::optional<QString>& text) {
     if (text == clockText_) return;
     clockText_ = text;
-    clockLayer_->setString(text.value_or(QString()));
+    if (widthCap_ == PillWidth::wide) {
+        layoutClock();
+    } else {
+        refit();
+    }
 }
 
 void IslandView::setMood(Mood mood) {
@@ -501,8 +510,10 @@ void IslandView::setWidth(PillWidth width) {
     if (width == widthCap_) return;
     widthCap_ = width;
     refreshRest();
-    layoutBadge();
+    if (width == PillWidth::wide) fit_ = PillFit();
+    showPets(lastSessions_);
     if (live_) layoutLive(live_);
+    layoutSlots();
 }
 
 void IslandView::setTucked(bool tucked, bool armed) {

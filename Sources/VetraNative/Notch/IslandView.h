@@ -5,6 +5,7 @@
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraCore/Notch/IslandMotion.h"
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Notch/PillFit.h"
 #include "VetraCore/Notch/PillPlacement.h"
 #include "VetraCore/Notch/PillPreview.h"
 #include "VetraCore/Panel/Mood.h"
@@ -14,6 +15,7 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
+#include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Notch/IslandParts.h"
 #include "VetraNative/Notch/MusicPeek.h"
@@ -24,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QImage>
 #include <QList>
 #include <QTimer>
@@ -181,6 +185,26 @@ public:
     // The corner radius of an outline, from the pill's to the skin's panel radius.
     double radius(const Shape& shape) const;
 
+    // ---- pets in the wings (read by tests)
+    // One face layer per shown session id, the shown ids in pill order, the candidate ids
+    // with the waiting ones first, and the candidates that found no place.
+    const QHash<QString, LayerPtr>& pets() const { return pets_; }
+    const QStringList& petOrder() const { return petOrder_; }
+    const QStringList& petRank() const { return petRank_; }
+    const QSet<QString>& petWaiting() const { return petWaiting_; }
+    int petMore() const { return petMore_; }
+    const std::shared_ptr<TextLayer>& moreLabel() const { return moreLabel_; }
+    const std::shared_ptr<TextLayer>& clockLayer() const { return clockLayer_; }
+    const PillFit& fit() const { return fit_; }
+    // The pill clock has its place in the wing.
+    bool pillClockLaidOut() const;
+    // A pet's side in points for the current pill depth.
+    static double petSize();
+    // The face mood that tells a session's activity.
+    static Mood petMood(const LiveSession& session);
+    // The atlas the mascot-look pets draw from (the app's when none); for tests.
+    void setPetAtlas(Atlas* atlas) { petAtlas_ = atlas; }
+
     // ---- live line layers (read by tests)
     const LayerPtr& liveLayer() const { return liveLayer_; }
     const LayerPtr& crown() const { return crown_; }
@@ -226,6 +250,20 @@ private:
     void layoutMusic();
     void showMusic(bool playing, const QImage& art);
     void showPets(const QList<LiveSession>& sessions);
+    void retire(const LayerPtr& pet);
+    void enter(const LayerPtr& pet);
+    void refit();
+    std::optional<PillFit> makeFit();
+    void updateBubble();
+    void raiseItem(PillFit::Bubble kind);
+    void layoutPets();
+    void layoutCappedPets();
+    void layoutClock();
+    void layoutSlots();
+    void placePet(const LayerPtr& pet, double x);
+    void paintMoreLabel(int count);
+    double moreWidth(double empty) const;
+    double snapScale() const;
     void buildLive();
     void applyMascot();
     void layoutLive(const std::optional<LiveLine>& old);
@@ -307,7 +345,14 @@ private:
 
     LayerPtr root_, clip_, stageRoot_, blackGround_, panelGround_, faceLayer_, petsLayer_, chipLayer_, rim_,
         flashLayer_, maskLayer_;
-    std::shared_ptr<TextLayer> clockLayer_;
+    std::shared_ptr<TextLayer> clockLayer_, moreLabel_;
+    QHash<QString, LayerPtr> pets_;
+    QStringList petOrder_, petRank_;
+    QSet<QString> petWaiting_;
+    int petMore_ = 0;
+    QHash<QString, LiveActivity> lastActivity_;
+    PillFit fit_;
+    Atlas* petAtlas_ = nullptr;
     LayerPtr shelfBadge_;
     LayerPtr crown_;
     bool mascotShown_ = true;

@@ -112,8 +112,10 @@ TEST_F(IslandContentsTest, RealContentsAreRecordedDuringADemoAndComeBackAfterIt)
     EXPECT_FALSE(view->live());
     EXPECT_EQ(view->shelfHeld(), 3);
     land();
-    const LayerPtr badge = view->petsLayer()->sublayers().at(1);
-    EXPECT_EQ(badge->name(), "shelfBadge");
+    LayerPtr badge;
+    for (const LayerPtr& layer : view->petsLayer()->sublayers())
+        if (layer->name() == "shelfBadge") badge = layer;
+    ASSERT_TRUE(badge);
     EXPECT_EQ(badge->opacity(), 1) << "the held files' badge fades in when the demo ends";
     EXPECT_EQ(badge->contents().pixelColor(0, 0).red(), 3) << "the badge shows the count";
     const Span zone = NotchLayout::wideSlots(metrics, view->geometry().width, 94, PillPlacement::standard(), false,
