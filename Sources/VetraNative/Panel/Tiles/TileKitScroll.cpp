@@ -85,7 +85,7 @@ void ScrollRegistry::registerView(ScrollRole role, QScrollArea* view) {
     roles_.insert(role, view);
     if (!view) return;
     auto moved = [this, role] {
-        const QPointer<QScrollArea> now = roles_.value(role);
+        QScrollArea* now = qobject_cast<QScrollArea*>(roles_.value(role).data());
         const auto it = onMove.constFind(role);
         if (now && it != onMove.cend() && *it) (*it)(now);
     };
@@ -95,7 +95,7 @@ void ScrollRegistry::registerView(ScrollRole role, QScrollArea* view) {
     if (it != onMove.cend() && *it) (*it)(view);
 }
 
-void ScrollRegistry::unregisterView(ScrollRole role, QScrollArea* view) {
+void ScrollRegistry::unregisterView(ScrollRole role, const QWidget* view) {
     const auto it = roles_.constFind(role);
     if (it != roles_.cend() && it->data() == view) registerView(role, nullptr);
 }
@@ -116,7 +116,8 @@ int ScrollRegistry::reclaim(QWidget* root) {
 QList<QScrollArea*> ScrollRegistry::rows(PanelScreen except) const {
     QList<QScrollArea*> out;
     for (auto it = roles_.cbegin(); it != roles_.cend(); ++it)
-        if (!it.key().strip && it.key().screen != except && it.value()) out.append(it.value());
+        if (auto* view = qobject_cast<QScrollArea*>(it.value().data()); view && !it.key().strip && it.key().screen != except)
+            out.append(view);
     return out;
 }
 
@@ -127,7 +128,9 @@ bool ScrollRegistry::isRegistered(const QWidget* view) const {
     return false;
 }
 
-QScrollArea* ScrollRegistry::scrollView(ScrollRole role) const { return roles_.value(role); }
+QScrollArea* ScrollRegistry::scrollView(ScrollRole role) const {
+    return qobject_cast<QScrollArea*>(roles_.value(role).data());
+}
 
 ScrollAnchor::ScrollAnchor(ScrollRole role, QScrollArea* area) : QObject(area), role_(role), area_(area), raw_(area) {
     ScrollRegistry::shared().registerView(role_, area);

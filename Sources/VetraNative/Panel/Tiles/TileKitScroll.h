@@ -42,7 +42,7 @@ public:
     // callback it is called once at once with the new scroller.
     void registerView(ScrollRole role, QScrollArea* view);
     // Clears the role only while it still holds this scroller.
-    void unregisterView(ScrollRole role, QScrollArea* view);
+    void unregisterView(ScrollRole role, const QWidget* view);
     // Registers every anchor under `root` again; notes the count in the wheel trace.
     int reclaim(QWidget* root);
     // The live rows of the other screens.
@@ -54,7 +54,9 @@ public:
     QHash<ScrollRole, std::function<void(QScrollArea*)>> onMove;
 
 private:
-    QHash<ScrollRole, QPointer<QScrollArea>> roles_;
+    // Held as widgets: a scroller's anchor unregisters while the scroller is half destroyed
+    // (already no longer a QScrollArea), and reading it back must never downcast then.
+    QHash<ScrollRole, QPointer<QWidget>> roles_;
     QHash<ScrollRole, QList<QMetaObject::Connection>> observers_;
 };
 
@@ -65,12 +67,12 @@ public:
     ScrollAnchor(ScrollRole role, QScrollArea* area);
     ~ScrollAnchor() override;
     ScrollRole role() const { return role_; }
-    QScrollArea* area() const { return area_; }
+    QScrollArea* area() const { return qobject_cast<QScrollArea*>(area_.data()); }
 
 private:
     ScrollRole role_;
-    QPointer<QScrollArea> area_;
-    QScrollArea* raw_;
+    QPointer<QWidget> area_;
+    QWidget* raw_;
 };
 
 // Scrolls the workspace row lightly: a wheel move only shifts the content widget, and
