@@ -245,7 +245,7 @@ void AgentAsk::bind() {
         hold_ = new HoldToConfirm(goneTitle(), 0.9, [] {}, content_);
         hold_->setMaximumWidth(220);
         hold_->setEnabled(false);
-        if (auto* row = content_->layout()) row->replaceWidget(old, hold_, Qt::FindChildrenRecursively);
+        if (auto* row = content_->layout()) delete row->replaceWidget(old, hold_, Qt::FindChildrenRecursively);
         old->hide();
         old->deleteLater();
         if (deny_) deny_->setEnabled(false);

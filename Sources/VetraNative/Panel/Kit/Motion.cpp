@@ -178,7 +178,8 @@ PressStyle::PressStyle(QAbstractButton* button, std::function<bool()> reduceMoti
 }
 
 bool PressStyle::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == button_ && event->type() == QEvent::EnabledChange) update();
+    // Compared as the parent object: a button being destroyed is no longer a button to downcast.
+    if (event->type() == QEvent::EnabledChange && watched == parent()) update();
     return QObject::eventFilter(watched, event);
 }
 
