@@ -5,8 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsEffect>
-#include <QImage>
+#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,48 +49,9 @@ QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSize
 
 // --- mask ---
 
-// Paints the widget's unfaded middle directly and each faded strip through a small picture
-// cut down by the brush. Rendering the widget from inside its own effect paints it plainly
-// (the effect is bypassed while it draws), so there is no recursion.
-class FadeMask::Effect : public QGraphicsEffect {
-public:
-    Effect(QWidget* target, QObject* parent) : QGraphicsEffect(parent), target_(target) {}
-    // Strips that fade, in the widget's coordinates, and the brush over the whole widget.
-    QList<QRect> strips;
-    QBrush brush;
-
-protected:
-    void draw(QPainter* painter) override {
-        const QRect all = target_->rect();
-        QRegion middle(all);
-        for (const QRect& s : strips)
-            middle -= s;
-        constexpr auto flags = QWidget::RenderFlags(QWidget::DrawChildren);
-        if (!middle.isEmpty())
-            target_->render(painter, middle.boundingRect().topLeft(), middle, flags);
-        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        for (const QRect& s : strips) {
-            if (s.isEmpty()) continue;
-            QImage strip(s.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-            strip.setDevicePixelRatio(dpr);
-            strip.fill(Qt::transparent);
-            target_->render(&strip, QPoint(), QRegion(s), flags);
-            {
-                QPainter cut(&strip);
-                cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                cut.translate(-s.topLeft());
-                cut.fillRect(s, brush);
-            }
-            painter->drawImage(s.topLeft(), strip);
-        }
-    }
-
-private:
-    QWidget* target_;
-};
-
 FadeMask::FadeMask(QWidget* target, double width) : QObject(target), target_(target), width_(width), side_(true) {
-    effect_ = new Effect(target, target);
+    effect_ = new QGraphicsOpacityEffect(target);
+    effect_->setOpacity(1);
     effect_->setEnabled(false);
     target->setGraphicsEffect(effect_);
     target->installEventFilter(this);
@@ -120,28 +80,8 @@ void FadeMask::apply() {
     const bool on = side_ ? (sideFade_.has_value() && width_ > 0) : edgeFade_.has_value();
     effect_->setEnabled(on);
     if (!on) return;
-    const QRect all = target_->rect();
-    QList<QRect> strips;
-    if (side_) {
-        using F = RailView::SideFade;
-        const int w = std::min(int(std::ceil(width_)), all.width());
-        if (*sideFade_ == F::left || *sideFade_ == F::both) strips.append(QRect(0, 0, w, all.height()));
-        if (*sideFade_ == F::right || *sideFade_ == F::both)
-            strips.append(QRect(all.width() - w, 0, w, all.height()));
-        effect_->brush = sideFadeBrush(sideFade_, width_, target_->size());
-    } else {
-        using F = RailView::Fade;
-        if (*edgeFade_ == F::top || *edgeFade_ == F::both) strips.append(QRect(0, 0, all.width(), std::min(16, all.height())));
-        if (*edgeFade_ == F::bottom || *edgeFade_ == F::both) {
-            const int h = std::min(24, all.height());
-            strips.append(QRect(0, all.height() - h, all.width(), h));
-        }
-        effect_->brush = edgeFadeBrush(edgeFade_, target_->size());
-    }
-    // Strips that meet in a narrow widget would paint the overlap twice.
-    if (strips.size() == 2 && strips[0].intersects(strips[1])) strips = {all};
-    effect_->strips = strips;
-    effect_->update();
+    effect_->setOpacityMask(side_ ? sideFadeBrush(sideFade_, width_, target_->size())
+                                  : edgeFadeBrush(edgeFade_, target_->size()));
 }
 
 // --- list ---

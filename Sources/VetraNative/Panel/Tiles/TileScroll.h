@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -20,9 +21,6 @@ QBrush edgeFadeBrush(std::optional<RailView::Fade> fade, QSizeF size);
 QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSizeF size);
 
 // Keeps a widget masked by a fade brush, following its size; no effect while nothing fades.
-// Only the faded strips go through an offscreen picture: the rest of the widget paints
-// straight onto the window, so a fading rail costs two thin strips a frame, not a copy of
-// everything in it. The strips start clear, so the ground beneath shows through.
 class FadeMask : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +38,7 @@ protected:
 private:
     void apply();
     QWidget* target_;
-    class Effect;
-    Effect* effect_;
+    QGraphicsOpacityEffect* effect_;
     double width_ = 0;
     bool side_ = false;
     std::optional<RailView::SideFade> sideFade_;
