@@ -149,7 +149,11 @@ void AgentsOverview::open(const QString& id) {
     model_.jump(from, PanelPlace::session(id));
 }
 
+bool AgentsOverview::animates() const { return ctx_.panelOpen() && isVisible(); }
+
 void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
+    const bool wasEmpty = sessions_.isEmpty();
+    const bool animated = animates();
     sessions_ = sessions;
     // Cards keep their identity by session id, so hover and faces survive updates.
     QHash<QString, AgentCard*> byId;
@@ -164,13 +168,44 @@ void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
             const QString id = s.id;
             card = new AgentCard(s, 236, 300, [this, id] { open(id); }, ctx_, now_, row_);
             card->show();
+            if (animated) AgentMotion::play(card, AgentMotion::cardAway(), true);
         }
         next.append(card);
     }
-    for (AgentCard* gone : std::as_const(byId))
-        delete gone;
+    for (AgentCard* gone : std::as_const(byId)) {
+        // A card that goes stays where it was while it fades out, out of the row.
+        gone->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPointer<AgentCard> guard(gone);
+        if (!animated || !AgentMotion::play(gone, AgentMotion::cardAway(), false, [guard] {
+                if (guard) guard->deleteLater();
+            }))
+            delete gone;
+        else
+            leaving_.append(gone);
+    }
     cards_ = next;
+    if (animated && wasEmpty != sessions_.isEmpty()) {
+        if (sessions_.isEmpty()) {
+            emptyLeaving_ = false;
+            empty_->show();
+            AgentMotion::play(empty_, AgentMotion::cardAway(), true);
+        } else {
+            // The empty state fades out where it stood, then hides.
+            emptyLeaving_ = AgentMotion::play(empty_, AgentMotion::cardAway(), false, [this] {
+                emptyLeaving_ = false;
+                empty_->setGraphicsEffect(nullptr);
+                if (!sessions_.isEmpty()) empty_->hide();
+            });
+        }
+    }
     layoutRow();
+}
+
+QList<AgentCard*> AgentsOverview::leavingCards() const {
+    QList<AgentCard*> out;
+    for (const auto& c : leaving_)
+        if (c) out.append(c);
+    return out;
 }
 
 // The usage card draws its shadow in a margin of its own, so its widget reaches that far
@@ -192,6 +227,7 @@ void AgentsOverview::layoutRow() {
     const double cardH = std::max(0.0, H - 4);
     double x = 16;
     const double y = 4;
+    leaving_.removeAll(nullptr);
     if (sessions_.isEmpty()) {
         empty_->show();
         for (const auto& c : cards_)
@@ -203,7 +239,7 @@ void AgentsOverview::layoutRow() {
         row_->resize(int(G), int(H));
         return;
     }
-    empty_->hide();
+    if (!emptyLeaving_) empty_->hide();
     if (usageShown()) {
         placeUsage(x, y, cardH);
         x += UsageAgentsCard::cardWidth + 12;
