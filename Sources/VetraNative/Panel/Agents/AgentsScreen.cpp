@@ -330,26 +330,10 @@ void AgentsScreen::apply() {
 }
 
 void AgentsScreen::swapIn(QWidget* view) {
-    // The new view fades in under the panel animation; nothing moves while the panel is
-    // closed or when the skin does not animate the panel.
-    const MotionCurve& curve = AgentMotion::panelAnimation();
-    if (!ctx_.panelOpen() || AgentMotion::cardTransition() == AgentMotion::Transition::none || curve.length() <= 0)
-        return;
-    auto* effect = new QGraphicsOpacityEffect(view);
-    effect->setOpacity(0);
-    view->setGraphicsEffect(effect);
-    auto* fade = new QVariantAnimation(effect);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setDuration(curve.lengthMs());
-    fade->setEasingCurve(curve.easing());
-    QPointer<QWidget> target(view);
-    connect(fade, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant& v) { effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
-    connect(fade, &QVariantAnimation::finished, view, [target] {
-        if (target) target->setGraphicsEffect(nullptr); // deletes the effect and the animation
-    });
-    fade->start();
+    // The new view swaps in the kit's way under the panel animation; nothing moves while
+    // the panel is closed.
+    if (!ctx_.panelOpen()) return;
+    AgentMotion::play(view, AgentMotion::swapAway(), true);
 }
 
 void AgentsScreen::resizeEvent(QResizeEvent*) {

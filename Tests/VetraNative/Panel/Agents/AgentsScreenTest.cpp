@@ -721,3 +721,43 @@ TEST_F(Screen, ANewMoodSwapsTheFace) {
     EXPECT_TRUE(live->stage() == nullptr || live->stage()->key().contains(QStringLiteral("|sleepy|")));
     Theme::setSkin(Skin::og);
 }
+
+// The ask block comes in with the card transition and goes the same way, its controls dead
+// while it fades; a closed panel shows and hides it at once.
+TEST_F(Screen, TheAskBlockComesAndGoesWithTheCardTransition) {
+    ManualClock clock;
+    openPanelOnAgents();
+    LiveSession s = waiting(QStringLiteral("one"));
+    s.activity = LiveActivity::thinking;
+    s.waitingFor.reset();
+    publish({s});
+    auto view = screen();
+    model.setSelected(s.id);
+    ASSERT_NE(view->detail(), nullptr);
+    clock.step(3);
+    AgentAsk* ask = view->detail()->ask();
+    EXPECT_TRUE(ask->isHidden());
+
+    publish({waiting(QStringLiteral("one"))});
+    EXPECT_FALSE(ask->isHidden());
+    EXPECT_EQ(lookOf(ask), (SwapLook{0, 0.9, 0}));
+    clock.step(3);
+    EXPECT_EQ(ask->graphicsEffect(), nullptr);
+    ASSERT_NE(ask->hold(), nullptr);
+
+    publish({s});
+    EXPECT_FALSE(ask->isHidden()) << "it stays while it fades out";
+    EXPECT_EQ(ask->hold(), nullptr) << "no control of the old request is live";
+    QList<HoldToConfirm*> dead = ask->findChildren<HoldToConfirm*>();
+    ASSERT_FALSE(dead.isEmpty());
+    EXPECT_FALSE(dead[0]->isEnabled());
+    clock.step(0.05);
+    EXPECT_LT(lookOf(ask).opacity, 0.98);
+    clock.step(3);
+    EXPECT_TRUE(ask->isHidden());
+
+    ctx.setPanelOpen(false);
+    publish({waiting(QStringLiteral("one"))});
+    EXPECT_FALSE(ask->isHidden());
+    EXPECT_EQ(ask->graphicsEffect(), nullptr);
+}
