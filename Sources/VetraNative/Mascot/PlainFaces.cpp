@@ -195,7 +195,8 @@ QString AgentFace::spriteSet(const LiveSession& s) {
 void AgentFace::setSession(const LiveSession& session) {
     const bool newMood = moodState(session) != moodState(session_);
     session_ = session;
-    if (newMood && isVisible() && AgentMotion::swapAway() != SwapLook{}) {
+    // Only a face in sight swaps: the many cards scrolled out of the row change in place.
+    if (newMood && isVisible() && AgentMotion::swapAway() != SwapLook{} && !visibleRegion().isEmpty()) {
         // A new mood is a new face: the old one fades out (blurring where the skin blurs its
         // swaps) as the new one fades in over it, along the panel animation.
         QPointer<QWidget> old(shown_);
