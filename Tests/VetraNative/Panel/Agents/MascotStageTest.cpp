@@ -26,6 +26,8 @@ struct Stage : ::testing::Test {
     void SetUp() override {
         FrameClock::shared().setTimeSource([this] { return media; });
         stage.setPhase(0);
+        stage.resize(120, 120);
+        stage.QWidget::show();
     }
     void TearDown() override { FrameClock::shared().setTimeSource({}); }
     void showLive(const QString& set, const QString& state) {
@@ -154,6 +156,11 @@ TEST_F(Stage, TheAlertAndTheCheerPlayOnce) {
     EXPECT_TRUE(hasKeyStarting(*stage.lift(), QStringLiteral("moment-")));
     EXPECT_GT(stage.root()->sublayers().size(), before) << "the cheer's stars";
     EXPECT_NE(stage.root()->animation(QStringLiteral("blend")), nullptr) << "a new state cross-fades";
+    stage.root()->removeAnimation(QStringLiteral("blend"));
+    stage.QWidget::hide();
+    stage.show(mint, QStringLiteral("sleepy"), 104);
+    EXPECT_EQ(stage.root()->animation(QStringLiteral("blend")), nullptr) << "out of sight nothing fades";
+    stage.QWidget::show();
     stage.show(mint, QStringLiteral("idle"), 104);
     stage.show(mint, QStringLiteral("done"), 104);
     EXPECT_FALSE(hasKeyStarting(*stage.lift(), QStringLiteral("moment-"))) << "the cheer does not play again";
