@@ -21,6 +21,7 @@
 #include "VetraNative/Sessions/SessionStore.h"
 
 #include <QEvent>
+#include <QSet>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QHBoxLayout>
@@ -160,6 +161,7 @@ void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
     for (const auto& c : cards_)
         if (c) byId.insert(c->session().id, c);
     QList<QPointer<AgentCard>> next;
+    QSet<AgentCard*> fresh;
     for (const LiveSession& s : sessions_) {
         AgentCard* card = byId.take(s.id);
         if (card) {
@@ -168,6 +170,7 @@ void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
             const QString id = s.id;
             card = new AgentCard(s, 236, 300, [this, id] { open(id); }, ctx_, now_, row_);
             card->show();
+            fresh.insert(card);
             if (animated) AgentMotion::play(card, AgentMotion::cardAway(), true);
         }
         next.append(card);
@@ -198,7 +201,8 @@ void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
             });
         }
     }
-    layoutRow();
+    // Cards that stay slide to their new places; new ones appear in theirs.
+    layoutRow(animated, fresh);
 }
 
 QList<AgentCard*> AgentsOverview::leavingCards() const {
@@ -221,7 +225,7 @@ void AgentsOverview::placeUsage(double x, double y, double height) {
     card->move(int(x - m), int(y - m));
 }
 
-void AgentsOverview::layoutRow() {
+void AgentsOverview::layoutRow(bool slide, const QSet<AgentCard*>& fresh) {
     const double G = viewport()->width();
     const double H = viewport()->height();
     const double cardH = std::max(0.0, H - 4);
@@ -248,7 +252,7 @@ void AgentsOverview::layoutRow() {
     for (const auto& c : cards_) {
         if (!c) continue;
         c->setCardSize(W, cardH);
-        c->move(int(std::round(x)), int(y));
+        c->moveTo(QPoint(int(std::round(x)), int(y)), slide && !fresh.contains(c.data()));
         c->show();
         x += W + 12;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -48,7 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void layoutRow();
+    void layoutRow(bool slide = false, const QSet<AgentCard*>& fresh = {});
     // Cards and the empty state come and go with the card transition only in the open
     // panel, on view; otherwise they change at once.
     bool animates() const;

@@ -761,3 +761,32 @@ TEST_F(Screen, TheAskBlockComesAndGoesWithTheCardTransition) {
     EXPECT_FALSE(ask->isHidden());
     EXPECT_EQ(ask->graphicsEffect(), nullptr);
 }
+
+// When a card leaves, the cards after it slide into the gap along the panel animation; a
+// still skin puts them there at once.
+TEST_F(Screen, CardsThatStaySlideToTheirNewPlaces) {
+    openPanelOnAgents();
+    for (Skin skin : {Skin::og, Skin::eink}) {
+        ManualClock clock;
+        Theme::setSkin(skin);
+        publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b")), waiting(QStringLiteral("c"))});
+        auto view = screen();
+        const QList<AgentCard*> cards = view->overview()->cards();
+        ASSERT_EQ(cards.size(), 3);
+        const int firstX = cards[0]->x(), secondX = cards[1]->x();
+        publish({waiting(QStringLiteral("b")), waiting(QStringLiteral("c"))});
+        if (skin == Skin::eink) {
+            EXPECT_EQ(cards[1]->x(), firstX) << "no panel animation: at once";
+        } else {
+            EXPECT_EQ(cards[1]->x(), secondX) << "the slide starts where the card stood";
+            clock.step(0.05);
+            EXPECT_LT(cards[1]->x(), secondX);
+            EXPECT_GT(cards[1]->x(), firstX);
+            clock.step(3);
+            EXPECT_EQ(cards[1]->x(), firstX);
+        }
+        publish({});
+        clock.step(3);
+    }
+    Theme::setSkin(Skin::og);
+}
