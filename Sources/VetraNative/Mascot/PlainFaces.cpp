@@ -193,19 +193,45 @@ QString AgentFace::spriteSet(const LiveSession& s) {
 }
 
 void AgentFace::setSession(const LiveSession& session) {
+    const bool newMood = moodState(session) != moodState(session_);
     session_ = session;
+    // Only a face in sight swaps: the many cards scrolled out of the row change in place.
+    if (newMood && isVisible() && AgentMotion::swapAway() != SwapLook{} && !visibleRegion().isEmpty()) {
+        // A new mood is a new face: the old one fades out (blurring where the skin blurs its
+        // swaps) as the new one fades in over it, along the panel animation.
+        QPointer<QWidget> old(shown_);
+        shown_ = make();
+        if (old) {
+            old->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (!AgentMotion::play(old, AgentMotion::swapAway(), false, [old] {
+                    if (old) old->deleteLater();
+                }))
+                delete old;
+        }
+        AgentMotion::play(shown_, AgentMotion::swapAway(), true);
+        return;
+    }
     if (auto* mark = qobject_cast<PlainAgentMark*>(shown_)) mark->setSession(session);
     if (auto* face = qobject_cast<LiveFace*>(shown_)) face->show(spriteSet(session), moodState(session));
 }
 
-void AgentFace::rebuild() {
-    delete shown_;
+QWidget* AgentFace::make() {
+    QWidget* face = nullptr;
     if (ThemeController::shared().mascot() == MascotMode::professional)
-        shown_ = new PlainAgentMark(session_, size_, TileContext::shared(), this);
+        face = new PlainAgentMark(session_, size_, TileContext::shared(), this);
     else
-        shown_ = new LiveFace(spriteSet(session_), moodState(session_), size_, TileContext::shared(), this);
-    shown_->setGeometry(rect());
-    shown_->show();
+        face = new LiveFace(spriteSet(session_), moodState(session_), size_, TileContext::shared(), this);
+    face->setGeometry(rect());
+    face->show();
+    return face;
+}
+
+void AgentFace::rebuild() {
+    // Faces still fading out of an earlier swap go with the look they belonged to.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != shown_) delete child;
+    delete shown_;
+    shown_ = make();
 }
 
 // --- look picker ---

@@ -71,7 +71,8 @@ private:
 };
 
 // An agent session's face: the plain mark in the professional look, else the mascot of
-// the session's colour in the session's mood. Follows the look as it changes.
+// the session's colour in the session's mood. Follows the look as it changes. A new mood
+// replaces the face, which swaps in the kit's way while on view.
 class AgentFace : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +85,7 @@ public:
 
 private:
     void rebuild();
+    QWidget* make();
     LiveSession session_;
     double size_;
     QWidget* shown_ = nullptr;
