@@ -36,6 +36,8 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/AgentCLI.h"
@@ -258,6 +260,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.model = panelModel_;
     d.offscreen = Env::offscreen();
     d.tickClock = [] { NotchClock::shared().tick(); };
+    d.railOpened = [] { RailController::shared().opened(); };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
     d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
@@ -318,6 +321,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
     notchPanel_->addActions(keyActions_);
+    // Every wheel event of the panel window goes through the router while the panel is open.
+    // Seam: a backward swipe takes the panel back once the notch offers a way back.
+    PanelWheelRouter::shared().watch(notchPanel_);
     notchPanel_->place(screen->geometry(), Env::offscreen());
     const Shape pill = island_->geometry().shape(IslandMode::collapsed);
     notchPanel_->setOutline(pill, island_->radius(pill));

@@ -110,7 +110,7 @@ void NotchController::expand() {
     // Seam: a summoned shelf is dismissed here once the shelf under the notch exists.
     if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);
     if (deps_.tickClock) deps_.tickClock();
-    // Seam: the rail hears the panel open once it exists.
+    if (deps_.railOpened) deps_.railOpened();
     dropAsk();
     if (deps_.offscreen) return;
     escape_.registerKey();

@@ -79,6 +79,8 @@ public:
         std::function<std::optional<QRectF>()> pillRect;
         // Brings the clocks up to date as the panel opens.
         std::function<void()> tickClock;
+        // The rail hears the panel open: it repaints its fades and reveals the active chip.
+        std::function<void()> railOpened;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
     };
