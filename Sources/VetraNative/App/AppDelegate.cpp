@@ -37,6 +37,7 @@
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Notch/NotchCardPanel.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -412,7 +413,6 @@ void AppDelegate::handleShortcut(ShortcutId id) {
     }
 }
 
-// Seams until the notch cards and the time engine join the app.
 void AppDelegate::showFirstLaunchCards() {
     if (!notch_) return;
     static AppSettings settings(VetraStore::shared());
@@ -426,9 +426,12 @@ void AppDelegate::showFirstLaunchCards() {
         return QRectF(screen->geometry());
     };
     d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
-    // Seam: the card window hosts the card view once that view exists. Until then the tour
-    // is not offered for replay either, since it would pin the panel with no card to explain it.
+    d.makeWindow = &NotchCardPanel::make;
     cards_ = new NotchCards(std::move(d), this);
+    QPointer<AppDelegate> self(this);
+    ShellActions::showTour = [self] {
+        if (self && self->cards_ && self->notch_) self->cards_->tour(self->notch_);
+    };
     cards_->firstLaunch(notch_, onboardedBefore_);
 }
 

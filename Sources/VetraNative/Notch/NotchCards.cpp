@@ -4,7 +4,9 @@
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Shell/Updater.h"
 
 namespace vetra {
 
@@ -32,9 +34,14 @@ NotchCards::NotchCards(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     if (!deps_.decide) deps_.decide = &NotchCards::firstRunCards;
 }
 
-// Seam: the first-run rules (tour due, release notes, the update question) choose the cards
-// and store the build once they exist; until then a launch queues nothing.
-NotchCards::Launch NotchCards::firstRunCards(bool) { return {}; }
+NotchCards::Launch NotchCards::firstRunCards(bool onboardedBefore) {
+    return FirstRun::launch(AppSettings(VetraStore::shared()), currentBuild(), onboardedBefore, Updater::available(),
+                            WhatsNew::bundled());
+}
+
+// Seam: the build number joins with the app's build information (the setup home's); until
+// then every build counts as unnumbered, so no release notes show and the record stays put.
+qint64 NotchCards::currentBuild() { return 0; }
 
 NotchCards::~NotchCards() {
     // The controller's settle hook is only ever the tour's.
