@@ -38,6 +38,7 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
+#include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -218,6 +219,14 @@ void AppDelegate::buildNotch() {
     notch_ = new NotchController(notchDeps(), this);
     notch_->wireContext();
     QPointer<AppDelegate> self(this);
+    // The pill shows the sessions not hidden from it, anew on every change of either.
+    QPointer<NotchController> notch(notch_);
+    NotchHideStore::shared().onChange = [notch] {
+        if (notch) notch->showSessions();
+    };
+    pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>&) {
+        if (notch) notch->showSessions();
+    });
     notch_->onDesktopShown = [self](bool shown) {
         if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
     };
@@ -271,6 +280,8 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     QPointer<SessionStore> store(sessions_);
     d.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
+    d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
+    d.hideSession = [](const QString& id) { NotchHideStore::shared().hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
     QPointer<AppDelegate> self(this);
     d.watchClicks = [self](std::function<void()> clicked) {
@@ -336,6 +347,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     // controller once the island view reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
+    notch_->showSessions();
     QPointer<IslandView> view(island_);
     NotchClock::shared().paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
@@ -441,6 +453,7 @@ void AppDelegate::startPresence() {
     d.ctx = &TileContext::shared();
     d.model = panelModel_;
     d.covers = [](const QString& session) { return ApprovalService::shared().covers(session); };
+    d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
         notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);

@@ -106,6 +106,7 @@ private:
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;
     NotchCards* cards_ = nullptr;
+    Subscription pillSessions_;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
     ClickAwayWatch clickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -9,8 +10,8 @@
 
 namespace vetra {
 
-bool hiddenFromNotch(const QString&) { return false; }
-void showOnNotch(const QString&) {}
+bool hiddenFromNotch(const QString& id) { return NotchHideStore::shared().hides().isHidden(id); }
+void showOnNotch(const QString& id) { NotchHideStore::shared().show(id); }
 
 namespace AgentMotion {
 
