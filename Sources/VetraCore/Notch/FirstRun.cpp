@@ -107,11 +107,12 @@ QList<Card> cards(bool tour, bool whatsNew, bool askUpdates) {
 
 bool mayCheck(bool background, bool answered) { return !background || answered; }
 
-Launch launch(const AppSettings& settings, qint64 build, bool onboardedBefore, bool updaterAvailable,
-              const QList<WhatsNew>& notes) {
+Launch launch(const AppSettings& settings, qint64 build, bool onboardedBefore, bool welcomeHandedOff,
+              bool updaterAvailable, const QList<WhatsNew>& notes) {
     bool tourDue = false;
     QList<WhatsNew> show;
-    if (!onboardedBefore && showTour(settings.firstRunSeen(), settings.tourSeen())) {
+    const bool welcomed = settings.firstRunSeen() || welcomeHandedOff;
+    if (!onboardedBefore && showTour(welcomed, settings.tourSeen())) {
         // The installed build's notes never follow its own tour.
         settings.setWhatsNewBuild(build);
         tourDue = true;

@@ -74,9 +74,11 @@ struct Launch {
 // The launch decision over the store: reads "firstRunSeen", "tourSeen", "whatsNewBuild" and
 // "updatesAsked", and stores the build it decided for as "whatsNewBuild" (the notes count as
 // seen before they show). `onboardedBefore` is "firstRunSeen" as it stood before the welcome
-// ran; `build` the running build, 0 when unknown.
-Launch launch(const AppSettings& settings, qint64 build, bool onboardedBefore, bool updaterAvailable,
-              const QList<WhatsNew>& notes);
+// ran; `build` the running build, 0 when unknown. `welcomeHandedOff`: this launch came from
+// the welcome's finale, which hands over to the notch a moment before it stores
+// "firstRunSeen", so the welcome counts as completed even while the key still reads false.
+Launch launch(const AppSettings& settings, qint64 build, bool onboardedBefore, bool welcomeHandedOff,
+              bool updaterAvailable, const QList<WhatsNew>& notes);
 
 } // namespace FirstRun
 

@@ -153,7 +153,10 @@ void AppDelegate::welcomeThenLaunch() {
         *once = true;
         self->launch();
     };
-    SetupWindow::shared().onHandoff = launchOnce;
+    SetupWindow::shared().onHandoff = [self, launchOnce] {
+        if (self && !self->launched_) self->welcomeHandedOff_ = true;
+        launchOnce();
+    };
     SetupWindow::shared().ensureOnboarding(false, launchOnce);
 }
 
@@ -439,6 +442,8 @@ void AppDelegate::showFirstLaunchCards() {
     };
     d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
     d.makeWindow = &NotchCardPanel::make;
+    const bool welcomed = welcomeHandedOff_;
+    d.decide = [welcomed](bool onboardedBefore) { return NotchCards::firstRunCards(onboardedBefore, welcomed); };
     cards_ = new NotchCards(std::move(d), this);
     QPointer<AppDelegate> self(this);
     ShellActions::showTour = [self] {

@@ -116,6 +116,8 @@ private:
     DesktopNotifications* notifications_ = nullptr;
     Subscription agentsNeed_;
     bool onboardedBefore_ = true;
+    // This launch came from the welcome's finale (it stores "firstRunSeen" a moment later).
+    bool welcomeHandedOff_ = false;
     bool launched_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;

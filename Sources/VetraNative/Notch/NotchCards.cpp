@@ -31,12 +31,12 @@ void NotchCardModel::setTop(double top) {
 NotchCards::NotchCards(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)), model_(this) {
     if (!deps_.timers) deps_.timers = std::make_unique<QtNotchTimers>();
     if (!deps_.pillHeight) deps_.pillHeight = [] { return NotchLayout::pillHeight(); };
-    if (!deps_.decide) deps_.decide = &NotchCards::firstRunCards;
+    if (!deps_.decide) deps_.decide = [](bool onboardedBefore) { return firstRunCards(onboardedBefore, false); };
 }
 
-NotchCards::Launch NotchCards::firstRunCards(bool onboardedBefore) {
-    return FirstRun::launch(AppSettings(VetraStore::shared()), currentBuild(), onboardedBefore, Updater::available(),
-                            WhatsNew::bundled());
+NotchCards::Launch NotchCards::firstRunCards(bool onboardedBefore, bool welcomeHandedOff) {
+    return FirstRun::launch(AppSettings(VetraStore::shared()), currentBuild(), onboardedBefore, welcomeHandedOff,
+                            Updater::available(), WhatsNew::bundled());
 }
 
 // Seam: the build number joins with the app's build information (the setup home's); until

@@ -96,7 +96,7 @@ public:
 
     // The first-run rules' choice of cards for this launch, over the app's store, build and
     // updater; records the build it decided for.
-    static Launch firstRunCards(bool onboardedBefore);
+    static Launch firstRunCards(bool onboardedBefore, bool welcomeHandedOff);
     // The running build's number; 0 while the app carries none.
     static qint64 currentBuild();
 
