@@ -327,9 +327,11 @@ QRegion NotchCardView::outline(double margin) const {
         path.addRect(card.adjusted(-margin, -margin, margin, margin));
     else
         path.addRoundedRect(card, radius, radius);
-    path.addRect(QRectF(card.center().x() - caretSize.width() / 2, model_.top(), caretSize.width(),
-                        caretSize.height() + 1));
-    return QRegion(path.toFillPolygon().toPolygon());
+    QRegion region(path.toFillPolygon().toPolygon());
+    // The caret overlaps the card by a pixel so no seam opens between them.
+    const QRectF caret(card.center().x() - caretSize.width() / 2, model_.top(), caretSize.width(),
+                       caretSize.height() + 1);
+    return region.united(QRegion(caretPath(caret).toFillPolygon().toPolygon()));
 }
 
 void NotchCardView::relayout() {

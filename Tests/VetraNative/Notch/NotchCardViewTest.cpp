@@ -2,6 +2,8 @@
 // buttons lead, and the card's colours in both schemes.
 #include "VetraNative/Notch/NotchCardView.h"
 
+#include "VetraNative/Notch/NotchCardPanel.h"
+
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -163,4 +165,20 @@ TEST(NotchCardView, NoCardDrawsNothingAndTakesNoClicks) {
     EXPECT_TRUE(r.view->findChildren<QAbstractButton*>().isEmpty());
     const QImage image = r.render();
     EXPECT_EQ(image.pixelColor(QPoint(220, 100)).alpha(), 0);
+}
+
+TEST(NotchCardView, TheCardWindowDrawsAndTakesClicksOnlyOnTheCard) {
+    NotchCardModel model;
+    NotchCardPanel panel(model, {});
+    model.setCard(Card::tour(1));
+    model.setShown(true);
+    model.setTop(300);
+    const QRectF card = panel.view()->cardRect();
+    EXPECT_DOUBLE_EQ(card.top(), 308);
+    EXPECT_TRUE(panel.mask().contains(card.center().toPoint()));
+    EXPECT_TRUE(panel.mask().contains(QPoint(220, 304)));     // the caret
+    EXPECT_FALSE(panel.mask().contains(QPoint(220, 100)));    // the clear window above
+    EXPECT_FALSE(panel.mask().contains(QPoint(220, 690)));    // and below
+    panel.moveTo(QPointF(420, 0));
+    EXPECT_EQ(panel.pos(), QPoint(420, 0));
 }
