@@ -73,6 +73,7 @@ public:
     bool tucked = false;
     bool bare = false;
     Mood mood = Mood::idle;
+    QList<LiveSession> sessions; // the last list the pill was given
     std::function<void(bool)> answer;
     std::function<void()> more;
 
@@ -89,7 +90,7 @@ public:
         more = std::move(m);
     }
     void setMood(Mood m) override { mood = m; }
-    void setSessions(const QList<LiveSession>&) override {}
+    void setSessions(const QList<LiveSession>& s) override { sessions = s; }
     bool restBare() const override { return bare; }
     void setTucked(bool t) override { tucked = t; }
     void takePanelShot() override {}

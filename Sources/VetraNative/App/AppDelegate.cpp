@@ -39,6 +39,8 @@
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Notch/NotchCardPanel.h"
+#include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -153,7 +155,10 @@ void AppDelegate::welcomeThenLaunch() {
         *once = true;
         self->launch();
     };
-    SetupWindow::shared().onHandoff = launchOnce;
+    SetupWindow::shared().onHandoff = [self, launchOnce] {
+        if (self && !self->launched_) self->welcomeHandedOff_ = true;
+        launchOnce();
+    };
     SetupWindow::shared().ensureOnboarding(false, launchOnce);
 }
 
@@ -219,6 +224,14 @@ void AppDelegate::buildNotch() {
     notch_ = new NotchController(notchDeps(), this);
     notch_->wireContext();
     QPointer<AppDelegate> self(this);
+    // The pill shows the sessions not hidden from it, anew on every change of either.
+    QPointer<NotchController> notch(notch_);
+    NotchHideStore::shared().onChange = [notch] {
+        if (notch) notch->showSessions();
+    };
+    pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>&) {
+        if (notch) notch->showSessions();
+    });
     notch_->onDesktopShown = [self](bool shown) {
         if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
     };
@@ -273,6 +286,8 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     QPointer<SessionStore> store(sessions_);
     d.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
+    d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
+    d.hideSession = [](const QString& id) { NotchHideStore::shared().hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
     QPointer<AppDelegate> self(this);
     d.watchClicks = [self](std::function<void()> clicked) {
@@ -341,6 +356,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     // controller once the island view reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
+    notch_->showSessions();
     QPointer<IslandView> view(island_);
     NotchClock::shared().paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
@@ -418,7 +434,6 @@ void AppDelegate::handleShortcut(ShortcutId id) {
     }
 }
 
-// Seams until the notch cards and the time engine join the app.
 void AppDelegate::showFirstLaunchCards() {
     if (!notch_) return;
     static AppSettings settings(VetraStore::shared());
@@ -432,9 +447,14 @@ void AppDelegate::showFirstLaunchCards() {
         return QRectF(screen->geometry());
     };
     d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
-    // Seam: the card window hosts the card view once that view exists. Until then the tour
-    // is not offered for replay either, since it would pin the panel with no card to explain it.
+    d.makeWindow = &NotchCardPanel::make;
+    const bool welcomed = welcomeHandedOff_;
+    d.decide = [welcomed](bool onboardedBefore) { return NotchCards::firstRunCards(onboardedBefore, welcomed); };
     cards_ = new NotchCards(std::move(d), this);
+    QPointer<AppDelegate> self(this);
+    ShellActions::showTour = [self] {
+        if (self && self->cards_ && self->notch_) self->cards_->tour(self->notch_);
+    };
     cards_->firstLaunch(notch_, onboardedBefore_);
 }
 
@@ -444,6 +464,7 @@ void AppDelegate::startPresence() {
     d.ctx = &TileContext::shared();
     d.model = panelModel_;
     d.covers = [](const QString& session) { return ApprovalService::shared().covers(session); };
+    d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
         notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);

@@ -106,6 +106,7 @@ private:
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;
     NotchCards* cards_ = nullptr;
+    Subscription pillSessions_;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
     ClickAwayWatch clickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
@@ -115,6 +116,8 @@ private:
     DesktopNotifications* notifications_ = nullptr;
     Subscription agentsNeed_;
     bool onboardedBefore_ = true;
+    // This launch came from the welcome's finale (it stores "firstRunSeen" a moment later).
+    bool welcomeHandedOff_ = false;
     bool launched_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;

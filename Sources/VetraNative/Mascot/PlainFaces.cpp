@@ -9,6 +9,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -30,7 +31,9 @@ QPainterPath rounded(const QRectF& r, double radius) {
 
 } // namespace
 
-void previewLookOnPill() {}
+void previewLookOnPill() {
+    if (ShellActions::previewSetting) ShellActions::previewSetting(PillPreview::Setting::look);
+}
 
 // --- crown tile ---
 

@@ -108,7 +108,7 @@ private:
     SegmentedPills* pills_;
 };
 
-// Seam: plays the pill's preview of the look setting once the notch controller can.
+// Plays the pill's preview of the look setting, when the notch plays previews.
 void previewLookOnPill();
 
 } // namespace vetra

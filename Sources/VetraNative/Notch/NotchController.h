@@ -73,6 +73,10 @@ public:
         std::function<bool()> escapeTaken;
         // The sessions for the notice's lead image and the mascot's mood.
         std::function<QList<LiveSession>()> sessions;
+        // Keeps the sessions the pill shows (the hidden ones leave it); all of them when unset.
+        std::function<QList<LiveSession>(const QList<LiveSession>&)> pillSessions;
+        // Hides a session from the notch.
+        std::function<void(const QString& id)> hideSession;
         // A focus cycle of the time engine is running.
         std::function<bool()> focusRunning;
         // The resting pill's rectangle in screen coordinates, while the window exists.
@@ -110,6 +114,13 @@ public:
 
     // Installs the tile context's peek, ask, take-back, collapse, flash and gesture hooks.
     void wireContext();
+
+    // ---- hidden sessions
+    // Gives the island the sessions the pill shows; on every change of the sessions or of
+    // the hidden set, and with each new island.
+    void showSessions();
+    // The island's hide button on an agent: its icon peek goes, then the session hides.
+    void hideAgent(const QString& id);
 
     // The island to drive; null while there is none (no screen). Keeps the hiding state.
     void setIsland(NotchIsland* island);

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/GaussianBlur.h"
+#include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -14,8 +15,8 @@
 
 namespace vetra {
 
-bool hiddenFromNotch(const QString&) { return false; }
-void showOnNotch(const QString&) {}
+bool hiddenFromNotch(const QString& id) { return NotchHideStore::shared().hides().isHidden(id); }
+void showOnNotch(const QString& id) { NotchHideStore::shared().show(id); }
 
 namespace AgentMotion {
 

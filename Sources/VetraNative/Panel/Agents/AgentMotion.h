@@ -84,8 +84,7 @@ private:
     QString id_;
 };
 
-// Seams for the notch's hidden sessions: nothing is hidden, and showing does nothing,
-// until the notch controller keeps the set.
+// The notch's hidden sessions, as the agents screen asks after them.
 bool hiddenFromNotch(const QString& id);
 void showOnNotch(const QString& id);
 
