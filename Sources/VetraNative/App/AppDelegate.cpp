@@ -44,6 +44,7 @@
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Platform/FileDrags.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Shell/MenuBar.h"
@@ -54,6 +55,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QPointer>
@@ -234,6 +236,7 @@ void AppDelegate::buildNotch() {
         },
         this);
     screens_->start();
+    notch_->startDragWatch();
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {
@@ -291,10 +294,46 @@ NotchController::Deps AppDelegate::notchDeps() {
         const QRect frame = self->notchPanel_->geometry();
         return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
     };
-    // Seam: the system-wide file-drag watch (XFixes on XdndSelection) feeds dragMoved and
-    // dragEnded, and the island's drops reach the shelf, once shelf storage exists.
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
+    };
+    d.dragFeed = std::make_unique<XdndDragFeed>();
+    d.shelfFiles = &ShelfBoot::heldFiles;
+    d.shelfDrop = &ShelfBoot::keep;
+    d.shelfRemove = &ShelfBoot::remove;
+    d.watchShelf = &ShelfBoot::watch;
+    d.openFile = &ShelfBoot::open;
+    d.revealFile = &ShelfBoot::reveal;
+    d.quickLook = &ShelfBoot::quickLook();
+    // Clicks anywhere but on the island dismiss the summoned shelf.
+    d.watchShelfClicks = [self](std::function<void()> clicked) {
+        if (!self) return;
+        self->shelfClickAway_.start(
+            [self](const QPoint& at) {
+                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                const Shape o = self->notchPanel_->outline();
+                const QRect frame = self->notchPanel_->geometry();
+                return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
+            },
+            std::move(clicked));
+    };
+    d.stopShelfClicks = [self] {
+        if (self) self->shelfClickAway_.stop();
+    };
+    d.popMenu = [self](const QList<ShelfMenuItem>& items, QPoint at) {
+        if (!self || !self->notchPanel_) return;
+        auto* menu = new QMenu(self->notchPanel_);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const ShelfMenuItem& item : items) {
+            if (item.separator()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(item.title);
+            action->setEnabled(item.enabled);
+            QObject::connect(action, &QAction::triggered, menu, item.action);
+        }
+        menu->popup(at);
     };
     return d;
 }
@@ -331,8 +370,19 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onSettle = [notch](IslandMode mode) {
         if (notch) notch->settled(mode);
     };
-    // Seams: the music card, the shelf's drags and drops and the wing clicks reach the
-    // controller once the island view reports them.
+    island_->onFileDrag = [notch] {
+        if (notch) notch->fileDragEntered();
+    };
+    island_->onFileDrop = [notch](const QList<QUrl>& urls) { return notch && notch->filesDropped(urls); };
+    island_->onShelf = [notch](IslandShelfCard::Hit hit) {
+        if (notch) notch->shelfHit(hit);
+    };
+    island_->onShelfMenu = [notch](int index, QPoint at) {
+        if (notch) notch->shelfMenu(index, at);
+    };
+    notchPanel_->onKey = [notch](const QString& name) { return notch && notch->shelfKey(name); };
+    // Seams: the music card and the wing clicks reach the controller once the island view
+    // reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     QPointer<IslandView> view(island_);
@@ -357,6 +407,9 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    actions.shelf = [this] {
+        if (notch_) notch_->toggleShelf();
+    };
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] {
         if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
@@ -402,12 +455,14 @@ void AppDelegate::handleShortcut(ShortcutId id) {
     case ShortcutId::reveal:
         notch_->setOffDesktop(false);
         break;
-    case ShortcutId::agents:
     case ShortcutId::shelf:
+        notch_->toggleShelf();
+        break;
+    case ShortcutId::agents:
     case ShortcutId::clipboard:
     case ShortcutId::dictate:
-        // Seams: the agents screen, the shelf, the clipboard and dictation take these once
-        // they reach the notch.
+        // Seams: the agents screen, the clipboard and dictation take these once they reach
+        // the notch.
         break;
     }
 }

@@ -108,6 +108,7 @@ private:
     NotchCards* cards_ = nullptr;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
     ClickAwayWatch clickAway_;
+    ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
     NotchScreenWatch* screens_ = nullptr;
