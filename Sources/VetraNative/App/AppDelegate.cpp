@@ -28,6 +28,7 @@
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
+#include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -350,6 +351,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
+    island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
