@@ -114,7 +114,10 @@ void ShelfPeekCard::layoutTarget(bool over, bool summoned, int held) {
     const auto text = MusicPeek::line(wordText_, font, over ? QColor(Qt::white) : whiteA(0.86), 0, 240);
     const double w = std::min(textWidth(wordText_, font), 240.0);
     const double box = over ? 22 : 20;
-    const double x0 = (W - (box + 8 + w)) / 2;
+    // Beside the key hints the group centres in the room they leave, so the two never meet.
+    const Picture hints = summoned ? keyHints({{{QStringLiteral("esc")}, QStringLiteral("Fold")}}) : Picture{};
+    const double room = summoned ? W - 24 - hints.width : W;
+    const double x0 = std::max((room - (box + 8 + w)) / 2, summoned ? 12.0 : 0.0);
     tray_->setContents(glyph(QStringLiteral("tray.and.arrow.down.fill"), box, over ? blue() : QColor(Qt::white)));
     tray_->setFrame(QRectF(x0, (H - box) / 2, box, box));
     word_->setContents(text.image);
@@ -122,7 +125,6 @@ void ShelfPeekCard::layoutTarget(bool over, bool summoned, int held) {
 
     keys_->setHidden(!summoned);
     if (summoned) {
-        const Picture hints = keyHints({{{QStringLiteral("esc")}, QStringLiteral("Fold")}});
         keys_->setContents(hints.image);
         keys_->setFrame(QRectF(W - 12 - hints.width, (H - hints.height) / 2, hints.width, hints.height));
     }
@@ -227,7 +229,10 @@ QImage ShelfPeekCard::image(int index) const {
 double ShelfPeekCard::filesWidth(const QList<ShelfPeekFile>& files, bool summoned, double max) const {
     const double L = label(int(files.size()), summoned).width;
     double width;
-    if (files.size() == 1) width = L + 50 + std::min(textWidth(files[0].name, face(13, 600)), 180.0) + 84;
+    // One file: room for its name, or for the line under it when that is longer.
+    const QString sub = summoned ? QStringLiteral("Return or Space to look") : QStringLiteral("Drag it out to use it");
+    if (files.size() == 1)
+        width = L + 50 + std::min(std::max(textWidth(files[0].name, face(13, 600)), textWidth(sub, face(12, 500))), 180.0) + 84;
     else width = 48.0 * files.size() - 8 + 32 + L + 50;
     return std::min(width, max);
 }
