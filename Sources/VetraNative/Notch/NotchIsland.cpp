@@ -100,9 +100,13 @@ void IslandViewIsland::setShelfHeld(int count) {
 void IslandViewIsland::takeKeyboard(bool on) {
     if (!panel_) return;
     if (on && !panel_->takesKeyboard()) {
+        // Who had the keys: one of our own windows, else whatever the window manager says.
+        const QWindow* ours = QGuiApplication::focusWindow();
         const auto x = X11Connection::shared();
         const auto active = x->available() ? x->activeWindow() : std::nullopt;
-        keyboardBefore_ = active && *active != xcb_window_t(panel_->winId()) ? *active : 0;
+        const xcb_window_t notch = xcb_window_t(panel_->winId());
+        if (ours && ours != panel_->windowHandle()) keyboardBefore_ = xcb_window_t(ours->winId());
+        else keyboardBefore_ = active && *active != notch ? *active : 0;
     }
     panel_->takeKeyboard(on);
 }
@@ -110,11 +114,18 @@ void IslandViewIsland::takeKeyboard(bool on) {
 void IslandViewIsland::handBackFocus() {
     if (!panel_ || panel_->takesKeyboard()) return;
     // Only the notch giving the keys back: another window of ours that has them keeps them.
-    if (QGuiApplication::focusWindow() != panel_->windowHandle() || !panel_->windowHandle()) return;
+    if (!panel_->windowHandle() || QGuiApplication::focusWindow() != panel_->windowHandle()) return;
     const xcb_window_t before = keyboardBefore_;
     keyboardBefore_ = 0;
+    if (!before) return;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && xcb_window_t(window->winId()) == before) {
+            window->requestActivate();
+            return;
+        }
+    }
     const auto x = X11Connection::shared();
-    if (before && x->available()) x->raise(before);
+    if (x->available()) x->raise(before);
 }
 
 } // namespace vetra
