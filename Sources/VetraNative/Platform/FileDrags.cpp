@@ -31,6 +31,7 @@ bool XdndDragFeed::start(Hooks hooks) {
     auto* version = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr);
     const bool known = version && version->major_version >= 1;
     std::free(version);
+    x_->drainSoon();
     if (!known) return false;
     fixesEvent_ = ext->first_event;
     selection_ = x_->atom("XdndSelection");
@@ -105,6 +106,7 @@ void XdndDragFeed::x11Event(const xcb_generic_event_t& event) {
                                                   xcb_get_property_value_length(reply)));
                 std::free(reply);
             }
+            x_->drainSoon();
         }
         if (answer) answer(files);
     }
@@ -122,6 +124,8 @@ void XdndDragFeed::sample() {
     const bool held = reply->mask & XCB_KEY_BUT_MASK_BUTTON_1;
     const QPoint at(reply->root_x, reply->root_y);
     std::free(reply);
+    // Events queued while waiting are read on the next turn.
+    x_->drainSoon();
     if (!held) return finish();
     if (last_ == at) return;
     last_ = at;
