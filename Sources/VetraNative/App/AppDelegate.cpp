@@ -28,6 +28,7 @@
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
+#include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -48,6 +49,7 @@
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Platform/FileDrags.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Shell/MenuBar.h"
@@ -58,6 +60,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QPointer>
@@ -249,6 +252,7 @@ void AppDelegate::buildNotch() {
         },
         this);
     screens_->start();
+    notch_->startDragWatch();
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {
@@ -309,10 +313,46 @@ NotchController::Deps AppDelegate::notchDeps() {
         const QRect frame = self->notchPanel_->geometry();
         return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
     };
-    // Seam: the system-wide file-drag watch (XFixes on XdndSelection) feeds dragMoved and
-    // dragEnded, and the island's drops reach the shelf, once shelf storage exists.
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
+    };
+    d.dragFeed = std::make_unique<XdndDragFeed>();
+    d.shelfFiles = &ShelfBoot::heldFiles;
+    d.shelfDrop = &ShelfBoot::keep;
+    d.shelfRemove = &ShelfBoot::remove;
+    d.watchShelf = &ShelfBoot::watch;
+    d.openFile = &ShelfBoot::open;
+    d.revealFile = &ShelfBoot::reveal;
+    d.quickLook = &ShelfBoot::quickLook();
+    // Clicks anywhere but on the island dismiss the summoned shelf.
+    d.watchShelfClicks = [self](std::function<void()> clicked) {
+        if (!self) return;
+        self->shelfClickAway_.start(
+            [self](const QPoint& at) {
+                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                const Shape o = self->notchPanel_->outline();
+                const QRect frame = self->notchPanel_->geometry();
+                return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
+            },
+            std::move(clicked));
+    };
+    d.stopShelfClicks = [self] {
+        if (self) self->shelfClickAway_.stop();
+    };
+    d.popMenu = [self](const QList<ShelfMenuItem>& items, QPoint at) {
+        if (!self || !self->notchPanel_) return;
+        auto* menu = new QMenu(self->notchPanel_);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const ShelfMenuItem& item : items) {
+            if (item.separator()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(item.title);
+            action->setEnabled(item.enabled);
+            QObject::connect(action, &QAction::triggered, menu, item.action);
+        }
+        menu->popup(at);
     };
     return d;
 }
@@ -329,6 +369,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
+    island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -352,8 +393,19 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onSettle = [notch](IslandMode mode) {
         if (notch) notch->settled(mode);
     };
-    // Seams: the music card, the shelf's drags and drops and the wing clicks reach the
-    // controller once the island view reports them.
+    island_->onFileDrag = [notch] {
+        if (notch) notch->fileDragEntered();
+    };
+    island_->onFileDrop = [notch](const QList<QUrl>& urls) { return notch && notch->filesDropped(urls); };
+    island_->onShelf = [notch](IslandShelfCard::Hit hit) {
+        if (notch) notch->shelfHit(hit);
+    };
+    island_->onShelfMenu = [notch](int index, QPoint at) {
+        if (notch) notch->shelfMenu(index, at);
+    };
+    notchPanel_->onKey = [notch](const QString& name) { return notch && notch->shelfKey(name); };
+    // Seams: the music card and the wing clicks reach the controller once the island view
+    // reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     notch_->showSessions();
@@ -379,6 +431,9 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    actions.shelf = [this] {
+        if (notch_) notch_->toggleShelf();
+    };
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] {
         if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
@@ -424,12 +479,14 @@ void AppDelegate::handleShortcut(ShortcutId id) {
     case ShortcutId::reveal:
         notch_->setOffDesktop(false);
         break;
-    case ShortcutId::agents:
     case ShortcutId::shelf:
+        notch_->toggleShelf();
+        break;
+    case ShortcutId::agents:
     case ShortcutId::clipboard:
     case ShortcutId::dictate:
-        // Seams: the agents screen, the shelf, the clipboard and dictation take these once
-        // they reach the notch.
+        // Seams: the agents screen, the clipboard and dictation take these once they reach
+        // the notch.
         break;
     }
 }

@@ -109,6 +109,7 @@ private:
     Subscription pillSessions_;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
     ClickAwayWatch clickAway_;
+    ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
     NotchScreenWatch* screens_ = nullptr;

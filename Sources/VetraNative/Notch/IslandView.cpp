@@ -800,6 +800,13 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
 }
 
 void IslandView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && mode_ == IslandMode::peek && shelfPeek_ && shelfCard_) {
+        const auto hit = shelfCard_->hit(toLayerSpace(event->position()));
+        if (hit && hit->kind == IslandShelfCard::Hit::Kind::file && onShelfMenu) {
+            onShelfMenu(hit->index, event->globalPosition().toPoint());
+            return;
+        }
+    }
     if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
     if (isHolding()) {
         cancelHold();
@@ -830,8 +837,13 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void IslandView::dragEnterEvent(QDragEnterEvent* event) {
-    // Files only: a drag of anything else is not for the shelf.
-    if (!event->mimeData()->hasUrls()) return;
+    // Files only (folders are files; web links are not), and never a file dragged out of the
+    // island and back.
+    const auto* source = qobject_cast<const QObject*>(event->source());
+    for (const QObject* o = source; o; o = o->parent())
+        if (o == this) return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) return;
     event->acceptProposedAction();
     if (onFileDrag) onFileDrag();
 }

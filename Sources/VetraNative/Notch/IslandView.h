@@ -86,6 +86,8 @@ public:
     // A click in the music peek card and in the shelf card.
     std::function<void(MusicPeek::Hit)> onMusic;
     std::function<void(IslandShelfCard::Hit)> onShelf;
+    // A right click on a held file's thumbnail, with the click's screen point.
+    std::function<void(int index, QPoint at)> onShelfMenu;
 
     // The sample call a settings preview shows; the owner points it at the call setting.
     std::function<std::optional<LiveLine>()> demoCall = [] {
