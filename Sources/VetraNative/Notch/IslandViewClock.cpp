@@ -173,11 +173,12 @@ void IslandView::travelClock(const MorphPlan& plan, IslandMode from, IslandMode 
 }
 
 void IslandView::handOverToBar() {
-    // Landing and the settle may both hand over; the bar hears of it once.
-    if (traveller_->animation("linger")) return;
+    // Landing and the settle may both hand over: the owner hears of it once, and the
+    // traveller goes on the latest plan's time.
+    const bool again = bool(traveller_->animation("linger"));
     barHooks_->setClockHeld(false);
     barHooks_->setDayIn(true);
-    if (onLand) onLand();
+    if (!again && onLand) onLand();
     QPointer<IslandView> self(this);
     const int token = planToken_;
     // The traveller stays a moment so the bar's text shows before the stand-in goes.

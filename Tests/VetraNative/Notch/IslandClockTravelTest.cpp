@@ -127,6 +127,19 @@ TEST_F(IslandClockTravelTest, ReversingMidWayStartsWhereTheClockIs) {
     EXPECT_FALSE(view->travelling());
 }
 
+TEST_F(IslandClockTravelTest, ASettleRightAfterTheLandingHandsOverOnceAndStillEndsTheTrip) {
+    view->to(IslandMode::expanded, false);
+    while (landed == 0 && view->isMoving())
+        step(1.0 / 240);
+    ASSERT_EQ(landed, 1);
+    ASSERT_FALSE(view->traveller()->hidden());
+    view->to(IslandMode::expanded, true);
+    EXPECT_EQ(landed, 1);
+    step(0.04);
+    EXPECT_TRUE(view->traveller()->hidden());
+    EXPECT_FALSE(view->travelling());
+}
+
 TEST_F(IslandClockTravelTest, AMinuteTurningDuringTheTripShowsAtOnce) {
     view->to(IslandMode::expanded, false);
     step(0.05);
