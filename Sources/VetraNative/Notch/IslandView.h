@@ -244,6 +244,22 @@ public:
     static double labelButtonWidth(const QString& word, bool chevron);
     static void dressButton(const LayerPtr& layer, const std::shared_ptr<TextLayer>& text, const QString& word,
                             bool chevron);
+    // The bubble label: a small card hanging below a bubble item (`anchor`, view space) that
+    // describes it, with its button and, for an agent, a hide button. The bubble shows it
+    // while the pointer rests on an item; none hides it (also when the item gave no line).
+    struct LabelOn {
+        QRectF rect;
+        PillFit::Bubble kind = PillFit::Bubble::agents;
+        std::optional<QString> agent;
+    };
+    void showLabel(const QRectF& anchor, PillFit::Bubble kind, const std::optional<WingIcon>& icon);
+    void hideLabel();
+    const std::optional<LabelOn>& bubbleLabelOn() const { return bubbleLabelOn_; }
+    const LayerPtr& bubbleLabelBack() const { return labelBack_; }
+    const LayerPtr& bubbleHideButton() const { return labelHide_; }
+    const LayerPtr& bubbleLabelButton() const { return labelButton_; }
+    const std::shared_ptr<TextLayer>& bubbleLabelTitle() const { return labelTitle_; }
+    const std::shared_ptr<TextLayer>& bubbleLabelSub() const { return labelSub_; }
     // What plays now, for the music icon's words; the owner points it at the player.
     std::function<std::optional<MusicCard>()> nowPlaying;
 
@@ -461,6 +477,12 @@ private:
     std::optional<WingIcon> iconPeek_;
     LayerPtr chipHide_, chipButton_;
     std::shared_ptr<TextLayer> chipHideText_, chipButtonText_;
+    std::optional<LabelOn> bubbleLabelOn_;
+    LayerPtr labelBack_, labelMark_, labelHide_, labelButton_;
+    std::shared_ptr<TextLayer> labelTitle_, labelSub_, labelHideText_, labelButtonText_;
+    void buildLabel();
+    void fadeLabel(double to);
+    QImage leadImage(const PeekLine& line) const;
 };
 
 } // namespace vetra

@@ -206,6 +206,48 @@ TEST_F(IslandPointerTest, IconLinesDescribeWhatIsThereAndNothingThatIsGone) {
     }
 }
 
+TEST_F(IslandPointerTest, TheBubbleLabelHangsBelowItsItemInsideTheViewAndTakesClicks) {
+    view->setSessions({busySession("a")});
+    const double W = view->geometry().width, H = view->geometry().height;
+    const QRectF bubble(view->geometry().pill.right + 8, H - 24, 24, 24);
+    view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("gone"));
+    EXPECT_FALSE(view->bubbleLabelOn()) << "an item that is gone has no label";
+
+    view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("a"));
+    ASSERT_TRUE(view->bubbleLabelOn());
+    const QRectF r = view->bubbleLabelOn()->rect;
+    EXPECT_EQ(r.height(), 64.5);
+    EXPECT_EQ(r.bottom(), bubble.top() - 6) << "6 points below the item (y up)";
+    EXPECT_NEAR(r.center().x(), bubble.center().x(), 0.5);
+    EXPECT_LE(r.width(), 360);
+    EXPECT_EQ(view->bubbleLabelOn()->agent, "a");
+    EXPECT_FALSE(view->bubbleHideButton()->hidden());
+
+    // Near the left edge it is pushed in to 8 points; never wider than the view allows.
+    view->showLabel(QRectF(20, H - 24, 24, 24), PillFit::Bubble::music, WingIcon::music());
+    EXPECT_EQ(view->bubbleLabelOn()->rect.left(), 8);
+    EXPECT_TRUE(view->bubbleHideButton()->hidden()) << "only agents can be hidden";
+    EXPECT_EQ(view->bubbleLabelTitle()->string(), "Music");
+    EXPECT_EQ(view->bubbleLabelSub()->string(), "Paused");
+    EXPECT_LE(view->bubbleLabelOn()->rect.right(), W - 8);
+
+    std::vector<QString> hidden;
+    std::vector<std::pair<PillFit::Bubble, std::optional<QString>>> items;
+    view->onHideAgent = [&](const QString& id) { hidden.push_back(id); };
+    view->onBubbleItem = [&](PillFit::Bubble k, std::optional<QString> id) { items.emplace_back(k, id); };
+    view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("a"));
+    const QPointF origin = view->bubbleLabelOn()->rect.topLeft();
+    const QRectF button = view->bubbleLabelButton()->frame().translated(origin);
+    click(at(button.center()));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], std::pair(PillFit::Bubble::agents, std::optional<QString>("a")));
+    const QRectF hide = view->bubbleHideButton()->frame().translated(origin);
+    click(at({hide.left() - 2, hide.center().y()}));
+    EXPECT_EQ(hidden, std::vector<QString>{"a"});
+    EXPECT_FALSE(view->bubbleLabelOn()) << "hiding the agent takes its label away";
+    EXPECT_EQ(items.size(), 1u);
+}
+
 // The genie skin pinches the top of the outline while it moves and lands on the plain shape.
 TEST_F(IslandPointerTest, TheGenieSkinPinchesTheOutlineMidMorph) {
     const Skin was = Theme::skin();
