@@ -574,6 +574,7 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
         glow_.hide();
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
+    showVetra((widthCap_ == PillWidth::wide || fit_.vetra) && mode != IslandMode::peek);
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
     watchBare();
     if (!instant) {
@@ -809,6 +810,7 @@ void IslandView::hideEvent(QHideEvent* event) {
 
 void IslandView::mouseMoveEvent(QMouseEvent* event) {
     if ((event->buttons() & Qt::LeftButton) && dragShelfFile(event->position())) return;
+    pointAt(event->position());
     const auto hover = hoverTarget(event->position());
     if (hover != lastHover_) {
         lastHover_ = hover;

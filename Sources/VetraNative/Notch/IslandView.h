@@ -400,6 +400,8 @@ private:
     bool clickWings(const QPointF& widgetPoint);
     double iconButtonsWidth(const std::optional<WingIcon>& icon) const;
     void layoutIconButtons(double x, double top);
+    void showVetra(bool on);
+    void pointAt(const QPointF& widgetPoint);
 
     NotchMetrics metrics_;
     IslandGeometry geometry_;

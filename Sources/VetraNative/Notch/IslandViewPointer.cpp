@@ -139,3 +139,31 @@ void IslandView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 } // namespace vetra
+
+namespace vetra {
+
+void IslandView::showVetra(bool on) {
+    if (!crown_->hidden()) crown_->setOpacity(on ? 1 : 0);
+    const LayerPtr face = mascot_ ? mascot_->layer() : nullptr;
+    if (!face) return;
+    const double target = on ? 1 : 0;
+    if (face->opacity() == target) return;
+    const double shown = face->animation("show") ? layervalue::toDouble(face->presentationValue("opacity"))
+                                                 : face->opacity();
+    BasicAnimation fade("opacity", shown, target, 0.2);
+    face->addAnimation(fade, "show");
+    face->setOpacity(target);
+}
+
+void IslandView::pointAt(const QPointF& widgetPoint) {
+    // The pointing hand over what a click opens: a bubble label or an icon peek's chip.
+    const bool hand = onLabel(widgetPoint);
+    if (hand == (cursor().shape() == Qt::PointingHandCursor)) return;
+    if (hand) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+} // namespace vetra

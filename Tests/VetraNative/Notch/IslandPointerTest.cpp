@@ -248,6 +248,34 @@ TEST_F(IslandPointerTest, TheBubbleLabelHangsBelowItsItemInsideTheViewAndTakesCl
     EXPECT_EQ(items.size(), 1u);
 }
 
+struct PlainMascot : IslandMascot {
+    LayerPtr face = Layer::create();
+    LayerPtr layer() const override { return face; }
+    void show(Mood, bool) override {}
+};
+
+TEST_F(IslandPointerTest, TheMascotStepsAsideForPeeksAndTheHandPointsAtLabels) {
+    auto mascot = std::make_shared<PlainMascot>();
+    view->setMascot(mascot);
+    view->setPeek({QStringLiteral("Build done")});
+    view->to(IslandMode::peek, false);
+    EXPECT_EQ(mascot->face->opacity(), 0);
+    EXPECT_TRUE(mascot->face->animation("show"));
+    land();
+    view->to(IslandMode::collapsed, false);
+    EXPECT_EQ(mascot->face->opacity(), 1);
+    land();
+
+    view->setSessions({busySession("a")});
+    const double H = view->geometry().height;
+    view->showLabel(QRectF(view->geometry().pill.right + 8, H - 24, 24, 24), PillFit::Bubble::agents,
+                    WingIcon::agent("a"));
+    mouse(QEvent::MouseMove, at(view->bubbleLabelOn()->rect.center()));
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+    mouse(QEvent::MouseMove, at({20, H - 200}));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
 // The genie skin pinches the top of the outline while it moves and lands on the plain shape.
 TEST_F(IslandPointerTest, TheGenieSkinPinchesTheOutlineMidMorph) {
     const Skin was = Theme::skin();
