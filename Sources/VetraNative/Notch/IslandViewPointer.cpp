@@ -110,6 +110,7 @@ bool IslandView::dragShelfFile(const QPointF& widgetPoint) {
     } else {
         drag->exec(Qt::CopyAction);
     }
+    drag->deleteLater();
     return true;
 }
 

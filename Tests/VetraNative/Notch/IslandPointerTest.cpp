@@ -121,7 +121,6 @@ TEST_F(IslandPointerTest, DraggingAHeldFileOutStartsACopyDragPastThreePoints) {
     view->runDrag = [&](QDrag* drag) {
         drags.push_back(drag->mimeData()->urls());
         EXPECT_EQ(drag->source(), view.get());
-        drag->deleteLater();
     };
     auto drag = [&](int index, double by) {
         const QPointF start = at(card->frame(index)->center());
