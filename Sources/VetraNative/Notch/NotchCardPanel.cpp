@@ -2,6 +2,7 @@
 
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Shell/Updater.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,20 @@ NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions act
     const std::shared_ptr<X11Connection> x = onX11() ? X11Connection::shared() : nullptr;
     translucent_ = x && x->compositing();
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    if (!translucent_) {
+        // Without a compositor the shape's stepped edge shows the window's own ground: make
+        // it the card's.
+        setAutoFillBackground(true);
+        const auto ground = [this] {
+            QPalette p = palette();
+            p.setColor(QPalette::Window,
+                       TokenStyle::resolved(QStringLiteral("surface"), ThemeController::shared().current()));
+            setPalette(p);
+        };
+        ground();
+        connect(&ThemeController::shared(), &ThemeController::currentChanged, this, ground);
+        connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, ground);
+    }
     setFixedSize(int(NotchCards::windowWidth), int(NotchCards::windowHeight));
     view_ = new NotchCardView(model, std::move(actions), QStringLiteral("ink-violet"), this);
     view_->move(0, 0);

@@ -126,9 +126,21 @@ NotchCardView::NotchCardView(NotchCardModel& model, Actions actions, const QStri
         if (body_) body_->setVisible(shown_);
         update();
     });
+    top_ = model_.top();
+    glide_ = new QVariantAnimation(this);
+    connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        top_ = v.toDouble();
+        relayout();
+    });
+    // A spring's curve may stop a hair short: the card lands exactly where it belongs.
+    connect(glide_, &QVariantAnimation::finished, this, [this] {
+        top_ = glide_->endValue().toDouble();
+        relayout();
+    });
     connect(&model_, &NotchCardModel::changed, this, [this] {
         if (model_.card() != built_) rebuild();
         if (model_.shown() != shown_) shownChanged();
+        followTop();
         relayout();
     });
     // A new look rebuilds the card with the new colours, fonts and radius.
@@ -315,7 +327,7 @@ QRectF NotchCardView::cardRect() const {
     if (!body_) return {};
     const double h = body_->layout()->totalHeightForWidth(int(cardWidth)) + 2 * padding;
     const double w = cardWidth + 2 * padding;
-    return QRectF((width() - w) / 2, model_.top() + caretSize.height(), w, h);
+    return QRectF((width() - w) / 2, top_ + caretSize.height(), w, h);
 }
 
 QRegion NotchCardView::outline(double margin) const {
@@ -329,9 +341,30 @@ QRegion NotchCardView::outline(double margin) const {
         path.addRoundedRect(card, radius, radius);
     QRegion region(path.toFillPolygon().toPolygon());
     // The caret overlaps the card by a pixel so no seam opens between them.
-    const QRectF caret(card.center().x() - caretSize.width() / 2, model_.top(), caretSize.width(),
+    const QRectF caret(card.center().x() - caretSize.width() / 2, top_, caretSize.width(),
                        caretSize.height() + 1);
     return region.united(QRegion(caretPath(caret).toFillPolygon().toPolygon()));
+}
+
+void NotchCardView::followTop() {
+    const double target = model_.top();
+    if (target == (glide_->state() ? glide_->endValue().toDouble() : top_)) return;
+    glide_->stop();
+    // A card on screen glides to the island's new outline with the card motion; a card
+    // coming in starts where it belongs.
+    const bool onScreen = isVisible() && shown_ && !motion_->state() && body_;
+    const MotionCurve& curve = !spec(Theme::skin()).motion.animatesPanel     ? Motion::cut()
+                               : ThemeController::shared().reduceMotion() ? Motion::fade()
+                                                                          : Motion::spring();
+    if (!onScreen || curve.lengthMs() <= 0) {
+        top_ = target;
+        return;
+    }
+    glide_->setStartValue(top_);
+    glide_->setEndValue(target);
+    glide_->setDuration(curve.lengthMs());
+    glide_->setEasingCurve(curve.easing());
+    glide_->start();
 }
 
 void NotchCardView::relayout() {
@@ -386,7 +419,7 @@ void NotchCardView::paintEvent(QPaintEvent*) {
     if (!snapshot_.isNull()) {
         // Grows from 0.94 about the caret's top and fades with the same progress.
         const double scale = 0.94 + 0.06 * progress_;
-        const QPointF anchor(width() / 2.0, model_.top());
+        const QPointF anchor(width() / 2.0, top_);
         p.setOpacity(std::clamp(progress_, 0.0, 1.0));
         p.translate(anchor);
         p.scale(scale, scale);
@@ -401,7 +434,7 @@ void NotchCardView::paintEvent(QPaintEvent*) {
     box.addRoundedRect(card, radius, radius);
     paintThemeShadow(p, box, QStringLiteral("sh-2"), scheme());
     p.fillPath(box, token(QStringLiteral("surface")));
-    const QRectF caret(card.center().x() - caretSize.width() / 2, model_.top(), caretSize.width(),
+    const QRectF caret(card.center().x() - caretSize.width() / 2, top_, caretSize.width(),
                        caretSize.height() + 0.5);
     p.fillPath(caretPath(caret), token(QStringLiteral("surface")));
     // The hairline inside the edge.

@@ -66,6 +66,7 @@ private:
     void rebuild();
     void relayout();
     void shownChanged();
+    void followTop();
     QWidget* tour(int step);
     QWidget* whatsNew(const QList<WhatsNew>& notes);
     QWidget* updates();
@@ -80,6 +81,8 @@ private:
     double progress_ = 0; // 0 hidden, 1 shown
     QPixmap snapshot_;    // what grows and fades while the card moves in or out
     QVariantAnimation* motion_ = nullptr;
+    double top_ = 52;                   // the caret's top as drawn, gliding to the model's
+    QVariantAnimation* glide_ = nullptr;
 };
 
 } // namespace vetra

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -181,4 +182,19 @@ TEST(NotchCardView, TheCardWindowDrawsAndTakesClicksOnlyOnTheCard) {
     EXPECT_FALSE(panel.mask().contains(QPoint(220, 690)));    // and below
     panel.moveTo(QPointF(420, 0));
     EXPECT_EQ(panel.pos(), QPoint(420, 0));
+}
+
+TEST(NotchCardView, ACardOnScreenGlidesToTheIslandsNewOutline) {
+    Rig r(Card::tour(1));
+    r.view->show();
+    const double from = r.view->cardRect().top();
+    r.model.setTop(400);
+    QApplication::processEvents();
+    // Still on its way right after the change, and at the new place once it settles.
+    EXPECT_LT(r.view->cardRect().top(), 408);
+    EXPECT_GE(r.view->cardRect().top(), from);
+    QElapsedTimer waited;
+    waited.start();
+    while (r.view->cardRect().top() != 408 && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_DOUBLE_EQ(r.view->cardRect().top(), 408);
 }

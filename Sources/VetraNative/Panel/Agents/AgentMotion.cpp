@@ -145,7 +145,11 @@ namespace {
 QFont lineFont(double weight) { return Theme::font(Theme::Face::text, 12, weight); }
 } // namespace
 
-HiddenFromNotch::HiddenFromNotch(const QString& id, QWidget* parent) : QWidget(parent) { setId(id); }
+HiddenFromNotch::HiddenFromNotch(const QString& id, QWidget* parent) : QWidget(parent) {
+    setId(id);
+    // Hiding from the pill, or a session's ask bringing it back, shows here at once.
+    connect(&NotchHideStore::shared(), &NotchHideStore::changed, this, [this] { setId(id_); });
+}
 
 void HiddenFromNotch::setId(const QString& id) {
     id_ = id;
