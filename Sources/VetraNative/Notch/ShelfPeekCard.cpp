@@ -1,11 +1,13 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/MusicPeek.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -76,6 +78,14 @@ ShelfPeekCard::ShelfPeekCard() {
 
 void ShelfPeekCard::show(const Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
                          bool summoned, const QRectF& rect) {
+    // The thumbnails pop in when the row first shows or holds other files (by id, in order).
+    auto ids = [](const QList<ShelfPeekFile>& list) {
+        QStringList out;
+        for (const ShelfPeekFile& f : list) out << f.id;
+        return out;
+    };
+    const bool pop = look.kind == Look::Kind::files &&
+                     (layer_->hidden() || look_.kind != Look::Kind::files || ids(files) != ids(files_));
     look_ = look;
     files_ = files;
     body_ = rect;
@@ -85,6 +95,30 @@ void ShelfPeekCard::show(const Look& look, const QList<ShelfPeekFile>& files, st
     layer_->setFrame(rect);
     if (look.kind == Look::Kind::files) layoutFiles(selected, summoned);
     else layoutTarget(look.over, summoned, int(files.size()));
+    if (pop && !ThemeController::shared().reduceMotion()) popIn();
+}
+
+void ShelfPeekCard::popIn() {
+    QList<LayerPtr> items;
+    for (int i = 0; i < shownIndex_.size() && i < thumbs_.size(); ++i) items << thumbs_[i];
+    if (!more_->hidden()) items << more_;
+    const double now = layer_->currentTime();
+    for (int i = 0; i < items.size(); ++i) {
+        // One after another, 35 ms apart, each held at its start until its turn.
+        const double begin = now + 0.05 + 0.035 * i;
+        SpringAnimation scale(QStringLiteral("transform.scale"), 0.5, 1.0, 0.7, 260, 13);
+        SpringAnimation rise(QStringLiteral("transform.translation.y"), 14.0, 0.0, 0.7, 260, 17);
+        BasicAnimation fade(QStringLiteral("opacity"), 0.0, 1.0, 0.16);
+        for (Animation* a : std::initializer_list<Animation*>{&scale, &rise, &fade}) {
+            a->beginTime = begin;
+            a->fillMode = FillMode::Backwards;
+        }
+        scale.duration = scale.settlingDuration();
+        rise.duration = rise.settlingDuration();
+        items[i]->addAnimation(scale, QStringLiteral("transform.scale"));
+        items[i]->addAnimation(rise, QStringLiteral("transform.translation.y"));
+        items[i]->addAnimation(fade, QStringLiteral("opacity"));
+    }
 }
 
 void ShelfPeekCard::hide() {

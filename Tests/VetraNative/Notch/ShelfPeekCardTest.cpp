@@ -98,6 +98,29 @@ TEST(ShelfPeekCard, ClicksFoldOpenOrPickAFile) {
     EXPECT_EQ(card.hit(first.center()), std::nullopt);
 }
 
+TEST(ShelfPeekCard, TheThumbnailsPopInOnlyForANewRow) {
+    struct Step {
+        IslandShelfCard::Look look;
+        int files;
+        std::optional<int> selected;
+        bool pops;
+    };
+    ShelfPeekCard card;
+    int step = 0;
+    for (const Step& k : {Step{IslandShelfCard::Look::files(), 3, std::nullopt, true},
+                          Step{IslandShelfCard::Look::files(), 3, 1, false}, // the ring moves, nothing pops
+                          Step{IslandShelfCard::Look::files(), 4, 1, true},
+                          Step{IslandShelfCard::Look::target(false), 4, std::nullopt, false},
+                          Step{IslandShelfCard::Look::files(), 4, std::nullopt, true}}) {
+        SCOPED_TRACE(step++);
+        card.layer()->setHidden(false);
+        for (const LayerPtr& l : card.layer()->sublayers()) l->removeAllAnimations();
+        card.show(k.look, files(k.files), k.selected, false, {0, 0, 600, 40});
+        const LayerPtr& first = card.layer()->sublayers().back(); // thumbnails sit on top
+        EXPECT_EQ(first->animationKeys().contains(QStringLiteral("transform.scale")), k.pops);
+    }
+}
+
 TEST(ShelfPeekCard, TheWidthTheRowWantsAndTheBadge) {
     ShelfPeekCard card;
     const double label = ShelfPeekCard::label(3, false).width;
