@@ -1,5 +1,6 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 
+#include "VetraCore/Notch/MotionTuning.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
@@ -86,6 +87,25 @@ void ShelfPeekCard::show(const Look& look, const QList<ShelfPeekFile>& files, st
     };
     const bool pop = look.kind == Look::Kind::files &&
                      (layer_->hidden() || look_.kind != Look::Kind::files || ids(files) != ids(files_));
+    // Between the two target looks the card springs from where it is seen now.
+    struct Was {
+        LayerPtr layer;
+        QString keyPath;
+        LayerValue value;
+    };
+    QList<Was> was;
+    if (!layer_->hidden() && look.kind == Look::Kind::target && look_.kind == Look::Kind::target &&
+        look.over != look_.over) {
+        for (const auto& [l, path] : std::initializer_list<std::pair<LayerPtr, QString>>{
+                 {layer_, QStringLiteral("position")},
+                 {layer_, QStringLiteral("bounds")},
+                 {well_, QStringLiteral("path")},
+                 {well_, QStringLiteral("fillColor")},
+                 {well_, QStringLiteral("strokeColor")},
+                 {tray_, QStringLiteral("position")},
+                 {word_, QStringLiteral("position")}})
+            was << Was{l, path, l->presentationValue(path)};
+    }
     look_ = look;
     files_ = files;
     body_ = rect;
@@ -95,7 +115,15 @@ void ShelfPeekCard::show(const Look& look, const QList<ShelfPeekFile>& files, st
     layer_->setFrame(rect);
     if (look.kind == Look::Kind::files) layoutFiles(selected, summoned);
     else layoutTarget(look.over, summoned, int(files.size()));
-    if (pop && !ThemeController::shared().reduceMotion()) popIn();
+    if (ThemeController::shared().reduceMotion()) return;
+    if (pop) popIn();
+    const SpringParams peek = Springs::peek();
+    const double w = 2 * M_PI / std::max(peek.response, 0.01);
+    for (const Was& old : std::as_const(was)) {
+        SpringAnimation spring(old.keyPath, old.value, old.layer->value(old.keyPath), 1, w * w, 2 * peek.damping * w);
+        spring.duration = spring.settlingDuration();
+        old.layer->addAnimation(spring, QStringLiteral("morph-") + old.keyPath);
+    }
 }
 
 void ShelfPeekCard::popIn() {

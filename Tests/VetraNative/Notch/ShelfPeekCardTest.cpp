@@ -3,6 +3,8 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraNative/Layers/Animation.h"
+#include "VetraNative/Layers/LayerValue.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,21 @@ TEST(ShelfPeekCard, TheThumbnailsPopInOnlyForANewRow) {
         const LayerPtr& first = card.layer()->sublayers().back(); // thumbnails sit on top
         EXPECT_EQ(first->animationKeys().contains(QStringLiteral("transform.scale")), k.pops);
     }
+}
+
+TEST(ShelfPeekCard, TheTargetSpringsBetweenNearAndOver) {
+    ShelfPeekCard card;
+    card.show(IslandShelfCard::Look::target(false), {}, std::nullopt, false, {0, 0, 300, 84});
+    EXPECT_TRUE(card.layer()->animationKeys().isEmpty());
+    card.show(IslandShelfCard::Look::target(true), {}, std::nullopt, false, {-16, 0, 332, 96});
+    EXPECT_TRUE(card.layer()->animationKeys().contains(QStringLiteral("morph-bounds")));
+    const auto spring = std::dynamic_pointer_cast<const SpringAnimation>(card.layer()->animation(QStringLiteral("morph-bounds")));
+    ASSERT_TRUE(spring);
+    EXPECT_EQ(std::get<QRectF>(spring->fromValue), QRectF(0, 0, 300, 84));
+    // The same look again springs nothing more.
+    card.layer()->removeAllAnimations();
+    card.show(IslandShelfCard::Look::target(true), {}, std::nullopt, false, {-16, 0, 332, 96});
+    EXPECT_TRUE(card.layer()->animationKeys().isEmpty());
 }
 
 TEST(ShelfPeekCard, TheWidthTheRowWantsAndTheBadge) {
