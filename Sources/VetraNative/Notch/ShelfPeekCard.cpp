@@ -1,11 +1,14 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 
+#include "VetraCore/Notch/MotionTuning.h"
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/MusicPeek.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -76,6 +79,33 @@ ShelfPeekCard::ShelfPeekCard() {
 
 void ShelfPeekCard::show(const Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
                          bool summoned, const QRectF& rect) {
+    // The thumbnails pop in when the row first shows or holds other files (by id, in order).
+    auto ids = [](const QList<ShelfPeekFile>& list) {
+        QStringList out;
+        for (const ShelfPeekFile& f : list) out << f.id;
+        return out;
+    };
+    const bool pop = look.kind == Look::Kind::files &&
+                     (layer_->hidden() || look_.kind != Look::Kind::files || ids(files) != ids(files_));
+    // Between the two target looks the card springs from where it is seen now.
+    struct Was {
+        LayerPtr layer;
+        QString keyPath;
+        LayerValue value;
+    };
+    QList<Was> was;
+    if (!layer_->hidden() && look.kind == Look::Kind::target && look_.kind == Look::Kind::target &&
+        look.over != look_.over) {
+        for (const auto& [l, path] : std::initializer_list<std::pair<LayerPtr, QString>>{
+                 {layer_, QStringLiteral("position")},
+                 {layer_, QStringLiteral("bounds")},
+                 {well_, QStringLiteral("path")},
+                 {well_, QStringLiteral("fillColor")},
+                 {well_, QStringLiteral("strokeColor")},
+                 {tray_, QStringLiteral("position")},
+                 {word_, QStringLiteral("position")}})
+            was << Was{l, path, l->presentationValue(path)};
+    }
     look_ = look;
     files_ = files;
     body_ = rect;
@@ -85,6 +115,38 @@ void ShelfPeekCard::show(const Look& look, const QList<ShelfPeekFile>& files, st
     layer_->setFrame(rect);
     if (look.kind == Look::Kind::files) layoutFiles(selected, summoned);
     else layoutTarget(look.over, summoned, int(files.size()));
+    if (ThemeController::shared().reduceMotion()) return;
+    if (pop) popIn();
+    const SpringParams peek = Springs::peek();
+    const double w = 2 * M_PI / std::max(peek.response, 0.01);
+    for (const Was& old : std::as_const(was)) {
+        SpringAnimation spring(old.keyPath, old.value, old.layer->value(old.keyPath), 1, w * w, 2 * peek.damping * w);
+        spring.duration = spring.settlingDuration();
+        old.layer->addAnimation(spring, QStringLiteral("morph-") + old.keyPath);
+    }
+}
+
+void ShelfPeekCard::popIn() {
+    QList<LayerPtr> items;
+    for (int i = 0; i < shownIndex_.size() && i < thumbs_.size(); ++i) items << thumbs_[i];
+    if (!more_->hidden()) items << more_;
+    const double now = layer_->currentTime();
+    for (int i = 0; i < items.size(); ++i) {
+        // One after another, 35 ms apart, each held at its start until its turn.
+        const double begin = now + 0.05 + 0.035 * i;
+        SpringAnimation scale(QStringLiteral("transform.scale"), 0.5, 1.0, 0.7, 260, 13);
+        SpringAnimation rise(QStringLiteral("transform.translation.y"), 14.0, 0.0, 0.7, 260, 17);
+        BasicAnimation fade(QStringLiteral("opacity"), 0.0, 1.0, 0.16);
+        for (Animation* a : std::initializer_list<Animation*>{&scale, &rise, &fade}) {
+            a->beginTime = begin;
+            a->fillMode = FillMode::Backwards;
+        }
+        scale.duration = scale.settlingDuration();
+        rise.duration = rise.settlingDuration();
+        items[i]->addAnimation(scale, QStringLiteral("transform.scale"));
+        items[i]->addAnimation(rise, QStringLiteral("transform.translation.y"));
+        items[i]->addAnimation(fade, QStringLiteral("opacity"));
+    }
 }
 
 void ShelfPeekCard::hide() {

@@ -61,6 +61,7 @@ public:
 private:
     void layoutTarget(bool over, bool summoned, int held);
     void layoutFiles(std::optional<int> selected, bool summoned);
+    void popIn();
 
     LayerPtr layer_;
     std::shared_ptr<ShapeLayer> well_;

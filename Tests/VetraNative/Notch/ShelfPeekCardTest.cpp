@@ -3,6 +3,8 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraNative/Layers/Animation.h"
+#include "VetraNative/Layers/LayerValue.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,44 @@ TEST(ShelfPeekCard, ClicksFoldOpenOrPickAFile) {
     EXPECT_EQ(card.frame(0), std::nullopt); // outside the window: no thumbnail
     card.hide();
     EXPECT_EQ(card.hit(first.center()), std::nullopt);
+}
+
+TEST(ShelfPeekCard, TheThumbnailsPopInOnlyForANewRow) {
+    struct Step {
+        IslandShelfCard::Look look;
+        int files;
+        std::optional<int> selected;
+        bool pops;
+    };
+    ShelfPeekCard card;
+    int step = 0;
+    for (const Step& k : {Step{IslandShelfCard::Look::files(), 3, std::nullopt, true},
+                          Step{IslandShelfCard::Look::files(), 3, 1, false}, // the ring moves, nothing pops
+                          Step{IslandShelfCard::Look::files(), 4, 1, true},
+                          Step{IslandShelfCard::Look::target(false), 4, std::nullopt, false},
+                          Step{IslandShelfCard::Look::files(), 4, std::nullopt, true}}) {
+        SCOPED_TRACE(step++);
+        card.layer()->setHidden(false);
+        for (const LayerPtr& l : card.layer()->sublayers()) l->removeAllAnimations();
+        card.show(k.look, files(k.files), k.selected, false, {0, 0, 600, 40});
+        const LayerPtr& first = card.layer()->sublayers().back(); // thumbnails sit on top
+        EXPECT_EQ(first->animationKeys().contains(QStringLiteral("transform.scale")), k.pops);
+    }
+}
+
+TEST(ShelfPeekCard, TheTargetSpringsBetweenNearAndOver) {
+    ShelfPeekCard card;
+    card.show(IslandShelfCard::Look::target(false), {}, std::nullopt, false, {0, 0, 300, 84});
+    EXPECT_TRUE(card.layer()->animationKeys().isEmpty());
+    card.show(IslandShelfCard::Look::target(true), {}, std::nullopt, false, {-16, 0, 332, 96});
+    EXPECT_TRUE(card.layer()->animationKeys().contains(QStringLiteral("morph-bounds")));
+    const auto spring = std::dynamic_pointer_cast<const SpringAnimation>(card.layer()->animation(QStringLiteral("morph-bounds")));
+    ASSERT_TRUE(spring);
+    EXPECT_EQ(std::get<QRectF>(spring->fromValue), QRectF(0, 0, 300, 84));
+    // The same look again springs nothing more.
+    card.layer()->removeAllAnimations();
+    card.show(IslandShelfCard::Look::target(true), {}, std::nullopt, false, {-16, 0, 332, 96});
+    EXPECT_TRUE(card.layer()->animationKeys().isEmpty());
 }
 
 TEST(ShelfPeekCard, TheWidthTheRowWantsAndTheBadge) {
