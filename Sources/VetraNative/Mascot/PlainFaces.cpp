@@ -199,7 +199,7 @@ void AgentFace::setSession(const LiveSession& session) {
     const bool newMood = moodState(session) != moodState(session_);
     session_ = session;
     // Only a face in sight swaps: the many cards scrolled out of the row change in place.
-    if (newMood && isVisible() && AgentMotion::swapAway() != SwapLook{} && !visibleRegion().isEmpty()) {
+    if (newMood && AgentMotion::swapAway() != SwapLook{} && inSight(this)) {
         // A new mood is a new face: the old one fades out (blurring where the skin blurs its
         // swaps) as the new one fades in over it, along the panel animation.
         QPointer<QWidget> old(shown_);

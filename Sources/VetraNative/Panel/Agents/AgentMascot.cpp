@@ -119,8 +119,7 @@ void MascotStage::show(const QString& set, const QString& state, double size) {
         Transaction::Scope scope;
         // Model changes never animate on the layer engine: only the loops below move.
         // The fade takes a picture of the whole stage: only one in sight is worth it.
-        if (!old.isEmpty() && !ThemeController::shared().reduceMotion() && isVisible() &&
-            !visibleRegion().isEmpty()) {
+        if (!old.isEmpty() && !ThemeController::shared().reduceMotion() && inSight(this)) {
             FadeTransition blend(0.22, true);
             root_->addAnimation(blend, QStringLiteral("blend"));
         }

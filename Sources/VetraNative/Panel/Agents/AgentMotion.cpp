@@ -137,6 +137,17 @@ void SwapEffect::draw(QPainter* painter) {
     painter->restore();
 }
 
+bool inSight(const QWidget* widget) {
+    if (!widget || !widget->isVisible()) return false;
+    QRect r = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        r.translate(w->pos());
+        r &= w->parentWidget()->rect();
+        if (r.isEmpty()) return false;
+    }
+    return !r.isEmpty();
+}
+
 bool agentsScreenLive(const TileContext& ctx) {
     return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents && !ThemeController::shared().reduceMotion();
 }

@@ -62,6 +62,11 @@ SwapLook swapAway();
 bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> done = {});
 } // namespace AgentMotion
 
+// Whether some of a visible widget lies inside every one of its ancestors (a card
+// scrolled out of the row does not). Cheaper than its visible region, which also subtracts
+// siblings.
+bool inSight(const QWidget* widget);
+
 // Whether live effects (pulses, the mascot's loops) may run: the panel is open on the
 // agents screen and reduce motion is off.
 bool agentsScreenLive(const TileContext& ctx);
