@@ -288,6 +288,29 @@ TEST(ShadowImage, AnOpaqueCardsComposedShadowMatchesItsStretchedSlices) {
     }
 }
 
+TEST(ShadowShape, RoundedRectsBendWithContinuousCornersAndCapsulesKeepHalfCircles) {
+    // A continuous corner of radius 100 starts bending about 1.53 radii before the corner,
+    // where a circular one is still straight; both stay inside the rectangle and reach its
+    // middle edges.
+    const QPainterPath card = ShadowShape::rounded(100).path(QRectF(0, 0, 400, 400));
+    QPainterPath circular;
+    circular.addRoundedRect(QRectF(0, 0, 400, 400), 100, 100);
+    const QPointF bending(400 - 118, 0.1);
+    EXPECT_TRUE(circular.contains(bending));
+    EXPECT_FALSE(card.contains(bending)) << "the bend starts before the circle's would";
+    EXPECT_TRUE(card.contains(QPointF(200, 0.5)));
+    EXPECT_TRUE(card.contains(QPointF(0.5, 200)));
+    EXPECT_FALSE(card.contains(QPointF(2, 2)));
+    EXPECT_EQ(card.boundingRect(), QRectF(0, 0, 400, 400));
+    // A capsule has no room for the longer bend: its ends are half circles.
+    const QPainterPath pill = ShadowShape::capsule().path(QRectF(0, 0, 120, 28));
+    for (double a = 0.2; a < 3.1; a += 0.3) {
+        const QPointF onEnd(14 - 13.5 * std::sin(a), 14 - 13.5 * std::cos(a));
+        EXPECT_TRUE(pill.contains(onEnd)) << a;
+        EXPECT_FALSE(pill.contains(QPointF(14 - 14.5 * std::sin(a), 14 - 14.5 * std::cos(a)))) << a;
+    }
+}
+
 TEST(PanelIconShape, PartsAndStrokeWidths) {
     using K = PanelIcon::Kind;
     using P = PanelIconShape::Part;
