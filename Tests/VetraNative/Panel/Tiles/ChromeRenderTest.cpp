@@ -73,6 +73,31 @@ TEST(TileFrame, GroundIsTheToneAndANightTileIsDark) {
     }
 }
 
+TEST(TileFrame, AMonochromeSkinShowsTheWholeCardInGrey) {
+    Tiles tiles({{"a", 300}});
+    ThemeController::shared().choose(ThemePref::light);
+    for (Skin skin : {Skin::og, Skin::eink}) {
+        Theme::setSkin(skin);
+        QWidget row;
+        row.resize(340, 240);
+        auto* frame = new TileFrame(*tiles.tile("a"), tiles.ctx, 200, nullptr, &row);
+        frame->move(20, 20);
+        row.show();
+        QApplication::processEvents();
+        const QImage image = render(row);
+        const QColor ground = at(image, 20 + 150, 20 + 185);
+        const QColor glyph = at(image, 20 + 18 + 12, 20 + 18 + 12);
+        const auto isGrey = [](const QColor& c) {
+            return std::abs(c.red() - c.green()) <= 2 && std::abs(c.green() - c.blue()) <= 2;
+        };
+        const bool mono = spec(skin).monochrome;
+        EXPECT_EQ(isGrey(ground) && isGrey(glyph), mono)
+            << rawValue(skin).toStdString() << " " << ground.name().toStdString() << " " << glyph.name().toStdString();
+        EXPECT_GT(ground.alpha(), 200);
+    }
+    Theme::setSkin(Skin::og);
+}
+
 TEST(TileFrame, HoverLiftsOnlyWhileThePanelIsOpen) {
     Tiles tiles({{"a", 300}});
     QWidget row;
