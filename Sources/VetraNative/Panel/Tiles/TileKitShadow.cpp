@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Text.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/GaussianBlur.h"
+#include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <cmath>
@@ -64,20 +65,15 @@ int& renderCount() {
 } // namespace
 
 QPainterPath ShadowShape::path(const QRectF& rect) const {
-    QPainterPath p;
+    // Rounded rectangles and capsules bend with continuous corners (a capsule's ends stay
+    // half circles: its corners have no room for the longer bend).
     switch (kind) {
-    case Kind::roundedRect: {
-        const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
-        p.addRoundedRect(rect, r, r);
-        break;
+    case Kind::roundedRect: return LayerRenderer::roundedRect(rect, radius, allCorners(), true);
+    case Kind::capsule: return LayerRenderer::roundedRect(rect, std::min(rect.width(), rect.height()) / 2, allCorners(), true);
+    case Kind::circle: break;
     }
-    case Kind::capsule: {
-        const double r = std::min(rect.width(), rect.height()) / 2;
-        p.addRoundedRect(rect, r, r);
-        break;
-    }
-    case Kind::circle: p.addEllipse(rect); break;
-    }
+    QPainterPath p;
+    p.addEllipse(rect);
     return p;
 }
 

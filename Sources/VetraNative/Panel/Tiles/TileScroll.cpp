@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -240,8 +241,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const QPainterPath capsule = ShadowShape::capsule().path(QRectF(rect()));
         p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("veil-strong"), scheme));
         p.setFont(Theme::font(Theme::Face::text, 11, 600));
         p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));

@@ -73,6 +73,31 @@ TEST(TileFrame, GroundIsTheToneAndANightTileIsDark) {
     }
 }
 
+TEST(TileFrame, AMonochromeSkinShowsTheWholeCardInGrey) {
+    Tiles tiles({{"a", 300}});
+    ThemeController::shared().choose(ThemePref::light);
+    for (Skin skin : {Skin::og, Skin::eink}) {
+        Theme::setSkin(skin);
+        QWidget row;
+        row.resize(340, 240);
+        auto* frame = new TileFrame(*tiles.tile("a"), tiles.ctx, 200, nullptr, &row);
+        frame->move(20, 20);
+        row.show();
+        QApplication::processEvents();
+        const QImage image = render(row);
+        const QColor ground = at(image, 20 + 150, 20 + 185);
+        const QColor glyph = at(image, 20 + 18 + 12, 20 + 18 + 12);
+        const auto isGrey = [](const QColor& c) {
+            return std::abs(c.red() - c.green()) <= 2 && std::abs(c.green() - c.blue()) <= 2;
+        };
+        const bool mono = spec(skin).monochrome;
+        EXPECT_EQ(isGrey(ground) && isGrey(glyph), mono)
+            << rawValue(skin).toStdString() << " " << ground.name().toStdString() << " " << glyph.name().toStdString();
+        EXPECT_GT(ground.alpha(), 200);
+    }
+    Theme::setSkin(Skin::og);
+}
+
 TEST(TileFrame, HoverLiftsOnlyWhileThePanelIsOpen) {
     Tiles tiles({{"a", 300}});
     QWidget row;
@@ -285,6 +310,29 @@ TEST(ShadowImage, AnOpaqueCardsComposedShadowMatchesItsStretchedSlices) {
         EXPECT_GT(inked, 1000) << token.toStdString() << ": the shadow shows";
         EXPECT_GT(composed.pixelColor(2 * (10 + 210), 2 * (10 + 316)).alpha(), 0) << "below the card";
         EXPECT_EQ(composed.pixelColor(2 * (10 + 210), 2 * (10 + 180)).alpha(), 0) << "under the card";
+    }
+}
+
+TEST(ShadowShape, RoundedRectsBendWithContinuousCornersAndCapsulesKeepHalfCircles) {
+    // A continuous corner of radius 100 starts bending about 1.53 radii before the corner,
+    // where a circular one is still straight; both stay inside the rectangle and reach its
+    // middle edges.
+    const QPainterPath card = ShadowShape::rounded(100).path(QRectF(0, 0, 400, 400));
+    QPainterPath circular;
+    circular.addRoundedRect(QRectF(0, 0, 400, 400), 100, 100);
+    const QPointF bending(400 - 118, 0.1);
+    EXPECT_TRUE(circular.contains(bending));
+    EXPECT_FALSE(card.contains(bending)) << "the bend starts before the circle's would";
+    EXPECT_TRUE(card.contains(QPointF(200, 0.5)));
+    EXPECT_TRUE(card.contains(QPointF(0.5, 200)));
+    EXPECT_FALSE(card.contains(QPointF(2, 2)));
+    EXPECT_EQ(card.boundingRect(), QRectF(0, 0, 400, 400));
+    // A capsule has no room for the longer bend: its ends are half circles.
+    const QPainterPath pill = ShadowShape::capsule().path(QRectF(0, 0, 120, 28));
+    for (double a = 0.2; a < 3.1; a += 0.3) {
+        const QPointF onEnd(14 - 13.5 * std::sin(a), 14 - 13.5 * std::cos(a));
+        EXPECT_TRUE(pill.contains(onEnd)) << a;
+        EXPECT_FALSE(pill.contains(QPointF(14 - 14.5 * std::sin(a), 14 - 14.5 * std::cos(a)))) << a;
     }
 }
 
