@@ -149,6 +149,7 @@ void IslandView::buildLayers() {
     maskLayer_->setAnchorPoint({0, 1});
     maskLayer_->setMaskedCorners(bottomCorners());
     clip_->setMask(maskLayer_);
+    buildBubble();
 }
 
 void IslandView::paintSkin() {
@@ -306,7 +307,8 @@ void IslandView::layoutVetra() {
 }
 
 void IslandView::layoutMusic() {
-    if (!bars_) return;
+    // Bars out in the bubble are framed by the bubble.
+    if (!bars_ || bars_->layer()->superlayer() != faceLayer_.get()) return;
     const double pillHeight = NotchLayout::pillHeight();
     const Shape& pill = geometry_.pill;
     double x;
@@ -339,7 +341,7 @@ void IslandView::updateWing() {
         if (live_) liveWing = liveWingW_;
         wingW_ = NotchLayout::wingNeed(placement_, musicOn_ || musicPeek_, shelfHeld_ > 0, liveWing);
     } else {
-        wingW_ = widthCap_ == PillWidth::compact ? 44 : 52;
+        refit();
     }
 }
 
@@ -510,7 +512,10 @@ void IslandView::setWidth(PillWidth width) {
     if (width == widthCap_) return;
     widthCap_ = width;
     refreshRest();
-    if (width == PillWidth::wide) fit_ = PillFit();
+    if (width == PillWidth::wide) {
+        fit_ = PillFit();
+        homeAll();
+    }
     showPets(lastSessions_);
     if (live_) layoutLive(live_);
     layoutSlots();
@@ -563,6 +568,7 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
         glow_.hide();
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
+    if (mode != IslandMode::collapsed) updateBubble();
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
     watchBare();
     if (!instant) {
@@ -721,6 +727,7 @@ void IslandView::settle() {
     if ((restBare() || tucked_) && mode_ != IslandMode::peek) look.face = 0;
     apply(goal, look);
     if (mode_ != IslandMode::expanded) contentLayer_->setHidden(true);
+    updateBubble();
     if (onSettle) onSettle(mode_);
 }
 
@@ -728,6 +735,8 @@ void IslandView::settle() {
 
 std::optional<IslandHover> IslandView::hoverTarget(const QPointF& widgetPoint) const {
     const QPointF p = toLayerSpace(widgetPoint);
+    if (const auto bubble = bubbleHoverRect(); bubble && bubble->adjusted(-2, -2, 2, 2).contains(p))
+        return IslandHover::of(IslandHover::Kind::bubble);
     const bool parked = restBare() || tucked_;
     const bool wingsLive = parked ? mode_ == IslandMode::peek : mode_ != IslandMode::expanded;
     const bool wide = widthCap_ == PillWidth::wide;
@@ -775,8 +784,13 @@ void IslandView::hideEvent(QHideEvent* event) {
 }
 
 void IslandView::mouseMoveEvent(QMouseEvent* event) {
+    if (bubblePress_) {
+        dragBubble(toLayerSpace(event->position()));
+        return;
+    }
     const auto hover = hoverTarget(event->position());
-    if (hover != lastHover_) {
+    hoverBubble(hover);
+    if (hover != lastHover_ && dragGate_.allows(hover)) {
         lastHover_ = hover;
         if (onHover) onHover(hover);
     }
@@ -794,6 +808,7 @@ void IslandView::leaveEvent(QEvent* event) {
 void IslandView::mousePressEvent(QMouseEvent* event) {
     // Approving may need a hold: the press starts it, the release before it ends stops it.
     // A press on the pill calms the approve button's pulse.
+    if (event->button() == Qt::LeftButton && pressBubble(toLayerSpace(event->position()))) return;
     if (event->button() == Qt::LeftButton && yesLayer_) IslandGel::stop(yesLayer_);
     if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
     LayerHost::mousePressEvent(event);
@@ -801,6 +816,7 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
 
 void IslandView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
+    if (releaseBubble(toLayerSpace(event->position()))) return;
     if (isHolding()) {
         cancelHold();
         return;
