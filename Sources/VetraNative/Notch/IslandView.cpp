@@ -637,6 +637,7 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
     }
     moving_ = true;
     play(morph, std::move(done));
+    if (from != to) fadeBetween(morph, from, to);
     closing_ = closingGoal_;
 }
 
@@ -727,6 +728,8 @@ void IslandView::settle() {
     if ((restBare() || tucked_) && mode_ != IslandMode::peek) look.face = 0;
     apply(goal, look);
     if (mode_ != IslandMode::expanded) contentLayer_->setHidden(true);
+    endFades();
+    if (mode_ == IslandMode::expanded) schedulePanelShot();
     updateBubble();
     if (onSettle) onSettle(mode_);
 }

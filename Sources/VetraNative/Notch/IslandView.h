@@ -5,6 +5,7 @@
 #include "VetraCore/Notch/IslandHover.h"
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraCore/Notch/IslandMotion.h"
+#include "VetraCore/Notch/MotionTuning.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/PillFit.h"
 #include "VetraCore/Notch/PillPlacement.h"
@@ -254,6 +255,16 @@ public:
     // Snapshots of the glyphs a bubble drag may move, keyed by layer (filled after the drag
     // starts; the blurred pair arrives later).
     const QHash<const Layer*, BlurSnapshots::Shots>& glyphShots() const { return glyphShots_; }
+    // ---- blurred fades of a mode change
+    // The user's morph blur choice (standard when unset); the owner points it at the setting.
+    std::function<MotionSettings::Blur()> blurSetting;
+    // Takes a picture of the open panel (and its blurred pair) for the next closing morph,
+    // when the panel rests open; the controller also calls it as it arms the panel's close.
+    void takePanelShot();
+    const std::optional<BlurSnapshots::Shots>& panelShots() const { return panelShots_; }
+    bool panelShotPending() const { return panelShotTimer_.isActive(); }
+    // The blurred pictures over the panel and the chip while they fade (hidden at rest).
+    std::array<LayerPtr, 4> fadePictures() const { return {fadeFar_, fadeNear_, chipFar_, chipNear_}; }
     // Press feedback of a clickable layer: a quick shrink to 97 % about a point and back.
     void pressBounce(const LayerPtr& layer, const QPointF& about);
     // The mascot's answer to a bubble dropped into a wing (its moments player plays it).
@@ -466,6 +477,11 @@ private:
     void shoot(const LayerPtr& layer);
     void blurFade(const LayerPtr& layer, const QList<double>& curve, double duration, const LayerPtr& host);
     void endSwapFades();
+    void buildFades();
+    void fadeBetween(const MorphPlan& plan, IslandMode from, IslandMode to);
+    void fadeChip(const MorphPlan& plan, bool arriving, const QList<double>& keyTimes, double from);
+    void endFades();
+    void schedulePanelShot();
     struct DropPlan {
         QList<LayerPtr> glyphs;
         bool ok = false;
@@ -490,6 +506,10 @@ private:
     QList<LayerPtr> displacedGlyphs_;
     std::optional<DropPlan> dropPlans_[2];
     QHash<const Layer*, BlurSnapshots::Shots> glyphShots_;
+    LayerPtr fadeFar_, fadeNear_, chipFar_, chipNear_;
+    std::optional<BlurSnapshots::Shots> panelShots_;
+    QTimer panelShotTimer_;
+    bool chipArriving_ = false;
 };
 
 } // namespace vetra

@@ -82,6 +82,7 @@ void IslandView::buildBubble() {
     stackCount_->setBackgroundColor(Theme::pillBlack());
     stackCount_->setHidden(true);
     bubbleRoot_->addSublayer(stackCount_);
+    buildFades();
 }
 
 double IslandView::edgeOf(PillPlacement::Side side) const {

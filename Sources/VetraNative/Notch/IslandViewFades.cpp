@@ -4,7 +4,9 @@
 #include "VetraNative/Notch/IslandView.h"
 
 #include "VetraCore/Notch/Goo.h"
+#include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/Transaction.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <cmath>
 #include <QPointer>
@@ -13,7 +15,186 @@ namespace vetra {
 
 namespace {
 const QString swapPicture = QStringLiteral("swap-picture");
+
+// A keyframe track of a mode-change fade: the plan's key times and duration, linear, held
+// at both ends, removed when it finishes.
+KeyframeAnimation track(const QString& keyPath, const QList<LayerValue>& values, const QList<double>& keyTimes,
+                        double seconds) {
+    KeyframeAnimation a(keyPath);
+    a.values = values;
+    a.keyTimes = keyTimes;
+    a.duration = seconds;
+    a.calculationMode = CalculationMode::Linear;
+    a.fillMode = FillMode::Both;
+    return a;
+}
+
+QList<LayerValue> values(const QList<double>& list) {
+    QList<LayerValue> out;
+    for (double v : list)
+        out << LayerValue(v);
+    return out;
+}
 } // namespace
+
+void IslandView::buildFades() {
+    // Over the panel and the chip, under the same mask.
+    for (LayerPtr* layer : {&fadeFar_, &fadeNear_, &chipFar_, &chipNear_}) {
+        *layer = Layer::create();
+        (*layer)->setAnchorPoint({0, 0});
+        (*layer)->setHidden(true);
+        clip_->addSublayer(*layer);
+    }
+    panelShotTimer_.setSingleShot(true);
+    panelShotTimer_.setInterval(600);
+    connect(&panelShotTimer_, &QTimer::timeout, this, &IslandView::takePanelShot);
+}
+
+void IslandView::fadeBetween(const MorphPlan& plan, IslandMode from, IslandMode to) {
+    MorphFade::setRadii(MotionTuning::blurRadii(blurSetting ? blurSetting() : MotionSettings::Blur::standard,
+                                                spec(Theme::skin()).motion));
+    if (reduceMotion() || plan.times.size() < 3 || !MorphFade::radii()) return;
+    QList<double> keyTimes;
+    for (double t : plan.times)
+        keyTimes << (plan.duration > 0 ? t / plan.duration : 1);
+    const double seconds = plan.duration / 1000;
+    const bool panel = from == IslandMode::expanded || to == IslandMode::expanded;
+    if (panel && panelShots_ && !panelShots_->near.isNull() && !panelShots_->far.isNull() && contentLayer_->widget()) {
+        const Shape& p = geometry_.panel;
+        const double w = p.right - p.left, h = p.height;
+        QList<double> far, near, sharp;
+        QList<LayerValue> transforms;
+        for (const Look& look : plan.looks) {
+            const MorphFade::Weights weights = MorphFade::weights(look.content);
+            far << weights.far;
+            near << weights.near;
+            sharp << weights.sharp;
+            transforms << LayerValue(look.content < 1 ? Transform::translation(-w / 2, -h / 2)
+                                                            .then(Transform::scale(look.contentScale))
+                                                            .then(Transform::translation(w / 2, h / 2 - look.contentShift))
+                                                      : Transform::identity());
+        }
+        {
+            Transaction::Scope scope;
+            for (const auto& [layer, picture] : {std::pair{fadeFar_, panelShots_->far}, std::pair{fadeNear_, panelShots_->near}}) {
+                layer->setContents(picture);
+                layer->setBounds({0, 0, w, h});
+                layer->setPosition({p.left, geometry_.height - h});
+                layer->setOpacity(0);
+                layer->setHidden(false);
+            }
+        }
+        fadeFar_->addAnimation(track("opacity", values(far), keyTimes, seconds), "fade-opacity");
+        fadeNear_->addAnimation(track("opacity", values(near), keyTimes, seconds), "fade-opacity");
+        fadeFar_->addAnimation(track("transform", transforms, keyTimes, seconds), "fade-transform");
+        fadeNear_->addAnimation(track("transform", transforms, keyTimes, seconds), "fade-transform");
+        contentLayer_->addAnimation(track("opacity", values(sharp), keyTimes, seconds), "fade-opacity");
+    }
+    if (from == IslandMode::peek) {
+        fadeChip(plan, false, keyTimes, 0);
+    } else if (to == IslandMode::peek) {
+        fadeChip(plan, true, keyTimes, 0);
+    }
+}
+
+void IslandView::fadeChip(const MorphPlan& plan, bool arriving, const QList<double>& keyTimes, double from) {
+    chipArriving_ = arriving;
+    const Shape& peek = geometry_.peek;
+    const double H = geometry_.height;
+    const QRectF R(peek.left, H - peek.height, peek.right - peek.left, peek.height);
+    const MorphFade::ChipTrack chip = MorphFade::chip(plan, peek, arriving);
+    QList<double> shown;
+    for (double s : chip.shown)
+        shown << (1 - from) * s + from;
+    // The chip scales about the top centre of the peek, taken into its own coordinates.
+    const QRectF frame = chipLayer_->frame();
+    const QPointF anchor = chipLayer_->anchorPoint();
+    const QPointF pivot(R.center().x() - frame.x() - anchor.x() * chipLayer_->bounds().width(),
+                        R.bottom() - frame.y() - anchor.y() * chipLayer_->bounds().height());
+    QList<LayerValue> transforms;
+    for (double s : chip.scale)
+        transforms << LayerValue(Transform::translation(-pivot.x(), -pivot.y())
+                                     .then(Transform::scale(s))
+                                     .then(Transform::translation(pivot.x(), pivot.y())));
+    const double seconds = plan.duration / 1000;
+    chipLayer_->addAnimation(track("transform", transforms, keyTimes, seconds), "fade-transform");
+    chipLayer_->addAnimation(track("opacity", values(shown), keyTimes, seconds), "fade-opacity");
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2;
+    const QImage picture = BlurSnapshots::snapshot(*chipLayer_, R, scale, false, chipLayer_->currentTime());
+    if (picture.isNull()) return;
+    QPointer<IslandView> self(this);
+    const int token = planToken_;
+    BlurSnapshots::blur(picture, scale, true, this,
+                        [self, token, R, shown, keyTimes, seconds, scales = chip.scale](QImage near, QImage far) {
+        // A newer plan, or a morph that already landed, has no use for late pictures.
+        if (!self || self->planToken_ != token || !self->moving_ || near.isNull() || far.isNull()) return;
+        QList<double> farW, nearW, sharpW;
+        for (double o : shown) {
+            const MorphFade::Weights w = MorphFade::weights(o);
+            farW << w.far;
+            nearW << w.near;
+            sharpW << w.sharp;
+        }
+        const std::optional<double> start = self->morphTime(0);
+        {
+            Transaction::Scope scope;
+            for (const auto& [layer, image] : {std::pair{self->chipFar_, far}, std::pair{self->chipNear_, near}}) {
+                layer->setContents(image);
+                layer->setBounds({0, 0, R.width(), R.height()});
+                layer->setPosition(R.topLeft());
+                layer->setOpacity(0);
+                layer->setHidden(false);
+            }
+        }
+        QList<LayerValue> transforms;
+        for (double s : scales)
+            transforms << LayerValue(Transform::translation(-R.width() / 2, -R.height())
+                                         .then(Transform::scale(s))
+                                         .then(Transform::translation(R.width() / 2, R.height())));
+        // Back-dated to the morph's start, so the pictures run in step with it.
+        const auto add = [&](const LayerPtr& layer, KeyframeAnimation a, const QString& key) {
+            a.beginTime = start ? layer->localTime(*start) : 0;
+            layer->addAnimation(a, key);
+        };
+        add(self->chipFar_, track("transform", transforms, keyTimes, seconds), "fade-transform");
+        add(self->chipNear_, track("transform", transforms, keyTimes, seconds), "fade-transform");
+        add(self->chipFar_, track("opacity", values(farW), keyTimes, seconds), "fade-opacity");
+        add(self->chipNear_, track("opacity", values(nearW), keyTimes, seconds), "fade-opacity");
+        add(self->chipLayer_, track("opacity", values(sharpW), keyTimes, seconds), "fade-opacity");
+    });
+}
+
+void IslandView::endFades() {
+    chipArriving_ = false;
+    Transaction::Scope scope;
+    for (const LayerPtr& layer : {fadeFar_, fadeNear_, chipFar_, chipNear_}) {
+        layer->removeAllAnimations();
+        layer->setHidden(true);
+        layer->setContents(QImage());
+    }
+    for (const LayerPtr& layer : {chipLayer_, LayerPtr(contentLayer_)}) {
+        layer->removeAnimation("fade-opacity");
+        layer->removeAnimation("fade-transform");
+    }
+}
+
+void IslandView::schedulePanelShot() { panelShotTimer_.start(); }
+
+void IslandView::takePanelShot() {
+    MorphFade::setRadii(MotionTuning::blurRadii(blurSetting ? blurSetting() : MotionSettings::Blur::standard));
+    QWidget* panel = contentLayer_->widget();
+    if (mode_ != IslandMode::expanded || moving_ || !panel || reduceMotion() || !MorphFade::radii()) return;
+    const QImage picture = BlurSnapshots::snapshot(panel);
+    if (picture.isNull()) return;
+    panelShots_ = BlurSnapshots::Shots{picture, {}, {}};
+    QPointer<IslandView> self(this);
+    BlurSnapshots::blur(picture, 1, false, this, [self, key = picture.cacheKey()](QImage near, QImage far) {
+        // Only the latest shot gets its blurs.
+        if (!self || !self->panelShots_ || self->panelShots_->sharp.cacheKey() != key) return;
+        self->panelShots_->near = std::move(near);
+        self->panelShots_->far = std::move(far);
+    });
+}
 
 void IslandView::shoot(const LayerPtr& layer) {
     const std::optional<BlurRadii> radii = MorphFade::radii();
