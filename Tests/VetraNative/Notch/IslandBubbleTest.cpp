@@ -276,5 +276,33 @@ TEST_F(IslandBubbleTest, DropOnAWingPinsTheItemThereAndTheDisplacedOneComesOut) 
     EXPECT_FALSE(view->dragGate().busy());
 }
 
+TEST_F(IslandBubbleTest, HoverFansTheStackAndAClickOnAFannedAgentNamesIt) {
+    show(4, false, false);
+    std::optional<PillFit::Bubble> kind;
+    std::optional<QString> id;
+    view->onBubbleItem = [&](PillFit::Bubble k, std::optional<QString> agent) {
+        kind = k;
+        id = agent;
+    };
+    std::optional<IslandHover> hovered;
+    view->onHover = [&](std::optional<IslandHover> h) { hovered = h; };
+    const QRectF square = view->bubbleSquare(view->bubbleOn()->side);
+    mouse(QEvent::MouseMove, widget(square.center()));
+    EXPECT_EQ(hovered, IslandHover::of(IslandHover::Kind::bubble));
+    ASSERT_TRUE(view->scattered());
+    const QList<QRectF> rects = view->scatterRects();
+    ASSERT_EQ(rects.size(), 3);
+    run(0.5);
+    mouse(QEvent::MouseMove, widget(rects[1].center()));
+    EXPECT_TRUE(view->scattered()) << "the fan belongs to the bubble's hover area";
+    mouse(QEvent::MouseButtonPress, widget(rects[1].center()));
+    EXPECT_EQ(kind, PillFit::Bubble::agents);
+    EXPECT_EQ(id, view->agent(PillPins::coins(view->fit())[1]));
+    EXPECT_TRUE(id);
+    mouse(QEvent::MouseButtonRelease, widget(rects[1].center()));
+    mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+    EXPECT_FALSE(view->scattered());
+}
+
 } // namespace
 } // namespace vetra
