@@ -419,11 +419,7 @@ void IslandView::fadeBadge(double opacity) {
     if (opacity > 0) bumpBadge();
 }
 
-void IslandView::bumpBadge() {
-    if (reduceMotion()) return;
-    SpringAnimation bump("transform.scale", 0.6, 1.0, 1, 300, 14);
-    shelfBadge_->addAnimation(bump, "bump");
-}
+void IslandView::bumpBadge() { bump(shelfBadge_, 0.6); }
 
 double IslandView::presented(const LayerPtr& layer, const QString& keyPath) {
     return layervalue::toDouble(layer->presentationValue(keyPath));
@@ -637,7 +633,7 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
     }
     moving_ = true;
     play(morph, std::move(done));
-    if (from != to) fadeBetween(morph, from, to);
+    fadeMorph(morph, from, to);
     closing_ = closingGoal_;
 }
 

@@ -478,6 +478,7 @@ private:
     void blurFade(const LayerPtr& layer, const QList<double>& curve, double duration, const LayerPtr& host);
     void endSwapFades();
     void buildFades();
+    void fadeMorph(const MorphPlan& plan, IslandMode from, IslandMode to);
     void fadeBetween(const MorphPlan& plan, IslandMode from, IslandMode to);
     void fadeChip(const MorphPlan& plan, bool arriving, const QList<double>& keyTimes, double from);
     void endFades();

@@ -50,6 +50,20 @@ void IslandView::buildFades() {
     connect(&panelShotTimer_, &QTimer::timeout, this, &IslandView::takePanelShot);
 }
 
+// A change of mode fades the panel and the chip; a chip that grows while it is still arriving
+// keeps sharpening from where it is.
+void IslandView::fadeMorph(const MorphPlan& plan, IslandMode from, IslandMode to) {
+    if (from != to) {
+        fadeBetween(plan, from, to);
+        return;
+    }
+    if (to != IslandMode::peek || !chipArriving_ || reduceMotion() || plan.times.size() < 3) return;
+    QList<double> keyTimes;
+    for (double t : plan.times)
+        keyTimes << (plan.duration > 0 ? t / plan.duration : 1);
+    fadeChip(plan, true, keyTimes, presented(chipLayer_, "opacity"));
+}
+
 void IslandView::fadeBetween(const MorphPlan& plan, IslandMode from, IslandMode to) {
     MorphFade::setRadii(MotionTuning::blurRadii(blurSetting ? blurSetting() : MotionSettings::Blur::standard,
                                                 spec(Theme::skin()).motion));

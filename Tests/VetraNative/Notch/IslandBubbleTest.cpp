@@ -2,6 +2,8 @@
 
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QThread>
+
 namespace vetra {
 namespace {
 
@@ -185,7 +187,7 @@ TEST_F(IslandBubbleTest, FanShowsAtMostFourCoinsAndFoldsBack) {
         << "the fanned items went home";
 }
 
-TEST_F(IslandBubbleTest, TurningTheStackFlipsTheDiscAndRaisingBumpsNothing) {
+TEST_F(IslandBubbleTest, TurningTheStackFlipsTheDiscFromAboveOrBelow) {
     show(1, true, true);
     ASSERT_EQ(view->fit().stack.size(), 2);
     const PillFit::Bubble before = view->bubbleOn()->kind;
@@ -264,6 +266,10 @@ TEST_F(IslandBubbleTest, DropOnAWingPinsTheItemThereAndTheDisplacedOneComesOut) 
     const auto absorb = view->gooBall()->animation("goo-path");
     ASSERT_TRUE(absorb);
     EXPECT_DOUBLE_EQ(absorb->duration, 0.3);
+    // Into the end it came out of, though the far wing takes the item.
+    const double r = NotchLayout::pillHeight() / 2, dir = bubble->side == PillPlacement::Side::right ? 1 : -1;
+    const double edge = bubble->side == PillPlacement::Side::right ? pill.right : pill.left;
+    EXPECT_NEAR(view->gooBall()->path().boundingRect().center().x(), edge - dir * 1.1 * r, 2);
     run(0.4);
     EXPECT_FALSE(view->absorbing());
     EXPECT_EQ(dropped, 1);
@@ -302,6 +308,49 @@ TEST_F(IslandBubbleTest, HoverFansTheStackAndAClickOnAFannedAgentNamesIt) {
     mouse(QEvent::MouseButtonRelease, widget(rects[1].center()));
     mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
     EXPECT_FALSE(view->scattered());
+}
+
+TEST_F(IslandBubbleTest, UnderReducedMotionTheBubbleFadesInAtRestAndLeavesAtOnce) {
+    auto& theme = ThemeController::shared();
+    const auto kept = theme.reduceMotionSetting;
+    theme.reduceMotionSetting = [] { return true; };
+    if (!theme.reduceMotion()) {
+        theme.reduceMotionSetting = kept;
+        GTEST_SKIP() << "the desktop's own switch decides here";
+    }
+    view->setSessions(busy(2));
+    view->setMusic(true, {});
+    land();
+    ASSERT_TRUE(view->bubbleOn());
+    EXPECT_FALSE(view->gooBall()->animation("goo-path")) << "no split";
+    EXPECT_TRUE(view->bubbleDisc()->animation("fade"));
+    EXPECT_EQ(view->bubbleDisc()->position(), view->bubbleSquare(view->bubbleOn()->side).center());
+    view->setMusic(false, {});
+    view->setSessions(busy(1));
+    EXPECT_FALSE(view->bubbleOn());
+    EXPECT_TRUE(view->gooBall()->hidden()) << "no merge";
+    EXPECT_TRUE(view->bubbleDisc()->hidden());
+    theme.reduceMotionSetting = kept;
+}
+
+TEST_F(IslandBubbleTest, ADragPicturesTheGlyphsItMayMoveAndBlursThemAside) {
+    show(1, true, true);
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseMove, c + QPointF(-10, 0));
+    EXPECT_TRUE(view->glyphShots().isEmpty()) << "the lift shows first";
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->glyphShots().isEmpty());
+    const Layer* ring = view->liveRingBox().get();
+    ASSERT_TRUE(view->glyphShots().contains(ring)) << "the timer ring in the disc";
+    EXPECT_FALSE(view->glyphShots()[ring].sharp.isNull());
+    for (int i = 0; i < 200 && view->glyphShots()[ring].far.isNull(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(view->glyphShots()[ring].near.isNull());
+    EXPECT_FALSE(view->glyphShots()[ring].far.isNull());
+    mouse(QEvent::MouseButtonRelease, c + QPointF(-10, 0));
 }
 
 } // namespace
