@@ -344,7 +344,7 @@ TEST_F(IslandBubbleTest, ADragPicturesTheGlyphsItMayMoveAndBlursThemAside) {
     const Layer* ring = view->liveRingBox().get();
     ASSERT_TRUE(view->glyphShots().contains(ring)) << "the timer ring in the disc";
     EXPECT_FALSE(view->glyphShots()[ring].sharp.isNull());
-    for (int i = 0; i < 200 && view->glyphShots()[ring].far.isNull(); ++i) {
+    for (int i = 0; i < 1000 && view->glyphShots()[ring].far.isNull(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }

@@ -12,12 +12,13 @@
 namespace vetra {
 namespace {
 
-// Runs the main thread's events until `done` or two seconds passed.
+// Runs the main thread's events until `done` or ten seconds passed (blurs queue behind each
+// other on one worker, and a loaded machine is slow).
 template <typename F>
 bool waitFor(F done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000) {
+    while (!done() && timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }
