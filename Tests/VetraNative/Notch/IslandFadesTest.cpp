@@ -92,8 +92,8 @@ TEST_F(IslandFadesTest, OpenPanelKeepsAPictureAndTheCloseFadesThroughIt) {
     EXPECT_FALSE(view->panelShots()) << "no picture while the morph plays";
     land();
     EXPECT_TRUE(view->panelShotPending()) << "taken a moment after the panel settles";
-    view->takePanelShot();
-    ASSERT_TRUE(view->panelShots());
+    ASSERT_TRUE(waitFor([&] { return view->panelShots().has_value(); }));
+    EXPECT_FALSE(view->panelShotPending());
     const qint64 first = view->panelShots()->sharp.cacheKey();
     view->takePanelShot(); // a second one at once: only it gets its blurs
     const qint64 second = view->panelShots()->sharp.cacheKey();
