@@ -789,7 +789,9 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
     }
     const auto hover = hoverTarget(event->position());
     hoverBubble(hover);
-    if (hover != lastHover_ && dragGate_.allows(hover)) {
+    // The gate sees every report: leaving the island reopens it even when nothing changed.
+    const bool allowed = dragGate_.allows(hover);
+    if (allowed && hover != lastHover_) {
         lastHover_ = hover;
         if (onHover) onHover(hover);
     }

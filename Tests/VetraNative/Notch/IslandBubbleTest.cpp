@@ -353,5 +353,25 @@ TEST_F(IslandBubbleTest, ADragPicturesTheGlyphsItMayMoveAndBlursThemAside) {
     mouse(QEvent::MouseButtonRelease, c + QPointF(-10, 0));
 }
 
+TEST_F(IslandBubbleTest, ADropOnThePillKeepsItsHoverQuietUntilThePointerLeavesOnce) {
+    show(2, true, false);
+    const Shape& pill = view->geometry().pill;
+    const QPointF onPill((pill.left + pill.right) / 2, 4);
+    view->offscreen = [] { return false; };
+    view->pointerPos = [&] { return view->mapToGlobal(onPill.toPoint()); };
+    int hovers = 0;
+    view->onHover = [&](std::optional<IslandHover>) { ++hovers; };
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseButtonRelease, c); // released with the pointer over the pill
+    EXPECT_EQ(view->dragGate().state, BubbleDragGate::State::waitingForLeave);
+    mouse(QEvent::MouseMove, onPill);
+    EXPECT_EQ(hovers, 0) << "the pill does not answer yet";
+    mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+    EXPECT_EQ(view->dragGate().state, BubbleDragGate::State::open);
+    mouse(QEvent::MouseMove, onPill);
+    EXPECT_GE(hovers, 1);
+}
+
 } // namespace
 } // namespace vetra
