@@ -2,6 +2,8 @@
 // the fan of stacked items, and how items go home. Part of IslandView.
 #include "VetraNative/Notch/IslandView.h"
 
+#include "VetraCore/Notch/WingIcons.h"
+
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -383,6 +385,8 @@ std::optional<QRectF> IslandView::bubbleHoverRect() const {
     QRectF area = bubbleSquare(bubbleOn_->side);
     for (const QRectF& r : scatterRects())
         area |= r;
+    // The label hanging below an item, and the gap above it, keep the hover.
+    if (bubbleLabelOn_) area |= bubbleLabelOn_->rect;
     return area;
 }
 
@@ -402,7 +406,7 @@ void IslandView::homeAll() {
     }
     liveText_->setHidden(false);
     shelfBadge_->setHidden(false);
-    if (mascot_) mascot_->layer()->setOpacity(1);
+    showVetra(vetraWanted());
 }
 
 void IslandView::turnStack(int step) {
@@ -433,13 +437,30 @@ void IslandView::bump(const LayerPtr& layer, double from) {
     layer->addAnimation(bump, "bump");
 }
 
-void IslandView::hoverBubble(const std::optional<IslandHover>& hover) {
+void IslandView::hoverBubble(const std::optional<IslandHover>& hover, const QPointF& point) {
     const bool over = hover == IslandHover::of(IslandHover::Kind::bubble);
     if (over && !scattered_ && !bubblePress_ && PillPins::coins(fit_).size() >= 2) {
         scatter();
     } else if (!over && scattered_) {
         gather();
     }
+    if (!over || !bubbleOn_) {
+        if (bubbleLabelOn_) hideLabel();
+        return;
+    }
+    // The item under the pointer gets its label; between items, or on the label itself, the
+    // label stays as it is.
+    std::optional<std::pair<QRectF, PillFit::Coin>> item;
+    if (const auto hit = scatterHit(point)) {
+        item = std::pair{scatterRects()[hit->first], hit->second};
+    } else if (const QRectF square = bubbleSquare(bubbleOn_->side); square.contains(point)) {
+        item = std::pair{square, PillFit::Coin{bubbleOn_->kind, 0}};
+    }
+    if (!item) return;
+    const PillFit::Coin& coin = item->second;
+    const std::optional<QString> who = agent(coin);
+    if (bubbleLabelOn_ && bubbleLabelOn_->kind == coin.kind && bubbleLabelOn_->agent == who) return;
+    showLabel(item->first, coin.kind, WingIcons::icon(coin.kind, who));
 }
 
 } // namespace vetra

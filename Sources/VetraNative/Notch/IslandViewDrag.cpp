@@ -95,11 +95,9 @@ void IslandView::dragBubble(const QPointF& point) {
         glowSlot(std::nullopt);
     }
     // The mascot makes room for an item dropped on its wing.
-    const bool hasVetra = widthCap_ == PillWidth::wide || fit_.vetra;
     const PillPlacement::Side vetraSide =
         placement_.faces == PillPlacement::Side::right ? PillPlacement::Side::left : PillPlacement::Side::right;
-    showVetraWhileDragging(hasVetra && mode_ != IslandMode::peek &&
-                           !(plan && plan->ok && target.wing == vetraSide));
+    showVetra(vetraWanted() && !(plan && plan->ok && target.wing == vetraSide));
 }
 
 std::function<PillFit(const PillPins&)> IslandView::trialFit() {
@@ -107,6 +105,7 @@ std::function<PillFit(const PillPins&)> IslandView::trialFit() {
 }
 
 void IslandView::beginDrag(const BubbleOn& bubble) {
+    hideLabel();
     gather();
     dropTarget_ = {};
     {
@@ -314,17 +313,6 @@ QList<LayerPtr> IslandView::discGlyphs() const {
     for (const LayerPtr& layer : bubbleDisc_->sublayers())
         if (!layer->hidden() && layer->name() != QStringLiteral("swap-picture")) glyphs << layer;
     return glyphs;
-}
-
-void IslandView::showVetraWhileDragging(bool shown) {
-    if (!mascot_) return;
-    const LayerPtr layer = mascot_->layer();
-    const double target = shown ? 1 : 0;
-    if (layer->opacity() == target) return;
-    const double from = layer->animation("drop-room") ? presented(layer, "opacity") : layer->opacity();
-    BasicAnimation fade("opacity", from, target, 0.16);
-    layer->addAnimation(fade, "drop-room");
-    layer->setOpacity(target);
 }
 
 void IslandView::pressBounce(const LayerPtr& layer, const QPointF& about) {

@@ -38,12 +38,16 @@ QList<LayerValue> values(const QList<double>& list) {
 } // namespace
 
 void IslandView::buildFades() {
-    // Over the panel and the chip, under the same mask.
+    // Over the panel and the chip, under the same mask; the clock's traveller crosses above them.
     for (LayerPtr* layer : {&fadeFar_, &fadeNear_, &chipFar_, &chipNear_}) {
         *layer = Layer::create();
         (*layer)->setAnchorPoint({0, 0});
         (*layer)->setHidden(true);
-        clip_->addSublayer(*layer);
+        if (travelRoot_) {
+            clip_->insertSublayerBelow(*layer, travelRoot_.get());
+        } else {
+            clip_->addSublayer(*layer);
+        }
     }
     panelShotTimer_.setSingleShot(true);
     panelShotTimer_.setInterval(600);

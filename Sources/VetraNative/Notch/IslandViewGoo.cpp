@@ -111,6 +111,7 @@ void IslandView::split(PillPlacement::Side side) {
 }
 
 void IslandView::merge(PillPlacement::Side side) {
+    hideLabel();
     if (reduceMotion() || gooBall_->hidden()) {
         hideGoo();
         return;

@@ -310,6 +310,65 @@ TEST_F(IslandBubbleTest, HoverFansTheStackAndAClickOnAFannedAgentNamesIt) {
     EXPECT_FALSE(view->scattered());
 }
 
+TEST_F(IslandBubbleTest, HoveringABubbleItemShowsItsLabelUntilTheBubbleMergesOrIsDragged) {
+    enum class End { leave, merge, drag };
+    for (const End end : {End::leave, End::merge, End::drag}) {
+        SCOPED_TRACE(int(end));
+        show(4, false, false);
+        ASSERT_TRUE(view->bubbleOn());
+        const QRectF square = view->bubbleSquare(view->bubbleOn()->side);
+        mouse(QEvent::MouseMove, widget(square.center()));
+        ASSERT_TRUE(view->bubbleLabelOn()) << "the bubble's own item";
+        EXPECT_EQ(view->bubbleLabelOn()->kind, PillFit::Bubble::agents);
+        EXPECT_EQ(view->bubbleLabelOn()->agent, view->bubbleSession());
+        EXPECT_EQ(view->bubbleLabelOn()->rect.bottom(), square.top() - 6);
+        EXPECT_EQ(view->bubbleLabelBack()->superlayer(), view->bubbleDisc()->superlayer()) << "rides with the bubble";
+        run(0.3);
+        EXPECT_EQ(view->bubbleLabelBack()->opacity(), 1);
+
+        // A fanned item gets its own label; the way down onto the label keeps it and the fan.
+        const QList<QRectF> rects = view->scatterRects();
+        ASSERT_EQ(rects.size(), 3);
+        mouse(QEvent::MouseMove, widget(rects[2].center()));
+        ASSERT_TRUE(view->bubbleLabelOn());
+        const auto fanned = view->agent(PillPins::coins(view->fit())[2]);
+        ASSERT_TRUE(fanned);
+        EXPECT_NE(fanned, view->bubbleSession());
+        EXPECT_EQ(view->bubbleLabelOn()->agent, fanned);
+        EXPECT_EQ(view->bubbleLabelOn()->rect.bottom(), rects[2].top() - 6);
+        mouse(QEvent::MouseMove, widget({rects[2].center().x(), rects[2].top() - 3}));
+        mouse(QEvent::MouseMove, widget(view->bubbleLabelOn()->rect.center()));
+        EXPECT_TRUE(view->scattered());
+        ASSERT_TRUE(view->bubbleLabelOn()) << "the label is part of the hover area";
+        EXPECT_EQ(view->bubbleLabelOn()->agent, fanned);
+
+        mouse(QEvent::MouseMove, widget(square.center()));
+        ASSERT_TRUE(view->bubbleLabelOn());
+        switch (end) {
+        case End::leave:
+            mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+            break;
+        case End::merge:
+            view->setSessions(busy(1));
+            ASSERT_FALSE(view->bubbleOn());
+            break;
+        case End::drag:
+            mouse(QEvent::MouseButtonPress, widget(square.center()));
+            mouse(QEvent::MouseMove, widget(square.center() + QPointF(-12, 0)));
+            ASSERT_TRUE(view->dragGate().busy());
+            break;
+        }
+        EXPECT_FALSE(view->bubbleLabelOn());
+        run(0.3);
+        EXPECT_EQ(view->bubbleLabelBack()->opacity(), 0);
+        if (end == End::drag) {
+            mouse(QEvent::MouseButtonRelease, widget(square.center() + QPointF(-12, 0)));
+            run(1.0);
+        }
+        mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+    }
+}
+
 TEST_F(IslandBubbleTest, UnderReducedMotionTheBubbleFadesInAtRestAndLeavesAtOnce) {
     auto& theme = ThemeController::shared();
     const auto kept = theme.reduceMotionSetting;

@@ -4,6 +4,7 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Notch/BlurSnapshots.h"
 
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
@@ -104,6 +105,17 @@ TEST_F(IslandFadesTest, OpenPanelKeepsAPictureAndTheCloseFadesThroughIt) {
 
     view->to(IslandMode::collapsed, false);
     const auto pictures = view->fadePictures();
+    // The clock on its way back to the pill crosses above the fading pictures.
+    const Layer* stage = pictures[0]->superlayer();
+    const Layer* travel = view->traveller()->superlayer();
+    ASSERT_EQ(travel->superlayer(), stage);
+    const auto place = [&](const Layer* layer) {
+        const auto& order = stage->sublayers();
+        return std::find_if(order.begin(), order.end(), [&](const LayerPtr& l) { return l.get() == layer; }) -
+               order.begin();
+    };
+    for (const LayerPtr& picture : pictures)
+        EXPECT_LT(place(picture.get()), place(travel));
     EXPECT_FALSE(pictures[0]->hidden());
     EXPECT_FALSE(pictures[1]->hidden());
     EXPECT_TRUE(pictures[0]->animation("fade-opacity"));
