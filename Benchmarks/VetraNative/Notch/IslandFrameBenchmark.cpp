@@ -160,6 +160,74 @@ void BM_IslandCollapsedRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_IslandCollapsedRunning)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A compact pill whose bubble comes out of and goes back into the pill's end, over and
+// over (a third agent goes into the bubble and leaves again): goo frames.
+void BM_IslandBubbleGoo(benchmark::State& state) {
+    Island island(false);
+    island.view->setMusic(false, {});
+    island.view->setWidth(PillWidth::compact);
+    QList<LiveSession> sessions;
+    for (const char* id : {"a", "b", "c"}) {
+        LiveSession s;
+        s.id = QString::fromLatin1(id);
+        s.activity = LiveActivity::thinking;
+        s.color = SessionColors::all()[0];
+        sessions << s;
+    }
+    bool many = false;
+    bench::WorstFrame worst;
+    int rounds = 0, gooFrames = 0;
+    for (auto _ : state) {
+        const bool goo = island.view->gooBall()->animation("goo-path") != nullptr;
+        if (!goo && !island.view->isMoving()) {
+            many = !many;
+            island.view->setSessions(many ? sessions : sessions.mid(0, 1));
+            ++rounds;
+        }
+        gooFrames += goo ? 1 : 0;
+        g_now += 1.0 / 60;
+        worst.time([&] { island.draw(); });
+    }
+    state.counters["splits_and_merges"] = rounds;
+    state.counters["goo_frames"] = gooFrames;
+    worst.report(state);
+}
+BENCHMARK(BM_IslandBubbleGoo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The bubble's stack fanning out and folding back (four coins, three fanned discs).
+void BM_IslandBubbleScatter(benchmark::State& state) {
+    Island island(false);
+    island.view->setWidth(PillWidth::compact);
+    QList<LiveSession> sessions;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        LiveSession s;
+        s.id = QString::fromLatin1(id);
+        s.activity = LiveActivity::thinking;
+        s.color = SessionColors::all()[0];
+        sessions << s;
+    }
+    island.view->setSessions(sessions);
+    for (int i = 0; i < 90; ++i) {
+        g_now += 1.0 / 60;
+        island.draw();
+    }
+    bench::WorstFrame worst;
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % 24 == 0) {
+            if (island.view->scattered()) {
+                island.view->gather();
+            } else {
+                island.view->scatter();
+            }
+        }
+        g_now += 1.0 / 60;
+        worst.time([&] { island.draw(); });
+    }
+    worst.report(state);
+}
+BENCHMARK(BM_IslandBubbleScatter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The island at rest with nothing moving: the clock must not tick.
 void BM_IslandIdleTicks(benchmark::State& state) {
     FrameClock::shared().setTimeSource({});

@@ -42,19 +42,34 @@ std::pair<double, double> stretched(double rad, double vx, double ax, double dir
     return {rad * s, rad / s};
 }
 
-// Frames at 0, stepMs, 2 stepMs ... taken at the start of the first whole millisecond that reaches each.
+// Frames at 0, stepMs, 2 stepMs ... taken at the first whole millisecond that reaches each.
 struct FrameClock {
     double step;
-    double next = 0;
-    bool due(double o) {
-        if (o < next - 1e-9) return false;
-        next += step;
+    long long k = 0;
+    bool due(int o) {
+        if (o < Goo::frameMs(k, step)) return false;
+        ++k;
         return true;
     }
 };
 } // namespace
 
 namespace Goo {
+
+long long frameMs(long long k, double stepMs) {
+    // A step of 1000 / n ms (a display rate of n Hz) is counted in whole numbers, so that
+    // frame 27 at 60 Hz lands on 450 ms, not on 451 through a rounding error.
+    if (stepMs > 0) {
+        const long long hz = std::llround(1000 / stepMs);
+        if (hz > 0 && std::abs(1000.0 / double(hz) - stepMs) < 1e-9) return (k * 1000 + hz - 1) / hz;
+    }
+    return static_cast<long long>(std::ceil(double(k) * stepMs - 1e-9));
+}
+
+Frame rest(double edge, double height, double gap, double dir) {
+    const double r = height / 2;
+    return Frame{0, {edge - dir * r, r}, r, {edge + dir * (r + gap), r}, r, r, std::nullopt, 1, 1};
+}
 
 double spread(double d, double start, double end) {
     if (d <= start) return 0.6;
@@ -133,7 +148,9 @@ QList<Frame> split(double edge, double height, double gap, double dir, double st
         s.step(pull);
     }
     if (!frames.isEmpty()) {
-        frames.last() = Frame{frames.last().t, {g, r}, r, {X, r}, r, r, std::nullopt, 1, 1};
+        const double t = frames.last().t;
+        frames.last() = rest(edge, height, gap, dir);
+        frames.last().t = t;
     }
     return frames;
 }

@@ -39,6 +39,13 @@ inline constexpr double mergeMs = 460;
 inline constexpr double absorbMs = 300;
 inline constexpr double handle = 2.4;
 
+// The whole millisecond at which frame k of a list sampled every stepMs falls: the first whole
+// millisecond at or after k × stepMs, counted exactly for steps of 1000 / n ms.
+long long frameMs(long long k, double stepMs);
+// The resting frame of a bubble beside a pill end at `edge`: the end circle inside the pill,
+// the ball `gap` beyond the end, full size, no neck, glyph shown.
+Frame rest(double edge, double height, double gap, double dir);
+
 QList<Frame> split(double edge, double height, double gap, double dir, double stepMs);
 QList<Frame> merge(double edge, double height, double gap, double dir, double stepMs);
 QList<Frame> absorb(double edge, double height, double dir, double from, std::optional<double> y,

@@ -155,6 +155,7 @@ void IslandView::buildLayers() {
     genieMask_->setFillColor(Qt::black);
     genieMask_->setFrame(bounds);
     chooseMask();
+    buildBubble();
 }
 
 void IslandView::paintSkin() {
@@ -314,7 +315,8 @@ void IslandView::layoutVetra() {
 }
 
 void IslandView::layoutMusic() {
-    if (!bars_) return;
+    // Bars out in the bubble are framed by the bubble.
+    if (!bars_ || bars_->layer()->superlayer() != faceLayer_.get()) return;
     const double pillHeight = NotchLayout::pillHeight();
     const Shape& pill = geometry_.pill;
     double x;
@@ -347,7 +349,7 @@ void IslandView::updateWing() {
         if (live_) liveWing = liveWingW_;
         wingW_ = NotchLayout::wingNeed(placement_, musicOn_ || musicPeek_, shelfHeld_ > 0, liveWing);
     } else {
-        wingW_ = widthCap_ == PillWidth::compact ? 44 : 52;
+        refit();
     }
 }
 
@@ -425,11 +427,7 @@ void IslandView::fadeBadge(double opacity) {
     if (opacity > 0) bumpBadge();
 }
 
-void IslandView::bumpBadge() {
-    if (reduceMotion()) return;
-    SpringAnimation bump("transform.scale", 0.6, 1.0, 1, 300, 14);
-    shelfBadge_->addAnimation(bump, "bump");
-}
+void IslandView::bumpBadge() { bump(shelfBadge_, 0.6); }
 
 double IslandView::presented(const LayerPtr& layer, const QString& keyPath) {
     return layervalue::toDouble(layer->presentationValue(keyPath));
@@ -520,7 +518,10 @@ void IslandView::setWidth(PillWidth width) {
     if (width == widthCap_) return;
     widthCap_ = width;
     refreshRest();
-    if (width == PillWidth::wide) fit_ = PillFit();
+    if (width == PillWidth::wide) {
+        fit_ = PillFit();
+        homeAll();
+    }
     showPets(lastSessions_);
     if (live_) layoutLive(live_);
     layoutSlots();
@@ -574,7 +575,8 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
         glow_.hide();
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
-    showVetra((widthCap_ == PillWidth::wide || fit_.vetra) && mode != IslandMode::peek);
+    showVetra(vetraWanted());
+    if (mode != IslandMode::collapsed) updateBubble();
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
     watchBare();
     if (!instant) {
@@ -644,6 +646,7 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
     moving_ = true;
     play(morph, std::move(done));
     if (from != to && moving_) travelClock(morph, from, to);
+    fadeMorph(morph, from, to);
     closing_ = closingGoal_;
 }
 
@@ -741,7 +744,10 @@ void IslandView::settle() {
     if ((restBare() || tucked_) && mode_ != IslandMode::peek) look.face = 0;
     apply(goal, look);
     if (mode_ != IslandMode::expanded) contentLayer_->setHidden(true);
+    endFades();
     landClock();
+    if (mode_ == IslandMode::expanded) schedulePanelShot();
+    updateBubble();
     if (onSettle) onSettle(mode_);
 }
 
@@ -749,6 +755,8 @@ void IslandView::settle() {
 
 std::optional<IslandHover> IslandView::hoverTarget(const QPointF& widgetPoint) const {
     const QPointF p = toLayerSpace(widgetPoint);
+    if (const auto bubble = bubbleHoverRect(); bubble && bubble->adjusted(-2, -2, 2, 2).contains(p))
+        return IslandHover::of(IslandHover::Kind::bubble);
     const bool parked = restBare() || tucked_;
     const bool wingsLive = parked ? mode_ == IslandMode::peek : mode_ != IslandMode::expanded;
     const bool wide = widthCap_ == PillWidth::wide;
@@ -809,10 +817,17 @@ void IslandView::hideEvent(QHideEvent* event) {
 }
 
 void IslandView::mouseMoveEvent(QMouseEvent* event) {
+    if (bubblePress_) {
+        dragBubble(toLayerSpace(event->position()));
+        return;
+    }
     if ((event->buttons() & Qt::LeftButton) && dragShelfFile(event->position())) return;
     pointAt(event->position());
     const auto hover = hoverTarget(event->position());
-    if (hover != lastHover_) {
+    hoverBubble(hover, toLayerSpace(event->position()));
+    // The gate sees every report: leaving the island reopens it even when nothing changed.
+    const bool allowed = dragGate_.allows(hover);
+    if (allowed && hover != lastHover_) {
         lastHover_ = hover;
         if (onHover) onHover(hover);
     }
@@ -820,6 +835,7 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void IslandView::leaveEvent(QEvent* event) {
+    if (bubbleLabelOn_) hideLabel();
     if (lastHover_) {
         lastHover_.reset();
         if (onHover) onHover(std::nullopt);
@@ -836,6 +852,7 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
         if (const auto hit = shelfCard_->hit(p); hit && hit->kind == IslandShelfCard::Hit::Kind::file)
             pressed_ = std::pair{hit->index, p};
     }
+    if (event->button() == Qt::LeftButton && pressBubble(toLayerSpace(event->position()))) return;
     if (event->button() == Qt::LeftButton && yesLayer_) IslandGel::stop(yesLayer_);
     if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
     LayerHost::mousePressEvent(event);
@@ -844,6 +861,7 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
 void IslandView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
     pressed_.reset();
+    if (releaseBubble(toLayerSpace(event->position()))) return;
     if (isHolding()) {
         cancelHold();
         return;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "VetraCore/Calls/CallShow.h"
+#include "VetraCore/Notch/Goo.h"
 #include "VetraCore/Notch/IslandHover.h"
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraCore/Notch/IslandMotion.h"
+#include "VetraCore/Notch/MotionTuning.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/PillFit.h"
 #include "VetraCore/Notch/PillPlacement.h"
@@ -18,6 +20,7 @@
 #include "VetraNative/Layers/TextLayer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 #include "VetraNative/Mascot/Atlas.h"
+#include "VetraNative/Notch/BlurSnapshots.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Notch/IslandParts.h"
 #include "VetraNative/Notch/MusicPeek.h"
@@ -103,7 +106,8 @@ public:
     std::function<void()> onMoreFaces;
     std::function<void(int, QPoint)> onShelfMenu;
     std::function<void(QPoint)> onPillMenu;
-    // The hide button of an agent's icon peek or label, and a click on a bubble label.
+    // The hide button of an agent's icon peek or label, and a click on a bubble label or a
+    // fanned bubble item (its kind, and the session id for an agent).
     std::function<void(const QString&)> onHideAgent;
     std::function<void(PillFit::Bubble, std::optional<QString>)> onBubbleItem;
     // The clock has been handed over to the control bar.
@@ -283,6 +287,67 @@ public:
     // The atlas the mascot-look pets draw from (the app's when none); for tests.
     void setPetAtlas(Atlas* atlas) { petAtlas_ = atlas; }
 
+    // ---- the bubble beside a capped pill, its goo and its drag
+    // A click on the bubble that did not become a drag (a click on a fanned item or on the
+    // bubble label goes to onBubbleItem above).
+    std::function<void()> onBubble;
+    struct BubbleOn {
+        PillFit::Bubble kind = PillFit::Bubble::agents;
+        PillPlacement::Side side = PillPlacement::Side::right;
+        bool operator==(const BubbleOn&) const = default;
+    };
+    const std::optional<BubbleOn>& bubbleOn() const { return bubbleOn_; }
+    bool scattered() const { return scattered_; }
+    bool absorbing() const { return absorbing_; }
+    const PillPins& pins() const { return pins_; }
+    // No peek is raised while the gate holds (a press on the bubble is in progress).
+    const BubbleDragGate& dragGate() const { return dragGate_; }
+    // The session of the first agent in the bubble, and the session of an agents coin.
+    std::optional<QString> bubbleSession() const;
+    std::optional<QString> agent(const PillFit::Coin& coin) const;
+    // Turns the bubble stack's front item by `step`.
+    void turnStack(int step);
+    // Fans the stacked items out beside the bubble; folds them back.
+    void scatter();
+    void gather();
+    // The square of side pill height beside an end of the pill where the bubble rests, the
+    // fanned squares (index 0 is the bubble's own) and the bubble's hover area, in layer
+    // space; the fanned coin under a point of layer space.
+    QRectF bubbleSquare(PillPlacement::Side side) const;
+    QList<QRectF> scatterRects() const;
+    std::optional<QRectF> bubbleHoverRect() const;
+    std::optional<std::pair<int, PillFit::Coin>> scatterHit(const QPointF& point) const;
+    // Brings every bubble item back to its wing (the wide width has no bubble).
+    void homeAll();
+    const LayerPtr& bubbleRoot() const { return bubbleRoot_; }
+    const LayerPtr& bubbleDisc() const { return bubbleDisc_; }
+    const LayerPtr& bubbleDot() const { return bubbleDot_; }
+    const std::shared_ptr<ShapeLayer>& gooEnd() const { return gooEnd_; }
+    const std::shared_ptr<ShapeLayer>& gooNeck() const { return gooNeck_; }
+    const std::shared_ptr<ShapeLayer>& gooBall() const { return gooBall_; }
+    const std::array<std::shared_ptr<ShapeLayer>, 2>& stackRims() const { return stackRims_; }
+    const std::shared_ptr<TextLayer>& stackCount() const { return stackCount_; }
+    const std::vector<LayerPtr>& scatterDiscs() const { return scatterDiscs_; }
+    const LayerPtr& slotGlow() const { return slotGlow_; }
+    const QList<LayerPtr>& displacedGlyphs() const { return displacedGlyphs_; }
+    // Snapshots of the glyphs a bubble drag may move, keyed by layer (filled after the drag
+    // starts; the blurred pair arrives later).
+    const QHash<const Layer*, BlurSnapshots::Shots>& glyphShots() const { return glyphShots_; }
+    // ---- blurred fades of a mode change
+    // The user's morph blur choice (standard when unset); the owner points it at the setting.
+    std::function<MotionSettings::Blur()> blurSetting;
+    // Takes a picture of the open panel (and its blurred pair) for the next closing morph,
+    // when the panel rests open; the controller also calls it as it arms the panel's close.
+    void takePanelShot();
+    const std::optional<BlurSnapshots::Shots>& panelShots() const { return panelShots_; }
+    bool panelShotPending() const { return panelShotTimer_.isActive(); }
+    // The blurred pictures over the panel and the chip while they fade (hidden at rest).
+    std::array<LayerPtr, 4> fadePictures() const { return {fadeFar_, fadeNear_, chipFar_, chipNear_}; }
+    // Press feedback of a clickable layer: a quick shrink to 97 % about a point and back.
+    void pressBounce(const LayerPtr& layer, const QPointF& about);
+    // The mascot's answer to a bubble dropped into a wing (its moments player plays it).
+    std::function<void()> onDropped;
+
     // ---- live line layers (read by tests)
     const LayerPtr& liveLayer() const { return liveLayer_; }
     const LayerPtr& crown() const { return crown_; }
@@ -333,7 +398,6 @@ private:
     void retire(const LayerPtr& pet);
     void enter(const LayerPtr& pet);
     void refit();
-    std::optional<PillFit> makeFit();
     void updateBubble();
     void raiseItem(PillFit::Bubble kind);
     void layoutPets();
@@ -468,6 +532,81 @@ private:
     bool asking_ = false, holding_ = false;
     QTimer holdTimer_;
     std::shared_ptr<WidgetLayer> contentLayer_;
+
+    // ---- bubble, goo and drag
+    void buildBubble();
+    std::optional<PillFit> makeFit(const std::optional<PillPins>& given);
+    void fillBubble(PillFit::Bubble kind);
+    void layoutRims(int count, bool fadeIn);
+    void carry(const PillFit::Coin& coin, const LayerPtr& disc);
+    void homeScattered();
+    void flip(int step);
+    void bump(const LayerPtr& layer, double from);
+    double dirOf(PillPlacement::Side side) const { return side == PillPlacement::Side::right ? 1 : -1; }
+    double edgeOf(PillPlacement::Side side) const;
+    QPainterPath ellipse(double x, double y, double a, double b) const;
+    QPainterPath neckPath(const Goo::Frame& frame) const;
+    void showGoo(const Goo::Frame& frame);
+    void playGoo(const QList<Goo::Frame>& frames, bool glyph, std::function<void()> done);
+    Goo::Frame restFrame(PillPlacement::Side side) const;
+    void split(PillPlacement::Side side);
+    void merge(PillPlacement::Side side);
+    void hideGoo();
+    void fadeDisc(double from, double to);
+    void showNeck(PillPlacement::Side side, const QPointF& ball);
+    bool pressBubble(const QPointF& point);
+    bool releaseBubble(const QPointF& point);
+    void hoverBubble(const std::optional<IslandHover>& hover, const QPointF& point);
+    bool vetraWanted() const { return (widthCap_ == PillWidth::wide || fit_.vetra) && mode_ != IslandMode::peek; }
+    void dragBubble(const QPointF& point);
+    void beginDrag(const BubbleOn& bubble);
+    void endBubbleDrag();
+    void settleDrag();
+    void swapIn(PillFit::Bubble kind, PillPlacement::Side slot);
+    void springHome(PillPlacement::Side side, const QPointF& from);
+    void shakeNo();
+    void yieldGlyphs(bool on);
+    void glowSlot(std::optional<PillPlacement::Side> side);
+    QList<LayerPtr> wingGlyphs(PillFit::Bubble kind) const;
+    QList<LayerPtr> discGlyphs() const;
+    std::function<PillFit(const PillPins&)> trialFit();
+    void shoot(const LayerPtr& layer);
+    void blurFade(const LayerPtr& layer, const QList<double>& curve, double duration, const LayerPtr& host);
+    void endSwapFades();
+    void buildFades();
+    void fadeMorph(const MorphPlan& plan, IslandMode from, IslandMode to);
+    void fadeBetween(const MorphPlan& plan, IslandMode from, IslandMode to);
+    void fadeChip(const MorphPlan& plan, bool arriving, const QList<double>& keyTimes, double from);
+    void endFades();
+    void schedulePanelShot();
+    struct DropPlan {
+        QList<LayerPtr> glyphs;
+        bool ok = false;
+    };
+    struct BubblePress {
+        QPointF at;
+        bool dragged = false;
+    };
+
+    LayerPtr gooRoot_, bubbleRoot_, bubbleDisc_, bubbleDot_, slotGlow_;
+    std::shared_ptr<ShapeLayer> gooEnd_, gooNeck_, gooBall_;
+    std::array<std::shared_ptr<ShapeLayer>, 2> stackRims_;
+    std::shared_ptr<TextLayer> stackCount_;
+    std::vector<LayerPtr> scatterDiscs_;
+    std::optional<BubbleOn> bubbleOn_;
+    PillPins pins_;
+    bool scattered_ = false, absorbing_ = false;
+    int flipStep_ = 0;
+    BubbleDragGate dragGate_;
+    std::optional<BubblePress> bubblePress_;
+    BubbleDrop::Target dropTarget_;
+    QList<LayerPtr> displacedGlyphs_;
+    std::optional<DropPlan> dropPlans_[2];
+    QHash<const Layer*, BlurSnapshots::Shots> glyphShots_;
+    LayerPtr fadeFar_, fadeNear_, chipFar_, chipNear_;
+    std::optional<BlurSnapshots::Shots> panelShots_;
+    QTimer panelShotTimer_;
+    bool chipArriving_ = false;
 
     std::shared_ptr<ShapeLayer> genieMask_;
     LayerPtr travelRoot_, traveller_;

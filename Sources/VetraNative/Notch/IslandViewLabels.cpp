@@ -22,7 +22,7 @@ QFont buttonFont() { return Theme::font(Theme::Face::text, 12, 600); }
 const QString hideWord = QStringLiteral("Hide");
 
 // A quick squeeze about a layer's middle: the click was taken.
-void pressBounce(const LayerPtr& layer) {
+void clickSqueeze(const LayerPtr& layer) {
     KeyframeAnimation bounce("transform.scale");
     bounce.values = {1.0, 0.92, 1.0};
     bounce.keyTimes = {0, 0.4, 1};
@@ -163,7 +163,7 @@ bool IslandView::labelClick(const QPointF& widgetPoint) {
     if (bubbleLabelOn_ && bubbleLabelOn_->agent && !labelHide_->hidden() &&
         labelHide_->frame().translated(bubbleLabelOn_->rect.topLeft()).adjusted(-2, -3, 2, 3).contains(p)) {
         const QString agent = *bubbleLabelOn_->agent;
-        pressBounce(labelHide_);
+        clickSqueeze(labelHide_);
         hideLabel();
         if (onHideAgent) onHideAgent(agent);
         return true;
@@ -171,12 +171,12 @@ bool IslandView::labelClick(const QPointF& widgetPoint) {
     // The hide button is small: a little slack around it still counts.
     if (mode_ == IslandMode::peek && iconPeek_ && iconPeek_->kind == WingIcon::Kind::agent && chipHide_ &&
         !chipHide_->hidden() && chipHide_->frame().adjusted(-2, -3, 2, 3).contains(p)) {
-        pressBounce(chipHide_);
+        clickSqueeze(chipHide_);
         if (onHideAgent) onHideAgent(iconPeek_->agentId);
         return true;
     }
     if (bubbleLabelOn_ && bubbleLabelOn_->rect.contains(p)) {
-        pressBounce(labelBack_);
+        clickSqueeze(labelBack_);
         if (onBubbleItem) onBubbleItem(bubbleLabelOn_->kind, bubbleLabelOn_->agent);
         return true;
     }
@@ -221,8 +221,13 @@ void IslandView::buildLabel() {
     labelBack_->setName("bubbleLabel");
     labelBack_->setBackgroundColor(Qt::black);
     labelBack_->setOpacity(0);
-    // Above the stage and its mask: the label hangs outside the pill.
-    root_->insertSublayerAbove(labelBack_, clip_.get());
+    // Above the stage and its mask, with the bubble it describes: the label hangs outside the
+    // pill, over the fanned items.
+    if (bubbleRoot_) {
+        bubbleRoot_->addSublayer(labelBack_);
+    } else {
+        root_->insertSublayerAbove(labelBack_, clip_.get());
+    }
     labelMark_ = Layer::create();
     labelMark_->setContentsGravity(ContentsGravity::ResizeAspect);
     labelTitle_ = TextLayer::create();

@@ -149,17 +149,34 @@ void IslandView::layoutLive(const std::optional<LiveLine>& old) {
 }
 
 void IslandView::placeCappedLive() {
-    // Until the capped fit decides, the line spans the pill: the ring at the end away from
-    // the faces, the text at the faces' end.
+    // The capped fit decides: the line spans the pill (the ring at the end away from the
+    // faces, the text at the faces' end), the ring stands alone at its side, or the ring
+    // rides in the bubble.
     const double P = NotchLayout::pillHeight();
     const Shape& pill = geometry_.pill;
     const double s = std::min(P - 8, 20.0), e = NotchLayout::endInset(P), w = pill.width();
     liveLayer_->setFrame({pill.left, geometry_.height - P, w, P});
     const bool facesRight = placement_.faces == PillPlacement::Side::right;
-    liveRingBox_->setPosition({facesRight ? e + s / 2 : w - e - s / 2, P / 2});
-    const double x = facesRight ? w - e - liveTextW_ : e;
-    liveText_->setFrame({x, (P - 18) / 2, liveTextW_ + 2, 18});
-    liveText_->setHidden(false);
+    const auto home = [&] {
+        if (liveRingBox_->superlayer() != liveLayer_.get()) liveLayer_->addSublayer(liveRingBox_);
+    };
+    liveRingBox_->setHidden(!fit_.timer);
+    if (fit_.timer == PillFit::Timer::span) {
+        home();
+        liveRingBox_->setPosition({facesRight ? e + s / 2 : w - e - s / 2, P / 2});
+        const double x = facesRight ? w - e - liveTextW_ : e;
+        liveText_->setFrame({x, (P - 18) / 2, liveTextW_ + 2, 18});
+        liveText_->setHidden(false);
+        return;
+    }
+    liveText_->setHidden(true);
+    if (fit_.timer == PillFit::Timer::ring) {
+        home();
+        const bool right = fit_.ringSide == PillPlacement::Side::right;
+        liveRingBox_->setPosition({right ? w - e - s / 2 : e + s / 2, P / 2});
+    } else if (liveRingBox_->superlayer() == bubbleDisc_.get()) {
+        liveRingBox_->setPosition({P / 2, P / 2});
+    }
 }
 
 void IslandView::runRing(const LiveLine& line) {

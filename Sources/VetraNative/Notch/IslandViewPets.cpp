@@ -143,9 +143,17 @@ void IslandView::showPets(const QList<LiveSession>& sessions) {
     if (raising) raiseItem(PillFit::Bubble::agents);
 }
 
-// The bubble stack beside the capped pill brings a raised kind to its front; it has no stack
-// here yet.
-void IslandView::raiseItem(PillFit::Bubble) {}
+// A kind that asks for attention comes to the front of the bubble stack with a flip.
+void IslandView::raiseItem(PillFit::Bubble kind) {
+    if (widthCap_ == PillWidth::wide || demo_ || fit_.stack.size() < 2 || !fit_.stack.contains(kind) ||
+        fit_.bubble == kind)
+        return;
+    gather();
+    pins_.raise(kind);
+    flipStep_ = 1;
+    refit();
+    flipStep_ = 0;
+}
 
 void IslandView::paintMoreLabel(int count) {
     if (count < 1) {
@@ -228,8 +236,9 @@ void IslandView::layoutCappedPets() {
     if (fit_.agents)
         for (const QString& id : petOrder_)
             if (keep.contains(id)) visible << id;
+    // A face out in the bubble is the bubble's to show.
     for (auto it = pets_.constBegin(); it != pets_.constEnd(); ++it)
-        it.value()->setHidden(!visible.contains(it.key()));
+        if (it.value()->superlayer() == petsLayer_.get()) it.value()->setHidden(!visible.contains(it.key()));
     if (!fit_.agents) {
         moreLabel_->setOpacity(0);
         return;
@@ -294,7 +303,7 @@ void IslandView::layoutClock() {
     clockLayer_->setOpacity(target);
 }
 
-std::optional<PillFit> IslandView::makeFit() {
+std::optional<PillFit> IslandView::makeFit(const std::optional<PillPins>& given) {
     if (widthCap_ == PillWidth::wide) return std::nullopt;
     const double wing = widthCap_ == PillWidth::compact ? 44 : 52;
     const double P = NotchLayout::pillHeight();
@@ -307,17 +316,23 @@ std::optional<PillFit> IslandView::makeFit() {
         clock = QFontMetricsF(clockFont()).horizontalAdvance(*clockText_);
     const PillLive live = PillLive::make(int(petRank_.size()), !petWaiting_.isEmpty() && !petRank_.isEmpty(),
                                          musicOn_ || musicPeek_, timer, ringOnly, shelfHeld_ > 0, clock);
+    // Pins of kinds that are no longer live are dropped (and forgotten, for the view's own).
+    QSet<PillFit::Bubble> kinds;
+    if (!petRank_.isEmpty()) kinds << PillFit::Bubble::agents;
+    if (live.music) kinds << PillFit::Bubble::music;
+    if (live_) kinds << PillFit::Bubble::timer;
+    PillPins pins = given.value_or(pins_);
+    pins.keep(kinds);
+    if (!given) pins_ = pins;
     const double e = NotchLayout::endInset(P) + (metrics_.hasNotch ? 2 : 0);
-    return PillFit::fit(live, wing, placement_, moreW, e, PillFit::order(live.asking, std::nullopt), std::nullopt,
-                        petSize(), std::nullopt);
+    return PillFit::fit(live, wing, placement_, moreW, e, PillFit::order(live.asking, pins.pinned), pins.front,
+                        petSize(), pins.slot);
 }
 
-// The bubble beside the capped pill carries what the wings cannot hold; it is not drawn yet.
-void IslandView::updateBubble() {}
-
 void IslandView::refit() {
-    const std::optional<PillFit> proposal = makeFit();
+    const std::optional<PillFit> proposal = makeFit(std::nullopt);
     if (!proposal) return;
+    if (scattered_ && *proposal != fit_) gather();
     fit_ = *proposal;
     if (const double wing = widthCap_ == PillWidth::compact ? 44 : 52; wing != wingW_) {
         wingW_ = wing;
@@ -325,6 +340,8 @@ void IslandView::refit() {
     }
     layoutSlots();
     updateBubble();
+    // A drag decides the mascot's look itself while it runs.
+    if (!bubblePress_) showVetra(vetraWanted());
 }
 
 void IslandView::layoutSlots() {

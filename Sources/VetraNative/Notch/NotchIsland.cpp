@@ -73,11 +73,12 @@ void IslandViewIsland::setTucked(bool tucked) {
     if (panel_) panel_->setVisible(!tucked);
 }
 
-// Seam until the island view keeps a picture of the panel for the closing morph.
-void IslandViewIsland::takePanelShot() {}
+void IslandViewIsland::takePanelShot() {
+    if (view_) view_->takePanelShot();
+}
 
-// Seam until the island view has bubbles and their drag gate.
-bool IslandViewIsland::bubbleDragging() const { return false; }
+// No peek is raised while a press on the bubble holds the drag gate.
+bool IslandViewIsland::bubbleDragging() const { return view_ && view_->dragGate().busy(); }
 
 double IslandViewIsland::outlineHeight(IslandMode mode) const {
     return view_ ? view_->geometry().shape(mode).height : 0;

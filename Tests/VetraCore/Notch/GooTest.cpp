@@ -157,3 +157,34 @@ TEST(ClockMorph, TravelLandingAndText) {
     EXPECT_EQ(ClockMorph::split("Tue 9:41 PM"), (ClockMorph::Split{"Tue", "9:41 PM"}));
     EXPECT_EQ(ClockMorph::split("9:41"), (ClockMorph::Split{"", "9:41"}));
 }
+
+TEST(Goo, FrameTimesAreWholeMillisecondsCountedExactly) {
+    const double step = 1000.0 / 60;
+    struct Case {
+        long long k;
+        double stepMs;
+        long long ms;
+    };
+    for (const Case& c : {Case{0, step, 0}, Case{1, step, 17}, Case{3, step, 50}, Case{27, step, 450},
+                          Case{33, step, 550}, Case{60, step, 1000}, Case{18, step, 300}, Case{3, 1000.0 / 120, 25},
+                          Case{4, 12.5, 50}, Case{3, 12.4, 38}})
+        EXPECT_EQ(Goo::frameMs(c.k, c.stepMs), c.ms) << c.k << " at " << c.stepMs;
+    // The lists the island plays: merge 28 frames to 450, split 34 to 550, absorb 19 to 300.
+    const auto merge = Goo::merge(500, 30, 7, 1, step);
+    const auto split = Goo::split(500, 30, 7, 1, step);
+    const auto absorb = Goo::absorb(500, 30, 1, 560, std::nullopt, step);
+    ASSERT_EQ(merge.size(), 28);
+    ASSERT_EQ(split.size(), 34);
+    ASSERT_EQ(absorb.size(), 19);
+    EXPECT_EQ(merge.last().t, 450);
+    EXPECT_EQ(split.last().t, 550);
+    EXPECT_EQ(absorb.last().t, 300);
+    for (qsizetype i = 0; i < merge.size(); ++i)
+        EXPECT_EQ(merge[i].t, double(Goo::frameMs(i, step)));
+}
+
+TEST(Goo, RestFrameSitsBesideEitherEnd) {
+    const Goo::Frame right = Goo::rest(500, 30, 7, 1), left = Goo::rest(300, 30, 7, -1);
+    EXPECT_EQ(right, (Goo::Frame{0, {485, 15}, 15, {522, 15}, 15, 15, std::nullopt, 1, 1}));
+    EXPECT_EQ(left, (Goo::Frame{0, {315, 15}, 15, {278, 15}, 15, 15, std::nullopt, 1, 1}));
+}

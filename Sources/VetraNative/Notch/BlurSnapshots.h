@@ -1,0 +1,43 @@
+#pragma once
+
+#include "VetraNative/Layers/Layer.h"
+
+#include <functional>
+#include <QImage>
+#include <QRectF>
+
+class QObject;
+class QWidget;
+
+namespace vetra {
+
+// Pictures of what the island fades, and their two blurred versions (near: light, far:
+// strong) for the blurred cross-fades. Pictures are drawn on the main thread; the blurs run
+// on one serial queue ("pindle.blur") and come back on the main thread.
+namespace BlurSnapshots {
+
+struct Shots {
+    QImage sharp;
+    QImage near; // null until the blur came back
+    QImage far;
+};
+
+// The part `rect` (layer coordinates, y up) of a layer at `scale` pixels per point: its
+// whole tree, or (`whole` false) only its shown sublayers that meet `rect`, so that a layer
+// that is transparent right now still gives its contents. Null for a rect under a pixel.
+QImage snapshot(const Layer& layer, const QRectF& rect, double scale, bool whole, double mediaTime);
+// A widget drawn at one pixel per point; null for a widget one point wide or less.
+QImage snapshot(QWidget* widget);
+
+// The near and far versions of a picture drawn at `scale` pixels per point, blurred with
+// the radii of the current morph setting (3 and 8 without one) at one pixel per point, and,
+// when `brighten`, with colour and alpha multiplied by radius / 3 + 1 and clamped. `done`
+// runs on the main thread while `receiver` exists.
+void blur(const QImage& image, double scale, bool brighten, QObject* receiver,
+          std::function<void(QImage near, QImage far)> done);
+// The blur of one version, as the queue runs it (for tests).
+QImage blurred(const QImage& image, double scale, double radius, bool brighten);
+
+} // namespace BlurSnapshots
+
+} // namespace vetra

@@ -1,0 +1,436 @@
+#include "IslandFixture.h"
+
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QThread>
+
+namespace vetra {
+namespace {
+
+// Bars standing in for the music component: a green box.
+struct Bars : IslandMusicBars {
+    LayerPtr box = Layer::create();
+    Bars() { box->setBackgroundColor(QColor(60, 220, 120)); }
+    LayerPtr layer() const override { return box; }
+    void setRunning(bool) override {}
+};
+
+class IslandBubbleTest : public IslandFixture {
+protected:
+    static LiveSession session(const QString& id, LiveActivity activity = LiveActivity::thinking) {
+        LiveSession s;
+        s.id = id;
+        s.activity = activity;
+        s.color = SessionColors::all()[0];
+        return s;
+    }
+    static QList<LiveSession> busy(int count) {
+        QList<LiveSession> list;
+        for (int i = 0; i < count; ++i)
+            list << session(QString(QChar('A' + i)));
+        return list;
+    }
+    void SetUp() override {
+        IslandFixture::SetUp();
+        view->setMusicBars(bars);
+        view->setWidth(PillWidth::compact);
+    }
+    // Shows sessions, music and a timer, and lets the pill and the bubble settle.
+    void show(int agents, bool music, bool timer) {
+        view->setSessions(busy(agents));
+        view->setMusic(music, {});
+        if (timer) {
+            view->setLive(LiveLine{IslandLive::Kind::timer, QStringLiteral("12:04"), 0.4, 0, {}, false, false,
+                                   std::nullopt, std::nullopt});
+        } else {
+            view->setLive(std::nullopt);
+        }
+        land();
+        run(0.7);
+    }
+    QPointF widget(QPointF layer) const { return {layer.x(), view->height() - layer.y()}; }
+    void run(double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60)
+            step(1.0 / 60);
+    }
+    std::shared_ptr<Bars> bars = std::make_shared<Bars>();
+};
+
+TEST_F(IslandBubbleTest, RimsAndCountFollowTheCoinsOfTheStack) {
+    struct Case {
+        int agents;
+        bool music, timer;
+        int coins;
+        int rims;
+        QString count; // empty: no badge
+    } cases[] = {
+        {2, false, true, 1, 0, ""},
+        {2, true, false, 2, 1, "+1"},
+        {4, false, false, 3, 2, "+2"},
+        {5, true, true, 6, 2, "+5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coins);
+        show(c.agents, c.music, c.timer);
+        ASSERT_TRUE(view->bubbleOn());
+        EXPECT_EQ(PillPins::coins(view->fit()).size(), c.coins);
+        int rims = 0;
+        for (const auto& rim : view->stackRims())
+            rims += rim->hidden() ? 0 : 1;
+        EXPECT_EQ(rims, c.rims);
+        EXPECT_EQ(view->stackCount()->hidden(), c.count.isEmpty());
+        if (!c.count.isEmpty()) {
+            EXPECT_EQ(view->stackCount()->string(), c.count);
+        }
+    }
+}
+
+TEST_F(IslandBubbleTest, SplitLandsAtRestBesideThePillAndShowsTheFrontItem) {
+    show(2, true, false);
+    const auto on = view->bubbleOn();
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->kind, PillFit::Bubble::agents);
+    EXPECT_EQ(on->side, view->fit().bubbleSide);
+    const QRectF square = view->bubbleSquare(on->side);
+    const double P = NotchLayout::pillHeight();
+    EXPECT_EQ(square.left(), on->side == PillPlacement::Side::right ? view->geometry().pill.right + 7
+                                                                     : view->geometry().pill.left - 7 - P);
+    const LayerPtr& disc = view->bubbleDisc();
+    EXPECT_EQ(disc->position(), square.center());
+    EXPECT_EQ(presented(disc, "opacity"), 1);
+    EXPECT_EQ(presented(disc, "transform.scale.x"), 1);
+    EXPECT_TRUE(view->gooNeck()->path().boundingRect().isEmpty()) << "the neck has torn";
+    // The face of the first agent in the bubble rides in the disc with its status dot.
+    const auto id = view->bubbleSession();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(view->pets().value(*id)->superlayer(), disc.get());
+    EXPECT_FALSE(view->bubbleDot()->hidden());
+    // Drawn: black beside the pill end, where the desktop shows between.
+    const QImage shot = view->renderToImage(2);
+    const double y = view->height() - square.center().y();
+    EXPECT_EQ(pixel(shot, square.left() + 2, y).alpha(), 255) << "the ball";
+    EXPECT_EQ(pixel(shot, on->side == PillPlacement::Side::right ? square.left() - 3.5 : square.right() + 3.5, y + 8)
+                  .alpha(),
+              0)
+        << "the gap below the neck";
+}
+
+TEST_F(IslandBubbleTest, GooFramesRunForWholeMillisecondsOfTheirFrameCount) {
+    show(2, true, false);
+    view->to(IslandMode::peek, false);
+    EXPECT_FALSE(view->bubbleOn()) << "no bubble beside a peek";
+    const auto merge = view->gooBall()->animation("goo-path");
+    ASSERT_TRUE(merge);
+    EXPECT_DOUBLE_EQ(merge->duration, 0.45) << "28 frames at 60 Hz end at 450 ms";
+    land();
+    run(0.5);
+    EXPECT_TRUE(view->gooBall()->hidden());
+    EXPECT_TRUE(view->bubbleDisc()->hidden());
+    view->to(IslandMode::collapsed, false);
+    land();
+    ASSERT_TRUE(view->bubbleOn()) << "back after the morph settled";
+    const auto split = view->gooBall()->animation("goo-path");
+    ASSERT_TRUE(split);
+    EXPECT_DOUBLE_EQ(split->duration, 0.55);
+}
+
+TEST_F(IslandBubbleTest, ABubbleBackBeforeTheMergeEndsKeepsItsGoo) {
+    show(2, true, false);
+    view->to(IslandMode::peek, false);
+    ASSERT_TRUE(view->gooBall()->animation("goo-path"));
+    view->to(IslandMode::collapsed, true); // lands at once: the bubble splits out again
+    ASSERT_TRUE(view->bubbleOn());
+    run(1);
+    EXPECT_FALSE(view->gooBall()->hidden());
+    EXPECT_FALSE(view->bubbleDisc()->hidden());
+}
+
+TEST_F(IslandBubbleTest, WideWidthMergesTheBubbleAndBringsItemsHome) {
+    show(2, true, false);
+    const auto id = view->bubbleSession();
+    ASSERT_TRUE(id);
+    view->setWidth(PillWidth::wide);
+    EXPECT_FALSE(view->bubbleOn());
+    EXPECT_EQ(view->pets().value(*id)->superlayer(), view->petsLayer().get());
+    EXPECT_EQ(bars->box->superlayer(), view->faceLayer().get());
+}
+
+TEST_F(IslandBubbleTest, FanShowsAtMostFourCoinsAndFoldsBack) {
+    show(5, true, true);
+    ASSERT_EQ(PillPins::coins(view->fit()).size(), 6);
+    view->scatter();
+    EXPECT_TRUE(view->scattered());
+    EXPECT_EQ(view->scatterDiscs().size(), 3u);
+    const QList<QRectF> rects = view->scatterRects();
+    ASSERT_EQ(rects.size(), 4);
+    EXPECT_EQ(rects[0], view->bubbleSquare(view->bubbleOn()->side));
+    for (const auto& rim : view->stackRims())
+        EXPECT_TRUE(rim->hidden());
+    const auto hit = view->scatterHit(rects[2].center());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->first, 2);
+    EXPECT_EQ(hit->second, PillPins::coins(view->fit())[2]);
+    // Gathered and fanned again before the fold ends: the discs stay out.
+    view->gather();
+    view->scatter();
+    run(0.5);
+    for (const LayerPtr& disc : view->scatterDiscs())
+        EXPECT_FALSE(disc->hidden());
+    view->gather();
+    run(0.5);
+    for (const LayerPtr& disc : view->scatterDiscs())
+        EXPECT_TRUE(disc->hidden());
+    EXPECT_TRUE(view->scatterRects().isEmpty());
+    EXPECT_EQ(bars->box->superlayer() == view->faceLayer().get() ||
+                  bars->box->superlayer() == view->bubbleDisc().get(),
+              true)
+        << "the fanned items went home";
+}
+
+TEST_F(IslandBubbleTest, TurningTheStackFlipsTheDiscFromAboveOrBelow) {
+    show(1, true, true);
+    ASSERT_EQ(view->fit().stack.size(), 2);
+    const PillFit::Bubble before = view->bubbleOn()->kind;
+    view->turnStack(1);
+    ASSERT_NE(view->bubbleOn()->kind, before);
+    ASSERT_TRUE(view->bubbleDisc()->animation("transform.translation.y"));
+    EXPECT_NEAR(presented(view->bubbleDisc(), "transform.translation.y"), -14, 1e-9);
+    EXPECT_NEAR(presented(view->bubbleDisc(), "transform.rotation.x"), 1.1, 1e-9);
+    view->turnStack(-1);
+    EXPECT_EQ(view->bubbleOn()->kind, before);
+    EXPECT_NEAR(presented(view->bubbleDisc(), "transform.translation.y"), 14, 1e-9);
+    EXPECT_NEAR(presented(view->bubbleDisc(), "transform.rotation.x"), -1.1, 1e-9);
+}
+
+TEST_F(IslandBubbleTest, PressReleaseIsAClickAndAVerticalSwipeTurnsTheStack) {
+    show(1, true, true);
+    int clicks = 0;
+    view->onBubble = [&] { ++clicks; };
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    mouse(QEvent::MouseButtonPress, c);
+    EXPECT_TRUE(view->dragGate().busy());
+    mouse(QEvent::MouseMove, c + QPointF(2, 2));
+    mouse(QEvent::MouseButtonRelease, c + QPointF(2, 2));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(view->dragGate().busy());
+    const PillFit::Bubble before = view->bubbleOn()->kind;
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseMove, c + QPointF(1, -8)); // up on screen
+    EXPECT_NE(view->bubbleOn()->kind, before);
+    EXPECT_EQ(view->bubbleDisc()->position(), view->bubbleSquare(view->bubbleOn()->side).center()) << "no drag";
+    mouse(QEvent::MouseButtonRelease, c + QPointF(1, -8));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(IslandBubbleTest, DraggedDiscStaysInTheViewAndItsNeckShowsOnlyNearThePill) {
+    show(2, true, false);
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    const double dir = view->bubbleOn()->side == PillPlacement::Side::right ? 1 : -1, r = NotchLayout::pillHeight() / 2;
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseMove, c + QPointF(dir * 3, 0));
+    EXPECT_FALSE(view->gooNeck()->hidden()) << "touching the pill's end";
+    mouse(QEvent::MouseMove, c + QPointF(dir * 40, 0));
+    EXPECT_TRUE(view->gooNeck()->hidden());
+    mouse(QEvent::MouseMove, c + QPointF(dir * 5000, 5000));
+    const QPointF p = view->bubbleDisc()->position();
+    EXPECT_EQ(p.y(), r);
+    EXPECT_EQ(p.x(), dir > 0 ? view->width() - r : r);
+    mouse(QEvent::MouseButtonRelease, c + QPointF(dir * 5000, 5000));
+    EXPECT_FALSE(view->bubbleDisc()->animation("no")) << "no shake away from the pill";
+    run(1);
+    EXPECT_EQ(view->bubbleDisc()->position(), view->bubbleSquare(view->bubbleOn()->side).center());
+    EXPECT_FALSE(view->dragGate().busy());
+}
+
+TEST_F(IslandBubbleTest, DropOnAWingPinsTheItemThereAndTheDisplacedOneComesOut) {
+    show(1, true, true);
+    const auto bubble = view->bubbleOn();
+    ASSERT_TRUE(bubble);
+    ASSERT_EQ(bubble->kind, PillFit::Bubble::timer);
+    int dropped = 0;
+    view->onDropped = [&] { ++dropped; };
+    // Over the wing at the far end of the pill (the music bars' wing).
+    const Shape& pill = view->geometry().pill;
+    const auto far = bubble->side == PillPlacement::Side::left ? PillPlacement::Side::right : PillPlacement::Side::left;
+    const double wingX = far == PillPlacement::Side::right ? pill.right - 10 : pill.left + 10;
+    const QPointF c = widget(view->bubbleSquare(bubble->side).center());
+    const QPointF over(wingX, c.y());
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseMove, c + QPointF((over.x() - c.x()) / 2, 0));
+    mouse(QEvent::MouseMove, over);
+    EXPECT_EQ(view->slotGlow()->opacity(), 1) << "the wing lights up";
+    EXPECT_FALSE(view->displacedGlyphs().isEmpty());
+    EXPECT_TRUE(view->displacedGlyphs().front()->animation("yield"));
+    mouse(QEvent::MouseButtonRelease, over);
+    EXPECT_TRUE(view->absorbing());
+    const auto absorb = view->gooBall()->animation("goo-path");
+    ASSERT_TRUE(absorb);
+    EXPECT_DOUBLE_EQ(absorb->duration, 0.3);
+    // Into the end it came out of, though the far wing takes the item.
+    const double r = NotchLayout::pillHeight() / 2, dir = bubble->side == PillPlacement::Side::right ? 1 : -1;
+    const double edge = bubble->side == PillPlacement::Side::right ? pill.right : pill.left;
+    EXPECT_NEAR(view->gooBall()->path().boundingRect().center().x(), edge - dir * 1.1 * r, 2);
+    run(0.4);
+    EXPECT_FALSE(view->absorbing());
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(view->pins().pinned, PillFit::Bubble::timer);
+    EXPECT_EQ(view->pins().slot, far);
+    ASSERT_TRUE(view->pins().front);
+    run(1);
+    ASSERT_TRUE(view->bubbleOn()) << "the displaced item comes out in a new bubble";
+    EXPECT_EQ(view->bubbleOn()->kind, *view->pins().front);
+    EXPECT_FALSE(view->dragGate().busy());
+}
+
+TEST_F(IslandBubbleTest, HoverFansTheStackAndAClickOnAFannedAgentNamesIt) {
+    show(4, false, false);
+    std::optional<PillFit::Bubble> kind;
+    std::optional<QString> id;
+    view->onBubbleItem = [&](PillFit::Bubble k, std::optional<QString> agent) {
+        kind = k;
+        id = agent;
+    };
+    std::optional<IslandHover> hovered;
+    view->onHover = [&](std::optional<IslandHover> h) { hovered = h; };
+    const QRectF square = view->bubbleSquare(view->bubbleOn()->side);
+    mouse(QEvent::MouseMove, widget(square.center()));
+    EXPECT_EQ(hovered, IslandHover::of(IslandHover::Kind::bubble));
+    ASSERT_TRUE(view->scattered());
+    const QList<QRectF> rects = view->scatterRects();
+    ASSERT_EQ(rects.size(), 3);
+    run(0.5);
+    mouse(QEvent::MouseMove, widget(rects[1].center()));
+    EXPECT_TRUE(view->scattered()) << "the fan belongs to the bubble's hover area";
+    mouse(QEvent::MouseButtonPress, widget(rects[1].center()));
+    EXPECT_EQ(kind, PillFit::Bubble::agents);
+    EXPECT_EQ(id, view->agent(PillPins::coins(view->fit())[1]));
+    EXPECT_TRUE(id);
+    mouse(QEvent::MouseButtonRelease, widget(rects[1].center()));
+    mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+    EXPECT_FALSE(view->scattered());
+}
+
+TEST_F(IslandBubbleTest, HoveringABubbleItemShowsItsLabelUntilTheBubbleMergesOrIsDragged) {
+    enum class End { leave, merge, drag };
+    for (const End end : {End::leave, End::merge, End::drag}) {
+        SCOPED_TRACE(int(end));
+        show(4, false, false);
+        ASSERT_TRUE(view->bubbleOn());
+        const QRectF square = view->bubbleSquare(view->bubbleOn()->side);
+        mouse(QEvent::MouseMove, widget(square.center()));
+        ASSERT_TRUE(view->bubbleLabelOn()) << "the bubble's own item";
+        EXPECT_EQ(view->bubbleLabelOn()->kind, PillFit::Bubble::agents);
+        EXPECT_EQ(view->bubbleLabelOn()->agent, view->bubbleSession());
+        EXPECT_EQ(view->bubbleLabelOn()->rect.bottom(), square.top() - 6);
+        EXPECT_EQ(view->bubbleLabelBack()->superlayer(), view->bubbleDisc()->superlayer()) << "rides with the bubble";
+        run(0.3);
+        EXPECT_EQ(view->bubbleLabelBack()->opacity(), 1);
+
+        // A fanned item gets its own label; the way down onto the label keeps it and the fan.
+        const QList<QRectF> rects = view->scatterRects();
+        ASSERT_EQ(rects.size(), 3);
+        mouse(QEvent::MouseMove, widget(rects[2].center()));
+        ASSERT_TRUE(view->bubbleLabelOn());
+        const auto fanned = view->agent(PillPins::coins(view->fit())[2]);
+        ASSERT_TRUE(fanned);
+        EXPECT_NE(fanned, view->bubbleSession());
+        EXPECT_EQ(view->bubbleLabelOn()->agent, fanned);
+        EXPECT_EQ(view->bubbleLabelOn()->rect.bottom(), rects[2].top() - 6);
+        mouse(QEvent::MouseMove, widget({rects[2].center().x(), rects[2].top() - 3}));
+        mouse(QEvent::MouseMove, widget(view->bubbleLabelOn()->rect.center()));
+        EXPECT_TRUE(view->scattered());
+        ASSERT_TRUE(view->bubbleLabelOn()) << "the label is part of the hover area";
+        EXPECT_EQ(view->bubbleLabelOn()->agent, fanned);
+
+        mouse(QEvent::MouseMove, widget(square.center()));
+        ASSERT_TRUE(view->bubbleLabelOn());
+        switch (end) {
+        case End::leave:
+            mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+            break;
+        case End::merge:
+            view->setSessions(busy(1));
+            ASSERT_FALSE(view->bubbleOn());
+            break;
+        case End::drag:
+            mouse(QEvent::MouseButtonPress, widget(square.center()));
+            mouse(QEvent::MouseMove, widget(square.center() + QPointF(-12, 0)));
+            ASSERT_TRUE(view->dragGate().busy());
+            break;
+        }
+        EXPECT_FALSE(view->bubbleLabelOn());
+        run(0.3);
+        EXPECT_EQ(view->bubbleLabelBack()->opacity(), 0);
+        if (end == End::drag) {
+            mouse(QEvent::MouseButtonRelease, widget(square.center() + QPointF(-12, 0)));
+            run(1.0);
+        }
+        mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+    }
+}
+
+TEST_F(IslandBubbleTest, UnderReducedMotionTheBubbleFadesInAtRestAndLeavesAtOnce) {
+    auto& theme = ThemeController::shared();
+    const auto kept = theme.reduceMotionSetting;
+    theme.reduceMotionSetting = [] { return true; };
+    if (!theme.reduceMotion()) {
+        theme.reduceMotionSetting = kept;
+        GTEST_SKIP() << "the desktop's own switch decides here";
+    }
+    view->setSessions(busy(2));
+    view->setMusic(true, {});
+    land();
+    ASSERT_TRUE(view->bubbleOn());
+    EXPECT_FALSE(view->gooBall()->animation("goo-path")) << "no split";
+    EXPECT_TRUE(view->bubbleDisc()->animation("fade"));
+    EXPECT_EQ(view->bubbleDisc()->position(), view->bubbleSquare(view->bubbleOn()->side).center());
+    view->setMusic(false, {});
+    view->setSessions(busy(1));
+    EXPECT_FALSE(view->bubbleOn());
+    EXPECT_TRUE(view->gooBall()->hidden()) << "no merge";
+    EXPECT_TRUE(view->bubbleDisc()->hidden());
+    theme.reduceMotionSetting = kept;
+}
+
+TEST_F(IslandBubbleTest, ADragPicturesTheGlyphsItMayMoveAndBlursThemAside) {
+    show(1, true, true);
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseMove, c + QPointF(-10, 0));
+    EXPECT_TRUE(view->glyphShots().isEmpty()) << "the lift shows first";
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->glyphShots().isEmpty());
+    const Layer* ring = view->liveRingBox().get();
+    ASSERT_TRUE(view->glyphShots().contains(ring)) << "the timer ring in the disc";
+    EXPECT_FALSE(view->glyphShots()[ring].sharp.isNull());
+    for (int i = 0; i < 1000 && view->glyphShots()[ring].far.isNull(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(view->glyphShots()[ring].near.isNull());
+    EXPECT_FALSE(view->glyphShots()[ring].far.isNull());
+    mouse(QEvent::MouseButtonRelease, c + QPointF(-10, 0));
+}
+
+TEST_F(IslandBubbleTest, ADropOnThePillKeepsItsHoverQuietUntilThePointerLeavesOnce) {
+    show(2, true, false);
+    const Shape& pill = view->geometry().pill;
+    const QPointF onPill((pill.left + pill.right) / 2, 4);
+    view->offscreen = [] { return false; };
+    view->pointerPos = [&] { return view->mapToGlobal(onPill.toPoint()); };
+    int hovers = 0;
+    view->onHover = [&](std::optional<IslandHover>) { ++hovers; };
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseButtonRelease, c); // released with the pointer over the pill
+    EXPECT_EQ(view->dragGate().state, BubbleDragGate::State::waitingForLeave);
+    mouse(QEvent::MouseMove, onPill);
+    EXPECT_EQ(hovers, 0) << "the pill does not answer yet";
+    mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
+    EXPECT_EQ(view->dragGate().state, BubbleDragGate::State::open);
+    mouse(QEvent::MouseMove, onPill);
+    EXPECT_GE(hovers, 1);
+}
+
+} // namespace
+} // namespace vetra
