@@ -94,6 +94,23 @@ public:
     void setTucked(bool t) override { tucked = t; }
     void takePanelShot() override {}
     bool bubbleDragging() const override { return false; }
+    // Wing icons, music and bubbles.
+    std::map<QString, IslandView::PeekLine> iconLines; // by WingIcon::agentId ("" for live and music)
+    QList<MusicCard> musicCards;
+    std::optional<WingIcons::LiveRef> live;
+    std::optional<PillFit::Bubble> bubbleKind;
+    std::optional<QString> frontSession;
+    QStringList rank;
+    std::optional<IslandView::PeekLine> iconLine(const WingIcon& icon) const override {
+        auto it = iconLines.find(icon.agentId);
+        if (it == iconLines.end()) return std::nullopt;
+        return it->second;
+    }
+    void setMusicPeek(const MusicCard& card) override { musicCards << card; }
+    std::optional<WingIcons::LiveRef> liveRef() const override { return live; }
+    std::optional<PillFit::Bubble> bubble() const override { return bubbleKind; }
+    std::optional<QString> bubbleSession() const override { return frontSession; }
+    QStringList petRank() const override { return rank; }
     std::map<IslandMode, double> heights;
     double outlineHeight(IslandMode m) const override {
         auto it = heights.find(m);

@@ -1,5 +1,7 @@
 #include "VetraNative/App/AppDelegate.h"
 
+#include <QDateTime>
+
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/PanelModel.h"
@@ -28,9 +30,15 @@
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
+#include "VetraNative/Mascot/VetraMoments.h"
+#include "VetraNative/Notch/NotchSwitches.h"
+#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Notch/WingMusicBars.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
+#include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
@@ -223,6 +231,26 @@ void AppDelegate::buildNotch() {
     ShellActions::expandNotch = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
+    NotchSwitches::Deps sw;
+    sw.flag = [](const QString& name) { return Env::flag(name); };
+    sw.value = [](const QString& name) { return Env::value(name); };
+    sw.offscreen = Env::offscreen();
+    sw.startOpen = Env::startOpen();
+    sw.agentsScreen = [] { TileContext::shared().setScreen({PanelScreen::agents, std::nullopt}); };
+    sw.expand = [self] {
+        if (self && self->notch_) self->notch_->expand();
+    };
+    sw.fakeMusic = [self] {
+        NowPlaying::useFake(MusicPeek::uptimeNow());
+        if (self && self->island_) self->island_->setMusic(true, QImage());
+    };
+    sw.cue = [](Moment moment) { VetraMoments::cue(moment); };
+    sw.cycle = [self] {
+        if (self) self->toggleNotch();
+    };
+    sw.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+    // Applied once, when the first notch is built.
+    switches_ = new NotchSwitches(std::move(sw), this);
     // The screen watch goes in whether or not a screen exists, so a notch that found none at
     // launch is built when one appears.
     screens_ = new NotchScreenWatch(
@@ -243,12 +271,11 @@ void AppDelegate::buildNotch() {
     if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
     notch_->setFullscreen(awayWatch_->fullscreen());
     desktopWatch_ = std::make_unique<DesktopWatch>();
-    // Seam: the notch-desktops choice decides the desktops the notch shows on once its
-    // setting exists; until then it shows on every desktop.
     desktopWatch_->onChange = [self] {
-        if (self && self->notch_) self->notch_->setOffDesktop(false);
+        if (self && self->notch_) self->notch_->desktopsChanged();
     };
     desktopWatch_->start();
+    notch_->desktopsChanged();
 }
 
 NotchController::Deps AppDelegate::notchDeps() {
@@ -296,6 +323,21 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
+    d.musicCard = [] { return NowPlaying::islandCard(); };
+    d.musicSeek = [](double seconds) { NowPlaying::seek(seconds); };
+    d.musicToggle = [] { NowPlaying::toggleLive(); };
+    d.musicNext = [] { NowPlaying::nextLive(); };
+    d.todayShown = [] { return TileRegistry::shared().tile(QStringLiteral("today")) != nullptr; };
+    d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
+    d.displays = [self] {
+        if (!self || !self->desktopWatch_) return QList<Desktops::Display>();
+        const DesktopWatch& w = *self->desktopWatch_;
+        return Desktops::parse(WindowServer::spaces(w.count(), w.names(), w.current()));
+    };
+    d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
+    d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
+    // Seam: a click on the call in the live line shows the call card (CallPeek::show) once
+    // the notch hosts it.
     return d;
 }
 
@@ -331,8 +373,14 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onSettle = [notch](IslandMode mode) {
         if (notch) notch->settled(mode);
     };
-    // Seams: the music card, the shelf's drags and drops and the wing clicks reach the
-    // controller once the island view reports them.
+    island_->onMusic = [notch](MusicPeek::Hit hit) {
+        if (notch) notch->music(hit);
+    };
+    island_->setMusicBars(std::make_shared<WingMusicBars>());
+    // The sample track stands in for the now-playing hook, which every build gets anew.
+    if (NowPlaying::fake()) island_->setMusic(true, QImage());
+    // Seams: the shelf's drags and drops, and the wing and bubble clicks (wingClick,
+    // openBubble), reach the controller once the island view reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     QPointer<IslandView> view(island_);
@@ -343,6 +391,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (!notch_->pillHidden()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
+    if (switches_) switches_->apply();
 }
 
 QString AppDelegate::apiURL() {

@@ -29,6 +29,8 @@ QFont timesFont() { return Theme::font(Theme::Face::mono, 12, 500); }
 
 } // namespace
 
+double MusicPeek::uptimeNow() { return monotonicMs(); }
+
 MusicPeek::MusicPeek(std::function<double()> uptimeMs) : uptime_(uptimeMs ? std::move(uptimeMs) : monotonicMs) {
     layer_ = Layer::create();
     layer_->setName(QStringLiteral("music-peek"));

@@ -195,7 +195,7 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
                                            motion.openWith != MotionSettings::OpenWith::click);
     if (decision.kind == WingIcons::Hover::Kind::show) {
         cancel(collapseWork_);
-        showIconPeek(decision.icon);
+        passOver([this, icon = decision.icon] { showIconPeek(icon); });
         return;
     }
     const double closeAfter = closeAfterDelay(motion.closeAfter);
@@ -218,8 +218,9 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
         // Seam: a hover over the held files shows the shelf peek once the shelf exists.
         break;
     case IslandHover::Kind::music:
-        if (!island_ || has(IslandMode::collapsed) || peekingId_ == kMusic || peekingId_ == kIcon) {
-            showMusicPeek();
+        if (!island_ || has(IslandMode::collapsed) || peekingId_ == kMusic || peekingId_ == kIcon ||
+            shelfPeekShows()) {
+            passOver([this] { showMusicPeek(); });
             return;
         }
         break;
@@ -364,9 +365,6 @@ void NotchController::peekLine(const QString& title, const QString& sub, double 
     });
 }
 
-// Seam until the island view words an icon's label (`iconLine`): without a line nothing shows.
-void NotchController::showIconPeek(const WingIcon&) {}
-
 void NotchController::endIconPeek(double seconds) {
     schedule(collapseWork_, seconds, [this] {
         if (peekingId_ != kIcon) return;
@@ -374,10 +372,6 @@ void NotchController::endIconPeek(double seconds) {
         if (has(IslandMode::peek)) toRest();
     });
 }
-
-// Seam until now-playing gives the island its music card (`setMusicPeek`): without a card
-// nothing shows.
-void NotchController::showMusicPeek() {}
 
 void NotchController::endMusicPeek() {
     if (peekingId_ != kMusic) return;
@@ -576,14 +570,6 @@ void NotchController::toggleMeeting() {
         peekLine(QStringLiteral("Meeting mode off"), QStringLiteral("The pill and its peeks are back"), 1800);
 }
 
-void NotchController::setOffDesktop(bool off) {
-    if (off == offDesktop_) return;
-    offDesktop_ = off;
-    if (off) tuckPeek();
-    if (onDesktopShown) onDesktopShown(!off);
-    if (!off && !away_.tucked()) showHeld();
-}
-
 // ---- mascot
 
 void NotchController::updateVetra() {
@@ -600,6 +586,11 @@ void NotchController::updateVetra() {
 // ---- file drags and the shelf under the notch
 
 bool NotchController::shelfDragging() const { return shelf_.dragging(); }
+
+bool NotchController::shelfPeekShows() const {
+    // The shelf card is what a peek without an id shows.
+    return has(IslandMode::peek) && !peekingId_ && shelfShows();
+}
 
 bool NotchController::shelfShows() const {
     if (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed) return false;

@@ -79,4 +79,29 @@ double IslandViewIsland::outlineHeight(IslandMode mode) const {
     return view_ ? view_->geometry().shape(mode).height : 0;
 }
 
+// Seam until the island view words its wing icons (`iconLine`): no icon gives a line yet, so
+// no icon peek shows.
+std::optional<IslandView::PeekLine> IslandViewIsland::iconLine(const WingIcon&) const { return std::nullopt; }
+
+void IslandViewIsland::setMusicPeek(const MusicCard& card) {
+    if (!view_) return;
+    view_->setMusicPeek(card);
+    if (view_->mode() == IslandMode::peek && !view_->isMoving()) outline(IslandMode::peek);
+}
+
+std::optional<WingIcons::LiveRef> IslandViewIsland::liveRef() const {
+    if (!view_ || !view_->live()) return std::nullopt;
+    return WingIcons::LiveRef{view_->live()->kind, view_->live()->id};
+}
+
+std::optional<PillFit::Bubble> IslandViewIsland::bubble() const {
+    if (!view_) return std::nullopt;
+    return view_->fit().bubble;
+}
+
+// Seam until the island view has its bubble stack: no bubble names a front session yet.
+std::optional<QString> IslandViewIsland::bubbleSession() const { return std::nullopt; }
+
+QStringList IslandViewIsland::petRank() const { return view_ ? view_->petRank() : QStringList(); }
+
 } // namespace vetra
