@@ -331,8 +331,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
     d.displays = [self] {
         if (!self || !self->desktopWatch_) return QList<Desktops::Display>();
-        const DesktopWatch& w = *self->desktopWatch_;
-        return Desktops::parse(WindowServer::spaces(w.count(), w.names(), w.current()));
+        return self->desktopWatch_->displays();
     };
     d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
