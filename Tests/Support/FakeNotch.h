@@ -73,6 +73,7 @@ public:
     bool tucked = false;
     bool bare = false;
     Mood mood = Mood::idle;
+    QList<LiveSession> sessions; // the last list the pill was given
     std::function<void(bool)> answer;
     std::function<void()> more;
 
@@ -80,6 +81,7 @@ public:
     void to(IslandMode mode, bool) override { mode_ = mode; }
     void setPeek(const IslandView::PeekLine& line) override {
         peeks << line;
+        shelfPeek_ = false;
         asking_ = line.ask;
     }
     bool asking() const override { return asking_; }
@@ -89,7 +91,7 @@ public:
         more = std::move(m);
     }
     void setMood(Mood m) override { mood = m; }
-    void setSessions(const QList<LiveSession>&) override {}
+    void setSessions(const QList<LiveSession>& s) override { sessions = s; }
     bool restBare() const override { return bare; }
     void setTucked(bool t) override { tucked = t; }
     void takePanelShot() override {}
@@ -111,6 +113,27 @@ public:
     std::optional<PillFit::Bubble> bubble() const override { return bubbleKind; }
     std::optional<QString> bubbleSession() const override { return frontSession; }
     QStringList petRank() const override { return rank; }
+    // The shelf card as last shown, the badge count, and the keyboard.
+    struct ShelfShown {
+        IslandShelfCard::Look look;
+        QList<ShelfPeekFile> files;
+        std::optional<int> selected;
+        bool summoned = false;
+    };
+    QList<ShelfShown> shelfShown;
+    bool shelfPeek_ = false;
+    int shelfHeld = 0;
+    bool keyboard = false;
+    int handBacks = 0;
+    void setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
+                      bool summoned) override {
+        shelfShown << ShelfShown{look, files, selected, summoned};
+        shelfPeek_ = true;
+    }
+    bool shelfPeek() const override { return shelfPeek_; }
+    void setShelfHeld(int count) override { shelfHeld = count; }
+    void takeKeyboard(bool on) override { keyboard = on; }
+    void handBackFocus() override { ++handBacks; }
     std::map<IslandMode, double> heights;
     double outlineHeight(IslandMode m) const override {
         auto it = heights.find(m);

@@ -3,11 +3,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace MascotArt {
@@ -571,6 +573,35 @@ QImage indexed(const QImage& sheet) {
     return out;
 }
 
+// The sheet on the indices of `like`, a sheet of the same size: when the two pictures
+// differ only in their colours (the same creature in another colour), every pixel keeps the
+// index it has in `like` and only the colour table differs, so both files carry the same
+// pixel data and the atlas can hold it once. Nothing when the colours do not pair up.
+std::optional<QImage> indexedLike(const QImage& sheet, const QImage& like) {
+    if (like.format() != QImage::Format_Indexed8 || like.size() != sheet.size()) return std::nullopt;
+    QList<QRgb> table(like.colorCount(), 0);
+    QList<bool> set(like.colorCount(), false);
+    QHash<QRgb, int> index;
+    for (int y = 0; y < sheet.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(sheet.constScanLine(y));
+        const uchar* ref = like.constScanLine(y);
+        for (int x = 0; x < sheet.width(); ++x) {
+            const int i = ref[x];
+            if (!set[i]) {
+                if (index.contains(line[x])) return std::nullopt; // two indices, one colour
+                set[i] = true;
+                table[i] = line[x];
+                index.insert(line[x], i);
+            } else if (table[i] != line[x]) {
+                return std::nullopt; // one index, two colours
+            }
+        }
+    }
+    QImage out = like.copy();
+    out.setColorTable(table);
+    return out;
+}
+
 QString colourOf(const QString& set) {
     const QStringList parts = set.split(QLatin1Char('-'));
     return parts.size() == 3 ? parts.at(1) : QString();
@@ -641,9 +672,19 @@ bool writeAll(const QString& folder, QString* error) {
         if (error) *error = QStringLiteral("cannot make %1").arg(folder);
         return false;
     }
+    // The first sheet of each size lends its indices to the later ones where it can.
+    QHash<int, QImage> firstOfSize;
     for (const Sheet& s : sheets()) {
         const QString path = QDir(folder).filePath(s.file);
-        if (!indexed(draw(s)).save(path, "PNG")) {
+        const QImage drawn = draw(s);
+        QImage out;
+        if (const auto it = firstOfSize.constFind(s.cell); it != firstOfSize.cend()) {
+            out = indexedLike(drawn, *it).value_or(indexed(drawn));
+        } else {
+            out = indexed(drawn);
+            firstOfSize.insert(s.cell, out);
+        }
+        if (!out.save(path, "PNG")) {
             if (error) *error = QStringLiteral("cannot write %1").arg(path);
             return false;
         }

@@ -20,6 +20,11 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <cmath>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 using namespace vetra;
@@ -36,19 +41,43 @@ qint64 peakKB() {
     return usage.ru_maxrss;
 }
 
+// The bench's own file work goes through libc (stat, write, gmtime): the local-time and
+// file-engine code of QFileInfo, QFile and QDateTime is code the ledger never runs, and its
+// pages would count in the process's peak.
 QString newestTranscript(const QString& root) {
     QString best;
-    qint64 bestTime = -1;
+    timespec bestTime {-1, 0};
     QDirIterator it(root, {QStringLiteral("*.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const qint64 t = QFileInfo(path).lastModified().toMSecsSinceEpoch();
-        if (t > bestTime) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) continue;
+        const timespec t = st.st_mtim;
+        if (t.tv_sec > bestTime.tv_sec || (t.tv_sec == bestTime.tv_sec && t.tv_nsec > bestTime.tv_nsec)) {
             bestTime = t;
             best = path;
         }
     }
     return best;
+}
+
+// A reply row of now, as Claude Code writes it.
+std::string replyRow(double now, int n) {
+    const time_t secs = time_t(now / 1000);
+    tm utc {};
+    ::gmtime_r(&secs, &utc);
+    char row[640];
+    const int length = std::snprintf(
+        row, sizeof row,
+        R"({"type":"assistant","message":{"id":"msg_bench_append_%d","type":"message",)"
+        R"("role":"assistant","model":"claude-sonnet-4-20250514","content":[],)"
+        R"("usage":{"input_tokens":3,"output_tokens":7,"cache_read_input_tokens":0,)"
+        R"("cache_creation_input_tokens":0}},"requestId":"req_bench_append",)"
+        R"("uuid":"bench","timestamp":"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ"})"
+        "\n",
+        n, utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+        int(std::fmod(now, 1000)));
+    return std::string(row, size_t(std::max(0, length)));
 }
 
 } // namespace
@@ -91,23 +120,17 @@ int main(int argc, char** argv) {
     QList<double> laterMs;
     const QString target = newestTranscript(root);
     if (!target.isEmpty()) {
-        const qint64 size = QFileInfo(target).size();
+        struct stat st {};
+        if (::stat(QFile::encodeName(target).constData(), &st) != 0) return 1;
+        const off_t size = st.st_size;
         constexpr int rows = 21;
         for (int n = 0; n < rows; ++n) {
-            const QByteArray line =
-                QStringLiteral(R"({"type":"assistant","message":{"id":"msg_bench_append_%2","type":"message",)"
-                               R"("role":"assistant","model":"claude-sonnet-4-20250514","content":[],)"
-                               R"("usage":{"input_tokens":3,"output_tokens":7,"cache_read_input_tokens":0,)"
-                               R"("cache_creation_input_tokens":0}},"requestId":"req_bench_append",)"
-                               R"("uuid":"bench","timestamp":"%1"})")
-                    .arg(JSDate::iso(Clock::now()))
-                    .arg(n)
-                    .toUtf8() +
-                '\n';
-            QFile f(target);
-            if (!f.open(QIODevice::Append)) break;
-            f.write(line);
-            f.close();
+            const std::string line = replyRow(Clock::now(), n);
+            const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0) break;
+            const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+            ::close(fd);
+            if (!written) break;
             const double later = Clock::now();
             const auto t1 = std::chrono::steady_clock::now();
             ledger.ingest(target, later);

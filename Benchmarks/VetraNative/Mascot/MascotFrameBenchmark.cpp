@@ -77,7 +77,7 @@ void BM_LoadWholeAtlas(benchmark::State& state) {
         Atlas atlas(mascotDir);
         int n = 0;
         for (const QString& name : atlas.manifest().keys()) n += atlas.set(name, false) ? 1 : 0;
-        if (n != 11) state.SkipWithError("sets missing");
+        if (n != atlas.manifest().size() || n == 0) state.SkipWithError("sets missing");
         benchmark::DoNotOptimize(n);
     }
 }

@@ -90,6 +90,8 @@ struct Island {
         view->setMascot(std::make_shared<StandInMascot>());
         view->setMusicBars(std::make_shared<StandInBars>());
         view->setMusic(true, {});
+        // The clock rides along each open and close.
+        view->setClock(QStringLiteral("9:41"));
         frame = std::make_unique<bench::FrameTarget>(QSizeF(view->size()));
     }
     ~Island() {

@@ -1,11 +1,13 @@
 // Cost of the agents screen: painting the overview with 20 and 200 session cards at 2x
 // offscreen (every card painted, as a scroll to the end would show them), the visible row
 // as it stands and in the frame after a store change, rebuilding the row after a store
-// change, and painting the detail page of one session.
+// change (also one where every mood changes in the open panel), and painting the detail
+// page of one session.
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
@@ -101,6 +103,42 @@ void BM_RebuildRow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildRow)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+// A store change in the open panel where every session's mood changes: the cards in
+// sight swap their faces (a new face and its stage each, fading in), the rest change in
+// place. Between rounds the swaps are run to their end.
+void BM_RebuildRowNewMoods(benchmark::State& state) {
+    Theme::registerFonts();
+    double media = 1000;
+    FrameClock::shared().setTimeSource([&] { return media; });
+    Shell shell;
+    shell.ctx.setPanelOpen(true);
+    shell.model.request(PanelEntry::toggle, PanelScreen::agents);
+    const int n = int(state.range(0));
+    AgentsScreen screen(shell.model, nullptr, nullptr, shell.ctx, [] { return now; });
+    screen.resize(880, 352);
+    screen.show();
+    const QList<LiveSession> a = sessions(n);
+    QList<LiveSession> b = a;
+    for (LiveSession& s : b) {
+        s.activity = s.activity == LiveActivity::thinking ? LiveActivity::idle : LiveActivity::thinking;
+        s.waitingFor.reset();
+    }
+    screen.setSessions(a);
+    bool flip = false;
+    for (auto _ : state) {
+        screen.setSessions(flip ? a : b);
+        flip = !flip;
+        state.PauseTiming();
+        media += 3;
+        FrameClock::shared().tick();
+        // What the event loop does between two store changes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        state.ResumeTiming();
+    }
+    FrameClock::shared().setTimeSource({});
+}
+BENCHMARK(BM_RebuildRowNewMoods)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_PaintDetail2x(benchmark::State& state) {
     Theme::registerFonts();

@@ -11,7 +11,7 @@ constexpr EnumRow<ShortcutState> kMessages[] = {
     {ShortcutState::off, "Switched off."},
     {ShortcutState::standby, "Held only while the panel is open and another app has the keyboard."},
     {ShortcutState::failed,
-     "macOS would not give Pindle these keys. Another app probably uses them; pick others."},
+     "The desktop would not give Pindle these keys. Another app probably uses them; pick others."},
     {ShortcutState::duplicate, "Another Pindle shortcut already uses these keys."},
     {ShortcutState::invalid, "Not a key combination Pindle can use."},
     {ShortcutState::paused, "Paused while you record a new key."}};

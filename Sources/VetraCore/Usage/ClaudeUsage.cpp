@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace vetra {
@@ -50,9 +51,8 @@ Key Key::of(QByteArrayView text) {
 
 Key Key::fromDigest(QByteArrayView digest) {
     Key key;
-    if (digest.size() < 16) return key;
-    std::memcpy(&key.hi, digest.data(), 8);
-    std::memcpy(&key.lo, digest.data() + 8, 8);
+    if (digest.size() < qsizetype(sizeof key.words)) return key;
+    std::memcpy(key.words, digest.data(), sizeof key.words);
     return key;
 }
 
@@ -107,9 +107,15 @@ Rate ModelId::rate() const {
 
 Entry::Entry(double at_, const QString& model_, qint64 input_, qint64 output_, qint64 cacheRead_,
              qint64 cacheWrite_, QByteArrayView key_)
-    : at(at_), input(input_), output(output_), cacheRead(cacheRead_), cacheWrite(cacheWrite_), key(Key::of(key_)),
+    : at(at_), input(held(input_)), output(held(output_)), cacheRead(held(cacheRead_)), cacheWrite(held(cacheWrite_)),
+      key(Key::of(key_)),
       model(ModelId::of(model_)) {
     cost = ClaudeUsage::cost(model_, input, output, cacheRead, cacheWrite);
+}
+
+qint32 Entry::held(qint64 count) {
+    constexpr qint64 bound = std::numeric_limits<qint32>::max();
+    return qint32(std::clamp(count, -bound, bound));
 }
 
 QString rawValue(Window window) { return rawText(kWindows, window); }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 
+#include <compare>
 #include <optional>
 #include <variant>
 
@@ -31,23 +32,29 @@ struct Rate {
     double output = 0;
 };
 
-// The de-duplication key of a reply: a 128-bit digest of its text (message id, or uuid, or
-// timestamp, then ":" and the request id). Thousands of replies are held at once, so the
-// ledger keeps these 16 bytes instead of the text.
+// The de-duplication key of a reply: the first 96 bits of a Blake2s digest of its text
+// (message id, or uuid, or timestamp, then ":" and the request id). Hundreds of thousands of
+// replies are held at once, so the ledger keeps these 12 bytes instead of the text; two keys
+// of a million meet by chance about once in 10^16 sweeps.
 struct Key {
-    quint64 hi = 0;
-    quint64 lo = 0;
+    // Little-endian words of the digest; `hi()` (its first 8 bytes) orders keys first.
+    quint32 words[3] = {0, 0, 0};
 
     static Key of(QByteArrayView text);
-    // The first 16 bytes of a digest.
+    // The first 12 bytes of a digest.
     static Key fromDigest(QByteArrayView digest);
 
-    auto operator<=>(const Key&) const = default;
+    quint64 hi() const { return quint64(words[1]) << 32 | words[0]; }
+    quint32 lo() const { return words[2]; }
+    friend std::strong_ordering operator<=>(const Key& a, const Key& b) {
+        if (const auto c = a.hi() <=> b.hi(); c != 0) return c;
+        return a.lo() <=> b.lo();
+    }
     bool operator==(const Key&) const = default;
     // Whether this is the key of that text.
     friend bool operator==(const Key& key, const QByteArray& text) { return key == of(text); }
     friend bool operator==(const Key& key, const char* text) { return key == of(QByteArrayView(text)); }
-    friend size_t qHash(const Key& key, size_t seed = 0) noexcept { return qHash(key.hi ^ key.lo, seed); }
+    friend size_t qHash(const Key& key, size_t seed = 0) noexcept { return qHash(key.hi() ^ key.lo(), seed); }
 };
 
 // A model id, held once per process: entries carry its index instead of their own string.
@@ -68,25 +75,30 @@ private:
     quint32 index_ = 0; // 0 is "unknown"
 };
 
-// One assistant reply.
+// One assistant reply, 48 bytes.
 struct Entry {
     // The figures the report sums sit together at the front, so its passes over thousands of
     // entries read as little memory as they can.
     double at = 0;
     double cost = 0; // list-price dollars, computed once
-    qint64 input = 0;
-    qint64 output = 0;
-    qint64 cacheRead = 0;
-    qint64 cacheWrite = 0;
+    // Token counts of one reply, held within +-(2^31 - 1): a reply's counts are bounded by a
+    // context window of at most a few million tokens, so the bound only stops a broken row.
+    qint32 input = 0;
+    qint32 output = 0;
+    qint32 cacheRead = 0;
+    qint32 cacheWrite = 0;
     Key key;
     ModelId model;
 
     Entry() = default;
     Entry(double at, const QString& model, qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite,
           QByteArrayView key);
-    qint64 tokens() const { return input + output + cacheRead + cacheWrite; }
+    // A count as held in an entry.
+    static qint32 held(qint64 count);
+    qint64 tokens() const { return qint64(input) + output + cacheRead + cacheWrite; }
     bool operator==(const Entry&) const = default;
 };
+static_assert(sizeof(Entry) == 48, "the ledger holds hundreds of thousands of entries");
 
 enum class Window { fiveHour, week };
 QString rawValue(Window window); // "five_hour", "seven_day"

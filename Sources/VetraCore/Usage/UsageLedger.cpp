@@ -111,41 +111,42 @@ void UsageLedger::sweep(double now) {
         return;
     }
 
-    // Helpers read the files side by side, each file into a list of its own (a helper drops
+    // Helpers read the files side by side, each file into lists of its own (a helper drops
     // the repeats of a key within one file); the lists are then taken in the sweep's order,
     // exactly as one reader would have taken them. Helpers stay a few files ahead of the
     // taking, so only those few files' lists wait in memory.
     struct FileRead {
         std::optional<Cursor> cursor;
-        QList<Line> lines;
+        QList<Entry> entries;
+        QList<LimitHit> hits;
         qint64 bytes = 0;
     };
     std::vector<std::unique_ptr<UsageLedger>> helpers(static_cast<size_t>(workers));
     const double since = now - ClaudeUsage::history;
     Parallel::orderedMap<FileRead>(
-        paths.size(), workers, 4 * qsizetype(workers),
+        paths.size(), workers, 2 * qsizetype(workers),
         [&](qsizetype i, int w) {
             auto& helper = helpers[size_t(w)];
-            if (!helper) {
-                // A small read size per helper: longer lines still grow the read as usual.
-                helper = std::make_unique<UsageLedger>(root_, std::min<qint64>(chunk_, 262'144), maxLine_);
-                helper->collected_.emplace();
-            }
+            // A small read size per helper: longer lines still grow the read as usual.
+            if (!helper) helper = std::make_unique<UsageLedger>(root_, std::min<qint64>(chunk_, 65'536), maxLine_);
             const qint64 before = helper->readBytes_;
             helper->ingest(paths[i], now);
             FileRead read;
             read.cursor = helper->cursor(paths[i]);
-            read.lines = std::exchange(*helper->collected_, {});
+            read.entries = std::exchange(helper->entries_, {});
+            read.hits = std::exchange(helper->hits_, {});
             read.bytes = helper->readBytes_ - before;
-            helper->seen_.clear();
+            helper->index_.clear();
             helper->cursors_.clear();
             return read;
         },
         [&](qsizetype i, FileRead&& read) {
             if (read.cursor) cursors_.insert(paths[i], *read.cursor);
             readBytes_ += read.bytes;
-            for (Line& line : read.lines)
-                add(std::optional<Line>(std::move(line)), since);
+            for (Entry& e : read.entries)
+                add(std::move(e), since);
+            for (const LimitHit& hit : std::as_const(read.hits))
+                add(hit, since);
         });
 }
 
@@ -243,7 +244,7 @@ void UsageLedger::handleLine(const char* line, qsizetype length, double since) {
         for (const Pattern& p : skipTypes)
             if (after + p.size <= length && std::memcmp(line + after, p.bytes, size_t(p.size)) == 0) return;
     }
-    Skim verdict = skim(line, length, &seen_);
+    Skim verdict = skim(line, length, true);
     if (verdict.kind == Skim::Kind::skip) return;
     if (verdict.kind == Skim::Kind::line) {
         add(std::move(verdict.line), since);
@@ -264,7 +265,7 @@ ClaudeUsage::ModelId UsageLedger::model(const char* bytes, qsizetype length, Cla
     return it->id;
 }
 
-UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QSet<ClaudeUsage::Key>* known) {
+UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool skipKnown) {
     const qsizetype usageAt = last(line, length, usageTag);
     if (usageAt < 0) return Skim::skip();
     if (last(line, length, quotaTag) >= 0) return Skim::decode();
@@ -351,18 +352,16 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QS
     digest_.reset();
     digest_.addData(keyBuffer_);
     const ClaudeUsage::Key key = ClaudeUsage::Key::fromDigest(digest_.resultView());
-    if (known && known->contains(key)) return Skim::skip();
+    if (skipKnown && holds(key)) return Skim::skip();
 
     ClaudeUsage::Rate rate;
     Entry e;
     e.at = *at;
     e.model = model(modelText->first, modelText->second, rate);
-    // Counts too large to matter are held where their sum cannot overflow.
-    constexpr qint64 limit = 1'000'000'000'000'000;
-    e.input = std::min(counts[0], limit);
-    e.output = std::min(counts[1], limit);
-    e.cacheRead = std::min(counts[2], limit);
-    e.cacheWrite = std::min(counts[3], limit);
+    e.input = Entry::held(counts[0]);
+    e.output = Entry::held(counts[1]);
+    e.cacheRead = Entry::held(counts[2]);
+    e.cacheWrite = Entry::held(counts[3]);
     e.key = key;
     e.cost = (double(e.input) * rate.input + double(e.output) * rate.output + double(e.cacheRead) * rate.input * 0.1 +
               double(e.cacheWrite) * rate.input * 1.25) /
@@ -370,32 +369,30 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, const QS
     return Skim{Skim::Kind::line, Line(std::move(e))};
 }
 
+bool UsageLedger::holds(const ClaudeUsage::Key& key) const {
+    return index_.contains(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
+}
+
 void UsageLedger::add(std::optional<Line>&& line, double since) {
     if (!line) return;
-    if (collected_) {
-        // A sweep helper: old lines and keys it has met are left out, the rest kept in order.
-        if (const auto* hit = std::get_if<LimitHit>(&*line)) {
-            if (hit->at >= since) collected_->append(std::move(*line));
-            return;
-        }
-        const Entry& e = std::get<Entry>(*line);
-        if (e.at < since || seen_.contains(e.key)) return;
-        seen_.insert(e.key);
-        collected_->append(std::move(*line));
-        return;
-    }
-    if (const auto* hit = std::get_if<LimitHit>(&*line)) {
-        if (hit->at < since) return;
-        if (std::find(hits_.cbegin(), hits_.cend(), *hit) != hits_.cend()) return;
-        hits_.append(*hit);
-        return;
-    }
-    Entry& e = std::get<Entry>(*line);
-    if (e.at < since) return;
-    if (seen_.contains(e.key)) return;
-    seen_.insert(e.key);
+    if (auto* e = std::get_if<Entry>(&*line))
+        add(std::move(*e), since);
+    else
+        add(std::get<LimitHit>(*line), since);
+}
+
+void UsageLedger::add(const LimitHit& hit, double since) {
+    if (hit.at < since) return;
+    if (std::find(hits_.cbegin(), hits_.cend(), hit) != hits_.cend()) return;
+    hits_.append(hit);
+}
+
+void UsageLedger::add(Entry&& e, double since) {
+    if (e.at < since || holds(e.key)) return;
     if (!entries_.isEmpty() && e.at < entries_.last().at) unsorted_ = true;
+    const ClaudeUsage::Key key = e.key;
     entries_.append(std::move(e));
+    index_.appended(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
 }
 
 const QList<Entry>& UsageLedger::sorted(double now) {
@@ -406,12 +403,13 @@ const QList<Entry>& UsageLedger::sorted(double now) {
         std::sort(entries_.begin(), entries_.end(),
                   [](const Entry& a, const Entry& b) { return a.at < b.at || (a.at == b.at && a.key < b.key); });
         unsorted_ = false;
+        index_.rebuild(entries_.size(),
+                       [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
     }
     if (!entries_.isEmpty() && entries_.first().at < since) {
         const qsizetype keep = ClaudeUsage::lowerBound(entries_, since);
-        for (qsizetype i = 0; i < keep; ++i)
-            seen_.remove(entries_[i].key);
         entries_.remove(0, keep);
+        index_.dropFront(keep);
         hits_.removeIf([since](const LimitHit& h) { return h.at < since; });
     }
     return entries_;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "VetraCore/Usage/ClaudeUsage.h"
+#include "VetraCore/Usage/KeyIndex.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -57,20 +57,24 @@ public:
     qsizetype files() const { return cursors_.size(); }
     std::optional<Cursor> cursor(const QString& path) const;
 
-    // The byte-level reader of one line (no line feed); public for its tests. A reply whose
-    // key is in `known` is skipped as soon as its key is read (the ledger holds it already).
-    Skim skim(const char* line, qsizetype length, const QSet<ClaudeUsage::Key>* known = nullptr);
+    // The byte-level reader of one line (no line feed); public for its tests. With
+    // `skipKnown`, a reply whose key the ledger holds already is skipped as soon as its key is read.
+    Skim skim(const char* line, qsizetype length, bool skipKnown = false);
 
 private:
     void read(int fd, qint64 size, Cursor& cursor, double now);
     void handleLine(const char* line, qsizetype length, double since);
     void add(std::optional<ClaudeUsage::Line>&& line, double since);
+    void add(ClaudeUsage::Entry&& entry, double since);
+    void add(const ClaudeUsage::LimitHit& hit, double since);
+    bool holds(const ClaudeUsage::Key& key) const;
     ClaudeUsage::ModelId model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
 
     QString root_;
     QHash<QString, Cursor> cursors_;
-    QSet<ClaudeUsage::Key> seen_;
     QList<ClaudeUsage::Entry> entries_;
+    // The keys of `entries_`, so a repeat is dropped as soon as its key is read.
+    KeyIndex index_;
     QList<ClaudeUsage::LimitHit> hits_;
     bool unsorted_ = false;
     qint64 readBytes_ = 0;
@@ -80,8 +84,6 @@ private:
     QByteArray keyBuffer_;
     QCryptographicHash digest_{QCryptographicHash::Blake2s_128};
     int sweepThreads_;
-    // A sweep helper keeps what it reads here instead of in `entries_`/`hits_`.
-    std::optional<QList<ClaudeUsage::Line>> collected_;
     // Model ids and their prices by the bytes of their name, so a row's model is found
     // without decoding it or taking the shared table's lock.
     struct Model {

@@ -35,6 +35,7 @@
 #include "VetraNative/Notch/NowPlaying.h"
 #include "VetraNative/Notch/WingMusicBars.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
+#include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -44,7 +45,11 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Notch/NotchCardPanel.h"
+#include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -52,6 +57,7 @@
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Platform/FileDrags.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Shell/MenuBar.h"
@@ -62,6 +68,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QPointer>
@@ -159,7 +166,10 @@ void AppDelegate::welcomeThenLaunch() {
         *once = true;
         self->launch();
     };
-    SetupWindow::shared().onHandoff = launchOnce;
+    SetupWindow::shared().onHandoff = [self, launchOnce] {
+        if (self && !self->launched_) self->welcomeHandedOff_ = true;
+        launchOnce();
+    };
     SetupWindow::shared().ensureOnboarding(false, launchOnce);
 }
 
@@ -225,6 +235,14 @@ void AppDelegate::buildNotch() {
     notch_ = new NotchController(notchDeps(), this);
     notch_->wireContext();
     QPointer<AppDelegate> self(this);
+    // The pill shows the sessions not hidden from it, anew on every change of either.
+    QPointer<NotchController> notch(notch_);
+    NotchHideStore::shared().onChange = [notch] {
+        if (notch) notch->showSessions();
+    };
+    pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>&) {
+        if (notch) notch->showSessions();
+    });
     notch_->onDesktopShown = [self](bool shown) {
         if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
     };
@@ -262,6 +280,7 @@ void AppDelegate::buildNotch() {
         },
         this);
     screens_->start();
+    notch_->startDragWatch();
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {
@@ -285,6 +304,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.model = panelModel_;
     d.offscreen = Env::offscreen();
     d.tickClock = [] { NotchClock::shared().tick(); };
+    d.railOpened = [] { RailController::shared().opened(); };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
     d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
@@ -297,6 +317,8 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     QPointer<SessionStore> store(sessions_);
     d.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
+    d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
+    d.hideSession = [](const QString& id) { NotchHideStore::shared().hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
     QPointer<AppDelegate> self(this);
     d.watchClicks = [self](std::function<void()> clicked) {
@@ -318,8 +340,6 @@ NotchController::Deps AppDelegate::notchDeps() {
         const QRect frame = self->notchPanel_->geometry();
         return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
     };
-    // Seam: the system-wide file-drag watch (XFixes on XdndSelection) feeds dragMoved and
-    // dragEnded, and the island's drops reach the shelf, once shelf storage exists.
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
@@ -337,6 +357,44 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
     // Seam: a click on the call in the live line shows the call card (CallPeek::show) once
     // the notch hosts it.
+    d.dragFeed = std::make_unique<XdndDragFeed>();
+    d.shelfFiles = &ShelfBoot::heldFiles;
+    d.shelfDrop = &ShelfBoot::keep;
+    d.shelfRemove = &ShelfBoot::remove;
+    d.watchShelf = &ShelfBoot::watch;
+    d.openFile = &ShelfBoot::open;
+    d.revealFile = &ShelfBoot::reveal;
+    d.quickLook = &ShelfBoot::quickLook();
+    // Clicks anywhere but on the island dismiss the summoned shelf.
+    d.watchShelfClicks = [self](std::function<void()> clicked) {
+        if (!self) return;
+        self->shelfClickAway_.start(
+            [self](const QPoint& at) {
+                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                const Shape o = self->notchPanel_->outline();
+                const QRect frame = self->notchPanel_->geometry();
+                return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
+            },
+            std::move(clicked));
+    };
+    d.stopShelfClicks = [self] {
+        if (self) self->shelfClickAway_.stop();
+    };
+    d.popMenu = [self](const QList<ShelfMenuItem>& items, QPoint at) {
+        if (!self || !self->notchPanel_) return;
+        auto* menu = new QMenu(self->notchPanel_);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const ShelfMenuItem& item : items) {
+            if (item.separator()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(item.title);
+            action->setEnabled(item.enabled);
+            QObject::connect(action, &QAction::triggered, menu, item.action);
+        }
+        menu->popup(at);
+    };
     return d;
 }
 
@@ -352,6 +410,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
+    island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -359,6 +418,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
     notchPanel_->addActions(keyActions_);
+    // Every wheel event of the panel window goes through the router while the panel is open.
+    // Seam: a backward swipe takes the panel back once the notch offers a way back.
+    PanelWheelRouter::shared().watch(notchPanel_);
     notchPanel_->place(screen->geometry(), Env::offscreen());
     const Shape pill = island_->geometry().shape(IslandMode::collapsed);
     notchPanel_->setOutline(pill, island_->radius(pill));
@@ -378,10 +440,47 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setMusicBars(std::make_shared<WingMusicBars>());
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NowPlaying::fake()) island_->setMusic(true, QImage());
-    // Seams: the shelf's drags and drops, and the wing and bubble clicks (wingClick,
-    // openBubble), reach the controller once the island view reports them.
+    island_->nowPlaying = [] { return NowPlaying::islandCard(); };
+    island_->onWingClick = [notch](IslandHover part) {
+        if (notch) notch->wingClick(part);
+    };
+    island_->onBubbleItem = [notch](PillFit::Bubble kind, std::optional<QString> agent) {
+        if (notch) notch->openBubble(kind, agent);
+    };
+    // Seam: a click on the island's own bubble (`onBubble` → openBubble(nullopt, nullopt))
+    // reaches the controller once the island view reports it.
+    island_->onMoreFaces = [notch] {
+        if (notch) notch->moreFaces();
+    };
+    island_->onHideAgent = [notch](const QString& id) {
+        if (notch) notch->hideAgent(id);
+    };
+    island_->onMode = [notch](IslandMode) {
+        if (notch) notch->syncAwayOpen();
+    };
+    QPointer<IslandView> pillView(island_);
+    island_->onPillMenu = [pillView](QPoint at) {
+        if (!pillView) return;
+        // Filled once, at the click: the status menu's items and the pill's extras.
+        auto* menu = new QMenu(pillView);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        MenuBar::shared().fill(menu, true);
+        menu->popup(at);
+    };
+    island_->onFileDrag = [notch] {
+        if (notch) notch->fileDragEntered();
+    };
+    island_->onFileDrop = [notch](const QList<QUrl>& urls) { return notch && notch->filesDropped(urls); };
+    island_->onShelf = [notch](IslandShelfCard::Hit hit) {
+        if (notch) notch->shelfHit(hit);
+    };
+    island_->onShelfMenu = [notch](int index, QPoint at) {
+        if (notch) notch->shelfMenu(index, at);
+    };
+    notchPanel_->onKey = [notch](const QString& name) { return notch && notch->shelfKey(name); };
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
+    notch_->showSessions();
     QPointer<IslandView> view(island_);
     NotchClock::shared().paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
@@ -405,6 +504,9 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    actions.shelf = [this] {
+        if (notch_) notch_->toggleShelf();
+    };
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] {
         if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
@@ -450,17 +552,18 @@ void AppDelegate::handleShortcut(ShortcutId id) {
     case ShortcutId::reveal:
         notch_->setOffDesktop(false);
         break;
-    case ShortcutId::agents:
     case ShortcutId::shelf:
+        notch_->toggleShelf();
+        break;
+    case ShortcutId::agents:
     case ShortcutId::clipboard:
     case ShortcutId::dictate:
-        // Seams: the agents screen, the shelf, the clipboard and dictation take these once
-        // they reach the notch.
+        // Seams: the agents screen, the clipboard and dictation take these once they reach
+        // the notch.
         break;
     }
 }
 
-// Seams until the notch cards and the time engine join the app.
 void AppDelegate::showFirstLaunchCards() {
     if (!notch_) return;
     static AppSettings settings(VetraStore::shared());
@@ -474,9 +577,14 @@ void AppDelegate::showFirstLaunchCards() {
         return QRectF(screen->geometry());
     };
     d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
-    // Seam: the card window hosts the card view once that view exists. Until then the tour
-    // is not offered for replay either, since it would pin the panel with no card to explain it.
+    d.makeWindow = &NotchCardPanel::make;
+    const bool welcomed = welcomeHandedOff_;
+    d.decide = [welcomed](bool onboardedBefore) { return NotchCards::firstRunCards(onboardedBefore, welcomed); };
     cards_ = new NotchCards(std::move(d), this);
+    QPointer<AppDelegate> self(this);
+    ShellActions::showTour = [self] {
+        if (self && self->cards_ && self->notch_) self->cards_->tour(self->notch_);
+    };
     cards_->firstLaunch(notch_, onboardedBefore_);
 }
 
@@ -486,6 +594,7 @@ void AppDelegate::startPresence() {
     d.ctx = &TileContext::shared();
     d.model = panelModel_;
     d.covers = [](const QString& session) { return ApprovalService::shared().covers(session); };
+    d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
         notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);

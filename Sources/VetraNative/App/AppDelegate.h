@@ -107,8 +107,10 @@ private:
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;
     NotchCards* cards_ = nullptr;
+    Subscription pillSessions_;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
     ClickAwayWatch clickAway_;
+    ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
     NotchScreenWatch* screens_ = nullptr;
@@ -117,6 +119,8 @@ private:
     DesktopNotifications* notifications_ = nullptr;
     Subscription agentsNeed_;
     bool onboardedBefore_ = true;
+    // This launch came from the welcome's finale (it stores "firstRunSeen" a moment later).
+    bool welcomeHandedOff_ = false;
     bool launched_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;

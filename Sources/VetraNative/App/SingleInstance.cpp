@@ -1,8 +1,8 @@
 #include "VetraNative/App/SingleInstance.h"
 
 #include "VetraCore/Approve/ApproveSocket.h"
-#include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Approve/ApprovalService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,19 +51,7 @@ QString SingleInstance::displayKey() {
 }
 
 QString SingleInstance::folder() {
-    ApproveWire::SocketEnv env;
-    env.uid = ::geteuid();
-    env.home = QDir::homePath().toStdString();
-    const auto var = [](const char* name) -> std::optional<std::string> {
-        if (auto v = Env::value(QString::fromLatin1(name))) return v->toStdString();
-        return std::nullopt;
-    };
-    // The approval socket's own override names a file, not a folder for ours.
-    env.runtimeDir = var("XDG_RUNTIME_DIR");
-    env.dataHome = var("XDG_DATA_HOME");
-    const std::string socket = ApproveWire::socketPath(
-        env, [uid = env.uid](const std::string& p) { return ApproveWire::isPrivateDir(p, uid); });
-    return QFileInfo(QString::fromStdString(socket)).absolutePath();
+    return QFileInfo(ApprovalService::socketPath(/*followOverride=*/false)).absolutePath();
 }
 
 bool SingleInstance::claim() {

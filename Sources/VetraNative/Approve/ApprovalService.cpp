@@ -42,20 +42,7 @@ std::unique_ptr<ApprovalService::Deps>& pendingDeps() {
     return deps;
 }
 
-QString defaultSocketPath() {
-    ApproveWire::SocketEnv env;
-    env.uid = ::geteuid();
-    env.home = QDir::homePath().toStdString();
-    const auto var = [](const char* name) -> std::optional<std::string> {
-        if (auto v = Env::value(QString::fromLatin1(name))) return v->toStdString();
-        return std::nullopt;
-    };
-    env.approveSocket = var("PINDLE_APPROVE_SOCKET");
-    env.runtimeDir = var("XDG_RUNTIME_DIR");
-    env.dataHome = var("XDG_DATA_HOME");
-    return fromUtf8(ApproveWire::socketPath(
-        env, [uid = env.uid](const std::string& p) { return ApproveWire::isPrivateDir(p, uid); }));
-}
+QString defaultSocketPath() { return ApprovalService::socketPath(); }
 
 // Terminals are looked up and raised one at a time, off the main thread (walking /proc and
 // asking the window manager may take a while). Never released, like the keychain queue: an
@@ -102,6 +89,21 @@ ApprovalService& ApprovalService::shared() {
         return new ApprovalService(deps ? *deps : Deps{});
     }();
     return *service;
+}
+
+QString ApprovalService::socketPath(bool followOverride) {
+    ApproveWire::SocketEnv env;
+    env.uid = ::geteuid();
+    env.home = QDir::homePath().toStdString();
+    const auto var = [](const char* name) -> std::optional<std::string> {
+        if (auto v = Env::value(QString::fromLatin1(name))) return v->toStdString();
+        return std::nullopt;
+    };
+    if (followOverride) env.approveSocket = var("PINDLE_APPROVE_SOCKET");
+    env.runtimeDir = var("XDG_RUNTIME_DIR");
+    env.dataHome = var("XDG_DATA_HOME");
+    return fromUtf8(ApproveWire::socketPath(
+        env, [uid = env.uid](const std::string& p) { return ApproveWire::isPrivateDir(p, uid); }));
 }
 
 void ApprovalService::install(Deps deps) { pendingDeps() = std::make_unique<Deps>(std::move(deps)); }

@@ -61,6 +61,10 @@ public:
     // default dependencies.
     static ApprovalService& shared();
     static void install(Deps deps);
+    // The socket's path as this process's environment places it, the tool's rules exactly.
+    // Without `followOverride` PINDLE_APPROVE_SOCKET is ignored: it names one file, not the
+    // private folder other sockets of ours may sit in.
+    static QString socketPath(bool followOverride = true);
 
     // Listens on the socket; does nothing when already listening. False when the socket
     // cannot be opened (logged); a later call tries again.

@@ -3,6 +3,8 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -78,7 +80,98 @@ QStringList strings(const JSONObject& o, const QString& key) {
     return out;
 }
 
+// A PNG file's palette sheet, read from its chunks without decoding: a digest of what
+// makes its pixel indices (the header, the compressed data, the pixel size) and its colour
+// table as a decoder builds it (the palette, with the transparency chunk's alphas). Nothing
+// for anything else: another colour type or depth, a broken file, or a chunk that might
+// change the decoded picture (gamma, colour profiles, text).
+struct PaletteSheet {
+    QByteArray layout;
+    QList<QRgb> colours;
+};
+
+std::optional<PaletteSheet> paletteSheet(const QByteArray& bytes) {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!bytes.startsWith(signature)) return std::nullopt;
+    QCryptographicHash layout(QCryptographicHash::Blake2s_128);
+    QByteArray palette;
+    QByteArray alphas;
+    bool header = false;
+    bool end = false;
+    for (qsizetype at = signature.size(); !end;) {
+        if (at + 12 > bytes.size()) return std::nullopt;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+        const quint32 length = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        if (length > quint32(bytes.size() - at - 12)) return std::nullopt;
+        const QByteArray type = bytes.mid(at + 4, 4);
+        const QByteArrayView body(bytes.constData() + at + 8, qsizetype(length));
+        if (type == "IHDR") {
+            // 8 bits per index, colour type 3 (palette).
+            if (header || length != 13 || body[8] != 8 || body[9] != 3) return std::nullopt;
+            header = true;
+        } else if (!header) {
+            return std::nullopt;
+        } else if (type == "PLTE") {
+            if (length % 3 != 0 || length == 0 || length > 768) return std::nullopt;
+            palette = body.toByteArray();
+        } else if (type == "tRNS") {
+            alphas = body.toByteArray();
+        } else if (type == "IEND") {
+            end = true;
+        } else if (type != "IDAT" && type != "pHYs") {
+            return std::nullopt;
+        }
+        if (type == "IHDR" || type == "IDAT" || type == "pHYs") {
+            layout.addData(QByteArrayView(type));
+            layout.addData(body);
+        }
+        at += 12 + qsizetype(length);
+    }
+    const qsizetype count = palette.size() / 3;
+    if (count == 0 || alphas.size() > count) return std::nullopt;
+    PaletteSheet out;
+    out.layout = layout.result();
+    out.colours.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto c = [&](qsizetype k) { return int(uchar(palette[3 * i + k])); };
+        out.colours.append(qRgba(c(0), c(1), c(2), i < alphas.size() ? int(uchar(alphas[i])) : 255));
+    }
+    return out;
+}
+
+// `owner`'s pixels under another colour table, without a copy: the new image keeps the
+// owner's data alive and, its data being read-only, copies it before any write.
+QImage recoloured(const QImage& owner, const QList<QRgb>& colours) {
+    auto* keep = new QImage(owner);
+    QImage out(keep->constBits(), keep->width(), keep->height(), keep->bytesPerLine(), keep->format(),
+               [](void* info) { delete static_cast<QImage*>(info); }, keep);
+    out.setColorTable(colours);
+    out.setDotsPerMeterX(owner.dotsPerMeterX());
+    out.setDotsPerMeterY(owner.dotsPerMeterY());
+    return out;
+}
+
 } // namespace
+
+QImage Atlas::decode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    const std::optional<PaletteSheet> sheet = paletteSheet(bytes);
+    if (sheet) {
+        if (const auto it = layouts_.constFind(sheet->layout); it != layouts_.cend())
+            return recoloured(*it, sheet->colours);
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
+    // Shared only when the decoder built exactly the colour table read from the chunks.
+    if (sheet && !image.isNull() && image.format() == QImage::Format_Indexed8 && image.colorTable() == sheet->colours)
+        layouts_.insert(sheet->layout, image);
+    return image;
+}
 
 std::optional<AtlasSet> Atlas::set(const QString& name) { return set(name, monochrome()); }
 
@@ -103,8 +196,7 @@ std::optional<AtlasSet> Atlas::set(const QString& name, bool mono) {
     // such a set is unusable.
     if (out.cell <= 0 || out.scale <= 0) return std::nullopt;
 
-    QImageReader reader(QDir(*dir_).filePath(*fileName));
-    QImage image = reader.read();
+    QImage image = decode(QDir(*dir_).filePath(*fileName));
     if (image.isNull()) return std::nullopt;
     // Sheets come as palette images; they stay that way (a quarter of the memory, and the
     // painter reads palette pixels directly), so loading never expands them.

@@ -61,8 +61,14 @@ public:
     static bool monochrome();
 
 private:
+    QImage decode(const QString& path);
+
     QHash<QString, JSONObject> manifest_;
     QHash<QString, AtlasSet> sets_;
+    // Decoded palette sheets by a digest of their pixel data as stored in the file. The
+    // sibling sheets are one creature in several colours: their files hold the same pixel
+    // indices and differ only in their colour tables, so the pixels are decoded and held once.
+    QHash<QByteArray, QImage> layouts_;
     std::optional<QString> dir_;
 };
 

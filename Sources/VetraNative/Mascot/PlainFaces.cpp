@@ -9,6 +9,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -30,7 +31,9 @@ QPainterPath rounded(const QRectF& r, double radius) {
 
 } // namespace
 
-void previewLookOnPill() {}
+void previewLookOnPill() {
+    if (ShellActions::previewSetting) ShellActions::previewSetting(PillPreview::Setting::look);
+}
 
 // --- crown tile ---
 
@@ -193,19 +196,45 @@ QString AgentFace::spriteSet(const LiveSession& s) {
 }
 
 void AgentFace::setSession(const LiveSession& session) {
+    const bool newMood = moodState(session) != moodState(session_);
     session_ = session;
+    // Only a face in sight swaps: the many cards scrolled out of the row change in place.
+    if (newMood && AgentMotion::swapAway() != SwapLook{} && inSight(this)) {
+        // A new mood is a new face: the old one fades out (blurring where the skin blurs its
+        // swaps) as the new one fades in over it, along the panel animation.
+        QPointer<QWidget> old(shown_);
+        shown_ = make();
+        if (old) {
+            old->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (!AgentMotion::play(old, AgentMotion::swapAway(), false, [old] {
+                    if (old) old->deleteLater();
+                }))
+                delete old;
+        }
+        AgentMotion::play(shown_, AgentMotion::swapAway(), true);
+        return;
+    }
     if (auto* mark = qobject_cast<PlainAgentMark*>(shown_)) mark->setSession(session);
     if (auto* face = qobject_cast<LiveFace*>(shown_)) face->show(spriteSet(session), moodState(session));
 }
 
-void AgentFace::rebuild() {
-    delete shown_;
+QWidget* AgentFace::make() {
+    QWidget* face = nullptr;
     if (ThemeController::shared().mascot() == MascotMode::professional)
-        shown_ = new PlainAgentMark(session_, size_, TileContext::shared(), this);
+        face = new PlainAgentMark(session_, size_, TileContext::shared(), this);
     else
-        shown_ = new LiveFace(spriteSet(session_), moodState(session_), size_, TileContext::shared(), this);
-    shown_->setGeometry(rect());
-    shown_->show();
+        face = new LiveFace(spriteSet(session_), moodState(session_), size_, TileContext::shared(), this);
+    face->setGeometry(rect());
+    face->show();
+    return face;
+}
+
+void AgentFace::rebuild() {
+    // Faces still fading out of an earlier swap go with the look they belonged to.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != shown_) delete child;
+    delete shown_;
+    shown_ = make();
 }
 
 // --- look picker ---

@@ -71,7 +71,8 @@ private:
 };
 
 // An agent session's face: the plain mark in the professional look, else the mascot of
-// the session's colour in the session's mood. Follows the look as it changes.
+// the session's colour in the session's mood. Follows the look as it changes. A new mood
+// replaces the face, which swaps in the kit's way while on view.
 class AgentFace : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +85,7 @@ public:
 
 private:
     void rebuild();
+    QWidget* make();
     LiveSession session_;
     double size_;
     QWidget* shown_ = nullptr;
@@ -106,7 +108,7 @@ private:
     SegmentedPills* pills_;
 };
 
-// Seam: plays the pill's preview of the look setting once the notch controller can.
+// Plays the pill's preview of the look setting, when the notch plays previews.
 void previewLookOnPill();
 
 } // namespace vetra

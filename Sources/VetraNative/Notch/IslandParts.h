@@ -69,6 +69,16 @@ public:
     virtual std::optional<Hit> hit(QPointF point) const = 0;
     virtual double filesWidth(const QList<ShelfPeekFile>& files, bool summoned, double max) const = 0;
     virtual QImage badge(int count) const = 0;
+    // Where a file sits in the card (island coordinates) and its picture, for dragging it
+    // out; none when the card does not show it.
+    virtual std::optional<QRectF> frame(int index) const {
+        Q_UNUSED(index);
+        return std::nullopt;
+    }
+    virtual QImage image(int index) const {
+        Q_UNUSED(index);
+        return {};
+    }
 };
 
 } // namespace vetra

@@ -1,5 +1,6 @@
 #include "VetraNative/Notch/IslandView.h"
 
+#include "VetraCore/Notch/Goo.h"
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/RefreshMorph.h"
@@ -140,6 +141,7 @@ void IslandView::buildLayers() {
     const Shape& panel = geometry_.panel;
     contentLayer_->setFrame({panel.left, geometry_.height - panel.height, panel.width(), panel.height});
     clip_->addSublayer(contentLayer_);
+    buildTraveller();
 
     paintSkin();
 
@@ -148,7 +150,11 @@ void IslandView::buildLayers() {
     maskLayer_->setBackgroundColor(Qt::black);
     maskLayer_->setAnchorPoint({0, 1});
     maskLayer_->setMaskedCorners(bottomCorners());
-    clip_->setMask(maskLayer_);
+    genieMask_ = ShapeLayer::create();
+    genieMask_->setName("genieMask");
+    genieMask_->setFillColor(Qt::black);
+    genieMask_->setFrame(bounds);
+    chooseMask();
 }
 
 void IslandView::paintSkin() {
@@ -194,6 +200,7 @@ QColor IslandView::panelGroundColor() {
 
 void IslandView::themeChanged() {
     paintSkin();
+    chooseMask();
     applyMascot();
     if (live_) paintLiveColours();
     apply(spring_.at(nowMs()).shape, currentLook());
@@ -223,6 +230,7 @@ void IslandView::apply(const Shape& shape, const Look& look) {
     }
     flashLayer_->setOpacity(look.flash);
     glow_.setOutline(NoticeGlow::outline({shape.left, H - h, w, h}, radius(shape)));
+    genieMask_->setPath(NoticeGlow::outline({shape.left, H - h, w, h}, radius(shape)));
     faceLayer_->setOpacity(look.face);
     petsLayer_->setOpacity(std::min(look.face, look.pets));
     chipLayer_->setOpacity(look.chip);
@@ -480,6 +488,8 @@ void IslandView::setDemo(const std::optional<PillPreview::Demo>& demo) {
 void IslandView::setClock(const std::optional<QString>& text) {
     if (text == clockText_) return;
     clockText_ = text;
+    // A minute that turns during the trip shows on the traveller at once.
+    if (travelling_ && text) paintTraveller(*text);
     if (widthCap_ == PillWidth::wide) {
         layoutClock();
     } else {
@@ -555,14 +565,16 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
         chipOn_ = true;
         // Coming from another peek, a glow already showing keeps its flare. The music card
         // and the file row carry no glow.
-        const bool quiet = musicPeek_ || (shelfPeek_ && shelfCard_ && shelfLook_.kind == IslandShelfCard::Look::Kind::files);
+        const bool quiet = musicPeek_ || iconPeek_ || (shelfPeek_ && shelfCard_ && shelfLook_.kind == IslandShelfCard::Look::Kind::files);
         if (!quiet && (old != IslandMode::peek || !glow_.tone())) glow_.show(peekTone_);
     } else {
         closeMusicPeek();
         endShelfPeek();
+        iconPeek_.reset();
         glow_.hide();
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
+    showVetra((widthCap_ == PillWidth::wide || fit_.vetra) && mode != IslandMode::peek);
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
     watchBare();
     if (!instant) {
@@ -631,6 +643,7 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
     }
     moving_ = true;
     play(morph, std::move(done));
+    if (from != to && moving_) travelClock(morph, from, to);
     closing_ = closingGoal_;
 }
 
@@ -692,6 +705,13 @@ void IslandView::play(const MorphPlan& plan, std::function<void(bool)> done) {
                                             radius(s));
         glow_.follow(outlines, keyTimes, seconds);
     }
+    if (skinSpec().motion.kind == MotionProfile::Kind::genie) {
+        const QList<double> progress = MorphFade::progress(plan);
+        qsizetype i = 0;
+        keyframes(genieMask_, "path", [&](const Shape& s, const Look&) {
+            return LayerValue(genieOutline(s, i < progress.size() ? progress[i++] : 1.0));
+        });
+    }
     if (skinSpec().motion.kind == MotionProfile::Kind::refresh)
         keyframes(flashLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.flash); });
     keyframes(faceLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.face); });
@@ -715,12 +735,13 @@ void IslandView::settle() {
     const Shape goal = target(mode_);
     spring_.snap(goal, nowMs());
     for (const auto& layer : {maskLayer_, faceLayer_, petsLayer_, chipLayer_, panelGround_, rim_, flashLayer_,
-                              blackGround_, LayerPtr(contentLayer_)})
+                              blackGround_, LayerPtr(genieMask_), LayerPtr(contentLayer_)})
         layer->removeAllAnimations();
     Look look = IslandLook::look(goal, geometry_, chipOn_, 0);
     if ((restBare() || tucked_) && mode_ != IslandMode::peek) look.face = 0;
     apply(goal, look);
     if (mode_ != IslandMode::expanded) contentLayer_->setHidden(true);
+    landClock();
     if (onSettle) onSettle(mode_);
 }
 
@@ -732,14 +753,27 @@ std::optional<IslandHover> IslandView::hoverTarget(const QPointF& widgetPoint) c
     const bool wingsLive = parked ? mode_ == IslandMode::peek : mode_ != IslandMode::expanded;
     const bool wide = widthCap_ == PillWidth::wide;
     std::optional<Span> musicZone, shelfZone;
-    if (wingsLive && (musicOn_ || musicPeek_) && wide) musicZone = wideSlots().musicZone;
-    if (wingsLive && shelfHeld_ > 0 && wide) shelfZone = wideSlots().shelfZone;
+    if (wingsLive && (musicOn_ || musicPeek_)) {
+        if (wide) {
+            musicZone = wideSlots().musicZone;
+        } else if (fit_.music) {
+            musicZone = wingSpan(*fit_.music);
+        }
+    }
+    if (wingsLive && shelfHeld_ > 0) {
+        if (wide) {
+            shelfZone = wideSlots().shelfZone;
+        } else if (fit_.shelf) {
+            shelfZone = wingSpan(placement_.faces);
+        }
+    }
     const bool peeking = mode_ == IslandMode::peek;
     const Shape rest = mode_ == IslandMode::collapsed ? geometry_.restHover
                        : mode_ == IslandMode::peek    ? geometry_.peek
                                                       : geometry_.panel;
     return IslandHover::at(p.x(), geometry_.height - p.y(), rest, Shape{0, 0, geometry_.pill.height}, musicZone,
-                           musicPeek_ && peeking, shelfZone, shelfPeek_ && peeking, {}, std::nullopt);
+                           musicPeek_ && peeking, shelfZone, shelfPeek_ && peeking,
+                           wingsLive ? iconSpans() : QList<WingIconSpan>(), peeking ? iconPeek_ : std::nullopt);
 }
 
 void IslandView::watchBare() {
@@ -775,6 +809,8 @@ void IslandView::hideEvent(QHideEvent* event) {
 }
 
 void IslandView::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) && dragShelfFile(event->position())) return;
+    pointAt(event->position());
     const auto hover = hoverTarget(event->position());
     if (hover != lastHover_) {
         lastHover_ = hover;
@@ -794,6 +830,12 @@ void IslandView::leaveEvent(QEvent* event) {
 void IslandView::mousePressEvent(QMouseEvent* event) {
     // Approving may need a hold: the press starts it, the release before it ends stops it.
     // A press on the pill calms the approve button's pulse.
+    if (event->button() == Qt::RightButton && rightClick(event)) return;
+    if (event->button() == Qt::LeftButton && mode_ == IslandMode::peek && shelfPeek_ && shelfCard_) {
+        const QPointF p = toLayerSpace(event->position());
+        if (const auto hit = shelfCard_->hit(p); hit && hit->kind == IslandShelfCard::Hit::Kind::file)
+            pressed_ = std::pair{hit->index, p};
+    }
     if (event->button() == Qt::LeftButton && yesLayer_) IslandGel::stop(yesLayer_);
     if (event->button() == Qt::LeftButton && holding_ && answer(event->position()) == true) beginHold();
     LayerHost::mousePressEvent(event);
@@ -801,10 +843,12 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
 
 void IslandView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
+    pressed_.reset();
     if (isHolding()) {
         cancelHold();
         return;
     }
+    if (mode_ != IslandMode::expanded && labelClick(event->position())) return;
     if (const auto yes = answer(event->position()); yes && !(*yes && holding_)) {
         endAsk();
         if (onAnswer) onAnswer(*yes);
@@ -819,29 +863,42 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
             }
         }
         if (shelfPeek_ && shelfCard_) {
+            // A file answers a double click; one click only picks it up.
             if (const auto hit = shelfCard_->hit(p)) {
-                if (onShelf) onShelf(*hit);
+                if (hit->kind != IslandShelfCard::Hit::Kind::file && onShelf) onShelf(*hit);
                 return;
             }
         }
     }
-    if (hoverTarget(event->position()) == IslandHover::of(IslandHover::Kind::panel) && onPillClick) onPillClick();
+    if (mode_ != IslandMode::expanded && hoverTarget(event->position())) {
+        if (!clickWings(event->position()) && onPillClick) onPillClick();
+        return;
+    }
     LayerHost::mouseReleaseEvent(event);
 }
 
 void IslandView::dragEnterEvent(QDragEnterEvent* event) {
     // Files only: a drag of anything else is not for the shelf.
-    if (!event->mimeData()->hasUrls()) return;
-    event->acceptProposedAction();
+    if (!acceptsDrop(event->mimeData(), event->source())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     if (onFileDrag) onFileDrag();
 }
 
 void IslandView::dropEvent(QDropEvent* event) {
-    QList<QUrl> files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) files << url;
+    if (!acceptsDrop(event->mimeData(), event->source())) {
+        event->ignore();
+        return;
     }
-    if (!files.isEmpty() && onFileDrop && onFileDrop(files)) event->acceptProposedAction();
+    if (onFileDrop(fileURLs(event->mimeData()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 } // namespace vetra

@@ -8,6 +8,8 @@
 #include "VetraCore/Notch/PillFit.h"
 #include "VetraCore/Notch/PillPlacement.h"
 #include "VetraCore/Notch/PillPreview.h"
+#include "VetraCore/Notch/WingIcons.h"
+#include "VetraCore/Panel/TileGlyph.h"
 #include "VetraCore/Panel/Mood.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Clock.h"
@@ -32,7 +34,12 @@
 #include <QList>
 #include <QTimer>
 
+class QDrag;
+class QMimeData;
+
 namespace vetra {
+
+class BarHooks;
 
 // The content of the notch window: the black pill at the top centre of the screen, the
 // things in its wings, and the panel it opens into, drawn with the layer engine. The view is
@@ -69,6 +76,9 @@ public:
         std::optional<QString> symbol;
         QImage image;
         std::optional<QString> more;
+        // A calendar-like app's mark as the lead, and the wing item an icon peek describes.
+        std::optional<AppRef> app;
+        std::optional<WingIcon> icon;
     };
 
     explicit IslandView(const NotchMetrics& metrics, QWidget* parent = nullptr);
@@ -86,6 +96,21 @@ public:
     // A click in the music peek card and in the shelf card.
     std::function<void(MusicPeek::Hit)> onMusic;
     std::function<void(IslandShelfCard::Hit)> onShelf;
+    // A click on a wing item (or an icon peek's chip), on the "+N" label of faces that found
+    // no place, and the right clicks: on a file of the shelf card (its index) and anywhere
+    // else on the pill (screen point of the click).
+    std::function<void(IslandHover)> onWingClick;
+    std::function<void()> onMoreFaces;
+    std::function<void(int, QPoint)> onShelfMenu;
+    std::function<void(QPoint)> onPillMenu;
+    // The hide button of an agent's icon peek or label, and a click on a bubble label.
+    std::function<void(const QString&)> onHideAgent;
+    std::function<void(PillFit::Bubble, std::optional<QString>)> onBubbleItem;
+    // The clock has been handed over to the control bar.
+    std::function<void()> onLand;
+    // Starts dragging a shelf file out of the pill (blocking while the drag runs, as Qt
+    // drags do); replaceable in tests.
+    std::function<void(QDrag*)> runDrag;
 
     // The sample call a settings preview shows; the owner points it at the call setting.
     std::function<std::optional<LiveLine>()> demoCall = [] {
@@ -158,6 +183,9 @@ public:
     std::function<QPoint()> pointerPos;
     std::function<bool()> offscreen;
     void themeChanged();
+    // Where the travelling clock reads and writes the control bar's clock state (the app's
+    // shared hooks unless set).
+    void setBarHooks(BarHooks* hooks) { barHooks_ = hooks; }
 
     // ---- read by the controller
     IslandMode mode() const { return mode_; }
@@ -184,6 +212,56 @@ public:
 
     // The corner radius of an outline, from the pill's to the skin's panel radius.
     double radius(const Shape& shape) const;
+    // The outline of a shape part-way (0...1) through a genie morph: the top pinches toward
+    // the pill's width at mid-morph.
+    QPainterPath genieOutline(const Shape& shape, double progress) const;
+    const std::shared_ptr<ShapeLayer>& genieMask() const { return genieMask_; }
+
+    // ---- the clock's trip between the pill and the panel's control bar
+    bool travelling() const { return travelling_; }
+    const LayerPtr& traveller() const { return traveller_; }
+    const std::shared_ptr<TextLayer>& travelPill() const { return travelPill_; }
+    const std::shared_ptr<TextLayer>& travelBar() const { return travelBar_; }
+    // The left edge, at the vertical middle, of the clock text in the pill and in the bar.
+    QPointF pillClockAnchor() const;
+    QPointF barClockAnchor() const;
+
+    // ---- wing icons and their words
+    // The peek line describing a wing item; none when the item is gone.
+    std::optional<PeekLine> iconLine(const WingIcon& icon) const;
+    // The wing icon an icon peek describes, while one shows.
+    const std::optional<WingIcon>& iconPeek() const { return iconPeek_; }
+    // The x ranges of the wing icons, and of one wing of the pill.
+    QList<WingIconSpan> iconSpans() const;
+    Span wingSpan(PillPlacement::Side side) const;
+    // The point (widget coordinates) is on an icon peek's chip; a click there, or on its
+    // hide button, was taken.
+    bool onLabel(const QPointF& widgetPoint) const;
+    bool labelClick(const QPointF& widgetPoint);
+    const LayerPtr& chipHide() const { return chipHide_; }
+    const LayerPtr& chipButton() const { return chipButton_; }
+    // The small rounded buttons of the chip and the labels: width for a word, and styling.
+    static double labelButtonWidth(const QString& word, bool chevron);
+    static void dressButton(const LayerPtr& layer, const std::shared_ptr<TextLayer>& text, const QString& word,
+                            bool chevron);
+    // The bubble label: a small card hanging below a bubble item (`anchor`, view space) that
+    // describes it, with its button and, for an agent, a hide button. The bubble shows it
+    // while the pointer rests on an item; none hides it (also when the item gave no line).
+    struct LabelOn {
+        QRectF rect;
+        PillFit::Bubble kind = PillFit::Bubble::agents;
+        std::optional<QString> agent;
+    };
+    void showLabel(const QRectF& anchor, PillFit::Bubble kind, const std::optional<WingIcon>& icon);
+    void hideLabel();
+    const std::optional<LabelOn>& bubbleLabelOn() const { return bubbleLabelOn_; }
+    const LayerPtr& bubbleLabelBack() const { return labelBack_; }
+    const LayerPtr& bubbleHideButton() const { return labelHide_; }
+    const LayerPtr& bubbleLabelButton() const { return labelButton_; }
+    const std::shared_ptr<TextLayer>& bubbleLabelTitle() const { return labelTitle_; }
+    const std::shared_ptr<TextLayer>& bubbleLabelSub() const { return labelSub_; }
+    // What plays now, for the music icon's words; the owner points it at the player.
+    std::function<std::optional<MusicCard>()> nowPlaying;
 
     // ---- pets in the wings (read by tests)
     // One face layer per shown session id, the shown ids in pill order, the candidate ids
@@ -240,6 +318,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void buildLayers();
@@ -306,6 +386,22 @@ private:
     // A frame given by its distance from the view's top edge.
     QRectF fromTop(double x, double top, double width, double height) const;
     static QColor panelGroundColor();
+    void buildTraveller();
+    void chooseMask();
+    void travelClock(const MorphPlan& plan, IslandMode from, IslandMode to);
+    void paintTraveller(const QString& text);
+    void handOverToBar();
+    void endTravel();
+    void landClock();
+    bool acceptsDrop(const QMimeData* data, const QObject* source) const;
+    static QList<QUrl> fileURLs(const QMimeData* data);
+    bool rightClick(QMouseEvent* event);
+    bool dragShelfFile(const QPointF& widgetPoint);
+    bool clickWings(const QPointF& widgetPoint);
+    double iconButtonsWidth(const std::optional<WingIcon>& icon) const;
+    void layoutIconButtons(double x, double top);
+    void showVetra(bool on);
+    void pointAt(const QPointF& widgetPoint);
 
     NotchMetrics metrics_;
     IslandGeometry geometry_;
@@ -372,6 +468,23 @@ private:
     bool asking_ = false, holding_ = false;
     QTimer holdTimer_;
     std::shared_ptr<WidgetLayer> contentLayer_;
+
+    std::shared_ptr<ShapeLayer> genieMask_;
+    LayerPtr travelRoot_, traveller_;
+    std::shared_ptr<TextLayer> travelPill_, travelBar_;
+    bool travelling_ = false;
+    BarHooks* barHooks_ = nullptr;
+    QList<ShelfPeekFile> shelfFiles_;
+    std::optional<std::pair<int, QPointF>> pressed_;
+    std::optional<WingIcon> iconPeek_;
+    LayerPtr chipHide_, chipButton_;
+    std::shared_ptr<TextLayer> chipHideText_, chipButtonText_;
+    std::optional<LabelOn> bubbleLabelOn_;
+    LayerPtr labelBack_, labelMark_, labelHide_, labelButton_;
+    std::shared_ptr<TextLayer> labelTitle_, labelSub_, labelHideText_, labelButtonText_;
+    void buildLabel();
+    void fadeLabel(double to);
+    QImage leadImage(const PeekLine& line) const;
 };
 
 } // namespace vetra

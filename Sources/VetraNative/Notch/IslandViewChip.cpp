@@ -5,6 +5,7 @@
 #include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -56,7 +57,7 @@ QRectF IslandView::fromTop(double x, double top, double width, double height) co
 }
 
 void IslandView::hideChipParts(bool keepMore) {
-    for (const LayerPtr& layer : {LayerPtr(chipTitle_), LayerPtr(chipSub_), leadIcon_, yesLayer_, noLayer_})
+    for (const LayerPtr& layer : {LayerPtr(chipTitle_), LayerPtr(chipSub_), leadIcon_, yesLayer_, noLayer_, chipButton_, chipHide_})
         if (layer) layer->setHidden(true);
     if (moreLayer_ && !keepMore) moreLayer_->setHidden(true);
     cancelHold();
@@ -73,12 +74,15 @@ void IslandView::closeMusicPeek() {
 void IslandView::endShelfPeek() {
     if (!shelfPeek_) return;
     shelfPeek_ = false;
+    shelfFiles_.clear();
+    pressed_.reset();
     if (shelfCard_) shelfCard_->hide();
 }
 
 void IslandView::setMusicPeek(const MusicCard& card) {
     bool replan = !(musicPeek_ && mode_ == IslandMode::peek);
     endShelfPeek();
+    iconPeek_.reset();
     musicPeek_ = true;
     updateWing();
     glow_.hide();
@@ -100,8 +104,10 @@ void IslandView::setShelfPeek(const IslandShelfCard::Look& look, const QList<She
                               std::optional<int> selected, bool summoned) {
     bool replan = !(shelfPeek_ && mode_ == IslandMode::peek);
     closeMusicPeek();
+    iconPeek_.reset();
     shelfPeek_ = true;
     shelfLook_ = look;
+    shelfFiles_ = files;
     hideChipParts(true);
     const double P = NotchLayout::pillHeight();
     const double widest = NotchLayout::chipMax(metrics_, geometry_.width);
@@ -147,14 +153,22 @@ void IslandView::setPeek(const PeekLine& line) {
     closeMusicPeek();
     endShelfPeek();
     // The same peek laid out again never shrinks; another one starts afresh.
-    if (mode_ != IslandMode::peek) {
+    if (mode_ != IslandMode::peek || musicPeek_ || line.icon != iconPeek_) {
         widthFloor_ = 0;
         heightFloor_ = 0;
     }
+    iconPeek_ = line.icon;
     chipTitle_->setHidden(false);
     chipSub_->setHidden(false);
     peekTone_ = line.tone;
-    if (mode_ == IslandMode::peek) glow_.show(line.tone);
+    if (mode_ == IslandMode::peek) {
+        // An icon peek only describes a wing item: no glow.
+        if (line.icon) {
+            glow_.hide();
+        } else {
+            glow_.show(line.tone);
+        }
+    }
 
     const double P = NotchLayout::pillHeight(), T = P + 2;
     const double chipMax = NotchLayout::chipMax(metrics_, geometry_.width);
@@ -162,7 +176,8 @@ void IslandView::setPeek(const PeekLine& line) {
     const double holdExtra = line.hold ? 18 : 0;
     const double yesW = askWidth(approve), noW = askWidth(line.no);
     const double moreW = line.more ? askWidth(*line.more) + 6 : 0;
-    const double reserve = 78;
+    const double buttonW = iconButtonsWidth(line.icon);
+    const double reserve = line.icon ? 78 + buttonW + 14 : 78;
 
     const auto measureTitle = measure(titleFont()), measureSub = measure(subFont());
     const PeekFit::PeekLines fitted = PeekFit::fitPeek(line.title, line.sub, std::max(chipMax - reserve - 1, 24.0), measureTitle,
@@ -179,7 +194,8 @@ void IslandView::setPeek(const PeekLine& line) {
     const double textW = std::max(titleW, subW);
     const double buttonsW = holdExtra + yesW + 6 + noW + moreW;
     const double contentW = line.ask ? std::max(textW, buttonsW) : textW;
-    const double width = NotchLayout::chipWidth(contentW, 78, widthFloor_, chipMax);
+    const double width = line.icon ? std::min(std::max(widthFloor_, std::ceil(reserve + std::ceil(contentW) + 1)), chipMax)
+                                   : NotchLayout::chipWidth(contentW, 78, widthFloor_, chipMax);
 
     widthFloor_ = width;
     heightFloor_ = height;
@@ -192,7 +208,7 @@ void IslandView::setPeek(const PeekLine& line) {
     // points wider than the pill.
     const double bodyW = std::max(chipWidth_, geometry_.pill.width() + 40);
     const double bodyX = geometry_.width / 2 - bodyW / 2;
-    const double fixed = 30 + 12;
+    const double fixed = 30 + 12 + (buttonW > 0 ? buttonW + 14 : 0);
     const double text = std::max(0.0, std::min(std::ceil(contentW) + 1, bodyW - 36 - fixed));
     const double markX = bodyX + std::round((bodyW - fixed - text) / 2);
 
@@ -203,12 +219,16 @@ void IslandView::setPeek(const PeekLine& line) {
     }
     QImage lead = line.image;
     if (lead.isNull() && line.symbol) lead = symbolImage(*line.symbol, 36);
+    if (lead.isNull() && line.app) {
+        if (const auto icon = AppIcons::icon(*line.app, 72)) lead = *icon;
+    }
     leadIcon_->setContents(lead);
     leadIcon_->setFrame(fromTop(markX - 3, T - 6.5, 36, 36));
     leadIcon_->setHidden(lead.isNull());
     if ((!line.image.isNull() || line.symbol) && mode_ != IslandMode::peek) popLead();
 
     const double textX = markX + 42;
+    layoutIconButtons(textX + text + 14, T + (textH - 24) / 2);
     layoutAsk(line.ask, line.hold, textX, T + textH + 10, holdExtra + yesW, noW, line.yes, line.no, line.more);
 
     const auto& skin = spec(Theme::skin());

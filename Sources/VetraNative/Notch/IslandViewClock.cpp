@@ -1,0 +1,212 @@
+// The clock's trip between the collapsed pill and the open panel's control bar: a traveller
+// carries the time text along the morph, cross-fading from the pill's look to the bar's,
+// and then hands the clock over to the bar.
+#include "VetraNative/Notch/IslandView.h"
+
+#include "VetraCore/Notch/Goo.h"
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <cmath>
+#include <QFontMetricsF>
+#include <QPointer>
+
+namespace vetra {
+
+namespace {
+
+QFont pillClockFont() { return Theme::font(Theme::Face::mono, 13, 500); }
+// The bar's own time text: text face, 13 points, semibold; its digits are drawn tabular.
+QFont barTimeFont() { return Theme::font(Theme::Face::text, 13, 600); }
+
+double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+QPointF toPoint(const LayerValue& v) {
+    if (const auto* p = std::get_if<QPointF>(&v)) return *p;
+    return {};
+}
+
+// Runs `work` `seconds` from now on the frame clock, carried by an animation on `layer`
+// that changes nothing on screen. Removing the layer's animations (or the key) drops it.
+void after(const LayerPtr& layer, const QString& key, double seconds, std::function<void()> work) {
+    BasicAnimation carrier("opacity", 1.0, 1.0, std::max(seconds, 0.001));
+    carrier.completion = [work = std::move(work)](bool finished) {
+        if (finished) work();
+    };
+    layer->addAnimation(carrier, key);
+}
+
+} // namespace
+
+void IslandView::buildTraveller() {
+    // Above the panel and under the pill's mask, so the clock never leaves the outline.
+    travelRoot_ = Layer::create();
+    travelRoot_->setName("travel");
+    travelRoot_->setFrame({0, 0, double(width()), double(height())});
+    clip_->addSublayer(travelRoot_);
+    traveller_ = Layer::create();
+    traveller_->setName("traveller");
+    traveller_->setAnchorPoint({0, 0.5});
+    traveller_->setBounds({0, 0, 80, 18});
+    traveller_->setHidden(true);
+    travelRoot_->addSublayer(traveller_);
+    for (auto* text : {&travelPill_, &travelBar_}) {
+        *text = TextLayer::create();
+        (*text)->setAnchorPoint({0, 0});
+        (*text)->setContentsScale(2);
+        traveller_->addSublayer(*text);
+    }
+    travelPill_->setName("travelPill");
+    travelBar_->setName("travelBar");
+    travelBar_->setTabularDigits(true);
+    if (!barHooks_) barHooks_ = &BarHooks::shared();
+}
+
+void IslandView::paintTraveller(const QString& text) {
+    travelPill_->setFont(pillClockFont());
+    travelPill_->setForegroundColor(Theme::skin() == Skin::eink ? Theme::ns("pill-ink", ThemeName::light)
+                                                                : QColor(Qt::white));
+    travelBar_->setFont(barTimeFont());
+    travelBar_->setForegroundColor(Theme::ns("ink"));
+    for (const auto& layer : {travelPill_, travelBar_}) {
+        layer->setString(text);
+        const QFontMetricsF fm(layer->font());
+        const double h = std::ceil(fm.height());
+        layer->setBounds({0, 0, std::ceil(fm.horizontalAdvance(text)) + 2, h});
+        layer->setPosition({0, 9 - h / 2});
+    }
+    traveller_->setBounds({0, 0, 80, 18});
+}
+
+QPointF IslandView::pillClockAnchor() const {
+    const QRectF f = clockLayer_->frame();
+    QPointF mid = f.center();
+    if (clockText_) mid.rx() -= textWidth(pillClockFont(), *clockText_) / 2;
+    return mid;
+}
+
+QPointF IslandView::barClockAnchor() const {
+    const Shape& panel = geometry_.panel;
+    // The bar reports its time text's frame on screen; the panel is the island's child.
+    if (const auto frame = barHooks_->clockTimeFrame; frame && frame->width() > 0) {
+        const QPointF topLeft = toLayerSpace(mapFromGlobal(frame->topLeft().toPoint()));
+        return {topLeft.x(), topLeft.y() - frame->height() / 2};
+    }
+    // Not laid out yet: where the bar will put it, after the weekday word.
+    const QString now = WallClock::dayShort(Clock::now(), WallClock::uses24h(), LocalCal::current());
+    const QString day = ClockMorph::split(now).day;
+    const double dayW = day.isEmpty() ? 0 : textWidth(Theme::font(Theme::Face::text, 13, 600), day) + 4;
+    const double c = metrics_.hasNotch ? metrics_.cutoutWidth : 0;
+    const double L = panel.left + 16;
+    const double slack = std::max((panel.width() - 2 * L - c) / 2, 0.0);
+    return {c + L + slack + 4 + dayW, geometry_.height - std::max(metrics_.menuBarHeight, 36.0) / 2};
+}
+
+void IslandView::travelClock(const MorphPlan& plan, IslandMode from, IslandMode to) {
+    const bool opening = to == IslandMode::expanded, closing = from == IslandMode::expanded;
+    if (!opening && !closing) return;
+    const ClockMorph::Rest rest = tucked_ ? ClockMorph::Rest::tucked
+                                  : restBare() ? ClockMorph::Rest::bare
+                                               : ClockMorph::Rest::pill;
+    const bool travels = clockText_ && ClockMorph::clockTravels(from, to, pillClockLaidOut(), rest) &&
+                         !reduceMotion() && plan.times.size() > 1 && plan.duration > 0;
+    if (!travels) {
+        endTravel();
+        if (opening) barHooks_->setDayIn(true);
+        return;
+    }
+    const QPointF P = pillClockAnchor(), B = barClockAnchor();
+    QPointF start = opening ? P : B;
+    const QPointF end = opening ? B : P;
+    if (travelling_) {
+        // Reversing mid-way starts from where the clock is on screen.
+        start = traveller_->animation("position") ? toPoint(traveller_->presentationValue("position"))
+                                                  : traveller_->position();
+    }
+    QList<double> heights;
+    for (const Shape& s : plan.shapes)
+        heights << s.height;
+    const QList<double> path = ClockMorph::travel(heights, plan.times, geometry_.pill.height, geometry_.panel.height,
+                                                  opening, ClockMorph::holdMs);
+    paintTraveller(*clockText_);
+    travelling_ = true;
+    barHooks_->setClockHeld(true);
+    barHooks_->setDayIn(false);
+
+    clockLayer_->setHidden(true);
+    traveller_->setHidden(false);
+    for (const auto& layer : {traveller_, LayerPtr(travelPill_), LayerPtr(travelBar_)})
+        layer->removeAllAnimations();
+    traveller_->setPosition(end);
+    travelPill_->setOpacity(opening ? 0 : 1);
+    travelBar_->setOpacity(opening ? 1 : 0);
+
+    QList<double> keyTimes;
+    for (double t : plan.times)
+        keyTimes << t / plan.duration;
+    auto keyframes = [&](const QString& keyPath) {
+        KeyframeAnimation a(keyPath);
+        a.keyTimes = keyTimes;
+        a.duration = plan.duration / 1000;
+        a.fillMode = FillMode::Both;
+        a.removedOnCompletion = false;
+        return a;
+    };
+    KeyframeAnimation position = keyframes("position"), bar = keyframes("opacity"), pill = keyframes("opacity");
+    for (double p : path) {
+        const double f = opening ? p : 1 - p;
+        position.values << LayerValue(start + (end - start) * f);
+        bar.values << LayerValue(ClockMorph::barLook(p));
+        pill.values << LayerValue(1 - ClockMorph::barLook(p));
+    }
+    traveller_->addAnimation(position, "position");
+    travelBar_->addAnimation(bar, "opacity");
+    travelPill_->addAnimation(pill, "opacity");
+    if (!opening) return;
+    // The bar takes the clock over once the traveller has stopped moving towards it.
+    const double landMs = ClockMorph::landedAt(path, plan.times, 1, 0.015);
+    QPointer<IslandView> self(this);
+    const int token = planToken_;
+    after(traveller_, "land", landMs / 1000, [self, token] {
+        if (self && self->planToken_ == token && self->mode_ == IslandMode::expanded) self->handOverToBar();
+    });
+}
+
+void IslandView::handOverToBar() {
+    // Landing and the settle may both hand over: the owner hears of it once, and the
+    // traveller goes on the latest plan's time.
+    const bool again = bool(traveller_->animation("linger"));
+    barHooks_->setClockHeld(false);
+    barHooks_->setDayIn(true);
+    if (!again && onLand) onLand();
+    QPointer<IslandView> self(this);
+    const int token = planToken_;
+    // The traveller stays a moment so the bar's text shows before the stand-in goes.
+    after(traveller_, "linger", 0.03, [self, token] {
+        if (self && self->planToken_ == token && self->mode_ == IslandMode::expanded) self->endTravel();
+    });
+}
+
+void IslandView::endTravel() {
+    if (travelling_ || !traveller_->hidden()) {
+        travelling_ = false;
+        traveller_->setHidden(true);
+        for (const auto& layer : {traveller_, LayerPtr(travelPill_), LayerPtr(travelBar_)})
+            layer->removeAllAnimations();
+        clockLayer_->setHidden(false);
+    }
+    barHooks_->setClockHeld(false);
+}
+
+void IslandView::landClock() {
+    if (mode_ != IslandMode::expanded) {
+        endTravel();
+    } else if (travelling_) {
+        handOverToBar();
+    } else {
+        barHooks_->setClockHeld(false);
+        barHooks_->setDayIn(true);
+    }
+}
+
+} // namespace vetra

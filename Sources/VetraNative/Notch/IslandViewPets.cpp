@@ -4,6 +4,7 @@
 #include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/PlainPet.h"
+#include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ namespace {
 constexpr int maxCandidates = 5;
 constexpr double petGap = 4;
 
-// Sessions the user hid from the notch fly into it; the hide list has no home here yet.
-bool hiddenFromNotch(const QString&) { return false; }
+// Sessions the user hid from the notch fly into it.
+bool hiddenFromNotch(const QString& id) { return NotchHideStore::shared().hides().isHidden(id); }
 
 QString petSet(const LiveSession& session) {
     return QStringLiteral("sibling-") + SessionColors::name(session.color) + QStringLiteral("-pill");

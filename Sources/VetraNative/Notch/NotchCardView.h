@@ -1,0 +1,88 @@
+#pragma once
+
+#include "VetraCore/Notch/FirstRun.h"
+#include "VetraNative/Notch/NotchCards.h"
+
+#include <array>
+#include <functional>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace vetra {
+
+// One stop of the notch tour.
+struct TourStep {
+    QString symbol;
+    QString title;
+    QString body;
+    static const std::array<TourStep, 4>& all();
+    // The step's row; steps past the last show the last.
+    static const TourStep& at(int step);
+};
+
+// The small rounded peak over the card that points up at the notch.
+QPainterPath caretPath(const QRectF& rect);
+
+// What the card window shows: the card of the model's kind (a tour step, the release notes
+// or the update question) hanging from a caret `model.top` below the window's top edge,
+// grown in and faded in while `model.shown`. Colours, fonts and the corner radius come from
+// the theme on every change of the look. The buttons call back through `Actions`.
+class NotchCardView : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> next;
+        std::function<void(bool openSetup)> finish;
+        std::function<void(UpdateChoice)> choose; // the update question's answer
+    };
+
+    static constexpr double cardWidth = 340; // the content's width
+    static constexpr double padding = 18;
+    static constexpr QSizeF caretSize{18, 8};
+
+    NotchCardView(NotchCardModel& model, Actions actions, const QString& ink = QStringLiteral("ink-violet"),
+                  QWidget* parent = nullptr);
+    ~NotchCardView() override;
+
+    // The card's rounded box in view coordinates (no caret); empty with no card.
+    QRectF cardRect() const;
+    // Where the view draws anything and takes clicks: the caret and the card, with `margin`
+    // around the card for its shadow.
+    QRegion outline(double margin) const;
+    // Told when the outline moves or changes size.
+    std::function<void()> onOutlineChanged;
+
+    // The app's version text for the release-notes card without notes.
+    static QString appVersion();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    void relayout();
+    void shownChanged();
+    void followTop();
+    QWidget* tour(int step);
+    QWidget* whatsNew(const QList<WhatsNew>& notes);
+    QWidget* updates();
+    QWidget* lead(const QString& symbol, const QString& ink, const QString& tone);
+
+    NotchCardModel& model_;
+    Actions actions_;
+    QString ink_;
+    QPointer<QWidget> body_;
+    std::optional<NotchCardModel::Card> built_;
+    bool shown_ = false;
+    double progress_ = 0; // 0 hidden, 1 shown
+    QPixmap snapshot_;    // what grows and fades while the card moves in or out
+    QVariantAnimation* motion_ = nullptr;
+    double top_ = 52;                   // the caret's top as drawn, gliding to the model's
+    QVariantAnimation* glide_ = nullptr;
+};
+
+} // namespace vetra

@@ -4,7 +4,9 @@
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Shell/Updater.h"
 
 namespace vetra {
 
@@ -29,12 +31,17 @@ void NotchCardModel::setTop(double top) {
 NotchCards::NotchCards(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)), model_(this) {
     if (!deps_.timers) deps_.timers = std::make_unique<QtNotchTimers>();
     if (!deps_.pillHeight) deps_.pillHeight = [] { return NotchLayout::pillHeight(); };
-    if (!deps_.decide) deps_.decide = &NotchCards::firstRunCards;
+    if (!deps_.decide) deps_.decide = [](bool onboardedBefore) { return firstRunCards(onboardedBefore, false); };
 }
 
-// Seam: the first-run rules (tour due, release notes, the update question) choose the cards
-// and store the build once they exist; until then a launch queues nothing.
-NotchCards::Launch NotchCards::firstRunCards(bool) { return {}; }
+NotchCards::Launch NotchCards::firstRunCards(bool onboardedBefore, bool welcomeHandedOff) {
+    return FirstRun::launch(AppSettings(VetraStore::shared()), currentBuild(), onboardedBefore, welcomeHandedOff,
+                            Updater::available(), WhatsNew::bundled());
+}
+
+// Seam: the build number joins with the app's build information (the setup home's); until
+// then every build counts as unnumbered, so no release notes show and the record stays put.
+qint64 NotchCards::currentBuild() { return 0; }
 
 NotchCards::~NotchCards() {
     // The controller's settle hook is only ever the tour's.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Notch/FirstRun.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraNative/Notch/NotchTimers.h"
 
@@ -17,14 +18,6 @@ namespace vetra {
 class AppSettings;
 class NotchController;
 class TileContext;
-
-// One release's notes as the what's-new card lists them.
-struct WhatsNew {
-    QString version;
-    QString title;
-    QStringList items;
-    bool operator==(const WhatsNew&) const = default;
-};
 
 // What the card window draws: the card on screen, whether it has grown in, and how far
 // below the window's top edge its caret starts. Main thread only.
@@ -78,12 +71,9 @@ public:
 class NotchCards : public QObject {
     Q_OBJECT
 public:
-    enum class First { tour, whatsNew, updates };
+    using First = FirstRun::Card;
     // What the launch decided to show, in order, and the notes for the what's-new card.
-    struct Launch {
-        QList<First> queue;
-        QList<WhatsNew> notes;
-    };
+    using Launch = FirstRun::Launch;
     struct Deps {
         std::unique_ptr<NotchTimers> timers; // default: Qt timers
         TileContext* ctx = nullptr;
@@ -104,8 +94,11 @@ public:
     static constexpr double windowHeight = 692;
     static inline const QString practiceId = QStringLiteral("tour-practice");
 
-    // The first-run rules' choice of cards for this launch.
-    static Launch firstRunCards(bool onboardedBefore);
+    // The first-run rules' choice of cards for this launch, over the app's store, build and
+    // updater; records the build it decided for.
+    static Launch firstRunCards(bool onboardedBefore, bool welcomeHandedOff);
+    // The running build's number; 0 while the app carries none.
+    static qint64 currentBuild();
 
     explicit NotchCards(Deps deps, QObject* parent = nullptr);
     ~NotchCards() override;

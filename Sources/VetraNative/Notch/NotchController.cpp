@@ -53,6 +53,8 @@ NotchController::~NotchController() {
 void NotchController::setIsland(NotchIsland* island) {
     island_ = island;
     if (island_) island_->setTucked(away_.tucked());
+    // Every new island starts from the held files.
+    if (island_) resetShelf();
 }
 
 void NotchController::wireContext() {
@@ -107,10 +109,10 @@ void NotchController::expand() {
     cancel(peekWork_);
     peekingId_.reset();
     island_->to(IslandMode::expanded, false);
-    // Seam: a summoned shelf is dismissed here once the shelf under the notch exists.
+    if (shelf_.summoned) shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dismiss));
     if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);
     if (deps_.tickClock) deps_.tickClock();
-    // Seam: the rail hears the panel open once it exists.
+    if (deps_.railOpened) deps_.railOpened();
     dropAsk();
     if (deps_.offscreen) return;
     escape_.registerKey();
@@ -156,7 +158,7 @@ void NotchController::settled(IslandMode mode) {
     if (mode == IslandMode::expanded) return;
     releaseOpenOnlyHooks();
     if (deps_.ctx) deps_.ctx->setPanelOpen(false);
-    // Seam: focus goes back to the application the user typed in once the shelf keys exist.
+    handBackFocus();
     if (away_.open) {
         Away before = away_;
         away_.open = false;
@@ -201,7 +203,10 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
     const double closeAfter = closeAfterDelay(motion.closeAfter);
     if (!part) {
         if (decision.kind == WingIcons::Hover::Kind::close) return endIconPeek(closeAfter);
-        if (peekingId_ == kMusic) {
+        if (has(IslandMode::peek) && island_->shelfPeek() && shelf_.rest == ShelfPeekState::Phase::collapsed &&
+            !shelf_.summoned) {
+            schedule(collapseWork_, 0.2, [this] { shelfSend(ShelfPeekState::Event::hover(false)); });
+        } else if (peekingId_ == kMusic) {
             schedule(collapseWork_, 0.2, [this] { endMusicPeek(); });
         } else if (has(IslandMode::expanded) && !(deps_.model && deps_.model->pinned())) {
             schedule(collapseWork_, closeAfter, [this] { collapse(); });
@@ -215,7 +220,10 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
     case IslandHover::Kind::bubble:
         return;
     case IslandHover::Kind::shelf:
-        // Seam: a hover over the held files shows the shelf peek once the shelf exists.
+        if (!has(IslandMode::expanded) && !peekingId_) {
+            shelfSend(ShelfPeekState::Event::hover(true));
+            return;
+        }
         break;
     case IslandHover::Kind::music:
         if (!island_ || has(IslandMode::collapsed) || peekingId_ == kMusic || peekingId_ == kIcon ||
@@ -583,70 +591,6 @@ void NotchController::updateVetra() {
     island_->setMood(mood);
 }
 
-// ---- file drags and the shelf under the notch
-
-bool NotchController::shelfDragging() const { return shelf_.dragging(); }
-
-bool NotchController::shelfPeekShows() const {
-    // The shelf card is what a peek without an id shows.
-    return has(IslandMode::peek) && !peekingId_ && shelfShows();
-}
-
-bool NotchController::shelfShows() const {
-    if (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed) return false;
-    // Out of the way, only a drag or a summoned shelf shows (the panel's open flag aside).
-    Away rest = away_;
-    rest.open = false;
-    if (rest.tucked()) return shelf_.dragging() || shelf_.summoned;
-    return true;
-}
-
-void NotchController::showShelf() {
-    if (!island_) return;
-    // Seam: the island view draws the drop target or the held files (`setShelfPeek`) once it
-    // has the shelf card.
-    if (island_->mode() != IslandMode::peek) island_->to(IslandMode::peek, false);
-}
-
-void NotchController::dragMoved(const QPointF& point) {
-    if (!island_ || island_->mode() == IslandMode::expanded || asking_ || away_.tucked() || offDesktop_) return;
-    cancel(shelfEndWork_);
-    const std::optional<QRectF> pill = deps_.pillRect ? deps_.pillRect() : std::nullopt;
-    if (!pill) return;
-    const bool over = dragZone_ == DragZone::over;
-    const double lean = over ? 44 : 28;
-    const QRectF target(pill->left() - lean, pill->top(), pill->width() + 2 * lean, over ? 108 : 96);
-    const DragZone zone = ShelfDrop::zone(point, *pill, target, dragZone_);
-    if (zone == dragZone_) return;
-    dragZone_ = zone;
-    shelfSend(ShelfPeekState::Event::drag(zone));
-}
-
-void NotchController::dragEnded() {
-    // One pending end at a time: an earlier one left running would end the next drag midway.
-    schedule(shelfEndWork_, 0.15, [this] {
-        dragZone_ = DragZone::far;
-        shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dragEnd));
-    });
-}
-
-void NotchController::shelfSend(const ShelfPeekState::Event& event) {
-    const ShelfPeekState before = shelf_;
-    shelf_.send(event);
-    // Seam: the shelf keys are held while the shelf is summoned once they exist.
-    if (shelf_ == before &&
-        (shelf_.phase == ShelfPeekState::Phase::idle || shelf_.phase == ShelfPeekState::Phase::collapsed))
-        return;
-    if (!island_ || island_->mode() == IslandMode::expanded) return;
-    if (peekingId_) {
-        const bool dragPhase = shelf_.dragging();
-        if (!dragPhase || peekingId_ == kAsk) return;
-        // The drag takes the island over from the peek.
-        cancel(peekWork_);
-        peekingId_.reset();
-    }
-    if (shelfShows()) showShelf();
-    else if (island_->mode() == IslandMode::peek) island_->to(IslandMode::collapsed, false);
-}
+// The shelf under the notch and its keys are in NotchShelf.cpp.
 
 } // namespace vetra

@@ -10,14 +10,17 @@
 #include "VetraCore/Presence/NoticeQueue.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Shortcuts/HotKeyRegistry.h"
+#include "VetraNative/Notch/DragWatch.h"
 #include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Notch/NotchTimers.h"
+#include "VetraNative/Notch/ShelfQuickLook.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 namespace vetra {
 
@@ -74,12 +77,18 @@ public:
         std::function<bool()> escapeTaken;
         // The sessions for the notice's lead image and the mascot's mood.
         std::function<QList<LiveSession>()> sessions;
+        // Keeps the sessions the pill shows (the hidden ones leave it); all of them when unset.
+        std::function<QList<LiveSession>(const QList<LiveSession>&)> pillSessions;
+        // Hides a session from the notch.
+        std::function<void(const QString& id)> hideSession;
         // A focus cycle of the time engine is running.
         std::function<bool()> focusRunning;
         // The resting pill's rectangle in screen coordinates, while the window exists.
         std::function<std::optional<QRectF>()> pillRect;
         // Brings the clocks up to date as the panel opens.
         std::function<void()> tickClock;
+        // The rail hears the panel open: it repaints its fades and reveals the active chip.
+        std::function<void()> railOpened;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
         // What plays now, as the music card shows it; none while nothing plays.
@@ -99,6 +108,27 @@ public:
         std::function<QList<Desktops::Display>()> displays;
         std::function<std::optional<QString>()> notchDisplay;
         std::function<DesktopChoice()> desktopChoice;
+
+        // ---- the shelf under the notch
+        // File drags anywhere on the desktop; none, no drags are seen.
+        std::unique_ptr<DragFeed> dragFeed;
+        // The shelf's store: its files newest first, a drop (true when any file was kept), a
+        // removal by id, and a watch that calls back once per change of the files.
+        std::function<QList<ShelfPeekFile>()> shelfFiles;
+        std::function<bool(const QList<QUrl>&)> shelfDrop;
+        std::function<void(const QString& id)> shelfRemove;
+        std::function<void(std::function<void()> changed)> watchShelf;
+        // A held file opened with its default application, shown in the file manager, sent.
+        std::function<void(const QUrl&)> openFile;
+        std::function<void(const QUrl&)> revealFile;
+        std::function<void(const QUrl&)> sendFile;
+        // The preview of held files; none, nothing is previewed.
+        ShelfQuickLook* quickLook = nullptr;
+        // Clicks outside the notch while the shelf is summoned; `stopShelfClicks` ends them.
+        std::function<void(std::function<void()> clicked)> watchShelfClicks;
+        std::function<void()> stopShelfClicks;
+        // Pops a held file's menu up at a screen point.
+        std::function<void(const QList<ShelfMenuItem>& items, QPoint at)> popMenu;
     };
 
     // The hiding reasons of the pill and what the user did about them.
@@ -127,6 +157,13 @@ public:
     // Installs the tile context's peek, ask, take-back, collapse, flash and gesture hooks.
     void wireContext();
 
+    // ---- hidden sessions
+    // Gives the island the sessions the pill shows; on every change of the sessions or of
+    // the hidden set, and with each new island.
+    void showSessions();
+    // The island's hide button on an agent: its icon peek goes, then the session hides.
+    void hideAgent(const QString& id);
+
     // The island to drive; null while there is none (no screen). Keeps the hiding state.
     void setIsland(NotchIsland* island);
     NotchIsland* island() const { return island_; }
@@ -146,6 +183,8 @@ public:
     // items (an agent's face).
     void openBubble(std::optional<PillFit::Bubble> kind, const std::optional<QString>& agent);
     void openMeeting(const QString& id);
+    // A click on the "+N" of faces that found no place in the wings: the summary tile, open.
+    void moreFaces();
     // A click outside the notch while the panel is open.
     void clickedAway();
     // The island settled in a mode (its morph landed).
@@ -207,6 +246,34 @@ public:
     void shelfSend(const ShelfPeekState::Event& event);
     const ShelfPeekState& shelf() const { return shelf_; }
     DragZone dragZone() const { return dragZone_; }
+    // Starts the desktop-wide drag watch once (never off screen); it lives as long as the
+    // controller. The first island also starts watching the shelf's files.
+    void startDragWatch();
+    DragWatch* dragWatch() const { return dragWatch_.get(); }
+    // Opens the summoned shelf, or closes it when it is summoned.
+    void toggleShelf();
+    // A click on the shelf card.
+    void shelfHit(const IslandShelfCard::Hit& hit);
+    // A drag carrying files entered the island; files dropped on it (true when kept).
+    void fileDragEntered();
+    bool filesDropped(const QList<QUrl>& urls);
+    // Reads the held files again.
+    void refreshHeld();
+    const QList<ShelfPeekFile>& heldFiles() const { return heldFiles_; }
+    std::optional<int> shelfSelected() const { return shelfSelected_; }
+    bool shelfKeysHeld() const { return shelfKeysHeld_; }
+    // A key typed into the notch window, by name ("Left", "Up", "Right", "Down", "Space",
+    // "Return", "Backspace", "Escape"); true when the summoned shelf took it.
+    bool shelfKey(const QString& name);
+    // A held file's menu, at a screen point.
+    void shelfMenu(int index, QPoint at);
+    // The island settled closed: the keyboard goes back to where it was.
+    void handBackFocus();
+    // The panel's open flag of the out-of-the-way state, again from the island's mode and the
+    // shelf: an open panel, a summoned shelf or a drag near the pill keep the pill out.
+    void syncAwayOpen();
+    // Runs a hover action now, or 0.18 s later while the pointer may be passing over a bubble.
+    void passOver(std::function<void()> action);
 
     // ---- mascot
     void updateVetra();
@@ -225,14 +292,16 @@ private:
     bool shelfShows() const;
     bool shelfPeekShows() const;
     void showShelf();
-    // Runs a hover's action at once, or 0.18 s later while a bubble hangs beside the resting
-    // pill (the pointer may only be passing over the pill on its way to the bubble).
-    void passOver(std::function<void()> action);
     void selectTab(const QString& id);
     void noticeEnd();
     void escapeAsk();
     void answered();
     void applyAway(const Away& before);
+    void resetShelf();
+    void shelfChanged();
+    void holdShelfKeys(bool on);
+    void moveShelf(int delta);
+    void quickLook(int index);
     void logNotice(const Notice& notice, bool waits, const QString& reason);
 
     Deps deps_;
@@ -258,6 +327,12 @@ private:
     Away away_;
     bool offDesktop_ = false;
     bool screensAsleep_ = false;
+    std::unique_ptr<DragWatch> dragWatch_;
+    QList<ShelfPeekFile> heldFiles_;
+    std::optional<int> shelfSelected_;
+    bool shelfKeysHeld_ = false;
+    bool shelfWatched_ = false;
+    std::unique_ptr<EscapeKey> shelfEscape_;
 };
 
 } // namespace vetra

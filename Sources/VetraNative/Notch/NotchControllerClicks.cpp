@@ -71,6 +71,12 @@ void NotchController::openBubble(std::optional<PillFit::Bubble> kind, const std:
     }
 }
 
+void NotchController::moreFaces() {
+    selectTab(QStringLiteral("summary"));
+    if (deps_.model) deps_.model->jump(PanelPlace::pill(), PanelPlace::tab(QStringLiteral("summary")));
+    expand();
+}
+
 void NotchController::openMeeting(const QString& id) {
     const bool today = deps_.todayShown && deps_.todayShown();
     const auto to = IslandLive::destination(IslandLive::Kind::meeting, id, today);

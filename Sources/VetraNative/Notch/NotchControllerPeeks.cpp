@@ -10,14 +10,6 @@ const QString kIcon = QStringLiteral("icon");
 const QString kMusic = QStringLiteral("music");
 } // namespace
 
-void NotchController::passOver(std::function<void()> action) {
-    if (has(IslandMode::collapsed) && island_->bubble()) {
-        schedule(openWork_, 0.18, std::move(action));
-        return;
-    }
-    action();
-}
-
 void NotchController::showIconPeek(const WingIcon& icon) {
     if (!island_) return;
     const auto line = island_->iconLine(icon);

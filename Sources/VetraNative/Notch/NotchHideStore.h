@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VetraCore/Notch/NotchHides.h"
+
+#include <functional>
+#include <QObject>
+
+namespace vetra {
+
+class VetraStore;
+
+// The app's set of sessions hidden from the notch, loaded from the store once and saved
+// there on every change. Main thread only.
+class NotchHideStore : public QObject {
+    Q_OBJECT
+public:
+    // Over the app's store; made on first use, never released.
+    static NotchHideStore& shared();
+
+    explicit NotchHideStore(VetraStore& store, QObject* parent = nullptr);
+
+    const NotchHides& hides() const { return hides_; }
+    // Told after hide() and show() change the set (the notch refreshes the pill).
+    std::function<void()> onChange;
+
+    void hide(const QString& id);
+    void show(const QString& id);
+    // The sessions the pill shows; a hidden session that now asks is unhidden and saved,
+    // without telling onChange (the caller is already refreshing).
+    QList<LiveSession> pill(const QList<LiveSession>& sessions);
+
+signals:
+    void changed();
+
+private:
+    void adopt(const NotchHides& next, bool tell);
+
+    VetraStore& store_;
+    NotchHides hides_;
+};
+
+} // namespace vetra

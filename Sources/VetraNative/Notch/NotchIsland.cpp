@@ -2,6 +2,10 @@
 
 #include "VetraNative/Notch/NotchPanel.h"
 
+#include "VetraNative/Platform/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
 
 namespace vetra {
@@ -79,9 +83,9 @@ double IslandViewIsland::outlineHeight(IslandMode mode) const {
     return view_ ? view_->geometry().shape(mode).height : 0;
 }
 
-// Seam until the island view words its wing icons (`iconLine`): no icon gives a line yet, so
-// no icon peek shows.
-std::optional<IslandView::PeekLine> IslandViewIsland::iconLine(const WingIcon&) const { return std::nullopt; }
+std::optional<IslandView::PeekLine> IslandViewIsland::iconLine(const WingIcon& icon) const {
+    return view_ ? view_->iconLine(icon) : std::nullopt;
+}
 
 void IslandViewIsland::setMusicPeek(const MusicCard& card) {
     if (!view_) return;
@@ -103,5 +107,49 @@ std::optional<PillFit::Bubble> IslandViewIsland::bubble() const {
 std::optional<QString> IslandViewIsland::bubbleSession() const { return std::nullopt; }
 
 QStringList IslandViewIsland::petRank() const { return view_ ? view_->petRank() : QStringList(); }
+void IslandViewIsland::setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
+                                    std::optional<int> selected, bool summoned) {
+    if (!view_) return;
+    view_->setShelfPeek(look, files, selected, summoned);
+    // The card may have grown or shrunk while showing.
+    if (view_->mode() == IslandMode::peek && !view_->isMoving()) outline(IslandMode::peek);
+}
+
+bool IslandViewIsland::shelfPeek() const { return view_ && view_->shelfPeek(); }
+
+void IslandViewIsland::setShelfHeld(int count) {
+    if (view_) view_->setShelfHeld(count);
+}
+
+void IslandViewIsland::takeKeyboard(bool on) {
+    if (!panel_) return;
+    if (on && !panel_->takesKeyboard()) {
+        // Who had the keys: one of our own windows, else whatever the window manager says.
+        const QWindow* ours = QGuiApplication::focusWindow();
+        const auto x = X11Connection::shared();
+        const auto active = x->available() ? x->activeWindow() : std::nullopt;
+        const xcb_window_t notch = xcb_window_t(panel_->winId());
+        if (ours && ours != panel_->windowHandle()) keyboardBefore_ = xcb_window_t(ours->winId());
+        else keyboardBefore_ = active && *active != notch ? *active : 0;
+    }
+    panel_->takeKeyboard(on);
+}
+
+void IslandViewIsland::handBackFocus() {
+    if (!panel_ || panel_->takesKeyboard()) return;
+    // Only the notch giving the keys back: another window of ours that has them keeps them.
+    if (!panel_->windowHandle() || QGuiApplication::focusWindow() != panel_->windowHandle()) return;
+    const xcb_window_t before = keyboardBefore_;
+    keyboardBefore_ = 0;
+    if (!before) return;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && xcb_window_t(window->winId()) == before) {
+            window->requestActivate();
+            return;
+        }
+    }
+    const auto x = X11Connection::shared();
+    if (x->available()) x->raise(before);
+}
 
 } // namespace vetra

@@ -54,6 +54,17 @@ public:
     virtual std::optional<QString> bubbleSession() const { return std::nullopt; }
     // The shown faces' session ids, waiting ones first.
     virtual QStringList petRank() const { return {}; }
+    // The shelf: its card in the peek (a drop target or the held files), whether the peek
+    // shows that card now, and the held count the pill's badge shows.
+    virtual void setShelfPeek(const IslandShelfCard::Look&, const QList<ShelfPeekFile>&, std::optional<int>, bool) {}
+    virtual bool shelfPeek() const { return false; }
+    virtual void setShelfHeld(int) {}
+    // The notch window takes the keyboard (a summoned shelf) or gives it back.
+    virtual void takeKeyboard(bool) {}
+    // When the notch window has the keyboard, it goes back to the window that had it before.
+    virtual void handBackFocus() {}
+    // A bubble shows beside the collapsed pill.
+    bool bubbleOn() const { return bubble().has_value(); }
 };
 
 // The app's island: the island view inside the notch window. The window's outline grows to
@@ -84,12 +95,20 @@ public:
     std::optional<PillFit::Bubble> bubble() const override;
     std::optional<QString> bubbleSession() const override;
     QStringList petRank() const override;
+    void setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
+                      bool summoned) override;
+    bool shelfPeek() const override;
+    void setShelfHeld(int count) override;
+    void takeKeyboard(bool on) override;
+    void handBackFocus() override;
 
 private:
     void outline(IslandMode mode);
 
     QPointer<IslandView> view_;
     QPointer<NotchPanel> panel_;
+    // The X window that had the keyboard before the notch took it.
+    quint32 keyboardBefore_ = 0;
 };
 
 } // namespace vetra

@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 
+#include <QKeyEvent>
+
 #include <QWindow>
 
 #include "VetraNative/Notch/IslandView.h"
@@ -93,6 +95,32 @@ void NotchPanel::takeKeyboard(bool on) {
         if (on && isVisible()) window->requestActivate();
     }
     if (on && isVisible()) activateWindow();
+}
+
+QString NotchPanel::keyName(int key, Qt::KeyboardModifiers modifiers) {
+    // Only plain keys: a shortcut with a modifier belongs to the key menu.
+    if (modifiers & ~Qt::KeypadModifier) return {};
+    switch (key) {
+    case Qt::Key_Left: return QStringLiteral("Left");
+    case Qt::Key_Right: return QStringLiteral("Right");
+    case Qt::Key_Up: return QStringLiteral("Up");
+    case Qt::Key_Down: return QStringLiteral("Down");
+    case Qt::Key_Space: return QStringLiteral("Space");
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("Return");
+    case Qt::Key_Backspace: return QStringLiteral("Backspace");
+    case Qt::Key_Escape: return QStringLiteral("Escape");
+    default: return {};
+    }
+}
+
+void NotchPanel::keyPressEvent(QKeyEvent* event) {
+    const QString name = keyName(event->key(), event->modifiers());
+    if (!name.isEmpty() && onKey && onKey(name)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace vetra

@@ -3,6 +3,7 @@
 #include "VetraCore/Notch/NotchLayout.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace vetra {
 
@@ -37,6 +38,14 @@ public:
     // notch (a summoned shelf); off, it goes back to never taking focus.
     void takeKeyboard(bool on);
     bool takesKeyboard() const { return takesKeyboard_; }
+    // A key typed into the window while it has the keyboard, by name ("Left", "Space",
+    // "Return", "Backspace", "Escape"...); true when it was taken.
+    std::function<bool(const QString& name)> onKey;
+    // The name of a key without modifiers, or empty for a key the notch has no use for.
+    static QString keyName(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     IslandView* island_;

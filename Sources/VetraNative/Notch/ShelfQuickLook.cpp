@@ -1,0 +1,28 @@
+#include "VetraNative/Notch/ShelfQuickLook.h"
+
+#include <algorithm>
+
+namespace vetra {
+
+ShelfQuickLook::ShelfQuickLook(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen)
+    : previewer_(previewer), open_(std::move(open)), offscreen_(offscreen) {}
+
+void ShelfQuickLook::show(const QList<QUrl>& urls, int index) {
+    if (urls.isEmpty() || offscreen_) return;
+    urls_ = urls;
+    current_ = std::clamp(index, 0, int(urls.size()) - 1);
+    if (previewer_ && previewer_->show(urls_[current_])) {
+        visible_ = true;
+        return;
+    }
+    visible_ = false;
+    if (open_) open_(urls_[current_]);
+}
+
+void ShelfQuickLook::close() {
+    if (!visible_) return;
+    visible_ = false;
+    if (previewer_) previewer_->close();
+}
+
+} // namespace vetra

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "VetraNative/Platform/FilePreviewer.h"
+
+#include <functional>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace vetra {
+
+// One item of a held file's menu: a title and its action, or a separator.
+struct ShelfMenuItem {
+    QString title;
+    bool enabled = true;
+    std::function<void()> action;
+    bool separator() const { return title.isEmpty(); }
+};
+
+// The preview of the shelf's held files: keeps the list being previewed and which of them
+// shows. Where no previewer answers, the file opens with its default application instead and
+// no preview counts as showing. Main thread only.
+class ShelfQuickLook {
+public:
+    ShelfQuickLook(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen = false);
+
+    // Previews `urls[index]` (the index clamped into the list); nothing for an empty list.
+    void show(const QList<QUrl>& urls, int index);
+    void close();
+    bool visible() const { return visible_; }
+    const QList<QUrl>& urls() const { return urls_; }
+    int current() const { return current_; }
+
+private:
+    FilePreviewer* previewer_;
+    std::function<void(const QUrl&)> open_;
+    bool offscreen_;
+    QList<QUrl> urls_;
+    int current_ = 0;
+    bool visible_ = false;
+};
+
+} // namespace vetra

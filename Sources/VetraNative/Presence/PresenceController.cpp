@@ -65,7 +65,10 @@ NoticeQueue::ShowResult PresenceController::show(const Notice& notice) {
         drop(notice, deps_.notch->hiddenReason());
         return NoticeQueue::ShowResult::skip();
     }
-    // Seam: sessions hidden from the notch quiet their notices once that store exists.
+    if (deps_.quiets && deps_.quiets(notice)) {
+        drop(notice, QStringLiteral("hidden from the notch"));
+        return NoticeQueue::ShowResult::skip();
+    }
     if (notice.kind != Notice::Kind::waiting && deps_.focusRunning && deps_.focusRunning()) {
         drop(notice, QStringLiteral("Focus is running"));
         return NoticeQueue::ShowResult::skip();

@@ -189,7 +189,6 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     mascot_ = new SetupMascot(flow_.mood(), 150, this);
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setOpacity(0);
@@ -247,14 +246,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
 void SetupFlow::rebuild() {
     // A thin bar in the theme's muted ink, drawn only when the step is taller than the card.
     const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), scheme());
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 14px 2px 14px 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(thumb.red())
-            .arg(thumb.green())
-            .arg(thumb.blue()));
+    SetupKit::styleScroll(scroll_, thumb, 14);
     const auto step = Setup::stepById(flow_.steps(), flow_.current());
     auto* content = new QWidget();
     auto* v = new QVBoxLayout(content);

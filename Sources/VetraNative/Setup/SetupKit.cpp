@@ -12,6 +12,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace vetra {
 
@@ -34,6 +36,20 @@ QFont pillFont(double weight) { return Theme::font(Theme::Face::text, 13, weight
 } // namespace
 
 namespace SetupKit {
+
+void styleScroll(QScrollArea* scroll, const QColor& thumb, int inset) {
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: %4px 2px %4px 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.red())
+            .arg(thumb.green())
+            .arg(thumb.blue())
+            .arg(inset));
+}
+
 
 ToneLook toneLook(Tone tone) {
     switch (tone) {

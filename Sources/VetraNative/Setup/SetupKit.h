@@ -6,12 +6,15 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+class QScrollArea;
+
 #include <functional>
 
 namespace vetra {
 
 class Face;
 class PressStyle;
+
 
 // The pieces the setup screens share: the big setup button, tag and state pills, chips and
 // the mascot face. Each reads the current skin and theme on every paint.
@@ -36,6 +39,9 @@ QString mascotState(const QString& mood);
 // otherwise.
 QAbstractButton* button(const QString& title, ButtonKind kind, bool big, std::function<void()> action,
                         QWidget* parent = nullptr);
+
+// A see-through scroll area with a thin bar in `thumb`, inset `inset` points at each end.
+void styleScroll(QScrollArea* scroll, const QColor& thumb, int inset);
 
 } // namespace SetupKit
 

@@ -11,6 +11,7 @@
 #include "VetraNative/Setup/FlowState.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Setup/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -74,16 +75,8 @@ QWidget* defaultHome(SetupNav&) {
     auto* scroll = new QScrollArea();
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::shared().current());
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(thumb.red())
-            .arg(thumb.green())
-            .arg(thumb.blue()));
+    SetupKit::styleScroll(scroll, thumb, 4);
     auto* page = new QWidget();
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(40, 40, 40, 40);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraCore/Notch/FirstRun.h"
+
 namespace vetra {
 
 // Software updates come from the system's package manager on Linux, so the app's own
@@ -11,6 +13,8 @@ public:
     // Logs once that updates are left to the package manager.
     void start();
     void checkForUpdates() {}
+    // Records the answer to the update question; there are no switches of our own to set.
+    void setChoice(UpdateChoice choice);
 
 private:
     bool started_ = false;

@@ -234,3 +234,23 @@ TEST(ClaudeUsageLines, PlansAndOfficialReadings) {
     EXPECT_FALSE(cached.tier);
     EXPECT_FALSE(readClaudeJSON("[1]").tier);
 }
+
+// Counts past what one reply can hold are held at the bound by both readers, never wrapped,
+// and four of them still add up.
+TEST(ClaudeUsageLines, CountsPastTheBoundAreHeldThere) {
+    QByteArray row(assistantRow);
+    row.replace(R"("input_tokens":1000)", R"("input_tokens":5000000000)")
+        .replace(R"("output_tokens":2000)", R"("output_tokens":2147483648)")
+        .replace(R"("cache_read_input_tokens":300)", R"("cache_read_input_tokens":2147483647)");
+    UsageLedger ledger(QStringLiteral("/nowhere"));
+    const auto skim = ledger.skim(row.constData(), row.size());
+    ASSERT_EQ(skim.kind, UsageLedger::Skim::Kind::line);
+    const Entry skimmed = std::get<Entry>(*skim.line);
+    EXPECT_EQ(skimmed, std::get<Entry>(*parseText(row)));
+    constexpr qint64 bound = 2'147'483'647;
+    EXPECT_EQ(skimmed.input, bound);
+    EXPECT_EQ(skimmed.output, bound);
+    EXPECT_EQ(skimmed.cacheRead, bound);
+    EXPECT_EQ(skimmed.cacheWrite, 20);
+    EXPECT_EQ(skimmed.tokens(), 3 * bound + 20);
+}

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,52 @@ TEST_F(LedgerFixture, SideBySideSweepMatchesOneReader) {
         const QString path = dir.file(QStringLiteral("projects/p%1/s%2.jsonl").arg(f % 4).arg(f));
         EXPECT_EQ(many.cursor(path)->offset, one.cursor(path)->offset);
     }
+}
+
+// Thousands of keys: the ledger's key index grows, is rebuilt after a sort and loses entries
+// from the front as the window moves, and still knows exactly which keys it holds.
+TEST_F(LedgerFixture, KeysStayKnownThroughGrowthSortsAndCutOffs) {
+    const double minute = 60'000;
+    const double day = 1440 * minute;
+    constexpr int replies = 2000;
+    // Newest first, so the sweep leaves them out of order; every reply written twice.
+    QByteArray rows;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < replies; ++i)
+            rows += row(now - i * 5 * minute, QStringLiteral("msg_%1").arg(i), 1);
+    dir.write("projects/p/a.jsonl", rows);
+    UsageLedger ledger(root());
+    ledger.sweep(now);
+    ASSERT_EQ(ledger.sorted(now).size(), replies);
+
+    // 11.5 days on, the replies older than 3.5 days have left.
+    const double later = now + 11.5 * day + 2.5 * minute; // no reply sits on the edge
+    const qsizetype held = ledger.sorted(later).size();
+    int expected = 0;
+    for (int i = 0; i < replies; ++i)
+        expected += now - i * 5 * minute >= later - ClaudeUsage::history;
+    ASSERT_EQ(held, expected);
+    ASSERT_GT(held, 0);
+    ASSERT_LT(held, replies);
+
+    // Every key again: the ones that left come back once, the held ones are repeats.
+    QByteArray again;
+    for (int i = 0; i < replies; ++i)
+        again += row(later - i * 1000.0, QStringLiteral("msg_%1").arg(i), 2);
+    const QString b = dir.write("projects/p/b.jsonl", again);
+    EXPECT_TRUE(ledger.ingest(b, later));
+    EXPECT_EQ(ledger.sorted(later).size(), replies);
+    QSet<ClaudeUsage::Key> keys;
+    int twos = 0;
+    for (const auto& e : ledger.sorted(later)) {
+        keys.insert(e.key);
+        twos += e.input == 2;
+    }
+    EXPECT_EQ(keys.size(), replies);
+    EXPECT_EQ(twos, replies - held);
+
+    // All of them once more, after the rebuilds: nothing new.
+    append(b, again);
+    EXPECT_FALSE(ledger.ingest(b, later));
+    EXPECT_EQ(ledger.sorted(later).size(), replies);
 }

@@ -146,5 +146,60 @@ TEST(AtlasTest, GreyVariantIsCachedBesideTheColourOne) {
     EXPECT_EQ(a.set(QStringLiteral("s"), false)->image.cacheKey(), colour->image.cacheKey());
 }
 
+// A 4-colour palette sheet whose index at (x, y) follows `pattern`.
+QByteArray palettePng(const QList<QRgb>& colours, int pattern, const char* text = nullptr) {
+    QImage img(12, 8, QImage::Format_Indexed8);
+    img.setColorTable(colours);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, uint((x + pattern * y) % 4));
+    if (text) img.setText(QStringLiteral("note"), QString::fromLatin1(text));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Sheets whose files hold the same pixel indices under other colours are decoded once and
+// share their pixels; every set still shows exactly what its own file holds.
+TEST(AtlasTest, SheetsOfOneLayoutShareTheirPixels) {
+    const QList<QRgb> plum = {qRgba(0, 0, 0, 0), qRgb(62, 55, 80), qRgb(156, 144, 192), qRgba(92, 178, 255, 128)};
+    const QList<QRgb> mint = {qRgba(0, 0, 0, 0), qRgb(30, 88, 76), qRgb(150, 222, 186), qRgba(92, 178, 255, 128)};
+    test::TempDir dir;
+    dir.write(QStringLiteral("a.png"), palettePng(plum, 1));
+    dir.write(QStringLiteral("b.png"), palettePng(mint, 1));
+    dir.write(QStringLiteral("c.png"), palettePng(plum, 2));         // other indices
+    dir.write(QStringLiteral("d.png"), palettePng(mint, 1, "hello")); // a chunk the reader keeps
+    dir.write(QStringLiteral("e.png"), sheetPng());                 // true colour
+    QByteArray json = R"({"sets": {)";
+    for (const char* n : {"a", "b", "c", "d", "e"})
+        json += QStringLiteral(R"("%1": {"file": "%1.png", "cell": 4},)").arg(QLatin1String(n)).toUtf8();
+    json.chop(1);
+    json += "}}";
+    dir.write(QStringLiteral("atlas.json"), json);
+
+    Atlas atlas(dir.path());
+    QHash<QString, QImage> images;
+    for (const char* n : {"a", "b", "c", "d", "e"}) {
+        const QString name = QString::fromLatin1(n);
+        const auto s = atlas.set(name, false);
+        ASSERT_TRUE(s) << n;
+        images.insert(name, s->image);
+        const QImage file(dir.file(name + QStringLiteral(".png")));
+        EXPECT_EQ(s->image.convertToFormat(QImage::Format_ARGB32), file.convertToFormat(QImage::Format_ARGB32)) << n;
+    }
+    const auto bits = [&](const char* n) { return images.value(QString::fromLatin1(n)).constBits(); };
+    EXPECT_EQ(bits("a"), bits("b"));
+    EXPECT_NE(bits("a"), bits("c"));
+    EXPECT_NE(bits("a"), bits("d"));
+    EXPECT_NE(bits("b"), bits("d"));
+
+    // A write to one of them copies first: the other keeps its pixels.
+    QImage changed = images.value(QStringLiteral("b"));
+    changed.setPixel(0, 0, 2);
+    EXPECT_EQ(qAlpha(atlas.set(QStringLiteral("a"), false)->image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(atlas.set(QStringLiteral("b"), false)->image.pixel(0, 0)), 0);
+}
+
 } // namespace
 } // namespace vetra

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace vetra {
@@ -117,6 +118,24 @@ TEST(MascotSheetsTest, TheCommittedArtIsWhatTheGeneratorDraws) {
     QFile json(committed(QStringLiteral("atlas.json")));
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     EXPECT_EQ(json.readAll(), MascotArt::atlasJson());
+}
+
+// The committed sheets of one size carry the same pixel indices (only their colour tables
+// differ), so the atlas holds each size's pixels once, and every set still shows its file.
+TEST(MascotSheetsTest, SheetsOfOneSizeShareTheirPixelsInTheAtlas) {
+    Atlas atlas(QStringLiteral(VETRA_SOURCE_ROOT "/Resources/Mascot"));
+    QHash<int, const uchar*> bitsOfSize;
+    for (const auto& s : MascotArt::sheets()) {
+        const auto set = atlas.set(s.set, false);
+        ASSERT_TRUE(set) << qPrintable(s.set);
+        EXPECT_EQ(set->image.convertToFormat(QImage::Format_ARGB32),
+                  QImage(committed(s.file)).convertToFormat(QImage::Format_ARGB32))
+            << qPrintable(s.set);
+        const uchar* bits = set->image.constBits();
+        EXPECT_EQ(bitsOfSize.value(s.cell, bits), bits) << qPrintable(s.set) << ": run mascot-art Resources/Mascot";
+        bitsOfSize.insert(s.cell, bits);
+    }
+    EXPECT_EQ(bitsOfSize.size(), 3);
 }
 
 } // namespace

@@ -190,7 +190,10 @@ TEST_F(IslandContentsTest, ShelfPeekSizesByLookAndAnswersClicksInTheCard) {
     int clicks = 0;
     view->onPillClick = [&] { ++clicks; };
     const QPointF inCard(card->rect.center().x(), view->height() - card->rect.center().y());
+    mouse(QEvent::MouseButtonPress, inCard);
     mouse(QEvent::MouseButtonRelease, inCard);
+    EXPECT_EQ(hit, std::nullopt) << "one click on a file only picks it up";
+    mouse(QEvent::MouseButtonDblClick, inCard);
     EXPECT_EQ(hit, (IslandShelfCard::Hit{IslandShelfCard::Hit::Kind::file, 1}));
     EXPECT_EQ(clicks, 0);
 

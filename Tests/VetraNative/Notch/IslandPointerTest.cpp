@@ -1,0 +1,308 @@
+#include "IslandFixture.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <gtest/gtest.h>
+#include <QDrag>
+#include <QMimeData>
+
+namespace vetra {
+namespace {
+
+// A shelf card whose files sit side by side, 40 points each, in the rectangle it is shown in.
+struct RowShelfCard : IslandShelfCard {
+    LayerPtr root = Layer::create();
+    QRectF rect;
+    int count = 0;
+    LayerPtr layer() const override { return root; }
+    void show(const Look&, const QList<ShelfPeekFile>& files, std::optional<int>, bool, const QRectF& in) override {
+        rect = in;
+        count = int(files.size());
+    }
+    void hide() override { count = 0; }
+    std::optional<QRectF> frame(int index) const override {
+        return QRectF(rect.left() + 40 * index, rect.top(), 40, rect.height());
+    }
+    std::optional<Hit> hit(QPointF p) const override {
+        for (int i = 0; i < count; ++i)
+            if (frame(i)->contains(p)) return Hit{Hit::Kind::file, i};
+        if (rect.contains(p)) return Hit{Hit::Kind::open, 0};
+        return std::nullopt;
+    }
+    double filesWidth(const QList<ShelfPeekFile>&, bool, double) const override { return 240; }
+    QImage badge(int) const override { return {}; }
+};
+
+LiveSession busySession(const QString& id, LiveActivity activity = LiveActivity::thinking) {
+    LiveSession s;
+    s.id = id;
+    s.activity = activity;
+    s.color = SessionColors::all()[0];
+    return s;
+}
+
+class IslandPointerTest : public IslandFixture {
+protected:
+    // The widget point of a view-space point.
+    QPointF at(QPointF p) const { return {p.x(), view->height() - p.y()}; }
+    void click(QPointF widget, Qt::MouseButton button = Qt::LeftButton) {
+        mouse(QEvent::MouseButtonPress, widget, button);
+        mouse(QEvent::MouseButtonRelease, widget, button);
+    }
+};
+
+TEST_F(IslandPointerTest, ClicksOnFacesTheMoreLabelAndThePillReachTheirHooks) {
+    QList<LiveSession> many;
+    for (int i = 0; i < 9; ++i)
+        many << busySession(QString(QChar('A' + i)));
+    view->setSessions(many);
+    land();
+    ASSERT_GT(view->petMore(), 0);
+    std::vector<IslandHover> wings;
+    int more = 0, pill = 0;
+    view->onWingClick = [&](IslandHover h) { wings.push_back(h); };
+    view->onMoreFaces = [&] { ++more; };
+    view->onPillClick = [&] { ++pill; };
+
+    const QString first = view->petOrder().first();
+    const QRectF face = view->pets().value(first)->frame();
+    const QList<WingIconSpan> spans = view->iconSpans();
+    ASSERT_EQ(spans.size(), view->petOrder().size());
+    EXPECT_EQ(spans.first(), (WingIconSpan{WingIcon::agent(first), {face.left() - 3, face.right() + 3}}));
+    click(at(face.center()));
+    EXPECT_EQ(wings, std::vector{IslandHover::over(WingIcon::agent(first))});
+
+    // The "+N" label counts 4 points to either side.
+    const QRectF label = view->moreLabel()->frame();
+    const double outward = label.center().x() > view->geometry().pill.left + view->geometry().pill.width() / 2 ? 1 : -1;
+    const double edge = outward > 0 ? label.right() : label.left();
+    click(at({edge + outward * 3, label.center().y()}));
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(pill, 0);
+    click(at({edge + outward * 5, label.center().y()}));
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(pill, 1);
+    EXPECT_EQ(wings.size(), 1u);
+}
+
+TEST_F(IslandPointerTest, RightClicksOpenTheFileMenuOrThePillMenu) {
+    auto card = std::make_shared<RowShelfCard>();
+    view->setShelfCard(card);
+    std::vector<std::pair<int, QPoint>> fileMenus;
+    std::vector<QPoint> pillMenus;
+    view->onShelfMenu = [&](int i, QPoint p) { fileMenus.emplace_back(i, p); };
+    view->onPillMenu = [&](QPoint p) { pillMenus.push_back(p); };
+    const QPointF onPill = at({view->geometry().pill.left + 20, view->geometry().height - 10});
+    click(onPill, Qt::RightButton);
+    ASSERT_EQ(pillMenus.size(), 1u);
+    EXPECT_EQ(pillMenus[0], view->mapToGlobal(onPill.toPoint()));
+
+    const QList<ShelfPeekFile> files{{"1", "a.txt", QUrl::fromLocalFile("/tmp/a.txt")},
+                                     {"2", "b.txt", QUrl::fromLocalFile("/tmp/b.txt")}};
+    view->setShelfPeek(IslandShelfCard::Look::files(), files, std::nullopt, false);
+    view->to(IslandMode::peek, true);
+    click(at(card->frame(1)->center()), Qt::RightButton);
+    ASSERT_EQ(fileMenus.size(), 1u);
+    EXPECT_EQ(fileMenus[0].first, 1);
+    EXPECT_EQ(pillMenus.size(), 1u);
+
+    view->to(IslandMode::expanded, true);
+    click(onPill, Qt::RightButton);
+    EXPECT_EQ(pillMenus.size() + fileMenus.size(), 2u) << "the open panel handles its own right clicks";
+}
+
+TEST_F(IslandPointerTest, DraggingAHeldFileOutStartsACopyDragPastThreePoints) {
+    auto card = std::make_shared<RowShelfCard>();
+    view->setShelfCard(card);
+    const QList<ShelfPeekFile> files{{"1", "a.txt", QUrl::fromLocalFile("/tmp/a.txt")},
+                                     {"2", "b.txt", std::nullopt}};
+    view->setShelfPeek(IslandShelfCard::Look::files(), files, std::nullopt, false);
+    view->to(IslandMode::peek, true);
+    std::vector<QList<QUrl>> drags;
+    view->runDrag = [&](QDrag* drag) {
+        drags.push_back(drag->mimeData()->urls());
+        EXPECT_EQ(drag->source(), view.get());
+    };
+    auto drag = [&](int index, double by) {
+        const QPointF start = at(card->frame(index)->center());
+        mouse(QEvent::MouseButtonPress, start);
+        QMouseEvent move(QEvent::MouseMove, start + QPointF(by, 0), view->mapToGlobal(start + QPointF(by, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &move);
+        mouse(QEvent::MouseButtonRelease, start + QPointF(by, 0));
+    };
+    drag(0, 3);
+    EXPECT_TRUE(drags.empty()) << "3 points is still a click";
+    drag(0, 3.1);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0], QList<QUrl>{QUrl::fromLocalFile("/tmp/a.txt")});
+    drag(1, 10);
+    EXPECT_EQ(drags.size(), 1u) << "a file without a URL cannot leave";
+}
+
+TEST_F(IslandPointerTest, AnAgentsIconPeekHidesTheAgentOrOpensTheItem) {
+    view->setSessions({busySession("a", LiveActivity::waiting)});
+    land();
+    const auto line = view->iconLine(WingIcon::agent("a"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->tone, NoticeGlow::Tone::needsYou());
+    EXPECT_EQ(line->icon, WingIcon::agent("a"));
+    view->setPeek(*line);
+    view->to(IslandMode::peek, false);
+    land();
+    ASSERT_TRUE(view->chipHide());
+    EXPECT_FALSE(view->chipHide()->hidden());
+    EXPECT_FALSE(view->chipButton()->hidden());
+    EXPECT_FALSE(view->glow().tone()) << "an icon peek carries no glow";
+    EXPECT_LT(view->chipHide()->frame().right(), view->chipButton()->frame().left());
+
+    std::vector<QString> hidden;
+    std::vector<IslandHover> wings;
+    view->onHideAgent = [&](const QString& id) { hidden.push_back(id); };
+    view->onWingClick = [&](IslandHover h) { wings.push_back(h); };
+    const QRectF hide = view->chipHide()->frame();
+    click(at({hide.left() - 2, hide.center().y()}));
+    EXPECT_EQ(hidden, std::vector<QString>{"a"});
+    EXPECT_TRUE(wings.empty());
+    click(at(view->chipButton()->frame().center()));
+    EXPECT_EQ(wings, std::vector{IslandHover::over(WingIcon::agent("a"))});
+    EXPECT_EQ(hidden.size(), 1u);
+
+    view->to(IslandMode::collapsed, false);
+    EXPECT_FALSE(view->iconPeek()) << "leaving peek ends the icon peek";
+}
+
+TEST_F(IslandPointerTest, IconLinesDescribeWhatIsThereAndNothingThatIsGone) {
+    EXPECT_FALSE(view->iconLine(WingIcon::agent("gone")));
+    EXPECT_FALSE(view->iconLine(WingIcon::live()));
+    auto music = view->iconLine(WingIcon::music());
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->title, "Music");
+    EXPECT_EQ(music->sub, "Paused");
+    EXPECT_EQ(music->symbol, "music.note");
+    view->nowPlaying = [] { return std::optional(MusicCard{"Song", "Band", {}, true}); };
+    view->setMusic(true, {});
+    music = view->iconLine(WingIcon::music());
+    EXPECT_EQ(std::pair(music->title, music->sub), std::pair(QString("Song"), QString("Band")));
+
+    struct Case {
+        IslandLive::Kind kind;
+        std::optional<QString> symbol;
+        std::optional<AppRef> app;
+    } cases[] = {
+        {IslandLive::Kind::ringing, "bell", std::nullopt},
+        {IslandLive::Kind::call, "phone.fill", std::nullopt},
+        {IslandLive::Kind::meeting, std::nullopt, AppRef::calendar},
+        {IslandLive::Kind::timer, "timer", std::nullopt},
+        {IslandLive::Kind::stopwatch, "stopwatch", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        view->setLive(LiveLine{c.kind, "4:12", 0.5, 0, {}, false, false, std::nullopt, QString("Standup")});
+        const auto line = view->iconLine(WingIcon::live());
+        ASSERT_TRUE(line) << int(c.kind);
+        EXPECT_EQ(line->symbol, c.symbol) << int(c.kind);
+        EXPECT_EQ(line->app, c.app) << int(c.kind);
+        EXPECT_EQ(std::pair(line->title, line->sub), WingIcons::liveWords(c.kind, "4:12", QString("Standup")));
+    }
+}
+
+TEST_F(IslandPointerTest, TheBubbleLabelHangsBelowItsItemInsideTheViewAndTakesClicks) {
+    view->setSessions({busySession("a")});
+    const double W = view->geometry().width, H = view->geometry().height;
+    const QRectF bubble(view->geometry().pill.right + 8, H - 24, 24, 24);
+    view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("gone"));
+    EXPECT_FALSE(view->bubbleLabelOn()) << "an item that is gone has no label";
+
+    view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("a"));
+    ASSERT_TRUE(view->bubbleLabelOn());
+    const QRectF r = view->bubbleLabelOn()->rect;
+    EXPECT_EQ(r.height(), 64.5);
+    EXPECT_EQ(r.bottom(), bubble.top() - 6) << "6 points below the item (y up)";
+    EXPECT_NEAR(r.center().x(), bubble.center().x(), 0.5);
+    EXPECT_LE(r.width(), 360);
+    EXPECT_EQ(view->bubbleLabelOn()->agent, "a");
+    EXPECT_FALSE(view->bubbleHideButton()->hidden());
+
+    // Near the left edge it is pushed in to 8 points; never wider than the view allows.
+    view->showLabel(QRectF(20, H - 24, 24, 24), PillFit::Bubble::music, WingIcon::music());
+    EXPECT_EQ(view->bubbleLabelOn()->rect.left(), 8);
+    EXPECT_TRUE(view->bubbleHideButton()->hidden()) << "only agents can be hidden";
+    EXPECT_EQ(view->bubbleLabelTitle()->string(), "Music");
+    EXPECT_EQ(view->bubbleLabelSub()->string(), "Paused");
+    EXPECT_LE(view->bubbleLabelOn()->rect.right(), W - 8);
+
+    std::vector<QString> hidden;
+    std::vector<std::pair<PillFit::Bubble, std::optional<QString>>> items;
+    view->onHideAgent = [&](const QString& id) { hidden.push_back(id); };
+    view->onBubbleItem = [&](PillFit::Bubble k, std::optional<QString> id) { items.emplace_back(k, id); };
+    view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("a"));
+    const QPointF origin = view->bubbleLabelOn()->rect.topLeft();
+    const QRectF button = view->bubbleLabelButton()->frame().translated(origin);
+    click(at(button.center()));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], std::pair(PillFit::Bubble::agents, std::optional<QString>("a")));
+    const QRectF hide = view->bubbleHideButton()->frame().translated(origin);
+    click(at({hide.left() - 2, hide.center().y()}));
+    EXPECT_EQ(hidden, std::vector<QString>{"a"});
+    EXPECT_FALSE(view->bubbleLabelOn()) << "hiding the agent takes its label away";
+    EXPECT_EQ(items.size(), 1u);
+}
+
+struct PlainMascot : IslandMascot {
+    LayerPtr face = Layer::create();
+    LayerPtr layer() const override { return face; }
+    void show(Mood, bool) override {}
+};
+
+TEST_F(IslandPointerTest, TheMascotStepsAsideForPeeksAndTheHandPointsAtLabels) {
+    auto mascot = std::make_shared<PlainMascot>();
+    view->setMascot(mascot);
+    view->setPeek({QStringLiteral("Build done")});
+    view->to(IslandMode::peek, false);
+    EXPECT_EQ(mascot->face->opacity(), 0);
+    EXPECT_TRUE(mascot->face->animation("show"));
+    land();
+    view->to(IslandMode::collapsed, false);
+    EXPECT_EQ(mascot->face->opacity(), 1);
+    land();
+
+    view->setSessions({busySession("a")});
+    const double H = view->geometry().height;
+    view->showLabel(QRectF(view->geometry().pill.right + 8, H - 24, 24, 24), PillFit::Bubble::agents,
+                    WingIcon::agent("a"));
+    mouse(QEvent::MouseMove, at(view->bubbleLabelOn()->rect.center()));
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+    mouse(QEvent::MouseMove, at({20, H - 200}));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The genie skin pinches the top of the outline while it moves and lands on the plain shape.
+TEST_F(IslandPointerTest, TheGenieSkinPinchesTheOutlineMidMorph) {
+    const Skin was = Theme::skin();
+    Theme::setSkin(Skin::aqua);
+    view->themeChanged();
+    EXPECT_TRUE(view->genieMask()->maskOwner()) << "the genie outline masks the stage";
+    const IslandGeometry& g = view->geometry();
+    const double w = g.panel.width(), neck = g.pill.width();
+    auto topWidth = [](const QPainterPath& path) { return path.elementAt(1).x - path.elementAt(0).x; };
+    EXPECT_NEAR(topWidth(view->genieOutline(g.panel, 0.5)), w - 0.6 * (w - neck), 1e-9);
+    EXPECT_NEAR(topWidth(view->genieOutline(g.panel, 0)), w, 1e-9);
+    EXPECT_NEAR(topWidth(view->genieOutline(g.panel, 1)), w, 1e-9);
+    EXPECT_EQ(view->genieOutline(g.panel, 0.5).elementCount(), view->genieOutline(g.pill, 0).elementCount());
+
+    view->to(IslandMode::expanded, false);
+    const auto path = [&] { return std::get<QPainterPath>(view->genieMask()->presentationValue("path")); };
+    step(0.1);
+    const QRectF box = path().boundingRect();
+    const double mid = view->geometry().height - box.height() / 2;
+    EXPECT_LT(topWidth(path()), box.width() - 1) << "pinched at the top";
+    EXPECT_TRUE(path().contains(QPointF(box.center().x(), mid)));
+    land();
+    EXPECT_FALSE(view->genieMask()->animation("path"));
+    EXPECT_NEAR(path().boundingRect().width(), w, 1e-6) << "lands on the plain outline";
+    Theme::setSkin(was);
+    view->themeChanged();
+    EXPECT_FALSE(view->genieMask()->maskOwner());
+}
+
+} // namespace
+} // namespace vetra

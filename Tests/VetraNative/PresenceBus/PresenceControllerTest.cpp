@@ -2,6 +2,8 @@
 // a connection of its own, and the notch played by the real controller over a stand-in island.
 #include "VetraNative/Presence/PresenceController.h"
 
+#include "VetraCore/Notch/NotchHides.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -202,6 +204,24 @@ TEST(PresenceBus, AWaitingNoticeTheApprovalCardSpeaksForIsDropped) {
     d.setTimer = [](double, std::function<void()>) {};
     PresenceController covered(std::move(d));
     EXPECT_EQ(covered.show(waiting(QStringLiteral("covered"))), NoticeQueue::ShowResult::skip());
+}
+
+TEST(PresenceBus, NoticesOfASessionHiddenFromTheNotchAreDroppedUnlessTheyAsk) {
+    Rig r(false);
+    QStringList logs;
+    PresenceController::Deps d;
+    d.notch = r.notch.get();
+    d.quiets = [](const Notice& n) { return NotchHides{{QStringLiteral("hidden")}}.quiets(n); };
+    d.log = [&logs](const QString& line) { logs << line; };
+    d.setTimer = [](double, std::function<void()>) {};
+    PresenceController presence(std::move(d));
+    Notice reply = waiting(QStringLiteral("hidden"));
+    reply.waitingFor = WaitReason::reply;
+    EXPECT_EQ(presence.show(reply), NoticeQueue::ShowResult::skip());
+    EXPECT_EQ(logs.last(), QStringLiteral("notice waiting pindle dropped: hidden from the notch"));
+    Notice approval = waiting(QStringLiteral("hidden"));
+    approval.waitingFor = WaitReason::approval;
+    EXPECT_EQ(presence.show(approval).kind, NoticeQueue::ShowResult::Kind::shown);
 }
 
 #include "PresenceControllerTest.moc"

@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
 #include "VetraNative/Panel/FlowLayout.h"
@@ -125,12 +126,25 @@ void AgentAsk::rebuild() {
         return;
     }
     shownKey_ = joined;
+    const bool wasShown = !isHidden();
+    const bool shows = kind_ != AgentsLayout::Ask::none;
+    // The block comes and goes with the card transition while the open panel shows it.
+    const bool animated = ctx_.panelOpen() && parentWidget() && parentWidget()->isVisible();
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+    }
     if (content_) {
         // Disabled first, so a hold under way on the old controls is cancelled; deleted
-        // later, as they may be the ones calling us.
+        // later, as they may be the ones calling us. A block that goes keeps showing them,
+        // dead, while it fades out.
         content_->setEnabled(false);
-        content_->hide();
-        content_->deleteLater();
+        if (!shows && wasShown && animated) {
+            leaving_ = content_;
+        } else {
+            content_->hide();
+            content_->deleteLater();
+        }
     }
     content_ = nullptr;
     answered_ = false;
@@ -138,8 +152,30 @@ void AgentAsk::rebuild() {
     deny_ = nullptr;
     requestId_.reset();
     gone_ = false;
-    setVisible(kind_ != AgentsLayout::Ask::none);
-    if (kind_ == AgentsLayout::Ask::none) return;
+    if (!shows) {
+        QPointer<AgentAsk> self(this);
+        if (!wasShown || !leaving_ || !AgentMotion::play(this, AgentMotion::cardAway(), false, [self] {
+                if (!self || !self->fadingOut_) return;
+                self->fadingOut_ = false;
+                if (self->leaving_) self->leaving_->deleteLater();
+                self->setGraphicsEffect(nullptr);
+                self->hide();
+            })) {
+            if (leaving_) leaving_->deleteLater();
+            hide();
+            return;
+        }
+        fadingOut_ = true;
+        return;
+    }
+    if (!wasShown || fadingOut_) {
+        fadingOut_ = false;
+        show();
+        if (animated)
+            AgentMotion::play(this, AgentMotion::cardAway(), true);
+        else
+            setGraphicsEffect(nullptr);
+    }
 
     content_ = new QWidget(this);
     auto* v = new QVBoxLayout(content_);

@@ -64,6 +64,8 @@ private:
     bool deciding_ = false;
     QVBoxLayout* box_;
     QWidget* content_ = nullptr;
+    QPointer<QWidget> leaving_; // the old content, shown dead while the block fades out
+    bool fadingOut_ = false;
     HoldToConfirm* hold_ = nullptr;
     PindleButton* deny_ = nullptr;
     QString shownKey_;

@@ -84,6 +84,8 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
     hidden_ = new HiddenFromNotch(session_.id, this);
     hoverTween_ = new KitTween(this, 0);
     hoverTween_->onFrame = [this] { place(); };
+    slideTween_ = new KitTween(this, 0);
+    slideTween_->onFrame = [this] { move(int(std::round(slideTween_->value())), at_.y()); };
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
@@ -109,6 +111,20 @@ void AgentCard::setCardSize(double width, double height) {
     height_ = height;
     setFixedSize(sizeHint());
     place();
+}
+
+void AgentCard::moveTo(const QPoint& at, bool slide) {
+    const bool moving = slideTween_->moving();
+    if (at == at_ && (moving || pos() == at)) return;
+    at_ = at;
+    if (!slide || (!moving && pos().x() == at.x())) {
+        slideTween_->set(at.x());
+        move(at);
+        return;
+    }
+    if (!moving) slideTween_->set(x());
+    slideTween_->animate(at.x(), AgentMotion::panelAnimation());
+    move(int(std::round(slideTween_->value())), at.y());
 }
 
 QSize AgentCard::sizeHint() const { return QSize(int(std::round(width_)), int(std::round(height_))); }

@@ -25,6 +25,8 @@ public:
               TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr);
     void setSession(const LiveSession& session);
     void setCardSize(double width, double height);
+    // Puts the card at `at` in the row; `slide` moves it there along the panel animation.
+    void moveTo(const QPoint& at, bool slide);
     const LiveSession& session() const { return session_; }
     bool hovered() const { return hover_; }
     // How far the card is lifted now, 0 at rest to 2 points while hovered; the lift moves
@@ -60,6 +62,8 @@ private:
     HiddenFromNotch* hidden_;
     PressStyle* press_;
     KitTween* hoverTween_;
+    KitTween* slideTween_;
+    QPoint at_;
     QImage picture_;
     QString pictureKey_;
 };

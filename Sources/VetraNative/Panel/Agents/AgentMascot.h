@@ -1,6 +1,8 @@
 #pragma once
 
+#include "VetraCore/Notch/Moments.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Panel/Agents/StageArt.h"
 
 #include <QWidget>
 
@@ -8,11 +10,15 @@ namespace vetra {
 
 class TileContext;
 
+class ShapeLayer;
+
 // The mascot's figure in a square on the layer engine, kept alive by loops that say what
-// the agent is doing: it breathes, rocks while thinking, hops while waiting and bobs at
-// work. Loops run only while the agents screen is really on view (open panel, that
-// screen, reduce motion off, the widget visible); otherwise the figure stands still.
-// Clicks pass through.
+// the agent is doing: it breathes while idle, rocks and blows thought bubbles while
+// thinking, types on a little glowing screen at work, hops (after one alert) while
+// waiting, cheers once when done and snores letters while sleepy. Loops run only while
+// the agents screen is really on view (open panel, that screen, reduce motion off, the
+// widget visible); otherwise the figure stands still. A new set, state or size
+// cross-fades in 0.22 s (not under reduce motion). Clicks pass through.
 class MascotStage : public LayerHost {
     Q_OBJECT
 public:
@@ -22,19 +28,38 @@ public:
     void setLive(bool live);
     bool live() const { return live_; }
     const QString& key() const { return key_; }
+    const LayerPtr& root() const { return root_; }
     const LayerPtr& figure() const { return figure_; }
     const LayerPtr& tilt() const { return tilt_; }
     const LayerPtr& lift() const { return lift_; }
+    // The pieces cut out of the art (bubbles, letters), children of the lift.
+    const std::vector<LayerPtr>& props() const { return props_; }
+    // The work screen's ground, lines holder and glow; empty when none is drawn.
+    const std::vector<LayerPtr>& screen() const { return screen_; }
+    const std::vector<std::shared_ptr<ShapeLayer>>& lineLayers() const { return lineLayers_; }
     double phase() const { return phase_; }
+    void setPhase(double phase) { phase_ = phase; }
+    // Whether the done cheer and the waiting alert have played on this stage.
+    bool bounced() const { return bounced_; }
+    bool leaned() const { return leaned_; }
 
 private:
     void start();
     void stop();
+    void startWork();
+    void buildScreen(const std::optional<StageArt::Screen>& screen);
+    void play(Moment moment, double delay);
 
-    LayerPtr lift_, tilt_, figure_;
+    LayerPtr root_, lift_, tilt_, figure_;
+    std::vector<LayerPtr> props_, screen_;
+    std::shared_ptr<ShapeLayer> glow_;
+    LayerPtr lines_;
+    std::vector<std::shared_ptr<ShapeLayer>> lineLayers_;
     double phase_;
     QString key_, state_;
     double size_ = 0;
+    bool bounced_ = false;
+    bool leaned_ = false;
     bool live_ = false;
 };
 

@@ -1,16 +1,22 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Layers/GaussianBlur.h"
+#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
 
 namespace vetra {
 
-bool hiddenFromNotch(const QString&) { return false; }
-void showOnNotch(const QString&) {}
+bool hiddenFromNotch(const QString& id) { return NotchHideStore::shared().hides().isHidden(id); }
+void showOnNotch(const QString& id) { NotchHideStore::shared().show(id); }
 
 namespace AgentMotion {
 
@@ -26,7 +32,121 @@ Transition cardTransition() {
     return Transition::opacityScale;
 }
 
+SwapLook cardAway() {
+    switch (cardTransition()) {
+    case Transition::none: return {};
+    case Transition::opacity: return {0, 1, 0};
+    case Transition::opacityScale: return {0, 0.9, 0};
+    }
+    return {};
+}
+
+SwapLook swapAway() {
+    switch (kitSwap()) {
+    case KitSwap::instant: return {};
+    case KitSwap::fade: return {0, 1, 0};
+    case KitSwap::fadeBlur: return {0, 1, kitSwapBlur};
+    }
+    return {};
+}
+
+bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> done) {
+    const MotionCurve& curve = panelAnimation();
+    if (!widget || away == SwapLook{} || !(curve.length() > 0)) {
+        if (widget) widget->setGraphicsEffect(nullptr);
+        if (done) done();
+        return false;
+    }
+    auto* effect = new SwapEffect(widget);
+    auto* tween = new KitTween(widget, in ? 0 : 1);
+    effect->setTween(tween);
+    auto lookAt = [away](double p) {
+        // A spring may overshoot: the scale follows it, the opacity stays within bounds.
+        return SwapLook{std::clamp(away.opacity + (1 - away.opacity) * p, 0.0, 1.0),
+                        away.scale + (1 - away.scale) * p, std::max(0.0, away.blur * (1 - p))};
+    };
+    effect->setLook(lookAt(in ? 0 : 1));
+    widget->setGraphicsEffect(effect);
+    QPointer<QWidget> target(widget);
+    QPointer<SwapEffect> guard(effect);
+    tween->onFrame = [target, guard, tween, lookAt, in, done = std::move(done)] {
+        if (!target || !guard || target->graphicsEffect() != guard) return;
+        if (tween->moving()) {
+            guard->setLook(lookAt(tween->value()));
+            return;
+        }
+        // Clearing the callback destroys this closure: keep what is still needed first.
+        const auto finished = done;
+        const QPointer<QWidget> view = target;
+        const SwapLook gone = lookAt(0);
+        KitTween* self = tween;
+        self->onFrame = nullptr;
+        self->deleteLater();
+        if (in)
+            view->setGraphicsEffect(nullptr);
+        else
+            guard->setLook(gone);
+        if (finished) finished();
+    };
+    tween->animate(in ? 1 : 0, curve);
+    return true;
+}
+
 } // namespace AgentMotion
+
+SwapEffect::SwapEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void SwapEffect::setLook(const SwapLook& look) {
+    if (look == look_) return;
+    const bool grows = look.blur > look_.blur;
+    look_ = look;
+    if (grows) updateBoundingRect();
+    update();
+}
+
+QRectF SwapEffect::boundingRectFor(const QRectF& rect) const {
+    const double pad = std::ceil(3 * look_.blur);
+    return rect.adjusted(-pad, -pad, pad, pad);
+}
+
+void SwapEffect::draw(QPainter* painter) {
+    if (look_ == SwapLook{}) {
+        drawSource(painter);
+        return;
+    }
+    if (look_.opacity <= 0) return;
+    QPoint offset;
+    const PixmapPadMode pad = look_.blur > 0 ? PadToEffectiveBoundingRect : NoPad;
+    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, pad);
+    if (source.isNull()) return;
+    const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setOpacity(painter->opacity() * look_.opacity);
+    const QPointF c = box.center();
+    painter->translate(c);
+    painter->scale(look_.scale, look_.scale);
+    painter->translate(-c);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (look_.blur > 0.05) {
+        // The blur radius is about two standard deviations.
+        const QImage blurred = gaussianBlur(source.toImage(), look_.blur / 2 * source.devicePixelRatio());
+        painter->drawImage(QPointF(offset), blurred);
+    } else {
+        painter->drawPixmap(QPointF(offset), source);
+    }
+    painter->restore();
+}
+
+bool inSight(const QWidget* widget) {
+    if (!widget || !widget->isVisible()) return false;
+    QRect r = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        r.translate(w->pos());
+        r &= w->parentWidget()->rect();
+        if (r.isEmpty()) return false;
+    }
+    return !r.isEmpty();
+}
 
 bool agentsScreenLive(const TileContext& ctx) {
     return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents && !ThemeController::shared().reduceMotion();
@@ -36,7 +156,11 @@ namespace {
 QFont lineFont(double weight) { return Theme::font(Theme::Face::text, 12, weight); }
 } // namespace
 
-HiddenFromNotch::HiddenFromNotch(const QString& id, QWidget* parent) : QWidget(parent) { setId(id); }
+HiddenFromNotch::HiddenFromNotch(const QString& id, QWidget* parent) : QWidget(parent) {
+    setId(id);
+    // Hiding from the pill, or a session's ask bringing it back, shows here at once.
+    connect(&NotchHideStore::shared(), &NotchHideStore::changed, this, [this] { setId(id_); });
+}
 
 void HiddenFromNotch::setId(const QString& id) {
     id_ = id;

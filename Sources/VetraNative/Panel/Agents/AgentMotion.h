@@ -2,11 +2,44 @@
 
 #include "VetraNative/Panel/Kit/Motion.h"
 
+#include <QGraphicsEffect>
 #include <QWidget>
+#include <functional>
 
 namespace vetra {
 
+class KitTween;
 class TileContext;
+
+// How a view looks while it comes or goes: faded, scaled about its centre and blurred
+// (points). The resting look is all ones and no blur.
+struct SwapLook {
+    double opacity = 1;
+    double scale = 1;
+    double blur = 0;
+    bool operator==(const SwapLook&) const = default;
+};
+
+// Draws a widget with its children in a swap look. It lives only while a view comes or
+// goes; at rest the widget draws itself directly.
+class SwapEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit SwapEffect(QObject* parent = nullptr);
+    void setLook(const SwapLook& look);
+    const SwapLook& look() const { return look_; }
+    // Where the view is between its away look (0) and rest (1).
+    KitTween* tween() const { return tween_; }
+    void setTween(KitTween* tween) { tween_ = tween; }
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    SwapLook look_;
+    KitTween* tween_ = nullptr;
+};
 
 // The motion rules every view of the agents screen shares, chosen afresh at each use.
 namespace AgentMotion {
@@ -16,7 +49,23 @@ const MotionCurve& panelAnimation();
 // How cards, the empty state and the ask block come and go.
 enum class Transition { none, opacity, opacityScale };
 Transition cardTransition();
+// The look a card, the empty state or the ask block has while away, by the card
+// transition; the resting look when nothing moves.
+SwapLook cardAway();
+// The look a face has while away, by the kit's swap (a fade, blurred when the skin blurs
+// its swaps).
+SwapLook swapAway();
+// Brings `widget` in from `away` to rest, or takes it out from rest to `away`, along the
+// panel animation; `done` runs once it has played (at once when nothing moves: `away` is
+// the resting look or the panel animation is a cut); it must not delete the widget at
+// once (deleteLater is fine). Returns whether it moves.
+bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> done = {});
 } // namespace AgentMotion
+
+// Whether some of a visible widget lies inside every one of its ancestors (a card
+// scrolled out of the row does not). Cheaper than its visible region, which also subtracts
+// siblings.
+bool inSight(const QWidget* widget);
 
 // Whether live effects (pulses, the mascot's loops) may run: the panel is open on the
 // agents screen and reduce motion is off.
@@ -40,8 +89,7 @@ private:
     QString id_;
 };
 
-// Seams for the notch's hidden sessions: nothing is hidden, and showing does nothing,
-// until the notch controller keeps the set.
+// The notch's hidden sessions, as the agents screen asks after them.
 bool hiddenFromNotch(const QString& id);
 void showOnNotch(const QString& id);
 

@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -324,12 +325,14 @@ QFont statLabelFont() { return Theme::font(Theme::Face::text, 12, 500); }
 } // namespace
 
 Stat::Stat(const QString& value, const QString& label, QWidget* parent)
-    : QWidget(parent), value_(value), label_(label) {
+    : QWidget(parent), value_(value), label_(label), roll_(new RollingDigits(this, value)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void Stat::set(const QString& value, const QString& label) {
     if (value == value_ && label == label_) return;
+    // A new figure rolls its changed digits in with the kit's spring, only while on view.
+    roll_->set(value, isVisible() ? kitMotion(Motion::spring()) : Motion::cut());
     value_ = value;
     label_ = label;
     update();
@@ -348,10 +351,15 @@ void Stat::paintEvent(QPaintEvent*) {
     // Shrinks down to 0.7 before it truncates.
     const double w = QFontMetricsF(f).horizontalAdvance(value_);
     if (w > width() && w > 0) f.setPointSizeF(f.pointSizeF() * std::max(0.7, width() / w));
-    p.setFont(f);
-    p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
-    p.drawText(QRectF(0, 0, width(), valueH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(f).elidedText(value_, Qt::ElideRight, width()));
+    const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), scheme);
+    if (roll_->rolling()) {
+        roll_->paint(p, QRectF(0, 0, width(), valueH), f, ink);
+    } else {
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRectF(0, 0, width(), valueH), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(f).elidedText(value_, Qt::ElideRight, width()));
+    }
     p.setFont(statLabelFont());
     p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     p.drawText(QRectF(0, valueH, width(), height() - valueH), Qt::AlignLeft | Qt::AlignTop, label_);

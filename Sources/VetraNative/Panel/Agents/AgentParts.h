@@ -12,6 +12,8 @@ class QVariantAnimation;
 
 namespace vetra {
 
+class RollingDigits;
+
 class KitTween;
 
 class HaloView;
@@ -89,6 +91,8 @@ public:
     void set(const QString& value, const QString& label);
     const QString& value() const { return value_; }
     const QString& label() const { return label_; }
+    // The figure's digit roll (at rest when nothing changed lately).
+    const RollingDigits* roll() const { return roll_; }
     QSize sizeHint() const override;
 
 protected:
@@ -96,6 +100,7 @@ protected:
 
 private:
     QString value_, label_;
+    RollingDigits* roll_;
 };
 
 // The theme shadow of a rounded rectangle (radius ≥ half the height: a capsule), drawn

@@ -21,6 +21,7 @@
 #include "VetraNative/Sessions/SessionStore.h"
 
 #include <QEvent>
+#include <QSet>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QHBoxLayout>
@@ -149,13 +150,18 @@ void AgentsOverview::open(const QString& id) {
     model_.jump(from, PanelPlace::session(id));
 }
 
+bool AgentsOverview::animates() const { return ctx_.panelOpen() && isVisible(); }
+
 void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
+    const bool wasEmpty = sessions_.isEmpty();
+    const bool animated = animates();
     sessions_ = sessions;
     // Cards keep their identity by session id, so hover and faces survive updates.
     QHash<QString, AgentCard*> byId;
     for (const auto& c : cards_)
         if (c) byId.insert(c->session().id, c);
     QList<QPointer<AgentCard>> next;
+    QSet<AgentCard*> fresh;
     for (const LiveSession& s : sessions_) {
         AgentCard* card = byId.take(s.id);
         if (card) {
@@ -164,13 +170,46 @@ void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
             const QString id = s.id;
             card = new AgentCard(s, 236, 300, [this, id] { open(id); }, ctx_, now_, row_);
             card->show();
+            fresh.insert(card);
+            if (animated) AgentMotion::play(card, AgentMotion::cardAway(), true);
         }
         next.append(card);
     }
-    for (AgentCard* gone : std::as_const(byId))
-        delete gone;
+    for (AgentCard* gone : std::as_const(byId)) {
+        // A card that goes stays where it was while it fades out, out of the row.
+        gone->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPointer<AgentCard> guard(gone);
+        if (!animated || !AgentMotion::play(gone, AgentMotion::cardAway(), false, [guard] {
+                if (guard) guard->deleteLater();
+            }))
+            delete gone;
+        else
+            leaving_.append(gone);
+    }
     cards_ = next;
-    layoutRow();
+    if (animated && wasEmpty != sessions_.isEmpty()) {
+        if (sessions_.isEmpty()) {
+            emptyLeaving_ = false;
+            empty_->show();
+            AgentMotion::play(empty_, AgentMotion::cardAway(), true);
+        } else {
+            // The empty state fades out where it stood, then hides.
+            emptyLeaving_ = AgentMotion::play(empty_, AgentMotion::cardAway(), false, [this] {
+                emptyLeaving_ = false;
+                empty_->setGraphicsEffect(nullptr);
+                if (!sessions_.isEmpty()) empty_->hide();
+            });
+        }
+    }
+    // Cards that stay slide to their new places; new ones appear in theirs.
+    layoutRow(animated, fresh);
+}
+
+QList<AgentCard*> AgentsOverview::leavingCards() const {
+    QList<AgentCard*> out;
+    for (const auto& c : leaving_)
+        if (c) out.append(c);
+    return out;
 }
 
 // The usage card draws its shadow in a margin of its own, so its widget reaches that far
@@ -186,12 +225,13 @@ void AgentsOverview::placeUsage(double x, double y, double height) {
     card->move(int(x - m), int(y - m));
 }
 
-void AgentsOverview::layoutRow() {
+void AgentsOverview::layoutRow(bool slide, const QSet<AgentCard*>& fresh) {
     const double G = viewport()->width();
     const double H = viewport()->height();
     const double cardH = std::max(0.0, H - 4);
     double x = 16;
     const double y = 4;
+    leaving_.removeAll(nullptr);
     if (sessions_.isEmpty()) {
         empty_->show();
         for (const auto& c : cards_)
@@ -203,7 +243,7 @@ void AgentsOverview::layoutRow() {
         row_->resize(int(G), int(H));
         return;
     }
-    empty_->hide();
+    if (!emptyLeaving_) empty_->hide();
     if (usageShown()) {
         placeUsage(x, y, cardH);
         x += UsageAgentsCard::cardWidth + 12;
@@ -212,7 +252,7 @@ void AgentsOverview::layoutRow() {
     for (const auto& c : cards_) {
         if (!c) continue;
         c->setCardSize(W, cardH);
-        c->move(int(std::round(x)), int(y));
+        c->moveTo(QPoint(int(std::round(x)), int(y)), slide && !fresh.contains(c.data()));
         c->show();
         x += W + 12;
     }
@@ -294,26 +334,10 @@ void AgentsScreen::apply() {
 }
 
 void AgentsScreen::swapIn(QWidget* view) {
-    // The new view fades in under the panel animation; nothing moves while the panel is
-    // closed or when the skin does not animate the panel.
-    const MotionCurve& curve = AgentMotion::panelAnimation();
-    if (!ctx_.panelOpen() || AgentMotion::cardTransition() == AgentMotion::Transition::none || curve.length() <= 0)
-        return;
-    auto* effect = new QGraphicsOpacityEffect(view);
-    effect->setOpacity(0);
-    view->setGraphicsEffect(effect);
-    auto* fade = new QVariantAnimation(effect);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setDuration(curve.lengthMs());
-    fade->setEasingCurve(curve.easing());
-    QPointer<QWidget> target(view);
-    connect(fade, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant& v) { effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
-    connect(fade, &QVariantAnimation::finished, view, [target] {
-        if (target) target->setGraphicsEffect(nullptr); // deletes the effect and the animation
-    });
-    fade->start();
+    // The new view swaps in the kit's way under the panel animation; nothing moves while
+    // the panel is closed.
+    if (!ctx_.panelOpen()) return;
+    AgentMotion::play(view, AgentMotion::swapAway(), true);
 }
 
 void AgentsScreen::resizeEvent(QResizeEvent*) {

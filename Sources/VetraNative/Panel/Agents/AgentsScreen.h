@@ -5,6 +5,7 @@
 #include <functional>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -33,6 +34,8 @@ public:
     AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr);
     void setSessions(const QList<LiveSession>& sessions);
     QList<AgentCard*> cards() const;
+    // Cards of sessions that left, still fading out where they stood.
+    QList<AgentCard*> leavingCards() const;
     AgentsEmpty* empty() const { return empty_; }
     QWidget* usageCard() const { return usage_; }
     bool usageShown() const;
@@ -46,7 +49,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void layoutRow();
+    void layoutRow(bool slide = false, const QSet<AgentCard*>& fresh = {});
+    // Cards and the empty state come and go with the card transition only in the open
+    // panel, on view; otherwise they change at once.
+    bool animates() const;
     void placeUsage(double x, double y, double height);
 
     PanelModel& model_;
@@ -57,6 +63,8 @@ private:
     QWidget* usage_ = nullptr;
     QList<LiveSession> sessions_;
     QList<QPointer<AgentCard>> cards_;
+    QList<QPointer<AgentCard>> leaving_;
+    bool emptyLeaving_ = false;
 };
 
 // The panel's agents screen: the detail of the selected session while it is on screen,

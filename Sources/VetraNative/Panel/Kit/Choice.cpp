@@ -18,6 +18,7 @@
 namespace vetra {
 
 namespace {
+
 const SkinSpec& skinNow() { return spec(Theme::skin()); }
 bool gel() { return skinNow().controls == SkinSpec::Controls::gel; }
 ThemeName schemeNow() { return ThemeController::shared().current(); }
@@ -27,6 +28,20 @@ QPainterPath capsule(const QRectF& r) {
     return p;
 }
 bool nativeControls() { return skinNow().controls == SkinSpec::Controls::native; }
+
+// The native look swaps in a real control over ours and drops it again when the skin changes
+// back; `make` builds the control with its owner as parent.
+template <class Control, class Make>
+void followNativeForm(Control*& native, Make make) {
+    if (nativeControls() && !native) {
+        native = make();
+        native->setVisible(true);
+    } else if (!nativeControls() && native) {
+        delete native;
+        native = nullptr;
+    }
+}
+
 MotionCurve gated(const MotionCurve& spring) { return kitMotion(spring); }
 // WCAG contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
 double contrast(const QColor& a, const QColor& b) {
@@ -69,13 +84,7 @@ SegmentedPills::SegmentedPills(QList<SegmentOption> options, std::optional<QStri
 }
 
 void SegmentedPills::refreshForm() {
-    if (nativeControls() && !native_) {
-        native_ = new NativeSegments(options_, selection_, compact_, pick_, this);
-        native_->setVisible(true);
-    } else if (!nativeControls() && native_) {
-        delete native_;
-        native_ = nullptr;
-    }
+    followNativeForm(native_, [this] { return new NativeSegments(options_, selection_, compact_, pick_, this); });
     setFixedSize(sizeHint());
     if (native_) native_->setGeometry(rect());
     update();
@@ -186,13 +195,7 @@ PindleToggle::PindleToggle(const QString& label, std::function<bool()> isOn, std
 }
 
 void PindleToggle::refreshForm() {
-    if (nativeControls() && !native_) {
-        native_ = new NativeSwitch(accessibleName(), isOn_, setOn_, this);
-        native_->setVisible(true);
-    } else if (!nativeControls() && native_) {
-        delete native_;
-        native_ = nullptr;
-    }
+    followNativeForm(native_, [this] { return new NativeSwitch(accessibleName(), isOn_, setOn_, this); });
     setFixedSize(sizeHint());
     if (native_) native_->setGeometry(rect());
     update();
@@ -288,13 +291,7 @@ QRectF CheckRow::checkRect() const {
 }
 
 void CheckRow::refreshForm() {
-    if (nativeControls() && !native_) {
-        native_ = new NativeCheck(done_, toggle_, this);
-        native_->setVisible(true);
-    } else if (!nativeControls() && native_) {
-        delete native_;
-        native_ = nullptr;
-    }
+    followNativeForm(native_, [this] { return new NativeCheck(done_, toggle_, this); });
     if (native_) native_->setGeometry(checkRect().toAlignedRect());
     update();
 }

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/BarButtons.h"
 
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraCore/Panel/BarFit.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -24,9 +25,7 @@ const SkinSpec& skinNow() { return spec(Theme::skin()); }
 ThemeName schemeNow() { return ThemeController::shared().current(); }
 
 QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    p.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return p;
+    return ShadowShape::capsule().path(r);
 }
 
 // The glyph of a bar icon: the named symbol in a 14-point box.

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraCore/Panel/TileGlow.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Theme/Theme.h"
@@ -131,14 +132,13 @@ void paintRowSpotGlow(QPainter& painter, const QRectF& rect, double radius, doub
             QColor soft = colour;
             soft.setAlphaF(0.7 * 0.12);
             painter.setPen(QPen(soft, 2 + i * 2.5));
-            painter.drawRoundedRect(ring, radius, radius);
+            painter.drawPath(ShadowShape::rounded(radius).path(ring));
         }
     }
-    QPainterPath inside;
-    inside.addRoundedRect(ring, radius, radius);
+    const QPainterPath inside = ShadowShape::rounded(radius).path(ring);
     painter.setClipPath(inside);
     painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.drawRoundedRect(ring, radius, radius);
+    painter.drawPath(inside);
     painter.restore();
 }
 

@@ -12,6 +12,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -168,6 +169,32 @@ void TileHead::paintEvent(QPaintEvent*) {
     }
 }
 
+// The card's pictures in full grey under a monochrome skin: the whole card (ground,
+// backdrop and content) is drawn once offscreen and shown as its grey copy. Off in every
+// other skin, so the card then paints straight through.
+class GreyPictures : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
+        const QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull()) return;
+        auto grey = Theme::greyImage(pixmap.toImage());
+        if (!grey) {
+            drawSource(painter);
+            return;
+        }
+        grey->setDevicePixelRatio(pixmap.devicePixelRatio());
+        painter->save();
+        if (system == Qt::DeviceCoordinates) painter->setWorldTransform(QTransform());
+        painter->drawImage(offset, *grey);
+        painter->restore();
+    }
+};
+
 // --- frame ---
 
 TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent)
@@ -206,6 +233,11 @@ TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController
     connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
         if (!open) setHover(false);
     });
+    auto* grey = new GreyPictures(this);
+    grey->setEnabled(spec(Theme::skin()).monochrome);
+    setGraphicsEffect(grey);
+    connect(&ThemeController::shared(), &ThemeController::skinChanged, grey,
+            [grey] { grey->setEnabled(spec(Theme::skin()).monochrome); });
     if (rail_) {
         connect(rail_, &RailController::glowChanged, this, [this] {
             if (!glow_ || !rail_) return;

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 
 #include "VetraCore/Panel/RailHooks.h"
+#include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Layers/FrameClock.h"
@@ -42,6 +43,9 @@ RailController& RailController::shared() {
         hooks.revealChip = [r](const QString& id) { r->revealChip(id); };
         hooks.revealTile = [r](const QString& id) { r->revealTile(id); };
         hooks.send = [r](const QString& id) { r->send(id); };
+        // The window's wheel router knows when the user last scrolled and hears reveals.
+        r->setInReveal = [](bool on) { PanelWheelRouter::shared().setInReveal(on); };
+        r->lastInputAt = [] { return PanelWheelRouter::shared().lastInputAt(); };
         r->requestWorkspace = [] {
             if (auto& ask = RailHooks::shared().requestWorkspace) ask();
         };

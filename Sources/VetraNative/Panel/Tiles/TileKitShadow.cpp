@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Text.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/GaussianBlur.h"
+#include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <cmath>
@@ -64,20 +65,15 @@ int& renderCount() {
 } // namespace
 
 QPainterPath ShadowShape::path(const QRectF& rect) const {
-    QPainterPath p;
+    // Rounded rectangles and capsules bend with continuous corners (a capsule's ends stay
+    // half circles: its corners have no room for the longer bend).
     switch (kind) {
-    case Kind::roundedRect: {
-        const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
-        p.addRoundedRect(rect, r, r);
-        break;
+    case Kind::roundedRect: return LayerRenderer::roundedRect(rect, radius, allCorners(), true);
+    case Kind::capsule: return LayerRenderer::roundedRect(rect, std::min(rect.width(), rect.height()) / 2, allCorners(), true);
+    case Kind::circle: break;
     }
-    case Kind::capsule: {
-        const double r = std::min(rect.width(), rect.height()) / 2;
-        p.addRoundedRect(rect, r, r);
-        break;
-    }
-    case Kind::circle: p.addEllipse(rect); break;
-    }
+    QPainterPath p;
+    p.addEllipse(rect);
     return p;
 }
 
@@ -177,23 +173,11 @@ int renders() { return renderCount(); }
 
 } // namespace ShadowImage
 
-void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,
-                       ThemeName theme, bool opaque) {
-    const auto& all = ShadowImage::layers(token, theme);
-    if (all.isEmpty()) return;
-    painter.save();
-    if (opaque) {
-        // The part of the shape its corners cannot reach is covered: leave it out.
-        const double r = shape.kind == ShadowShape::Kind::roundedRect ? shape.radius
-                                                                       : std::min(rect.width(), rect.height()) / 2;
-        const QRect inner = rect.adjusted(r, 1, -r, -1).toAlignedRect().adjusted(1, 1, -1, -1);
-        const QRect across = rect.adjusted(1, r, -1, -r).toAlignedRect().adjusted(1, 1, -1, -1);
-        const QRect reach = rect.adjusted(-200, -200, 200, 200).toAlignedRect();
-        QRegion keep(reach);
-        if (!inner.isEmpty()) keep -= inner;
-        if (!across.isEmpty()) keep -= across;
-        painter.setClipRegion(keep, Qt::IntersectClip);
-    }
+namespace {
+
+// The nine parts of every outer layer, stretched around `rect`.
+void paintLayers(QPainter& painter, const QList<ThemeShadow>& all, const QRectF& rect, const ShadowShape& shape,
+                 ThemeName theme) {
     for (const ThemeShadow& layer : all) {
         if (layer.inset) continue;
         const auto s = ShadowImage::slice(layer, shape, rect.size(), theme);
@@ -215,6 +199,77 @@ void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape&
                     painter.drawImage(dst, s->image, src);
             }
     }
+}
+
+// The whole shadow of an opaque shape of one size, composed once at the device's scale, so
+// a frame blits it pixel for pixel instead of stretching every slice again. Cards keep
+// their size, so a rail of them shares a handful of these.
+struct Composed {
+    QImage image; // device pixels, its scale set
+    QPointF origin; // points from the shape's top-left to the image's
+};
+
+std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& token, QSizeF size,
+                                 const ShadowShape& shape, ThemeName theme, double scale) {
+    static QHash<QString, Composed> cache;
+    QString key = token + QLatin1Char('@') + ShadowImage::number(scale);
+    double pad = 0;
+    for (const ThemeShadow& layer : all) {
+        if (layer.inset) continue;
+        const auto s = ShadowImage::slice(layer, shape, size, theme);
+        if (!s) continue;
+        key += QLatin1Char('#') + ShadowImage::sliceKey(layer, shape, size, theme);
+        pad = std::max(pad, s->pad);
+    }
+    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+    pad = std::ceil(pad);
+    const QSizeF points(std::ceil(size.width()) + 2 * pad, std::ceil(size.height()) + 2 * pad);
+    const QSize px(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale)));
+    if (px.width() < 1 || px.height() < 1 || px.width() > 8192 || px.height() > 8192) return std::nullopt;
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return std::nullopt;
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        paintLayers(p, all, QRectF(QPointF(pad, pad), size), shape, theme);
+    }
+    if (cache.size() >= 24) cache.clear();
+    const Composed c{image, QPointF(-pad, -pad)};
+    cache.insert(key, c);
+    return c;
+}
+
+} // namespace
+
+void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,
+                       ThemeName theme, bool opaque) {
+    const auto& all = ShadowImage::layers(token, theme);
+    if (all.isEmpty()) return;
+    painter.save();
+    if (opaque) {
+        // The part of the shape its corners cannot reach is covered: leave it out.
+        const double r = shape.kind == ShadowShape::Kind::roundedRect ? shape.radius
+                                                                       : std::min(rect.width(), rect.height()) / 2;
+        const QRect inner = rect.adjusted(r, 1, -r, -1).toAlignedRect().adjusted(1, 1, -1, -1);
+        const QRect across = rect.adjusted(1, r, -1, -r).toAlignedRect().adjusted(1, 1, -1, -1);
+        const QRect reach = rect.adjusted(-200, -200, 200, 200).toAlignedRect();
+        QRegion keep(reach);
+        if (!inner.isEmpty()) keep -= inner;
+        if (!across.isEmpty()) keep -= across;
+        painter.setClipRegion(keep, Qt::IntersectClip);
+        // An opaque card's shadow is drawn from its composed picture when nothing but a
+        // move stands between the painter and the device.
+        const double scale = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+        if (painter.worldTransform().type() <= QTransform::TxTranslate && rect.topLeft() == rect.topLeft().toPoint())
+            if (const auto c = composed(all, token, rect.size(), shape, theme, scale)) {
+                painter.drawImage(rect.topLeft() + c->origin, c->image);
+                painter.restore();
+                return;
+            }
+    }
+    paintLayers(painter, all, rect, shape, theme);
     painter.restore();
 }
 

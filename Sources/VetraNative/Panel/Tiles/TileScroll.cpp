@@ -1,11 +1,12 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,9 +50,40 @@ QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSize
 
 // --- mask ---
 
+// Draws the widget through one offscreen picture, as an opacity mask would, but cuts only
+// the faded strips down by the brush: the opaque middle is left as it was rendered, so a
+// wide rail pays for two thin strips of blending, not for a mask over all of it.
+class FadeMask::Effect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    // Strips that fade, in the widget's coordinates, and the brush over the whole widget.
+    QList<QRectF> strips;
+    QBrush brush;
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
+        QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull()) return;
+        painter->save();
+        {
+            QPainter cut(&pixmap);
+            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QTransform toPixmap = system == Qt::DeviceCoordinates ? painter->worldTransform() : QTransform();
+            toPixmap *= QTransform::fromTranslate(-offset.x(), -offset.y());
+            cut.setWorldTransform(toPixmap);
+            for (const QRectF& strip : strips)
+                cut.fillRect(strip, brush);
+        }
+        if (system == Qt::DeviceCoordinates) painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+};
+
 FadeMask::FadeMask(QWidget* target, double width) : QObject(target), target_(target), width_(width), side_(true) {
-    effect_ = new QGraphicsOpacityEffect(target);
-    effect_->setOpacity(1);
+    effect_ = new Effect(target);
     effect_->setEnabled(false);
     target->setGraphicsEffect(effect_);
     target->installEventFilter(this);
@@ -80,8 +112,27 @@ void FadeMask::apply() {
     const bool on = side_ ? (sideFade_.has_value() && width_ > 0) : edgeFade_.has_value();
     effect_->setEnabled(on);
     if (!on) return;
-    effect_->setOpacityMask(side_ ? sideFadeBrush(sideFade_, width_, target_->size())
-                                  : edgeFadeBrush(edgeFade_, target_->size()));
+    const QRectF all(target_->rect());
+    QList<QRectF> strips;
+    if (side_) {
+        using F = RailView::SideFade;
+        const double w = std::min(width_, all.width());
+        if (*sideFade_ == F::left || *sideFade_ == F::both) strips.append(QRectF(0, 0, w, all.height()));
+        if (*sideFade_ == F::right || *sideFade_ == F::both) strips.append(QRectF(all.width() - w, 0, w, all.height()));
+        effect_->brush = sideFadeBrush(sideFade_, width_, all.size());
+    } else {
+        using F = RailView::Fade;
+        if (*edgeFade_ == F::top || *edgeFade_ == F::both) strips.append(QRectF(0, 0, all.width(), std::min(16.0, all.height())));
+        if (*edgeFade_ == F::bottom || *edgeFade_ == F::both) {
+            const double h = std::min(24.0, all.height());
+            strips.append(QRectF(0, all.height() - h, all.width(), h));
+        }
+        effect_->brush = edgeFadeBrush(edgeFade_, all.size());
+    }
+    // Strips that meet in a small widget would cut the overlap twice.
+    if (strips.size() == 2 && strips[0].intersects(strips[1])) strips = {all};
+    effect_->strips = strips;
+    effect_->update();
 }
 
 // --- list ---
@@ -190,8 +241,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const QPainterPath capsule = ShadowShape::capsule().path(QRectF(rect()));
         p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("veil-strong"), scheme));
         p.setFont(Theme::font(Theme::Face::text, 11, 600));
         p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -21,6 +20,7 @@ QBrush edgeFadeBrush(std::optional<RailView::Fade> fade, QSizeF size);
 QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSizeF size);
 
 // Keeps a widget masked by a fade brush, following its size; no effect while nothing fades.
+// Only the faded strips are cut down; the rest of the offscreen picture stays as drawn.
 class FadeMask : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +38,8 @@ protected:
 private:
     void apply();
     QWidget* target_;
-    QGraphicsOpacityEffect* effect_;
+    class Effect;
+    Effect* effect_;
     double width_ = 0;
     bool side_ = false;
     std::optional<RailView::SideFade> sideFade_;

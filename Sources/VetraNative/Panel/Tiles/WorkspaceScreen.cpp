@@ -110,8 +110,7 @@ protected:
         case SkinSpec::Controls::og:
         case SkinSpec::Controls::native: {
             paintShadowBehind(p, h, ShadowShape::capsule(), QStringLiteral("sh-tab-on"), scheme);
-            QPainterPath cap;
-            cap.addRoundedRect(h, h.height() / 2, h.height() / 2);
+            const QPainterPath cap = ShadowShape::capsule().path(h);
             p.fillPath(cap, TokenStyle::resolved(QStringLiteral("tab-on"), scheme));
             paintShadowOver(p, h, ShadowShape::capsule(), QStringLiteral("sh-tab-on"), scheme);
             break;
@@ -206,8 +205,7 @@ void TabChip::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
     update();
-    QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    const QPainterPath capsule = ShadowShape::capsule().path(QRectF(rect()));
     if (capsule.contains(e->position())) emit clicked();
 }
 
@@ -225,8 +223,7 @@ void TabChip::paintEvent(QPaintEvent*) {
         p.translate(-width() / 2.0, -height() / 2.0);
     }
     if (!on_ && hover_ && pill) {
-        QPainterPath cap;
-        cap.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const QPainterPath cap = ShadowShape::capsule().path(QRectF(rect()));
         p.fillPath(cap, TokenStyle::resolved(QStringLiteral("wash-1"), scheme));
     }
     QString ink = QStringLiteral("muted-deep");

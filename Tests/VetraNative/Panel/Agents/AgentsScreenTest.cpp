@@ -8,6 +8,8 @@
 #include "VetraNative/Panel/Agents/AgentAsk.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentDetail.h"
+#include "VetraNative/Panel/Agents/AgentMascot.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
@@ -173,7 +175,7 @@ TEST_F(Screen, OverviewCardsEmptyStateAndOpeningADetail) {
 
     publish({waiting(QStringLiteral("one"))});
     ASSERT_EQ(overview->cards().size(), 1);
-    EXPECT_TRUE(overview->empty()->isHidden());
+    EXPECT_TRUE(waitFor([&] { return overview->empty()->isHidden(); }, 3000)) << "the empty state fades out";
     EXPECT_EQ(overview->cards()[0]->width(), 320) << "one card in 880 points is clamped to 320";
     EXPECT_EQ(overview->cards()[0]->accessibleName(), QStringLiteral("pindle, Claude Code, needs your yes for Bash"));
 
@@ -571,4 +573,220 @@ TEST_F(Screen, ChipWordsCrossFadeWhenTheStateChanges) {
     EXPECT_DOUBLE_EQ(chip.swapProgress(), 1);
     Theme::setSkin(Skin::og);
     FrameClock::shared().setTimeSource({});
+}
+
+namespace {
+// Steps the layer engine's clock by hand.
+struct ManualClock {
+    double media = 3000;
+    ManualClock() {
+        FrameClock::shared().setTimeSource([this] { return media; });
+    }
+    ~ManualClock() { FrameClock::shared().setTimeSource({}); }
+    void step(double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+SwapLook lookOf(QWidget* w) {
+    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
+    return e ? e->look() : SwapLook{};
+}
+} // namespace
+
+// Cards and the empty state come and go with the card transition of the skin and the
+// motion setting: faded and scaled from 0.9, only faded, or not at all.
+TEST_F(Screen, CardsComeAndGoWithTheCardTransition) {
+    struct Case {
+        const char* what;
+        Skin skin;
+        bool reduce;
+        std::optional<double> scale; // the away scale; nothing when nothing moves
+    };
+    const Case cases[] = {{"spring", Skin::og, false, 0.9}, {"reduce motion", Skin::og, true, 1.0},
+                          {"still skin", Skin::eink, false, std::nullopt}};
+    openPanelOnAgents();
+    for (const Case& c : cases) {
+        ManualClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        publish({waiting(QStringLiteral("a"))});
+        auto view = screen();
+        AgentsOverview* overview = view->overview();
+        ASSERT_EQ(overview->cards().size(), 1) << c.what;
+        EXPECT_EQ(overview->cards()[0]->graphicsEffect(), nullptr) << c.what << ": the first fill does not move";
+
+        publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b"))});
+        ASSERT_EQ(overview->cards().size(), 2);
+        AgentCard* added = overview->cards()[1];
+        if (!c.scale) {
+            EXPECT_EQ(added->graphicsEffect(), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(lookOf(added), (SwapLook{0, *c.scale, 0})) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(lookOf(added).opacity, 0.02) << c.what;
+            EXPECT_LT(lookOf(added).opacity, 0.98) << c.what;
+            clock.step(3);
+            EXPECT_EQ(added->graphicsEffect(), nullptr) << c.what << ": at rest the card draws itself";
+        }
+
+        // The card that goes fades out where it stood, out of the row, then is gone.
+        QPointer<AgentCard> gone(added);
+        publish({waiting(QStringLiteral("a"))});
+        EXPECT_EQ(overview->cards().size(), 1);
+        if (!c.scale) {
+            EXPECT_TRUE(gone.isNull()) << c.what;
+        } else {
+            ASSERT_FALSE(gone.isNull()) << c.what;
+            EXPECT_EQ(overview->leavingCards(), QList<AgentCard*>{gone.data()});
+            EXPECT_EQ(lookOf(gone), (SwapLook{1, 1, 0}));
+            clock.step(0.05);
+            EXPECT_LT(lookOf(gone).opacity, 0.98) << c.what;
+            clock.step(3);
+            EXPECT_TRUE(gone.isNull()) << c.what;
+        }
+
+        // The empty state comes in the same way, and leaves again.
+        publish({});
+        EXPECT_FALSE(overview->empty()->isHidden());
+        EXPECT_EQ(lookOf(overview->empty()).scale, c.scale ? *c.scale : 1.0) << c.what;
+        clock.step(3);
+        publish({waiting(QStringLiteral("c"))});
+        EXPECT_EQ(overview->empty()->isHidden(), !c.scale) << c.what << ": it stays while it fades";
+        clock.step(3);
+        EXPECT_TRUE(overview->empty()->isHidden()) << c.what;
+        publish({});
+        clock.step(3);
+    }
+    ThemeController::shared().reduceMotionSetting = [] { return false; };
+    Theme::setSkin(Skin::og);
+}
+
+// A closed panel changes the row at once.
+TEST_F(Screen, CardsChangeAtOnceInAClosedPanel) {
+    ManualClock clock;
+    publish({waiting(QStringLiteral("a"))});
+    auto view = screen();
+    publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b"))});
+    ASSERT_EQ(view->overview()->cards().size(), 2);
+    EXPECT_EQ(view->overview()->cards()[1]->graphicsEffect(), nullptr);
+    publish({waiting(QStringLiteral("b"))});
+    EXPECT_TRUE(view->overview()->leavingCards().isEmpty());
+}
+
+// A new mood replaces the card's face: the old one fades out (blurred in a skin that blurs
+// its swaps) while the new one fades in; the same mood keeps the face. A skin that keeps
+// the panel still changes the face in place.
+TEST_F(Screen, ANewMoodSwapsTheFace) {
+    ManualClock clock;
+    openPanelOnAgents();
+    LiveSession s = waiting(QStringLiteral("one"));
+    publish({s});
+    auto view = screen();
+    AgentCard* card = view->overview()->cards().value(0);
+    ASSERT_NE(card, nullptr);
+    auto* face = card->findChild<AgentFace*>();
+    ASSERT_NE(face, nullptr);
+    QPointer<QWidget> before(face->shown());
+
+    s.detail = QStringLiteral("a new line, same mood");
+    publish({s});
+    EXPECT_EQ(face->shown(), before.data());
+
+    s.activity = LiveActivity::thinking;
+    s.waitingFor.reset();
+    publish({s});
+    QWidget* after = face->shown();
+    ASSERT_NE(after, before.data());
+    ASSERT_FALSE(before.isNull()) << "the old face stays while it fades out";
+    EXPECT_EQ(lookOf(after), (SwapLook{0, 1, kitSwapBlur}));
+    EXPECT_EQ(lookOf(before), (SwapLook{1, 1, 0}));
+    clock.step(0.05);
+    EXPECT_GT(lookOf(before).blur, 0.05);
+    EXPECT_LT(lookOf(after).blur, kitSwapBlur);
+    clock.step(3);
+    EXPECT_TRUE(before.isNull());
+    EXPECT_EQ(after->graphicsEffect(), nullptr);
+    auto* live = qobject_cast<LiveFace*>(after);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->stage(), nullptr);
+    EXPECT_TRUE(live->stage()->key().contains(QStringLiteral("|thinking|")));
+
+    Theme::setSkin(Skin::eink);
+    s.activity = LiveActivity::idle;
+    publish({s});
+    EXPECT_EQ(face->shown(), after) << "no swap: the face shows the new mood in place";
+    EXPECT_TRUE(live->stage() == nullptr || live->stage()->key().contains(QStringLiteral("|sleepy|")));
+    Theme::setSkin(Skin::og);
+}
+
+// The ask block comes in with the card transition and goes the same way, its controls dead
+// while it fades; a closed panel shows and hides it at once.
+TEST_F(Screen, TheAskBlockComesAndGoesWithTheCardTransition) {
+    ManualClock clock;
+    openPanelOnAgents();
+    LiveSession s = waiting(QStringLiteral("one"));
+    s.activity = LiveActivity::thinking;
+    s.waitingFor.reset();
+    publish({s});
+    auto view = screen();
+    model.setSelected(s.id);
+    ASSERT_NE(view->detail(), nullptr);
+    clock.step(3);
+    AgentAsk* ask = view->detail()->ask();
+    EXPECT_TRUE(ask->isHidden());
+
+    publish({waiting(QStringLiteral("one"))});
+    EXPECT_FALSE(ask->isHidden());
+    EXPECT_EQ(lookOf(ask), (SwapLook{0, 0.9, 0}));
+    clock.step(3);
+    EXPECT_EQ(ask->graphicsEffect(), nullptr);
+    ASSERT_NE(ask->hold(), nullptr);
+
+    publish({s});
+    EXPECT_FALSE(ask->isHidden()) << "it stays while it fades out";
+    EXPECT_EQ(ask->hold(), nullptr) << "no control of the old request is live";
+    QList<HoldToConfirm*> dead = ask->findChildren<HoldToConfirm*>();
+    ASSERT_FALSE(dead.isEmpty());
+    EXPECT_FALSE(dead[0]->isEnabled());
+    clock.step(0.05);
+    EXPECT_LT(lookOf(ask).opacity, 0.98);
+    clock.step(3);
+    EXPECT_TRUE(ask->isHidden());
+
+    ctx.setPanelOpen(false);
+    publish({waiting(QStringLiteral("one"))});
+    EXPECT_FALSE(ask->isHidden());
+    EXPECT_EQ(ask->graphicsEffect(), nullptr);
+}
+
+// When a card leaves, the cards after it slide into the gap along the panel animation; a
+// still skin puts them there at once.
+TEST_F(Screen, CardsThatStaySlideToTheirNewPlaces) {
+    openPanelOnAgents();
+    for (Skin skin : {Skin::og, Skin::eink}) {
+        ManualClock clock;
+        Theme::setSkin(skin);
+        publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b")), waiting(QStringLiteral("c"))});
+        auto view = screen();
+        const QList<AgentCard*> cards = view->overview()->cards();
+        ASSERT_EQ(cards.size(), 3);
+        const int firstX = cards[0]->x(), secondX = cards[1]->x();
+        publish({waiting(QStringLiteral("b")), waiting(QStringLiteral("c"))});
+        if (skin == Skin::eink) {
+            EXPECT_EQ(cards[1]->x(), firstX) << "no panel animation: at once";
+        } else {
+            EXPECT_EQ(cards[1]->x(), secondX) << "the slide starts where the card stood";
+            clock.step(0.05);
+            EXPECT_LT(cards[1]->x(), secondX);
+            EXPECT_GT(cards[1]->x(), firstX);
+            clock.step(3);
+            EXPECT_EQ(cards[1]->x(), firstX);
+        }
+        publish({});
+        clock.step(3);
+    }
+    Theme::setSkin(Skin::og);
 }

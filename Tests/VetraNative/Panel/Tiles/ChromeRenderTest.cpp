@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QDir>
 #include <QPainter>
@@ -70,6 +71,31 @@ TEST(TileFrame, GroundIsTheToneAndANightTileIsDark) {
         ASSERT_NE(frame.head(), nullptr);
         EXPECT_EQ(frame.accessibleName(), "Title a");
     }
+}
+
+TEST(TileFrame, AMonochromeSkinShowsTheWholeCardInGrey) {
+    Tiles tiles({{"a", 300}});
+    ThemeController::shared().choose(ThemePref::light);
+    for (Skin skin : {Skin::og, Skin::eink}) {
+        Theme::setSkin(skin);
+        QWidget row;
+        row.resize(340, 240);
+        auto* frame = new TileFrame(*tiles.tile("a"), tiles.ctx, 200, nullptr, &row);
+        frame->move(20, 20);
+        row.show();
+        QApplication::processEvents();
+        const QImage image = render(row);
+        const QColor ground = at(image, 20 + 150, 20 + 185);
+        const QColor glyph = at(image, 20 + 18 + 12, 20 + 18 + 12);
+        const auto isGrey = [](const QColor& c) {
+            return std::abs(c.red() - c.green()) <= 2 && std::abs(c.green() - c.blue()) <= 2;
+        };
+        const bool mono = spec(skin).monochrome;
+        EXPECT_EQ(isGrey(ground) && isGrey(glyph), mono)
+            << rawValue(skin).toStdString() << " " << ground.name().toStdString() << " " << glyph.name().toStdString();
+        EXPECT_GT(ground.alpha(), 200);
+    }
+    Theme::setSkin(Skin::og);
 }
 
 TEST(TileFrame, HoverLiftsOnlyWhileThePanelIsOpen) {
@@ -195,6 +221,18 @@ TEST(FadeMasks, MaskedWidgetFadesToTheGroundAtItsFadedEdgesOnly) {
             EXPECT_TRUE(near(got, Qt::red)) << c.name << " at " << p.x() << "," << p.y() << " " << got.name().toStdString();
         }
         EXPECT_TRUE(near(at(image, 5, 60), Qt::white)) << c.name << ": the ground around stays";
+        // The same through the window's own backing store, where the effect draws with the
+        // window's shared painter rather than into a picture of its own.
+        ground.repaint();
+        const QImage shown = ground.screen()->grabWindow(ground.winId()).toImage();
+        ASSERT_FALSE(shown.isNull());
+        const auto pixel = [&](QPointF p) {
+            return shown.pixelColor(int((p.x() + 10) * shown.devicePixelRatio()), int((p.y() + 10) * shown.devicePixelRatio()));
+        };
+        for (const QPointF& p : c.faded)
+            EXPECT_GT(pixel(p).green(), 200) << c.name << " shown at " << p.x() << "," << p.y();
+        for (const QPointF& p : c.whole)
+            EXPECT_TRUE(near(pixel(p), Qt::red)) << c.name << " shown at " << p.x() << "," << p.y();
     }
 }
 
@@ -240,6 +278,62 @@ TEST(ShadowImage, OuterShadowDarkensBelowTheCardAndAnUnknownTokenDrawsNothing) {
     p.end();
     EXPECT_GT(image.pixelColor(100, 146).alpha(), 0) << "below the card";
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
+}
+
+TEST(ShadowImage, AnOpaqueCardsComposedShadowMatchesItsStretchedSlices) {
+    // At 2x with only a move on the painter the shadow comes from its composed picture; a
+    // painter that scales draws the slices themselves. Both must land on the same pixels,
+    // and neither under the card, which its fill covers.
+    const QRectF card(60, 50, 300, 260);
+    const auto shadowOf = [&](const QString& token, bool composedPath) {
+        QImage image(QSize(440, 400) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (composedPath) image.setDevicePixelRatio(2);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!composedPath) p.scale(2, 2);
+        p.translate(10, 10);
+        paintShadowBehind(p, card, ShadowShape::rounded(22), token, ThemeName::light, true);
+        return image;
+    };
+    for (const QString& token : {QStringLiteral("sh-1"), QStringLiteral("sh-2")}) {
+        const QImage composed = shadowOf(token, true);
+        const QImage stretched = shadowOf(token, false);
+        int worst = 0, inked = 0;
+        for (int y = 0; y < composed.height(); y += 3)
+            for (int x = 0; x < composed.width(); x += 3) {
+                const int a = composed.pixelColor(x, y).alpha(), b = stretched.pixelColor(x, y).alpha();
+                worst = std::max(worst, std::abs(a - b));
+                inked += a > 0;
+            }
+        EXPECT_LE(worst, 6) << token.toStdString();
+        EXPECT_GT(inked, 1000) << token.toStdString() << ": the shadow shows";
+        EXPECT_GT(composed.pixelColor(2 * (10 + 210), 2 * (10 + 316)).alpha(), 0) << "below the card";
+        EXPECT_EQ(composed.pixelColor(2 * (10 + 210), 2 * (10 + 180)).alpha(), 0) << "under the card";
+    }
+}
+
+TEST(ShadowShape, RoundedRectsBendWithContinuousCornersAndCapsulesKeepHalfCircles) {
+    // A continuous corner of radius 100 starts bending about 1.53 radii before the corner,
+    // where a circular one is still straight; both stay inside the rectangle and reach its
+    // middle edges.
+    const QPainterPath card = ShadowShape::rounded(100).path(QRectF(0, 0, 400, 400));
+    QPainterPath circular;
+    circular.addRoundedRect(QRectF(0, 0, 400, 400), 100, 100);
+    const QPointF bending(400 - 118, 0.1);
+    EXPECT_TRUE(circular.contains(bending));
+    EXPECT_FALSE(card.contains(bending)) << "the bend starts before the circle's would";
+    EXPECT_TRUE(card.contains(QPointF(200, 0.5)));
+    EXPECT_TRUE(card.contains(QPointF(0.5, 200)));
+    EXPECT_FALSE(card.contains(QPointF(2, 2)));
+    EXPECT_EQ(card.boundingRect(), QRectF(0, 0, 400, 400));
+    // A capsule has no room for the longer bend: its ends are half circles.
+    const QPainterPath pill = ShadowShape::capsule().path(QRectF(0, 0, 120, 28));
+    for (double a = 0.2; a < 3.1; a += 0.3) {
+        const QPointF onEnd(14 - 13.5 * std::sin(a), 14 - 13.5 * std::cos(a));
+        EXPECT_TRUE(pill.contains(onEnd)) << a;
+        EXPECT_FALSE(pill.contains(QPointF(14 - 14.5 * std::sin(a), 14 - 14.5 * std::cos(a)))) << a;
+    }
 }
 
 TEST(PanelIconShape, PartsAndStrokeWidths) {
