@@ -30,6 +30,7 @@ struct ControllerRig {
     std::optional<QString> notchKey;
     DesktopChoice choice;
     QStringList logs;
+    QStringList hidden; // sessions hidden from the notch
     std::unique_ptr<NotchController> c;
 
     ControllerRig() {
@@ -53,6 +54,7 @@ struct ControllerRig {
         d.notchDisplay = [this] { return notchKey; };
         d.desktopChoice = [this] { return choice; };
         d.log = [this](const QString& line) { logs << line; };
+        d.hideSession = [this](const QString& id) { hidden << id; };
         c = std::make_unique<NotchController>(std::move(d));
         c->setIsland(&island);
         ctx.onSelectTab = [this](const QString& id, bool stay, bool tile, bool chip) {

@@ -254,3 +254,28 @@ TEST(NotchControllerWing, ABubbleDoesNothingWhileThePanelIsOpenOrWithoutABubble)
     EXPECT_EQ(m.mode(), IslandMode::expanded);
     EXPECT_TRUE(m.tabs.isEmpty());
 }
+
+// ---- the "+N" label and the hide button
+
+TEST(NotchControllerWing, TheMoreFacesLabelOpensTheSummaryTileFromThePill) {
+    Rig r;
+    r.c->moreFaces();
+    EXPECT_EQ(r.tabs, QStringList{QStringLiteral("summary")});
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    // Back from the summary leads to the pill, so Escape closes the panel.
+    EXPECT_EQ(r.model.origins().back(PanelPlace::tab(QStringLiteral("summary"))), PanelPlace::pill());
+}
+
+TEST(NotchControllerWing, AHideButtonOnAnIconPeekEndsThePeekThenHidesTheSession) {
+    Rig r;
+    r.island.iconLines[QStringLiteral("s1")] = lineFor(QStringLiteral("Claude"));
+    r.hoverIcon(WingIcon::agent(QStringLiteral("s1")));
+    ASSERT_EQ(r.c->peekingId(), QStringLiteral("icon"));
+
+    r.c->hideAgent(QStringLiteral("s1"));
+    EXPECT_FALSE(r.c->peekingId());
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+    EXPECT_TRUE(r.hidden.isEmpty()) << "the face leaves after its label";
+    r.timers->advance(0.12);
+    EXPECT_EQ(r.hidden, QStringList{QStringLiteral("s1")});
+}

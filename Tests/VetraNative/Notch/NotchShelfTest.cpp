@@ -543,3 +543,17 @@ TEST(NotchShelf, PassingOverABubbleWaitsBeforeActing) {
         EXPECT_EQ(ran, 1);
     }
 }
+
+TEST(NotchShelf, EveryModeChangeDecidesAgainWhetherThePanelCountsAsOpen) {
+    Rig r;
+    r.island.mode_ = IslandMode::expanded;
+    r.c->syncAwayOpen();
+    EXPECT_TRUE(r.c->away().open);
+    r.island.mode_ = IslandMode::collapsed;
+    r.c->syncAwayOpen();
+    EXPECT_FALSE(r.c->away().open);
+    r.summonWith(1);
+    r.island.mode_ = IslandMode::collapsed;
+    r.c->syncAwayOpen();
+    EXPECT_TRUE(r.c->away().open) << "a summoned shelf keeps the pill out as the open panel does";
+}
