@@ -96,7 +96,24 @@ public:
     void setTucked(bool t) override { tucked = t; }
     void takePanelShot() override {}
     bool bubbleDragging() const override { return false; }
-    // The shelf card as last shown, the badge count, the keyboard and a bubble beside the pill.
+    // Wing icons, music and bubbles.
+    std::map<QString, IslandView::PeekLine> iconLines; // by WingIcon::agentId ("" for live and music)
+    QList<MusicCard> musicCards;
+    std::optional<WingIcons::LiveRef> live;
+    std::optional<PillFit::Bubble> bubbleKind;
+    std::optional<QString> frontSession;
+    QStringList rank;
+    std::optional<IslandView::PeekLine> iconLine(const WingIcon& icon) const override {
+        auto it = iconLines.find(icon.agentId);
+        if (it == iconLines.end()) return std::nullopt;
+        return it->second;
+    }
+    void setMusicPeek(const MusicCard& card) override { musicCards << card; }
+    std::optional<WingIcons::LiveRef> liveRef() const override { return live; }
+    std::optional<PillFit::Bubble> bubble() const override { return bubbleKind; }
+    std::optional<QString> bubbleSession() const override { return frontSession; }
+    QStringList petRank() const override { return rank; }
+    // The shelf card as last shown, the badge count, and the keyboard.
     struct ShelfShown {
         IslandShelfCard::Look look;
         QList<ShelfPeekFile> files;
@@ -108,7 +125,6 @@ public:
     int shelfHeld = 0;
     bool keyboard = false;
     int handBacks = 0;
-    bool bubble = false;
     void setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
                       bool summoned) override {
         shelfShown << ShelfShown{look, files, selected, summoned};
@@ -118,7 +134,6 @@ public:
     void setShelfHeld(int count) override { shelfHeld = count; }
     void takeKeyboard(bool on) override { keyboard = on; }
     void handBackFocus() override { ++handBacks; }
-    bool bubbleOn() const override { return bubble; }
     std::map<IslandMode, double> heights;
     double outlineHeight(IslandMode m) const override {
         auto it = heights.find(m);

@@ -282,6 +282,12 @@ void AppSettings::setMotion(const MotionSettings& v) const {
     put(Key::motion, o);
 }
 
+DesktopChoice AppSettings::desktops() const {
+    const auto v = value(desktopsKey);
+    return (v ? fromJSON<DesktopChoice>(*v) : std::nullopt).value_or(DesktopChoice{});
+}
+void AppSettings::setDesktops(const DesktopChoice& v) const { put(desktopsKey, toJSON(v).value_or(JSONValue())); }
+
 AppSettings::UltraFocus AppSettings::ultraFocus() const {
     const JSONObject o = objectOf(value(Key::ultraFocus));
     UltraFocus focus;

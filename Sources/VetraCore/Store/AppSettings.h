@@ -3,6 +3,7 @@
 #include "VetraCore/Calls/CallShow.h"
 #include "VetraCore/Music/MediaShow.h"
 #include "VetraCore/Notch/MascotMode.h"
+#include "VetraCore/Notch/Desktops.h"
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Notch/PillPlacement.h"
 #include "VetraCore/Store/JSONValue.h"
@@ -70,6 +71,8 @@ public:
         // All 37 keys, in the order above.
         static const QStringList& all();
     };
+    // The notch-desktops choice, kept by the notch's desktop rules.
+    static inline const QString desktopsKey = QStringLiteral("notchDesktops");
 
     // Deep focus: on, until an optional end in epoch milliseconds.
     struct UltraFocus {
@@ -161,6 +164,9 @@ public:
     void setMotion(const MotionSettings& value) const;
     UltraFocus ultraFocus() const;
     void setUltraFocus(const UltraFocus& value) const;
+    // Every desktop when missing or unreadable.
+    DesktopChoice desktops() const;
+    void setDesktops(const DesktopChoice& value) const;
 
 private:
     std::optional<JSONValue> value(const QString& key) const;

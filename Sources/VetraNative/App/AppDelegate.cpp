@@ -1,5 +1,7 @@
 #include "VetraNative/App/AppDelegate.h"
 
+#include <QDateTime>
+
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/PanelModel.h"
@@ -28,10 +30,16 @@
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
+#include "VetraNative/Mascot/VetraMoments.h"
+#include "VetraNative/Notch/NotchSwitches.h"
+#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Notch/WingMusicBars.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
+#include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
@@ -241,6 +249,26 @@ void AppDelegate::buildNotch() {
     ShellActions::expandNotch = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
+    NotchSwitches::Deps sw;
+    sw.flag = [](const QString& name) { return Env::flag(name); };
+    sw.value = [](const QString& name) { return Env::value(name); };
+    sw.offscreen = Env::offscreen();
+    sw.startOpen = Env::startOpen();
+    sw.agentsScreen = [] { TileContext::shared().setScreen({PanelScreen::agents, std::nullopt}); };
+    sw.expand = [self] {
+        if (self && self->notch_) self->notch_->expand();
+    };
+    sw.fakeMusic = [self] {
+        NowPlaying::useFake(MusicPeek::uptimeNow());
+        if (self && self->island_) self->island_->setMusic(true, QImage());
+    };
+    sw.cue = [](Moment moment) { VetraMoments::cue(moment); };
+    sw.cycle = [self] {
+        if (self) self->toggleNotch();
+    };
+    sw.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+    // Applied once, when the first notch is built.
+    switches_ = new NotchSwitches(std::move(sw), this);
     // The screen watch goes in whether or not a screen exists, so a notch that found none at
     // launch is built when one appears.
     screens_ = new NotchScreenWatch(
@@ -262,12 +290,11 @@ void AppDelegate::buildNotch() {
     if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
     notch_->setFullscreen(awayWatch_->fullscreen());
     desktopWatch_ = std::make_unique<DesktopWatch>();
-    // Seam: the notch-desktops choice decides the desktops the notch shows on once its
-    // setting exists; until then it shows on every desktop.
     desktopWatch_->onChange = [self] {
-        if (self && self->notch_) self->notch_->setOffDesktop(false);
+        if (self && self->notch_) self->notch_->desktopsChanged();
     };
     desktopWatch_->start();
+    notch_->desktopsChanged();
 }
 
 NotchController::Deps AppDelegate::notchDeps() {
@@ -316,6 +343,20 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
+    d.musicCard = [] { return NowPlaying::islandCard(); };
+    d.musicSeek = [](double seconds) { NowPlaying::seek(seconds); };
+    d.musicToggle = [] { NowPlaying::toggleLive(); };
+    d.musicNext = [] { NowPlaying::nextLive(); };
+    d.todayShown = [] { return TileRegistry::shared().tile(QStringLiteral("today")) != nullptr; };
+    d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
+    d.displays = [self] {
+        if (!self || !self->desktopWatch_) return QList<Desktops::Display>();
+        return self->desktopWatch_->displays();
+    };
+    d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
+    d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
+    // Seam: a click on the call in the live line shows the call card (CallPeek::show) once
+    // the notch hosts it.
     d.dragFeed = std::make_unique<XdndDragFeed>();
     d.shelfFiles = &ShelfBoot::heldFiles;
     d.shelfDrop = &ShelfBoot::keep;
@@ -393,6 +434,39 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onSettle = [notch](IslandMode mode) {
         if (notch) notch->settled(mode);
     };
+    island_->onMusic = [notch](MusicPeek::Hit hit) {
+        if (notch) notch->music(hit);
+    };
+    island_->setMusicBars(std::make_shared<WingMusicBars>());
+    // The sample track stands in for the now-playing hook, which every build gets anew.
+    if (NowPlaying::fake()) island_->setMusic(true, QImage());
+    island_->nowPlaying = [] { return NowPlaying::islandCard(); };
+    island_->onWingClick = [notch](IslandHover part) {
+        if (notch) notch->wingClick(part);
+    };
+    island_->onBubbleItem = [notch](PillFit::Bubble kind, std::optional<QString> agent) {
+        if (notch) notch->openBubble(kind, agent);
+    };
+    // Seam: a click on the island's own bubble (`onBubble` → openBubble(nullopt, nullopt))
+    // reaches the controller once the island view reports it.
+    island_->onMoreFaces = [notch] {
+        if (notch) notch->moreFaces();
+    };
+    island_->onHideAgent = [notch](const QString& id) {
+        if (notch) notch->hideAgent(id);
+    };
+    island_->onMode = [notch](IslandMode) {
+        if (notch) notch->syncAwayOpen();
+    };
+    QPointer<IslandView> pillView(island_);
+    island_->onPillMenu = [pillView](QPoint at) {
+        if (!pillView) return;
+        // Filled once, at the click: the status menu's items and the pill's extras.
+        auto* menu = new QMenu(pillView);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        MenuBar::shared().fill(menu, true);
+        menu->popup(at);
+    };
     island_->onFileDrag = [notch] {
         if (notch) notch->fileDragEntered();
     };
@@ -404,8 +478,6 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         if (notch) notch->shelfMenu(index, at);
     };
     notchPanel_->onKey = [notch](const QString& name) { return notch && notch->shelfKey(name); };
-    // Seams: the music card and the wing clicks reach the controller once the island view
-    // reports them.
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     notch_->showSessions();
@@ -417,6 +489,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (!notch_->pillHidden()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
+    if (switches_) switches_->apply();
 }
 
 QString AppDelegate::apiURL() {

@@ -26,6 +26,7 @@ class PanelModel;
 class PanelView;
 class SessionStore;
 class NotchScreenWatch;
+class NotchSwitches;
 class SignalQuit;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
     NotchScreenWatch* screens_ = nullptr;
+    NotchSwitches* switches_ = nullptr;
     PresenceController* presence_ = nullptr;
     DesktopNotifications* notifications_ = nullptr;
     Subscription agentsNeed_;

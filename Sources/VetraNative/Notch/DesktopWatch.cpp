@@ -1,5 +1,10 @@
 #include "VetraNative/Notch/DesktopWatch.h"
 
+#include "VetraNative/Platform/WindowServer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace vetra {
 
 DesktopWatch::DesktopWatch(std::shared_ptr<X11Connection> x) : x_(std::move(x)) {}
@@ -11,6 +16,23 @@ void DesktopWatch::start() {
     listening_ = x_->listen(*this);
     x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     read();
+}
+
+QList<Desktops::Display> DesktopWatch::displays() const {
+    return Desktops::parse(WindowServer::spaces(count_, names_, current_));
+}
+
+QString DesktopWatch::name(const QString& display) const {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (WindowServer::displayUUID(screen) == display) return screen->name();
+    const QList<Desktops::Display> list = displays();
+    int place = 1;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].display == display) {
+            place = i + 1;
+            break;
+        }
+    return QStringLiteral("Display %1").arg(place);
 }
 
 void DesktopWatch::read() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Notch/Desktops.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Platform/X11Connection.h"
 
@@ -25,6 +26,11 @@ public:
     std::optional<quint32> current() const { return current_; }
     quint32 count() const { return count_; }
     const QStringList& names() const { return names_; }
+    // The desktops as the notch's desktop rules read them (one display on X11).
+    QList<Desktops::Display> displays() const;
+    // A display's name for the desktops setting: the first screen of that display, else
+    // "Display N" by its place among the displays.
+    QString name(const QString& display) const;
 
 private:
     void x11Event(const xcb_generic_event_t& event) override;

@@ -29,6 +29,8 @@ QFont timesFont() { return Theme::font(Theme::Face::mono, 12, 500); }
 
 } // namespace
 
+double MusicPeek::uptimeNow() { return monotonicMs(); }
+
 MusicPeek::MusicPeek(std::function<double()> uptimeMs) : uptime_(uptimeMs ? std::move(uptimeMs) : monotonicMs) {
     layer_ = Layer::create();
     layer_->setName(QStringLiteral("music-peek"));
@@ -70,8 +72,12 @@ MusicPeek::MusicPeek(std::function<double()> uptimeMs) : uptime_(uptimeMs ? std:
 
     clockTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&clockTimer_, &QTimer::timeout, [this] {
-        clockTimer_.setInterval(1000);
-        clockTimer_.setSingleShot(false);
+        // The first shot lands on a whole second of the track; a stopped single shot is
+        // started again, or the times would freeze after one tick.
+        if (clockTimer_.isSingleShot()) {
+            clockTimer_.setSingleShot(false);
+            clockTimer_.start(1000);
+        }
         paintTimes();
     });
 }

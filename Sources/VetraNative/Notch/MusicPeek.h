@@ -41,6 +41,8 @@ public:
 
     // `uptimeMs` gives system uptime in milliseconds (the track clock's time base).
     explicit MusicPeek(std::function<double()> uptimeMs = {});
+    // The track clock's time base now: milliseconds of the steady clock.
+    static double uptimeNow();
     ~MusicPeek();
 
     const LayerPtr& layer() const { return layer_; }

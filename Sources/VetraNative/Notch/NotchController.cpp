@@ -197,7 +197,7 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
                                            motion.openWith != MotionSettings::OpenWith::click);
     if (decision.kind == WingIcons::Hover::Kind::show) {
         cancel(collapseWork_);
-        showIconPeek(decision.icon);
+        passOver([this, icon = decision.icon] { showIconPeek(icon); });
         return;
     }
     const double closeAfter = closeAfterDelay(motion.closeAfter);
@@ -226,8 +226,9 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
         }
         break;
     case IslandHover::Kind::music:
-        if (!island_ || has(IslandMode::collapsed) || peekingId_ == kMusic || peekingId_ == kIcon) {
-            showMusicPeek();
+        if (!island_ || has(IslandMode::collapsed) || peekingId_ == kMusic || peekingId_ == kIcon ||
+            shelfPeekShows()) {
+            passOver([this] { showMusicPeek(); });
             return;
         }
         break;
@@ -372,9 +373,6 @@ void NotchController::peekLine(const QString& title, const QString& sub, double 
     });
 }
 
-// Seam until the island view words an icon's label (`iconLine`): without a line nothing shows.
-void NotchController::showIconPeek(const WingIcon&) {}
-
 void NotchController::endIconPeek(double seconds) {
     schedule(collapseWork_, seconds, [this] {
         if (peekingId_ != kIcon) return;
@@ -382,10 +380,6 @@ void NotchController::endIconPeek(double seconds) {
         if (has(IslandMode::peek)) toRest();
     });
 }
-
-// Seam until now-playing gives the island its music card (`setMusicPeek`): without a card
-// nothing shows.
-void NotchController::showMusicPeek() {}
 
 void NotchController::endMusicPeek() {
     if (peekingId_ != kMusic) return;
@@ -582,15 +576,6 @@ void NotchController::toggleMeeting() {
     applyAway(before);
     if (!away_.meetingByHand && !away_.hasReason())
         peekLine(QStringLiteral("Meeting mode off"), QStringLiteral("The pill and its peeks are back"), 1800);
-}
-
-void NotchController::setOffDesktop(bool off) {
-    if (off == offDesktop_) return;
-    offDesktop_ = off;
-    if (off && shelf_.summoned) shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dismiss));
-    if (off) tuckPeek();
-    if (onDesktopShown) onDesktopShown(!off);
-    if (!off && !away_.tucked()) showHeld();
 }
 
 // ---- mascot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Notch/Desktops.h"
 #include "VetraCore/Notch/IslandHover.h"
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Notch/NotchLayout.h"
@@ -90,6 +91,23 @@ public:
         std::function<void()> railOpened;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
+        // What plays now, as the music card shows it; none while nothing plays.
+        std::function<std::optional<MusicCard>()> musicCard;
+        // The playing app's controls: seek to a position in seconds, play or pause, next track.
+        std::function<void(double seconds)> musicSeek;
+        std::function<void()> musicToggle;
+        std::function<void()> musicNext;
+        // The tile "today" is registered.
+        std::function<bool()> todayShown;
+        // Shows the card of the running call.
+        std::function<void()> showCall;
+        // Lights a meeting's row in the open panel.
+        std::function<void(const QString& id)> lightRow;
+        // The displays and their desktops, the notch screen's display and the user's choice
+        // of desktops for the notch.
+        std::function<QList<Desktops::Display>()> displays;
+        std::function<std::optional<QString>()> notchDisplay;
+        std::function<DesktopChoice()> desktopChoice;
 
         // ---- the shelf under the notch
         // File drags anywhere on the desktop; none, no drags are seen.
@@ -159,6 +177,14 @@ public:
     void hover(const std::optional<IslandHover>& part);
     void openOnHover();
     void pillClick();
+    // A click on a wing icon or the live line.
+    void wingClick(const std::optional<IslandHover>& part);
+    // A click on the bubble beside the pill (no kind: the island's own bubble) or one of its
+    // items (an agent's face).
+    void openBubble(std::optional<PillFit::Bubble> kind, const std::optional<QString>& agent);
+    void openMeeting(const QString& id);
+    // A click on the "+N" of faces that found no place in the wings: the summary tile, open.
+    void moreFaces();
     // A click outside the notch while the panel is open.
     void clickedAway();
     // The island settled in a mode (its morph landed).
@@ -170,8 +196,13 @@ public:
     // ---- peeks
     NoticeQueue::ShowResult peek(const Notice& notice);
     void peekLine(const QString& title, const QString& sub, double ms);
+    void showIconPeek(const WingIcon& icon);
     void endIconPeek(double seconds);
+    void showMusicPeek();
     void endMusicPeek();
+    void refreshMusicPeek();
+    // A click on the music card.
+    void music(const MusicPeek::Hit& hit);
     void tuckPeek();
     const std::optional<QString>& peekingId() const { return peekingId_; }
 
@@ -192,6 +223,8 @@ public:
     const Away& away() const { return away_; }
     void setFullscreen(bool on);
     void toggleMeeting();
+    // The desktops or the choice changed: hides the notch on an unchosen desktop.
+    void desktopsChanged();
     void setOffDesktop(bool off);
     bool offDesktop() const { return offDesktop_; }
     // The notch is hidden now, by a reason or by the desktop choice.
@@ -236,6 +269,9 @@ public:
     void shelfMenu(int index, QPoint at);
     // The island settled closed: the keyboard goes back to where it was.
     void handBackFocus();
+    // The panel's open flag of the out-of-the-way state, again from the island's mode and the
+    // shelf: an open panel, a summoned shelf or a drag near the pill keep the pill out.
+    void syncAwayOpen();
     // Runs a hover action now, or 0.18 s later while the pointer may be passing over a bubble.
     void passOver(std::function<void()> action);
 
@@ -254,9 +290,9 @@ private:
     bool has(IslandMode mode) const { return island_ && island_->mode() == mode; }
     bool shelfDragging() const;
     bool shelfShows() const;
+    bool shelfPeekShows() const;
     void showShelf();
-    void showIconPeek(const WingIcon& icon);
-    void showMusicPeek();
+    void selectTab(const QString& id);
     void noticeEnd();
     void escapeAsk();
     void answered();

@@ -84,6 +84,30 @@ double IslandViewIsland::outlineHeight(IslandMode mode) const {
     return view_ ? view_->geometry().shape(mode).height : 0;
 }
 
+std::optional<IslandView::PeekLine> IslandViewIsland::iconLine(const WingIcon& icon) const {
+    return view_ ? view_->iconLine(icon) : std::nullopt;
+}
+
+void IslandViewIsland::setMusicPeek(const MusicCard& card) {
+    if (!view_) return;
+    view_->setMusicPeek(card);
+    if (view_->mode() == IslandMode::peek && !view_->isMoving()) outline(IslandMode::peek);
+}
+
+std::optional<WingIcons::LiveRef> IslandViewIsland::liveRef() const {
+    if (!view_ || !view_->live()) return std::nullopt;
+    return WingIcons::LiveRef{view_->live()->kind, view_->live()->id};
+}
+
+std::optional<PillFit::Bubble> IslandViewIsland::bubble() const {
+    if (!view_) return std::nullopt;
+    return view_->fit().bubble;
+}
+
+// Seam until the island view has its bubble stack: no bubble names a front session yet.
+std::optional<QString> IslandViewIsland::bubbleSession() const { return std::nullopt; }
+
+QStringList IslandViewIsland::petRank() const { return view_ ? view_->petRank() : QStringList(); }
 void IslandViewIsland::setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
                                     std::optional<int> selected, bool summoned) {
     if (!view_) return;

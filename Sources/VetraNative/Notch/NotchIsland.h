@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Panel/Mood.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraNative/Notch/IslandView.h"
@@ -40,6 +41,19 @@ public:
     virtual bool bubbleDragging() const = 0;
     // The depth of the island's outline in a mode; 0 when unknown.
     virtual double outlineHeight(IslandMode) const { return 0; }
+
+    // ---- wing icons, music and bubbles
+    // The peek line of a wing icon; none when the item is gone.
+    virtual std::optional<IslandView::PeekLine> iconLine(const WingIcon&) const { return std::nullopt; }
+    // Shows the now-playing card in the chip.
+    virtual void setMusicPeek(const MusicCard&) {}
+    // The live line the pill shows now: its kind and id.
+    virtual std::optional<WingIcons::LiveRef> liveRef() const { return std::nullopt; }
+    // The bubble beside the capped pill, and the session its agents bubble shows in front.
+    virtual std::optional<PillFit::Bubble> bubble() const { return std::nullopt; }
+    virtual std::optional<QString> bubbleSession() const { return std::nullopt; }
+    // The shown faces' session ids, waiting ones first.
+    virtual QStringList petRank() const { return {}; }
     // The shelf: its card in the peek (a drop target or the held files), whether the peek
     // shows that card now, and the held count the pill's badge shows.
     virtual void setShelfPeek(const IslandShelfCard::Look&, const QList<ShelfPeekFile>&, std::optional<int>, bool) {}
@@ -50,7 +64,7 @@ public:
     // When the notch window has the keyboard, it goes back to the window that had it before.
     virtual void handBackFocus() {}
     // A bubble shows beside the collapsed pill.
-    virtual bool bubbleOn() const { return false; }
+    bool bubbleOn() const { return bubble().has_value(); }
 };
 
 // The app's island: the island view inside the notch window. The window's outline grows to
@@ -75,6 +89,12 @@ public:
     void takePanelShot() override;
     bool bubbleDragging() const override;
     double outlineHeight(IslandMode mode) const override;
+    std::optional<IslandView::PeekLine> iconLine(const WingIcon& icon) const override;
+    void setMusicPeek(const MusicCard& card) override;
+    std::optional<WingIcons::LiveRef> liveRef() const override;
+    std::optional<PillFit::Bubble> bubble() const override;
+    std::optional<QString> bubbleSession() const override;
+    QStringList petRank() const override;
     void setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
                       bool summoned) override;
     bool shelfPeek() const override;

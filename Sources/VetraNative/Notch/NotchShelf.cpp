@@ -17,6 +17,11 @@ using Kind = ShelfPeekState::Event::Kind;
 
 bool NotchController::shelfDragging() const { return shelf_.dragging(); }
 
+bool NotchController::shelfPeekShows() const {
+    // The shelf card is what a peek without an id shows.
+    return has(IslandMode::peek) && !peekingId_ && island_->shelfPeek();
+}
+
 bool NotchController::shelfShows() const {
     if (shelf_.phase == Phase::idle || shelf_.phase == Phase::collapsed) return false;
     // Out of the way, only a drag or a summoned shelf shows (the panel's open flag aside).
@@ -95,10 +100,7 @@ void NotchController::shelfSend(const ShelfPeekState::Event& event) {
     if (shelf_.summoned != before.summoned)
         shelfSelected_ = shelf_.summoned && !heldFiles_.isEmpty() ? std::optional<int>(0) : std::nullopt;
     holdShelfKeys(shelf_.summoned && !has(IslandMode::expanded));
-    // A summoned shelf or a drag near the pill keeps it out, as the open panel does.
-    const Away away = away_;
-    away_.open = has(IslandMode::expanded) || shelf_.summoned || shelf_.dragging();
-    applyAway(away);
+    syncAwayOpen();
     if (shelf_ == before && (shelf_.phase == Phase::idle || shelf_.phase == Phase::collapsed)) return;
     if (!island_) return;
     island_->setShelfHeld(shelf_.count);
@@ -273,6 +275,12 @@ void NotchController::shelfMenu(int index, QPoint at) {
 
 void NotchController::handBackFocus() {
     if (island_ && !shelfKeysHeld_) island_->handBackFocus();
+}
+
+void NotchController::syncAwayOpen() {
+    const Away before = away_;
+    away_.open = has(IslandMode::expanded) || shelf_.summoned || shelf_.dragging();
+    applyAway(before);
 }
 
 void NotchController::passOver(std::function<void()> action) {

@@ -381,3 +381,17 @@ TEST(SettingsKeys, AreThe37StoredNames) {
 }
 
 } // namespace
+
+TEST_F(SettingsTest, TheNotchDesktopsChoiceReadsEveryDesktopUnlessStoredWhole) {
+    using vetra::DesktopChoice;
+    EXPECT_EQ(settings.desktops(), DesktopChoice{}) << "missing";
+    const DesktopChoice only{DesktopChoice::Mode::only, {{"x11-desktops", "web", 1}}};
+    settings.setDesktops(only);
+    EXPECT_EQ(settings.desktops(), only);
+    EXPECT_EQ(stored(AppSettings::desktopsKey).object().value().value("mode"), JSONValue("only"));
+    for (const char* bad : {R"({"notchDesktops": {"mode": "only"}})", R"({"notchDesktops": "only"})",
+                            R"({"notchDesktops": {"mode": "few", "picks": []}})"}) {
+        putFile(bad);
+        EXPECT_EQ(settings.desktops(), DesktopChoice{}) << bad;
+    }
+}

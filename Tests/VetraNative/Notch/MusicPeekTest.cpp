@@ -4,6 +4,8 @@
 #include "VetraNative/Layers/FrameClock.h"
 
 #include <gtest/gtest.h>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace vetra {
 namespace {
@@ -80,6 +82,18 @@ TEST_F(MusicPeekTest, ScrubAndClockRunOnlyWhilePlaying) {
     peek.show(card(60, 180, false), body);
     EXPECT_FALSE(peek.clockRunning());
     EXPECT_FALSE(peek.fill()->animation(QStringLiteral("run")));
+}
+
+TEST_F(MusicPeekTest, TheTimesKeepTickingAfterTheFirstWholeSecond) {
+    // 59.98 s in: the first tick lands 30 ms later, on the next whole second.
+    peek.show(card(59.98, 180), body);
+    ASSERT_TRUE(peek.clockRunning());
+    uptime += 40;
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(peek.shownTimes().first, QStringLiteral("1:00"));
+    EXPECT_TRUE(peek.clockRunning()) << "the clock goes on once a second";
 }
 
 TEST_F(MusicPeekTest, OneLineOfTextIsShortenedToItsWidth) {

@@ -535,11 +535,25 @@ TEST(NotchShelf, PassingOverABubbleWaitsBeforeActing) {
     for (const bool bubble : {false, true}) {
         SCOPED_TRACE(bubble);
         Rig r;
-        r.island.bubble = bubble;
+        if (bubble) r.island.bubbleKind = PillFit::Bubble::agents;
         int ran = 0;
         r.c->passOver([&] { ++ran; });
         EXPECT_EQ(ran, bubble ? 0 : 1);
         r.timers->advance(0.18);
         EXPECT_EQ(ran, 1);
     }
+}
+
+TEST(NotchShelf, EveryModeChangeDecidesAgainWhetherThePanelCountsAsOpen) {
+    Rig r;
+    r.island.mode_ = IslandMode::expanded;
+    r.c->syncAwayOpen();
+    EXPECT_TRUE(r.c->away().open);
+    r.island.mode_ = IslandMode::collapsed;
+    r.c->syncAwayOpen();
+    EXPECT_FALSE(r.c->away().open);
+    r.summonWith(1);
+    r.island.mode_ = IslandMode::collapsed;
+    r.c->syncAwayOpen();
+    EXPECT_TRUE(r.c->away().open) << "a summoned shelf keeps the pill out as the open panel does";
 }

@@ -9,6 +9,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
+#include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Platform/X11Connection.h"
 
 #include "Support/EventLoop.h"
@@ -161,6 +162,46 @@ TEST(NotchOnScreen, ADesktopSwitchIsSeen) {
     xcb_ewmh_request_change_current_desktop(x->ewmh(), x->screenNumber(), from, XCB_CURRENT_TIME);
     x->flush();
     EXPECT_TRUE(waitFor([&] { return watch.current() == from; }));
+}
+
+TEST(NotchOnScreen, TheNotchLeavesTheDesktopsTheUserDidNotChoose) {
+    auto x = X11Connection::shared();
+    DesktopWatch watch;
+    watch.start();
+    ASSERT_TRUE(waitFor([&] { return watch.count() >= 2; })) << watch.count();
+    const quint32 from = watch.current().value_or(0);
+    const quint32 to = from == 0 ? 1 : 0;
+
+    // The app's wiring: the watch's desktops as the window server describes them, the notch
+    // chosen for the current desktop only.
+    Notch n;
+    ASSERT_TRUE(waitFor([&] { return n.managed(); }));
+    const auto displays = [&] { return Desktops::parse(WindowServer::spaces(watch.count(), watch.names(), watch.current())); };
+    const Desktops::Display here = displays().first();
+    const DesktopChoice choice = DesktopChoice{DesktopChoice::Mode::only, {}}.setting(int(from), true, here).setting(int(to), false, here);
+    NotchController::Deps d;
+    d.ctx = &n.ctx;
+    d.keys = &n.keys;
+    d.displays = displays;
+    d.notchDisplay = [&] { return WindowServer::displayUUID(n.screen); };
+    d.desktopChoice = [&] { return choice; };
+    n.c = std::make_unique<NotchController>(std::move(d));
+    n.c->setIsland(n.adapter.get());
+    n.c->onDesktopShown = [&](bool shown) { n.panel->setVisible(shown); };
+    watch.onChange = [&] { n.c->desktopsChanged(); };
+    n.c->desktopsChanged();
+    EXPECT_TRUE(n.panel->isVisible());
+
+    xcb_ewmh_request_change_current_desktop(x->ewmh(), x->screenNumber(), to, XCB_CURRENT_TIME);
+    x->flush();
+    EXPECT_TRUE(waitFor([&] { return !n.panel->isVisible(); })) << "the notch stayed on an unchosen desktop";
+    EXPECT_TRUE(n.c->offDesktop());
+
+    xcb_ewmh_request_change_current_desktop(x->ewmh(), x->screenNumber(), from, XCB_CURRENT_TIME);
+    x->flush();
+    EXPECT_TRUE(waitFor([&] { return n.panel->isVisible(); }));
+    EXPECT_FALSE(n.c->offDesktop());
+    watch.onChange = {};
 }
 
 TEST(NotchOnScreen, ThePillRegionShowsThePillOnTheScreen) {

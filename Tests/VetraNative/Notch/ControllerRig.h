@@ -1,0 +1,77 @@
+#pragma once
+
+// A notch controller over a stand-in island, a hand-driven clock and stand-ins for what it
+// reaches: the music player, the call card, the panel's rows and tabs, the desktops.
+#include "VetraNative/Notch/NotchController.h"
+
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+
+#include "Support/FakeNotch.h"
+
+namespace vetra::test {
+
+struct ControllerRig {
+    TileContext ctx;
+    TileRegistry registry{ctx, {}};
+    RailHooks rail;
+    PanelModel model{ctx, registry, rail};
+    FakeKeys keys;
+    FakeTimers* timers = nullptr;
+    FakeIsland island;
+    MotionSettings motion;
+    std::optional<MusicCard> card;
+    QStringList acts;   // what reached the player, the call card and the panel's rows
+    QStringList tabs;   // tabs selected through the context
+    bool today = false;
+    QList<Desktops::Display> displays;
+    std::optional<QString> notchKey;
+    DesktopChoice choice;
+    QStringList logs;
+    QStringList hidden; // sessions hidden from the notch
+    std::unique_ptr<NotchController> c;
+
+    ControllerRig() {
+        NotchController::Deps d;
+        d.ctx = &ctx;
+        d.keys = &keys;
+        auto t = std::make_unique<FakeTimers>();
+        timers = t.get();
+        d.timers = std::move(t);
+        d.model = &model;
+        d.now = [this] { return timers->now * 1000; };
+        d.motion = [this] { return motion; };
+        d.musicCard = [this] { return card; };
+        d.musicSeek = [this](double s) { acts << QStringLiteral("seek %1").arg(s); };
+        d.musicToggle = [this] { acts << QStringLiteral("toggle"); };
+        d.musicNext = [this] { acts << QStringLiteral("next"); };
+        d.todayShown = [this] { return today; };
+        d.showCall = [this] { acts << QStringLiteral("call"); };
+        d.lightRow = [this](const QString& id) { acts << QStringLiteral("light ") + id; };
+        d.displays = [this] { return displays; };
+        d.notchDisplay = [this] { return notchKey; };
+        d.desktopChoice = [this] { return choice; };
+        d.log = [this](const QString& line) { logs << line; };
+        d.hideSession = [this](const QString& id) { hidden << id; };
+        c = std::make_unique<NotchController>(std::move(d));
+        c->setIsland(&island);
+        ctx.onSelectTab = [this](const QString& id, bool stay, bool tile, bool chip) {
+            if (!stay && tile && chip) tabs << id;
+        };
+        motion.closeAfter = MotionSettings::CloseAfter::slow; // 0.7 s
+    }
+    IslandMode mode() const { return island.mode_; }
+    void hoverIcon(const WingIcon& icon) { c->hover(IslandHover::over(icon)); }
+    void hoverMusic() { c->hover(IslandHover::of(IslandHover::Kind::music)); }
+    void leave() { c->hover(std::nullopt); }
+    void playing() {
+        MusicCard m;
+        m.title = QStringLiteral("Sample Track");
+        m.clock = PlayClock{0, 0, 200, true};
+        card = m;
+    }
+};
+
+} // namespace vetra::test
