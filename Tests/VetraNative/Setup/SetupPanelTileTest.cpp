@@ -8,6 +8,7 @@
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Shell/ShellActions.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +182,53 @@ TEST(SetupPanelTile, RoastAndAppearanceUseTheSetupSegments) {
     EXPECT_EQ(AppSettings(store).roastLevel(), 3);
     EXPECT_EQ(ctx.toastText(), "Roast level 3, spicy");
     Theme::setSkin(keep);
+}
+
+TEST(SetupPanelTile, LabelsAndSymbolsFollowAThemeSwitchAfterTheBodyIsBuilt) {
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    SetupPanelTile tile(&store);
+    TileContext ctx;
+    ThemeController& theme = ThemeController::shared();
+    theme.choose(ThemePref::dark);
+    std::unique_ptr<QWidget> body(tile.body(ctx));
+    QLabel* speaks = nullptr;
+    for (auto* l : body->findChildren<QLabel*>())
+        if (l->text() == "Pindle speaks") speaks = l;
+    ASSERT_NE(speaks, nullptr);
+    QWidget* symbol = body->findChild<QWidget*>("symbol");
+    ASSERT_NE(symbol, nullptr);
+    auto symbolInk = [&] {
+        QImage img(symbol->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        img.fill(Qt::transparent);
+        symbol->render(&img);
+        // The most opaque pixel of the mark carries its colour.
+        QColor best(Qt::transparent);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).alpha() > best.alpha()) best = img.pixelColor(x, y);
+        return best;
+    };
+    for (ThemeName name : {ThemeName::light, ThemeName::dark}) {
+        theme.choose(name == ThemeName::light ? ThemePref::light : ThemePref::dark);
+        ASSERT_EQ(theme.current(), name);
+        const struct {
+            QLabel* label;
+            const char* token;
+        } cases[] = {{body->findChild<QLabel*>("headline"), "ink"},
+                     {body->findChild<QLabel*>("sub"), "muted-deep"},
+                     {speaks, "ink"}};
+        for (const auto& c : cases) {
+            ASSERT_NE(c.label, nullptr);
+            EXPECT_EQ(c.label->palette().color(QPalette::WindowText),
+                      TokenStyle::resolved(QString::fromLatin1(c.token), name))
+                << c.label->text().toStdString() << " in " << rawValue(name).toStdString();
+        }
+        const QColor ink = symbolInk();
+        const QColor want = TokenStyle::resolved(QStringLiteral("muted-deep"), name);
+        EXPECT_NEAR(ink.red(), want.red(), 12) << rawValue(name).toStdString();
+        EXPECT_NEAR(ink.blue(), want.blue(), 12) << rawValue(name).toStdString();
+    }
+    theme.choose(ThemePref::light);
 }

@@ -4,6 +4,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/TileInk.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
@@ -20,6 +22,7 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace vetra {
 
@@ -116,16 +119,20 @@ QString tileGroundShadow(bool lifted) {
 
 TileHead::TileHead(const QString& title, const QString& meta, const TileGlyph& glyph, QWidget* actions,
                    QWidget* parent)
-    : QWidget(parent), title_(title), meta_(meta), glyph_(glyph), actions_(actions) {
+    : QWidget(parent), title_(title), meta_(meta), metaRoll_(new RollingDigits(this, meta)), glyph_(glyph),
+      actions_(actions) {
     if (actions_) actions_->setParent(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void TileHead::setMeta(const QString& meta) {
+void TileHead::setMeta(const QString& meta, const MotionCurve& curve) {
     if (meta == meta_) return;
     meta_ = meta;
+    metaRoll_->set(meta, curve);
     update();
 }
+
+bool TileHead::metaRolling() const { return metaRoll_->rolling(); }
 
 QSize TileHead::sizeHint() const {
     const int actionsH = actions_ ? actions_->sizeHint().height() : 0;
@@ -159,13 +166,20 @@ void TileHead::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                tm.elidedText(title_, Qt::ElideRight, titleW + 1));
     x += titleW + 8;
-    if (!meta_.isEmpty() && x < right) {
+    const bool rolling = metaRoll_->rolling();
+    if ((!meta_.isEmpty() || rolling) && x < right) {
         QFont metaFont = Theme::font(Theme::Face::text, 13, 400);
         const QFontMetricsF mm(metaFont);
-        p.setFont(metaFont);
-        p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
-        p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   mm.elidedText(meta_, Qt::ElideRight, right - x));
+        const QColor colour = TokenStyle::resolved(QStringLiteral("muted-deep"), scheme);
+        const QRectF room(x, 0, right - x, height());
+        // While the digits roll the line is clipped to its room; at rest it is cut with an ellipsis.
+        if (rolling) {
+            metaRoll_->paint(p, room, metaFont, colour);
+        } else {
+            p.setFont(metaFont);
+            p.setPen(colour);
+            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, mm.elidedText(meta_, Qt::ElideRight, right - x));
+        }
     }
 }
 
@@ -232,7 +246,13 @@ TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController
 
     connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
         if (!open) setHover(false);
+        else refreshMeta();
     });
+    shadowMix_ = new KitTween(this, 0);
+    // The shadow is painted by the parent, behind the card.
+    shadowMix_->onFrame = [this] {
+        if (parentWidget()) parentWidget()->update();
+    };
     auto* grey = new GreyPictures(this);
     grey->setEnabled(spec(Theme::skin()).monochrome);
     setGraphicsEffect(grey);
@@ -298,15 +318,23 @@ void TileFrame::enterEvent(QEnterEvent*) {
 }
 void TileFrame::leaveEvent(QEvent*) { setHover(false); }
 
+void TileFrame::refreshMeta() {
+    if (!head_) return;
+    const QString meta = tile_.meta();
+    if (meta != head_->meta()) head_->setMeta(meta, kitMotion(Motion::spring()));
+}
+
+double TileFrame::shadowMix() const { return std::clamp(shadowMix_->value(), 0.0, 1.0); }
+
 void TileFrame::setHover(bool on) {
     if (on == hover_) return;
     hover_ = on;
     emit hoverChanged(on);
     const double target = on ? 2 : 0;
-    const bool animates = spec(Theme::skin()).motion.animatesPanel;
-    const MotionCurve& curve = !animates ? Motion::cut()
-                               : ThemeController::shared().reduceMotion() ? Motion::fade()
-                                                                          : Motion::spring();
+    const MotionCurve& curve = kitMotion(Motion::spring());
+    // The resting shadow and the lifted one cross-fade with the rise.
+    shadowMix_->animate(on ? 1 : 0, curve);
+    if (parentWidget()) parentWidget()->update();
     if (!liftAnim_) {
         liftAnim_ = new QVariantAnimation(this);
         connect(liftAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -327,18 +355,45 @@ void TileFrame::setHover(bool on) {
     liftAnim_->start();
 }
 
+namespace {
+
+// Draws the resting token at 1 - mix and the lifted one at mix (one of them alone at either end,
+// or when both are the same token).
+template <class Draw>
+void crossFade(QPainter& painter, double mix, Draw draw) {
+    const QString rest = tileGroundShadow(false), lifted = tileGroundShadow(true);
+    if (rest == lifted || mix <= 0) return draw(rest);
+    if (mix >= 1) return draw(lifted);
+    const double base = painter.opacity();
+    painter.setOpacity(base * (1 - mix));
+    draw(rest);
+    painter.setOpacity(base * mix);
+    draw(lifted);
+    painter.setOpacity(base);
+}
+
+} // namespace
+
 void TileFrame::paintShadow(QPainter& painter) const {
-    const QString token = tileGroundShadow(hover_);
-    if (token.isEmpty() || (Theme::glass() && spec(Theme::skin()).glass.tiles)) return;
-    paintShadowBehind(painter, QRectF(geometry()), ShadowShape::rounded(spec(Theme::skin()).radii.tile), token,
-                      scheme(), true);
+    if (Theme::glass() && spec(Theme::skin()).glass.tiles) return;
+    const ShadowShape shape = ShadowShape::rounded(spec(Theme::skin()).radii.tile);
+    const QRectF at(geometry());
+    const ThemeName theme = scheme();
+    crossFade(painter, shadowMix(), [&](const QString& token) {
+        if (!token.isEmpty()) paintShadowBehind(painter, at, shape, token, theme, true);
+    });
 }
 
 void TileFrame::paintEvent(QPaintEvent*) {
+    refreshMeta();
     QPainter p(this);
     const QRectF r(rect());
-    paintTileGround(p, r, tile_.spec().tone, scheme());
-    paintShadowOver(p, r, ShadowShape::rounded(spec(Theme::skin()).radii.tile), tileGroundShadow(hover_), scheme());
+    const ThemeName theme = scheme();
+    paintTileGround(p, r, tile_.spec().tone, theme);
+    const ShadowShape shape = ShadowShape::rounded(spec(Theme::skin()).radii.tile);
+    crossFade(p, shadowMix(), [&](const QString& token) {
+        if (!token.isEmpty()) paintShadowOver(p, r, shape, token, theme);
+    });
 }
 
 } // namespace vetra

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/TileGlyph.h"
 #include "VetraCore/Theme/ThemeName.h"
+#include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 
@@ -14,6 +15,8 @@ class QVariantAnimation;
 
 namespace vetra {
 
+class KitTween;
+class RollingDigits;
 class Tile;
 class TileContext;
 
@@ -37,8 +40,10 @@ class TileHead : public QWidget {
 public:
     TileHead(const QString& title, const QString& meta, const TileGlyph& glyph, QWidget* actions,
              QWidget* parent = nullptr);
-    void setMeta(const QString& meta);
+    // Shows a new meta text, its changed digits rolling up along `curve`.
+    void setMeta(const QString& meta, const MotionCurve& curve);
     const QString& meta() const { return meta_; }
+    bool metaRolling() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -49,6 +54,7 @@ protected:
 private:
     QString title_;
     QString meta_;
+    RollingDigits* metaRoll_;
     TileGlyph glyph_;
     QPointer<QWidget> actions_;
 };
@@ -76,6 +82,11 @@ public:
     TileHead* head() const { return head_; }
     QWidget* body() const { return body_; }
     TileGlowView* glow() const { return glow_; }
+    // Takes up the tile's meta text when it has changed. Called whenever the card paints
+    // (which any repaint of its content brings about) and when the panel opens.
+    void refreshMeta();
+    // How far the ground's shadow has crossed from its resting token to its lifted one.
+    double shadowMix() const;
 
     QSize sizeHint() const override;
 
@@ -108,6 +119,7 @@ private:
     QPointer<RailController> rail_;
     double lift_ = 0;
     QVariantAnimation* liftAnim_ = nullptr;
+    KitTween* shadowMix_ = nullptr;
 };
 
 } // namespace vetra

@@ -1,6 +1,10 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -14,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vetra {
 
@@ -226,30 +231,67 @@ QString TileScroll::footerText() const {
 
 namespace {
 
-// The "+N more" capsule over the list's bottom-right corner; takes no clicks.
+// The "+N more" capsule over the list's bottom-right corner; takes no clicks. Its count rolls
+// up as it changes; it comes and goes with a fade (and a scale from 0.9 unless motion is
+// reduced), and at once in a skin that keeps the panel still.
 class MoreFooter : public QWidget {
 public:
-    explicit MoreFooter(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit MoreFooter(QWidget* parent)
+        : QWidget(parent), roll_(new RollingDigits(this, QString())), presence_(new KitTween(this, 0)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+        presence_->onFrame = [this] {
+            if (presence_->target() <= 0 && !presence_->moving()) hide();
+        };
+    }
     void setText(const QString& text) {
-        text_ = text;
-        setVisible(!text.isEmpty());
+        const MotionCurve& curve = kitMotion(Motion::spring());
+        if (text.isEmpty()) {
+            // Leaves showing the count it had.
+            if (presence_->target() <= 0) return;
+            presence_->animate(0, curve);
+            if (!presence_->moving()) hide();
+            return;
+        }
+        const bool arriving = presence_->target() <= 0;
+        // An arriving capsule shows its count still; a present one rolls to the new count.
+        roll_->set(text, arriving ? Motion::cut() : curve);
+        if (arriving) {
+            if (isHidden()) presence_->set(0);
+            presence_->animate(1, curve);
+            show();
+        }
         update();
     }
+    const QString& text() const { return roll_->text(); }
+    double presence() const { return std::clamp(presence_->value(), 0.0, 1.0); }
+    bool rolling() const { return roll_->rolling(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const double shown = presence();
+        p.setOpacity(shown);
+        if (!ThemeController::shared().reduceMotion()) {
+            const double scale = 0.9 + 0.1 * shown;
+            const QPointF c = QRectF(rect()).center();
+            p.translate(c);
+            p.scale(scale, scale);
+            p.translate(-c);
+        }
         const ThemeName scheme = tileScheme(this);
         const QPainterPath capsule = ShadowShape::capsule().path(QRectF(rect()));
         p.fillPath(capsule, TokenStyle::resolved(QStringLiteral("veil-strong"), scheme));
-        p.setFont(Theme::font(Theme::Face::text, 11, 600));
-        p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
-        p.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+        const QFont font = Theme::font(Theme::Face::text, 11, 600);
+        const double w = QFontMetricsF(font).horizontalAdvance(roll_->text());
+        roll_->paint(p, QRectF((width() - w) / 2, 0, w + 1, height()), font,
+                     TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     }
 
 private:
-    QString text_;
+    RollingDigits* roll_;
+    KitTween* presence_;
 };
 
 } // namespace
@@ -264,6 +306,10 @@ void TileScroll::placeFooter() {
     footer->raise();
 }
 
-void TileScroll::makeFooter() { footer_ = new MoreFooter(this); footer_->hide(); }
+void TileScroll::makeFooter() { footer_ = new MoreFooter(this); }
+
+double TileScroll::footerPresence() const { return static_cast<MoreFooter*>(footer_)->presence(); }
+bool TileScroll::footerRolling() const { return static_cast<MoreFooter*>(footer_)->rolling(); }
+bool TileScroll::footerShown() const { return !footer_->isHidden(); }
 
 } // namespace vetra

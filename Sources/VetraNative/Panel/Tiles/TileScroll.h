@@ -62,6 +62,11 @@ public:
     QScrollArea* scroller() const { return scroll_; }
     // "+3 more", or empty when no footer shows.
     QString footerText() const;
+    // The footer as it shows: how far it has come in (0 gone, 1 in place), whether its count
+    // is rolling, and whether it is on screen at all (also while it leaves).
+    double footerPresence() const;
+    bool footerRolling() const;
+    bool footerShown() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -17,6 +17,7 @@
 #include <QEnterEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QPainter>
 #include "Support/EventLoop.h"
@@ -115,6 +116,81 @@ TEST(TileFrame, HoverLiftsOnlyWhileThePanelIsOpen) {
     EXPECT_TRUE(vetra::test::waitFor([&] { return frame->y() == 2; }, 2000));
     tiles.ctx.setPanelOpen(false);
     EXPECT_FALSE(frame->hover());
+}
+
+TEST(TileFrame, MetaDigitsRollWhenTheTilesMetaChangesExceptInAStillSkin) {
+    Tiles tiles({{"a", 300}});
+    ThemeController::shared().choose(ThemePref::light);
+    ManualTime time;
+    for (Skin skin : {Skin::og, Skin::eink}) {
+        Theme::setSkin(skin);
+        tiles.tile("a")->meta_ = QStringLiteral("12 left");
+        QWidget row;
+        row.resize(340, 240);
+        auto* frame = new TileFrame(*tiles.tile("a"), tiles.ctx, 200, nullptr, &row);
+        QLabel* body = qobject_cast<QLabel*>(frame->body());
+        ASSERT_NE(body, nullptr);
+        row.show();
+        QApplication::processEvents();
+        TileHead* head = frame->head();
+        ASSERT_NE(head, nullptr);
+        const QImage before = render(*head);
+        tiles.tile("a")->meta_ = QStringLiteral("13 left");
+        // The body repainting over the card is enough for the head to take up the new meta.
+        body->update();
+        QApplication::processEvents();
+        EXPECT_EQ(head->meta(), "13 left") << rawValue(skin).toStdString();
+        const bool animates = spec(skin).motion.animatesPanel;
+        EXPECT_EQ(head->metaRolling(), animates) << rawValue(skin).toStdString();
+        time.step(0.06);
+        const QImage during = render(*head);
+        time.step(2);
+        EXPECT_FALSE(head->metaRolling());
+        const QImage after = render(*head);
+        EXPECT_NE(before, after);
+        EXPECT_EQ(during == after, !animates) << "mid-roll differs from the rest only while it rolls";
+    }
+    Theme::setSkin(Skin::og);
+}
+
+TEST(TileFrame, HoverCrossFadesTheRestingShadowIntoTheLiftedOne) {
+    Tiles tiles({{"a", 300}});
+    ThemeController::shared().choose(ThemePref::light);
+    ManualTime time;
+    QWidget row;
+    row.resize(400, 300);
+    auto* frame = new TileFrame(*tiles.tile("a"), tiles.ctx, 200, nullptr, &row);
+    frame->setRestPosition(QPoint(50, 40));
+    // The darkness of the shadow well below the card, as the parent paints it.
+    const auto shade = [&] {
+        QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        frame->paintShadow(p);
+        p.end();
+        return img.pixelColor(200, frame->geometry().bottom() + 14).alpha();
+    };
+    const int rest = shade();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(frame, &enter);
+    ASSERT_TRUE(frame->hover());
+    EXPECT_EQ(frame->shadowMix(), 0);
+    time.step(0.05);
+    const double mid = frame->shadowMix();
+    EXPECT_GT(mid, 0.05);
+    EXPECT_LT(mid, 0.95);
+    const int crossing = shade();
+    time.step(2);
+    EXPECT_EQ(frame->shadowMix(), 1);
+    const int lifted = shade();
+    EXPECT_GT(lifted, rest + 4) << "the lifted shadow reaches further down";
+    EXPECT_GT(crossing, rest);
+    EXPECT_LT(crossing, lifted);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(frame, &leave);
+    time.step(2);
+    EXPECT_EQ(frame->shadowMix(), 0);
+    EXPECT_EQ(shade(), rest);
 }
 
 TEST(TileGlowView, PlaysOnANewTokenAndHidesAfterThePulse) {
@@ -397,6 +473,54 @@ TEST(TileScroll, ClipsWithACountAndAnEmptyRowDoesNotStopTheFit) {
     EXPECT_EQ(list.fitted(), (TileScrollFit::Result{44, 1, false}));
     EXPECT_EQ(list.footerText(), "+1 more");
     EXPECT_EQ(list.scroller()->height(), 44);
+}
+
+TEST(TileScroll, MoreFooterRollsItsCountAndComesAndGoesWithAFade) {
+    ManualTime time;
+    TileScroll list(2);
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new QWidget;
+        row->setFixedHeight(20);
+        list.addRow(row);
+    }
+    list.resize(200, 50);
+    list.show();
+    QApplication::processEvents();
+    QScrollBar* bar = list.scroller()->verticalScrollBar();
+    time.step(2);
+    ASSERT_EQ(list.footerText(), "+3 more");
+    EXPECT_TRUE(list.footerShown());
+    EXPECT_EQ(list.footerPresence(), 1);
+    EXPECT_FALSE(list.footerRolling());
+    // Bottom edges 20, 42, 64, 86, 108 under a 42 pt window.
+    const struct {
+        int offset;
+        const char* text;
+        bool rolls;
+    } moves[] = {{22, "+2 more", true}, {24, "+2 more", false}, {44, "+1 more", true}};
+    for (const auto& m : moves) {
+        bar->setValue(m.offset);
+        EXPECT_EQ(list.footerText(), m.text) << m.offset;
+        EXPECT_EQ(list.footerRolling(), m.rolls) << m.offset;
+        time.step(2);
+        EXPECT_FALSE(list.footerRolling());
+    }
+    // At the end the count is 0: the footer fades out, then hides.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(list.footerText(), "");
+    time.step(0.05);
+    EXPECT_TRUE(list.footerShown());
+    EXPECT_LT(list.footerPresence(), 1);
+    time.step(2);
+    EXPECT_FALSE(list.footerShown());
+    // Back up, it fades in again.
+    bar->setValue(22);
+    EXPECT_TRUE(list.footerShown());
+    time.step(0.05);
+    EXPECT_GT(list.footerPresence(), 0);
+    EXPECT_LT(list.footerPresence(), 1);
+    time.step(2);
+    EXPECT_EQ(list.footerPresence(), 1);
 }
 
 TEST(MailAvatar, TintAndInitials) {

@@ -6,6 +6,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/TruthService.h"
@@ -34,14 +35,42 @@ namespace {
 
 ThemeName scheme() { return ThemeController::shared().current(); }
 
+// A label's own colour outranks the window's palette, so it is resolved again whenever the
+// theme, style or skin changes: the body outlives theme switches.
 QLabel* label(const QString& words, Theme::Face face, double size, double weight, const QString& token, QWidget* parent) {
     auto* l = new QLabel(words, parent);
     l->setFont(Theme::font(face, size, weight));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, scheme()));
-    l->setPalette(pal);
+    const auto colour = [l, token] {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, tileScheme(l)));
+        l->setPalette(pal);
+    };
+    colour();
+    ThemeController& theme = ThemeController::shared();
+    for (auto change : {&ThemeController::currentChanged, &ThemeController::styleChanged, &ThemeController::skinChanged})
+        QObject::connect(&theme, change, l, colour);
     return l;
 }
+
+// A small symbol in "muted-deep", drawn at paint time so that it follows the theme.
+class SymbolMark : public QWidget {
+public:
+    SymbolMark(const QString& symbol, QWidget* parent) : QWidget(parent), symbol_(symbol) {
+        setFixedSize(18, 18);
+        setObjectName(QStringLiteral("symbol"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        SymbolIcons::paint(p, QRectF(2.5, 2.5, 13, 13), symbol_,
+                           TokenStyle::resolved(QStringLiteral("muted-deep"), tileScheme(this)));
+    }
+
+private:
+    QString symbol_;
+};
 
 // The ring: "wash-1" track and an "ink-green" arc from the top for the live share, with the
 // live count (an en dash before the first report) in the middle.
@@ -152,17 +181,7 @@ QWidget* symbolLine(const QString& symbol, const QString& words, QWidget* parent
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    auto* icon = new QLabel(line);
-    icon->setFixedSize(18, 18);
-    QPixmap pm(18 * 2, 18 * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        SymbolIcons::paint(p, QRectF(2.5, 2.5, 13, 13), symbol, TokenStyle::resolved(QStringLiteral("muted-deep"), scheme()));
-    }
-    icon->setPixmap(pm);
+    auto* icon = new SymbolMark(symbol, line);
     h->addWidget(icon);
     h->addWidget(label(words, Theme::Face::text, 15, 500, QStringLiteral("ink"), line));
     h->addStretch(1);
