@@ -447,8 +447,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onBubbleItem = [notch](PillFit::Bubble kind, std::optional<QString> agent) {
         if (notch) notch->openBubble(kind, agent);
     };
-    // Seam: a click on the island's own bubble (`onBubble` → openBubble(nullopt, nullopt))
-    // reaches the controller once the island view reports it.
+    island_->onBubble = [notch] {
+        if (notch) notch->openBubble(std::nullopt, std::nullopt);
+    };
     island_->onMoreFaces = [notch] {
         if (notch) notch->moreFaces();
     };

@@ -104,8 +104,9 @@ std::optional<PillFit::Bubble> IslandViewIsland::bubble() const {
     return view_->fit().bubble;
 }
 
-// Seam until the island view has its bubble stack: no bubble names a front session yet.
-std::optional<QString> IslandViewIsland::bubbleSession() const { return std::nullopt; }
+std::optional<QString> IslandViewIsland::bubbleSession() const {
+    return view_ ? view_->bubbleSession() : std::nullopt;
+}
 
 QStringList IslandViewIsland::petRank() const { return view_ ? view_->petRank() : QStringList(); }
 void IslandViewIsland::setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
