@@ -212,7 +212,11 @@ struct Composed {
 std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& token, QSizeF size,
                                  const ShadowShape& shape, ThemeName theme, double scale) {
     static QHash<QString, Composed> cache;
-    QString key = token + QLatin1Char('@') + ShadowImage::number(scale);
+    // A slice key holds only the part of the size its nine parts keep (the corners), so cards
+    // of different widths share slices; the composed picture is the whole shadow, its size is
+    // part of its key.
+    QString key = token + QLatin1Char('@') + ShadowImage::number(scale) + QLatin1Char('|')
+                  + ShadowImage::number(size.width()) + QLatin1Char('x') + ShadowImage::number(size.height());
     double pad = 0;
     for (const ThemeShadow& layer : all) {
         if (layer.inset) continue;

@@ -468,7 +468,10 @@ void WorkspaceScreen::layoutRail() {
         x += f->tile().spec().width + gap;
     }
     if (!frames_.isEmpty()) x -= gap;
-    row_->resize(int(std::ceil(x + railPadSide)), std::max(0, railScroll_->height()));
+    // A short rail still fills the view: the last card's shadow reaches past the side pad, and
+    // the row's edge would cut it.
+    const int contentW = int(std::ceil(x + railPadSide));
+    row_->resize(std::max(contentW, railScroll_->maximumViewportSize().width()), std::max(0, railScroll_->height()));
     row_->update();
     checkFade();
 }

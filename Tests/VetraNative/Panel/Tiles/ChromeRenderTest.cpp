@@ -547,6 +547,49 @@ namespace {
 
 // The workspace with twelve tiles in both schemes (pictures saved under VETRA_SHOT_DIR):
 // the selected chip sits on its highlight and the first card shows its tone.
+TEST(WorkspaceScreen, CardsOfEveryWidthCastTheSameSoftShadow) {
+    // Cards of different widths share a shadow token; each must still get a shadow of its
+    // own size, the last card's as soft as the first's, fading out with no step.
+    Tiles tiles({{QStringLiteral("a"), 336}, {QStringLiteral("b"), 304}, {QStringLiteral("c"), 320}});
+    RailController rail(tiles.registry, tiles.ctx);
+    for (auto pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        const ThemeName scheme = ThemeController::shared().current();
+        WorkspaceScreen screen(tiles.registry, tiles.ctx, rail);
+        screen.resize(1100, 340);
+        screen.show();
+        QApplication::processEvents();
+        const QColor ground = TokenStyle::resolved(QStringLiteral("surface"), scheme);
+        QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        screen.render(&image, {}, {}, QWidget::DrawChildren);
+        const QList<TileFrame*> frames = screen.frames();
+        ASSERT_EQ(frames.size(), 3);
+        // Points right of a card's edge, half way down it (nearer the card than the next one).
+        const auto rightOf = [&](const TileFrame* f, int dx) {
+            return image.pixelColor(f->mapTo(&screen, QPoint(f->width() + dx, f->height() / 2)) * 2);
+        };
+        const char* name = scheme == ThemeName::dark ? "dark" : "light";
+        for (const TileFrame* f : frames.mid(1))
+            for (int dx : {1, 3, 6})
+                EXPECT_TRUE(near(rightOf(f, dx), rightOf(frames.first(), dx), 3))
+                    << name << " card " << f->tile().spec().id.toStdString() << " +" << dx << ": "
+                    << rightOf(f, dx).name().toStdString() << " vs " << rightOf(frames.first(), dx).name().toStdString();
+        // Past the last card the shadow keeps fading, a level at a time, down to the ground.
+        const TileFrame* last = frames.last();
+        const auto lum = [](const QColor& c) { return c.red() + c.green() + c.blue(); };
+        int previous = lum(rightOf(last, 1));
+        for (int dx = 2; dx < 60; ++dx) {
+            const int now = lum(rightOf(last, dx));
+            EXPECT_LE(std::abs(now - previous), 9) << name << " step at +" << dx;
+            previous = now;
+        }
+        EXPECT_TRUE(near(rightOf(last, 59), ground, 2)) << name << ": " << rightOf(last, 59).name().toStdString();
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
 TEST(WorkspaceScreen, RendersLightAndDark) {
     QList<std::pair<QString, double>> specs;
     for (int i = 0; i < 12; ++i)
