@@ -78,14 +78,16 @@ bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> 
         // Clearing the callback destroys this closure: keep what is still needed first.
         const auto finished = done;
         const QPointer<QWidget> view = target;
+        const QPointer<SwapEffect> effectNow = guard;
+        const bool arriving = in;
         const SwapLook gone = lookAt(0);
         KitTween* self = tween;
         self->onFrame = nullptr;
         self->deleteLater();
-        if (in)
+        if (arriving)
             view->setGraphicsEffect(nullptr);
         else
-            guard->setLook(gone);
+            effectNow->setLook(gone);
         if (finished) finished();
     };
     tween->animate(in ? 1 : 0, curve);
