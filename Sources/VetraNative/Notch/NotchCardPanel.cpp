@@ -1,21 +1,15 @@
 #include "VetraNative/Notch/NotchCardPanel.h"
 
-#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Shell/Updater.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace vetra {
 
 namespace {
-
-const QList<QByteArray> kStates = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                                   "_NET_WM_STATE_SKIP_PAGER"};
-
-bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // Room kept around the card for its shadow where a compositor blends it.
 constexpr double kShadowRoom = 24;
@@ -23,14 +17,8 @@ constexpr double kShadowRoom = 24;
 } // namespace
 
 NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setFocusPolicy(Qt::NoFocus);
-    const std::shared_ptr<X11Connection> x = onX11() ? X11Connection::shared() : nullptr;
-    translucent_ = x && x->compositing();
-    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    : QWidget(nullptr, NotchDock::flags()) {
+    translucent_ = NotchDock::prepare(this);
     if (!translucent_) {
         // Without a compositor the shape's stepped edge shows the window's own ground: make
         // it the card's.
@@ -51,11 +39,7 @@ NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions act
     view_->onOutlineChanged = [this] { reshape(); };
     reshape();
     ThemeController::shared().adopt(this);
-    if (x && x->available()) {
-        const auto window = xcb_window_t(winId());
-        x->setWindowType(window, "_NET_WM_WINDOW_TYPE_DOCK");
-        x->addWindowStates(window, kStates);
-    }
+    NotchDock::declare(this, true);
 }
 
 std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, NotchCards& cards) {
@@ -81,10 +65,7 @@ void NotchCardPanel::reshape() {
 void NotchCardPanel::orderFront() {
     show();
     raise();
-    if (onX11()) {
-        const auto x = X11Connection::shared();
-        if (x->available()) x->addWindowStates(xcb_window_t(winId()), kStates);
-    }
+    NotchDock::declare(this, false);
 }
 
 void NotchCardPanel::orderOut() { hide(); }

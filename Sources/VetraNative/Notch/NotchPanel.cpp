@@ -22,18 +22,37 @@ bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 } // namespace
 
-NotchPanel::NotchPanel(IslandView* island)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
-      island_(island) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setFocusPolicy(Qt::NoFocus);
-    const std::shared_ptr<X11Connection> x = onX11() ? X11Connection::shared() : nullptr;
+namespace NotchDock {
+
+Qt::WindowFlags flags() {
+    return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+           Qt::NoDropShadowWindowHint;
+}
+
+bool prepare(QWidget* window) {
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    window->setFocusPolicy(Qt::NoFocus);
     // An ARGB window without a compositor shows its transparent parts as garbage; there the
-    // X shape alone keeps the window to the island.
-    translucent_ = x && x->compositing();
-    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    // X shape alone keeps the window to what it draws.
+    const bool translucent = onX11() && X11Connection::shared()->compositing();
+    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+    return translucent;
+}
+
+void declare(QWidget* window, bool withType) {
+    if (!onX11()) return;
+    const auto x = X11Connection::shared();
+    if (!x->available()) return;
+    const auto id = xcb_window_t(window->winId());
+    if (withType) x->setWindowType(id, "_NET_WM_WINDOW_TYPE_DOCK");
+    x->addWindowStates(id, kStates);
+}
+
+} // namespace NotchDock
+
+NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()), island_(island) {
+    translucent_ = NotchDock::prepare(this);
     if (!translucent_) {
         QPalette black = palette();
         black.setColor(QPalette::Window, Qt::black);
@@ -43,12 +62,8 @@ NotchPanel::NotchPanel(IslandView* island)
     island_->setParent(this);
     island_->move(0, 0);
     setFixedSize(island_->size());
-    if (x && x->available()) {
-        // The window manager reads the type and the states when it maps the window.
-        const auto window = xcb_window_t(winId());
-        x->setWindowType(window, "_NET_WM_WINDOW_TYPE_DOCK");
-        x->addWindowStates(window, kStates);
-    }
+    // The window manager reads the type and the states when it maps the window.
+    NotchDock::declare(this, true);
 }
 
 NotchPanel::~NotchPanel() = default;
@@ -77,11 +92,7 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
 
 void NotchPanel::setVisible(bool visible) {
     QWidget::setVisible(visible);
-    // Once managed, the window's states are the window manager's: ask it for ours again.
-    if (visible && onX11()) {
-        const auto x = X11Connection::shared();
-        if (x->available()) x->addWindowStates(xcb_window_t(winId()), kStates);
-    }
+    if (visible) NotchDock::declare(this, false);
 }
 
 void NotchPanel::takeKeyboard(bool on) {

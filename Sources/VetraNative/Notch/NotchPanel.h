@@ -14,6 +14,18 @@ class IslandView;
 // over any top panel. It hosts the island. Its X shape follows the outline it is given, so
 // only the island is drawn and clicks beside it reach the windows below; with a compositor
 // it is also translucent, so the island's rounded edges blend. Main thread only.
+// The notch's own top-level windows (the pill's and the cards' under it): frameless docks
+// above everything, on every desktop, out of task bars and pagers, that never take focus.
+namespace NotchDock {
+Qt::WindowFlags flags();
+// Keeps `window` from taking focus and makes it translucent where a compositor blends it;
+// returns whether it is.
+bool prepare(QWidget* window);
+// Asks the window manager for the dock type and states; once the window is managed its states
+// are the manager's, so a window shown again asks for them again (`withType` false).
+void declare(QWidget* window, bool withType);
+} // namespace NotchDock
+
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
