@@ -28,10 +28,11 @@ struct EngineFixture : ::testing::Test {
     std::unique_ptr<UsageEngine> engine;
 
     void SetUp() override {
-        // A whole minute at least 11 minutes before local midnight.
+        // A whole minute at least two hours before local midnight, so every reset the cases
+        // arm (an hour ahead at most) comes before the midnight rebuild.
         double t = std::floor(Clock::now() / minute) * minute;
         const LocalCal cal = LocalCal::current();
-        if (cal.startOfDay(t) + 86'400'000 - t < 11 * minute) t -= 3'600'000;
+        if (cal.startOfDay(t) + 86'400'000 - t < 120 * minute) t -= 3 * 3'600'000;
         now = t;
         dir.write("projects/.keep", "");
     }
