@@ -1,7 +1,8 @@
 #pragma once
 
 // A notch controller over a stand-in island, a hand-driven clock and stand-ins for what it
-// reaches: the music player, the call card, the panel's rows and tabs, the desktops.
+// reaches: the music player, the call card, the panel's rows and tabs, the desktops, the
+// click-away watch, the clock's tick and the professional look.
 #include "VetraNative/Notch/NotchController.h"
 
 #include "VetraCore/Panel/PanelModel.h"
@@ -31,6 +32,9 @@ struct ControllerRig {
     DesktopChoice choice;
     QStringList logs;
     QStringList hidden; // sessions hidden from the notch
+    int clickWatches = 0, clickStops = 0, clockTicks = 0;
+    std::function<void()> clickAway; // the click-away watch's call, while watched
+    bool professional = false;
     std::unique_ptr<NotchController> c;
 
     ControllerRig() {
@@ -55,6 +59,13 @@ struct ControllerRig {
         d.desktopChoice = [this] { return choice; };
         d.log = [this](const QString& line) { logs << line; };
         d.hideSession = [this](const QString& id) { hidden << id; };
+        d.professionalLook = [this] { return professional; };
+        d.watchClicks = [this](std::function<void()> f) {
+            ++clickWatches;
+            clickAway = std::move(f);
+        };
+        d.stopClicks = [this] { ++clickStops; };
+        d.tickClock = [this] { ++clockTicks; };
         c = std::make_unique<NotchController>(std::move(d));
         c->setIsland(&island);
         ctx.onSelectTab = [this](const QString& id, bool stay, bool tile, bool chip) {
@@ -65,6 +76,7 @@ struct ControllerRig {
     IslandMode mode() const { return island.mode_; }
     void hoverIcon(const WingIcon& icon) { c->hover(IslandHover::over(icon)); }
     void hoverMusic() { c->hover(IslandHover::of(IslandHover::Kind::music)); }
+    void hoverPanel() { c->hover(IslandHover::of(IslandHover::Kind::panel)); }
     void leave() { c->hover(std::nullopt); }
     void playing() {
         MusicCard m;

@@ -1,13 +1,6 @@
 // The notch controller's rules against a stand-in island, a hand-driven clock and a
 // stand-in key registry.
-#include "VetraNative/Notch/NotchController.h"
-
-#include "VetraCore/Panel/PanelModel.h"
-#include "VetraCore/Panel/RailHooks.h"
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraCore/Panel/TileRegistry.h"
-
-#include "Support/FakeNotch.h"
+#include "ControllerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -18,46 +11,12 @@ using test::FakeTimers;
 
 namespace {
 
-struct Rig {
-    TileContext ctx;
-    TileRegistry registry{ctx, {}};
-    RailHooks rail;
-    PanelModel model{ctx, registry, rail};
-    FakeKeys keys;
-    FakeTimers* timers = nullptr;
-    FakeIsland island;
-    MotionSettings motion;
-    int clickWatches = 0, clickStops = 0, clockTicks = 0;
-    std::function<void()> clickAway;
-    bool professional = false;
-    QStringList logs;
-    std::unique_ptr<NotchController> c;
-
+// The controller's own rules: the context wired as the app wires it, the standard close delay.
+struct Rig : test::ControllerRig {
     Rig() {
-        NotchController::Deps d;
-        d.ctx = &ctx;
-        d.keys = &keys;
-        auto t = std::make_unique<FakeTimers>();
-        timers = t.get();
-        d.timers = std::move(t);
-        d.model = &model;
-        d.now = [this] { return timers->now * 1000; };
-        d.motion = [this] { return motion; };
-        d.professionalLook = [this] { return professional; };
-        d.watchClicks = [this](std::function<void()> f) {
-            ++clickWatches;
-            clickAway = std::move(f);
-        };
-        d.stopClicks = [this] { ++clickStops; };
-        d.log = [this](const QString& line) { logs << line; };
-        d.tickClock = [this] { ++clockTicks; };
-        c = std::make_unique<NotchController>(std::move(d));
-        c->setIsland(&island);
+        motion.closeAfter = MotionSettings::CloseAfter::standard;
         c->wireContext();
     }
-    IslandMode mode() const { return island.mode_; }
-    void hoverPanel() { c->hover(IslandHover::of(IslandHover::Kind::panel)); }
-    void leave() { c->hover(std::nullopt); }
 };
 
 struct AskLog {

@@ -1,16 +1,10 @@
 // The notch controller with the real window on a private X server: clicks through XTest,
 // another window going full screen, a desktop switch.
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Notch/ClickAwayWatch.h"
+#include "OnScreenNotch.h"
+
 #include "VetraNative/Notch/DesktopWatch.h"
-#include "VetraNative/Notch/IslandView.h"
-#include "VetraNative/Notch/NotchController.h"
-#include "VetraNative/Notch/NotchIsland.h"
-#include "VetraNative/Notch/NotchPanel.h"
-#include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
 #include "VetraNative/Platform/WindowServer.h"
-#include "VetraNative/Platform/X11Connection.h"
 
 #include "Support/EventLoop.h"
 
@@ -19,77 +13,25 @@
 #include <QPalette>
 #include <QScreen>
 #include <QWindow>
-#include <xcb/xtest.h>
 
 using namespace vetra;
+using test::click;
 using test::waitFor;
 
 namespace {
 
-class NoKeys : public HotKeyRegistry {
-public:
-    bool registerHotKey(const QString&, std::function<void()>) override { return true; }
-    void unregisterHotKey(const QString&) override {}
+// Only clicks open this notch, and the real click-away watch closes it.
+struct Notch : test::OnScreenNotch {
+    Notch()
+        : OnScreenNotch([](OnScreenNotch& n, NotchController::Deps& d) {
+              d.motion = [] {
+                  MotionSettings m;
+                  m.openWith = MotionSettings::OpenWith::click;
+                  return m;
+              };
+              n.watchClicksAway(d);
+          }) {}
 };
-
-// The app's notch as its start-up wires it: window, island, controller, click-away watch.
-struct Notch {
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    QScreen* screen = NotchScreen::screen();
-    TileContext ctx;
-    NoKeys keys;
-    ClickAwayWatch clickAway;
-    NotchPanel* panel = nullptr;
-    IslandView* island = nullptr;
-    std::unique_ptr<IslandViewIsland> adapter;
-    std::unique_ptr<NotchController> c;
-
-    Notch() {
-        island = new IslandView(NotchScreen::metrics(*screen));
-        panel = new NotchPanel(island);
-        panel->place(screen->geometry(), false);
-        const Shape pill = island->geometry().shape(IslandMode::collapsed);
-        panel->setOutline(pill, island->radius(pill));
-        NotchController::Deps d;
-        d.ctx = &ctx;
-        d.keys = &keys;
-        d.motion = [] {
-            MotionSettings m;
-            m.openWith = MotionSettings::OpenWith::click; // only clicks open here
-            return m;
-        };
-        d.watchClicks = [this](std::function<void()> clicked) {
-            clickAway.start(
-                [this](const QPoint& at) {
-                    const Shape o = panel->outline();
-                    return QRectF(panel->geometry().left() + o.left, panel->geometry().top(), o.width(), o.height)
-                        .contains(QPointF(at));
-                },
-                std::move(clicked));
-        };
-        d.stopClicks = [this] { clickAway.stop(); };
-        c = std::make_unique<NotchController>(std::move(d));
-        adapter = std::make_unique<IslandViewIsland>(island, panel);
-        c->setIsland(adapter.get());
-        island->onPillClick = [this] { c->pillClick(); };
-        island->onSettle = [this](IslandMode m) { c->settled(m); };
-        panel->show();
-    }
-    ~Notch() {
-        c.reset();
-        adapter.reset();
-        delete panel;
-    }
-    xcb_window_t window() const { return xcb_window_t(panel->winId()); }
-    bool managed() { return x->clientList().contains(window()); }
-};
-
-void click(X11Connection& x, QPoint at) {
-    xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
-    xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
 
 } // namespace
 

@@ -4,15 +4,16 @@
 #include "VetraNative/Platform/X11Connection.h"
 
 #include "Support/EventLoop.h"
+#include "XTestInput.h"
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
-#include <xcb/xtest.h>
 
 using namespace vetra;
+using test::click;
 using test::waitFor;
 
 namespace {
@@ -91,13 +92,6 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
-
-void click(X11Connection& x, QPoint at) {
-    xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
-    xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
 
 } // namespace
 
