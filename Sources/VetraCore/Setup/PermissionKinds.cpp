@@ -73,13 +73,13 @@ PermissionRow permissionRow(PermissionKind kind) {
         return {QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
                 QStringLiteral("Your words turned into text, on this computer.")};
     case PermissionKind::audio:
-        return {QStringLiteral("music.note"), QStringLiteral("System Audio Recording"),
+        return {QStringLiteral("music.note"), QStringLiteral("System Audio"),
                 QStringLiteral("The music bars move with what you play. Nothing is recorded.")};
     case PermissionKind::focus:
-        return {QStringLiteral("moon"), QStringLiteral("Focus"),
-                QStringLiteral("Pindle stays quiet while a Focus is on.")};
+        return {QStringLiteral("moon"), QStringLiteral("Do Not Disturb"),
+                QStringLiteral("Pindle stays quiet while Do Not Disturb is on.")};
     case PermissionKind::accessibility:
-        return {QStringLiteral("keyboard"), QStringLiteral("Accessibility"),
+        return {QStringLiteral("keyboard"), QStringLiteral("Pasting for You"),
                 QStringLiteral("Pick from your clipboard and it pastes for you.")};
     }
     return {};

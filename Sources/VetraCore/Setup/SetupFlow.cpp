@@ -143,8 +143,8 @@ const QList<FlowStep>& essentials() {
             FlowStepId::permissions,
             QStringLiteral("Allow it all, once."),
             QStringLiteral(
-                "Pindle asks for everything it needs here, so nothing pops up later. Skip any of them; you "
-                "can switch each one on or off in System Settings at any time."),
+                "Pindle checks for everything it needs here, so nothing pops up later. Linux asks no "
+                "permission for these; what this desktop lacks shows as not available. Skip any of them."),
             {},
             false,
             false,

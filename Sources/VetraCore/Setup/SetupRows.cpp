@@ -141,11 +141,11 @@ QString rowName(SystemRowId row) {
 QString rowUnlocks(SystemRowId row) {
     switch (row) {
     case SystemRowId::macos:
-        return QStringLiteral("Your Mac\u2019s own reminders and meetings in Today");
+        return QStringLiteral("Your own reminders and meetings in Today");
     case SystemRowId::microphone:
         return QStringLiteral("Hold Space and talk to Pindle");
     case SystemRowId::speech:
-        return QStringLiteral("Apple\u2019s recogniser turns your voice into text, on this computer");
+        return QStringLiteral("Your voice turned into text, on this computer");
     case SystemRowId::alexa:
         return QStringLiteral("Your Echo speaks, announces and runs routines, through Home Assistant");
     }

@@ -28,12 +28,12 @@ RowStatus microphoneStatus(const Facts& f) {
         break;
     }
     if (f.platform == QLatin1String("darwin")) return {RowState::checking, QStringLiteral("Checking.")};
-    return {RowState::not_set_up, QStringLiteral("Microphone access is asked for on macOS only.")};
+    return {RowState::not_set_up, QStringLiteral("Linux asks no permission for the microphone.")};
 }
 
 RowStatus speechStatus(const Facts& f) {
     if (f.platform != QLatin1String("darwin"))
-        return {RowState::not_set_up, QStringLiteral("On-device dictation is macOS only.")};
+        return {RowState::not_set_up, QStringLiteral("On-device dictation is not in the Linux build.")};
     if (!f.speech.binary || f.speech.binary->isEmpty())
         return {RowState::not_set_up,
                 QStringLiteral("The speech helper is missing from this copy of Pindle. Reinstall Pindle.")};
@@ -47,7 +47,7 @@ RowStatus speechStatus(const Facts& f) {
 
 RowStatus macosStatus(const Facts& f) {
     if (f.platform != QLatin1String("darwin"))
-        return {RowState::not_set_up, QStringLiteral("Reminders and Calendar are macOS apps.")};
+        return {RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")};
     const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.macos.calendar);
     const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.macos.reminders);
     if (cal.state == RowState::connected && rem.state == RowState::connected)
@@ -70,7 +70,7 @@ RowStatus permissionStatus(const QString& name, const PermissionFact& fact) {
     case PermissionState::ok:
         return {RowState::connected, name + QStringLiteral(" allowed.")};
     case PermissionState::unavailable:
-        return {RowState::not_set_up, name + QStringLiteral(" is macOS only.")};
+        return {RowState::not_set_up, name + QStringLiteral(" is not available on this computer.")};
     case PermissionState::unknown:
         return {RowState::checking, QStringLiteral("Checking ") + name + QLatin1Char('.')};
     case PermissionState::off:

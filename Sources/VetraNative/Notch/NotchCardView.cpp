@@ -92,7 +92,7 @@ const std::array<TourStep, 4>& TourStep::all() {
          QStringLiteral("When an agent asks to run something, the question drops from the notch. Approve or deny "
                         "this practice one.")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("Setup has the rest"),
-         QStringLiteral("Connections, shortcuts and the notch's look live in Setup: the menu bar item, or a right "
+         QStringLiteral("Connections, shortcuts and the notch's look live in Setup: the tray icon, or a right "
                         "click on the pill.")},
     }};
     return steps;

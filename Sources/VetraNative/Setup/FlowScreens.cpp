@@ -269,7 +269,7 @@ QColor FlowMusic::barColour() {
 }
 
 FlowMusic::Look FlowMusic::look(AudioPermissionState state) {
-    const QString refused = QStringLiteral("Turn Pindle on under System Audio Recording Only, then come back.");
+    const QString refused = QStringLiteral("No sound server let Pindle read what plays. Start PipeWire or PulseAudio, then come back.");
     switch (state) {
     case AudioPermissionState::granted:
         return {QStringLiteral("Allowed"), SetupKit::Tone::green,
@@ -278,12 +278,12 @@ FlowMusic::Look FlowMusic::look(AudioPermissionState state) {
         return {QStringLiteral("Switched off"), SetupKit::Tone::pink, refused};
     case AudioPermissionState::notAsked:
         return {QStringLiteral("Not asked yet"), SetupKit::Tone::quiet,
-                QStringLiteral("macOS asks once. Without it the bars breathe instead.")};
+                QStringLiteral("Linux asks nothing: the bars read what the sound server plays. Without it they breathe instead.")};
     case AudioPermissionState::unknown:
         break;
     }
     // The check could not be made: nothing to promise, so it reads as a refusal to fix.
-    return {QStringLiteral("Not asked yet"), SetupKit::Tone::quiet, refused};
+    return {QStringLiteral("Not checked yet"), SetupKit::Tone::quiet, refused};
 }
 
 FlowMusic::FlowMusic(AudioAccess& audio, QWidget* parent) : QWidget(parent), audio_(audio) {
@@ -295,7 +295,7 @@ FlowMusic::FlowMusic(AudioAccess& audio, QWidget* parent) : QWidget(parent), aud
     auto* v = new QVBoxLayout(words);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("System Audio Recording"), words);
+    auto* title = new QLabel(QStringLiteral("System Audio"), words);
     title->setFont(tracked(Theme::Face::display, 15, 600));
     sentence_ = new QLabel(words);
     sentence_->setObjectName(QStringLiteral("sentence"));

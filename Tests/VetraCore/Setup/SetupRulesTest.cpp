@@ -80,11 +80,11 @@ TEST(SetupRules, SystemRowsByFactsTable) {
         {"mic unknown darwin", [](Facts&) {}, RowId::microphone, RowState::checking,
          QStringLiteral("Checking.")},
         {"mic unknown linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::microphone,
-         RowState::not_set_up, QStringLiteral("Microphone access is asked for on macOS only.")},
+         RowState::not_set_up, QStringLiteral("Linux asks no permission for the microphone.")},
         {"mic restricted", [](Facts& f) { f.mic = MicAccess::restricted; }, RowId::microphone,
          RowState::error, QStringLiteral("Blocked by a device policy on this computer.")},
         {"speech linux first", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::speech,
-         RowState::not_set_up, QStringLiteral("On-device dictation is macOS only.")},
+         RowState::not_set_up, QStringLiteral("On-device dictation is not in the Linux build.")},
         {"speech missing binary despite test",
          [](Facts& f) {
              f.speech.binary = QString();
@@ -108,7 +108,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          },
          RowId::speech, RowState::not_set_up, QStringLiteral("Not available yet.")},
         {"macos linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::macos,
-         RowState::not_set_up, QStringLiteral("Reminders and Calendar are macOS apps.")},
+         RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")},
         {"both ok",
          [](Facts& f) {
              f.macos = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
@@ -140,7 +140,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
              f.macos = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}};
          },
          RowId::macos, RowState::not_set_up,
-         QStringLiteral("Calendar is macOS only. Reminders is macOS only.")},
+         QStringLiteral("Calendar is not available on this computer. Reminders is not available on this computer.")},
     };
     for (const auto& c : cases) {
         Facts f = darwinFacts();

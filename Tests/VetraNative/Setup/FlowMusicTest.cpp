@@ -13,7 +13,7 @@ using namespace vetra;
 using State = AudioPermissionState;
 
 TEST(FlowMusic, EachPermissionStateHasItsPillAndSentence) {
-    const QString refused = "Turn Pindle on under System Audio Recording Only, then come back.";
+    const QString refused = "No sound server let Pindle read what plays. Start PipeWire or PulseAudio, then come back.";
     struct Case {
         State state;
         FlowMusic::Look look;
@@ -21,9 +21,9 @@ TEST(FlowMusic, EachPermissionStateHasItsPillAndSentence) {
     const QList<Case> cases = {
         {State::granted, {"Allowed", SetupKit::Tone::green, "The bars follow your music, tinted by the cover."}},
         {State::denied, {"Switched off", SetupKit::Tone::pink, refused}},
-        {State::notAsked, {"Not asked yet", SetupKit::Tone::quiet, "macOS asks once. Without it the bars breathe instead."}},
+        {State::notAsked, {"Not asked yet", SetupKit::Tone::quiet, "Linux asks nothing: the bars read what the sound server plays. Without it they breathe instead."}},
         // The check could not be made: the quiet pill, but the refusal's way out.
-        {State::unknown, {"Not asked yet", SetupKit::Tone::quiet, refused}},
+        {State::unknown, {"Not checked yet", SetupKit::Tone::quiet, refused}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FlowMusic::look(c.state), c.look) << c.look.label.toStdString();
@@ -44,7 +44,7 @@ TEST(FlowMusic, ReadsThePermissionWhenShownAndWritesOnlyAChange) {
     int changes = 0;
     QObject::connect(&audio, &AudioAccess::stateChanged, [&] { ++changes; });
     FlowMusic view(audio);
-    EXPECT_EQ(view.findChild<TagPill*>()->text(), "Not asked yet");
+    EXPECT_EQ(view.findChild<TagPill*>()->text(), "Not checked yet");
     view.show();
     EXPECT_EQ(audio.state(), State::granted);
     EXPECT_EQ(view.findChild<TagPill*>()->text(), "Allowed");

@@ -159,7 +159,7 @@ TEST(SetupModel, FactsReadTheAgentHomesTheSessionWatcherReads) {
     EXPECT_EQ(f.agents.liveSessions, 3);
     EXPECT_TRUE(f.grok.isDefault);
     EXPECT_EQ(Setup::rowStatus(Setup::RowId::macos, Setup::State{{}, f}).detail,
-              QStringLiteral("Reminders and Calendar are macOS apps."));
+              QStringLiteral("Linux has no system Reminders and Calendar to read."));
 
     m.setFacts(f);
     EXPECT_EQ(m.shortPath(home.path() + QStringLiteral("/x")), QStringLiteral("~/x"));
