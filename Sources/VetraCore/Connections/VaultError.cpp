@@ -12,9 +12,9 @@ QString VaultError::description() const {
         return QStringLiteral("Could not save credentials: ") + message_;
     case Kind::locked:
         return QStringLiteral(
-            "The system keychain is not available, so Pindle will not write this key to disk.");
+            "The desktop keyring is not available, so Pindle will not write this key to disk.");
     case Kind::pending:
-        return QStringLiteral("Waiting for Keychain access.");
+        return QStringLiteral("Waiting for the desktop keyring.");
     }
     return QString();
 }

@@ -40,7 +40,7 @@ VaultError mapped(GError* error) {
                                                            error->code == G_DBUS_ERROR_ACCESS_DENIED ||
                                                            error->code == G_DBUS_ERROR_AUTH_FAILED));
     QString message = error->message ? QString::fromUtf8(error->message) : QString();
-    if (message.isEmpty()) message = QStringLiteral("keychain error %1").arg(error->code);
+    if (message.isEmpty()) message = QStringLiteral("keyring error %1").arg(error->code);
     g_error_free(error);
     if (locked) return VaultError::locked();
     return VaultError::saveFailed(message);

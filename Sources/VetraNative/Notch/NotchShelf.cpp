@@ -256,7 +256,7 @@ void NotchController::shelfMenu(int index, QPoint at) {
     items << ShelfMenuItem{QStringLiteral("Open"), has, with([url](NotchController& c) {
                                if (c.deps_.openFile) c.deps_.openFile(url);
                            })};
-    items << ShelfMenuItem{QStringLiteral("Quick Look"), has, with([file](NotchController& c) {
+    items << ShelfMenuItem{QStringLiteral("Preview"), has, with([file](NotchController& c) {
                                const int i = int(c.heldFiles_.indexOf(file));
                                if (i >= 0) c.quickLook(i);
                            })};

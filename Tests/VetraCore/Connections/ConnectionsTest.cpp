@@ -92,7 +92,7 @@ TEST(Connections, ValuesAreMaskedAndSayWhereTheyComeFrom) {
 TEST(Connections, WhileTheKeyringLoadsViewsSaySoAndTestsWaitForIt) {
     Hub h;
     h.values->readError = VaultError::pending();
-    EXPECT_EQ(h.view(ConnectionId::github).detail, "Waiting for Keychain access.");
+    EXPECT_EQ(h.view(ConnectionId::github).detail, "Waiting for the desktop keyring.");
     EXPECT_EQ(h.view(ConnectionId::youtube).detail, "No key needed. Search and play work out of the box.");
 }
 
@@ -122,7 +122,7 @@ TEST(Connections, SaveWritesTestsRemembersAndAnnouncesTwice) {
     h.values->isAvailable = false;
     const auto refused = run(h.hub->save(ConnectionId::github, {{"GITHUB_USERNAME", "other"}})).value;
     EXPECT_EQ((*refused)[5].detail,
-              "The system keychain is not available, so Pindle will not write this key to disk.");
+              "The desktop keyring is not available, so Pindle will not write this key to disk.");
     EXPECT_EQ(h.heard.size(), 1);
     EXPECT_EQ(h.http.sent.size(), 1);
 }

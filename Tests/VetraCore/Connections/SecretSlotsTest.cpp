@@ -33,12 +33,12 @@ VaultError readError(SecretSlot& slot) {
 TEST(VaultError, DescriptionsAndEquality) {
     EXPECT_EQ(VaultError::saveFailed("disk full").description(), "Could not save credentials: disk full");
     EXPECT_EQ(VaultError::locked().description(),
-              "The system keychain is not available, so Pindle will not write this key to disk.");
-    EXPECT_EQ(VaultError::pending().description(), "Waiting for Keychain access.");
+              "The desktop keyring is not available, so Pindle will not write this key to disk.");
+    EXPECT_EQ(VaultError::pending().description(), "Waiting for the desktop keyring.");
     EXPECT_EQ(VaultError::saveFailed("a"), VaultError::saveFailed("a"));
     EXPECT_FALSE(VaultError::saveFailed("a") == VaultError::saveFailed("b"));
     EXPECT_FALSE(VaultError::locked() == VaultError::pending());
-    EXPECT_STREQ(VaultError::pending().what(), "Waiting for Keychain access.");
+    EXPECT_STREQ(VaultError::pending().what(), "Waiting for the desktop keyring.");
 }
 
 TEST(MemorySlot, HoldsTheBlobWhateverItsAvailability) {
