@@ -20,10 +20,12 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
+#include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchCallHost.h"
 #include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -78,7 +80,9 @@ namespace vetra {
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
 AppDelegate::~AppDelegate() {
-    // The controller lets its keys go before the island it drives.
+    // The controller lets its keys go before the island it drives; the call card's host goes
+    // first, so a card left on screen reaches no controller.
+    callHost_.reset();
     delete notch_;
     notch_ = nullptr;
     islandAdapter_.reset();
@@ -228,13 +232,17 @@ void AppDelegate::buildNotch() {
     panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
                                BarHooks::shared());
-    auto& calls = CallWatch::shared();
-    calls.onChange = [] { IslandLiveService::shared().refresh(); };
-    calls.start();
-
     notch_ = new NotchController(notchDeps(), this);
+    callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
     QPointer<AppDelegate> self(this);
+    auto& calls = CallWatch::shared();
+    calls.onChange = [self] {
+        IslandLiveService::shared().refresh();
+        // A call that ends takes back the meeting mode its card's "Hide pill" turned on.
+        if (self && self->callHost_ && !CallWatch::shared().state()) CallPeek::shared().ended(*self->callHost_);
+    };
+    calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
     NotchHideStore::shared().onChange = [notch] {
@@ -355,8 +363,9 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
-    // Seam: a click on the call in the live line shows the call card (CallPeek::show) once
-    // the notch hosts it.
+    d.showCall = [self] {
+        if (self && self->callHost_) CallPeek::shared().show(*self->callHost_);
+    };
     d.dragFeed = std::make_unique<XdndDragFeed>();
     d.shelfFiles = &ShelfBoot::heldFiles;
     d.shelfDrop = &ShelfBoot::keep;
