@@ -146,6 +146,16 @@ private:
     std::function<double()> progress_;
 };
 
+// A widget's own drawing on a clear ground (grab() would lay the window colour under it).
+QPixmap picture(QWidget* widget) {
+    const qreal dpr = widget->devicePixelRatioF();
+    QPixmap shot(widget->size() * dpr);
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return shot;
+}
+
 QVBoxLayout* column(int spacing) {
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -349,7 +359,7 @@ void NotchCardView::swapStep(int step) {
     const bool onScreen = isVisible() && shown_ && !motion_->state();
     const KitSwap swap = kitSwap();
     const MotionCurve& rowMotion = kitMotion(Motion::spring()); // the card motion
-    const QPixmap before = onScreen ? head_->grab() : QPixmap();
+    const QPixmap before = onScreen ? picture(head_) : QPixmap();
 
     QWidget* fresh = tourHead(step);
     delete outer->replaceWidget(head_, fresh);
@@ -363,12 +373,13 @@ void NotchCardView::swapStep(int step) {
     head_->setVisible(body_->isVisible());
     buttons_->setVisible(body_->isVisible());
     static_cast<TourDots*>(dots_.data())->go(step, onScreen ? kitMotion(Motion::snappy()) : Motion::cut());
+    // The card takes the new step's height now.
+    outer->activate();
     relayout();
     if (!onScreen || swap == KitSwap::instant || !(rowMotion.length() > 0)) return;
 
     // The new row is laid out but shows only as the swap's picture until the swap ends.
-    outer->activate();
-    const QPixmap after = head_->grab();
+    const QPixmap after = picture(head_);
     QSizePolicy keep = head_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     head_->setSizePolicy(keep);

@@ -251,6 +251,8 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
         if (k.moves) {
             time.step(0.05);
             ASSERT_TRUE(r.view->stepSwap()) << k.reduceMotion;
+            if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
+                r.render().save(QDir(QString::fromLocal8Bit(dir)).filePath(k.reduceMotion ? "step-fade.png" : "step-swap.png"));
             EXPECT_GT(*r.view->stepSwap(), 0);
             EXPECT_LT(*r.view->stepSwap(), 1);
             const QList<double> mid = r.view->dotWidths();
