@@ -1,6 +1,7 @@
 #include "VetraNative/Notch/NotchCardView.h"
 
 #include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/App/BuildInfo.h"
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
@@ -199,9 +200,7 @@ QPainterPath caretPath(const QRectF& r) {
     return path;
 }
 
-// Seam: the version text joins with the app's build information (the setup home's); until
-// then the app calls itself a development build.
-QString NotchCardView::appVersion() { return QStringLiteral("dev"); }
+QString NotchCardView::appVersion() { return BuildInfo::version(); }
 
 NotchCardView::NotchCardView(NotchCardModel& model, Actions actions, const QString& ink, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)), ink_(ink) {
