@@ -53,6 +53,7 @@
 #include "VetraNative/Notch/NotchCardPanel.h"
 #include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
@@ -426,6 +427,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setContent(panelView_);
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
+    Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
     // Every wheel event of the panel window goes through the router while the panel is open.
     // Seam: a backward swipe takes the panel back once the notch offers a way back.
@@ -610,10 +612,7 @@ void AppDelegate::startPresence() {
         notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
         d.notifications = notifications_;
     }
-    if (!Env::headless()) {
-        d.systemBus = QDBusConnection::systemBus();
-        d.sessionBus = QDBusConnection::sessionBus();
-    }
+    d.visibility = &Visibility::shared();
     // Seam: alarm answers reach the time engine once it joins the app.
     presence_ = new PresenceController(std::move(d), this);
     presence_->start(*sessions_);
