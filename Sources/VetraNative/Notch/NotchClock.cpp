@@ -60,12 +60,14 @@ void NotchClock::tick() {
 
 void NotchClock::start() {
     tick();
+    // The watches go in at the first start even when the clock cannot run yet: a clock first
+    // started while its window is still hidden would otherwise never hear it show.
+    if (!watching_) {
+        watching_ = true;
+        deps_.watch([this] { start(); });
+    }
     if (deps_.enabled() && deps_.visible()) {
         arm();
-        if (!watching_) {
-            watching_ = true;
-            deps_.watch([this] { start(); });
-        }
         return;
     }
     if (timer_) deps_.timers->cancel(timer_);
