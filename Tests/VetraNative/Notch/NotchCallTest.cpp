@@ -23,6 +23,7 @@ struct CallRig {
     FakeTimers* timers = nullptr;
     FakeIsland island;
     std::optional<CallState> call;
+    QList<PeekAsk> cards; // every card the call card handed to the notch
     std::unique_ptr<NotchController> c;
     std::unique_ptr<NotchCallHost> host;
     std::unique_ptr<CallPeek> peek;
@@ -31,7 +32,10 @@ struct CallRig {
         CallPeek::Deps p;
         p.state = [this] { return call; };
         p.now = [this] { return timers->now * 1000; };
-        p.ask = [this](const PeekAsk& ask) { return ctx.onPeekAsk ? ctx.onPeekAsk(ask) : false; };
+        p.ask = [this](const PeekAsk& ask) {
+            cards << ask;
+            return ctx.onPeekAsk ? ctx.onPeekAsk(ask) : false;
+        };
         peek = std::make_unique<CallPeek>(std::move(p));
 
         NotchController::Deps d;
@@ -111,11 +115,11 @@ TEST(NotchCall, TheHostGivesTheReasonThePillIsOutOfTheWay) {
         // Out of the way already: the card offers no Hide pill.
         r.call = CallState{*Calls::app("zoom"), false, false, r.timers->now * 1000};
         r.peek->show(*r.host);
+        ASSERT_EQ(r.cards.size(), 1);
+        EXPECT_EQ(r.cards[0].more.has_value(), !k.reason.has_value()) << k.meeting << k.fullscreen;
         if (!k.reason) {
             ASSERT_TRUE(r.c->asking());
-            EXPECT_TRUE(r.c->asking()->more.has_value());
-        } else if (r.c->asking()) {
-            EXPECT_FALSE(r.c->asking()->more.has_value());
+            EXPECT_EQ(r.c->asking()->id, QStringLiteral("call"));
         }
     }
 }
