@@ -16,9 +16,10 @@ namespace vetra {
 TimeChanges::TimeChanges(std::optional<QDBusConnection> systemBus, bool clockSet, QObject* parent)
     : QObject(parent) {
     if (systemBus)
-        systemBus->connect(QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                           this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        systemBus->connect(
+            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+            SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     if (clockSet) armClockWatch();
 }
 

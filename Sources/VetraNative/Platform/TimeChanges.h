@@ -26,7 +26,8 @@ signals:
     void changed();
 
 private slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated);
 
 private:
     void armClockWatch();

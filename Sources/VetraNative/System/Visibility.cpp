@@ -23,9 +23,10 @@ Visibility& Visibility::shared() {
 
 Visibility::Visibility(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (deps_.systemBus)
-        deps_.systemBus->connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                 this, SLOT(prepareForSleep(bool)));
+        deps_.systemBus->connect(QStringLiteral("org.freedesktop.login1"),
+                                 QStringLiteral("/org/freedesktop/login1"),
+                                 QStringLiteral("org.freedesktop.login1.Manager"),
+                                 QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
     if (deps_.sessionBus)
         deps_.sessionBus->connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
                                   QStringLiteral("ActiveChanged"), this, SLOT(saverActive(bool)));

@@ -16,13 +16,16 @@ using test::waitFor;
 namespace {
 
 struct StandIn {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in"));
     StandIn() {
-        for (const char* name : {"org.freedesktop.login1", "org.freedesktop.timedate1", "org.freedesktop.ScreenSaver"})
+        for (const char* name :
+             {"org.freedesktop.login1", "org.freedesktop.timedate1", "org.freedesktop.ScreenSaver"})
             EXPECT_TRUE(bus.registerService(QString::fromLatin1(name))) << name;
     }
     ~StandIn() { QDBusConnection::disconnectFromBus(QStringLiteral("stand-in")); }
-    void signal(const QString& path, const QString& interface, const QString& name, const QVariantList& args) {
+    void signal(const QString& path, const QString& interface, const QString& name,
+                const QVariantList& args) {
         QDBusMessage m = QDBusMessage::createSignal(path, interface, name);
         m.setArguments(args);
         bus.send(m);
@@ -36,8 +39,8 @@ struct StandIn {
                QStringLiteral("ActiveChanged"), {on});
     }
     void zone(const QString& interface, const QVariantMap& changed, const QStringList& invalidated = {}) {
-        signal(QStringLiteral("/org/freedesktop/timedate1"), QStringLiteral("org.freedesktop.DBus.Properties"),
-               QStringLiteral("PropertiesChanged"),
+        signal(QStringLiteral("/org/freedesktop/timedate1"),
+               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                {interface, changed, invalidated});
     }
 };
