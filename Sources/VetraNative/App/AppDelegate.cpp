@@ -20,10 +20,12 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
+#include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchCallHost.h"
 #include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -51,6 +53,7 @@
 #include "VetraNative/Notch/NotchCardPanel.h"
 #include "VetraNative/Notch/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Setup/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
@@ -76,9 +79,21 @@
 
 namespace vetra {
 
+namespace {
+
+// Seam: the wing's moments player (VetraMoments) is made with the island's dance rig, which
+// carries the wing mascot and is the stage the moments move, and it is told of every layout of
+// the wing; the island builds neither yet. Until it does no player exists, so the VETRA_MOMENTS
+// cues and the controller's moods and events for the moments reach nobody.
+void giveIslandMoments(IslandView&) {}
+
+} // namespace
+
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
 AppDelegate::~AppDelegate() {
-    // The controller lets its keys go before the island it drives.
+    // The controller lets its keys go before the island it drives; the call card's host goes
+    // first, so a card left on screen reaches no controller.
+    callHost_.reset();
     delete notch_;
     notch_ = nullptr;
     islandAdapter_.reset();
@@ -228,13 +243,17 @@ void AppDelegate::buildNotch() {
     panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
                                BarHooks::shared());
-    auto& calls = CallWatch::shared();
-    calls.onChange = [] { IslandLiveService::shared().refresh(); };
-    calls.start();
-
     notch_ = new NotchController(notchDeps(), this);
+    callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
     QPointer<AppDelegate> self(this);
+    auto& calls = CallWatch::shared();
+    calls.onChange = [self] {
+        IslandLiveService::shared().refresh();
+        // A call that ends takes back the meeting mode its card's "Hide pill" turned on.
+        if (self && self->callHost_ && !CallWatch::shared().state()) CallPeek::shared().ended(*self->callHost_);
+    };
+    calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
     NotchHideStore::shared().onChange = [notch] {
@@ -355,8 +374,9 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
-    // Seam: a click on the call in the live line shows the call card (CallPeek::show) once
-    // the notch hosts it.
+    d.showCall = [self] {
+        if (self && self->callHost_) CallPeek::shared().show(*self->callHost_);
+    };
     d.dragFeed = std::make_unique<XdndDragFeed>();
     d.shelfFiles = &ShelfBoot::heldFiles;
     d.shelfDrop = &ShelfBoot::keep;
@@ -410,6 +430,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
+    giveIslandMoments(*island_);
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
@@ -417,6 +438,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setContent(panelView_);
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
+    Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
     // Every wheel event of the panel window goes through the router while the panel is open.
     // Seam: a backward swipe takes the panel back once the notch offers a way back.
@@ -601,10 +623,7 @@ void AppDelegate::startPresence() {
         notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
         d.notifications = notifications_;
     }
-    if (!Env::headless()) {
-        d.systemBus = QDBusConnection::systemBus();
-        d.sessionBus = QDBusConnection::sessionBus();
-    }
+    d.visibility = &Visibility::shared();
     // Seam: alarm answers reach the time engine once it joins the app.
     presence_ = new PresenceController(std::move(d), this);
     presence_->start(*sessions_);

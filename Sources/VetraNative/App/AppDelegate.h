@@ -21,6 +21,7 @@ namespace vetra {
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
+class NotchCallHost;
 class NotchPanel;
 class PanelModel;
 class PanelView;
@@ -106,6 +107,8 @@ private:
     NotchPanel* notchPanel_ = nullptr;
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;
+    // The notch as the call card's host; goes before the controller.
+    std::unique_ptr<NotchCallHost> callHost_;
     NotchCards* cards_ = nullptr;
     Subscription pillSessions_;
     std::unique_ptr<IslandViewIsland> islandAdapter_;

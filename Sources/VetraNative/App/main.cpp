@@ -1,5 +1,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/App/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pindle"));
+    QApplication::setApplicationVersion(vetra::BuildInfo::version());
     QApplication::setDesktopFileName(QStringLiteral("pindle"));
     // An accessory app: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

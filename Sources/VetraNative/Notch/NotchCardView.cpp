@@ -1,7 +1,10 @@
 #include "VetraNative/Notch/NotchCardView.h"
 
 #include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Setup/SetupKit.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -66,6 +69,94 @@ private:
     std::function<void(QPainter&)> draw_;
 };
 
+// The four step dots: the current one a 16-point capsule in the ink, the others 6-point dots
+// in "wash-2". Between steps each dot's share of the wide shape follows how near the moving
+// place is to it, so the old dot narrows and fades as the new one grows.
+class TourDots : public QWidget {
+public:
+    static constexpr double dot = 6, wide = 16, gap = 6;
+    TourDots(int step, QColor on, QColor off) : on_(on), off_(off) {
+        setFixedSize(int(4 * dot + (wide - dot) + 3 * gap), int(dot));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        place_ = new KitTween(this, std::min(step, 3));
+    }
+    void go(int step, const MotionCurve& motion) { place_->animate(std::min(step, 3), motion); }
+    bool moving() const { return place_->moving(); }
+    QList<double> widths() const {
+        QList<double> out;
+        for (int i = 0; i < 4; ++i) out << dot + (wide - dot) * share(i);
+        return out;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        double x = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double k = share(i), w = dot + (wide - dot) * k;
+            p.setBrush(blend(k));
+            p.drawRoundedRect(QRectF(x, 0, w, dot), dot / 2, dot / 2);
+            x += w + gap;
+        }
+    }
+
+private:
+    double share(int i) const { return std::clamp(1 - std::abs(place_->value() - i), 0.0, 1.0); }
+    QColor blend(double k) const {
+        const auto mix = [k](double a, double b) { return a + (b - a) * k; };
+        return QColor::fromRgbF(float(mix(off_.redF(), on_.redF())), float(mix(off_.greenF(), on_.greenF())),
+                                float(mix(off_.blueF(), on_.blueF())), float(mix(off_.alphaF(), on_.alphaF())));
+    }
+    QColor on_, off_;
+    KitTween* place_ = nullptr;
+};
+
+// The step row's two pictures while they swap in place: the old one fading out (and blurring
+// when the skin blurs its swaps), the new one fading in (and sharpening).
+class StepSwapShot : public QWidget {
+public:
+    StepSwapShot(QWidget* parent, QPixmap before, QPixmap after, bool blur, std::function<double()> progress)
+        : QWidget(parent), before_(std::move(before)), after_(std::move(after)), blur_(blur),
+          progress_(std::move(progress)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const double t = std::clamp(progress_(), 0.0, 1.0);
+        draw(p, before_, 1 - t, kitSwapBlur * t);
+        draw(p, after_, t, kitSwapBlur * (1 - t));
+    }
+
+private:
+    void draw(QPainter& p, const QPixmap& picture, double opacity, double radius) const {
+        if (opacity <= 0 || picture.isNull()) return;
+        p.setOpacity(opacity);
+        if (blur_ && radius > 0.2) {
+            const QImage soft = gaussianBlur(picture.toImage(), radius * picture.devicePixelRatio());
+            p.drawImage(QPointF(0, 0), soft);
+        } else {
+            p.drawPixmap(QPointF(0, 0), picture);
+        }
+    }
+    QPixmap before_, after_;
+    bool blur_;
+    std::function<double()> progress_;
+};
+
+// A widget's own drawing on a clear ground (grab() would lay the window colour under it).
+QPixmap picture(QWidget* widget) {
+    const qreal dpr = widget->devicePixelRatioF();
+    QPixmap shot(widget->size() * dpr);
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    widget->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return shot;
+}
+
 QVBoxLayout* column(int spacing) {
     auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,9 +200,7 @@ QPainterPath caretPath(const QRectF& r) {
     return path;
 }
 
-// Seam: the version text joins with the app's build information (the setup home's); until
-// then the app calls itself a development build.
-QString NotchCardView::appVersion() { return QStringLiteral("dev"); }
+QString NotchCardView::appVersion() { return BuildInfo::version(); }
 
 NotchCardView::NotchCardView(NotchCardModel& model, Actions actions, const QString& ink, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)), ink_(ink) {
@@ -138,7 +227,16 @@ NotchCardView::NotchCardView(NotchCardModel& model, Actions actions, const QStri
         relayout();
     });
     connect(&model_, &NotchCardModel::changed, this, [this] {
-        if (model_.card() != built_) rebuild();
+        const auto card = model_.card();
+        const auto isTour = [](const std::optional<NotchCardModel::Card>& c) {
+            return c && c->kind == NotchCardModel::Card::Kind::tour;
+        };
+        if (card != built_ && isTour(card) && isTour(built_) && body_) {
+            built_ = card;
+            swapStep(card->step);
+        } else if (card != built_) {
+            rebuild();
+        }
         if (model_.shown() != shown_) shownChanged();
         followTop();
         relayout();
@@ -161,6 +259,7 @@ NotchCardView::NotchCardView(NotchCardModel& model, Actions actions, const QStri
 NotchCardView::~NotchCardView() = default;
 
 void NotchCardView::rebuild() {
+    endStepSwap();
     delete body_;
     body_ = nullptr;
     built_ = model_.card();
@@ -198,33 +297,23 @@ QWidget* NotchCardView::lead(const QString& symbol, const QString& ink, const QS
     });
 }
 
-QWidget* NotchCardView::tour(int step) {
+QWidget* NotchCardView::tourHead(int step) {
     const TourStep& stop = TourStep::at(step);
-    auto* content = new QWidget;
-    QVBoxLayout* outer = column(14);
-    content->setLayout(outer);
-
-    QHBoxLayout* head = row(12);
-    head->addWidget(lead(stop.symbol, ink_, QStringLiteral("tone-lilac")), 0, Qt::AlignTop);
+    auto* head = new QWidget;
+    QHBoxLayout* line = row(12);
+    head->setLayout(line);
+    line->addWidget(lead(stop.symbol, ink_, QStringLiteral("tone-lilac")), 0, Qt::AlignTop);
     QVBoxLayout* words = column(4);
     words->addWidget(title(stop.title));
     words->addWidget(body(stop.body));
-    head->addLayout(words, 1);
-    outer->addLayout(head);
+    line->addLayout(words, 1);
+    return head;
+}
 
-    QHBoxLayout* foot = row(6);
-    const QColor on = token(ink_), off = token(QStringLiteral("wash-2"));
-    for (int i = 0; i < 4; ++i) {
-        const bool current = i == std::min(step, 3);
-        foot->addWidget(new Painted(QSizeF(current ? 16 : 6, 6), [current, on, off](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(current ? on : off);
-            const double w = current ? 16 : 6;
-            p.drawRoundedRect(QRectF(0, 0, w, 6), 3, 3);
-        }), 0, Qt::AlignVCenter);
-    }
-    foot->addSpacing(8);
-    foot->addStretch(1);
+QWidget* NotchCardView::tourButtons(int step) {
+    auto* buttons = new QWidget;
+    QHBoxLayout* line = row(6);
+    buttons->setLayout(line);
     using K = SetupKit::ButtonKind;
     const auto finish = [this](bool openSetup) {
         return [this, openSetup] {
@@ -235,15 +324,98 @@ QWidget* NotchCardView::tour(int step) {
         if (actions_.next) actions_.next();
     };
     if (step >= 3) {
-        foot->addWidget(SetupKit::button(QStringLiteral("Open Setup"), K::secondary, false, finish(true)));
-        foot->addWidget(SetupKit::button(QStringLiteral("Done"), K::primary, false, finish(false)));
+        line->addWidget(SetupKit::button(QStringLiteral("Open Setup"), K::secondary, false, finish(true)));
+        line->addWidget(SetupKit::button(QStringLiteral("Done"), K::primary, false, finish(false)));
     } else {
-        foot->addWidget(SetupKit::button(QStringLiteral("Skip"), K::ghost, false, finish(false)));
-        foot->addWidget(
-            SetupKit::button(QStringLiteral("Next"), step == 2 ? K::secondary : K::primary, false, next));
+        line->addWidget(SetupKit::button(QStringLiteral("Skip"), K::ghost, false, finish(false)));
+        line->addWidget(SetupKit::button(QStringLiteral("Next"), step == 2 ? K::secondary : K::primary, false, next));
     }
+    return buttons;
+}
+
+QWidget* NotchCardView::tour(int step) {
+    auto* content = new QWidget;
+    QVBoxLayout* outer = column(14);
+    content->setLayout(outer);
+    head_ = tourHead(step);
+    outer->addWidget(head_);
+
+    QHBoxLayout* foot = row(6);
+    dots_ = new TourDots(step, token(ink_), token(QStringLiteral("wash-2")));
+    foot->addWidget(dots_, 0, Qt::AlignVCenter);
+    foot->addSpacing(8);
+    foot->addStretch(1);
+    buttons_ = tourButtons(step);
+    foot->addWidget(buttons_);
     outer->addLayout(foot);
     return content;
+}
+
+void NotchCardView::swapStep(int step) {
+    endStepSwap();
+    auto* outer = qobject_cast<QBoxLayout*>(body_->layout());
+    if (!outer || !head_ || !buttons_ || !dots_) return rebuild();
+    const bool onScreen = isVisible() && shown_ && !motion_->state();
+    const KitSwap swap = kitSwap();
+    const MotionCurve& rowMotion = kitMotion(Motion::spring()); // the card motion
+    const QPixmap before = onScreen ? picture(head_) : QPixmap();
+
+    QWidget* fresh = tourHead(step);
+    delete outer->replaceWidget(head_, fresh);
+    delete head_;
+    head_ = fresh;
+    QWidget* buttons = tourButtons(step);
+    delete outer->replaceWidget(buttons_, buttons);
+    delete buttons_;
+    buttons_ = buttons;
+    // Shown now, not on the layout's next turn, so the new row can be pictured at once.
+    head_->setVisible(body_->isVisible());
+    buttons_->setVisible(body_->isVisible());
+    static_cast<TourDots*>(dots_.data())->go(step, onScreen ? kitMotion(Motion::snappy()) : Motion::cut());
+    // The card takes the new step's height now.
+    outer->activate();
+    relayout();
+    if (!onScreen || swap == KitSwap::instant || !(rowMotion.length() > 0)) return;
+
+    // The new row is laid out but shows only as the swap's picture until the swap ends.
+    const QPixmap after = picture(head_);
+    QSizePolicy keep = head_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    head_->setSizePolicy(keep);
+    head_->hide();
+    swap_ = new KitTween(body_, 0);
+    KitTween* tween = swap_;
+    auto* shot = new StepSwapShot(body_, before, after, swap == KitSwap::fadeBlur, [tween] { return tween->value(); });
+    shot->setGeometry(head_->geometry().united(QRect(head_->pos(), before.deviceIndependentSize().toSize())));
+    shot->show();
+    shot->raise();
+    swapShot_ = shot;
+    QPointer<NotchCardView> self(this);
+    swap_->onFrame = [self, tween, shot = QPointer<QWidget>(shot)] {
+        if (shot) shot->update();
+        if (self && self->swap_ == tween && !tween->moving()) self->endStepSwap();
+    };
+    swap_->animate(1, rowMotion);
+}
+
+void NotchCardView::endStepSwap() {
+    if (swapShot_) delete swapShot_;
+    if (head_) head_->show();
+    if (swap_) {
+        // Often called from the tween's own frame: it goes once that frame is over.
+        swap_->deleteLater();
+        swap_ = nullptr;
+    }
+}
+
+std::optional<double> NotchCardView::stepSwap() const {
+    if (!swap_) return std::nullopt;
+    return std::clamp(swap_->value(), 0.0, 1.0);
+}
+
+QList<double> NotchCardView::dotWidths() const {
+    if (!dots_) return {};
+    return static_cast<const TourDots*>(dots_.data())->widths();
 }
 
 QWidget* NotchCardView::whatsNew(const QList<WhatsNew>& notes) {

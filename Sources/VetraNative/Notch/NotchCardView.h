@@ -10,9 +10,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class QBoxLayout;
 class QVariantAnimation;
 
 namespace vetra {
+
+class KitTween;
 
 // One stop of the notch tour.
 struct TourStep {
@@ -59,6 +62,12 @@ public:
     // The app's version text for the release-notes card without notes.
     static QString appVersion();
 
+    // The tour's step row while it swaps from one step to the next: 0 as the swap starts,
+    // 1 when it is done; none while no swap runs.
+    std::optional<double> stepSwap() const;
+    // The widths of the four step dots as drawn now.
+    QList<double> dotWidths() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -68,6 +77,12 @@ private:
     void shownChanged();
     void followTop();
     QWidget* tour(int step);
+    QWidget* tourHead(int step);
+    QWidget* tourButtons(int step);
+    // The tour moves to another step on the card on screen: the step row swaps with the kit's
+    // swap, the dots move with the step motion, the buttons change at once.
+    void swapStep(int step);
+    void endStepSwap();
     QWidget* whatsNew(const QList<WhatsNew>& notes);
     QWidget* updates();
     QWidget* lead(const QString& symbol, const QString& ink, const QString& tone);
@@ -83,6 +98,12 @@ private:
     QVariantAnimation* motion_ = nullptr;
     double top_ = 52;                   // the caret's top as drawn, gliding to the model's
     QVariantAnimation* glide_ = nullptr;
+    // The tour card's parts that change from step to step.
+    QPointer<QWidget> head_;
+    QPointer<QWidget> buttons_;
+    QPointer<QWidget> dots_;
+    QPointer<QWidget> swapShot_; // the outgoing and incoming rows while they swap
+    KitTween* swap_ = nullptr;
 };
 
 } // namespace vetra

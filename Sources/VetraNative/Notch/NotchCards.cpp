@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/NotchCards.h"
 
+#include "VetraNative/App/BuildInfo.h"
+
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -39,9 +41,7 @@ NotchCards::Launch NotchCards::firstRunCards(bool onboardedBefore, bool welcomeH
                             Updater::available(), WhatsNew::bundled());
 }
 
-// Seam: the build number joins with the app's build information (the setup home's); until
-// then every build counts as unnumbered, so no release notes show and the record stays put.
-qint64 NotchCards::currentBuild() { return 0; }
+qint64 NotchCards::currentBuild() { return BuildInfo::build(); }
 
 NotchCards::~NotchCards() {
     // The controller's settle hook is only ever the tour's.

@@ -4,18 +4,24 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Platform/TimeChanges.h"
+#include "VetraNative/System/Visibility.h"
 
 namespace vetra {
 
 namespace {
 
-// Seam: the screens-on and window-visible state joins once the visibility service exists;
-// until then the clock counts as seen.
-bool canBeSeen() { return true; }
+// The screens are awake and the notch window shows.
+bool canBeSeen() { return Visibility::shared().state().seen(); }
 
-// Seam: visibility, system time, time zone and locale changes call start() once their
-// watchers exist; until then the clock re-arms only from its own ticks.
-void watchChanges(std::function<void()>) {}
+// Every change of what can be seen, a time-zone change and the system clock being set start
+// the clock again. Installed once; the watches stay for the process's life. The locale is
+// read at each tick, so a new one shows from the next minute.
+void watchChanges(std::function<void()> changed) {
+    static Subscription seen;
+    seen = Visibility::shared().addListener(changed);
+    QObject::connect(&TimeChanges::shared(), &TimeChanges::changed, &TimeChanges::shared(), changed);
+}
 
 } // namespace
 
@@ -54,12 +60,14 @@ void NotchClock::tick() {
 
 void NotchClock::start() {
     tick();
+    // The watches go in at the first start even when the clock cannot run yet: a clock first
+    // started while its window is still hidden would otherwise never hear it show.
+    if (!watching_) {
+        watching_ = true;
+        deps_.watch([this] { start(); });
+    }
     if (deps_.enabled() && deps_.visible()) {
         arm();
-        if (!watching_) {
-            watching_ = true;
-            deps_.watch([this] { start(); });
-        }
         return;
     }
     if (timer_) deps_.timers->cancel(timer_);

@@ -6,6 +6,7 @@
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/System/Visibility.h"
 
 #include <QTimer>
 
@@ -23,14 +24,22 @@ PresenceController::PresenceController(Deps deps, QObject* parent) : QObject(par
     queue_ = std::make_unique<NoticeQueue>(
         [self](const Notice& n) { return self ? self->show(n) : NoticeQueue::ShowResult::skip(); }, deps_.setTimer,
         450, 1500, 12);
-    if (deps_.systemBus)
-        deps_.systemBus->connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                 this, SLOT(prepareForSleep(bool)));
-    if (deps_.sessionBus)
-        deps_.sessionBus->connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
-                                  QStringLiteral("ActiveChanged"), this, SLOT(saverActive(bool)));
+    visibility_ = deps_.visibility;
+    if (!visibility_) {
+        Visibility::Deps v;
+        v.systemBus = deps_.systemBus;
+        v.sessionBus = deps_.sessionBus;
+        v.offscreen = true; // it watches no window, only the screens
+        ownVisibility_ = std::make_unique<Visibility>(std::move(v));
+        visibility_ = ownVisibility_.get();
+    }
+    sleeping_ = visibility_->addListener([self] {
+        if (self) self->applySleep();
+    });
+    applySleep();
 }
+
+bool PresenceController::screensAsleep() const { return !visibility_->state().screensOn; }
 
 PresenceController::~PresenceController() = default;
 
@@ -139,16 +148,6 @@ void PresenceController::postAlarm(const QString& title, const QString& body, co
             // No notification service answered: the notice shows on the pill only.
             if (self && !taken) onPill();
         });
-}
-
-void PresenceController::prepareForSleep(bool sleeping) {
-    asleep_ = sleeping;
-    applySleep();
-}
-
-void PresenceController::saverActive(bool active) {
-    saver_ = active;
-    applySleep();
 }
 
 void PresenceController::applySleep() {

@@ -18,11 +18,13 @@ class NotchController;
 class PanelModel;
 class SessionStore;
 class TileContext;
+class Visibility;
 
 // Turns the agents' session lists into notices on the notch (peeks, and a card for a
 // finished session), paced by a notice queue, and carries alarm notices to the desktop's
-// notification service. Screens asleep (logind's PrepareForSleep, the screen saver's
-// ActiveChanged) count as a hidden pill: notices are dropped meanwhile. Main thread only.
+// notification service. Screens asleep (the visibility's screens off: the system going to
+// sleep, the screen saver) count as a hidden pill: notices are dropped meanwhile. Main thread
+// only.
 class PresenceController : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +42,9 @@ public:
         DesktopNotifications* notifications = nullptr;
         std::function<void(const QString&)> log;
         NoticeQueue::SetTimer setTimer; // default: Qt single-shot timers
-        // Where the sleep and screen-saver signals come from; not connected when absent.
+        // Whether the screens are awake; without one, a visibility of the presence
+        // controller's own over these buses (each absent: its signals are not heard).
+        Visibility* visibility = nullptr;
         std::optional<QDBusConnection> systemBus;
         std::optional<QDBusConnection> sessionBus;
         // The alarm's notice was answered ("snooze" or "stop"), for the time engine.
@@ -58,11 +62,7 @@ public:
     // An alarm notice on the desktop with Snooze and Stop; without a notification service it
     // shows on the pill only.
     void postAlarm(const QString& title, const QString& body, const QString& alarmId);
-    bool screensAsleep() const { return asleep_ || saver_; }
-
-private slots:
-    void prepareForSleep(bool sleeping);
-    void saverActive(bool active);
+    bool screensAsleep() const;
 
 private:
     NoticeQueue::ShowResult finished(const Notice& notice, const LiveSession& session);
@@ -75,8 +75,9 @@ private:
     QPointer<SessionStore> store_;
     Subscription listening_;
     QList<LiveSession> last_;
-    bool asleep_ = false;
-    bool saver_ = false;
+    std::unique_ptr<Visibility> ownVisibility_;
+    Visibility* visibility_ = nullptr;
+    Subscription sleeping_;
 };
 
 } // namespace vetra

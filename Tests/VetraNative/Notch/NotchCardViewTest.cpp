@@ -4,6 +4,8 @@
 
 #include "VetraNative/Notch/NotchCardPanel.h"
 
+#include "VetraNative/Layers/FrameClock.h"
+
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -197,4 +199,93 @@ TEST(NotchCardView, ACardOnScreenGlidesToTheIslandsNewOutline) {
     waited.start();
     while (r.view->cardRect().top() != 408 && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_DOUBLE_EQ(r.view->cardRect().top(), 408);
+}
+
+namespace {
+
+// Media time stepped by hand; each step runs one frame of the clock.
+struct SteppedTime {
+    double now = 1000;
+    SteppedTime() { FrameClock::shared().setTimeSource([this] { return now; }); }
+    ~SteppedTime() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+        Theme::setSkin(Skin::og);
+    }
+    void step(double seconds) {
+        // Several frames, as a display would give them.
+        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
+            now += std::min(1.0 / 60, seconds - t);
+            FrameClock::shared().tick();
+        }
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
+    struct Case {
+        Skin skin;
+        bool reduceMotion;
+        bool moves;     // the row swaps and the dots move over time
+        double settles; // seconds until both are done
+    };
+    const QList<double> step1{6, 16, 6, 6};
+    for (const Case& k : {Case{Skin::og, false, true, 1.5}, Case{Skin::og, true, true, 0.2},
+                          Case{Skin::eink, false, false, 0}}) {
+        SteppedTime time;
+        Theme::setSkin(k.skin);
+        ThemeController::shared().reduceMotionSetting = [k] { return k.reduceMotion; };
+        Rig r(Card::tour(0));
+        r.view->show();
+        QApplication::processEvents();
+        EXPECT_EQ(r.view->dotWidths(), (QList<double>{16, 6, 6, 6}));
+        QWidget* before = r.view->findChildren<QAbstractButton*>().value(0);
+
+        r.model.setCard(Card::tour(1));
+        // The card keeps its frame: only the step's parts change.
+        const QStringList words = r.words();
+        EXPECT_TRUE(words.contains(TourStep::at(1).title)) << int(k.skin);
+        EXPECT_FALSE(words.contains(TourStep::at(0).title)) << "the old row is only a picture now";
+        if (k.moves) {
+            time.step(0.05);
+            ASSERT_TRUE(r.view->stepSwap()) << k.reduceMotion;
+            if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
+                r.render().save(QDir(QString::fromLocal8Bit(dir)).filePath(k.reduceMotion ? "step-fade.png" : "step-swap.png"));
+            EXPECT_GT(*r.view->stepSwap(), 0);
+            EXPECT_LT(*r.view->stepSwap(), 1);
+            const QList<double> mid = r.view->dotWidths();
+            EXPECT_GT(mid[0], 6);
+            EXPECT_LT(mid[0], 16);
+            EXPECT_GT(mid[1], 6);
+            EXPECT_LT(mid[1], 16);
+            time.step(k.settles);
+        } else {
+            EXPECT_FALSE(r.view->stepSwap()) << "a still skin changes steps at once";
+        }
+        EXPECT_FALSE(r.view->stepSwap());
+        EXPECT_EQ(r.view->dotWidths(), step1);
+        for (QLabel* l : r.view->findChildren<QLabel*>()) EXPECT_TRUE(l->isVisible()) << l->text().toStdString();
+        EXPECT_EQ(r.buttons(), (QStringList{"Skip", "Next"}));
+        EXPECT_NE(r.view->findChildren<QAbstractButton*>().value(0), before) << "the buttons are the new step's";
+        r.press(QStringLiteral("Next"));
+        EXPECT_EQ(r.calls, QStringList{"next"});
+    }
+}
+
+TEST(NotchCardView, AStepChangeWhileTheRowStillSwapsLandsOnTheLastStep) {
+    SteppedTime time;
+    Rig r(Card::tour(1));
+    r.view->show();
+    QApplication::processEvents();
+    r.model.setCard(Card::tour(2));
+    time.step(0.05);
+    r.model.setCard(Card::tour(3));
+    time.step(1.5);
+    EXPECT_FALSE(r.view->stepSwap());
+    EXPECT_EQ(r.view->dotWidths(), (QList<double>{6, 6, 6, 16}));
+    EXPECT_EQ(r.buttons(), (QStringList{"Open Setup", "Done"}));
+    EXPECT_TRUE(r.words().contains(TourStep::at(3).title));
+    EXPECT_FALSE(r.words().contains(TourStep::at(2).title));
 }

@@ -104,7 +104,17 @@ TEST(NotchClock, StandsStillWhileNothingCanBeSeen) {
     r.clock->start();
     EXPECT_EQ(r.painted.size(), 1);
     EXPECT_EQ(r.timers->pending(), 0);
-    EXPECT_EQ(r.watches, 0);
+    // Started before its window shows, it still hears the window show, and runs from then.
+    EXPECT_EQ(r.watches, 1);
+    r.visible = true;
+    r.changed();
+    EXPECT_TRUE(r.clock->running());
+    EXPECT_EQ(r.timers->pending(), 1);
+    // Hidden again: it stands still.
+    r.visible = false;
+    r.changed();
+    EXPECT_FALSE(r.clock->running());
+    EXPECT_EQ(r.timers->pending(), 0);
 }
 
 TEST(NotchClock, WhileThePanelIsClosedOnlyThePillFollows) {

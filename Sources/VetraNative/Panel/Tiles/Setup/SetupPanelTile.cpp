@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 
+#include "VetraNative/App/BuildInfo.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -291,7 +293,7 @@ private:
         av->addWidget(new AppearanceSeg(ThemeController::shared(), true, look));
         av->addWidget(new StyleSeg(ThemeController::shared(), true, look));
         rows->addRow(look);
-        QLabel* build = label(SetupPanelTile::buildLine(QCoreApplication::applicationVersion(), QString()),
+        QLabel* build = label(SetupPanelTile::buildLine(BuildInfo::version(), BuildInfo::buildText()),
                               Theme::Face::mono, 12, 500, QStringLiteral("muted-deep"), this);
         build->setContentsMargins(0, 2, 0, 0);
         rows->addRow(build);

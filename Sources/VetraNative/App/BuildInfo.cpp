@@ -1,0 +1,24 @@
+#include "VetraNative/App/BuildInfo.h"
+
+#include "VetraNative/App/BuildNumbers.h"
+
+namespace vetra::BuildInfo {
+
+QString version() {
+    const QString v = QStringLiteral(VETRA_APP_VERSION);
+    return v.isEmpty() ? QStringLiteral("dev") : v;
+}
+
+QString buildText() { return QStringLiteral(VETRA_APP_BUILD); }
+
+qint64 build() { return parseBuild(buildText()); }
+
+qint64 parseBuild(const QString& text) {
+    bool ok = false;
+    // toLongLong takes surrounding spaces; a build number has none.
+    if (text.trimmed() != text) return 0;
+    const qint64 n = text.toLongLong(&ok, 10);
+    return ok ? n : 0;
+}
+
+} // namespace vetra::BuildInfo

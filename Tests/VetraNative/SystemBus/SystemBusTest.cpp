@@ -1,0 +1,137 @@
+// The visibility and the time-change watch on a private bus, with stand-ins for logind, the
+// screen saver and timedated on a connection of their own that owns their names.
+#include "VetraNative/Platform/TimeChanges.h"
+#include "VetraNative/System/Visibility.h"
+
+#include "Support/EventLoop.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QWidget>
+
+using namespace vetra;
+using test::waitFor;
+
+namespace {
+
+struct StandIn {
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in"));
+    StandIn() {
+        for (const char* name :
+             {"org.freedesktop.login1", "org.freedesktop.timedate1", "org.freedesktop.ScreenSaver"})
+            EXPECT_TRUE(bus.registerService(QString::fromLatin1(name))) << name;
+    }
+    ~StandIn() { QDBusConnection::disconnectFromBus(QStringLiteral("stand-in")); }
+    void signal(const QString& path, const QString& interface, const QString& name,
+                const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createSignal(path, interface, name);
+        m.setArguments(args);
+        bus.send(m);
+    }
+    void sleep(bool on) {
+        signal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+               QStringLiteral("PrepareForSleep"), {on});
+    }
+    void saver(bool on) {
+        signal(QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
+               QStringLiteral("ActiveChanged"), {on});
+    }
+    void zone(const QString& interface, const QVariantMap& changed, const QStringList& invalidated = {}) {
+        signal(QStringLiteral("/org/freedesktop/timedate1"),
+               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+               {interface, changed, invalidated});
+    }
+};
+
+Visibility::Deps busDeps(QStringList* logs) {
+    Visibility::Deps d;
+    d.systemBus = QDBusConnection::sessionBus();
+    d.sessionBus = QDBusConnection::sessionBus();
+    d.log = [logs](const QString& line) { *logs << line; };
+    return d;
+}
+
+} // namespace
+
+TEST(SystemBus, SleepAndTheScreenSaverTurnTheScreensOffUntilBothEnd) {
+    StandIn stand;
+    QStringList logs;
+    Visibility v(busDeps(&logs));
+    int calls = 0;
+    const Subscription sub = v.addListener([&] { ++calls; });
+    EXPECT_TRUE(v.state().seen());
+
+    stand.sleep(true);
+    ASSERT_TRUE(waitFor([&] { return !v.state().screensOn; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(logs.last(), QStringLiteral("visibility: screens off, window seen, low power false"));
+    // The saver starting while asleep changes nothing anyone can see: no call.
+    stand.saver(true);
+    stand.sleep(false);
+    test::turnTheLoop();
+    EXPECT_FALSE(v.state().screensOn) << "the saver still runs";
+    EXPECT_EQ(calls, 1);
+    stand.saver(false);
+    ASSERT_TRUE(waitFor([&] { return v.state().screensOn; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(logs.size(), 2);
+}
+
+TEST(SystemBus, OnlyTheWatchedWindowsShowingCounts) {
+    QStringList logs;
+    Visibility::Deps d;
+    d.log = [&](const QString& line) { logs << line; };
+    Visibility v(std::move(d));
+    QWidget first, second;
+    first.show();
+    v.watch(&first);
+    EXPECT_TRUE(v.state().windowVisible);
+    first.hide();
+    EXPECT_FALSE(v.state().windowVisible);
+    EXPECT_FALSE(v.state().seen());
+    first.show();
+    EXPECT_TRUE(v.state().windowVisible);
+
+    // A new window replaces the first: the first's hiding no longer counts.
+    v.watch(&second);
+    EXPECT_FALSE(v.state().windowVisible) << "the new window is not shown yet";
+    second.show();
+    EXPECT_TRUE(v.state().windowVisible);
+    first.hide();
+    EXPECT_TRUE(v.state().windowVisible);
+    second.hide();
+    EXPECT_FALSE(v.state().windowVisible);
+    {
+        // A watched window that goes away counts as visible.
+        QWidget third;
+        v.watch(&third);
+        EXPECT_FALSE(v.state().windowVisible);
+    }
+    EXPECT_TRUE(v.state().windowVisible);
+
+    // An off-screen run watches nothing.
+    Visibility::Deps o;
+    o.offscreen = true;
+    Visibility off(std::move(o));
+    QWidget hidden;
+    off.watch(&hidden);
+    EXPECT_TRUE(off.state().windowVisible);
+}
+
+TEST(SystemBus, ATimeZoneChangeIsToldAndOtherPropertiesAreNot) {
+    StandIn stand;
+    TimeChanges changes(QDBusConnection::sessionBus(), false);
+    int told = 0;
+    QObject::connect(&changes, &TimeChanges::changed, [&] { ++told; });
+    const QString timedate = QStringLiteral("org.freedesktop.timedate1");
+    stand.zone(timedate, {{QStringLiteral("NTP"), true}});
+    stand.zone(QStringLiteral("org.example.Other"), {{QStringLiteral("Timezone"), QStringLiteral("UTC")}});
+    stand.zone(timedate, {{QStringLiteral("Timezone"), QStringLiteral("Europe/Paris")}});
+    ASSERT_TRUE(waitFor([&] { return told > 0; }));
+    test::turnTheLoop();
+    EXPECT_EQ(told, 1) << "only the zone of timedated counts";
+    stand.zone(timedate, {}, {QStringLiteral("Timezone")});
+    ASSERT_TRUE(waitFor([&] { return told == 2; }));
+}
