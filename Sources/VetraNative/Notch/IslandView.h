@@ -43,6 +43,7 @@ class QMimeData;
 namespace vetra {
 
 class BarHooks;
+class MascotLayer;
 
 // The content of the notch window: the black pill at the top centre of the screen, the
 // things in its wings, and the panel it opens into, drawn with the layer engine. The view is
@@ -264,6 +265,10 @@ public:
     const LayerPtr& bubbleLabelButton() const { return labelButton_; }
     const std::shared_ptr<TextLayer>& bubbleLabelTitle() const { return labelTitle_; }
     const std::shared_ptr<TextLayer>& bubbleLabelSub() const { return labelSub_; }
+    // The small mascots that lead a line with no picture: the chip's and the label's (none
+    // until one was needed with atlas sets at hand).
+    const std::shared_ptr<MascotLayer>& chipPet() const { return chipPet_; }
+    const std::shared_ptr<MascotLayer>& bubbleLabelPet() const { return labelPet_; }
     // What plays now, for the music icon's words; the owner points it at the player.
     std::function<std::optional<MusicCard>()> nowPlaying;
 
@@ -366,6 +371,8 @@ public:
     const LayerPtr& faceLayer() const { return faceLayer_; }
     const LayerPtr& petsLayer() const { return petsLayer_; }
     const LayerPtr& chipLayer() const { return chipLayer_; }
+    const LayerPtr& leadIcon() const { return leadIcon_; }
+    const std::shared_ptr<TextLayer>& chipTitle() const { return chipTitle_; }
     const LayerPtr& panelGround() const { return panelGround_; }
     const std::shared_ptr<WidgetLayer>& contentLayer() const { return contentLayer_; }
     NoticeGlow::Glow& glow() { return glow_; }
@@ -621,9 +628,13 @@ private:
     std::optional<LabelOn> bubbleLabelOn_;
     LayerPtr labelBack_, labelMark_, labelHide_, labelButton_;
     std::shared_ptr<TextLayer> labelTitle_, labelSub_, labelHideText_, labelButtonText_;
+    std::shared_ptr<MascotLayer> chipPet_, labelPet_;
     void buildLabel();
-    void fadeLabel(double to);
+    // Fades a layer's opacity to `to` under `key`, from what shows now; nothing when it is there.
+    static void fadeTo(const LayerPtr& layer, double to, double seconds, const QString& key);
     QImage leadImage(const PeekLine& line) const;
+    void placeLeadPet(std::shared_ptr<MascotLayer>& pet, const LayerPtr& host, const PeekLine& line,
+                      const QRectF& frame, bool led);
 };
 
 } // namespace vetra
