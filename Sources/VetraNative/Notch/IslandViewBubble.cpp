@@ -82,8 +82,15 @@ void IslandView::buildBubble() {
     stackCount_->setName("stackCount");
     stackCount_->setAlignment(TextLayer::Alignment::Center);
     stackCount_->setBackgroundColor(Theme::pillBlack());
+    QColor edge(Qt::white);
+    edge.setAlphaF(0.16f);
+    stackCount_->setBorderColor(edge);
+    stackCount_->setBorderWidth(1);
+    stackCount_->setContentsScale(2);
     stackCount_->setHidden(true);
-    bubbleRoot_->addSublayer(stackCount_);
+    // At the bottom of the bubble's layers: the fanned coins spring out over the count, which
+    // speaks for the folded stack only.
+    bubbleRoot_->insertSublayer(stackCount_, 0);
     buildFades();
 }
 

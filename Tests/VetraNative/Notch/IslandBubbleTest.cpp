@@ -2,6 +2,7 @@
 
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <algorithm>
 #include <QThread>
 
 namespace vetra {
@@ -185,6 +186,33 @@ TEST_F(IslandBubbleTest, FanShowsAtMostFourCoinsAndFoldsBack) {
                   bars->box->superlayer() == view->bubbleDisc().get(),
               true)
         << "the fanned items went home";
+}
+
+// The "+N" badge counts the folded stack: the fanned coins spring out over it, a bubble
+// pass while they are out takes it away and folding them brings it back.
+TEST_F(IslandBubbleTest, TheCountBadgeSpeaksForTheFoldedStackOnly) {
+    show(5, true, true);
+    const auto& badge = view->stackCount();
+    ASSERT_FALSE(badge->hidden());
+    EXPECT_EQ(badge->string(), "+5");
+    view->scatter();
+    run(0.5);
+    const auto& layers = view->bubbleRoot()->sublayers();
+    const auto at = [&](const Layer* layer) {
+        return std::find_if(layers.begin(), layers.end(), [&](const LayerPtr& l) { return l.get() == layer; }) -
+               layers.begin();
+    };
+    for (const LayerPtr& disc : view->scatterDiscs())
+        EXPECT_LT(at(badge.get()), at(disc.get())) << "a fanned coin covers the badge";
+    EXPECT_LT(at(badge.get()), at(view->bubbleDisc().get()));
+
+    show(5, true, true); // the next pass while fanned
+    EXPECT_TRUE(view->scattered());
+    EXPECT_TRUE(badge->hidden());
+    view->gather();
+    run(0.5);
+    EXPECT_FALSE(badge->hidden());
+    EXPECT_EQ(badge->string(), "+5");
 }
 
 TEST_F(IslandBubbleTest, TurningTheStackFlipsTheDiscFromAboveOrBelow) {
