@@ -415,6 +415,13 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
     island_->setContent(panelView_);
+    {
+        // The pill's stored style, placement and width cap come before anything is shown.
+        const AppSettings settings(VetraStore::shared());
+        island_->setStyle(settings.notchStyle());
+        island_->setPlacement(settings.pillPlacement());
+        island_->setWidth(settings.pillWidth());
+    }
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
     notchPanel_->addActions(keyActions_);
