@@ -454,6 +454,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onBubbleItem = [notch](PillFit::Bubble kind, std::optional<QString> agent) {
         if (notch) notch->openBubble(kind, agent);
     };
+    island_->onTrackingAreas = [panel = QPointer<NotchPanel>(notchPanel_), view = QPointer<IslandView>(island_)] {
+        if (panel && view) panel->setReach(view->reach());
+    };
     island_->onBubble = [notch] {
         if (notch) notch->openBubble(std::nullopt, std::nullopt);
     };

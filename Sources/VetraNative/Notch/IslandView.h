@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QTimer>
 
 class QDrag;
@@ -296,6 +297,11 @@ public:
     // A click on the bubble that did not become a drag (a click on a fanned item or on the
     // bubble label goes to onBubbleItem above).
     std::function<void()> onBubble;
+    // What the bubble, its goo, rims, badge, fan and label cover beside the shape changed;
+    // the window lets the view draw and take the pointer there (`reach`, widget coordinates,
+    // empty without a bubble).
+    std::function<void()> onTrackingAreas;
+    const QRegion& reach() const { return reach_; }
     struct BubbleOn {
         PillFit::Bubble kind = PillFit::Bubble::agents;
         PillPlacement::Side side = PillPlacement::Side::right;
@@ -629,6 +635,10 @@ private:
     LayerPtr labelBack_, labelMark_, labelHide_, labelButton_;
     std::shared_ptr<TextLayer> labelTitle_, labelSub_, labelHideText_, labelButtonText_;
     std::shared_ptr<MascotLayer> chipPet_, labelPet_;
+    QRegion reach_, gooSweep_;
+    void updateTrackingAreas();
+    // A path in layer space as a region of widget pixels.
+    QRegion regionOf(const QPainterPath& path) const;
     void buildLabel();
     // Fades a layer's opacity to `to` under `key`, from what shows now; nothing when it is there.
     static void fadeTo(const LayerPtr& layer, double to, double seconds, const QString& key);

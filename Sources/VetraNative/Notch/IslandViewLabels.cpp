@@ -323,12 +323,15 @@ void IslandView::showLabel(const QRectF& anchor, PillFit::Bubble kind, const std
     dressButton(labelButton_, labelButtonText_, word, true);
     labelButton_->setFrame({x2, 20.25, bw, 24});
     bubbleLabelOn_ = LabelOn{{x, y, size.body, labelHeight}, kind, agent ? std::optional(icon->agentId) : std::nullopt};
+    updateTrackingAreas();
     fadeTo(labelBack_, 1, labelFade, QStringLiteral("fade"));
 }
 
 void IslandView::hideLabel() {
     bubbleLabelOn_.reset();
-    if (labelBack_) fadeTo(labelBack_, 0, labelFade, QStringLiteral("fade"));
+    if (!labelBack_) return;
+    updateTrackingAreas();
+    fadeTo(labelBack_, 0, labelFade, QStringLiteral("fade"));
 }
 
 } // namespace vetra
