@@ -414,7 +414,7 @@ void IslandView::updateTrackingAreas() {
             disc(coin.center(), P / 2);
         const Goo::Frame rest = restFrame(bubbleOn_->side);
         cover(neckPath(rest));
-        cover(ellipse(rest.end.x, rest.end.y, rest.endR + 1, rest.endR + 1));
+        cover(ellipse(rest.end.x, rest.end.y, rest.endR, rest.endR));
         cover(ellipse(rest.ball.x, rest.ball.y, rest.rx + 2, rest.ry + 2));
         if (!stackCount_->hidden()) {
             QPainterPath badge;
