@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <optional>
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -104,8 +105,10 @@ struct Island {
 };
 
 // Frames through a morph between two modes, back and forth.
-void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel = true) {
+void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel = true,
+            std::optional<IslandView::PeekLine> line = std::nullopt) {
     Island island(withPanel);
+    if (line) island.view->setPeek(*line);
     // One warm-up round trip, timed on its own: the panel's first picture lays out and
     // polishes its widgets once.
     const double warmStart = threadSeconds();
@@ -141,6 +144,17 @@ BENCHMARK(BM_IslandOpenMorphNoPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0
 
 void BM_IslandPeekMorphWithGlow(benchmark::State& state) { morphs(state, IslandMode::collapsed, IslandMode::peek); }
 BENCHMARK(BM_IslandPeekMorphWithGlow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A notice without a picture of its own: the chip's mascot leads its text.
+void BM_IslandPeekMorphWithChipMascot(benchmark::State& state) {
+    IslandView::PeekLine line;
+    line.title = QStringLiteral("Build finished");
+    line.sub = QStringLiteral("All 212 tests passed");
+    line.color = QStringLiteral("#6D9EF0");
+    line.tone = NoticeGlow::Tone::done();
+    morphs(state, IslandMode::collapsed, IslandMode::peek, true, line);
+}
+BENCHMARK(BM_IslandPeekMorphWithChipMascot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_IslandCollapsedRunning(benchmark::State& state) {
     Island island;

@@ -436,6 +436,13 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
     island_->setContent(panelView_);
+    {
+        // The pill's stored style, placement and width cap come before anything is shown.
+        const AppSettings settings(VetraStore::shared());
+        island_->setStyle(settings.notchStyle());
+        island_->setPlacement(settings.pillPlacement());
+        island_->setWidth(settings.pillWidth());
+    }
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);
     Visibility::shared().watch(notchPanel_);
@@ -468,6 +475,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     island_->onBubbleItem = [notch](PillFit::Bubble kind, std::optional<QString> agent) {
         if (notch) notch->openBubble(kind, agent);
+    };
+    island_->onTrackingAreas = [panel = QPointer<NotchPanel>(notchPanel_), view = QPointer<IslandView>(island_)] {
+        if (panel && view) panel->setReach(view->reach());
     };
     island_->onBubble = [notch] {
         if (notch) notch->openBubble(std::nullopt, std::nullopt);

@@ -835,7 +835,8 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void IslandView::leaveEvent(QEvent* event) {
-    if (bubbleLabelOn_) hideLabel();
+    // Off the window is off the bubble: its fan folds and its label goes.
+    hoverBubble(std::nullopt, {});
     if (lastHover_) {
         lastHover_.reset();
         if (onHover) onHover(std::nullopt);

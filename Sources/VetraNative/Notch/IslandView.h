@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QTimer>
 
 class QDrag;
@@ -43,6 +44,7 @@ class QMimeData;
 namespace vetra {
 
 class BarHooks;
+class MascotLayer;
 
 // The content of the notch window: the black pill at the top centre of the screen, the
 // things in its wings, and the panel it opens into, drawn with the layer engine. The view is
@@ -264,6 +266,10 @@ public:
     const LayerPtr& bubbleLabelButton() const { return labelButton_; }
     const std::shared_ptr<TextLayer>& bubbleLabelTitle() const { return labelTitle_; }
     const std::shared_ptr<TextLayer>& bubbleLabelSub() const { return labelSub_; }
+    // The small mascots that lead a line with no picture: the chip's and the label's (none
+    // until one was needed with atlas sets at hand).
+    const std::shared_ptr<MascotLayer>& chipPet() const { return chipPet_; }
+    const std::shared_ptr<MascotLayer>& bubbleLabelPet() const { return labelPet_; }
     // What plays now, for the music icon's words; the owner points it at the player.
     std::function<std::optional<MusicCard>()> nowPlaying;
 
@@ -291,6 +297,11 @@ public:
     // A click on the bubble that did not become a drag (a click on a fanned item or on the
     // bubble label goes to onBubbleItem above).
     std::function<void()> onBubble;
+    // What the bubble, its goo, rims, badge, fan and label cover beside the shape changed;
+    // the window lets the view draw and take the pointer there (`reach`, widget coordinates,
+    // empty without a bubble).
+    std::function<void()> onTrackingAreas;
+    const QRegion& reach() const { return reach_; }
     struct BubbleOn {
         PillFit::Bubble kind = PillFit::Bubble::agents;
         PillPlacement::Side side = PillPlacement::Side::right;
@@ -366,6 +377,8 @@ public:
     const LayerPtr& faceLayer() const { return faceLayer_; }
     const LayerPtr& petsLayer() const { return petsLayer_; }
     const LayerPtr& chipLayer() const { return chipLayer_; }
+    const LayerPtr& leadIcon() const { return leadIcon_; }
+    const std::shared_ptr<TextLayer>& chipTitle() const { return chipTitle_; }
     const LayerPtr& panelGround() const { return panelGround_; }
     const std::shared_ptr<WidgetLayer>& contentLayer() const { return contentLayer_; }
     NoticeGlow::Glow& glow() { return glow_; }
@@ -621,9 +634,17 @@ private:
     std::optional<LabelOn> bubbleLabelOn_;
     LayerPtr labelBack_, labelMark_, labelHide_, labelButton_;
     std::shared_ptr<TextLayer> labelTitle_, labelSub_, labelHideText_, labelButtonText_;
+    std::shared_ptr<MascotLayer> chipPet_, labelPet_;
+    QRegion reach_, gooSweep_;
+    void updateTrackingAreas();
+    // A path in layer space as a region of widget pixels.
+    QRegion regionOf(const QPainterPath& path) const;
     void buildLabel();
-    void fadeLabel(double to);
+    // Fades a layer's opacity to `to` under `key`, from what shows now; nothing when it is there.
+    static void fadeTo(const LayerPtr& layer, double to, double seconds, const QString& key);
     QImage leadImage(const PeekLine& line) const;
+    void placeLeadPet(std::shared_ptr<MascotLayer>& pet, const LayerPtr& host, const PeekLine& line,
+                      const QRectF& frame, bool led);
 };
 
 } // namespace vetra

@@ -82,8 +82,15 @@ void IslandView::buildBubble() {
     stackCount_->setName("stackCount");
     stackCount_->setAlignment(TextLayer::Alignment::Center);
     stackCount_->setBackgroundColor(Theme::pillBlack());
+    QColor edge(Qt::white);
+    edge.setAlphaF(0.16f);
+    stackCount_->setBorderColor(edge);
+    stackCount_->setBorderWidth(1);
+    stackCount_->setContentsScale(2);
     stackCount_->setHidden(true);
-    bubbleRoot_->addSublayer(stackCount_);
+    // At the bottom of the bubble's layers: the fanned coins spring out over the count, which
+    // speaks for the folded stack only.
+    bubbleRoot_->insertSublayer(stackCount_, 0);
     buildFades();
 }
 
@@ -125,6 +132,7 @@ void IslandView::updateBubble() {
     bubbleOn_ = wanted;
     layoutRims(!wanted || scattered_ ? 0 : int(PillPins::coins(fit_).size()), !old);
     if (!old && !wanted) return;
+    if (!old || !wanted || old->side != wanted->side || old->kind != wanted->kind) updateTrackingAreas();
     if (old && !wanted) {
         merge(old->side);
     } else if (!old) {
@@ -259,6 +267,7 @@ void IslandView::scatter() {
             carry(coins[i + 1], disc);
         }
     }
+    updateTrackingAreas();
     if (reduceMotion()) return;
     for (int i = 0; i < int(scatterDiscs_.size()); ++i) {
         const LayerPtr& disc = scatterDiscs_[i];
@@ -317,6 +326,7 @@ void IslandView::gather() {
             for (const LayerPtr& disc : self->scatterDiscs_)
                 disc->setHidden(true);
             self->homeScattered();
+            self->updateTrackingAreas();
         });
         if (bubbleOn_ && !reduceMotion()) {
             const double home = bubbleSquare(bubbleOn_->side).center().x();
@@ -378,6 +388,47 @@ std::optional<std::pair<int, PillFit::Coin>> IslandView::scatterHit(const QPoint
             return std::nullopt;
         }
     return std::nullopt;
+}
+
+QRegion IslandView::regionOf(const QPainterPath& path) const {
+    return QRegion(QTransform(1, 0, 0, -1, 0, geometry_.height).map(path).toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+void IslandView::updateTrackingAreas() {
+    QRegion reach = gooSweep_;
+    const auto cover = [&](const QPainterPath& path) { reach |= regionOf(path); };
+    if (bubbleOn_ && mode_ != IslandMode::expanded) {
+        const double P = NotchLayout::pillHeight();
+        const QRectF square = bubbleSquare(bubbleOn_->side);
+        const double dir = dirOf(bubbleOn_->side);
+        const auto disc = [&](QPointF centre, double r) {
+            QPainterPath path;
+            path.addEllipse(centre, r + 2, r + 2);
+            cover(path);
+        };
+        // The disc with its rims behind it, the goo at rest between it and the pill, the fan.
+        disc(square.center(), P / 2);
+        for (const BubbleStack::Rim& rim : BubbleStack::rimsFor(3, square.center().x(), P / 2, dir))
+            disc({rim.x, square.center().y()}, rim.r);
+        for (const QRectF& coin : scatterRects())
+            disc(coin.center(), P / 2);
+        const Goo::Frame rest = restFrame(bubbleOn_->side);
+        cover(neckPath(rest));
+        cover(ellipse(rest.end.x, rest.end.y, rest.endR, rest.endR));
+        cover(ellipse(rest.ball.x, rest.ball.y, rest.rx + 2, rest.ry + 2));
+        if (!stackCount_->hidden()) {
+            QPainterPath badge;
+            badge.addRoundedRect(stackCount_->frame().adjusted(-1, -1, 1, 1), 8, 8);
+            cover(badge);
+        }
+        if (bubbleLabelOn_) {
+            QPainterPath label;
+            label.addRoundedRect(bubbleLabelOn_->rect, 18, 18);
+            cover(label);
+        }
+    }
+    reach_ = reach;
+    if (onTrackingAreas) onTrackingAreas();
 }
 
 std::optional<QRectF> IslandView::bubbleHoverRect() const {

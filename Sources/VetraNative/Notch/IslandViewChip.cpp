@@ -217,14 +217,11 @@ void IslandView::setPeek(const PeekLine& line) {
         leadIcon_->setContentsGravity(ContentsGravity::ResizeAspect);
         chipLayer_->addSublayer(leadIcon_);
     }
-    QImage lead = line.image;
-    if (lead.isNull() && line.symbol) lead = symbolImage(*line.symbol, 36);
-    if (lead.isNull() && line.app) {
-        if (const auto icon = AppIcons::icon(*line.app, 72)) lead = *icon;
-    }
+    const QImage lead = leadImage(line);
     leadIcon_->setContents(lead);
     leadIcon_->setFrame(fromTop(markX - 3, T - 6.5, 36, 36));
     leadIcon_->setHidden(lead.isNull());
+    placeLeadPet(chipPet_, chipLayer_, line, fromTop(markX, T - 3.5, 30, 30), !lead.isNull());
     if ((!line.image.isNull() || line.symbol) && mode_ != IslandMode::peek) popLead();
 
     const double textX = markX + 42;

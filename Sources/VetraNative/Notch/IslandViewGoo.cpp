@@ -80,8 +80,19 @@ void IslandView::playGoo(const QList<Goo::Frame>& frames, bool glyph, std::funct
     for (const Goo::Frame& f : frames)
         keyTimes << f.t / T;
     const double H = geometry_.height;
+    // The window lets everything the goo passes through draw while it plays.
+    gooSweep_ = QRegion();
+    for (const Goo::Frame& f : frames)
+        gooSweep_ |= regionOf(ellipse(f.end.x, f.end.y, f.endR, f.endR)) | regionOf(neckPath(f)) |
+                     regionOf(ellipse(f.ball.x, f.ball.y, f.rx, f.ry));
+    updateTrackingAreas();
     Transaction::Scope scope;
-    if (done) Transaction::setCompletion(std::move(done));
+    QPointer<IslandView> self(this);
+    Transaction::setCompletion([self, done = std::move(done)] {
+        if (self) self->gooSweep_ = QRegion();
+        if (done) done();
+        if (self) self->updateTrackingAreas();
+    });
     const auto add = [&](const LayerPtr& layer, const QString& keyPath, const QString& key, auto&& value) {
         KeyframeAnimation a(keyPath);
         for (const Goo::Frame& f : frames)
@@ -131,9 +142,12 @@ void IslandView::merge(PillPlacement::Side side) {
 // The goo goes only while no bubble is on: a split begun meanwhile keeps it.
 void IslandView::hideGoo() {
     if (bubbleOn_) return;
-    Transaction::Scope scope;
-    for (const LayerPtr& layer : {LayerPtr(gooEnd_), LayerPtr(gooNeck_), LayerPtr(gooBall_), bubbleDisc_})
-        layer->setHidden(true);
+    {
+        Transaction::Scope scope;
+        for (const LayerPtr& layer : {LayerPtr(gooEnd_), LayerPtr(gooNeck_), LayerPtr(gooBall_), bubbleDisc_})
+            layer->setHidden(true);
+    }
+    updateTrackingAreas();
 }
 
 void IslandView::fadeDisc(double from, double to) {

@@ -6,6 +6,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/Transaction.h"
+#include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Theme/Theme.h"
@@ -20,15 +21,6 @@ namespace {
 QFont buttonFont() { return Theme::font(Theme::Face::text, 12, 600); }
 
 const QString hideWord = QStringLiteral("Hide");
-
-// A quick squeeze about a layer's middle: the click was taken.
-void clickSqueeze(const LayerPtr& layer) {
-    KeyframeAnimation bounce("transform.scale");
-    bounce.values = {1.0, 0.92, 1.0};
-    bounce.keyTimes = {0, 0.4, 1};
-    bounce.duration = 0.22;
-    layer->addAnimation(bounce, "bounce");
-}
 
 } // namespace
 
@@ -163,7 +155,7 @@ bool IslandView::labelClick(const QPointF& widgetPoint) {
     if (bubbleLabelOn_ && bubbleLabelOn_->agent && !labelHide_->hidden() &&
         labelHide_->frame().translated(bubbleLabelOn_->rect.topLeft()).adjusted(-2, -3, 2, 3).contains(p)) {
         const QString agent = *bubbleLabelOn_->agent;
-        clickSqueeze(labelHide_);
+        pressBounce(labelHide_, labelHide_->bounds().center());
         hideLabel();
         if (onHideAgent) onHideAgent(agent);
         return true;
@@ -171,17 +163,21 @@ bool IslandView::labelClick(const QPointF& widgetPoint) {
     // The hide button is small: a little slack around it still counts.
     if (mode_ == IslandMode::peek && iconPeek_ && iconPeek_->kind == WingIcon::Kind::agent && chipHide_ &&
         !chipHide_->hidden() && chipHide_->frame().adjusted(-2, -3, 2, 3).contains(p)) {
-        clickSqueeze(chipHide_);
+        pressBounce(chipHide_, chipHide_->bounds().center());
         if (onHideAgent) onHideAgent(iconPeek_->agentId);
         return true;
     }
     if (bubbleLabelOn_ && bubbleLabelOn_->rect.contains(p)) {
-        clickSqueeze(labelBack_);
+        pressBounce(labelBack_, labelBack_->bounds().center());
         if (onBubbleItem) onBubbleItem(bubbleLabelOn_->kind, bubbleLabelOn_->agent);
         return true;
     }
     if (onLabel(widgetPoint)) {
         if (const auto target = hoverTarget(widgetPoint)) {
+            // The whole chip gives under the click, about the middle of the peek shape.
+            const Shape& peek = geometry_.peek;
+            const QPointF centre(peek.left + peek.width() / 2, geometry_.height - peek.height / 2);
+            pressBounce(chipLayer_, root_->convertPoint(centre, chipLayer_.get()));
             if (onWingClick) onWingClick(*target);
             return true;
         }
@@ -198,6 +194,7 @@ namespace {
 QFont labelTitleFont() { return Theme::font(Theme::Face::display, 15, 600); }
 QFont labelSubFont() { return Theme::font(Theme::Face::text, 13, 400); }
 constexpr double labelHeight = 64.5;
+constexpr double labelFade = 0.16;
 
 PeekFit::Measure measureIn(const QFont& font) {
     return [metrics = QFontMetricsF(font)](const QString& text) { return metrics.horizontalAdvance(text); };
@@ -211,9 +208,39 @@ QImage IslandView::leadImage(const PeekLine& line) const {
         if (QImage symbol = symbolImage(*line.symbol, 36); !symbol.isNull()) return symbol;
     }
     if (line.app) {
-        if (const auto icon = AppIcons::icon(*line.app, 72)) return *icon;
+        if (const auto icon = AppIcons::icon(*line.app, 72)) {
+            const bool grey = Theme::style() == ThemeStyle::mono || spec(Theme::skin()).monochrome;
+            if (const auto greyed = grey ? Theme::greyImage(*icon) : std::nullopt) return *greyed;
+            return *icon;
+        }
+    }
+    // Without the mascot look nothing else would lead: the tone's own symbol does.
+    if (!mascotShown_) {
+        using Kind = NoticeGlow::Tone::Kind;
+        const Kind kind = line.tone.kind;
+        return symbolImage(kind == Kind::needsYou ? QStringLiteral("questionmark.bubble")
+                           : kind == Kind::done   ? QStringLiteral("checkmark.circle")
+                           : kind == Kind::info   ? QStringLiteral("bell")
+                                                  : QStringLiteral("timer"),
+                           36);
     }
     return {};
+}
+
+void IslandView::placeLeadPet(std::shared_ptr<MascotLayer>& pet, const LayerPtr& host, const PeekLine& line,
+                              const QRectF& frame, bool led) {
+    Atlas& atlas = petAtlas_ ? *petAtlas_ : Atlas::shared();
+    if (!pet && !led && mascotShown_ && atlas.hasSets()) {
+        pet = MascotLayer::create(QStringLiteral("sibling-") + SessionColors::name(line.color) + QStringLiteral("-panel"),
+                                  30, &atlas);
+        host->addSublayer(pet);
+    }
+    if (!pet) return;
+    pet->use(QStringLiteral("sibling-") + SessionColors::name(line.color) + QStringLiteral("-panel"));
+    pet->show(Mood::waiting, false, 0.14);
+    pet->setFrame(frame);
+    // A picture leads instead; the plain look shows no face at all.
+    pet->setHidden(led || !mascotShown_);
 }
 
 void IslandView::buildLabel() {
@@ -274,6 +301,7 @@ void IslandView::showLabel(const QRectF& anchor, PillFit::Bubble kind, const std
     labelMark_->setContents(lead);
     labelMark_->setFrame({size.left - 3, 14.25, 36, 36});
     labelMark_->setHidden(lead.isNull());
+    placeLeadPet(labelPet_, labelBack_, *line, {size.left, 17.25, 30, 30}, !lead.isNull());
     const auto& skin = spec(Theme::skin());
     labelTitle_->setFont(labelTitleFont());
     labelTitle_->setForegroundColor(Theme::skin() == Skin::eink ? Theme::ns("pill-ink", ThemeName::light)
@@ -295,21 +323,15 @@ void IslandView::showLabel(const QRectF& anchor, PillFit::Bubble kind, const std
     dressButton(labelButton_, labelButtonText_, word, true);
     labelButton_->setFrame({x2, 20.25, bw, 24});
     bubbleLabelOn_ = LabelOn{{x, y, size.body, labelHeight}, kind, agent ? std::optional(icon->agentId) : std::nullopt};
-    fadeLabel(1);
+    updateTrackingAreas();
+    fadeTo(labelBack_, 1, labelFade, QStringLiteral("fade"));
 }
 
 void IslandView::hideLabel() {
     bubbleLabelOn_.reset();
-    if (labelBack_) fadeLabel(0);
-}
-
-void IslandView::fadeLabel(double to) {
-    if (labelBack_->opacity() == to) return;
-    const double shown = labelBack_->animation("fade") ? layervalue::toDouble(labelBack_->presentationValue("opacity"))
-                                                       : labelBack_->opacity();
-    BasicAnimation fade("opacity", shown, to, 0.16);
-    labelBack_->addAnimation(fade, "fade");
-    labelBack_->setOpacity(to);
+    if (!labelBack_) return;
+    updateTrackingAreas();
+    fadeTo(labelBack_, 0, labelFade, QStringLiteral("fade"));
 }
 
 } // namespace vetra

@@ -149,13 +149,16 @@ void IslandView::showVetra(bool on) {
     if (!crown_->hidden()) crown_->setOpacity(on ? 1 : 0);
     const LayerPtr face = mascot_ ? mascot_->layer() : nullptr;
     if (!face) return;
-    const double target = on ? 1 : 0;
-    if (face->opacity() == target) return;
-    const double shown = face->animation("show") ? layervalue::toDouble(face->presentationValue("opacity"))
-                                                 : face->opacity();
-    BasicAnimation fade("opacity", shown, target, 0.2);
-    face->addAnimation(fade, "show");
-    face->setOpacity(target);
+    fadeTo(face, on ? 1 : 0, 0.2, QStringLiteral("show"));
+}
+
+void IslandView::fadeTo(const LayerPtr& layer, double to, double seconds, const QString& key) {
+    if (layer->opacity() == to) return;
+    // A fade under way turns back from where it shows now, not from where it was headed.
+    const double shown =
+        layer->animation(key) ? layervalue::toDouble(layer->presentationValue("opacity")) : layer->opacity();
+    layer->addAnimation(BasicAnimation("opacity", shown, to, seconds), key);
+    layer->setOpacity(to);
 }
 
 void IslandView::pointAt(const QPointF& widgetPoint) {

@@ -87,7 +87,19 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
     path.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
     path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
     path.closeSubpath();
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    outlineRegion_ = QRegion(path.toFillPolygon().toPolygon());
+    setMask(mask());
+}
+
+void NotchPanel::setReach(const QRegion& reach) {
+    if (reach == reach_) return;
+    reach_ = reach;
+    setMask(mask());
+}
+
+QRegion NotchPanel::mask() const {
+    if (reach_.isEmpty()) return outlineRegion_;
+    return outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
 }
 
 void NotchPanel::setVisible(bool visible) {

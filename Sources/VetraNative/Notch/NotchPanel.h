@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/NotchLayout.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -43,6 +44,12 @@ public:
     // from the top edge with its bottom corners rounded by `radius`).
     void setOutline(const Shape& shape, double radius);
     const Shape& outline() const { return outline_; }
+    // What the island draws beside the outline (window coordinates): the capped pill's
+    // bubble with its goo, fan and label. It draws and takes clicks too; a translucent
+    // window takes its whole bounding box, so the pointer crosses the gaps between the
+    // pieces without leaving. Empty takes it away.
+    void setReach(const QRegion& reach);
+    QRegion mask() const;
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
@@ -62,6 +69,7 @@ protected:
 private:
     IslandView* island_;
     Shape outline_;
+    QRegion outlineRegion_, reach_;
     bool translucent_ = false;
     bool takesKeyboard_ = false;
 };

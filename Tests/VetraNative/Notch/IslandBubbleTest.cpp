@@ -2,6 +2,8 @@
 
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <algorithm>
+#include <QPainter>
 #include <QThread>
 
 namespace vetra {
@@ -187,6 +189,33 @@ TEST_F(IslandBubbleTest, FanShowsAtMostFourCoinsAndFoldsBack) {
         << "the fanned items went home";
 }
 
+// The "+N" badge counts the folded stack: the fanned coins spring out over it, a bubble
+// pass while they are out takes it away and folding them brings it back.
+TEST_F(IslandBubbleTest, TheCountBadgeSpeaksForTheFoldedStackOnly) {
+    show(5, true, true);
+    const auto& badge = view->stackCount();
+    ASSERT_FALSE(badge->hidden());
+    EXPECT_EQ(badge->string(), "+5");
+    view->scatter();
+    run(0.5);
+    const auto& layers = view->bubbleRoot()->sublayers();
+    const auto at = [&](const Layer* layer) {
+        return std::find_if(layers.begin(), layers.end(), [&](const LayerPtr& l) { return l.get() == layer; }) -
+               layers.begin();
+    };
+    for (const LayerPtr& disc : view->scatterDiscs())
+        EXPECT_LT(at(badge.get()), at(disc.get())) << "a fanned coin covers the badge";
+    EXPECT_LT(at(badge.get()), at(view->bubbleDisc().get()));
+
+    show(5, true, true); // the next pass while fanned
+    EXPECT_TRUE(view->scattered());
+    EXPECT_TRUE(badge->hidden());
+    view->gather();
+    run(0.5);
+    EXPECT_FALSE(badge->hidden());
+    EXPECT_EQ(badge->string(), "+5");
+}
+
 TEST_F(IslandBubbleTest, TurningTheStackFlipsTheDiscFromAboveOrBelow) {
     show(1, true, true);
     ASSERT_EQ(view->fit().stack.size(), 2);
@@ -308,6 +337,50 @@ TEST_F(IslandBubbleTest, HoverFansTheStackAndAClickOnAFannedAgentNamesIt) {
     mouse(QEvent::MouseButtonRelease, widget(rects[1].center()));
     mouse(QEvent::MouseMove, QPointF(5, view->height() - 5.0));
     EXPECT_FALSE(view->scattered());
+}
+
+// The window draws and takes the pointer only where the island tells it: beside the pill,
+// that is everything the bubble draws, and no more once it has gone.
+TEST_F(IslandBubbleTest, TheReachCoversWhatTheBubbleDrawsAndLetsGoWhenItFoldsOrLeaves) {
+    show(4, false, false);
+    int told = 0;
+    view->onTrackingAreas = [&] { ++told; };
+    run(1.0);
+    const QRegion& reach = view->reach();
+    const QRectF square = view->bubbleSquare(view->bubbleOn()->side);
+    // Every pixel the bubble, its rims and badge draw lies inside it.
+    const QImage shot = view->renderToImage(1);
+    const QRect around = QRectF(widget(square.topLeft()), widget(square.bottomRight())).normalized().toAlignedRect().adjusted(-16, -16, 16, 16) & shot.rect();
+    int drawn = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            if (view->geometry().pill.left <= x && x <= view->geometry().pill.right) continue;
+            if (shot.pixelColor(x, y).alpha() < 8) continue;
+            ++drawn;
+            EXPECT_TRUE(reach.contains(QPoint(x, y))) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 300);
+    EXPECT_FALSE(reach.contains(QPoint(2, 2)));
+
+    mouse(QEvent::MouseMove, widget(square.center()));
+    ASSERT_TRUE(view->scattered());
+    ASSERT_TRUE(view->bubbleLabelOn());
+    const QList<QRectF> rects = view->scatterRects();
+    EXPECT_TRUE(view->reach().contains(widget(rects.last().center()).toPoint())) << "the fan";
+    EXPECT_TRUE(view->reach().contains(widget(view->bubbleLabelOn()->rect.center()).toPoint())) << "the label";
+    EXPECT_GT(told, 0);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.get(), &leave);
+    EXPECT_FALSE(view->scattered()) << "leaving the window folds the fan";
+    run(0.5);
+    EXPECT_FALSE(view->reach().contains(widget(rects.last().center()).toPoint()));
+    EXPECT_TRUE(view->reach().contains(widget(square.center()).toPoint()));
+
+    view->setWidth(PillWidth::wide);
+    EXPECT_FALSE(view->reach().isEmpty()) << "while the goo draws the bubble back in";
+    run(1.0);
+    EXPECT_TRUE(view->reach().isEmpty());
 }
 
 TEST_F(IslandBubbleTest, HoveringABubbleItemShowsItsLabelUntilTheBubbleMergesOrIsDragged) {

@@ -2,6 +2,7 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <QDrag>
 #include <QMimeData>
 
@@ -169,6 +170,65 @@ TEST_F(IslandPointerTest, AnAgentsIconPeekHidesTheAgentOrOpensTheItem) {
 
     view->to(IslandMode::collapsed, false);
     EXPECT_FALSE(view->iconPeek()) << "leaving peek ends the icon peek";
+}
+
+// A click taken by an icon peek's chip or a bubble label presses the whole card in a
+// little about its middle and lets it spring back.
+TEST_F(IslandPointerTest, ClickedChipsAndLabelsGiveAPressBounceAboutTheirMiddle) {
+    view->setSessions({busySession("a")});
+    land();
+    view->setPeek(*view->iconLine(WingIcon::agent("a")));
+    view->to(IslandMode::peek, false);
+    land();
+    int clicks = 0;
+    view->onWingClick = [&](IslandHover) { ++clicks; };
+    view->onBubbleItem = [&](PillFit::Bubble, std::optional<QString>) { ++clicks; };
+    const double H = view->geometry().height;
+    const Shape peek = view->geometry().peek;
+    const QRectF chipCard(peek.left, H - peek.height, peek.width(), peek.height - NotchLayout::pillHeight());
+
+    struct Case {
+        const char* name;
+        std::function<LayerPtr()> layer;
+        std::function<QRectF()> card; // the card in the layer's own coordinates (y up)
+        std::function<QPointF()> clickAt; // view space
+    };
+    const Case cases[] = {
+        {"icon peek chip", [&] { return view->chipLayer(); },
+         [&] { return QRectF(peek.left, H - peek.height, peek.width(), peek.height); },
+         [&] { return QPointF(chipCard.left() + 12, chipCard.top() + 8); }},
+        {"bubble label", [&] { return view->bubbleLabelBack(); },
+         [&] { return view->bubbleLabelBack()->bounds(); },
+         [&] { return view->bubbleLabelOn()->rect.center() - QPointF(view->bubbleLabelOn()->rect.width() / 4, 0); }},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "bubble label") {
+            view->to(IslandMode::collapsed, false);
+            land();
+            view->showLabel(QRectF(view->geometry().pill.right + 8, H - 24, 24, 24), PillFit::Bubble::agents,
+                            WingIcon::agent("a"));
+            step(0.3);
+        }
+        const int before = clicks;
+        click(at(c.clickAt()));
+        ASSERT_EQ(clicks, before + 1) << c.name;
+        const LayerPtr layer = c.layer();
+        ASSERT_TRUE(layer->animation("press")) << c.name;
+        // At the deepest point (0.35 of 0.22 s) the card is 97 % of its size about its middle.
+        step(0.35 * 0.22);
+        const Transform shown = std::get<Transform>(layer->presentationValue("transform"));
+        const QRectF b = layer->bounds();
+        const QPointF anchor(layer->anchorPoint().x() * b.width(), layer->anchorPoint().y() * b.height());
+        auto mapped = [&](QPointF p) { return shown.map(p - anchor) + anchor; };
+        const QRectF card = c.card();
+        const QPointF mid = card.center(), corner = card.topLeft();
+        EXPECT_NEAR(mapped(mid).x(), mid.x(), 1e-6) << c.name;
+        EXPECT_NEAR(mapped(mid).y(), mid.y(), 1e-6) << c.name;
+        EXPECT_NEAR(mapped(corner).x(), mid.x() + 0.97 * (corner.x() - mid.x()), 1e-6) << c.name;
+        EXPECT_NEAR(mapped(corner).y(), mid.y() + 0.97 * (corner.y() - mid.y()), 1e-6) << c.name;
+        step(0.2);
+        EXPECT_FALSE(layer->animation("press")) << c.name << ": it springs back and ends";
+    }
 }
 
 TEST_F(IslandPointerTest, IconLinesDescribeWhatIsThereAndNothingThatIsGone) {
