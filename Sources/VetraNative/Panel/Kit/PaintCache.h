@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace vetra {
+
+// Pictures of drawings that repeat frame after frame (a badge, a card's chrome), kept at
+// the device's pixel scale and copied one pixel for one. A drawing is recorded under its
+// key together with the pixel scale and where it falls inside a device pixel, so a copy
+// lands exactly where the drawing would have. The key must name everything the drawing
+// reads (size, colours, skin, style, scheme, hover, texts): a new look makes a new key and
+// old pictures age out. Main thread only.
+namespace PaintCache {
+
+// Paints `draw` (in the painter's own coordinates) through the cache. `bounds` holds all
+// that the drawing touches. Draws directly, uncached, when the painter rotates, shears or
+// flips, fades (opacity below 1), does not compose "source over", or cannot be reached by
+// pixels (no device), or when caching is switched off.
+void paint(QPainter& painter, const QRectF& bounds, const QString& key, const std::function<void(QPainter&)>& draw);
+
+// Switches caching off and on for the process (checks compare against direct paints);
+// switching clears every picture.
+void setEnabled(bool on);
+bool enabled();
+// How many pictures have been recorded so far.
+int records();
+
+} // namespace PaintCache
+
+} // namespace vetra
