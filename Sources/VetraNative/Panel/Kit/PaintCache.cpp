@@ -23,10 +23,7 @@ QString fraction(double v) { return QString::number(std::lround((v - std::floor(
 
 } // namespace
 
-void setEnabled(bool value) {
-    on = value;
-    pictures().clear();
-}
+void setEnabled(bool value) { on = value; }
 
 bool enabled() { return on; }
 
@@ -44,12 +41,18 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
     const QRectF pixels = device.mapRect(bounds);
     const QRect whole = pixels.toAlignedRect();
     const QPointF corner = device.map(bounds.topLeft());
-    const QString full = key + u'|' + QString::number(device.m11()) + u'|' + fraction(corner.x()) + u',' +
+    const QString full = key + u'|' + QString::number(int(painter.renderHints())) + u'|' + QString::number(device.m11()) + u'|' + fraction(corner.x()) + u',' +
                          fraction(corner.y()) + u'|' + QString::number(whole.width()) + u'x' +
                          QString::number(whole.height());
     const QImage* found = pictures().object(full);
     if (!found) {
+        // The picture takes the device's pixel ratio and resolution, so text is laid out and
+        // hinted as it would be on the device itself.
+        const double scale = painter.device()->devicePixelRatioF();
         auto* image = new QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(int(std::lround(painter.device()->logicalDpiX() / 0.0254)));
+        image->setDotsPerMeterY(int(std::lround(painter.device()->logicalDpiY() / 0.0254)));
+        image->setDevicePixelRatio(scale);
         image->fill(Qt::transparent);
         {
             QPainter record(image);
@@ -58,7 +61,8 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
             record.setPen(painter.pen());
             record.setBrush(painter.brush());
             // The painter's own mapping, moved so the drawing's corner sits `lead` in.
-            record.setWorldTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()));
+            record.setWorldTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()) *
+                                     QTransform::fromScale(1 / scale, 1 / scale));
             draw(record);
         }
         ++recorded;
@@ -69,12 +73,28 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
         }
         found = pictures().object(full);
     }
-    // Device pixels one for one: undo the painter's mapping, including its pixel ratio.
-    const double dpr = painter.device()->devicePixelRatioF();
+    // Device pixels one for one: a world mapping that cancels everything the painter adds
+    // after it (its pixel ratio, and a child widget's place in a shared painter).
     painter.save();
-    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    painter.drawImage(whole.topLeft(), *found);
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    QImage copy = *found; // shares the data
+    copy.setDevicePixelRatio(1);
+    painter.drawImage(whole.topLeft(), copy);
     painter.restore();
+}
+
+void text(QPainter& painter, const QRectF& room, int flags, const QString& text, const QFont& font,
+          const QColor& colour) {
+    if (text.isEmpty()) return;
+    const QString key = QStringLiteral("text|") + text + u'|' + font.toString() + u'|' +
+                        QString::number(font.letterSpacing()) + u'|' + QString::number(int(font.letterSpacingType())) +
+                        u'|' + QString::number(flags) + u'|' + colour.name(QColor::HexArgb) + u'|' +
+                        QString::number(room.width()) + u'x' + QString::number(room.height());
+    paint(painter, room, key, [&](QPainter& p) {
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(room, flags, text);
+    });
 }
 
 } // namespace vetra::PaintCache

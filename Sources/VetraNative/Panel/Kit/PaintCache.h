@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -22,8 +24,14 @@ namespace PaintCache {
 // pixels (no device), or when caching is switched off.
 void paint(QPainter& painter, const QRectF& bounds, const QString& key, const std::function<void(QPainter&)>& draw);
 
+// Draws `text` into `room` with `flags`, as QPainter::drawText does (clipped to the room),
+// in `font` and `colour`, through the cache. Laying out text is the dearest part of a
+// label that paints every frame.
+void text(QPainter& painter, const QRectF& room, int flags, const QString& text, const QFont& font,
+          const QColor& colour);
+
 // Switches caching off and on for the process (checks compare against direct paints);
-// switching clears every picture.
+// pictures already kept stay and are used again once it is back on.
 void setEnabled(bool on);
 bool enabled();
 // How many pictures have been recorded so far.

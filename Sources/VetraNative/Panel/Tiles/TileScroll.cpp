@@ -108,7 +108,6 @@ protected:
         toPixels *= QTransform::fromTranslate(-offset.x(), -offset.y());
         toPixels *= QTransform::fromScale(dpr, dpr);
         const QRect all(QPoint(), pixmap.size());
-        constexpr int bandRows = 64;
         QRegion faded;
         for (const QRectF& strip : strips)
             faded += toPixels.mapRect(strip).toAlignedRect() & all;
@@ -119,13 +118,8 @@ protected:
             return QRectF(offset.x() + pixels.x() / dpr, offset.y() + pixels.y() / dpr, pixels.width() / dpr,
                           pixels.height() / dpr);
         };
-        // In bands: Qt hands a blit of many rows to its thread pool, and waking the pool
-        // costs more than copying these rows here.
         for (const QRect& part : QRegion(all) - faded)
-            for (int y = part.top(); y <= part.bottom(); y += bandRows) {
-                const QRect band(part.left(), y, part.width(), std::min(bandRows, part.bottom() + 1 - y));
-                painter->drawPixmap(target(band), pixmap, band);
-            }
+            painter->drawPixmap(target(part), pixmap, part);
         for (const QRect& part : faded) {
             QPixmap piece = pixmap.copy(part);
             piece.setDevicePixelRatio(1);
