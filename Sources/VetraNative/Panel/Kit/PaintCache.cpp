@@ -41,26 +41,26 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
     const QRectF pixels = device.mapRect(bounds);
     const QRect whole = pixels.toAlignedRect();
     const QPointF corner = device.map(bounds.topLeft());
-    const QString full = key + u'|' + QString::number(int(painter.renderHints())) + u'|' + QString::number(device.m11()) + u'|' + fraction(corner.x()) + u',' +
-                         fraction(corner.y()) + u'|' + QString::number(whole.width()) + u'x' +
-                         QString::number(whole.height());
+    const QPaintDevice* target = painter.device();
+    const QString full = key + u'|' + QString::number(int(painter.renderHints())) + u'|' +
+                         QString::number(device.m11()) + u'|' + QString::number(target->devicePixelRatioF()) + u'|' +
+                         QString::number(target->logicalDpiX()) + u',' + QString::number(target->logicalDpiY()) + u'|' +
+                         fraction(corner.x()) + u',' + fraction(corner.y()) + u'|' + QString::number(whole.width()) +
+                         u'x' + QString::number(whole.height());
     const QImage* found = pictures().object(full);
     if (!found) {
         // The picture takes the device's pixel ratio and resolution, so text is laid out and
         // hinted as it would be on the device itself.
-        const double scale = painter.device()->devicePixelRatioF();
+        const double scale = target->devicePixelRatioF();
         auto* image = new QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
-        image->setDotsPerMeterX(int(std::lround(painter.device()->logicalDpiX() / 0.0254)));
-        image->setDotsPerMeterY(int(std::lround(painter.device()->logicalDpiY() / 0.0254)));
+        image->setDotsPerMeterX(int(std::lround(target->logicalDpiX() / 0.0254)));
+        image->setDotsPerMeterY(int(std::lround(target->logicalDpiY() / 0.0254)));
         image->setDevicePixelRatio(scale);
         image->fill(Qt::transparent);
         {
             QPainter record(image);
             record.setRenderHints(painter.renderHints());
-            record.setFont(painter.font());
-            record.setPen(painter.pen());
-            record.setBrush(painter.brush());
-            // The painter's own mapping, moved so the drawing's corner sits `lead` in.
+            // The painter's own mapping, moved to the picture's first pixel.
             record.setWorldTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()) *
                                      QTransform::fromScale(1 / scale, 1 / scale));
             draw(record);

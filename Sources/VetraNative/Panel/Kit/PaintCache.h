@@ -19,7 +19,8 @@ namespace vetra {
 namespace PaintCache {
 
 // Paints `draw` (in the painter's own coordinates) through the cache. `bounds` holds all
-// that the drawing touches. Draws directly, uncached, when the painter rotates, shears or
+// that the drawing touches. The drawing sets its own pen, brush and font; it inherits only
+// the render hints. Draws directly, uncached, when the painter rotates, shears or
 // flips, fades (opacity below 1), does not compose "source over", or cannot be reached by
 // pixels (no device), or when caching is switched off.
 void paint(QPainter& painter, const QRectF& bounds, const QString& key, const std::function<void(QPainter&)>& draw);
