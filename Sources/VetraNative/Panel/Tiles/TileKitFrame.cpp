@@ -88,9 +88,10 @@ void paintDarkToneWash(QPainter& painter, const QPainterPath& shape, const QStri
     painter.restore();
 }
 
-void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
+namespace {
+
+void drawTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
     const SkinSpec& look = spec(Theme::skin());
-    if (Theme::glass() && look.glass.tiles) return; // the glass stands in for the ground
     const QPainterPath shape = cardPath(rect);
     const auto material = Theme::material();
     painter.save();
@@ -108,6 +109,24 @@ void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone,
         paintDarkToneWash(painter, shape, tone, scheme);
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
+    if (Theme::glass() && spec(Theme::skin()).glass.tiles) return; // the glass stands in for the ground
+    // A card's ground is the same at every frame until its size or look changes; its curved
+    // edge and the dark wash's gradients are the dearest fills of a rail.
+    const auto colour = [&](const QString& token, ThemeName name) {
+        return TokenStyle::resolved(token, name).name(QColor::HexArgb);
+    };
+    const QString key = QStringLiteral("ground|") + tone + u'|' + QString::number(rect.width()) + u'x' +
+                        QString::number(rect.height()) + u'|' + rawValue(scheme) + u'|' + rawValue(Theme::skin()) +
+                        u'|' + rawValue(Theme::style()) + u'|' + QString::number(int(Theme::material())) + u'|' +
+                        colour(tone, scheme) + colour(QStringLiteral("surface"), scheme) +
+                        colour(QStringLiteral("ink"), scheme) + colour(TileInk::token(tone), ThemeName::dark);
+    PaintCache::paint(painter, rect.adjusted(-1, -1, 1, 1), key,
+                      [&](QPainter& p) { drawTileGround(p, rect, tone, scheme); });
 }
 
 QString tileGroundShadow(bool lifted) {
