@@ -105,6 +105,11 @@ void PanelModel::request(PanelEntry entry, std::optional<PanelScreen> want, cons
     }
 }
 
+bool PanelModel::swipeBack() {
+    if (!selected_ || ctx_.screen().screen != PanelScreen::agents) return false;
+    return back(false);
+}
+
 bool PanelModel::back(bool button) {
     const auto from = place();
     const auto target = origins_.pop(from, button);

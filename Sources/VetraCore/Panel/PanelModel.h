@@ -59,6 +59,9 @@ public:
                  const std::optional<QString>& sessionId = std::nullopt);
     // One step back; false when there is nowhere to go (nothing changed).
     bool back(bool button);
+    // A backward horizontal swipe: goes back one place, as the keyboard's way back does,
+    // only while a session is open on the agents screen; true when the panel went back.
+    bool swipeBack();
     void jump(const PanelPlace& from, const PanelPlace& to);
     void togglePin();
 

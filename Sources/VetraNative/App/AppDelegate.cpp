@@ -447,9 +447,12 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     notchPanel_ = new NotchPanel(island_);
     Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
-    // Every wheel event of the panel window goes through the router while the panel is open.
-    // Seam: a backward swipe takes the panel back once the notch offers a way back.
+    // Every wheel event of the panel window goes through the router while the panel is open;
+    // a backward sideways swipe leaves an open session, while the notch is still there.
     PanelWheelRouter::shared().watch(notchPanel_);
+    QPointer<NotchController> owner(notch_);
+    QPointer<PanelModel> model(panelModel_);
+    PanelWheelRouter::shared().setOnSwipeBack([owner, model] { return owner && model && model->swipeBack(); });
     notchPanel_->place(screen->geometry(), Env::offscreen());
     const Shape pill = island_->geometry().shape(IslandMode::collapsed);
     notchPanel_->setOutline(pill, island_->radius(pill));

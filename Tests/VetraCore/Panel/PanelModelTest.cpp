@@ -196,6 +196,37 @@ TEST_F(ModelFixture, EscapeFromANotificationCollapsesAndClosingForgetsTheStack) 
     EXPECT_FALSE(model->backButton());
 }
 
+TEST_F(ModelFixture, ASwipeBackLeavesAnOpenSessionOnlyOnTheAgentsScreen) {
+    const struct {
+        const char* name;
+        bool session;        // a session opened from the mail tab
+        bool thenWorkspace;  // then the workspace screen brought forward
+        bool unselect;       // then the selection cleared
+        bool went;
+    } cases[] = {
+        {"open session on the agents screen", true, false, false, true},
+        {"nothing selected", false, false, false, false},
+        {"selection cleared on the agents screen", true, false, true, false},
+        {"workspace showing", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        model->request(PanelEntry::toggle, PanelScreen::workspace);
+        ctx.setActiveTab(QStringLiteral("mail"));
+        if (c.session) openSession(QStringLiteral("a"));
+        if (c.thenWorkspace) ctx.setScreen({PanelScreen::workspace, std::nullopt});
+        if (c.unselect) model->setSelected(std::nullopt);
+        const auto screen = ctx.screen().screen;
+        EXPECT_EQ(model->swipeBack(), c.went) << c.name;
+        if (c.went) {
+            EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace) << c.name;
+            EXPECT_EQ(ctx.activeTab(), "mail") << c.name;
+            EXPECT_FALSE(model->selected()) << c.name;
+        } else {
+            EXPECT_EQ(ctx.screen().screen, screen) << c.name << ": nothing moved";
+        }
+    }
+}
+
 TEST_F(ModelFixture, WhichRequestsEmptyTheStack) {
     const struct {
         PanelEntry entry;

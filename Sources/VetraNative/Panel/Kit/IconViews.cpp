@@ -3,6 +3,7 @@
 #include "VetraCore/Support/EnumQText.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -153,10 +154,12 @@ constexpr EnumRow<AppRef> kFallbackSymbols[] = {{AppRef::spotify, "music.note"},
 
 QString AppIcons::fallbackSymbol(AppRef app) { return rawText(kFallbackSymbols, app); }
 
-void paintSymbolBadge(QPainter& p, const QRectF& r, const QString& symbol, const TokenStyle& tileInk, ThemeName scheme) {
+namespace {
+
+void drawSymbolBadge(QPainter& p, const QRectF& square, const QString& symbol, const QColor& ink,
+                     ThemeName scheme) {
     const SkinSpec& skin = spec(Theme::skin());
-    const double s = std::min(r.width(), r.height());
-    const QRectF square(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
+    const double s = square.width();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (skin.glyphs == SkinSpec::Glyphs::line) {
@@ -171,12 +174,30 @@ void paintSymbolBadge(QPainter& p, const QRectF& r, const QString& symbol, const
         QPainterPath badge;
         badge.addRoundedRect(square, radius, radius);
         paintThemeShadow(p, badge, QStringLiteral("sh-near"), scheme);
-        p.fillPath(badge, tileInk.resolve(scheme));
+        p.fillPath(badge, ink);
         const double side = s * 0.52;
         SymbolIcons::paint(p, QRectF(square.center().x() - side / 2, square.center().y() - side / 2, side, side), symbol,
                            TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
     }
     p.restore();
+}
+
+} // namespace
+
+void paintSymbolBadge(QPainter& p, const QRectF& r, const QString& symbol, const TokenStyle& tileInk, ThemeName scheme) {
+    const double s = std::min(r.width(), r.height());
+    const QRectF square(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
+    const QColor ink = tileInk.resolve(scheme);
+    // Badges repeat on every card at every frame; their shadow rings are costly to stroke.
+    const QString key = QStringLiteral("badge|") + symbol + u'|' + QString::number(s) + u'|' +
+                        rawValue(Theme::skin()) + u'|' + rawValue(Theme::style()) + u'|' + rawValue(scheme) + u'|' +
+                        ink.name(QColor::HexArgb) + u'|' +
+                        TokenStyle::resolved(QStringLiteral("ink"), scheme).name(QColor::HexArgb) + u'|' +
+                        TokenStyle::resolved(QStringLiteral("on-accent"), scheme).name(QColor::HexArgb) + u'|' +
+                        themeShadowText(QStringLiteral("sh-near"), scheme);
+    const double reach = themeShadowReach(QStringLiteral("sh-near"), scheme) + 2;
+    PaintCache::paint(p, square.adjusted(-reach, -reach, reach, reach), key,
+                      [&](QPainter& q) { drawSymbolBadge(q, square, symbol, ink, scheme); });
 }
 
 void paintGlyph(QPainter& p, const QRectF& r, const TileGlyph& glyph, const TokenStyle& tileInk, ThemeName scheme) {

@@ -4,10 +4,35 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPathStroker>
 
 namespace vetra {
+
+namespace {
+
+// Shadow lists are a handful of texts; read each once.
+const QList<ThemeShadow>& parsedShadows(const QString& text) {
+    static QHash<QString, QList<ThemeShadow>> parsed;
+    auto found = parsed.constFind(text);
+    if (found == parsed.cend()) found = parsed.insert(text, ThemeShadow::parse(text));
+    return *found;
+}
+
+} // namespace
+
+QString themeShadowText(const QString& token, ThemeName scheme) {
+    return ThemeTokens::shadows(resolve(Theme::skin(), scheme), Theme::style(), Theme::skin()).value(token);
+}
+
+double themeShadowReach(const QString& token, ThemeName scheme) {
+    double reach = 0;
+    for (const auto& s : parsedShadows(themeShadowText(token, scheme)))
+        if (!s.inset) reach = std::max(reach, std::max(std::abs(s.x), std::abs(s.y)) + std::max(s.spread, 0.0) + s.blur);
+    return reach;
+}
 
 void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QString& token, ThemeName scheme) {
     const auto& table = ThemeTokens::shadows(resolve(Theme::skin(), scheme), Theme::style(), Theme::skin());
@@ -15,11 +40,7 @@ void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QStrin
     if (it == table.cend()) return;
     painter.save();
     painter.setPen(Qt::NoPen);
-    // Shadow lists are a handful of texts; read each once.
-    static QHash<QString, QList<ThemeShadow>> parsed;
-    auto found = parsed.constFind(*it);
-    if (found == parsed.cend()) found = parsed.insert(*it, ThemeShadow::parse(*it));
-    for (const auto& s : *found) {
+    for (const auto& s : parsedShadows(*it)) {
         if (s.inset) continue;
         const RGBA c = Theme::rgba(s.color, scheme);
         QPainterPath moved = shape.translated(s.x, s.y);

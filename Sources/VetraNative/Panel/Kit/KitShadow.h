@@ -14,4 +14,9 @@ namespace vetra {
 // softened over its blur with a few widening strokes. Inset shadows are left out.
 void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QString& token, ThemeName scheme);
 
+// The token's shadow list as the current style and skin give it for `scheme` (empty when
+// the token is unknown), and how far its outer shadows reach past the shape in points.
+QString themeShadowText(const QString& token, ThemeName scheme);
+double themeShadowReach(const QString& token, ThemeName scheme);
+
 } // namespace vetra

@@ -5,6 +5,7 @@
 #include "VetraCore/Theme/TileInk.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
@@ -44,7 +45,9 @@ QFont trackedFont(Theme::Face face, double size, double weight, double tracking)
 
 ThemeName tileScheme(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (w->property(nightProperty).toBool()) return ThemeName::dark;
+        // Only cards carry the flag; reading a property by name from every ancestor of
+        // every painted part is not free.
+        if (qobject_cast<const TileFrame*>(w) && w->property(nightProperty).toBool()) return ThemeName::dark;
     return ThemeController::shared().current();
 }
 
@@ -85,9 +88,10 @@ void paintDarkToneWash(QPainter& painter, const QPainterPath& shape, const QStri
     painter.restore();
 }
 
-void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
+namespace {
+
+void drawTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
     const SkinSpec& look = spec(Theme::skin());
-    if (Theme::glass() && look.glass.tiles) return; // the glass stands in for the ground
     const QPainterPath shape = cardPath(rect);
     const auto material = Theme::material();
     painter.save();
@@ -105,6 +109,24 @@ void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone,
         paintDarkToneWash(painter, shape, tone, scheme);
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintTileGround(QPainter& painter, const QRectF& rect, const QString& tone, ThemeName scheme) {
+    if (Theme::glass() && spec(Theme::skin()).glass.tiles) return; // the glass stands in for the ground
+    // A card's ground is the same at every frame until its size or look changes; its curved
+    // edge and the dark wash's gradients are the dearest fills of a rail.
+    const auto colour = [&](const QString& token, ThemeName name) {
+        return TokenStyle::resolved(token, name).name(QColor::HexArgb);
+    };
+    const QString key = QStringLiteral("ground|") + tone + u'|' + QString::number(rect.width()) + u'x' +
+                        QString::number(rect.height()) + u'|' + rawValue(scheme) + u'|' + rawValue(Theme::skin()) +
+                        u'|' + rawValue(Theme::style()) + u'|' + QString::number(int(Theme::material())) + u'|' +
+                        colour(tone, scheme) + colour(QStringLiteral("surface"), scheme) +
+                        colour(QStringLiteral("ink"), scheme) + colour(TileInk::token(tone), ThemeName::dark);
+    PaintCache::paint(painter, rect.adjusted(-1, -1, 1, 1), key,
+                      [&](QPainter& p) { drawTileGround(p, rect, tone, scheme); });
 }
 
 QString tileGroundShadow(bool lifted) {
@@ -161,10 +183,9 @@ void TileHead::paintEvent(QPaintEvent*) {
     const QFont titleFont = trackedFont(Theme::Face::display, 18, 600, -0.36 * spec(Theme::skin()).fonts.tracking);
     const QFontMetricsF tm(titleFont);
     const double titleW = std::min(tm.horizontalAdvance(title_), std::max(0.0, right - x));
-    p.setFont(titleFont);
-    p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
-    p.drawText(QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(title_, Qt::ElideRight, titleW + 1));
+    PaintCache::text(p, QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     tm.elidedText(title_, Qt::ElideRight, titleW + 1), titleFont,
+                     TokenStyle::resolved(QStringLiteral("ink"), scheme));
     x += titleW + 8;
     const bool rolling = metaRoll_->rolling();
     if ((!meta_.isEmpty() || rolling) && x < right) {
@@ -176,9 +197,8 @@ void TileHead::paintEvent(QPaintEvent*) {
         if (rolling) {
             metaRoll_->paint(p, room, metaFont, colour);
         } else {
-            p.setFont(metaFont);
-            p.setPen(colour);
-            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, mm.elidedText(meta_, Qt::ElideRight, right - x));
+            PaintCache::text(p, room, Qt::AlignLeft | Qt::AlignVCenter, mm.elidedText(meta_, Qt::ElideRight, right - x),
+                             metaFont, colour);
         }
     }
 }

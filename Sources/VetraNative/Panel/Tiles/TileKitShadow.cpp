@@ -212,6 +212,31 @@ struct Composed {
 std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& token, QSizeF size,
                                  const ShadowShape& shape, ThemeName theme, double scale) {
     static QHash<QString, Composed> cache;
+    // What the full key below is made of, read cheaply: a rail asks again for the same few
+    // cards at every frame, and the full key costs a slice lookup per layer to build.
+    struct Quick {
+        QString token;
+        ThemeName theme;
+        ThemeStyle style;
+        Skin skin;
+        QSizeF size;
+        ShadowShape::Kind kind;
+        double radius;
+        double scale;
+        bool operator==(const Quick& o) const {
+            return token == o.token && theme == o.theme && style == o.style && skin == o.skin && size == o.size &&
+                   kind == o.kind && radius == o.radius && scale == o.scale;
+        }
+    };
+    static QList<std::pair<Quick, std::optional<Composed>>> recent;
+    const Quick quick{token, theme, Theme::style(), Theme::skin(), size, shape.kind, shape.radius, scale};
+    for (const auto& [k, c] : recent)
+        if (k == quick) return c;
+    const auto remember = [&](std::optional<Composed> c) {
+        if (recent.size() >= 16) recent.removeFirst();
+        recent.append({quick, c});
+        return c;
+    };
     // A slice key holds only the part of the size its nine parts keep (the corners), so cards
     // of different widths share slices; the composed picture is the whole shadow, its size is
     // part of its key.
@@ -225,13 +250,13 @@ std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& t
         key += QLatin1Char('#') + ShadowImage::sliceKey(layer, shape, size, theme);
         pad = std::max(pad, s->pad);
     }
-    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+    if (auto it = cache.constFind(key); it != cache.cend()) return remember(*it);
     pad = std::ceil(pad);
     const QSizeF points(std::ceil(size.width()) + 2 * pad, std::ceil(size.height()) + 2 * pad);
     const QSize px(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale)));
-    if (px.width() < 1 || px.height() < 1 || px.width() > 8192 || px.height() > 8192) return std::nullopt;
+    if (px.width() < 1 || px.height() < 1 || px.width() > 8192 || px.height() > 8192) return remember(std::nullopt);
     QImage image(px, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return std::nullopt;
+    if (image.isNull()) return remember(std::nullopt);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     {
@@ -242,7 +267,7 @@ std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& t
     if (cache.size() >= 24) cache.clear();
     const Composed c{image, QPointF(-pad, -pad)};
     cache.insert(key, c);
-    return c;
+    return remember(c);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -56,33 +57,80 @@ QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSize
 // --- mask ---
 
 // Draws the widget through one offscreen picture, as an opacity mask would, but cuts only
-// the faded strips down by the brush: the opaque middle is left as it was rendered, so a
-// wide rail pays for two thin strips of blending, not for a mask over all of it.
+// the faded strips down by the brush: the opaque middle is copied as it was rendered, so a
+// wide rail pays for two thin strips of blending, not for a mask over all of it. The
+// picture itself is never painted on: it is shared with Qt's effect cache, and writing to it
+// would copy all of it first.
 class FadeMask::Effect : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
     // Strips that fade, in the widget's coordinates, and the brush over the whole widget.
     QList<QRectF> strips;
     QBrush brush;
+    // Called when strips or brush change.
+    void forgetMasks() { masks_.clear(); }
+
+private:
+    struct Mask {
+        QTransform place;
+        QSize size;
+        QImage image;
+    };
+    // The brush over the strips as an alpha picture of `size` pixels, with `place` taking
+    // widget points to its pixels. A rail keeps its masks while only its content moves.
+    const QImage& maskFor(const QTransform& place, QSize size) {
+        for (const Mask& m : masks_)
+            if (m.place == place && m.size == size) return m.image;
+        if (masks_.size() >= 4) masks_.removeFirst();
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter paint(&image);
+            paint.setCompositionMode(QPainter::CompositionMode_Source);
+            paint.setWorldTransform(place);
+            for (const QRectF& strip : strips)
+                paint.fillRect(strip, brush);
+        }
+        masks_.append({place, size, std::move(image)});
+        return masks_.last().image;
+    }
+    QList<Mask> masks_;
 
 protected:
     void draw(QPainter* painter) override {
         QPoint offset;
         const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
-        QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
+        const QPixmap pixmap = sourcePixmap(system, &offset, QGraphicsEffect::NoPad);
         if (pixmap.isNull()) return;
+        const double dpr = pixmap.devicePixelRatio();
+        // Widget points to the picture's pixels.
+        QTransform toPixels = system == Qt::DeviceCoordinates ? painter->worldTransform() : QTransform();
+        toPixels *= QTransform::fromTranslate(-offset.x(), -offset.y());
+        toPixels *= QTransform::fromScale(dpr, dpr);
+        const QRect all(QPoint(), pixmap.size());
+        QRegion faded;
+        for (const QRectF& strip : strips)
+            faded += toPixels.mapRect(strip).toAlignedRect() & all;
         painter->save();
-        {
-            QPainter cut(&pixmap);
-            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            QTransform toPixmap = system == Qt::DeviceCoordinates ? painter->worldTransform() : QTransform();
-            toPixmap *= QTransform::fromTranslate(-offset.x(), -offset.y());
-            cut.setWorldTransform(toPixmap);
-            for (const QRectF& strip : strips)
-                cut.fillRect(strip, brush);
-        }
         if (system == Qt::DeviceCoordinates) painter->setWorldTransform(QTransform());
-        painter->drawPixmap(offset, pixmap);
+        // Picture pixels to where they land, one for one.
+        const auto target = [&](const QRect& pixels) {
+            return QRectF(offset.x() + pixels.x() / dpr, offset.y() + pixels.y() / dpr, pixels.width() / dpr,
+                          pixels.height() / dpr);
+        };
+        for (const QRect& part : QRegion(all) - faded)
+            painter->drawPixmap(target(part), pixmap, part);
+        for (const QRect& part : faded) {
+            QPixmap piece = pixmap.copy(part);
+            piece.setDevicePixelRatio(1);
+            {
+                QPainter cut(&piece);
+                cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                cut.drawImage(0, 0, maskFor(toPixels * QTransform::fromTranslate(-part.x(), -part.y()), part.size()));
+            }
+            piece.setDevicePixelRatio(dpr);
+            painter->drawPixmap(target(part), piece, QRectF(QPointF(), part.size()));
+        }
         painter->restore();
     }
 };
@@ -137,6 +185,7 @@ void FadeMask::apply() {
     // Strips that meet in a small widget would cut the overlap twice.
     if (strips.size() == 2 && strips[0].intersects(strips[1])) strips = {all};
     effect_->strips = strips;
+    effect_->forgetMasks();
     effect_->update();
 }
 

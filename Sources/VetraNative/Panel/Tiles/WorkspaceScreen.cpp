@@ -6,6 +6,7 @@
 #include "VetraCore/Panel/WheelRouter.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/TileKitScroll.h"
@@ -234,7 +235,8 @@ void TabChip::paintEvent(QPaintEvent*) {
     const double pad = chipPadding();
     p.setFont(font);
     p.setPen(TokenStyle::resolved(ink, scheme));
-    p.drawText(QRectF(pad, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    PaintCache::text(p, QRectF(pad, 0, textW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title_, font,
+                     TokenStyle::resolved(ink, scheme));
     if (live_) {
         const double scale = 0.75 + 0.25 * pulse_;
         const double alpha = 0.55 + 0.45 * pulse_;

@@ -129,4 +129,64 @@ TEST_F(WindowFixture, TheWindowsWheelEventsReachTheRouterBeforeAnyWidget) {
     EXPECT_EQ(router.lastInputAt(), 5000);
 }
 
+TEST_F(WindowFixture, ABackwardSidewaysSwipeIsOfferedToTheWayBackOncePerGesture) {
+    // Each case is one gesture of `steps` events 16 ms apart over the rail (or the list).
+    struct Case {
+        const char* name;
+        QPoint at, pixel, angle;
+        int steps;
+        bool answer;      // what the way back answers
+        int asked;        // times it is asked
+        double railMoved; // where the rail ends, from 100
+        double listMoved;
+    };
+    const Case cases[] = {
+        {"short backward touchpad swipe, taken", {100, 200}, {6, 0}, {}, 1, true, 1, 0, 0},
+        {"long backward touchpad swipe, taken whole", {100, 200}, {12, 0}, {}, 8, true, 1, 0, 0},
+        {"backward swipe the way back declines scrolls back", {100, 200}, {10, 0}, {}, 3, false, 1, -48, 0},
+        {"backward sideways wheel notch", {100, 200}, {}, {120, 0}, 1, true, 1, 0, 0},
+        {"forward swipe scrolls on", {100, 200}, {-10, 0}, {}, 3, true, 0, 48, 0},
+        {"downward swipe over the list", {100, 450}, {0, -10}, {}, 3, true, 0, 0, 48},
+        {"upward swipe over the list", {100, 450}, {0, 10}, {}, 3, true, 0, 0, -48},
+        {"a wheel notch down over the rail", {100, 200}, {}, {0, -120}, 1, true, 0, 16 * 1.6, 0},
+    };
+    for (const Case& c : cases) {
+        LayerScroll::shared().settle();
+        PanelScrollView::set(screen->rail(), ScrollRoute::Axis::x, 100);
+        list->verticalScrollBar()->setValue(100);
+        int asked = 0;
+        router.setOnSwipeBack([&] {
+            ++asked;
+            return c.answer;
+        });
+        now += 1000;
+        for (int i = 0; i < c.steps; ++i) {
+            now += 16;
+            QWheelEvent e(c.at, window.mapToGlobal(c.at), c.pixel, c.angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            EXPECT_TRUE(router.handle(e, &window)) << c.name << " step " << i << ": an open panel takes it";
+        }
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_NEAR(railX(), 100 + c.railMoved, 0.5) << c.name;
+        EXPECT_NEAR(listY(), 100 + c.listMoved, 0.5) << c.name;
+    }
+    // A forward swipe right after a taken one scrolls as usual.
+    LayerScroll::shared().settle();
+    PanelScrollView::set(screen->rail(), ScrollRoute::Axis::x, 100);
+    router.setOnSwipeBack([] { return true; });
+    const auto step = [&](QPoint pixel) {
+        now += 16;
+        QWheelEvent e(QPointF(100, 200), window.mapToGlobal(QPointF(100, 200)), pixel, QPoint(), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        router.handle(e, &window);
+    };
+    now += 1000;
+    step({10, 0});
+    step({10, 0});
+    step({-10, 0}); // a reversal starts a new gesture
+    step({-10, 0});
+    EXPECT_NEAR(railX(), 100 + 32, 0.5);
+    router.setOnSwipeBack({});
+}
+
 } // namespace

@@ -1,0 +1,100 @@
+#include "VetraNative/Panel/Kit/PaintCache.h"
+
+#include <cmath>
+#include <QCache>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace vetra::PaintCache {
+
+namespace {
+
+bool on = true;
+int recorded = 0;
+
+QCache<QString, QImage>& pictures() {
+    static QCache<QString, QImage> cache(24 * 1024 * 1024); // bytes
+    return cache;
+}
+
+// Fractions of a device pixel, kept to 1/64 in keys.
+QString fraction(double v) { return QString::number(std::lround((v - std::floor(v)) * 64)); }
+
+} // namespace
+
+void setEnabled(bool value) { on = value; }
+
+bool enabled() { return on; }
+
+int records() { return recorded; }
+
+void paint(QPainter& painter, const QRectF& bounds, const QString& key, const std::function<void(QPainter&)>& draw) {
+    const QTransform device = painter.deviceTransform();
+    const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
+    const bool viewed = painter.viewTransformEnabled() && painter.window() != painter.viewport();
+    if (!on || !plain || viewed || !painter.device() || painter.opacity() < 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || bounds.isEmpty()) {
+        draw(painter);
+        return;
+    }
+    const QRectF pixels = device.mapRect(bounds);
+    const QRect whole = pixels.toAlignedRect();
+    const QPointF corner = device.map(bounds.topLeft());
+    const QPaintDevice* target = painter.device();
+    const QString full = key + u'|' + QString::number(int(painter.renderHints())) + u'|' +
+                         QString::number(device.m11()) + u'|' + QString::number(target->devicePixelRatioF()) + u'|' +
+                         QString::number(target->logicalDpiX()) + u',' + QString::number(target->logicalDpiY()) + u'|' +
+                         fraction(corner.x()) + u',' + fraction(corner.y()) + u'|' + QString::number(whole.width()) +
+                         u'x' + QString::number(whole.height());
+    const QImage* found = pictures().object(full);
+    if (!found) {
+        // The picture takes the device's pixel ratio and resolution, so text is laid out and
+        // hinted as it would be on the device itself.
+        const double scale = target->devicePixelRatioF();
+        auto* image = new QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(int(std::lround(target->logicalDpiX() / 0.0254)));
+        image->setDotsPerMeterY(int(std::lround(target->logicalDpiY() / 0.0254)));
+        image->setDevicePixelRatio(scale);
+        image->fill(Qt::transparent);
+        {
+            QPainter record(image);
+            record.setRenderHints(painter.renderHints());
+            // The painter's own mapping, moved to the picture's first pixel.
+            record.setWorldTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()) *
+                                     QTransform::fromScale(1 / scale, 1 / scale));
+            draw(record);
+        }
+        ++recorded;
+        const qsizetype cost = image->sizeInBytes();
+        if (!pictures().insert(full, image, cost)) { // larger than the whole cache
+            draw(painter);
+            return;
+        }
+        found = pictures().object(full);
+    }
+    // Device pixels one for one: a world mapping that cancels everything the painter adds
+    // after it (its pixel ratio, and a child widget's place in a shared painter).
+    painter.save();
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    QImage copy = *found; // shares the data
+    copy.setDevicePixelRatio(1);
+    painter.drawImage(whole.topLeft(), copy);
+    painter.restore();
+}
+
+void text(QPainter& painter, const QRectF& room, int flags, const QString& text, const QFont& font,
+          const QColor& colour) {
+    if (text.isEmpty()) return;
+    const QString key = QStringLiteral("text|") + text + u'|' + font.toString() + u'|' +
+                        QString::number(font.letterSpacing()) + u'|' + QString::number(int(font.letterSpacingType())) +
+                        u'|' + QString::number(flags) + u'|' + colour.name(QColor::HexArgb) + u'|' +
+                        QString::number(room.width()) + u'x' + QString::number(room.height());
+    paint(painter, room, key, [&](QPainter& p) {
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(room, flags, text);
+    });
+}
+
+} // namespace vetra::PaintCache
