@@ -1,11 +1,37 @@
 #include "VetraNative/Setup/AudioAccess.h"
 
+#include "VetraNative/Setup/Permissions.h"
+
 namespace vetra {
 
-std::function<AudioPermissionState()> AudioAccess::permissionSeam;
+using Setup::PermissionGrant;
+using Setup::PermissionKind;
+
+AudioPermissionState audioPermissionOf(const Setup::PermissionStates& states) {
+    const auto it = states.constFind(PermissionKind::audio);
+    if (it == states.constEnd()) return AudioPermissionState::unknown;
+    switch (*it) {
+    case PermissionGrant::granted:
+        return AudioPermissionState::granted;
+    case PermissionGrant::notAsked:
+        return AudioPermissionState::notAsked;
+    case PermissionGrant::denied:
+    case PermissionGrant::unavailable:
+        return AudioPermissionState::denied;
+    }
+    return AudioPermissionState::unknown;
+}
+
+AudioAccess::AudioAccess(Permissions* source, QObject* parent) : QObject(parent), source_(source) {
+    if (!source) return;
+    state_ = audioPermissionOf(source->states());
+    connect(source, &Permissions::statesChanged, this, [this] {
+        if (source_) setState(audioPermissionOf(source_->states()));
+    });
+}
 
 AudioAccess& AudioAccess::shared() {
-    static auto* access = new AudioAccess();
+    static auto* access = new AudioAccess(&Permissions::shared());
     return *access;
 }
 
@@ -16,7 +42,9 @@ void AudioAccess::setState(AudioPermissionState state) {
 }
 
 AudioPermissionState AudioAccess::readPermission() {
-    return permissionSeam ? permissionSeam() : AudioPermissionState::unknown;
+    if (!source_) return AudioPermissionState::unknown;
+    source_->refresh();
+    return audioPermissionOf(source_->states());
 }
 
 } // namespace vetra

@@ -1,34 +1,44 @@
 #pragma once
 
-#include <QObject>
+#include "VetraCore/Setup/PermissionKinds.h"
 
-#include <functional>
+#include <QObject>
+#include <QPointer>
 
 namespace vetra {
+
+class Permissions;
 
 // Whether the app may record what the computer plays (the music bars' source).
 enum class AudioPermissionState { granted, denied, notAsked, unknown };
 
+// Linux puts up no prompt for system audio: the permissions model's check decides, which
+// passes when the default output's monitor opens for recording. A check that fails (no sound
+// server, or one that will not open the monitor) reads as denied; no answer yet as unknown.
+AudioPermissionState audioPermissionOf(const Setup::PermissionStates& states);
+
 // The permission as the music screen shows it; `setState` tells observers only on a change.
+// It follows `source` (the permissions model), taking each new answer for system audio.
 // Main thread only.
 class AudioAccess : public QObject {
     Q_OBJECT
 public:
-    explicit AudioAccess(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AudioAccess(Permissions* source = nullptr, QObject* parent = nullptr);
+    // Follows the app's one permissions model.
     static AudioAccess& shared();
 
     AudioPermissionState state() const { return state_; }
     void setState(AudioPermissionState state);
 
-    // Reads the permission from the music service. The service is not part of the app yet,
-    // so the default answers `unknown`; the service fills this when it lands.
-    static std::function<AudioPermissionState()> permissionSeam;
-    static AudioPermissionState readPermission();
+    // The answer known now, and a fresh check started on the model, whose answer arrives
+    // later through `setState`. Unknown when there is no model to ask.
+    AudioPermissionState readPermission();
 
 signals:
     void stateChanged();
 
 private:
+    QPointer<Permissions> source_;
     AudioPermissionState state_ = AudioPermissionState::unknown;
 };
 

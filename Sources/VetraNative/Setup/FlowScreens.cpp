@@ -275,7 +275,8 @@ FlowMusic::Look FlowMusic::look(AudioPermissionState state) {
         return {QStringLiteral("Allowed"), SetupKit::Tone::green,
                 QStringLiteral("The bars follow your music, tinted by the cover.")};
     case AudioPermissionState::denied:
-        return {QStringLiteral("Switched off"), SetupKit::Tone::pink, refused};
+        // Nothing on Linux switches it off: it fails only when no sound server lets it in.
+        return {QStringLiteral("Not available"), SetupKit::Tone::pink, refused};
     case AudioPermissionState::notAsked:
         return {QStringLiteral("Not asked yet"), SetupKit::Tone::quiet,
                 QStringLiteral("Linux asks nothing: the bars read what the sound server plays. Without it they breathe instead.")};
@@ -327,7 +328,7 @@ void FlowMusic::refresh() {
 void FlowMusic::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // The user may have changed it elsewhere since the step was last shown.
-    const AudioPermissionState now = AudioAccess::readPermission();
+    const AudioPermissionState now = audio_.readPermission();
     if (now != audio_.state()) audio_.setState(now);
 }
 

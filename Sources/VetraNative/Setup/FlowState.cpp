@@ -36,6 +36,7 @@ bool FlowState::tall() const {
 }
 
 void FlowState::later(int ms, std::function<void()> work) {
+    if (deps_.later) return deps_.later(ms, std::move(work));
     // Owned by the flow: a flow that is gone fires nothing.
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);

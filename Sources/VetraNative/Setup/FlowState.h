@@ -30,6 +30,9 @@ public:
         std::function<bool()> reduceMotion;
         // The connections list a step change loads into the model.
         std::function<void(SetupModel&)> reloadConnections;
+        // Runs `work` once, `ms` milliseconds on; empty means a single-shot timer owned by the
+        // flow. A test passes its own to run the delays in order without waiting for them.
+        std::function<void(int ms, std::function<void()> work)> later;
     };
     static Deps systemDeps();
 

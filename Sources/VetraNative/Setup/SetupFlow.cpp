@@ -179,7 +179,8 @@ QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars) {
 }
 
 SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWidget* parent)
-    : QWidget(parent), flow_(flow), m_(m), approve_(approve), shown_(flow.current()) {
+    : QWidget(parent), flow_(flow), m_(m), approve_(approve), audio_(new AudioAccess(&flow.permissions(), this)),
+      shown_(flow.current()) {
     card_ = new CardGround(this);
     // The step's content lies over the ground as a sibling, so the two fade apart without
     // nesting opacity effects (a nested effect does not render).
@@ -320,7 +321,7 @@ QWidget* SetupFlow::connect(const Setup::FlowStep& step) {
     else if (step.id == Setup::FlowStepId::agents)
         v->addWidget(new FlowAgents(m_, approve_, s));
     else if (step.id == Setup::FlowStepId::music)
-        v->addWidget(new FlowMusic(AudioAccess::shared(), s));
+        v->addWidget(new FlowMusic(*audio_, s));
     else if (step.id == Setup::FlowStepId::shortcuts)
         v->addWidget(new FlowKeys(s));
     else

@@ -13,6 +13,7 @@ class QVariantAnimation;
 namespace vetra {
 
 class ApproveSetup;
+class AudioAccess;
 class FlowState;
 class SetupMascot;
 class SetupModel;
@@ -56,6 +57,7 @@ private:
     FlowState& flow_;
     SetupModel& m_;
     ApproveSetup& approve_;
+    AudioAccess* audio_ = nullptr; // follows the flow's permissions model
     QWidget* card_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> content_;

@@ -1,7 +1,9 @@
 #include "VetraNative/Setup/FlowScreens.h"
 
 #include "VetraNative/Notch/MusicViz.h"
+#include "Support/EventLoop.h"
 #include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupKit.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -9,8 +11,25 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 
+#include <atomic>
+
 using namespace vetra;
 using State = AudioPermissionState;
+using Grant = Setup::PermissionGrant;
+
+namespace {
+
+// A desktop whose system-audio check gives `grant`; every other kind is unavailable.
+class AudioProbe : public PermissionProbe {
+public:
+    explicit AudioProbe(Grant start) : grant(start) {}
+    Grant read(Setup::PermissionKind kind) override {
+        return kind == Setup::PermissionKind::audio ? grant.load() : Grant::unavailable;
+    }
+    std::atomic<Grant> grant;
+};
+
+} // namespace
 
 TEST(FlowMusic, EachPermissionStateHasItsPillAndSentence) {
     const QString refused = "No sound server let Pindle read what plays. Start PipeWire or PulseAudio, then come back.";
@@ -20,7 +39,7 @@ TEST(FlowMusic, EachPermissionStateHasItsPillAndSentence) {
     };
     const QList<Case> cases = {
         {State::granted, {"Allowed", SetupKit::Tone::green, "The bars follow your music, tinted by the cover."}},
-        {State::denied, {"Switched off", SetupKit::Tone::pink, refused}},
+        {State::denied, {"Not available", SetupKit::Tone::pink, refused}},
         {State::notAsked, {"Not asked yet", SetupKit::Tone::quiet, "Linux asks nothing: the bars read what the sound server plays. Without it they breathe instead."}},
         // The check could not be made: the quiet pill, but the refusal's way out.
         {State::unknown, {"Not checked yet", SetupKit::Tone::quiet, refused}},
@@ -36,27 +55,68 @@ TEST(FlowMusic, EachPermissionStateHasItsPillAndSentence) {
     }
 }
 
+TEST(FlowMusic, ShowsTheSoundServerCheckOfThePermissionsModel) {
+    struct Case {
+        Grant check;
+        State state;
+        const char* pill;
+    };
+    const QList<Case> cases = {
+        {Grant::granted, State::granted, "Allowed"},
+        // No sound server, or one that will not open its monitor.
+        {Grant::unavailable, State::denied, "Not available"},
+        {Grant::denied, State::denied, "Not available"},
+        {Grant::notAsked, State::notAsked, "Not asked yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pill);
+        Permissions permissions(std::make_unique<AudioProbe>(c.check));
+        AudioAccess audio(&permissions);
+        FlowMusic view(audio);
+        // Nothing is checked until the step is shown.
+        EXPECT_EQ(view.findChild<TagPill*>()->text(), "Not checked yet");
+        view.show();
+        EXPECT_TRUE(test::waitFor([&] { return audio.state() != State::unknown; }, 5000));
+        EXPECT_EQ(audio.state(), c.state);
+        EXPECT_EQ(view.findChild<TagPill*>()->text(), c.pill);
+        EXPECT_EQ(audioPermissionOf(permissions.states()), c.state);
+    }
+    EXPECT_EQ(audioPermissionOf({}), State::unknown);
+}
+
 TEST(FlowMusic, ReadsThePermissionWhenShownAndWritesOnlyAChange) {
-    State answer = State::granted;
-    const auto keep = AudioAccess::permissionSeam;
-    AudioAccess::permissionSeam = [&] { return answer; };
-    AudioAccess audio;
+    auto owned = std::make_unique<AudioProbe>(Grant::granted);
+    AudioProbe* probe = owned.get();
+    Permissions permissions(std::move(owned));
+    AudioAccess audio(&permissions);
     int changes = 0;
     QObject::connect(&audio, &AudioAccess::stateChanged, [&] { ++changes; });
     FlowMusic view(audio);
-    EXPECT_EQ(view.findChild<TagPill*>()->text(), "Not checked yet");
-    view.show();
-    EXPECT_EQ(audio.state(), State::granted);
+    // Shows the step, then waits for a read queued behind the one showing it started.
+    const auto showAndSettle = [&] {
+        view.hide();
+        view.show();
+        bool settled = false;
+        permissions.refresh([&] { settled = true; });
+        ASSERT_TRUE(test::waitFor([&] { return settled; }, 5000));
+    };
+    showAndSettle();
     EXPECT_EQ(view.findChild<TagPill*>()->text(), "Allowed");
-    view.hide();
-    view.show(); // same answer: nothing written
     EXPECT_EQ(changes, 1);
-    answer = State::denied;
-    view.hide();
-    view.show();
-    EXPECT_EQ(view.findChild<TagPill*>()->text(), "Switched off");
+    showAndSettle(); // same answer: nothing written
+    EXPECT_EQ(changes, 1);
+    probe->grant = Grant::unavailable; // the sound server went away
+    showAndSettle();
+    EXPECT_EQ(view.findChild<TagPill*>()->text(), "Not available");
     EXPECT_EQ(changes, 2);
-    AudioAccess::permissionSeam = keep;
+}
+
+TEST(FlowMusic, WithoutAPermissionsModelTheStepStaysUnchecked) {
+    AudioAccess audio;
+    FlowMusic view(audio);
+    view.show();
+    EXPECT_EQ(audio.readPermission(), State::unknown);
+    EXPECT_EQ(view.findChild<TagPill*>()->text(), "Not checked yet");
 }
 
 TEST(FlowMusic, BarsAreWhiteInBlackAndWhiteAndTheVisorOtherwise) {

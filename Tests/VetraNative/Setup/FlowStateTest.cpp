@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace vetra;
@@ -122,35 +122,41 @@ TEST(FlowState, ArriveStoresTheStepAndFlashesOnRowOutcomes) {
 }
 
 TEST(FlowState, FinaleHandsOffThenCompletesOnceAndKeepsCelebrating) {
-    for (const bool reduce : {false, true}) {
-        SCOPED_TRACE(reduce);
+    struct Case {
+        bool reduce;
+        int handoffMs; // a little past the middle of the fade
+        int doneMs;    // once the card is out
+    };
+    const QList<Case> cases = {{false, 341, 1040}, {true, 0, 420}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduce);
         Rig rig;
-        rig.reduce = reduce;
-        FlowState flow(std::nullopt, ThemeName::light, rig.deps());
-        QElapsedTimer clock;
-        qint64 handoffAt = -1, doneAt = -1;
-        int dones = 0;
-        flow.handoff = [&] { handoffAt = clock.elapsed(); };
-        flow.done = [&] {
-            doneAt = clock.elapsed();
-            ++dones;
-        };
-        clock.start();
+        rig.reduce = c.reduce;
+        FlowState::Deps deps = rig.deps();
+        // The flow's delays, kept to be run in the order they come due.
+        QList<std::pair<int, std::function<void()>>> delays;
+        deps.later = [&](int ms, std::function<void()> work) { delays.append({ms, std::move(work)}); };
+        FlowState flow(std::nullopt, ThemeName::light, deps);
+        QStringList calls;
+        flow.handoff = [&] { calls << "handoff"; };
+        flow.done = [&] { calls << "done"; };
         flow.finale();
         flow.finale();
         flow.go(Setup::NextStep::to(FlowStepId::agents));
         EXPECT_TRUE(flow.leaving());
         EXPECT_EQ(flow.current(), FlowStepId::hello);
         EXPECT_EQ(flow.mood(), "celebrate");
-        ASSERT_TRUE(test::waitFor([&] { return dones > 0; }, 3000));
-        test::waitFor([] { return false; }, 100);
-        EXPECT_EQ(dones, 1);
-        // Hand-off comes first, a little past the middle of the fade; done follows the card out.
-        EXPECT_LT(handoffAt, doneAt);
-        EXPECT_GE(doneAt, reduce ? 400 : 1000);
-        if (!reduce) {
-            EXPECT_GE(handoffAt, 300);
-        }
+        // The second finale and the move schedule nothing; nothing runs before its delay.
+        ASSERT_EQ(delays.size(), 2);
+        EXPECT_EQ(delays[0].first, c.handoffMs);
+        EXPECT_EQ(delays[1].first, c.doneMs);
+        EXPECT_TRUE(calls.isEmpty());
+        std::stable_sort(delays.begin(), delays.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto due = delays;
+        for (const auto& delay : due) delay.second();
+        EXPECT_EQ(calls, QStringList({"handoff", "done"}));
+        EXPECT_EQ(delays.size(), 2);
         EXPECT_EQ(flow.mood(), "celebrate");
     }
 }

@@ -1,6 +1,12 @@
+#include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/PermissionProbe.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupKit.h"
 
+#include "Support/EventLoop.h"
 #include "Support/PulseServer.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +110,27 @@ TEST(LinuxPermissionProbe, SoundServerSourcesAndTheOutputMonitor) {
                             QStringLiteral("source_name=mic")}),
               0);
     EXPECT_EQ(probe->read(PermissionKind::microphone), PermissionGrant::granted);
+}
+
+// The welcome's music step over the real check: without a sound server it must not promise
+// the bars; with one whose output monitor opens it reads as allowed.
+TEST(LinuxPermissionProbe, TheMusicStepShowsWhetherTheSoundServerLetsTheBarsIn) {
+    const auto musicStep = [](const char* want) {
+        Permissions permissions(makeLinuxPermissionProbe(nullptr, PulseAudio::open()));
+        AudioAccess audio(&permissions);
+        FlowMusic view(audio);
+        view.show();
+        EXPECT_TRUE(test::waitFor([&] { return audio.state() != AudioPermissionState::unknown; }, 10000));
+        EXPECT_EQ(view.findChild<TagPill*>()->text().toStdString(), want);
+    };
+    qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+    musicStep("Not available");
+    qunsetenv("PULSE_SERVER");
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
+    test::PulseServer server;
+    ASSERT_TRUE(server.up());
+    musicStep("Allowed");
 }
 
 #include "LinuxPermissionProbeTest.moc"
