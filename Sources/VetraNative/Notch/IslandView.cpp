@@ -362,7 +362,12 @@ void IslandView::refreshRest() {
     layoutPets();
     layoutClock();
     watchBare();
-    if (mode_ == IslandMode::collapsed && geometry_.rest != before) plan(IslandMode::collapsed, IslandMode::collapsed);
+    if (mode_ != IslandMode::collapsed || geometry_.rest == before) return;
+    if (onRest) onRest(false);
+    QPointer<IslandView> self(this);
+    plan(IslandMode::collapsed, IslandMode::collapsed, [self](bool landed) {
+        if (landed && self && self->onRest) self->onRest(true);
+    });
 }
 
 void IslandView::showMusic(bool playing, const QImage& art) {

@@ -87,7 +87,11 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
     path.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
     path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
     path.closeSubpath();
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    const QRegion region(path.toFillPolygon().toPolygon());
+    // An outline without depth (the tucked or bare rest) shows nothing and takes no clicks. An
+    // empty mask would mean no mask at all, the whole window; a mask wholly outside the window
+    // leaves the X shape empty while the window stays mapped.
+    setMask(region.isEmpty() ? QRegion(0, -1, 1, 1) : region);
 }
 
 void NotchPanel::setVisible(bool visible) {
