@@ -839,6 +839,17 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
     LayerHost::mouseMoveEvent(event);
 }
 
+// Qt drops a move to the point where the pointer last was, so a pointer that comes back to
+// that very point reports only its entry: the entry is a hover of its own.
+void IslandView::enterEvent(QEnterEvent* event) {
+    LayerHost::enterEvent(event);
+    const auto hover = hoverTarget(event->position());
+    if (dragGate_.allows(hover) && hover != lastHover_) {
+        lastHover_ = hover;
+        if (onHover) onHover(hover);
+    }
+}
+
 void IslandView::leaveEvent(QEvent* event) {
     if (bubbleLabelOn_) hideLabel();
     if (lastHover_) {
