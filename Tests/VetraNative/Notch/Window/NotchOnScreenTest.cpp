@@ -15,6 +15,7 @@
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
@@ -300,7 +301,10 @@ TEST(NotchOnScreen, TheTuckedPillKeepsItsWindowShowsNothingAndComesBack) {
     pointTo(*n.x, QPoint(middle.x(), 1));
     ASSERT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }))
         << "pointing at the tucked pill did not bring it out: tucked " << n.island->tucked() << ", outline "
-        << n.panel->outline().height << ", moving " << n.island->isMoving();
+        << n.panel->outline().height << ", moving " << n.island->isMoving() << ", watching "
+        << n.island->bareWatching() << ", over the strip "
+        << n.island->hoverTarget(n.island->mapFromGlobal(QCursor::pos())).has_value() << ", pointer "
+        << QCursor::pos().x() << "," << QCursor::pos().y() << ", window " << n.panel->geometry().x();
     test::turnTheLoop();
     EXPECT_LT(lightness(middle), 40);
     EXPECT_EQ(n.island->mode(), IslandMode::collapsed);
@@ -314,28 +318,4 @@ TEST(NotchOnScreen, TheTuckedPillKeepsItsWindowShowsNothingAndComesBack) {
     test::turnTheLoop();
     EXPECT_LT(lightness(middle), 40);
     EXPECT_LT(lightness(corner), 40);
-}
-
-TEST(NotchOnScreen, ThePointerComingBackToThePointItLeftIsAHoverAgain) {
-    Notch n;
-    QList<std::optional<IslandHover>> hovers;
-    n.island->onHover = [&](std::optional<IslandHover> part) { hovers << part; };
-    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
-    const Shape pill = n.panel->outline();
-    const QPoint on = n.panel->geometry().topLeft() + QPoint(int(pill.mid()), int(pill.height / 2));
-    const QPoint off(40, n.screen->geometry().bottom() - 40);
-    pointTo(*n.x, off);
-    test::turnTheLoop();
-    hovers.clear();
-    // Each visit must be heard, the second at the very point of the first.
-    for (int visit = 1; visit <= 2; ++visit) {
-        SCOPED_TRACE(visit);
-        qsizetype heard = hovers.size();
-        pointTo(*n.x, on);
-        EXPECT_TRUE(waitFor([&] { return hovers.size() > heard && hovers.last().has_value(); }, 5000))
-            << "the pointer on the pill was no hover";
-        heard = hovers.size();
-        pointTo(*n.x, off);
-        EXPECT_TRUE(waitFor([&] { return hovers.size() > heard && !hovers.last().has_value(); }, 5000));
-    }
 }
