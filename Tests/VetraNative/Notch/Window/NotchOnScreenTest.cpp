@@ -304,7 +304,11 @@ TEST(NotchOnScreen, TheTuckedPillKeepsItsWindowShowsNothingAndComesBack) {
         << n.panel->outline().height << ", moving " << n.island->isMoving() << ", watching "
         << n.island->bareWatching() << ", over the strip "
         << n.island->hoverTarget(n.island->mapFromGlobal(QCursor::pos())).has_value() << ", pointer "
-        << QCursor::pos().x() << "," << QCursor::pos().y() << ", window " << n.panel->geometry().x();
+        << QCursor::pos().x() << "," << QCursor::pos().y() << ", window " << n.panel->geometry().x() << ","
+        << n.panel->geometry().y() << ", local " << n.island->mapFromGlobal(QCursor::pos()).y() << ", strip "
+        << n.island->geometry().restHover.left << "-" << n.island->geometry().restHover.right << " x "
+        << n.island->geometry().restHover.height << ", view " << n.island->geometry().height << " "
+        << n.island->height() << ", island at " << n.island->pos().y();
     test::turnTheLoop();
     EXPECT_LT(lightness(middle), 40);
     EXPECT_EQ(n.island->mode(), IslandMode::collapsed);
