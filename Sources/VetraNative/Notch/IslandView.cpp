@@ -804,7 +804,10 @@ void IslandView::watchBare() {
 void IslandView::pointerMoved() {
     const bool parked = (restBare() || tucked_) && mode_ == IslandMode::collapsed;
     if (!(parked || awayArmed_) || !isVisible() || !pointerPos) return;
-    const auto hover = hoverTarget(mapFromGlobal(pointerPos()));
+    // From the window's placed frame: Qt's own mapping can still hold the window's first
+    // position (0, 0) when the window manager's answer to the placing move raced the map.
+    const QPoint origin = window()->geometry().topLeft() + mapTo(window(), QPoint(0, 0));
+    const auto hover = hoverTarget(QPointF(pointerPos() - origin));
     if (hover != lastHover_) {
         lastHover_ = hover;
         if (onHover) onHover(hover);

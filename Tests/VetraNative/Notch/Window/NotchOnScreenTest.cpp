@@ -308,7 +308,9 @@ TEST(NotchOnScreen, TheTuckedPillKeepsItsWindowShowsNothingAndComesBack) {
         << n.panel->geometry().y() << ", local " << n.island->mapFromGlobal(QCursor::pos()).y() << ", strip "
         << n.island->geometry().restHover.left << "-" << n.island->geometry().restHover.right << " x "
         << n.island->geometry().restHover.height << ", view " << n.island->geometry().height << " "
-        << n.island->height() << ", island at " << n.island->pos().y();
+        << n.island->height() << ", island at " << n.island->pos().y() << ", local x "
+        << n.island->mapFromGlobal(QCursor::pos()).x() << ", mode " << int(n.island->mode()) << ", at the middle "
+        << n.island->hoverTarget(QPointF(pill.mid(), 1)).has_value();
     test::turnTheLoop();
     EXPECT_LT(lightness(middle), 40);
     EXPECT_EQ(n.island->mode(), IslandMode::collapsed);
