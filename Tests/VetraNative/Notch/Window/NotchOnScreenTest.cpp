@@ -301,16 +301,8 @@ TEST(NotchOnScreen, TheTuckedPillKeepsItsWindowShowsNothingAndComesBack) {
     pointTo(*n.x, QPoint(middle.x(), 1));
     ASSERT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }))
         << "pointing at the tucked pill did not bring it out: tucked " << n.island->tucked() << ", outline "
-        << n.panel->outline().height << ", moving " << n.island->isMoving() << ", watching "
-        << n.island->bareWatching() << ", over the strip "
-        << n.island->hoverTarget(n.island->mapFromGlobal(QCursor::pos())).has_value() << ", pointer "
-        << QCursor::pos().x() << "," << QCursor::pos().y() << ", window " << n.panel->geometry().x() << ","
-        << n.panel->geometry().y() << ", local " << n.island->mapFromGlobal(QCursor::pos()).y() << ", strip "
-        << n.island->geometry().restHover.left << "-" << n.island->geometry().restHover.right << " x "
-        << n.island->geometry().restHover.height << ", view " << n.island->geometry().height << " "
-        << n.island->height() << ", island at " << n.island->pos().y() << ", local x "
-        << n.island->mapFromGlobal(QCursor::pos()).x() << ", mode " << int(n.island->mode()) << ", at the middle "
-        << n.island->hoverTarget(QPointF(pill.mid(), 1)).has_value();
+        << n.panel->outline().height << ", watching " << n.island->bareWatching() << ", pointer "
+        << QCursor::pos().x() << "," << QCursor::pos().y() << ", window at " << n.panel->geometry().x();
     test::turnTheLoop();
     EXPECT_LT(lightness(middle), 40);
     EXPECT_EQ(n.island->mode(), IslandMode::collapsed);
