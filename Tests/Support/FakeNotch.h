@@ -71,6 +71,7 @@ public:
     QList<IslandView::PeekLine> peeks;
     bool asking_ = false;
     bool tucked = false;
+    bool armed = false; // a hiding reason holds: the island watches the pointer
     bool bare = false;
     Mood mood = Mood::idle;
     QList<LiveSession> sessions; // the last list the pill was given
@@ -93,7 +94,10 @@ public:
     void setMood(Mood m) override { mood = m; }
     void setSessions(const QList<LiveSession>& s) override { sessions = s; }
     bool restBare() const override { return bare; }
-    void setTucked(bool t) override { tucked = t; }
+    void setTucked(bool t, bool a) override {
+        tucked = t;
+        armed = a;
+    }
     void takePanelShot() override {}
     bool bubbleDragging() const override { return false; }
     // Wing icons, music and bubbles.

@@ -522,7 +522,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         if (view) view->setClock(text);
     };
     NotchClock::shared().start();
-    if (!notch_->pillHidden()) notchPanel_->show();
+    // A tucked pill keeps its window; only an unchosen desktop takes it away.
+    if (!notch_->offDesktop()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
     if (switches_) switches_->apply();
@@ -540,6 +541,11 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    actions.reveal = [this] { revealNotch(); };
+    actions.meeting = [this] {
+        if (notch_) notch_->toggleMeeting();
+    };
+    actions.meetingOn = [this] { return notch_ && notch_->away().meetingOn(); };
     actions.shelf = [this] {
         if (notch_) notch_->toggleShelf();
     };
@@ -572,6 +578,13 @@ void AppDelegate::toggleNotch() {
     else notch_->expand();
 }
 
+void AppDelegate::revealNotch() {
+    if (!notch_) return;
+    notch_->setOffDesktop(false);
+    if (notchPanel_) notchPanel_->raise();
+    notch_->showByHand();
+}
+
 void AppDelegate::handleShortcut(ShortcutId id) {
     // Every shortcut acts on the notch controller; without one it does nothing.
     if (!notch_) return;
@@ -586,7 +599,7 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         notch_->toggleMeeting();
         break;
     case ShortcutId::reveal:
-        notch_->setOffDesktop(false);
+        revealNotch();
         break;
     case ShortcutId::shelf:
         notch_->toggleShelf();

@@ -96,6 +96,8 @@ private:
 
     void handleShortcut(ShortcutId id);
     // Opens the panel, or closes an open one.
+    // Brings the notch back on this desktop, to the front, and out of the way's tuck.
+    void revealNotch();
     void toggleNotch();
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.

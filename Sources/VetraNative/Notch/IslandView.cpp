@@ -362,7 +362,12 @@ void IslandView::refreshRest() {
     layoutPets();
     layoutClock();
     watchBare();
-    if (mode_ == IslandMode::collapsed && geometry_.rest != before) plan(IslandMode::collapsed, IslandMode::collapsed);
+    if (mode_ != IslandMode::collapsed || geometry_.rest == before) return;
+    if (onRest) onRest(false);
+    QPointer<IslandView> self(this);
+    plan(IslandMode::collapsed, IslandMode::collapsed, [self](bool landed) {
+        if (landed && self && self->onRest) self->onRest(true);
+    });
 }
 
 void IslandView::showMusic(bool playing, const QImage& art) {
@@ -799,7 +804,10 @@ void IslandView::watchBare() {
 void IslandView::pointerMoved() {
     const bool parked = (restBare() || tucked_) && mode_ == IslandMode::collapsed;
     if (!(parked || awayArmed_) || !isVisible() || !pointerPos) return;
-    const auto hover = hoverTarget(mapFromGlobal(pointerPos()));
+    // From the window's placed frame: Qt's own mapping can still hold the window's first
+    // position (0, 0) when the window manager's answer to the placing move raced the map.
+    const QPoint origin = window()->geometry().topLeft() + mapTo(window(), QPoint(0, 0));
+    const auto hover = hoverTarget(QPointF(pointerPos() - origin));
     if (hover != lastHover_) {
         lastHover_ = hover;
         if (onHover) onHover(hover);
@@ -832,6 +840,17 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
         if (onHover) onHover(hover);
     }
     LayerHost::mouseMoveEvent(event);
+}
+
+// Qt drops a move to the point where the pointer last was, so a pointer that comes back to
+// that very point reports only its entry: the entry is a hover of its own.
+void IslandView::enterEvent(QEnterEvent* event) {
+    LayerHost::enterEvent(event);
+    const auto hover = hoverTarget(event->position());
+    if (dragGate_.allows(hover) && hover != lastHover_) {
+        lastHover_ = hover;
+        if (onHover) onHover(hover);
+    }
 }
 
 void IslandView::leaveEvent(QEvent* event) {

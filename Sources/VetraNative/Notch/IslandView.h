@@ -94,6 +94,9 @@ public:
     std::function<void()> onPillClick;
     std::function<void(IslandMode)> onSettle;
     std::function<void(IslandMode)> onMode;
+    // The collapsed island's rest changes shape: told as the morph to the new rest starts
+    // (false) and once it has landed (true), so the window's outline can follow.
+    std::function<void(bool landed)> onRest;
     std::function<void()> onFileDrag;
     std::function<bool(const QList<QUrl>&)> onFileDrop;
     std::function<void(bool)> onAnswer;
@@ -391,6 +394,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

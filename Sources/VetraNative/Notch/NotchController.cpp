@@ -52,7 +52,7 @@ NotchController::~NotchController() {
 
 void NotchController::setIsland(NotchIsland* island) {
     island_ = island;
-    if (island_) island_->setTucked(away_.tucked());
+    if (island_) island_->setTucked(away_.tucked(), away_.hasReason());
     // Every new island starts from the held files.
     if (island_) resetShelf();
 }
@@ -179,12 +179,8 @@ void NotchController::clickedAway() {
 
 void NotchController::hover(const std::optional<IslandHover>& part) {
     if (offDesktop_) return;
-    if (away_.hasReason()) {
-        // Pointing at the tucked pill brings it out while the pointer stays on it.
-        Away before = away_;
-        away_.pointer = part.has_value();
-        applyAway(before);
-    }
+    // Pointing at the tucked pill only brings it out; the next hover acts on the pill.
+    if (away_.hasReason() && awayHover(part)) return;
     if (part && island_ && island_->asking()) return;
     if (shelfDragging()) return;
     if (part && !has(IslandMode::expanded) && deps_.otherMenuOpen && deps_.otherMenuOpen()) return;
@@ -545,11 +541,54 @@ void NotchController::retractAsk(const QString& id) {
 
 // ---- hiding
 
+namespace {
+// The reason the pill keeps out of the way, for the log; empty without one.
+QString awayReason(const NotchController::Away& away) {
+    if (away.meetingByHand) return QStringLiteral("meeting");
+    if (away.sharing && away.hideWhileSharing && !away.shareWaived) return QStringLiteral("sharing");
+    if (away.fullscreen && away.hideOverFullscreen) return QStringLiteral("fullscreen");
+    return {};
+}
+} // namespace
+
+// Tucking keeps the window: the island draws its tucked rest and watches the pointer while a
+// reason holds. Only an unchosen desktop takes the window away.
 void NotchController::applyAway(const Away& before) {
-    if (before.tucked() == away_.tucked()) return;
-    if (away_.tucked()) tuckPeek();
-    if (island_) island_->setTucked(away_.tucked());
-    if (!away_.tucked() && !offDesktop_) showHeld();
+    if (before == away_) return;
+    if (island_) island_->setTucked(away_.tucked(), away_.hasReason());
+    const QString reason = awayReason(away_);
+    if (reason != awayReason(before) && deps_.log)
+        deps_.log(QStringLiteral("out of the way: ") + (reason.isEmpty() ? QStringLiteral("back") : reason));
+    if (away_.tucked() && !before.tucked() && has(IslandMode::peek)) tuckPeek();
+    if (!away_.tucked() && before.tucked() && !offDesktop_) showHeld();
+    if (!away_.hasReason()) cancel(awayPointerWork_);
+}
+
+bool NotchController::awayHover(const std::optional<IslandHover>& part) {
+    cancel(awayPointerWork_);
+    if (!part) {
+        // The pill tucks again half a second after the pointer left, unless it comes back.
+        if (away_.pointer) {
+            schedule(awayPointerWork_, 0.5, [this] {
+                const Away before = away_;
+                away_.pointer = false;
+                applyAway(before);
+            });
+        }
+        return false;
+    }
+    if (!away_.tucked()) return false;
+    const Away before = away_;
+    away_.pointer = true;
+    applyAway(before);
+    return true;
+}
+
+void NotchController::showByHand() {
+    if (!away_.hasReason()) return;
+    const Away before = away_;
+    away_.shownByHand = true;
+    applyAway(before);
 }
 
 QString NotchController::hiddenReason() const {
@@ -564,15 +603,23 @@ QString NotchController::hiddenReason() const {
 }
 
 void NotchController::setFullscreen(bool on) {
+    if (on == away_.fullscreen) return;
     Away before = away_;
     away_.fullscreen = on;
+    away_.shownByHand = false;
     applyAway(before);
 }
 
 void NotchController::toggleMeeting() {
     Away before = away_;
-    away_.meetingByHand = !away_.meetingByHand;
-    away_.shownByHand = false;
+    if (away_.meetingOn()) {
+        away_.meetingByHand = false;
+        // Lifts the hide for the share that runs now; the next share hides the pill again.
+        if (away_.sharing) away_.shareWaived = true;
+    } else {
+        away_.meetingByHand = true;
+        away_.shownByHand = false;
+    }
     applyAway(before);
     if (!away_.meetingByHand && !away_.hasReason())
         peekLine(QStringLiteral("Meeting mode off"), QStringLiteral("The pill and its peeks are back"), 1800);

@@ -149,6 +149,9 @@ public:
         }
         // The pill is out of the way: a reason holds and nothing brought it back.
         bool tucked() const { return hasReason() && !shownByHand && !pointer && !open; }
+        // What the meeting toggle turns off: meeting mode, or a share that hides the pill.
+        bool meetingOn() const { return meetingByHand || (sharing && hideWhileSharing && !shareWaived); }
+        bool operator==(const Away&) const = default;
     };
 
     explicit NotchController(Deps deps, QObject* parent = nullptr);
@@ -223,6 +226,8 @@ public:
     const Away& away() const { return away_; }
     void setFullscreen(bool on);
     void toggleMeeting();
+    // The user brings the pill back while a reason lasts (the menu's "Show Pindle").
+    void showByHand();
     // The desktops or the choice changed: hides the notch on an unchosen desktop.
     void desktopsChanged();
     void setOffDesktop(bool off);
@@ -297,6 +302,8 @@ private:
     void escapeAsk();
     void answered();
     void applyAway(const Away& before);
+    // A hover while a reason holds: true when it brought the tucked pill out.
+    bool awayHover(const std::optional<IslandHover>& part);
     void resetShelf();
     void shelfChanged();
     void holdShelfKeys(bool on);
@@ -313,6 +320,8 @@ private:
     int openWork_ = 0;
     int peekWork_ = 0;
     int shelfEndWork_ = 0;
+    // Tucks the pill again a moment after the pointer left it.
+    int awayPointerWork_ = 0;
     ShelfPeekState shelf_;
     DragZone dragZone_ = DragZone::far;
     std::optional<QString> peekingId_;

@@ -10,7 +10,26 @@
 
 namespace vetra {
 
-IslandViewIsland::IslandViewIsland(IslandView* view, NotchPanel* panel) : view_(view), panel_(panel) {}
+namespace {
+Shape spanning(const Shape& a, const Shape& b) {
+    return {std::min(a.left, b.left), std::max(a.right, b.right), std::max(a.height, b.height)};
+}
+} // namespace
+
+IslandViewIsland::IslandViewIsland(IslandView* view, NotchPanel* panel) : view_(view), panel_(panel) {
+    if (!view_) return;
+    // A new rest: the window takes both outlines while the pill morphs, then the new one.
+    view_->onRest = [this](bool landed) {
+        if (!view_ || !panel_ || view_->mode() != IslandMode::collapsed) return;
+        if (landed) return outline(IslandMode::collapsed);
+        const Shape goal = view_->geometry().rest;
+        panel_->setOutline(spanning(panel_->outline(), goal), view_->radius(goal));
+    };
+}
+
+IslandViewIsland::~IslandViewIsland() {
+    if (view_) view_->onRest = {};
+}
 
 IslandMode IslandViewIsland::mode() const { return view_ ? view_->mode() : IslandMode::collapsed; }
 
@@ -24,11 +43,8 @@ void IslandViewIsland::to(IslandMode mode, bool instant) {
     if (!view_) return;
     // During the morph the window takes both outlines, so neither end is clipped.
     if (panel_ && !instant) {
-        const Shape from = view_->geometry().shape(view_->mode());
         const Shape goal = view_->geometry().shape(mode);
-        const Shape both{std::min(from.left, goal.left), std::max(from.right, goal.right),
-                         std::max(from.height, goal.height)};
-        panel_->setOutline(both, view_->radius(goal));
+        panel_->setOutline(spanning(panel_->outline(), goal), view_->radius(goal));
     }
     QPointer<IslandView> view(view_);
     QPointer<NotchPanel> panel(panel_);
@@ -67,10 +83,9 @@ void IslandViewIsland::setSessions(const QList<LiveSession>& sessions) {
 
 bool IslandViewIsland::restBare() const { return view_ && view_->restBare(); }
 
-// Seam until the island view can tuck the pill beside the screen edge: the window hides
-// instead (the out-of-the-way handling shows and hides it).
-void IslandViewIsland::setTucked(bool tucked) {
-    if (panel_) panel_->setVisible(!tucked);
+// The window stays: the island redraws its rest, and its outline follows through `onRest`.
+void IslandViewIsland::setTucked(bool tucked, bool armed) {
+    if (view_) view_->setTucked(tucked, armed);
 }
 
 void IslandViewIsland::takePanelShot() {

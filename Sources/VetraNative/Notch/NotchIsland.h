@@ -33,8 +33,9 @@ public:
     virtual void setSessions(const QList<LiveSession>& sessions) = 0;
     // The collapsed pill rests as a bare strip.
     virtual bool restBare() const = 0;
-    // Tucked away beside the screen edge while something hides the pill.
-    virtual void setTucked(bool tucked) = 0;
+    // The pill tucked out of the way (its rest drawn in the tucked shape); `armed` while a
+    // hiding reason holds, so the island watches the pointer that may bring it back.
+    virtual void setTucked(bool tucked, bool armed) = 0;
     // A picture of the open panel for the closing morph.
     virtual void takePanelShot() = 0;
     // A bubble drag holds the pill's hover effects.
@@ -69,10 +70,16 @@ public:
 
 // The app's island: the island view inside the notch window. The window's outline grows to
 // the target shape before a morph outwards and shrinks once a morph inwards has landed, so
-// a morph is never cut and clicks beside the resting pill still reach the windows below.
+// a morph is never cut and clicks beside the resting pill still reach the windows below. The
+// same holds when the rest itself changes shape (a wing grows, the pill tucks away or comes
+// back); the tucked rest has no depth, so the window keeps its place but shows nothing and
+// takes no clicks.
 class IslandViewIsland : public NotchIsland {
 public:
     IslandViewIsland(IslandView* view, NotchPanel* panel);
+    ~IslandViewIsland() override;
+    IslandViewIsland(const IslandViewIsland&) = delete;
+    IslandViewIsland& operator=(const IslandViewIsland&) = delete;
 
     IslandView* view() const { return view_; }
 
@@ -85,7 +92,7 @@ public:
     void setMood(Mood mood) override;
     void setSessions(const QList<LiveSession>& sessions) override;
     bool restBare() const override;
-    void setTucked(bool tucked) override;
+    void setTucked(bool tucked, bool armed) override;
     void takePanelShot() override;
     bool bubbleDragging() const override;
     double outlineHeight(IslandMode mode) const override;

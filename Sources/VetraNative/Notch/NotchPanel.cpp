@@ -98,8 +98,13 @@ void NotchPanel::setReach(const QRegion& reach) {
 }
 
 QRegion NotchPanel::mask() const {
-    if (reach_.isEmpty()) return outlineRegion_;
-    return outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
+    const QRegion shown = reach_.isEmpty()
+                              ? outlineRegion_
+                              : outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
+    // An outline without depth (the tucked or bare rest) shows nothing and takes no clicks. An
+    // empty mask would mean no mask at all, the whole window; a mask wholly outside the window
+    // leaves the X shape empty while the window stays mapped.
+    return shown.isEmpty() ? QRegion(0, -1, 1, 1) : shown;
 }
 
 void NotchPanel::setVisible(bool visible) {

@@ -42,6 +42,7 @@ public:
     IslandView* island() const { return island_; }
     // Limits what the window draws and takes clicks on to an island outline (a span hanging
     // from the top edge with its bottom corners rounded by `radius`).
+    // An outline without depth leaves nothing drawn and nothing to click.
     void setOutline(const Shape& shape, double radius);
     const Shape& outline() const { return outline_; }
     // What the island draws beside the outline (window coordinates): the capped pill's

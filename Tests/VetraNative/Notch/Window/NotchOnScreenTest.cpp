@@ -9,13 +9,16 @@
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QWindow>
 
 using namespace vetra;
 using test::click;
+using test::pointTo;
 using test::waitFor;
 
 namespace {
@@ -32,6 +35,13 @@ struct Notch : test::OnScreenNotch {
               n.watchClicksAway(d);
           }) {}
 };
+
+bool mapped(X11Connection& x, xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return viewable;
+}
 
 } // namespace
 
@@ -78,14 +88,19 @@ TEST(NotchOnScreen, AFullScreenWindowHidesThePillAndLeavingItShowsItAgain) {
     test::turnTheLoop();
     EXPECT_TRUE(n.panel->isVisible());
 
+    // Full screen tucks the pill: the window stays, with an outline of no depth.
+    const Shape pill = n.panel->outline();
     app.showFullScreen();
     EXPECT_TRUE(waitFor([&] { return watch.fullscreen(); })) << "the watch never saw full screen";
-    EXPECT_TRUE(waitFor([&] { return !n.panel->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return n.panel->outline().height == 0; })) << "the pill never tucked";
     EXPECT_TRUE(n.c->pillHidden());
+    EXPECT_TRUE(n.panel->isVisible());
+    EXPECT_TRUE(mapped(*n.x, n.window()));
 
     app.showNormal();
     EXPECT_TRUE(waitFor([&] { return !watch.fullscreen(); }));
-    EXPECT_TRUE(waitFor([&] { return n.panel->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return n.panel->outline() == pill; })) << "the pill never came back";
+    EXPECT_FALSE(n.c->pillHidden());
 }
 
 TEST(NotchOnScreen, ADesktopSwitchIsSeen) {
@@ -168,4 +183,75 @@ TEST(NotchOnScreen, ThePillRegionShowsThePillOnTheScreen) {
     // Beside the pill, inside the window's rectangle but outside its shape, and below it.
     EXPECT_GT(shot.pixelColor(origin.x() + int(pill.left) - 30, int(pill.height / 2)).lightness(), 200);
     EXPECT_GT(shot.pixelColor(origin + QPoint(int(pill.mid()), int(pill.height) + 30)).lightness(), 200);
+}
+
+// A white window under the notch that counts the presses it gets.
+class Below : public QWidget {
+public:
+    Below() {
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        setPalette(white);
+        setAutoFillBackground(true);
+        setGeometry(NotchScreen::screen()->geometry());
+    }
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(NotchOnScreen, TheTuckedPillKeepsItsWindowShowsNothingAndComesBack) {
+    Below below;
+    below.show();
+    ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
+    Notch n;
+    n.island->onHover = [&](std::optional<IslandHover> part) { n.c->hover(part); };
+    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    test::turnTheLoop();
+    const QPoint origin = n.panel->geometry().topLeft();
+    const Shape pill = n.panel->outline();
+    ASSERT_GT(pill.height, 0);
+    const QPoint middle = origin + QPoint(int(pill.mid()), int(pill.height / 2));
+    const QPoint corner = origin + QPoint(int(pill.left) + 2, 2); // the top corners are square
+    const auto lightness = [&](QPoint at) { return n.screen->grabWindow(0).toImage().pixelColor(at).lightness(); };
+    ASSERT_LT(lightness(middle), 40);
+    // Far from the pill, so the pointer neither reveals it nor opens it.
+    pointTo(*n.x, QPoint(40, n.screen->geometry().bottom() - 40));
+
+    n.c->toggleMeeting();
+    ASSERT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }));
+    EXPECT_TRUE(n.island->tucked());
+    EXPECT_TRUE(n.island->bareWatching()) << "nothing watches the pointer that brings the pill back";
+    test::turnTheLoop();
+    // The window is still there, but the pill's place shows the window below and takes no clicks.
+    EXPECT_TRUE(n.panel->isVisible());
+    EXPECT_TRUE(mapped(*n.x, n.window()));
+    EXPECT_GT(lightness(middle), 200);
+    EXPECT_GT(lightness(corner), 200);
+    click(*n.x, middle);
+    EXPECT_TRUE(waitFor([&] { return below.presses == 1; })) << "the click never reached the window below";
+    EXPECT_EQ(n.island->mode(), IslandMode::collapsed);
+    pointTo(*n.x, QPoint(40, n.screen->geometry().bottom() - 40));
+    test::turnTheLoop();
+
+    // The pointer at the top edge over the pill brings it out; it tucks again after it left.
+    pointTo(*n.x, QPoint(middle.x(), 1));
+    ASSERT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }))
+        << "pointing at the tucked pill did not bring it out: tucked " << n.island->tucked() << ", outline "
+        << n.panel->outline().height << ", watching " << n.island->bareWatching() << ", pointer "
+        << QCursor::pos().x() << "," << QCursor::pos().y() << ", window at " << n.panel->geometry().x();
+    test::turnTheLoop();
+    EXPECT_LT(lightness(middle), 40);
+    EXPECT_EQ(n.island->mode(), IslandMode::collapsed);
+    pointTo(*n.x, QPoint(40, n.screen->geometry().bottom() - 40));
+    EXPECT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }));
+
+    // Meeting mode off: the pill is back for good.
+    n.c->toggleMeeting();
+    ASSERT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }));
+    EXPECT_FALSE(n.island->tucked());
+    test::turnTheLoop();
+    EXPECT_LT(lightness(middle), 40);
+    EXPECT_LT(lightness(corner), 40);
 }

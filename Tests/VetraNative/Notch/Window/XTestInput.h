@@ -8,8 +8,13 @@
 
 namespace vetra::test {
 
-inline void click(X11Connection& x, QPoint at) {
+inline void pointTo(X11Connection& x, QPoint at) {
     xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
+    x.flush();
+}
+
+inline void click(X11Connection& x, QPoint at) {
+    pointTo(x, at);
     xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x.flush();
