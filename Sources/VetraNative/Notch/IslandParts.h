@@ -11,6 +11,7 @@
 
 namespace vetra {
 
+class DanceRig;
 class MascotLayer;
 
 // What the island needs of the wing mascot: its layer (framed by the island in its cell)
@@ -33,6 +34,8 @@ public:
     virtual ~IslandMusicBars() = default;
     virtual LayerPtr layer() const = 0;
     virtual void setRunning(bool running) = 0;
+    // The mascot's dance rig, stepped on the beats the bars hear; empty without one.
+    virtual void setDancer(std::weak_ptr<DanceRig> dancer) { Q_UNUSED(dancer); }
 };
 
 // One file held on the shelf, as its card shows it; a file without a URL cannot be dragged out.

@@ -281,6 +281,7 @@ void IslandView::setMascot(std::shared_ptr<IslandMascot> mascot) {
             return MascotEnergy{e.screensOn, e.windowVisible, e.lowPower};
         });
     }
+    if (bars_) bars_->setDancer(rig_);
     faceLayer_->addSublayer(vetraHost());
     layoutVetra();
     applyMascot();
@@ -315,6 +316,7 @@ void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
     bars_ = std::move(bars);
     if (!bars_) return;
     bars_->layer()->setOpacity(musicOn_ ? 1 : 0);
+    bars_->setDancer(rig_);
     faceLayer_->addSublayer(bars_->layer());
     layoutMusic();
     bars_->setRunning(musicOn_ && mode_ != IslandMode::expanded);

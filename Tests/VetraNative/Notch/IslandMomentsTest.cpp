@@ -92,3 +92,24 @@ TEST_F(IslandMomentsTest, TheMomentsLiveOnlyWhileTheMascotRestsInACollapsedPill)
         EXPECT_EQ(moments->live(), k.live) << k.name;
     }
 }
+
+TEST_F(IslandMomentsTest, TheMusicBarsStepTheRigWhicheverComesFirst) {
+    struct Bars : IslandMusicBars {
+        LayerPtr box = Layer::create();
+        std::weak_ptr<DanceRig> dancer;
+        LayerPtr layer() const override { return box; }
+        void setRunning(bool) override {}
+        void setDancer(std::weak_ptr<DanceRig> d) override { dancer = std::move(d); }
+    };
+    auto early = std::make_shared<Bars>();
+    view->setMusicBars(early);
+    view->setMascot(std::make_shared<WingMascot>());
+    EXPECT_EQ(early->dancer.lock(), view->rig());
+
+    auto late = std::make_shared<Bars>();
+    view->setMusicBars(late);
+    EXPECT_EQ(late->dancer.lock(), view->rig());
+
+    view->setMascot(std::make_shared<FlatMascot>());
+    EXPECT_EQ(late->dancer.lock(), nullptr) << "a mascot drawn otherwise has no rig to step";
+}
