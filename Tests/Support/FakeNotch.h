@@ -92,6 +92,15 @@ public:
         more = std::move(m);
     }
     void setMood(Mood m) override { mood = m; }
+    // What reached the mascot's moments, in order: "mood <raw>", "event <n>", "agents <ids>".
+    QStringList moments;
+    void momentsMood(Mood m) override { moments << QStringLiteral("mood ") + rawValue(m); }
+    void momentsEvent(MomentEvent e) override { moments << QStringLiteral("event %1").arg(int(e)); }
+    void momentsAgents(const QList<LiveSession>& list) override {
+        QStringList ids;
+        for (const LiveSession& s : list) ids << s.id;
+        moments << QStringLiteral("agents ") + ids.join(u',');
+    }
     void setSessions(const QList<LiveSession>& s) override { sessions = s; }
     bool restBare() const override { return bare; }
     void setTucked(bool t, bool a) override {

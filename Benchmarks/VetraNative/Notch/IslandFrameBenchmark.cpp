@@ -5,6 +5,8 @@
 // ticks while nothing moves. Mean and worst frame (CPU time of the thread).
 #include "Support/FrameTiming.h"
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/WingMascot.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/OffscreenMain.h"
 
@@ -264,6 +266,38 @@ void BM_IslandIdleTicks(benchmark::State& state) {
     QObject::disconnect(conn);
 }
 BENCHMARK(BM_IslandIdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The island at rest with the atlas mascot, its rig and its moments player: in the
+// professional look (argument 0) nothing may tick; in the mascot look (argument 1) the
+// sprite's own loop and the moments' blinks run, and the count says how often the clock ticks.
+void BM_IslandIdleTicksWithMoments(benchmark::State& state) {
+    FrameClock::shared().setTimeSource({});
+    const MascotMode look = ThemeController::shared().mascot();
+    ThemeController::shared().chooseMascot(state.range(0) ? MascotMode::vetra : MascotMode::professional);
+    NotchMetrics metrics{false, 0, 28, 1440};
+    NotchLayout::fit(metrics);
+    IslandView view(metrics);
+    view.setMascot(std::make_shared<WingMascot>());
+    view.themeChanged();
+    view.show();
+    int ticks = 0;
+    auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
+    auto idle = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // The hello the player waves as it starts is over after three seconds.
+    idle(3000);
+    ticks = 0;
+    for (auto _ : state)
+        idle(1000);
+    state.counters["ticks/s"] = double(ticks) / double(state.iterations());
+    state.counters["moments"] = view.moments() ? 1 : 0;
+    QObject::disconnect(conn);
+    ThemeController::shared().chooseMascot(look);
+}
+BENCHMARK(BM_IslandIdleTicksWithMoments)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

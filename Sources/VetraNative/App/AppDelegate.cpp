@@ -79,16 +79,6 @@
 
 namespace vetra {
 
-namespace {
-
-// Seam: the wing's moments player (VetraMoments) is made with the island's dance rig, which
-// carries the wing mascot and is the stage the moments move, and it is told of every layout of
-// the wing; the island builds neither yet. Until it does no player exists, so the VETRA_MOMENTS
-// cues and the controller's moods and events for the moments reach nobody.
-void giveIslandMoments(IslandView&) {}
-
-} // namespace
-
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
 AppDelegate::~AppDelegate() {
     // The controller lets its keys go before the island it drives; the call card's host goes
@@ -260,7 +250,7 @@ void AppDelegate::buildNotch() {
         if (notch) notch->showSessions();
     };
     pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>&) {
-        if (notch) notch->showSessions();
+        if (notch) notch->sessionsChanged();
     });
     notch_->onDesktopShown = [self](bool shown) {
         if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
@@ -430,7 +420,6 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
-    giveIslandMoments(*island_);
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);

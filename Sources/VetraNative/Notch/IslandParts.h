@@ -3,12 +3,16 @@
 #include "VetraCore/Panel/Mood.h"
 #include "VetraNative/Layers/Layer.h"
 
+#include <memory>
 #include <optional>
 #include <QImage>
 #include <QList>
 #include <QUrl>
 
 namespace vetra {
+
+class DanceRig;
+class MascotLayer;
 
 // What the island needs of the wing mascot: its layer (framed by the island in its cell)
 // and its mood. The mascot component implements it and is handed to
@@ -18,6 +22,9 @@ public:
     virtual ~IslandMascot() = default;
     virtual LayerPtr layer() const = 0;
     virtual void show(Mood mood, bool animated) = 0;
+    // The sprite layer behind `layer()` when the atlas has sets to draw it with: the island
+    // then carries it in a dance rig and brings it to life with a moments player.
+    virtual std::shared_ptr<MascotLayer> sprite() const { return nullptr; }
 };
 
 // What the island needs of the music bars: their layer (25 by 16, framed by the island)
@@ -27,6 +34,8 @@ public:
     virtual ~IslandMusicBars() = default;
     virtual LayerPtr layer() const = 0;
     virtual void setRunning(bool running) = 0;
+    // The mascot's dance rig, stepped on the beats the bars hear; empty without one.
+    virtual void setDancer(std::weak_ptr<DanceRig> dancer) { Q_UNUSED(dancer); }
 };
 
 // One file held on the shelf, as its card shows it; a file without a URL cannot be dragged out.

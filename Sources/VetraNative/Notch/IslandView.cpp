@@ -6,6 +6,9 @@
 #include "VetraCore/Theme/RefreshMorph.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Mascot/VetraMoments.h"
+#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
@@ -173,9 +176,12 @@ void IslandView::applyMascot() {
     // The professional look shows no face; a skin may show the crown symbol in its place.
     const bool face = ThemeController::shared().mascot() == MascotMode::vetra;
     const bool crowned = face && skinSpec().symbolMascot;
-    if (mascot_) mascot_->layer()->setHidden(!face || crowned);
+    if (const LayerPtr host = vetraHost()) host->setHidden(!face || crowned);
     crown_->setHidden(!crowned);
-    if (face == mascotShown_) return;
+    if (face == mascotShown_) {
+        updateMoments();
+        return;
+    }
     mascotShown_ = face;
     // The other look draws its pets as the other kind of layer.
     for (const LayerPtr& pet : std::as_const(pets_))
@@ -262,13 +268,39 @@ void IslandView::setContent(QWidget* view) {
 }
 
 void IslandView::setMascot(std::shared_ptr<IslandMascot> mascot) {
-    if (mascot_) mascot_->layer()->removeFromSuperlayer();
+    if (const LayerPtr host = vetraHost()) host->removeFromSuperlayer();
+    moments_.reset();
+    rig_.reset();
     mascot_ = std::move(mascot);
     if (!mascot_) return;
-    faceLayer_->addSublayer(mascot_->layer());
+    // A sprite mascot rides in the dance rig, which is also the stage its moments move.
+    if (const std::shared_ptr<MascotLayer> sprite = mascot_->sprite()) {
+        rig_ = std::make_shared<DanceRig>(sprite);
+        moments_ = std::make_shared<VetraMoments>(sprite, rig_->layer(), rig_, [] {
+            const EnergyState& e = Visibility::shared().state();
+            return MascotEnergy{e.screensOn, e.windowVisible, e.lowPower};
+        });
+    }
+    if (bars_) bars_->setDancer(rig_);
+    faceLayer_->addSublayer(vetraHost());
     layoutVetra();
     applyMascot();
     mascot_->show(mood_, false);
+    if (moments_) moments_->mood(mood_);
+    updateMoments();
+}
+
+LayerPtr IslandView::vetraHost() const {
+    if (rig_) return rig_->layer();
+    return mascot_ ? mascot_->layer() : nullptr;
+}
+
+void IslandView::updateMoments() {
+    if (!moments_) return;
+    const bool face = mascotShown_ && !skinSpec().symbolMascot;
+    const bool inWing = widthCap_ == PillWidth::wide || fit_.vetra;
+    const bool shown = face && inWing && mode_ == IslandMode::collapsed && !restBare() && !tucked_;
+    moments_->update(shown, mode_ == IslandMode::expanded, placement_.faces == PillPlacement::Side::right ? 1 : -1);
 }
 
 void IslandView::setShelfCard(std::shared_ptr<IslandShelfCard> card) {
@@ -284,6 +316,7 @@ void IslandView::setMusicBars(std::shared_ptr<IslandMusicBars> bars) {
     bars_ = std::move(bars);
     if (!bars_) return;
     bars_->layer()->setOpacity(musicOn_ ? 1 : 0);
+    bars_->setDancer(rig_);
     faceLayer_->addSublayer(bars_->layer());
     layoutMusic();
     bars_->setRunning(musicOn_ && mode_ != IslandMode::expanded);
@@ -309,7 +342,14 @@ void IslandView::layoutVetra() {
     const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2;
     x = NotchLayout::snap(x, scale);
     const double y = geometry_.height - NotchLayout::snap(pillHeight / 2 - cell * 9 / 17, scale) - cell;
-    if (mascot_) mascot_->layer()->setFrame({x, y, cell, cell});
+    if (rig_) {
+        // The rig scales its 34-point stage to the cell and stands on the cell's foot.
+        const Transform scaled = Transform::scale(cell / NotchLayout::vetraSize);
+        if (rig_->layer()->sublayerTransform() != scaled) rig_->layer()->setSublayerTransform(scaled);
+        rig_->layer()->setPosition({x + cell / 2, y + 0.16 * cell});
+    } else if (mascot_) {
+        mascot_->layer()->setFrame({x, y, cell, cell});
+    }
     const double side = std::min(pillHeight - 8, 20.0) * 0.86;
     crown_->setFrame({x + (cell - side) / 2, y + (cell - side) / 2, side, side});
 }
@@ -362,6 +402,7 @@ void IslandView::refreshRest() {
     layoutPets();
     layoutClock();
     watchBare();
+    updateMoments();
     if (mode_ != IslandMode::collapsed || geometry_.rest == before) return;
     if (onRest) onRest(false);
     QPointer<IslandView> self(this);
@@ -503,6 +544,7 @@ void IslandView::setClock(const std::optional<QString>& text) {
 void IslandView::setMood(Mood mood) {
     mood_ = mood;
     if (mascot_) mascot_->show(mood, true);
+    if (moments_) moments_->mood(mood);
 }
 
 void IslandView::setStyle(NotchStyle style) {
@@ -581,6 +623,7 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
     }
     if (mode == IslandMode::expanded) contentLayer_->setHidden(false);
     showVetra(vetraWanted());
+    updateMoments();
     if (mode != IslandMode::collapsed) updateBubble();
     if (bars_) bars_->setRunning(musicOn_ && mode != IslandMode::expanded);
     watchBare();

@@ -44,7 +44,9 @@ class QMimeData;
 namespace vetra {
 
 class BarHooks;
+class DanceRig;
 class MascotLayer;
+class VetraMoments;
 
 // The content of the notch window: the black pill at the top centre of the screen, the
 // things in its wings, and the panel it opens into, drawn with the layer engine. The view is
@@ -159,6 +161,10 @@ public:
     QWidget* content() const { return contentLayer_->widget(); }
     // The wing's mascot and music bars, supplied by their component.
     void setMascot(std::shared_ptr<IslandMascot> mascot);
+    // The dance rig carrying a sprite mascot and the moments player that brings it to life;
+    // both absent without a sprite mascot (no atlas sets, or a mascot drawn otherwise).
+    const std::shared_ptr<DanceRig>& rig() const { return rig_; }
+    VetraMoments* moments() const { return moments_.get(); }
     void setMusicBars(std::shared_ptr<IslandMusicBars> bars);
     // The shelf's card and badge, supplied by the shelf.
     void setShelfCard(std::shared_ptr<IslandShelfCard> card);
@@ -516,6 +522,8 @@ private:
     NoticeGlow::Glow glow_;
 
     std::shared_ptr<IslandMascot> mascot_;
+    std::shared_ptr<DanceRig> rig_;
+    std::shared_ptr<VetraMoments> moments_;
     std::shared_ptr<IslandMusicBars> bars_;
     std::shared_ptr<IslandShelfCard> shelfCard_;
     MusicPeek musicPeekCard_;
@@ -574,6 +582,10 @@ private:
     bool pressBubble(const QPointF& point);
     bool releaseBubble(const QPointF& point);
     void hoverBubble(const std::optional<IslandHover>& hover, const QPointF& point);
+    // The layer that places and fades the mascot: the rig's when there is one.
+    LayerPtr vetraHost() const;
+    // Tells the moments player how the wing lies now.
+    void updateMoments();
     bool vetraWanted() const { return (widthCap_ == PillWidth::wide || fit_.vetra) && mode_ != IslandMode::peek; }
     void dragBubble(const QPointF& point);
     void beginDrag(const BubbleOn& bubble);

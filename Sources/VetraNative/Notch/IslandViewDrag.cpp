@@ -2,6 +2,7 @@
 // drops its item into a wing of the pill (the wing's item going into the stack instead) or
 // springs it back home. Part of IslandView.
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Mascot/VetraMoments.h"
 
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Theme/Theme.h"
@@ -180,6 +181,7 @@ void IslandView::endBubbleDrag() {
         if (!self) return;
         self->absorbing_ = false;
         self->swapIn(kind, slot);
+        if (self->moments_) self->moments_->event(MomentEvent::dropped);
         if (self->onDropped) self->onDropped();
         self->settleDrag();
     });

@@ -342,6 +342,7 @@ void IslandView::refit() {
     updateBubble();
     // A drag decides the mascot's look itself while it runs.
     if (!bubblePress_) showVetra(vetraWanted());
+    updateMoments();
 }
 
 void IslandView::layoutSlots() {

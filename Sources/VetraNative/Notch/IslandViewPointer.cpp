@@ -147,7 +147,7 @@ namespace vetra {
 
 void IslandView::showVetra(bool on) {
     if (!crown_->hidden()) crown_->setOpacity(on ? 1 : 0);
-    const LayerPtr face = mascot_ ? mascot_->layer() : nullptr;
+    const LayerPtr face = vetraHost();
     if (!face) return;
     fadeTo(face, on ? 1 : 0, 0.2, QStringLiteral("show"));
 }

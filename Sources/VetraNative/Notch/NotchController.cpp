@@ -74,6 +74,7 @@ void NotchController::wireContext() {
     ctx.onFlash = [self](Mood mood, double ms) {
         if (!self || !self->island_) return;
         self->island_->setMood(mood);
+        self->island_->momentsMood(mood);
         // An earlier flash's end is left to run: the mood then settles early.
         self->deps_.timers->after(ms / 1000, [self] {
             if (self) self->updateVetra();
@@ -336,7 +337,10 @@ NoticeQueue::ShowResult NotchController::peek(const Notice& notice) {
     // Seam: the agent's lead image goes on the chip once brand marks are drawn for the notch.
     island_->setPeek(line);
     island_->to(IslandMode::peek, false);
-    if (notice.kind != Notice::Kind::waiting) island_->setMood(Mood::happy);
+    if (notice.kind != Notice::Kind::waiting) {
+        island_->setMood(Mood::happy);
+        island_->momentsMood(Mood::happy);
+    }
     peekingId_ = notice.id;
     const double ms = peekLength(motion.peekLength, notice.subLines());
     schedule(peekWork_, ms / 1000, [this] { noticeEnd(); });
@@ -446,7 +450,8 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
     peekingId_ = kAsk;
     asking_ = ask;
     askingAnswered_ = false;
-    // Seam: a clock-toned card plays the mascot's timer-done moment once the island has moments.
+    // Alarms, timers and focus phases ring through clock-toned cards: the mascot marks them.
+    if (ask.tone.kind == NoticeGlow::Tone::Kind::clock) island_->momentsEvent(MomentEvent::timerDone);
 
     QPointer<NotchController> self(this);
     island_->setAnswerHooks(
@@ -636,6 +641,7 @@ void NotchController::updateVetra() {
     }
     if (deps_.focusRunning && deps_.focusRunning()) mood = Mood::focused;
     island_->setMood(mood);
+    island_->momentsMood(mood);
 }
 
 // The shelf under the notch and its keys are in NotchShelf.cpp.

@@ -164,6 +164,9 @@ public:
     // Gives the island the sessions the pill shows; on every change of the sessions or of
     // the hidden set, and with each new island.
     void showSessions();
+    // A new session list from the store: the pill's faces, the mascot's mood, and every
+    // session (hidden ones too) for the mascot's moments.
+    void sessionsChanged();
     // The island's hide button on an agent: its icon peek goes, then the session hides.
     void hideAgent(const QString& id);
 

@@ -8,6 +8,12 @@ void NotchController::showSessions() {
     island_->setSessions(deps_.pillSessions ? deps_.pillSessions(all) : all);
 }
 
+void NotchController::sessionsChanged() {
+    showSessions();
+    updateVetra();
+    if (island_ && deps_.sessions) island_->momentsAgents(deps_.sessions());
+}
+
 void NotchController::hideAgent(const QString& id) {
     if (peekingId_ == QStringLiteral("icon")) {
         peekingId_.reset();

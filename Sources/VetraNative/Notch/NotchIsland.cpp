@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/NotchIsland.h"
 
+#include "VetraNative/Mascot/VetraMoments.h"
+
 #include "VetraNative/Notch/NotchPanel.h"
 
 #include "VetraNative/Platform/X11Connection.h"
@@ -75,6 +77,18 @@ void IslandViewIsland::setAnswerHooks(std::function<void(bool)> answer, std::fun
 
 void IslandViewIsland::setMood(Mood mood) {
     if (view_) view_->setMood(mood);
+}
+
+void IslandViewIsland::momentsMood(Mood mood) {
+    if (VetraMoments* m = view_ ? view_->moments() : nullptr) m->mood(mood);
+}
+
+void IslandViewIsland::momentsEvent(MomentEvent event) {
+    if (VetraMoments* m = view_ ? view_->moments() : nullptr) m->event(event);
+}
+
+void IslandViewIsland::momentsAgents(const QList<LiveSession>& sessions) {
+    if (VetraMoments* m = view_ ? view_->moments() : nullptr) m->agents(sessions);
 }
 
 void IslandViewIsland::setSessions(const QList<LiveSession>& sessions) {

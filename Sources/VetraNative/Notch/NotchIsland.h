@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Notch/Moments.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Panel/Mood.h"
@@ -64,6 +65,11 @@ public:
     virtual void takeKeyboard(bool) {}
     // When the notch window has the keyboard, it goes back to the window that had it before.
     virtual void handBackFocus() {}
+    // ---- the wing mascot's moments player (nothing when the island has none)
+    virtual void momentsMood(Mood) {}
+    virtual void momentsEvent(MomentEvent) {}
+    // Every live session, hidden ones too: the mascot reacts to all agents' turns.
+    virtual void momentsAgents(const QList<LiveSession>&) {}
     // A bubble shows beside the collapsed pill.
     bool bubbleOn() const { return bubble().has_value(); }
 };
@@ -108,6 +114,9 @@ public:
     void setShelfHeld(int count) override;
     void takeKeyboard(bool on) override;
     void handBackFocus() override;
+    void momentsMood(Mood mood) override;
+    void momentsEvent(MomentEvent event) override;
+    void momentsAgents(const QList<LiveSession>& sessions) override;
 
 private:
     void outline(IslandMode mode);

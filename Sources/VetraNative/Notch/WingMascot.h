@@ -12,6 +12,7 @@ public:
     WingMascot();
     LayerPtr layer() const override;
     void show(Mood mood, bool animated) override;
+    std::shared_ptr<MascotLayer> sprite() const override;
 
 private:
     std::shared_ptr<MascotLayer> layer_;

@@ -13,6 +13,7 @@ public:
     explicit WingMusicBars(AudioLevels* audio = nullptr, std::optional<bool> mayTap = std::nullopt);
     LayerPtr layer() const override { return viz_.layer(); }
     void setRunning(bool running) override;
+    void setDancer(std::weak_ptr<DanceRig> dancer) override { viz_.setDancer(std::move(dancer)); }
     MusicViz& viz() { return viz_; }
 
 private:

@@ -1,0 +1,134 @@
+// What of the controller's doings reaches the wing mascot's moments: moods, events and the
+// full list of agents.
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Notch/NotchController.h"
+
+#include "Support/FakeNotch.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+
+namespace {
+
+LiveSession session(const QString& id, LiveActivity activity = LiveActivity::tool) {
+    LiveSession s;
+    s.id = id;
+    s.activity = activity;
+    if (activity == LiveActivity::waiting) s.waitingFor = WaitReason::approval;
+    return s;
+}
+
+struct Rig {
+    TileContext ctx;
+    TileRegistry registry{ctx, {}};
+    RailHooks rail;
+    PanelModel model{ctx, registry, rail};
+    test::FakeKeys keys;
+    test::FakeIsland island;
+    test::FakeTimers* clock = nullptr;
+    QList<LiveSession> live;
+    QStringList hidden; // kept off the pill, still seen by the mascot
+    bool focus = false;
+    std::unique_ptr<NotchController> c;
+
+    Rig() {
+        NotchController::Deps d;
+        d.ctx = &ctx;
+        d.keys = &keys;
+        auto timers = std::make_unique<test::FakeTimers>();
+        clock = timers.get();
+        d.timers = std::move(timers);
+        d.model = &model;
+        d.motion = [] { return MotionSettings(); };
+        d.sessions = [this] { return live; };
+        d.pillSessions = [this](const QList<LiveSession>& all) {
+            QList<LiveSession> out;
+            for (const LiveSession& s : all)
+                if (!hidden.contains(s.id)) out << s;
+            return out;
+        };
+        d.focusRunning = [this] { return focus; };
+        c = std::make_unique<NotchController>(std::move(d));
+        c->setIsland(&island);
+        c->wireContext();
+    }
+};
+
+Notice notice(Notice::Kind kind) {
+    Notice n;
+    n.kind = kind;
+    n.id = QStringLiteral("s");
+    n.title = QStringLiteral("pindle");
+    n.sub = QStringLiteral("Finished");
+    return n;
+}
+
+PeekAsk ask(const NoticeGlow::Tone& tone) {
+    PeekAsk a;
+    a.id = QStringLiteral("a");
+    a.title = QStringLiteral("Timer");
+    a.yes = QStringLiteral("Stop");
+    a.no = QStringLiteral("Snooze");
+    a.ms = 10000;
+    a.tone = tone;
+    return a;
+}
+
+const QString timerDone = QStringLiteral("event %1").arg(int(MomentEvent::timerDone));
+
+} // namespace
+
+TEST(NotchMoments, EachInputReachesTheMomentsWithItsMoodEventOrAgents) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> act;
+        QStringList moments;
+    };
+    const QList<Case> cases{
+        {"a new session list: the mood, then every agent, hidden ones too",
+         [](Rig& r) {
+             r.live = {session("a"), session("b", LiveActivity::waiting)};
+             r.hidden = {"b"};
+             r.c->sessionsChanged();
+         },
+         {"mood waiting", "agents a,b"}},
+        {"a running focus cycle makes the mood focused",
+         [](Rig& r) {
+             r.focus = true;
+             r.live = {session("a", LiveActivity::waiting)};
+             r.c->sessionsChanged();
+         },
+         {"mood focused", "agents a"}},
+        {"a flash, then the mood it settles back to",
+         [](Rig& r) {
+             r.ctx.onFlash(Mood::celebrate, 900);
+             r.clock->advance(0.9);
+         },
+         {"mood celebrate", "mood idle"}},
+        {"an arrival is happy", [](Rig& r) { r.c->peek(notice(Notice::Kind::arrival)); }, {"mood happy"}},
+        {"a finished turn is happy", [](Rig& r) { r.c->peek(notice(Notice::Kind::finished)); }, {"mood happy"}},
+        {"a waiting notice leaves the mood alone", [](Rig& r) { r.c->peek(notice(Notice::Kind::waiting)); }, {}},
+        {"a clock-toned card is a finished timer",
+         [](Rig& r) { r.c->peekAsk(ask(NoticeGlow::Tone::clock(QStringLiteral("timer")))); },
+         {timerDone}},
+        {"other cards give no moment", [](Rig& r) { r.c->peekAsk(ask(NoticeGlow::Tone::needsYou())); }, {}},
+    };
+    for (const Case& k : cases) {
+        Rig r;
+        k.act(r);
+        EXPECT_EQ(r.island.moments.join(" | "), k.moments.join(" | ")) << k.name;
+    }
+}
+
+TEST(NotchMoments, TheHiddenSetChangingAloneTellsTheMomentsNothing) {
+    Rig r;
+    r.live = {session("a")};
+    r.hidden = {"a"};
+    r.c->showSessions();
+    EXPECT_TRUE(r.island.sessions.isEmpty());
+    EXPECT_TRUE(r.island.moments.isEmpty());
+}
