@@ -11,10 +11,19 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <ctime>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 namespace vetra::bench {
+
+// Waits in an event loop, as the app does, so the CPU column shows what idling costs.
+inline void idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 inline double threadSeconds() {
     timespec ts{};

@@ -171,16 +171,10 @@ void BM_IdleTicks(benchmark::State& state) {
     int ticks = 0;
     auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
     // Let the frame asked for by building the tree pass.
-    auto idle = [](int ms) {
-        // Waits in an event loop, as the app does, so the CPU column shows what idling costs.
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    idle(100);
+    bench::idle(100);
     ticks = 0;
     for (auto _ : state)
-        idle(250);
+        bench::idle(250);
     state.counters["ticks"] = ticks;
     state.counters["timerActive"] = FrameClock::shared().isTicking() ? 1 : 0;
     QObject::disconnect(conn);

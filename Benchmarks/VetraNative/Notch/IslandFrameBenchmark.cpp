@@ -253,15 +253,10 @@ void BM_IslandIdleTicks(benchmark::State& state) {
     view.show();
     int ticks = 0;
     auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
-    auto idle = [](int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    idle(200);
+    bench::idle(200);
     ticks = 0;
     for (auto _ : state)
-        idle(250);
+        bench::idle(250);
     state.counters["ticks"] = ticks;
     QObject::disconnect(conn);
 }
@@ -282,16 +277,11 @@ void BM_IslandIdleTicksWithMoments(benchmark::State& state) {
     view.show();
     int ticks = 0;
     auto conn = QObject::connect(&FrameClock::shared(), &FrameClock::frame, [&](double) { ++ticks; });
-    auto idle = [](int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
     // The hello the player waves as it starts is over after three seconds.
-    idle(3000);
+    bench::idle(3000);
     ticks = 0;
     for (auto _ : state)
-        idle(1000);
+        bench::idle(1000);
     state.counters["ticks/s"] = double(ticks) / double(state.iterations());
     state.counters["moments"] = view.moments() ? 1 : 0;
     QObject::disconnect(conn);
