@@ -316,6 +316,8 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.railOpened = [] { RailController::shared().opened(); };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
     d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
+    d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
+    d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
     d.escapeTaken = [] {
         if (PanelPopovers::shared().dismissAll()) return true;

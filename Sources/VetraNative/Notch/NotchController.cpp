@@ -41,6 +41,8 @@ NotchController::NotchController(Deps deps, QObject* parent)
     if (!deps_.now) deps_.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
     if (!deps_.motion) deps_.motion = [] { return MotionSettings{}; };
     if (!deps_.headphonePeeks) deps_.headphonePeeks = [] { return true; };
+    if (deps_.hideOverFullscreen) away_.hideOverFullscreen = deps_.hideOverFullscreen();
+    if (deps_.hideWhileSharing) away_.hideWhileSharing = deps_.hideWhileSharing();
 }
 
 NotchController::~NotchController() {
@@ -593,6 +595,13 @@ void NotchController::showByHand() {
     if (!away_.hasReason()) return;
     const Away before = away_;
     away_.shownByHand = true;
+    applyAway(before);
+}
+
+void NotchController::awaySettings(bool hideOverFullscreen, bool hideWhileSharing) {
+    const Away before = away_;
+    away_.hideOverFullscreen = hideOverFullscreen;
+    away_.hideWhileSharing = hideWhileSharing;
     applyAway(before);
 }
 

@@ -63,6 +63,10 @@ public:
         std::function<double()> now;         // ms since 1970; default: the wall clock
         std::function<MotionSettings()> motion;
         std::function<bool()> headphonePeeks;
+        // The stored "hide over full-screen apps" and "hide while sharing" switches, read once
+        // when the controller is made (both on when unset).
+        std::function<bool()> hideOverFullscreen;
+        std::function<bool()> hideWhileSharing;
         bool offscreen = false;
         // The professional mascot look on a screen without a notch waits 0.35 s before a
         // hover over the bare or tucked pill opens the panel.
@@ -231,6 +235,8 @@ public:
     void toggleMeeting();
     // The user brings the pill back while a reason lasts (the menu's "Show Pindle").
     void showByHand();
+    // The user changed the hiding switches; a pill the user brought back stays back.
+    void awaySettings(bool hideOverFullscreen, bool hideWhileSharing);
     // The desktops or the choice changed: hides the notch on an unchosen desktop.
     void desktopsChanged();
     void setOffDesktop(bool off);

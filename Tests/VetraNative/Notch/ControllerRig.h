@@ -37,7 +37,10 @@ struct ControllerRig {
     bool professional = false;
     std::unique_ptr<NotchController> c;
 
-    ControllerRig() {
+    // Fills in deps a test wants beyond the rig's own, before the controller is made.
+    using More = std::function<void(NotchController::Deps&)>;
+
+    explicit ControllerRig(const More& more = {}) {
         NotchController::Deps d;
         d.ctx = &ctx;
         d.keys = &keys;
@@ -66,6 +69,7 @@ struct ControllerRig {
         };
         d.stopClicks = [this] { ++clickStops; };
         d.tickClock = [this] { ++clockTicks; };
+        if (more) more(d);
         c = std::make_unique<NotchController>(std::move(d));
         c->setIsland(&island);
         ctx.onSelectTab = [this](const QString& id, bool stay, bool tile, bool chip) {

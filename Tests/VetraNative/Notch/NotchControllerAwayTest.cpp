@@ -139,3 +139,30 @@ TEST(NotchControllerAway, TuckingEndsAPeekAndTheReasonsAreLoggedOncePerChange) {
     EXPECT_EQ(r.logs, (QStringList{"out of the way: fullscreen", "out of the way: meeting", "out of the way: fullscreen",
                                    "out of the way: back"}));
 }
+
+TEST(NotchControllerAway, TheHidingSwitchesAreReadAtTheStartAndFollowedWhenChanged) {
+    // Stored off: a full-screen window leaves the pill where it is.
+    {
+        Rig r([](NotchController::Deps& d) { d.hideOverFullscreen = [] { return false; }; });
+        r.c->setFullscreen(true);
+        EXPECT_FALSE(r.island.tucked);
+        EXPECT_FALSE(r.c->pillHidden());
+        // Switched on while the window is full screen: the pill tucks at once.
+        r.c->awaySettings(true, true);
+        EXPECT_TRUE(r.island.tucked);
+        EXPECT_TRUE(r.logs.contains(QStringLiteral("out of the way: fullscreen")));
+        // Switched off again: it comes back.
+        r.c->awaySettings(false, true);
+        EXPECT_FALSE(r.island.tucked);
+        EXPECT_FALSE(r.c->pillHidden());
+    }
+    // A pill the user brought back stays back when the switches change.
+    {
+        Rig r;
+        r.c->setFullscreen(true);
+        r.c->showByHand();
+        r.c->awaySettings(true, false);
+        EXPECT_FALSE(r.island.tucked);
+        EXPECT_TRUE(r.island.armed);
+    }
+}
