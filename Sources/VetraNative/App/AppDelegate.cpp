@@ -433,6 +433,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         island_->setStyle(settings.notchStyle());
         island_->setPlacement(settings.pillPlacement());
         island_->setWidth(settings.pillWidth());
+        island_->setDances(settings.vetraDances());
     }
     panelModel_->setBarHeight(metrics.menuBarHeight);
     notchPanel_ = new NotchPanel(island_);

@@ -295,10 +295,22 @@ LayerPtr IslandView::vetraHost() const {
     return mascot_ ? mascot_->layer() : nullptr;
 }
 
+bool IslandView::barsOff() const {
+    const bool visible = musicOn_ && (widthCap_ == PillWidth::wide || fit_.music || fit_.bubble == PillFit::Bubble::music);
+    const bool parked = mode_ == IslandMode::expanded || (mode_ == IslandMode::collapsed && (restBare() || tucked_));
+    const EnergyState& e = Visibility::shared().state();
+    return parked || !visible || !e.seen();
+}
+
 void IslandView::updateMoments() {
-    if (!moments_) return;
+    // Only a face of its own may dance: the crown standing in for it stays still.
     const bool face = mascotShown_ && !skinSpec().symbolMascot;
     const bool inWing = widthCap_ == PillWidth::wide || fit_.vetra;
+    if (rig_) {
+        rig_->wear(face && musicOn_, true);
+        rig_->dance(face && !barsOff() && inWing && mode_ != IslandMode::peek && dances_);
+    }
+    if (!moments_) return;
     const bool shown = face && inWing && mode_ == IslandMode::collapsed && !restBare() && !tucked_;
     moments_->update(shown, mode_ == IslandMode::expanded, placement_.faces == PillPlacement::Side::right ? 1 : -1);
 }
@@ -545,6 +557,12 @@ void IslandView::setMood(Mood mood) {
     mood_ = mood;
     if (mascot_) mascot_->show(mood, true);
     if (moments_) moments_->mood(mood);
+}
+
+void IslandView::setDances(bool on) {
+    if (on == dances_) return;
+    dances_ = on;
+    updateMoments();
 }
 
 void IslandView::setStyle(NotchStyle style) {

@@ -183,6 +183,9 @@ public:
     void setClock(const std::optional<QString>& text);
     void setMood(Mood mood);
     void setStyle(NotchStyle style);
+    // Whether the mascot may dance to the music (the user's setting).
+    void setDances(bool on);
+    bool dances() const { return dances_; }
     void setPlacement(const PillPlacement& placement);
     void setWidth(PillWidth width);
     // The pill is tucked out of the way; `armed` when the pointer may bring it back.
@@ -505,6 +508,7 @@ private:
     PillPlacement placement_ = PillPlacement::standard();
     PillWidth widthCap_ = PillWidth::wide;
     bool tucked_ = false;
+    bool dances_ = true;
     bool awayArmed_ = false;
     Real real_;
     std::optional<PillPreview::Demo> demo_;
@@ -586,6 +590,8 @@ private:
     LayerPtr vetraHost() const;
     // Tells the moments player how the wing lies now.
     void updateMoments();
+    // The music bars stand still: parked, hidden, or nobody can see them.
+    bool barsOff() const;
     bool vetraWanted() const { return (widthCap_ == PillWidth::wide || fit_.vetra) && mode_ != IslandMode::peek; }
     void dragBubble(const QPointF& point);
     void beginDrag(const BubbleOn& bubble);
