@@ -339,7 +339,7 @@ PillSlots IslandView::wideSlots() const {
                                   live_.has_value(), liveTextW_ + 24);
 }
 
-void IslandView::layoutVetra() {
+void IslandView::layoutVetra(bool animated) {
     const double pillHeight = NotchLayout::pillHeight();
     const double cell = NotchLayout::vetraCell(pillHeight);
     const Shape& pill = geometry_.pill;
@@ -358,7 +358,15 @@ void IslandView::layoutVetra() {
         // The rig scales its 34-point stage to the cell and stands on the cell's foot.
         const Transform scaled = Transform::scale(cell / NotchLayout::vetraSize);
         if (rig_->layer()->sublayerTransform() != scaled) rig_->layer()->setSublayerTransform(scaled);
-        rig_->layer()->setPosition({x + cell / 2, y + 0.16 * cell});
+        const LayerPtr& rig = rig_->layer();
+        const QPointF to(x + cell / 2, y + 0.16 * cell);
+        if (rig->position() != to) {
+            // From where it shows now, so a slide that is still under way turns smoothly.
+            const LayerValue from = rig->presentationValue(QStringLiteral("position"));
+            rig->setPosition(to);
+            if (animated && !reduceMotion())
+                rig->addAnimation(SpringAnimation(QStringLiteral("position"), from, to, 0.8, 210, 19), QStringLiteral("slide"));
+        }
     } else if (mascot_) {
         mascot_->layer()->setFrame({x, y, cell, cell});
     }
@@ -557,6 +565,7 @@ void IslandView::setMood(Mood mood) {
     mood_ = mood;
     if (mascot_) mascot_->show(mood, true);
     if (moments_) moments_->mood(mood);
+    updateMoments();
 }
 
 void IslandView::setDances(bool on) {

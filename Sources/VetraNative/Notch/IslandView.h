@@ -417,7 +417,8 @@ private:
     void paintSkin();
     void relayoutGeometry();
     void refreshRest();
-    void layoutVetra();
+    // Places the mascot in its cell; `animated` slides the rig there on a spring.
+    void layoutVetra(bool animated = false);
     void layoutMusic();
     void showMusic(bool playing, const QImage& art);
     void showPets(const QList<LiveSession>& sessions);

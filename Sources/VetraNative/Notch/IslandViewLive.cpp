@@ -93,7 +93,7 @@ void IslandView::layoutLive(const std::optional<LiveLine>& old) {
         exitLive();
         liveWingW_ = 60;
         updateWing();
-        layoutVetra();
+        layoutVetra(true);
         return;
     }
     const LiveLine& line = *live_;
@@ -104,7 +104,7 @@ void IslandView::layoutLive(const std::optional<LiveLine>& old) {
     liveWingW_ = NotchLayout::liveWing(t);
     updateWing();
     relayoutGeometry();
-    layoutVetra();
+    layoutVetra(true);
 
     const double P = NotchLayout::pillHeight();
     const PillSlots wing = wideSlots();

@@ -346,7 +346,7 @@ void IslandView::refit() {
 }
 
 void IslandView::layoutSlots() {
-    layoutVetra();
+    layoutVetra(true);
     layoutMusic();
     layoutBadge();
     if (widthCap_ == PillWidth::wide) {

@@ -113,3 +113,37 @@ TEST_F(IslandMomentsTest, TheMusicBarsStepTheRigWhicheverComesFirst) {
     view->setMascot(std::make_shared<FlatMascot>());
     EXPECT_EQ(late->dancer.lock(), nullptr) << "a mascot drawn otherwise has no rig to step";
 }
+
+TEST_F(IslandMomentsTest, TheRigSlidesToANewPlaceOnASpringUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        auto keep = ThemeController::shared().reduceMotionSetting;
+        ThemeController::shared().reduceMotionSetting = [reduced] { return reduced; };
+        view = std::make_unique<IslandView>(metrics);
+        view->setWidth(PillWidth::compact);
+        view->setMascot(std::make_shared<WingMascot>());
+        land();
+        const LayerPtr& rig = view->rig()->layer();
+        const QPointF before = rig->position();
+        EXPECT_EQ(rig->animation(QStringLiteral("slide")), nullptr) << "placing it the first time does not slide";
+
+        // The faces move to the left, so the mascot crosses to the right wing.
+        PillPlacement placement = PillPlacement::standard();
+        placement.faces = PillPlacement::Side::left;
+        view->setPlacement(placement);
+        const QPointF after = rig->position();
+        EXPECT_GT(after.x(), before.x() + 50);
+        const auto slide = rig->animation(QStringLiteral("slide"));
+        if (reduced) {
+            EXPECT_EQ(slide, nullptr);
+        } else {
+            ASSERT_NE(slide, nullptr);
+            // Just after it starts it still shows near the old place, and it lands on the new one.
+            step(0.001);
+            EXPECT_NEAR(std::get<QPointF>(rig->presentationValue(QStringLiteral("position"))).x(), before.x(), 2);
+            step(2); // a spring of this stiffness settles well within two seconds
+            EXPECT_EQ(std::get<QPointF>(rig->presentationValue(QStringLiteral("position"))), after);
+        }
+        ThemeController::shared().reduceMotionSetting = keep;
+    }
+}
