@@ -658,7 +658,7 @@ private:
     LayerPtr labelBack_, labelMark_, labelHide_, labelButton_;
     std::shared_ptr<TextLayer> labelTitle_, labelSub_, labelHideText_, labelButtonText_;
     std::shared_ptr<MascotLayer> chipPet_, labelPet_;
-    QRegion reach_, gooSweep_;
+    QRegion reach_, gooSweep_, dragSweep_;
     void updateTrackingAreas();
     // A path in layer space as a region of widget pixels.
     QRegion regionOf(const QPainterPath& path) const;

@@ -395,7 +395,7 @@ QRegion IslandView::regionOf(const QPainterPath& path) const {
 }
 
 void IslandView::updateTrackingAreas() {
-    QRegion reach = gooSweep_;
+    QRegion reach = gooSweep_ | dragSweep_;
     const auto cover = [&](const QPainterPath& path) { reach |= regionOf(path); };
     if (bubbleOn_ && mode_ != IslandMode::expanded) {
         const double P = NotchLayout::pillHeight();

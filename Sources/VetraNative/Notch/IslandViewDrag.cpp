@@ -47,6 +47,10 @@ bool IslandView::releaseBubble(const QPointF&) {
 }
 
 void IslandView::settleDrag() {
+    if (!dragSweep_.isEmpty()) {
+        dragSweep_ = QRegion();
+        updateTrackingAreas();
+    }
     bool onPill = false;
     if (window() && pointerPos && !(offscreen && offscreen())) {
         const QPointF p = toLayerSpace(mapFromGlobal(pointerPos()));
@@ -82,6 +86,12 @@ void IslandView::dragBubble(const QPointF& point) {
         bubbleDisc_->setPosition(ball);
         showNeck(bubbleOn_->side, ball);
     }
+    // The window draws and keeps the pointer where the dragged disc and its neck are now.
+    QPainterPath disc;
+    disc.addEllipse(ball, r + 2, r + 2);
+    dragSweep_ = regionOf(disc);
+    if (!gooNeck_->hidden()) dragSweep_ |= regionOf(gooNeck_->path());
+    updateTrackingAreas();
     const BubbleDrop::Target target = BubbleDrop::target(ball.x(), H - ball.y(), geometry_.pill, r);
     if (target == dropTarget_) return;
     yieldGlyphs(false);

@@ -341,6 +341,28 @@ TEST_F(IslandBubbleTest, HoverFansTheStackAndAClickOnAFannedAgentNamesIt) {
 
 // The window draws and takes the pointer only where the island tells it: beside the pill,
 // that is everything the bubble draws, and no more once it has gone.
+TEST_F(IslandBubbleTest, TheReachFollowsADraggedDiscAndLetsGoOnceItIsHome) {
+    show(2, true, false);
+    const QPointF c = widget(view->bubbleSquare(view->bubbleOn()->side).center());
+    const double dir = view->bubbleOn()->side == PillPlacement::Side::right ? 1 : -1;
+    const auto discCentre = [&] { return widget(view->bubbleDisc()->position()).toPoint(); };
+    mouse(QEvent::MouseButtonPress, c);
+    mouse(QEvent::MouseMove, c + QPointF(dir * 3, 0));
+    ASSERT_FALSE(view->gooNeck()->hidden());
+    const QRectF neck = view->gooNeck()->path().boundingRect();
+    EXPECT_TRUE(view->reach().contains(widget(neck.center()).toPoint())) << "the neck to the pill";
+    // Down and away from the pill, where nothing of the resting bubble is.
+    mouse(QEvent::MouseMove, c + QPointF(dir * 60, 120));
+    const QPoint far = discCentre();
+    EXPECT_TRUE(view->reach().contains(far)) << "the disc under the pointer";
+    EXPECT_TRUE(view->reach().contains(far + QPoint(int(NotchLayout::pillHeight() / 2), 0))) << "its edge";
+    mouse(QEvent::MouseButtonRelease, c + QPointF(dir * 60, 120));
+    run(1);
+    EXPECT_EQ(view->bubbleDisc()->position(), view->bubbleSquare(view->bubbleOn()->side).center());
+    EXPECT_FALSE(view->reach().contains(far)) << "home again, the disc's old place goes back to the desktop";
+    EXPECT_TRUE(view->reach().contains(c.toPoint()));
+}
+
 TEST_F(IslandBubbleTest, TheReachCoversWhatTheBubbleDrawsAndLetsGoWhenItFoldsOrLeaves) {
     show(4, false, false);
     int told = 0;
