@@ -69,6 +69,7 @@ struct UsageEngine::State {
     QString statusJSON;
     std::optional<ClaudeUsage::Official> status;
     double statusMtime = 0;
+    QByteArray statusBytes;
     QFileSystemWatcher* statusWatch = nullptr;
     bool watchingFile = false;
     Publish publish;
@@ -214,12 +215,16 @@ struct UsageEngine::State {
 
     void refreshStatus() {
         const auto mtime = mtimeMs(statusJSON);
-        if (!mtime || *mtime == statusMtime) return;
+        if (!mtime) return;
         const auto data = readAll(statusJSON);
         if (!data) return;
+        // File systems stamp times from a coarse clock: two writes a few milliseconds apart
+        // can share one mtime, so the bytes decide as well. The file is a few hundred bytes.
+        if (*mtime == statusMtime && *data == statusBytes) return;
         auto parsed = ClaudeUsage::readStatusLine(*data, *mtime);
         if (!parsed) return; // read again at the next build
         statusMtime = *mtime;
+        statusBytes = *data;
         status = std::move(parsed);
     }
 

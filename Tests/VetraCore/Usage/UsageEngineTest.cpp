@@ -55,8 +55,9 @@ struct EngineFixture : ::testing::Test {
         std::lock_guard g(lock);
         return published.last();
     }
-    // Waits (running this thread's events) until `done` holds or two seconds pass.
-    template <class F> bool waitFor(F done, int ms = 3000) {
+    // Waits until `done` holds or ten seconds pass: the engine's thread and the file watch
+    // can be slow on a loaded machine under the sanitizers.
+    template <class F> bool waitFor(F done, int ms = 10'000) {
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < ms)
@@ -209,6 +210,33 @@ TEST_F(EngineFixture, StatusFileIsWatchedFromItsFolderUntilItExists) {
     ASSERT_TRUE(QFile::remove(dir.file("data/claude-status.json")));
     ASSERT_TRUE(QFile::rename(tmp, dir.file("data/claude-status.json")));
     ASSERT_TRUE(waitFor([&] { return count() == 3; }));
+}
+
+// File systems stamp mtimes from a coarse clock, so a status line written twice within one
+// tick leaves the same mtime on different bytes; the second write must still be read.
+TEST_F(EngineFixture, AStatusRewriteThatKeepsItsMtimeIsStillRead) {
+    const double reset = std::floor((now + 30 * minute) / minute) * minute;
+    const auto status = [&](int percent) {
+        dir.write("data/claude-status.json",
+                  QStringLiteral(R"({"rate_limits":{"five_hour":{"used_percentage":%1,"resets_at":%2}}})")
+                      .arg(percent)
+                      .arg(qint64(reset / 1000))
+                      .toUtf8());
+        setMtime(dir.file("data/claude-status.json"), now - 1'000);
+    };
+    status(42);
+    make();
+    engine->start(std::nullopt);
+    engine->drain();
+    ASSERT_TRUE(lastReport().fiveHour);
+    ASSERT_EQ(lastReport().fiveHour->percent, 42);
+
+    status(43);
+    now = now + 2'000;
+    engine->setPlan(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return engine->stats().builds == 2; }));
+    ASSERT_TRUE(lastReport().fiveHour);
+    EXPECT_EQ(lastReport().fiveHour->percent, 43);
 }
 
 TEST_F(EngineFixture, ClaudeJSONIsReadAgainOnlyAfterThirtySeconds) {

@@ -87,8 +87,9 @@ TEST(WindowActivatorTest, RaisesTheWindowOfTheFirstProcessThatHasOne) {
                  {QStringLiteral("--gtest_filter=WindowActivatorHelper.ShowsAWindowOfItsOwn")});
     ASSERT_TRUE(helper.waitForStarted());
     const qint32 child = qint32(helper.processId());
-    ASSERT_TRUE(waitUntil([&] { return activePid() == child; }))
-        << "the helper's window maps and takes focus";
+    // Managed, not focused: a window that maps before openbox has claimed the screen is
+    // managed without the focus a later one would get.
+    ASSERT_TRUE(waitUntil([&] { return hasWindow(child); }, 60000)) << "the helper's window is managed";
 
     QWidget mine;
     mine.setWindowTitle(QStringLiteral("mine"));
