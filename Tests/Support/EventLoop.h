@@ -13,13 +13,17 @@
 
 namespace vetra::test {
 
-// Turns the event loop until the condition holds or `ms` milliseconds pass.
-inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+// Turns the event loop until the condition holds or `ms` milliseconds pass. The bound only
+// matters when the wait fails, so it is generous: CI runs the suite in parallel under the
+// sanitizers. The short pause between turns keeps a waiting test from spinning a core the
+// other tests need.
+inline bool waitFor(const std::function<bool()>& done, int ms = 15000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }

@@ -212,7 +212,7 @@ TEST(Connections, SweepTestsCompleteUntestedConnectionsOnce) {
           Vault::encode({{"HOME_ASSISTANT_URL", "http://ha"}, {"HOME_ASSISTANT_TOKEN", "t"}}));
     h.http.onJSON("http://ha/api/states", 200, JSONValue::array({}));
     h.hub->sweep();
-    ASSERT_TRUE(waitUntil([&] { return !h.heard.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !h.heard.isEmpty(); }));
     // GitHub's username is only in the environment, which does not count; connections
     // without required fields are complete as they are.
     using C = ConnectionId;

@@ -2,6 +2,8 @@
 
 #include "VetraCore/Connections/SecretSlot.h"
 
+#include "Support/EventLoop.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -43,15 +45,5 @@ public:
     std::atomic<int> writes = 0;
     std::atomic<QThread*> readThread = nullptr;
 };
-
-template <typename Pred> inline bool waitUntil(Pred pred) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred() && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
-}
 
 } // namespace vetra::test

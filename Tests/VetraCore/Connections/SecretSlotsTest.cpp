@@ -104,8 +104,8 @@ protected:
 
 TEST_F(BackgroundSlotTest, FirstReadIsPendingThenServedFromMemory) {
     EXPECT_EQ(readError(slot), VaultError::pending());
-    ASSERT_TRUE(waitUntil([&] { return inner->reads == 1; }));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] { return inner->reads == 1; }));
+    ASSERT_TRUE(waitFor([&] {
         try {
             return slot.read() == QByteArray("blob");
         } catch (const VaultError&) {
@@ -125,7 +125,7 @@ TEST_F(BackgroundSlotTest, CallbacksRunOnTheMainThreadInOrderAfterOneRead) {
     slot.load([&] { order.append(2), threads.append(QThread::currentThread()); });
     EXPECT_EQ(readError(slot), VaultError::pending());
     inner->gate.release();
-    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (QList<int>{1, 2}));
     EXPECT_EQ(threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
     EXPECT_EQ(inner->reads, 1);
@@ -133,7 +133,7 @@ TEST_F(BackgroundSlotTest, CallbacksRunOnTheMainThreadInOrderAfterOneRead) {
     bool late = false;
     slot.load([&] { late = true; });
     EXPECT_FALSE(late); // queued, not called inside load
-    ASSERT_TRUE(waitUntil([&] { return late; }));
+    ASSERT_TRUE(waitFor([&] { return late; }));
     EXPECT_EQ(inner->reads, 1);
 }
 
@@ -141,7 +141,7 @@ TEST_F(BackgroundSlotTest, OddFailureIsKeptUntilSettleRetries) {
     inner->readFailsOddly = true;
     bool loaded = false;
     slot.load([&] { loaded = true; });
-    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
     EXPECT_EQ(readError(slot), VaultError::saveFailed("disk on fire"));
     EXPECT_EQ(readError(slot), VaultError::saveFailed("disk on fire"));
     EXPECT_EQ(inner->reads, 1);

@@ -184,7 +184,7 @@ TEST_F(VaultTest, ReadsWhileTheKeyringLoads) {
     EXPECT_EQ(v.get("BOTH"), "env");
     EXPECT_TRUE(v.waiting());
     inner->gate.release();
-    ASSERT_TRUE(waitUntil([&] { return !v.waiting(); }));
+    ASSERT_TRUE(waitFor([&] { return !v.waiting(); }));
     EXPECT_EQ(v.get("ONLY_IN_KEYRING"), "k"); // no reload needed
     EXPECT_EQ(v.get("BOTH"), "keyring");
 }

@@ -1,23 +1,24 @@
 // The approval service end to end: the real hook tool against the service listening on a
 // private socket, with the notch played by a test handler on the tile context.
 #include "VetraNative/Approve/ApprovalService.h"
+#include "Support/EventLoop.h"
 #include "VetraNative/Sessions/SessionStore.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QDir>
 #include <QProcessEnvironment>
-#include <csignal>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 
 using namespace vetra;
 using ApproveWire::Agent;
+using vetra::test::waitFor;
 
 namespace {
 
@@ -41,17 +43,6 @@ const std::string denyOut =
 std::string hook(const std::string& session, const std::string& command = "npm test") {
     return R"({"tool_name":"Bash","tool_input":{"command":")" + command +
            R"("},"cwd":"/w/pindle","session_id":")" + session + R"("})";
-}
-
-// Spins the event loop until the condition holds or fifteen seconds pass.
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (done()) return true;
-        if (t.elapsed() >= ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
 }
 
 // One run of the real hook tool, driven without blocking the event loop.
@@ -232,7 +223,8 @@ TEST_F(ServiceFixture, AHungClientDoesNotBlockTheNext) {
     // runs out, however late a loaded machine fires that moment.
     QElapsedTimer gap;
     gap.start();
-    while (gap.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (gap.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Tool tool(QStringLiteral("claude"), hook("next"), sock);
     // The hung request is answered defer when its time runs out; the next card follows.
     ASSERT_TRUE(asksReach(2));
@@ -434,13 +426,15 @@ struct Crowd {
         // Only plain system calls from here: the parent runs threads.
         const auto open = [&] {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+                ::_exit(2);
             return fd;
         };
         for (int& fd : fds)
             fd = open();
         const int real = open();
-        if (::send(real, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) ::_exit(3);
+        if (::send(real, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+            ::_exit(3);
         char answer[256] = {};
         pollfd p{real, POLLIN, 0};
         const bool answered = ::poll(&p, 1, 20000) > 0 &&
@@ -481,7 +475,8 @@ public:
     explicit FewDescriptors(int spare) {
         ::getrlimit(RLIMIT_NOFILE, &old_);
         int highest = 0;
-        for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        for (const QString& name :
+             QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
             highest = std::max(highest, name.toInt());
         rlimit low = old_;
         low.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);

@@ -1,4 +1,5 @@
 #include "VetraNative/Connections/KeychainSlot.h"
+#include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
@@ -15,6 +16,7 @@
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
+using vetra::test::waitFor;
 
 namespace {
 
@@ -55,16 +57,6 @@ void store(const QString& service, const QString& account, const QString& label,
 void clearAll(const QString& account) {
     for (const QString& service : {KeychainSlot::service(), KeychainSlot::legacyService()})
         ChildProcess::run(secretTool, {"clear", "service", service, "account", account});
-}
-
-template <typename Pred> bool waitUntil(Pred pred) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred() && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
 }
 
 class KeychainTest : public ::testing::Test {
@@ -115,7 +107,7 @@ TEST_F(KeychainTest, LegacyItemIsCopiedForwardOnceAndKept) {
     auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel(), [&] { loaded = true; });
     Env::resetForTesting();
     ASSERT_NE(std::dynamic_pointer_cast<BackgroundSlot>(slot), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
     EXPECT_EQ(slot->read(), QByteArray(R"({"GITHUB_USERNAME":"octo"})"));
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
     EXPECT_EQ(labels("app.pindle.mac", "credentials"), QStringList{"Pindle connections"});
@@ -172,7 +164,7 @@ TEST(SecretSlotsWithoutService, MemorySlotThatRefusesWrites) {
     ASSERT_NE(std::dynamic_pointer_cast<MemorySlot>(slot), nullptr);
     EXPECT_FALSE(slot->available());
     EXPECT_EQ(slot->read(), std::nullopt);
-    EXPECT_TRUE(waitUntil([&] { return loaded; }));
+    EXPECT_TRUE(waitFor([&] { return loaded; }));
 }
 
 TEST(KeychainLocked, AnItemInAKeyringThatStaysLockedReadsAsLockedNotAsMissing) {

@@ -1,5 +1,6 @@
 #include "IslandFixture.h"
 
+#include "Support/EventLoop.h"
 #include "VetraCore/Notch/Goo.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Notch/BlurSnapshots.h"
@@ -13,18 +14,7 @@
 namespace vetra {
 namespace {
 
-// Runs the main thread's events until `done` or ten seconds passed (blurs queue behind each
-// other on one worker, and a loaded machine is slow).
-template <typename F>
-bool waitFor(F done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using test::waitFor;
 
 TEST(BlurSnapshots, PicturesOnlyWhatShowsAndBlurredPairsComeBack) {
     auto host = Layer::create();
@@ -40,7 +30,8 @@ TEST(BlurSnapshots, PicturesOnlyWhatShowsAndBlurredPairsComeBack) {
     hidden->setHidden(true);
     host->addSublayer(hidden);
 
-    EXPECT_TRUE(BlurSnapshots::snapshot(*host, {0, 0, 0.4, 20}, 2, false, 0).isNull()) << "under a pixel wide";
+    EXPECT_TRUE(BlurSnapshots::snapshot(*host, {0, 0, 0.4, 20}, 2, false, 0).isNull())
+        << "under a pixel wide";
     const QImage part = BlurSnapshots::snapshot(*host, {0, 0, 40, 20}, 2, false, 0);
     ASSERT_EQ(part.size(), QSize(80, 40));
     EXPECT_EQ(part.pixelColor(30, 20).alpha(), 255) << "the shown sublayer, whatever the host's opacity";
@@ -52,7 +43,8 @@ TEST(BlurSnapshots, PicturesOnlyWhatShowsAndBlurredPairsComeBack) {
     ASSERT_EQ(plain.size(), QSize(40, 20));
     EXPECT_GT(plain.pixelColor(9, 10).alpha(), 0);
     EXPECT_GT(bright.pixelColor(9, 10).alpha(), plain.pixelColor(9, 10).alpha());
-    EXPECT_EQ(BlurSnapshots::blurred(part, 1, 3, false).size(), part.size()) << "scale 1 is blurred at full size";
+    EXPECT_EQ(BlurSnapshots::blurred(part, 1, 3, false).size(), part.size())
+        << "scale 1 is blurred at full size";
 
     QObject receiver;
     QImage near, far;

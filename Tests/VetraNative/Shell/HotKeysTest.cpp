@@ -1,10 +1,11 @@
 #include "VetraNative/Shell/HotKeys.h"
 
 #include "Support/DisplayProxy.h"
+#include "Support/EventLoop.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
 
@@ -37,7 +39,8 @@ public:
         return c;
     }
     void press(std::initializer_list<xcb_keysym_t> syms) {
-        for (auto s : syms) xcb_test_fake_input(conn_, XCB_KEY_PRESS, code(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto s : syms)
+            xcb_test_fake_input(conn_, XCB_KEY_PRESS, code(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (auto it = std::rbegin(syms); it != std::rend(syms); ++it)
             xcb_test_fake_input(conn_, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
@@ -55,13 +58,6 @@ private:
 };
 
 constexpr xcb_keysym_t controlL = 0xffe3, shiftL = 0xffe1, altL = 0xffe9, numLock = 0xff7f;
-
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 } // namespace
 

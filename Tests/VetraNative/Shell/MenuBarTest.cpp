@@ -1,5 +1,6 @@
 #include "VetraNative/Shell/MenuBar.h"
 
+#include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
@@ -22,12 +23,14 @@
 #include <cstdlib>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
 
 QStringList titles(QMenu& menu) {
     QStringList out;
-    for (QAction* a : menu.actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : menu.actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return out;
 }
 
@@ -60,9 +63,9 @@ TEST(MenuBar, FillsTheTrayMenuWithLiveTitlesAndKeys) {
     bar.actions.apiURL = [] { return QStringLiteral("off"); };
     QMenu menu;
     bar.fill(&menu, false);
-    EXPECT_EQ(titles(menu), (QStringList{"Open Pindle", "Show Pindle", "Agents", "Shelf on the Notch", "-", "Setup",
-                                         "Replay the welcome", "-", "Focus mode", "Meeting mode", "-", "API off",
-                                         "Quit Pindle"}));
+    EXPECT_EQ(titles(menu), (QStringList{"Open Pindle", "Show Pindle", "Agents", "Shelf on the Notch", "-",
+                                         "Setup", "Replay the welcome", "-", "Focus mode", "Meeting mode",
+                                         "-", "API off", "Quit Pindle"}));
     EXPECT_EQ(item(menu, "Open Pindle")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Space));
     EXPECT_EQ(item(menu, "Show Pindle")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     EXPECT_EQ(item(menu, "Meeting mode")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
@@ -123,14 +126,6 @@ TEST(MenuBar, ADesktopWithoutATrayHostIsLoggedAndTheAppGoesOn) {
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
-
 // The X window that holds the embedded icon (the tray's), or 0 while it sits on the root.
 xcb_window_t embedder(WId icon) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -183,9 +178,10 @@ TEST(MenuBar, ATrayThatStartsAfterTheAppGetsAnIconThatShowsOnItsPanel) {
     const QRect place = bar.item()->geometry();
     ASSERT_TRUE(place.isValid());
     QCoreApplication::processEvents();
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, place.x() - 3, place.y() - 3, place.width() + 6, place.height() + 6)
-                            .toImage();
+    const QImage shot =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, place.x() - 3, place.y() - 3, place.width() + 6, place.height() + 6)
+            .toImage();
     const auto around = TrayIconArt::panelColour(shot, QRect(3, 3, place.width(), place.height()));
     ASSERT_TRUE(around);
     int standOut = 0;

@@ -1,23 +1,19 @@
 #include "VetraNative/Shell/XEmbedTrayWatch.h"
 
+#include "Support/EventLoop.h"
+
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // The smallest XEmbed tray: a window that takes the tray selection, says so on the root
 // window, and may name the colour it wants icons in.
@@ -33,8 +29,8 @@ public:
 
     void start(std::optional<QColor> foreground) {
         window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         if (foreground) paint(*foreground);
         xcb_set_selection_owner(c_, window_, selection_, XCB_CURRENT_TIME);
         xcb_client_message_event_t message = {};
@@ -45,14 +41,16 @@ public:
         message.data.data32[0] = XCB_CURRENT_TIME;
         message.data.data32[1] = selection_;
         message.data.data32[2] = window_;
-        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
         xcb_flush(c_);
     }
     void paint(const QColor& foreground) {
         const QRgba64 fg = foreground.rgba64();
-        const std::uint32_t colours[12] = {fg.red(), fg.green(), fg.blue(), 65535, 0, 0, 65535, 65535, 0, 0, 65535, 0};
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32,
-                            12, colours);
+        const std::uint32_t colours[12] = {fg.red(), fg.green(), fg.blue(), 65535, 0,     0,
+                                           65535,    65535,      0,         0,     65535, 0};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_SYSTEM_TRAY_COLORS"),
+                            XCB_ATOM_CARDINAL, 32, 12, colours);
         xcb_flush(c_);
     }
     void quit() {
@@ -62,7 +60,8 @@ public:
 
 private:
     xcb_atom_t atom(const QByteArray& name) {
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, name.size(), name.constData()), nullptr);
+        auto* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, name.size(), name.constData()), nullptr);
         const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return a;

@@ -2,6 +2,7 @@
 // the server's own tmux, and the window of the terminal that shows the session is raised.
 #include "VetraNative/Terminal/TerminalOpener.h"
 
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
 
@@ -41,16 +43,6 @@ private:
     QString socket_;
 };
 
-bool waitUntil(const std::function<bool()>& pred) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        if (pred()) return true;
-        QThread::msleep(50);
-    }
-    return pred();
-}
-
 TEST(TerminalOpenerTmux, SelectsTheAgentsPaneAndRaisesTheAttachedTerminal) {
     if (!QFile::exists(QStringLiteral("/usr/bin/tmux")) || !QFile::exists(QStringLiteral("/usr/bin/script")))
         GTEST_SKIP() << "needs tmux and script";
@@ -66,7 +58,7 @@ TEST(TerminalOpenerTmux, SelectsTheAgentsPaneAndRaisesTheAttachedTerminal) {
     tmux.run({"new-session", "-d", "-s", "work", "-x", "80", "-y", "24", "sleep 600"});
     tmux.run({"new-window", "-d", "-t", "work", agent + QStringLiteral(" 600")});
     qint32 agentPid = 0;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         for (const QString& line :
              tmux.run({"list-panes", "-a", "-F", "#{pane_id} #{pane_pid}"}).split(u'\n')) {
             const QString pid = line.section(u' ', 1);
@@ -99,7 +91,7 @@ TEST(TerminalOpenerTmux, SelectsTheAgentsPaneAndRaisesTheAttachedTerminal) {
                  {QStringLiteral("-qfc"), QStringLiteral("/usr/bin/tmux -L %1 attach -t work").arg(socket),
                   QStringLiteral("/dev/null")});
     ASSERT_TRUE(client.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return !tmux.run({"list-clients", "-F", "#{client_pid}"}).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !tmux.run({"list-clients", "-F", "#{client_pid}"}).isEmpty(); }));
 
     r = opener.show(agentPid);
     EXPECT_TRUE(r.ok);

@@ -1,5 +1,7 @@
 #include "VetraNative/Terminal/WindowActivator.h"
 
+#include "Support/EventLoop.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <xcb/xcb.h>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
 
@@ -56,17 +59,6 @@ bool hasWindow(qint32 pid) {
     return false;
 }
 
-bool waitUntil(const std::function<bool()>& pred, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (pred()) return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return pred();
-}
-
 // Run as a child process: a window of another program for the activator to find.
 TEST(WindowActivatorHelper, ShowsAWindowOfItsOwn) {
     if (qEnvironmentVariable("VETRA_ACTIVATOR_HELPER") != QStringLiteral("1")) GTEST_SKIP();
@@ -74,7 +66,7 @@ TEST(WindowActivatorHelper, ShowsAWindowOfItsOwn) {
     w.setWindowTitle(QStringLiteral("helper"));
     w.resize(200, 100);
     w.show();
-    waitUntil([] { return false; }, 20000);
+    waitFor([] { return false; }, 20000);
 }
 
 TEST(WindowActivatorTest, RaisesTheWindowOfTheFirstProcessThatHasOne) {
@@ -89,21 +81,21 @@ TEST(WindowActivatorTest, RaisesTheWindowOfTheFirstProcessThatHasOne) {
     const qint32 child = qint32(helper.processId());
     // Managed, not focused: a window that maps before openbox has claimed the screen is
     // managed without the focus a later one would get.
-    ASSERT_TRUE(waitUntil([&] { return hasWindow(child); }, 60000)) << "the helper's window is managed";
+    ASSERT_TRUE(waitFor([&] { return hasWindow(child); }, 60000)) << "the helper's window is managed";
 
     QWidget mine;
     mine.setWindowTitle(QStringLiteral("mine"));
     mine.resize(200, 100);
     mine.show();
     const qint32 self = qint32(::getpid());
-    ASSERT_TRUE(waitUntil([&] { return hasWindow(self); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return hasWindow(self); }, 60000));
 
     auto activator = WindowActivator::system();
     // Asks again now and then: on a loaded machine the window manager may take its time.
     const auto raise = [&](const QList<qint32>& pids, qint32 expected) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (!activator->activate(pids)) return false;
-            if (waitUntil([&] { return activePid() == expected; }, 3000)) return true;
+            if (waitFor([&] { return activePid() == expected; }, 3000)) return true;
         }
         return false;
     };

@@ -1,28 +1,23 @@
-#include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/SniTrayWatch.h"
+#include "Support/EventLoop.h"
+#include "VetraNative/Shell/MenuBar.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QThread>
 #include <QSystemTrayIcon>
-#include <gtest/gtest.h>
+#include <QThread>
 
 #include <atomic>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // A tray's StatusNotifierWatcher object, as a panel process would export it.
 class WatcherObject : public QObject {
@@ -98,8 +93,7 @@ public:
     }
 
 private:
-    template <typename F>
-    void onOwnThread(F work) {
+    template <typename F> void onOwnThread(F work) {
         QMetaObject::invokeMethod(object_, work, Qt::BlockingQueuedConnection);
     }
 
@@ -118,7 +112,8 @@ TEST(SniTrayWatch, FollowsTheWatcherAndItsHost) {
     // A watcher without a host shows nothing yet.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(watch.present());
     tray.addHost();
     EXPECT_TRUE(waitFor([&] { return watch.present(); }));

@@ -22,21 +22,9 @@
 #include <xcb/xcb_ewmh.h>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
-namespace {
-
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(PulseAudioInputs, SeesARealCaptureStreamAndTheDefaultInput) {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) GTEST_SKIP() << "no pulseaudio";

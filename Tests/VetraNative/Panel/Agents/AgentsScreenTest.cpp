@@ -1,10 +1,13 @@
 // The agents screen over a real session store and a real approval service, with the real
 // hook tool sending the requests.
+#include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Mascot/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentAsk.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentDetail.h"
@@ -12,16 +15,14 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
-#include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Mascot/PlainFaces.h"
-#include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "../Kit/Input.h"
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
@@ -29,28 +30,19 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHoverEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
 
 constexpr double now = 1'800'000'000'000;
-
-bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (done()) return true;
-        if (t.elapsed() >= ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
 
 // Spins the event loop for a while (holds are real presses of 0.9 s).
 void spin(int ms) {
@@ -79,7 +71,9 @@ public:
         }
     }
     bool running() const { return p_.state() != QProcess::NotRunning; }
-    bool finish() { return waitFor([&] { return !running(); }); }
+    bool finish() {
+        return waitFor([&] { return !running(); });
+    }
     std::string out() { return p_.readAllStandardOutput().toStdString(); }
 
 private:
@@ -87,8 +81,8 @@ private:
 };
 
 std::string hook(const std::string& session, const std::string& command) {
-    return R"({"tool_name":"Bash","tool_input":{"command":")" + command + R"("},"cwd":"/w/pindle","session_id":")" +
-           session + R"("})";
+    return R"({"tool_name":"Bash","tool_input":{"command":")" + command +
+           R"("},"cwd":"/w/pindle","session_id":")" + session + R"("})";
 }
 
 LiveSession waiting(const QString& id, AgentKind agent = AgentKind::claude) {
@@ -177,7 +171,8 @@ TEST_F(Screen, OverviewCardsEmptyStateAndOpeningADetail) {
     ASSERT_EQ(overview->cards().size(), 1);
     EXPECT_TRUE(waitFor([&] { return overview->empty()->isHidden(); }, 3000)) << "the empty state fades out";
     EXPECT_EQ(overview->cards()[0]->width(), 320) << "one card in 880 points is clamped to 320";
-    EXPECT_EQ(overview->cards()[0]->accessibleName(), QStringLiteral("pindle, Claude Code, needs your yes for Bash"));
+    EXPECT_EQ(overview->cards()[0]->accessibleName(),
+              QStringLiteral("pindle, Claude Code, needs your yes for Bash"));
 
     QList<LiveSession> many;
     for (int i = 0; i < 20; ++i)
@@ -221,7 +216,8 @@ TEST_F(Screen, TheDetailFadesInOnlyInTheOpenPanel) {
     model.setSelected(QStringLiteral("b"));
     ASSERT_NE(view->detail(), nullptr);
     ASSERT_NE(view->detail()->graphicsEffect(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return view->detail()->graphicsEffect() == nullptr; }, 3000)) << "the fade ends";
+    EXPECT_TRUE(waitFor([&] { return view->detail()->graphicsEffect() == nullptr; }, 3000))
+        << "the fade ends";
 }
 
 TEST_F(Screen, DetailFiguresTimelineAndPrimaryButton) {
@@ -417,8 +413,10 @@ TEST(AgentShadow, PiecesRoundAnOpaqueFillLookLikeTheWholeShadow) {
             img.fill(Qt::white);
             QPainter p(&img);
             p.setRenderHint(QPainter::Antialiasing);
-            if (reused) paintShadow(p, card, c.radius, token, c.scheme, true);
-            else paintThemeShadow(p, shape, token, c.scheme);
+            if (reused)
+                paintShadow(p, card, c.radius, token, c.scheme, true);
+            else
+                paintThemeShadow(p, shape, token, c.scheme);
             p.fillPath(shape, QColor(30, 120, 200));
             return img;
         };
@@ -605,7 +603,8 @@ TEST_F(Screen, CardsComeAndGoWithTheCardTransition) {
         bool reduce;
         std::optional<double> scale; // the away scale; nothing when nothing moves
     };
-    const Case cases[] = {{"spring", Skin::og, false, 0.9}, {"reduce motion", Skin::og, true, 1.0},
+    const Case cases[] = {{"spring", Skin::og, false, 0.9},
+                          {"reduce motion", Skin::og, true, 1.0},
                           {"still skin", Skin::eink, false, std::nullopt}};
     openPanelOnAgents();
     for (const Case& c : cases) {
@@ -616,7 +615,8 @@ TEST_F(Screen, CardsComeAndGoWithTheCardTransition) {
         auto view = screen();
         AgentsOverview* overview = view->overview();
         ASSERT_EQ(overview->cards().size(), 1) << c.what;
-        EXPECT_EQ(overview->cards()[0]->graphicsEffect(), nullptr) << c.what << ": the first fill does not move";
+        EXPECT_EQ(overview->cards()[0]->graphicsEffect(), nullptr)
+            << c.what << ": the first fill does not move";
 
         publish({waiting(QStringLiteral("a")), waiting(QStringLiteral("b"))});
         ASSERT_EQ(overview->cards().size(), 2);

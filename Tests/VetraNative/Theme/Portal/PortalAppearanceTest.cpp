@@ -1,5 +1,8 @@
 #include "VetraNative/Theme/PortalAppearance.h"
 
+#include "Support/EventLoop.h"
+
+#include <gtest/gtest.h>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,9 +10,9 @@
 #include <QDBusMetaType>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace vetra;
+using vetra::test::waitFor;
 
 namespace {
 
@@ -17,7 +20,8 @@ using SettingsMap = QMap<QString, QVariantMap>;
 
 // The stand-in portal talks over a connection of its own, as a real portal would.
 QDBusConnection portalBus() {
-    static QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    static QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
     return bus;
 }
 
@@ -49,24 +53,12 @@ public slots:
 public:
     void change(const QString& ns, const QString& key, const QVariant& value) {
         values[ns][key] = value;
-        QDBusMessage signal =
-            QDBusMessage::createSignal(PortalAppearance::path, PortalAppearance::interface, QStringLiteral("SettingChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(PortalAppearance::path, PortalAppearance::interface,
+                                                         QStringLiteral("SettingChanged"));
         signal << ns << key << QVariant::fromValue(QDBusVariant(value));
         portalBus().send(signal);
     }
 };
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    tick.start(10);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
 
 class PortalTest : public ::testing::Test {
 protected:
@@ -142,7 +134,8 @@ TEST(PortalAbsent, StaysLightWithoutAnswer) {
 TEST(PortalValues, SchemeAndAccentReaders) {
     EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(uint(1))), true);
     EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(uint(0))), false);
-    EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))))), true);
+    EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))))),
+              true);
     EXPECT_EQ(PortalAppearance::darkFrom(QVariant()), std::nullopt);
     EXPECT_TRUE(PortalAppearance::accentFrom(QVariantList{0.1, 0.2, 0.3}).has_value());
     EXPECT_FALSE(PortalAppearance::accentFrom(QVariantList{0.1, 2.0, 0.3}).has_value());
