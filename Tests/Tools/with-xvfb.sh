@@ -22,13 +22,36 @@ fi
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
-openbox >/dev/null 2>&1 &
-wm=$!
-# Give the window manager a moment to claim the screen (it sets _NET_SUPPORTING_WM_CHECK).
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The display's name can come a moment before a client gets in.
+for _ in $(seq 1 200); do
+  xprop -root >/dev/null 2>&1 && break
   sleep 0.05
 done
+# On a loaded machine openbox now and then fails to open the display and quits, and tests
+# that need a window manager (raising, docks, a tray) would wait in vain: start it until it
+# claims the screen (it sets _NET_SUPPORTING_WM_CHECK).
+claimed=0
+for _ in 1 2 3 4 5; do
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 1 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      claimed=1
+      break
+    fi
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ "$claimed" = 1 ] && break
+  kill "$wm" 2>/dev/null
+  wait "$wm" 2>/dev/null
+done
+if [ "$claimed" != 1 ]; then
+  echo "with-xvfb: openbox did not take the screen" >&2
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  exit 1
+fi
 "$@"
 status=$?
 kill "$wm" "$xvfb" 2>/dev/null

@@ -190,6 +190,7 @@ xcb_keycode_t X11Connection::keycode(quint32 keysym) {
     if (!available() || !keysyms_) return 0;
     std::lock_guard lock(mutex_);
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(keysyms_, keysym);
+    drainSoon(); // the first lookup waits for the keyboard map
     if (!codes) return 0;
     const xcb_keycode_t k = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
     std::free(codes);
@@ -344,6 +345,7 @@ bool X11Connection::watchRawButtons(bool on) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_input_id);
     if (!ext || !ext->present) return false;
     auto* version = xcb_input_xi_query_version_reply(conn_, xcb_input_xi_query_version(conn_, 2, 0), nullptr);
+    drainSoon();
     const bool xi2 = version && version->major_version >= 2;
     std::free(version);
     if (!xi2) return false;

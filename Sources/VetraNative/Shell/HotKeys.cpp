@@ -70,6 +70,8 @@ bool HotKeys::registerHotKey(const QString& accelerator, std::function<void()> a
         }
         grabbed << lock;
     }
+    // Each check waited for the server, reading any key press queued behind it.
+    x_->drainSoon();
     if (!x_->available()) ok = false;
     if (!ok) {
         for (quint16 lock : grabbed) xcb_ungrab_key(x_->xcb(), h.keycode, x_->root(), h.modifiers | lock);

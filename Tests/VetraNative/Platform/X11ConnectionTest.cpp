@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 using namespace vetra;
 using test::turnTheLoop;
 using test::waitFor;
@@ -47,6 +51,39 @@ TEST(X11Connection, EveryListenerHearsTheEvents) {
     x->flush();
     ASSERT_TRUE(waitFor([&] { return a.rootProperties > 1; }));
     EXPECT_EQ(b.rootProperties, before);
+}
+
+// A call that waits for a reply reads every event that came before it into xcb's queue,
+// leaving the socket quiet: each such call must hand those events on, or they wait for
+// the next event to wake the loop.
+TEST(X11Connection, EventsReadWhileWaitingForAReplyStillReachListeners) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
+    const std::vector<std::pair<const char*, std::function<void(X11Connection&)>>> waits = {
+        {"atom", [](X11Connection& x) { x.atom("VETRA_TEST_WAIT"); }},
+        {"keycode", [](X11Connection& x) { x.keycode('k'); }},
+        {"watchRawButtons", [](X11Connection& x) { x.watchRawButtons(true); }},
+        {"compositing", [](X11Connection& x) { x.compositing(); }},
+        {"pointer", [](X11Connection& x) { x.pointer(); }},
+    };
+    for (const auto& [name, wait] : waits) {
+        SCOPED_TRACE(name);
+        auto x = X11Connection::open({});
+        ASSERT_TRUE(x->available());
+        Counting heard;
+        heard.root = x->root();
+        Subscription s = x->listen(heard);
+        x->selectEvents(x->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+        // Another client changes the root, and its round trip makes sure the server has
+        // sent us the event before we wait for a reply of our own.
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        const uint32_t value = 1;
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, x->root(), XCB_ATOM_CUT_BUFFER0, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        wait(*x);
+        EXPECT_TRUE(waitFor([&] { return heard.rootProperties > 0; }, 3000));
+        xcb_disconnect(other);
+    }
 }
 
 TEST(X11Connection, ALostDisplayIsSeenOnceByEveryUser) {

@@ -82,6 +82,19 @@ TEST(HotKeys, APressAnywhereRunsTheAction) {
     EXPECT_EQ(runs, 2);
 }
 
+// Registering waits for the server's answer, and that wait reads whatever else the socket
+// holds: a press already sent must still run its action, not sit unread until the next event.
+TEST(HotKeys, APressReadWhileAnotherKeyRegistersStillRuns) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    HotKeys keys;
+    int runs = 0;
+    ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [&] { ++runs; }));
+    other.press({controlL, shiftL, 'k'});
+    ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+J"), [] {}));
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }, 3000));
+}
+
 TEST(HotKeys, RegisteringTwiceRefusesAndReleasedKeysStopRunning) {
     OtherClient other;
     ASSERT_TRUE(other.ok());
