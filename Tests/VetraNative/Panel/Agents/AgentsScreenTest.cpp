@@ -71,6 +71,11 @@ public:
         }
     }
     bool running() const { return p_.state() != QProcess::NotRunning; }
+    // The agent gives up on its question: the hook is ended and its connection drops.
+    void withdraw() {
+        p_.kill();
+        p_.waitForFinished();
+    }
     bool finish() {
         return waitFor([&] { return !running(); });
     }
@@ -344,6 +349,30 @@ TEST_F(Screen, ARequestAnsweredElsewhereShowsAsGoneAndSendsNothing) {
     spin(100);
     EXPECT_TRUE(later.running());
     EXPECT_EQ(service->queued().size(), 1);
+}
+
+TEST_F(Screen, AWithdrawnRequestShowsAsGoneAndSendsNothing) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    ASSERT_TRUE(service->start());
+    openPanelOnAgents();
+    Tool tool(hook("withdrawn", "npm test"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+    publish({waiting(QStringLiteral("withdrawn"))});
+    auto view = screen();
+    model.setSelected(QStringLiteral("withdrawn"));
+    AgentAsk* ask = view->detail()->ask();
+    ASSERT_TRUE(ask->requestId());
+    tool.withdraw();
+    ASSERT_TRUE(waitFor([&] { return service->queued().isEmpty(); }));
+
+    ASSERT_TRUE(waitFor([&] { return ask->gone(); }));
+    EXPECT_FALSE(ask->hold()->isEnabled());
+    EXPECT_EQ(ask->hold()->title(), AgentAsk::goneTitle());
+    EXPECT_FALSE(ask->deny()->isEnabled());
+    // A hold on the gone control answers nothing, and no request is left to answer.
+    hold(ask->hold(), 1100);
+    spin(100);
+    EXPECT_TRUE(service->queued().isEmpty());
 }
 
 TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
