@@ -322,57 +322,52 @@ TEST_F(Screen, TheFirstRequestsControlsNeverAnswerTheSecond) {
     EXPECT_EQ(toasts.back(), QStringLiteral("Denied"));
 }
 
-TEST_F(Screen, ARequestAnsweredElsewhereShowsAsGoneAndSendsNothing) {
+// The shown request leaves without our answer: another window answers it, or the agent
+// withdraws it. Either way the controls say so and send nothing.
+TEST_F(Screen, ARequestThatLeavesShowsAsGoneAndSendsNothing) {
     if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
     ASSERT_TRUE(service->start());
     openPanelOnAgents();
-    Tool tool(hook("gone", "npm test"), sock);
-    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
-    publish({waiting(QStringLiteral("gone"))});
     auto view = screen();
-    model.setSelected(QStringLiteral("gone"));
-    AgentAsk* ask = view->detail()->ask();
-    ASSERT_TRUE(ask->requestId());
-    ASSERT_TRUE(service->decide(*ask->requestId(), true));
-    ASSERT_TRUE(tool.finish());
+    struct Case {
+        const char* session;
+        std::function<void(AgentAsk*, Tool&)> leave;
+    };
+    const Case cases[] = {
+        {"answered", [&](AgentAsk* ask, Tool& tool) {
+             ASSERT_TRUE(service->decide(*ask->requestId(), true));
+             ASSERT_TRUE(tool.finish());
+         }},
+        {"withdrawn", [&](AgentAsk*, Tool& tool) { tool.withdraw(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        const QString id = QString::fromLatin1(c.session);
+        Tool tool(hook(c.session, "npm test"), sock);
+        ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+        publish({waiting(id)});
+        model.setSelected(id);
+        AgentAsk* ask = view->detail()->ask();
+        ASSERT_TRUE(ask->requestId());
+        c.leave(ask, tool);
+        ASSERT_TRUE(waitFor([&] { return service->queued().isEmpty(); }));
 
-    EXPECT_TRUE(ask->gone());
-    ASSERT_NE(ask->hold(), nullptr);
-    EXPECT_FALSE(ask->hold()->isEnabled());
-    EXPECT_EQ(ask->hold()->title(), AgentAsk::goneTitle());
-    EXPECT_FALSE(ask->deny()->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return ask->gone(); }));
+        ASSERT_NE(ask->hold(), nullptr);
+        EXPECT_FALSE(ask->hold()->isEnabled());
+        EXPECT_EQ(ask->hold()->title(), AgentAsk::goneTitle());
+        EXPECT_FALSE(ask->deny()->isEnabled());
 
-    // A later request of the same session is never answered by the gone controls.
-    Tool later(hook("gone", "npm run build"), sock);
-    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
-    hold(ask->hold(), 1100);
-    spin(100);
-    EXPECT_TRUE(later.running());
-    EXPECT_EQ(service->queued().size(), 1);
-}
-
-TEST_F(Screen, AWithdrawnRequestShowsAsGoneAndSendsNothing) {
-    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
-    ASSERT_TRUE(service->start());
-    openPanelOnAgents();
-    Tool tool(hook("withdrawn", "npm test"), sock);
-    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
-    publish({waiting(QStringLiteral("withdrawn"))});
-    auto view = screen();
-    model.setSelected(QStringLiteral("withdrawn"));
-    AgentAsk* ask = view->detail()->ask();
-    ASSERT_TRUE(ask->requestId());
-    tool.withdraw();
-    ASSERT_TRUE(waitFor([&] { return service->queued().isEmpty(); }));
-
-    ASSERT_TRUE(waitFor([&] { return ask->gone(); }));
-    EXPECT_FALSE(ask->hold()->isEnabled());
-    EXPECT_EQ(ask->hold()->title(), AgentAsk::goneTitle());
-    EXPECT_FALSE(ask->deny()->isEnabled());
-    // A hold on the gone control answers nothing, and no request is left to answer.
-    hold(ask->hold(), 1100);
-    spin(100);
-    EXPECT_TRUE(service->queued().isEmpty());
+        // A later request of the same session is never answered by the gone controls.
+        Tool later(hook(c.session, "npm run build"), sock);
+        ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; }));
+        hold(ask->hold(), 1100);
+        spin(100);
+        EXPECT_TRUE(later.running());
+        EXPECT_EQ(service->queued().size(), 1);
+        later.withdraw();
+        ASSERT_TRUE(waitFor([&] { return service->queued().isEmpty(); }));
+    }
 }
 
 TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
