@@ -1,12 +1,6 @@
 // What of the controller's doings reaches the wing mascot's moments: moods, events and the
 // full list of agents.
-#include "VetraCore/Panel/PanelModel.h"
-#include "VetraCore/Panel/RailHooks.h"
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraCore/Panel/TileRegistry.h"
-#include "VetraNative/Notch/NotchController.h"
-
-#include "Support/FakeNotch.h"
+#include "ControllerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -22,38 +16,23 @@ LiveSession session(const QString& id, LiveActivity activity = LiveActivity::too
     return s;
 }
 
-struct Rig {
-    TileContext ctx;
-    TileRegistry registry{ctx, {}};
-    RailHooks rail;
-    PanelModel model{ctx, registry, rail};
-    test::FakeKeys keys;
-    test::FakeIsland island;
-    test::FakeTimers* clock = nullptr;
+// The shared rig, with the session lists the moments read: the controller sees every
+// session, the pill only those not hidden.
+struct Rig : test::ControllerRig {
     QList<LiveSession> live;
-    QStringList hidden; // kept off the pill, still seen by the mascot
     bool focus = false;
-    std::unique_ptr<NotchController> c;
 
-    Rig() {
-        NotchController::Deps d;
-        d.ctx = &ctx;
-        d.keys = &keys;
-        auto timers = std::make_unique<test::FakeTimers>();
-        clock = timers.get();
-        d.timers = std::move(timers);
-        d.model = &model;
-        d.motion = [] { return MotionSettings(); };
-        d.sessions = [this] { return live; };
-        d.pillSessions = [this](const QList<LiveSession>& all) {
-            QList<LiveSession> out;
-            for (const LiveSession& s : all)
-                if (!hidden.contains(s.id)) out << s;
-            return out;
-        };
-        d.focusRunning = [this] { return focus; };
-        c = std::make_unique<NotchController>(std::move(d));
-        c->setIsland(&island);
+    Rig()
+        : ControllerRig([this](NotchController::Deps& d) {
+              d.sessions = [this] { return live; };
+              d.pillSessions = [this](const QList<LiveSession>& all) {
+                  QList<LiveSession> out;
+                  for (const LiveSession& s : all)
+                      if (!hidden.contains(s.id)) out << s;
+                  return out;
+              };
+              d.focusRunning = [this] { return focus; };
+          }) {
         c->wireContext();
     }
 };
@@ -106,7 +85,7 @@ TEST(NotchMoments, EachInputReachesTheMomentsWithItsMoodEventOrAgents) {
         {"a flash, then the mood it settles back to",
          [](Rig& r) {
              r.ctx.onFlash(Mood::celebrate, 900);
-             r.clock->advance(0.9);
+             r.timers->advance(0.9);
          },
          {"mood celebrate", "mood idle"}},
         {"an arrival is happy", [](Rig& r) { r.c->peek(notice(Notice::Kind::arrival)); }, {"mood happy"}},
