@@ -304,6 +304,17 @@ private:
         for (;;) {
             // A run of plain bytes is copied at once.
             const std::size_t run = pos_;
+            // Eight bytes at a time while none ends the run (a quote, a backslash, a control).
+            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            while (pos_ + 8 <= s_.size()) {
+                std::uint64_t w;
+                std::memcpy(&w, s_.data() + pos_, 8);
+                const auto zeroIn = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+                const std::uint64_t stop = zeroIn(w ^ (ones * '"')) | zeroIn(w ^ (ones * '\\')) |
+                                           ((w - ones * 0x20) & ~w & highs);
+                if (stop) break;
+                pos_ += 8;
+            }
             while (pos_ < s_.size()) {
                 const unsigned char b = static_cast<unsigned char>(s_[pos_]);
                 if (b < 0x20 || b == '"' || b == '\\') break;
