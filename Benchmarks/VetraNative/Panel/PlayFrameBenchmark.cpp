@@ -1,6 +1,7 @@
 // Cost of a frame of the Play tile's games: the tile's tick (the model stepped, the stage's
 // layers set) counted in time and in heap allocations, the stage drawn at 2x, and the frames
-// a paused or unseen game takes (none).
+// a paused or unseen game takes (none). With PLAYBENCH_TRAP set, the first allocation
+// counted stops the program, for a debugger to show where it came from.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerRenderer.h"
@@ -25,7 +26,7 @@ std::atomic<long> allocations{0};
 } // namespace playbench
 
 void* operator new(std::size_t size) {
-    if (playbench::counting.load(std::memory_order_relaxed)) playbench::allocations.fetch_add(1, std::memory_order_relaxed);
+    if (playbench::counting.load(std::memory_order_relaxed)) { playbench::allocations.fetch_add(1, std::memory_order_relaxed); if (getenv("PLAYBENCH_TRAP")) __builtin_trap(); }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -83,14 +84,14 @@ struct Game {
     }
     // One frame 1/60 s later, with the player's moves of that frame; a finished game starts
     // again outside the timing.
-    void frame(benchmark::State& state, long& frames, long& allocs, int i) {
+    void frame(benchmark::State& state, long& frames, long& allocs, int i, bool timed = true) {
         now += 1000.0 / 60;
         if (tile->phase() != PlayTile::Phase::playing) {
-            state.PauseTiming();
+            if (timed) state.PauseTiming();
             now += 500;
             tile->key(GameMove::primary, false);
             tile->clock().stop();
-            state.ResumeTiming();
+            if (timed) state.ResumeTiming();
         }
         playbench::allocations = 0;
         playbench::counting = true;
@@ -100,8 +101,12 @@ struct Game {
         if (tile->game() == PlayGame::flappy && i % 20 == 0) tile->key(GameMove::primary, false);
         benchmark::DoNotOptimize(tile->tick(now));
         playbench::counting = false;
-        allocs += playbench::allocations;
-        ++frames;
+        // A frame that ends a game may keep a new best (a map entry, a store write); the
+        // count is of the frames of a game in play.
+        if (tile->phase() == PlayTile::Phase::playing) {
+            allocs += playbench::allocations;
+            ++frames;
+        }
     }
 };
 
@@ -124,30 +129,32 @@ BENCHMARK(BM_TetrisFrame)->Unit(benchmark::kMicrosecond);
 void BM_FlappyFrame(benchmark::State& state) { runFrames(state, PlayGame::flappy); }
 BENCHMARK(BM_FlappyFrame)->Unit(benchmark::kMicrosecond);
 
-// The stage drawn at 2x, as a frame of the panel draws it.
+// The stage drawn at 1x and 2x (the argument), as a frame of the panel draws it.
 template <class Stage> void drawStage(benchmark::State& state, PlayGame which, Stage Game::*stage) {
     Game game(which);
-    bench::FrameTarget target(QSizeF((game.*stage).size()), 2);
+    const double scale = double(state.range(0));
+    game.flappy.configure(1, ThemeName::light, scale);
+    bench::FrameTarget target(QSizeF((game.*stage).size()), scale);
     long frames = 0, allocs = 0;
     int i = 0;
     bench::WorstFrame worst;
     for (auto _ : state) {
         state.PauseTiming();
-        game.frame(state, frames, allocs, ++i);
+        game.frame(state, frames, allocs, ++i, false);
         state.ResumeTiming();
         worst.time([&] { target.draw(*(game.*stage).rootLayer(), FrameClock::shared().now(), false); });
     }
     worst.report(state);
 }
 
-void BM_SnakeDraw2x(benchmark::State& state) { drawStage(state, PlayGame::snake, &Game::snake); }
-BENCHMARK(BM_SnakeDraw2x)->Unit(benchmark::kMicrosecond);
+void BM_SnakeDraw(benchmark::State& state) { drawStage(state, PlayGame::snake, &Game::snake); }
+BENCHMARK(BM_SnakeDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_TetrisDraw2x(benchmark::State& state) { drawStage(state, PlayGame::tetris, &Game::tetris); }
-BENCHMARK(BM_TetrisDraw2x)->Unit(benchmark::kMicrosecond);
+void BM_TetrisDraw(benchmark::State& state) { drawStage(state, PlayGame::tetris, &Game::tetris); }
+BENCHMARK(BM_TetrisDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_FlappyDraw2x(benchmark::State& state) { drawStage(state, PlayGame::flappy, &Game::flappy); }
-BENCHMARK(BM_FlappyDraw2x)->Unit(benchmark::kMicrosecond);
+void BM_FlappyDraw(benchmark::State& state) { drawStage(state, PlayGame::flappy, &Game::flappy); }
+BENCHMARK(BM_FlappyDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Half a second of the event loop with the game paused, then with the panel unseen: the
 // counters are the frames the tile took (0 expected) and the layer engine's ticks.

@@ -2,7 +2,6 @@
 
 #include "VetraCore/Play/PlayGeometry.h"
 #include "VetraNative/Layers/LayerRenderer.h"
-#include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Play/PlayArt.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
@@ -123,13 +122,12 @@ FlappyStage::FlappyStage(QWidget* parent) : LayerHost(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     auto root = Layer::create();
-    root->setCornerRadius(14);
-    root->setContinuousCorners(true);
-    root->setMasksToBounds(true);
     world_ = Layer::create();
     world_->setAnchorPoint(QPointF(0, 0));
     world_->setMasksToBounds(true);
     sky_ = Layer::create();
+    sky_->setAnchorPoint(QPointF(0, 0));
+    sky_->setSmoothMagnification(false);
     bird_ = Layer::create();
     world_->addSublayer(sky_);
     world_->addSublayer(bird_);
@@ -138,19 +136,26 @@ FlappyStage::FlappyStage(QWidget* parent) : LayerHost(parent) {
     setRootLayer(root);
 }
 
-void FlappyStage::configure(double s, ThemeName theme) {
+void FlappyStage::configure(double s, ThemeName theme, double pixelRatio) {
     if (!(s > 0)) return;
-    if (theme_ && s == scale_ && *theme_ == theme) return;
+    const double ratio = pixelRatio > 0 ? pixelRatio : devicePixelRatioF();
+    if (theme_ && s == scale_ && *theme_ == theme && ratio == pixelRatio_) return;
     scale_ = s;
+    pixelRatio_ = ratio;
     theme_ = theme;
-    const double at = 2 * s;
-    Transaction::Scope scope;
-    world_->setBounds(QRectF(0, 0, Flappy::worldW, Flappy::worldH));
-    world_->setTransform(Transform::scale(s));
+    // World points to pixels: each picture is drawn at the size it shows.
+    const double at = s * ratio;
+    world_->setBounds(QRectF(0, 0, Flappy::worldW * s, Flappy::worldH * s));
     world_->setPosition(QPointF(0, 0));
-    sky_->setFrame(world_->bounds());
-    sky_->setContents(PlayArt::bake(QSizeF(320, 224), at, theme, [&](QPainter& p) { FlappyArt::sky(p, theme); }));
-    sky_->setContentsScale(at);
+    // The sky carries the well's rounded corners, so the world itself needs only a plain
+    // rectangular clip.
+    sky_->setBounds(world_->bounds());
+    sky_->setPosition(QPointF(0, 0));
+    sky_->setContents(PlayArt::bake(QSizeF(320, 224), at, theme, [&](QPainter& p) {
+        p.setClipPath(LayerRenderer::roundedRect(QRectF(0, 0, 320, 224), 14 / s, allCorners(), true));
+        FlappyArt::sky(p, theme);
+    }));
+    sky_->setContentsScale(ratio);
     top_ = PlayArt::bake(QSizeF(46, 248), at, theme,
                          [&](QPainter& p) { FlappyArt::pipe(p, QRectF(4, 0, 38, 248), true, theme); });
     bottom_ = PlayArt::bake(QSizeF(46, 248), at, theme,
@@ -159,33 +164,45 @@ void FlappyStage::configure(double s, ThemeName theme) {
                            [&](QPainter& p) { FlappyArt::bird(p, QPointF(21, 21), 15, 0, true, theme); });
     dead_ = PlayArt::bake(QSizeF(42, 42), at, theme,
                           [&](QPainter& p) { FlappyArt::bird(p, QPointF(21, 21), 15, 0, false, theme); });
-    bird_->setContentsScale(at);
-    bird_->setBounds(QRectF(0, 0, 42, 42));
+    bird_->setContentsScale(ratio);
+    bird_->setBounds(QRectF(0, 0, 42 * s, 42 * s));
     bird_->setContents(birdAlive_ ? alive_ : dead_);
+    // Three pairs are as many as the world holds at once; more are made when needed.
+    while (pipes_.size() < 3) addPipePair();
     for (const Pair& pair : pipes_) {
+        for (const LayerPtr& layer : {pair.top, pair.bottom}) {
+            layer->setContentsScale(ratio);
+            layer->setBounds(QRectF(0, 0, 46 * s, 248 * s));
+        }
         pair.top->setContents(top_);
         pair.bottom->setContents(bottom_);
-        pair.top->setContentsScale(at);
-        pair.bottom->setContentsScale(at);
     }
+}
+
+void FlappyStage::addPipePair() {
+    const double s = scale_;
+    Pair pair{Layer::create(), Layer::create()};
+    for (const LayerPtr& layer : {pair.top, pair.bottom}) {
+        layer->setContentsScale(pixelRatio_);
+        layer->setBounds(QRectF(0, 0, 46 * s, 248 * s));
+        layer->setAnchorPoint(QPointF(0, 0));
+        layer->setHidden(true);
+        // Copied pixel for pixel: no filtering needed.
+        layer->setSmoothMagnification(false);
+        world_->insertSublayerBelow(layer, bird_.get());
+    }
+    pair.top->setContents(top_);
+    pair.bottom->setContents(bottom_);
+    pipes_.push_back(pair);
 }
 
 void FlappyStage::show(const Flappy& flappy) {
     if (!(scale_ > 0)) return;
-    Transaction::Scope scope;
+    const double s = scale_;
     const double H = Flappy::worldH;
-    while (pipes_.size() < flappy.pipes.size()) {
-        Pair pair{Layer::create(), Layer::create()};
-        for (const LayerPtr& layer : {pair.top, pair.bottom}) {
-            layer->setContentsScale(2 * scale_);
-            layer->setBounds(QRectF(0, 0, 46, 248));
-            layer->setAnchorPoint(QPointF(0, 0));
-            world_->insertSublayerBelow(layer, bird_.get());
-        }
-        pair.top->setContents(top_);
-        pair.bottom->setContents(bottom_);
-        pipes_.push_back(pair);
-    }
+    while (pipes_.size() < flappy.pipes.size()) addPipePair();
+    // Whole device pixels, so the pictures are copied, not resampled.
+    const auto snap = [this](double points) { return std::round(points * pixelRatio_) / pixelRatio_; };
     for (size_t i = 0; i < pipes_.size(); ++i) {
         const Pair& pair = pipes_[i];
         if (i >= flappy.pipes.size()) {
@@ -196,12 +213,13 @@ void FlappyStage::show(const Flappy& flappy) {
         const Flappy::Pipe& pipe = flappy.pipes[i];
         pair.top->setHidden(false);
         pair.bottom->setHidden(false);
-        pair.top->setPosition(QPointF(pipe.x - 4, H - pipe.gapY));
-        pair.bottom->setPosition(QPointF(pipe.x - 4, H - pipe.gapY - Flappy::gap - 248));
+        const double x = snap((pipe.x - 4) * s);
+        pair.top->setPosition(QPointF(x, snap((H - pipe.gapY) * s)));
+        pair.bottom->setPosition(QPointF(x, snap((H - pipe.gapY - Flappy::gap - 248) * s)));
     }
     birdAlive_ = flappy.alive;
     bird_->setContents(flappy.alive ? alive_ : dead_);
-    bird_->setPosition(QPointF(Flappy::birdX, H - flappy.y));
+    bird_->setPosition(QPointF(Flappy::birdX * s, (H - flappy.y) * s));
     bird_->setTransform(Transform::rotation(PlayGeometry::birdTurn(flappy.vy)));
     presentFrame();
 }

@@ -24,15 +24,18 @@ void pipe(QPainter& painter, const QRectF& body, bool capAtBottom, ThemeName the
 void bird(QPainter& painter, QPointF centre, double radius, double tilt, bool alive, ThemeName theme);
 } // namespace FlappyArt
 
-// The flapping-bird world as one scaled layer holding a pre-drawn sky, a pool of pipe
-// layers and the bird. Each frame only moves, shows, hides and turns them.
+// The flapping-bird world as one layer holding a pre-drawn sky, a pool of pipe layers and the
+// bird. The pictures are drawn once per scale, scheme and screen at the screen's own pixel
+// density and the world is laid out in points (world points times the scale), so a frame
+// copies them pixel for pixel: it only moves, shows, hides and turns the layers.
 class FlappyStage : public LayerHost {
     Q_OBJECT
 public:
     explicit FlappyStage(QWidget* parent = nullptr);
 
-    // Points per world point and the scheme; unchanged values cost nothing, 0 is ignored.
-    void configure(double scale, ThemeName theme);
+    // Points per world point, the scheme and the screen's pixels per point (the widget's
+    // own when 0); unchanged values cost nothing, a scale of 0 is ignored.
+    void configure(double scale, ThemeName theme, double pixelRatio = 0);
     void invalidate() { theme_.reset(); }
     void show(const Flappy& flappy);
 
@@ -46,9 +49,11 @@ public:
     bool birdAlive() const { return birdAlive_; }
 
 private:
+    void addPipePair();
     LayerPtr world_, sky_, bird_;
     std::vector<Pair> pipes_;
     double scale_ = 0;
+    double pixelRatio_ = 0;
     std::optional<ThemeName> theme_;
     QImage top_, bottom_, alive_, dead_;
     bool birdAlive_ = true;

@@ -14,29 +14,37 @@ PlayFrameClock::PlayFrameClock(std::function<double(double)> onFrame, QObject* p
     sleeper_.setSingleShot(true);
     sleeper_.setTimerType(Qt::PreciseTimer);
     connect(&sleeper_, &QTimer::timeout, this, &PlayFrameClock::wake);
+    link_ = connect(&FrameClock::shared(), &FrameClock::frame, this, &PlayFrameClock::engineFrame);
 }
 
-PlayFrameClock::~PlayFrameClock() { stop(); }
+PlayFrameClock::~PlayFrameClock() {
+    stop();
+    disconnect(link_);
+}
 
 PlayFrameClock::State PlayFrameClock::state() const {
-    if (link_) return State::running;
+    if (running_) return State::running;
     if (sleeper_.isActive()) return State::sleeping;
     return State::stopped;
 }
 
 void PlayFrameClock::wake() {
     sleeper_.stop();
-    if (!link_) {
+    if (!running_) {
         if (hasScreen && !hasScreen()) return;
-        link_ = connect(&FrameClock::shared(), &FrameClock::frame, this, &PlayFrameClock::step);
+        running_ = true;
     }
     FrameClock::shared().requestFrame();
 }
 
 void PlayFrameClock::stop() {
     sleeper_.stop();
-    if (link_) disconnect(link_);
-    link_ = {};
+    running_ = false;
+}
+
+void PlayFrameClock::engineFrame(double mediaTime) {
+    // The engine's frames come for every animation of the app: only ours while running.
+    if (running_) step(mediaTime);
 }
 
 void PlayFrameClock::step(double mediaTime) {
@@ -44,13 +52,12 @@ void PlayFrameClock::step(double mediaTime) {
     const double delay = onFrame_ ? onFrame_(mediaTime * 1000) : std::numeric_limits<double>::infinity();
     if (!(delay > 0)) {
         // The next frame at the display's rate.
-        if (link_) FrameClock::shared().requestFrame();
+        if (running_) FrameClock::shared().requestFrame();
         return;
     }
     if (std::isinf(delay)) return stop();
     // Rest: no frames until the sleep ends (or a wake comes first).
-    if (link_) disconnect(link_);
-    link_ = {};
+    running_ = false;
     sleeper_.start(int(std::ceil(std::min(delay, 1e9))));
 }
 

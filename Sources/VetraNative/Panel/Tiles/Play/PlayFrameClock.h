@@ -36,8 +36,12 @@ public:
     std::function<bool()> hasScreen;
 
 private:
+    void engineFrame(double mediaTime);
     std::function<double(double)> onFrame_;
+    // Listened to for the clock's whole life: waking and resting only flip `running_`, so a
+    // move that wakes a resting game costs no new connection.
     QMetaObject::Connection link_;
+    bool running_ = false;
     QTimer sleeper_;
     long frames_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "VetraCore/Play/PlayGeometry.h"
 #include "VetraNative/Layers/LayerRenderer.h"
-#include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Play/PlayArt.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
@@ -37,15 +36,17 @@ void SnakeBodyLayer::setLine(const QPointF* points, size_t count) {
     changed();
 }
 
-void SnakeBodyLayer::setLook(const QColor& body, double bodyWidth, const QColor& shine, double shineWidth) {
-    bodyPen_ = QPen(body, bodyWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+void SnakeBodyLayer::setLook(const QColor& alive, const QColor& dead, double bodyWidth, const QColor& shine,
+                             double shineWidth) {
+    bodyPens_[0] = QPen(alive, bodyWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    bodyPens_[1] = QPen(dead, bodyWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     shinePen_ = QPen(shine, shineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     changed();
 }
 
-void SnakeBodyLayer::setBodyColour(const QColor& body) {
-    if (bodyPen_.color() == body) return;
-    bodyPen_.setColor(body);
+void SnakeBodyLayer::setAlive(bool alive) {
+    if (alive_ == alive) return;
+    alive_ = alive;
     changed();
 }
 
@@ -53,7 +54,7 @@ void SnakeBodyLayer::drawContent(QPainter& painter, const LayerProperties&, cons
     if (points_.size() < 2) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(bodyPen_);
+    painter.setPen(bodyPens_[alive_ ? 0 : 1]);
     painter.drawPolyline(points_.data(), int(points_.size()));
     painter.setPen(shinePen_);
     painter.drawPolyline(points_.data(), int(points_.size()));
@@ -65,8 +66,8 @@ SnakeStage::SnakeStage(QWidget* parent) : LayerHost(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     auto root = Layer::create();
-    root->setCornerRadius(14);
-    root->setContinuousCorners(true);
+    // A plain rectangle: a rounded clip would draw the whole stage aside every frame, and
+    // the grid's corner cells keep the snake inside the well's rounding anyway.
     root->setMasksToBounds(true);
     food_ = Layer::create();
     body_ = std::make_shared<SnakeBodyLayer>();
@@ -87,20 +88,21 @@ void SnakeStage::configure(double cell, int rows, ThemeName theme) {
     cell_ = cell;
     rows_ = rows;
     theme_ = theme;
-    Transaction::Scope scope;
     colours_ = {Theme::ns(QStringLiteral("blue"), theme), Theme::ns(QStringLiteral("muted-deep"), theme)};
-    body_->setLook(colours_.first, 0.64 * cell, QColor::fromRgbF(1, 1, 1, 0.22), 0.18 * cell);
+    body_->setLook(colours_.first, colours_.second, 0.64 * cell, QColor::fromRgbF(1, 1, 1, 0.22), 0.18 * cell);
+    // Pictures at the screen's pixel density (at least twice the points, as on a sharp screen).
+    const double ratio = std::max(2.0, devicePixelRatioF());
     const double h = 1.2 * cell;
     head_->setBounds(QRectF(0, 0, h, h));
-    head_->setContentsScale(2);
-    head_->setContents(PlayArt::bake(QSizeF(h, h), 2, theme, [&](QPainter& p) {
+    head_->setContentsScale(ratio);
+    head_->setContents(PlayArt::bake(QSizeF(h, h), ratio, theme, [&](QPainter& p) {
         PlayArt::drawVisor(p, QPointF(h / 2, h / 2), 0.92 * cell, 0, theme);
     }));
     const double r = 0.3 * cell;
     const double m = 2 * r + 2;
     food_->setBounds(QRectF(0, 0, m, m));
-    food_->setContentsScale(2);
-    food_->setContents(PlayArt::bake(QSizeF(m, m), 2, theme, [&](QPainter& p) {
+    food_->setContentsScale(ratio);
+    food_->setContents(PlayArt::bake(QSizeF(m, m), ratio, theme, [&](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::ns(QStringLiteral("pink"), theme));
         p.drawEllipse(QRectF(1, 1, 2 * r, 2 * r));
@@ -121,10 +123,9 @@ void SnakeStage::show(const Snake& snake, double t, double pop) {
     line_.push_back(head);
     for (size_t i = 0; i < n; ++i) line_.push_back(P(snake.prev[i]));
     if (!grew) line_.push_back(P(snake.prev.back()) + (P(snake.body.back()) - P(snake.prev.back())) * t);
-    Transaction::Scope scope;
     body_->setFrame(QRectF(0, 0, c * snake.width, F));
     body_->setLine(line_.data(), line_.size());
-    body_->setBodyColour(snake.alive ? colours_.first : colours_.second);
+    body_->setAlive(snake.alive);
     head_->setHidden(false);
     head_->setPosition(head);
     if (!snake.food) {
@@ -172,7 +173,6 @@ void TetrisStage::configure(double cell, bool dark) {
     cell_ = cell;
     dark_ = dark;
     refreshColours();
-    Transaction::Scope scope;
     if (cells_.empty()) {
         ghost_ = make(4);
         cells_ = make(Tetris::cols * Tetris::rows);
@@ -191,7 +191,6 @@ void TetrisStage::configure(double cell, bool dark) {
 
 void TetrisStage::show(const Tetris& tetris, const std::optional<Flash>& flash) {
     if (!(cell_ > 0)) return;
-    Transaction::Scope scope;
     const double c = cell_;
     const double R = tetris.height;
     const auto P = [&](int col, int row) { return QPointF(c * (col + 0.5), c * R - c * (row + 0.5)); };

@@ -21,20 +21,23 @@ class SnakeBodyLayer : public Layer {
 public:
     void reserve(size_t points) { points_.reserve(points); }
     void setLine(const QPointF* points, size_t count);
-    void setLook(const QColor& body, double bodyWidth, const QColor& shine, double shineWidth);
-    void setBodyColour(const QColor& body);
+    // The body's pens alive and dead, made here once, and its highlight.
+    void setLook(const QColor& alive, const QColor& dead, double bodyWidth, const QColor& shine, double shineWidth);
+    void setAlive(bool alive);
     const std::vector<QPointF>& line() const { return points_; }
-    QColor bodyColour() const { return bodyPen_.color(); }
+    QColor bodyColour() const { return bodyPens_[alive_ ? 0 : 1].color(); }
     void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const override;
 
 private:
     std::vector<QPointF> points_;
-    QPen bodyPen_;
+    std::array<QPen, 2> bodyPens_; // alive, dead
     QPen shinePen_;
+    bool alive_ = true;
 };
 
 // The snake drawn on layers that are made once; each frame only moves them and sets the
-// body's line. Takes no clicks and no keys. y grows upwards (board row 0 at the top).
+// body's line (model changes of the layer engine never animate, so no transaction is
+// needed). Takes no clicks and no keys. y grows upwards (board row 0 at the top).
 class SnakeStage : public LayerHost {
     Q_OBJECT
 public:

@@ -279,6 +279,11 @@ void PlayTile::go() {
         if (t - overAt_ < playOverLockMs) return;
         reset();
     }
+    // Playing a game makes its tab the panel's selection, which keeps it running.
+    if (ctx_.activeTab() != spec_.id) {
+        if (ctx_.onSelectTab) ctx_.onSelectTab(spec_.id, true, false, true);
+        else ctx_.setActiveTab(spec_.id);
+    }
     takeKeyboard();
     setPhase(Phase::playing);
     last_ = t;

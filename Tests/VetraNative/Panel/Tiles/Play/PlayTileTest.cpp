@@ -86,6 +86,26 @@ TEST(PlayTile, NothingStartsWhileThePanelIsClosedOrOnAnotherScreen) {
     EXPECT_EQ(rig.keyboard, std::vector<bool>{true});
 }
 
+// The Play button of a card whose tab is not selected: the game selects its tab, else its
+// first frame would pause it at once.
+TEST(PlayTile, StartingAGameSelectsItsTab) {
+    PlayRig rig;
+    rig.open(QStringLiteral("today"));
+    QStringList selected;
+    rig.ctx.onSelectTab = [&](const QString& id, bool stay, bool revealTile, bool revealChip) {
+        selected << id;
+        EXPECT_TRUE(stay);
+        EXPECT_FALSE(revealTile);
+        EXPECT_TRUE(revealChip);
+        rig.ctx.setActiveTab(id);
+    };
+    rig.tile->go();
+    EXPECT_EQ(selected, QStringList{QStringLiteral("play")});
+    EXPECT_EQ(rig.tile->tick(rig.now += 16), 0);
+    EXPECT_EQ(rig.tile->phase(), Phase::playing);
+    EXPECT_EQ(rig.keyboard, std::vector<bool>{true});
+}
+
 TEST(PlayTile, SpaceOr2048ArrowStartsAndTheArrowSlides) {
     {
         PlayRig rig(parsed(R"({"playGame": "2048"})").members());

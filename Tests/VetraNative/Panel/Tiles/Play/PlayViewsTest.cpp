@@ -266,13 +266,27 @@ TEST_F(PlayViews, FlappyStageScalesTheWorldAndTurnsTheBird) {
     f.pipes = {{200, 60, false}, {400, 80, false}};
     stage.show(f);
     EXPECT_NEAR(stage.bird()->transform().rotationZ, -0.5, 1e-9);
-    ASSERT_EQ(stage.pipes().size(), 2u);
-    EXPECT_EQ(stage.pipes()[0].top->position(), QPointF(196, 224 - 60));
-    EXPECT_EQ(stage.pipes()[0].bottom->position(), QPointF(196, 224 - 60 - 100 - 248));
+    ASSERT_EQ(stage.pipes().size(), 3u); // made with the stage: the most the world holds
+    EXPECT_TRUE(stage.pipes()[2].top->hidden());
+    // In points (world points times the scale) on whole device pixels.
+    const double s = board.scale();
+    const double r = stage.devicePixelRatioF();
+    const auto px = [&](double world) { return std::round(world * s * r) / r; };
+    EXPECT_EQ(stage.pipes()[0].top->position(), QPointF(px(196), px(224 - 60)));
+    EXPECT_EQ(stage.pipes()[0].bottom->position(), QPointF(px(196), px(224 - 60 - 100 - 248)));
+    EXPECT_EQ(stage.bird()->position(), QPointF(84 * s, (224 - f.y) * s));
+    // Pictures one for one with the screen's pixels.
+    EXPECT_EQ(stage.bird()->contents().width(), int(std::ceil(42 * s * r)));
+    EXPECT_EQ(stage.bird()->contentsScale(), r);
     f.pipes.pop_back();
     f.alive = false;
     stage.show(f);
-    EXPECT_EQ(stage.pipes().size(), 2u); // the pool never shrinks
+    f.pipes = {{10, 60, true}, {200, 60, false}, {390, 60, false}, {580, 60, false}};
+    stage.show(f);
+    EXPECT_EQ(stage.pipes().size(), 4u); // grown for more
+    f.pipes = {{200, 60, false}};
+    stage.show(f);
+    EXPECT_EQ(stage.pipes().size(), 4u); // the pool never shrinks
     EXPECT_TRUE(stage.pipes()[1].top->hidden());
     EXPECT_FALSE(stage.birdAlive());
     board.resize(0, 0);
