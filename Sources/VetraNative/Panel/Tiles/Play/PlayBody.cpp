@@ -76,6 +76,8 @@ double playBoardOpacity(PlayTile::Phase phase) {
 PlayVeil::PlayVeil(PlayTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(8, 8, 8, 8);
     column_->setSpacing(0);
+    // The play area gives the veil its size; the veil fits itself in (fit), never the reverse.
+    column_->setSizeConstraint(QLayout::SetNoConstraint);
     column_->addStretch(1);
     column_->addStretch(1);
     const auto again = [this] { rebuild(); };
@@ -103,6 +105,8 @@ void PlayVeil::rebuild() {
     }
     badge_ = nullptr;
     scoreNumber_ = nullptr;
+    hero_ = nullptr;
+    keys_ = nullptr;
     builtPhase_ = phase;
     content_ = new QWidget(this);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -117,6 +121,7 @@ void PlayVeil::rebuild() {
     case PlayTile::Phase::ready: {
         auto* hero = new PlayHero(game, content_);
         hero->setFixedSize(168, 92);
+        hero_ = hero;
         centred(hero);
         col->addSpacing(6);
         centred(new PlayLine(PlayGames::label(game), Theme::Face::display, 24, 600, QStringLiteral("ink"), true, content_));
@@ -166,24 +171,46 @@ void PlayVeil::rebuild() {
     buttons->addStretch(1);
     col->addLayout(buttons);
     if (phase == PlayTile::Phase::ready) {
-        col->addSpacing(12 - 4);
-        auto* keys = new QHBoxLayout;
+        keys_ = new QWidget(content_);
+        auto* keys = new QHBoxLayout(keys_);
+        keys->setContentsMargins(0, 12 - 4, 0, 0);
         keys->setSpacing(12);
         keys->addStretch(1);
         for (const auto& hint : PlayGames::keys(game)) {
             auto* pair = new QHBoxLayout;
             pair->setSpacing(5);
-            pair->addWidget(new Keycap(hint.key, content_));
-            pair->addWidget(new PlayLine(hint.label, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, content_));
+            pair->addWidget(new Keycap(hint.key, keys_));
+            pair->addWidget(new PlayLine(hint.label, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, keys_));
             keys->addLayout(pair);
         }
         keys->addStretch(1);
-        col->addLayout(keys);
+        col->addWidget(keys_);
     }
     column_->insertWidget(1, content_);
     content_->show();
+    fit();
     update();
 }
+
+void PlayVeil::fit() {
+    if (!content_ || !(height() > 0)) return;
+    const QMargins m = column_->contentsMargins();
+    const int room = height() - m.top() - m.bottom();
+    if (hero_) hero_->setFixedSize(168, 92);
+    if (keys_) keys_->show();
+    content_->layout()->activate();
+    int need = content_->sizeHint().height();
+    if (need <= room) return;
+    if (hero_) {
+        const int h = std::max(46, 92 - (need - room));
+        hero_->setFixedSize(int(std::lround(168.0 * h / 92)), h);
+        content_->layout()->activate();
+        need = content_->sizeHint().height();
+    }
+    if (need > room && keys_) keys_->hide();
+}
+
+void PlayVeil::resizeEvent(QResizeEvent*) { fit(); }
 
 QStringList PlayVeil::buttons() const {
     QStringList out;

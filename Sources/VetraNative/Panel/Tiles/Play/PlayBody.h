@@ -48,14 +48,24 @@ public:
     bool showsBadge() const { return badge_ != nullptr; }
     RollingNumber* scoreNumber() const { return scoreNumber_; }
 
+    // The hero picture and the key hints shown now (absent outside the ready veil), for checks.
+    QWidget* hero() const { return hero_; }
+    QWidget* keys() const { return keys_; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void rebuild();
+    // A short play area keeps the veil whole: the hero picture shrinks (to half its height at
+    // most), then the key hints go.
+    void fit();
     PlayTile& tile_;
     QVBoxLayout* column_;
     QWidget* content_ = nullptr;
+    QWidget* hero_ = nullptr;
+    QWidget* keys_ = nullptr;
     QWidget* badge_ = nullptr;
     RollingNumber* scoreNumber_ = nullptr;
     PlayTile::Phase builtPhase_ = PlayTile::Phase::playing;

@@ -84,6 +84,37 @@ TEST_F(PlayViews, TheReadyVeilShowsTheGameAndABestOnlyOnceThereIsOne) {
     EXPECT_TRUE(other.body().veil()->lines().contains(QStringLiteral("Best 120")));
 }
 
+// A short play area: the hero shrinks, then the key hints go, so nothing overlaps.
+TEST_F(PlayViews, AShortVeilShrinksItsPictureBeforeItsHints) {
+    PlayRig rig(JSONObject{{QStringLiteral("playBest"), JSONValue::object({{QStringLiteral("snake"), 120}})}});
+    QWidget area;
+    area.resize(340, 400);
+    PlayVeil veil(*rig.tile, &area);
+    veil.resize(340, 400);
+    area.show();
+    vetra::test::turnTheLoop();
+    ASSERT_NE(veil.hero(), nullptr);
+    EXPECT_EQ(veil.hero()->height(), 92);
+    EXPECT_TRUE(veil.keys()->isVisible());
+    veil.resize(340, 236);
+    vetra::test::turnTheLoop();
+    EXPECT_LT(veil.hero()->height(), 92);
+    EXPECT_TRUE(veil.keys()->isVisible());
+    veil.resize(340, 150);
+    vetra::test::turnTheLoop();
+    EXPECT_EQ(veil.hero()->height(), 46);
+    EXPECT_FALSE(veil.keys()->isVisible());
+    // Whatever shows lies inside the veil, one item under the other.
+    int bottom = 0;
+    for (QWidget* w : veil.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->parentWidget() == &veil) continue;
+        const QRect r(w->mapTo(&veil, QPoint()), w->size());
+        EXPECT_GE(r.top(), 0) << w->metaObject()->className();
+        bottom = std::max(bottom, r.bottom());
+    }
+    EXPECT_LE(bottom, veil.height());
+}
+
 TEST_F(PlayViews, PlayingShowsTheBoardAndTheHintUntilTheFirstMove) {
     PlayRig rig;
     rig.open();
