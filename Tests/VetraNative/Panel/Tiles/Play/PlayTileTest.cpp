@@ -328,6 +328,23 @@ TEST(PlayTile, UndoAfterA2048LossResumesOnce) {
     EXPECT_EQ(rig.tile->board48(), previous);
 }
 
+// An undo in the moment between the losing slide and the result keeps the game going.
+TEST(PlayTile, AnUndoRightAfterTheLosingSlideKeepsPlaying) {
+    PlayRig rig(parsed(R"({"playGame": "2048"})").members());
+    rig.reduceMotion = false;
+    rig.open();
+    rig.press(GameMove::primary);
+    const GameMove cycle[] = {GameMove::left, GameMove::down, GameMove::right, GameMove::up};
+    for (int i = 0; i < 5000 && rig.tile->overs() == 0; ++i) rig.press(cycle[i % 4]);
+    ASSERT_EQ(rig.tile->overs(), 1);
+    ASSERT_EQ(rig.tile->phase(), Phase::playing); // the result is on its way
+    rig.press(GameMove::left); // no moves in that moment
+    rig.tile->undo48();
+    vetra::test::waitFor([] { return false; }, 500);
+    EXPECT_EQ(rig.tile->phase(), Phase::playing);
+    EXPECT_TRUE(rig.tile->board48().canMove());
+}
+
 TEST(PlayTile, SnakeFlashesHappyEveryFifthFood) {
     PlayRig rig;
     rig.open();
