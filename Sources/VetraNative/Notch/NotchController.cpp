@@ -82,6 +82,9 @@ void NotchController::wireContext() {
             if (self) self->updateVetra();
         });
     };
+    ctx.onKeyboard = [self](bool take) {
+        if (self) self->panelKeys(take);
+    };
     ctx.onGesture = [self](const QString& name) {
         if (!self || !self->deps_.ctx) return;
         if (name == QLatin1String("nod") || name == QLatin1String("wave") || name == QLatin1String("hey")) {

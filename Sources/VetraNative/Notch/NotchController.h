@@ -283,6 +283,10 @@ public:
     void shelfMenu(int index, QPoint at);
     // The island settled closed: the keyboard goes back to where it was.
     void handBackFocus();
+    // A panel tile (a game in play) asks for the keyboard, or gives it back; the window that
+    // had it gets it again. Nothing off screen; the summoned shelf's hold is left alone.
+    void panelKeys(bool take);
+    bool panelKeysHeld() const { return panelKeysHeld_; }
     // The panel's open flag of the out-of-the-way state, again from the island's mode and the
     // shelf: an open panel, a summoned shelf or a drag near the pill keep the pill out.
     void syncAwayOpen();
@@ -349,6 +353,7 @@ private:
     QList<ShelfPeekFile> heldFiles_;
     std::optional<int> shelfSelected_;
     bool shelfKeysHeld_ = false;
+    bool panelKeysHeld_ = false;
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
 };
