@@ -4,6 +4,7 @@
 
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileCatalog.h"
@@ -284,6 +285,9 @@ void AppDelegate::buildNotch() {
     panelModel_->openTerminal = [self](const LiveSession& session) {
         if (self) self->openSessionTerminal(session);
     };
+    // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
+    if (!BuildServices::has(BuildService::bots) && TileContext::shared().screen().screen == PanelScreen::bots)
+        TileContext::shared().setScreen(PanelScreens::launchState());
     auto& calls = CallWatch::shared();
     calls.onChange = [self] {
         IslandLiveService::shared().refresh();
