@@ -434,6 +434,8 @@ NotchController::Deps AppDelegate::notchDeps() {
         self->shelfClickAway_.start(
             [self](const QPoint& at) {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                // The preview of a held file counts as the shelf's own while it shows.
+                if (ShelfBoot::quickLook().covers(at)) return true;
                 const Shape o = self->notchPanel_->outline();
                 const QRect frame = self->notchPanel_->geometry();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));

@@ -223,6 +223,15 @@ QList<xcb_window_t> X11Connection::clientList() {
     return out;
 }
 
+std::optional<xcb_window_t> X11Connection::managedWindowAt(const QPoint& point) {
+    const QList<xcb_window_t> windows = clientList();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        const auto frame = windowFrame(*it);
+        if (frame && frame->contains(point)) return *it;
+    }
+    return std::nullopt;
+}
+
 std::optional<quint32> X11Connection::windowPid(xcb_window_t window) {
     if (!available()) return std::nullopt;
     uint32_t pid = 0;
