@@ -28,6 +28,8 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
 #include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Notch/OtherMenus.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchClock.h"
@@ -370,6 +372,12 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
     d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
+    if (!Env::offscreen()) {
+        d.otherMenuOpen = [] {
+            const auto x = X11Connection::shared();
+            return x && OtherMenus::open(*x, QCoreApplication::applicationPid());
+        };
+    }
     d.escapeTaken = [] {
         if (PanelPopovers::shared().dismissAll()) return true;
         auto& ctx = TileContext::shared();
