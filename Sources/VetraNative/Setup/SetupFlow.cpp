@@ -254,7 +254,10 @@ void SetupFlow::rebuild() {
     const double top = flow_.current() == Setup::FlowStepId::hello   ? 112
                        : flow_.current() == Setup::FlowStepId::ready ? 104
                                                                      : 76;
-    v->setContentsMargins(32, int(top), 32, 32);
+    // The room the mascot takes at the card's top stays out of the scrolled part: a long step
+    // scrolls below the mascot, never under it.
+    reserve_ = top - 16;
+    v->setContentsMargins(32, 16, 32, 32);
     v->setSpacing(16);
     if (step) v->addWidget(screen(*step));
     scroll_->setWidget(content); // deletes the previous step's content
@@ -446,13 +449,15 @@ void SetupFlow::place() {
     double natural = content_ ? content_->sizeHint().height() : 0;
     if (content_ && content_->layout() && content_->layout()->hasHeightForWidth())
         natural = content_->layout()->totalHeightForWidth(int(cardW));
+    natural += reserve_;
     const double cardH = std::min(natural, double(height() - 80 - 24));
     // Arrival eases in from 10 points low; the finale rises 14 points; a new step rises 12.
     const double offset = phase_ <= 1 ? 10 * (1 - phase_) : -14 * (phase_ - 1);
     const double opacity = phase_ <= 1 ? phase_ : 2 - phase_;
     // The card's ground reaches 12 points past the content on every side, for its shadow.
     card_->setGeometry(int(x - 12), int(80 + offset - 12), int(cardW + 24), int(cardH + 24));
-    scroll_->setGeometry(int(x), int(80 + offset + 12 * (1 - rise_)), int(cardW), int(cardH));
+    scroll_->setGeometry(int(x), int(80 + reserve_ + offset + 12 * (1 - rise_)), int(cardW),
+                         int(std::max(0.0, cardH - reserve_)));
     fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
     contentFade_->setOpacity(std::clamp(opacity * rise_, 0.0, 1.0));
     // The mascot sits on the card's top edge; at the finale it shrinks and flies up.

@@ -69,6 +69,8 @@ private:
     QVariantAnimation* stepIn_ = nullptr; // the new step's rise, 0 to 1
     double phase_ = 0;
     double rise_ = 1;
+    // The card's top room kept for the mascot, above the scrolled part.
+    double reserve_ = 0;
     Setup::FlowStepId shown_;
     bool builtOnce_ = false;
 };
