@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 
 #include <QWindow>
 
@@ -57,12 +58,8 @@ void declare(QWidget* window, bool withType) {
 
 NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()), island_(island) {
     translucent_ = NotchDock::prepare(this);
-    if (!translucent_) {
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setAutoFillBackground(true);
-    }
+    // Without a compositor the window paints its own ground under the island (paintEvent).
+    if (!translucent_) setAttribute(Qt::WA_OpaquePaintEvent);
     island_->setParent(this);
     island_->move(0, 0);
     setFixedSize(island_->size());
@@ -120,6 +117,20 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
     const double r = std::clamp(radius, 0.0, std::min(shape.width(), shape.height) / 2);
     outlineRegion_ = outlineRegion(shape, r);
     setMask(mask());
+}
+
+void NotchPanel::paintEvent(QPaintEvent* event) {
+    if (translucent_) return;
+    // Under a resting island the outline is filled with its own ground, so the edge pixels
+    // its antialiasing leaves half covered blend into the island, not into black; while it
+    // moves the window's ground is black as the pill's.
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.fillRect(rect(), Qt::black);
+    if (const auto ground = island_ ? island_->restingGround() : std::nullopt) {
+        p.setClipRegion(event->region().intersected(outlineRegion_));
+        p.fillRect(rect(), *ground);
+    }
 }
 
 void NotchPanel::setReach(const QRegion& reach) {

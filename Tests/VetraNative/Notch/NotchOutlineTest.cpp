@@ -43,3 +43,50 @@ TEST_F(NotchOutlineTest, TheWindowShapeHoldsExactlyThePixelsTheIslandPaints) {
 
 } // namespace
 } // namespace vetra
+
+namespace vetra {
+namespace {
+
+// What X shows of the window without a compositor: the window's pixels inside its shape. At
+// rest every one of them is the island's ground, the half-covered edge pixels too; none is
+// darkened by the window's own black.
+TEST_F(NotchOutlineTest, ARestingIslandsEdgesBlendIntoItsOwnGround) {
+    auto* island = view.release();
+    NotchPanel panel(island);
+    ASSERT_FALSE(panel.translucent());
+    struct Case {
+        const char* name;
+        IslandMode mode;
+    };
+    for (const Case c : {Case{"the pill", IslandMode::collapsed}, Case{"the open panel", IslandMode::expanded}}) {
+        SCOPED_TRACE(c.name);
+        island->to(c.mode, true);
+        for (int i = 0; i < 200 && island->isMoving(); ++i) step(1.0 / 60);
+        step(1.0 / 60);
+        const Shape shape = island->geometry().shape(c.mode);
+        panel.setOutline(shape, island->radius(shape));
+        const auto ground = island->restingGround();
+        ASSERT_TRUE(ground.has_value());
+        QImage shown(panel.size(), QImage::Format_ARGB32);
+        shown.fill(Qt::magenta);
+        panel.render(&shown);
+        const QRegion shaped = panel.mask();
+        int edge = 0, off = 0;
+        const double radius = island->radius(shape);
+        const int bottom = int(std::ceil(shape.height));
+        for (int y = std::max(0, bottom - int(std::ceil(radius))); y < bottom; ++y)
+            for (int x = int(shape.left); x <= int(shape.right); ++x) {
+                if (!shaped.contains(QPoint(x, y))) continue;
+                ++edge;
+                const QColor got = shown.pixelColor(x, y);
+                const int far = std::max({std::abs(got.red() - ground->red()), std::abs(got.green() - ground->green()),
+                                          std::abs(got.blue() - ground->blue())});
+                if (far > 3) ++off;
+            }
+        EXPECT_GT(edge, 50);
+        EXPECT_EQ(off, 0) << "shown pixels along the rounded bottom that are not the ground";
+    }
+}
+
+} // namespace
+} // namespace vetra
