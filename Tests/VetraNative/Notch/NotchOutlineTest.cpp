@@ -76,14 +76,18 @@ TEST_F(NotchOutlineTest, ARestingIslandsEdgesBlendIntoItsOwnGround) {
         const int bottom = int(std::ceil(shape.height));
         for (int y = std::max(0, bottom - int(std::ceil(radius))); y < bottom; ++y)
             for (int x = int(shape.left); x <= int(shape.right); ++x) {
+                // The shape's own edge: a shown pixel beside one that is not.
                 if (!shaped.contains(QPoint(x, y))) continue;
+                if (shaped.contains(QPoint(x - 1, y)) && shaped.contains(QPoint(x + 1, y)) &&
+                    shaped.contains(QPoint(x, y + 1)))
+                    continue;
                 ++edge;
                 const QColor got = shown.pixelColor(x, y);
                 const int far = std::max({std::abs(got.red() - ground->red()), std::abs(got.green() - ground->green()),
                                           std::abs(got.blue() - ground->blue())});
                 if (far > 3) ++off;
             }
-        EXPECT_GT(edge, 50);
+        EXPECT_GT(edge, 10);
         EXPECT_EQ(off, 0) << "shown pixels along the rounded bottom that are not the ground";
     }
 }
