@@ -174,7 +174,7 @@ TEST(ShortcutController, ApplyingTwiceRegistersEveryKeyAgain) {
     const int first = f.registry->registrations;
     f.controller.apply(Shortcuts::defaultConfig());
     EXPECT_EQ(f.registry->registrations, 2 * first);
-    EXPECT_EQ(f.registry->held.size(), 6);
+    EXPECT_EQ(f.registry->held.size(), 7); // every global key; Escape only while open
 }
 
 TEST(ShortcutController, KeysTheDesktopBindsAreRefusedWithTheirSentence) {

@@ -102,6 +102,8 @@ TEST(Shortcuts, SystemClashes) {
 
 TEST(Shortcuts, AlternativesAndHolders) {
     auto config = S::defaultConfig();
+    EXPECT_EQ(S::alternative(ShortcutId::toggle, config), std::nullopt) << "the default clashes with nothing";
+    config[ShortcutId::toggle] = QStringLiteral("Alt+Space"); // kept from an older default
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Shift+Space"));
     EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Shift+V"));
     EXPECT_EQ(S::alternative(ShortcutId::agents, config), std::nullopt);

@@ -24,7 +24,10 @@ TEST_F(NotchOutlineTest, TheWindowShapeHoldsExactlyThePixelsTheIslandPaints) {
         ASSERT_GT(radius, 2) << "a rounded outline";
         const QImage painted = view->renderToImage(1);
         ASSERT_EQ(painted.width(), view->width());
-        const QRegion shaped = NotchPanel::outlineRegion(shape, radius);
+        // The shape the window gets for that outline.
+        NotchPanel window(new IslandView(metrics));
+        window.setOutline(shape, radius);
+        const QRegion shaped = window.mask();
         // The bottom band holds both rounded corners; every pixel there must agree.
         int checked = 0, disagreeing = 0;
         const int bottom = int(std::ceil(shape.height));
@@ -69,7 +72,8 @@ TEST_F(NotchOutlineTest, ARestingIslandsEdgesBlendIntoItsOwnGround) {
         ASSERT_TRUE(ground.has_value());
         QImage shown(panel.size(), QImage::Format_ARGB32);
         shown.fill(Qt::magenta);
-        panel.render(&shown);
+        // A widget with a mask renders its mask's bounding box at the offset given.
+        panel.render(&shown, panel.mask().boundingRect().topLeft());
         const QRegion shaped = panel.mask();
         int edge = 0, off = 0;
         const double radius = island->radius(shape);

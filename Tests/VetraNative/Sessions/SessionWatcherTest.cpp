@@ -317,8 +317,9 @@ TEST_F(SessionWatcherTest, WatchesOnlyFoldersThatHoldTranscriptsAndFollowsNewOne
     SessionWatcher w(homes, pub.publish(), {}, noProcesses());
     w.start();
     ASSERT_TRUE(waitStarted(w));
-    // projects, the one project folder, and the status folder; nothing below the project.
-    EXPECT_EQ(w.stats().watches, 3);
+    // projects, the one project folder, and the status folder; nothing below the project;
+    // and the folder the other agents' homes would appear in.
+    EXPECT_EQ(w.stats().watches, 4);
 
     const QString fresh = homes.claude + QStringLiteral("/projects/-new-project");
     QDir().mkpath(fresh);
@@ -326,7 +327,7 @@ TEST_F(SessionWatcherTest, WatchesOnlyFoldersThatHoldTranscriptsAndFollowsNewOne
     EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
         return find(l, [](const LiveSession& s) { return s.id == u"n1"; });
     })) << "a transcript in a folder made after the start is found";
-    EXPECT_EQ(w.stats().watches, 4);
+    EXPECT_EQ(w.stats().watches, 5);
 }
 
 } // namespace
