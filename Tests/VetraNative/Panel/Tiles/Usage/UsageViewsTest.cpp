@@ -395,6 +395,16 @@ TEST_F(ViewFixture, TheDetailsScrollInTheKitsListWithoutADesktopScrollBar) {
     for (QScrollBar* bar : body.findChildren<QScrollBar*>())
         EXPECT_FALSE(bar->isVisible()) << "no desktop scroll bar";
     EXPECT_EQ(body.limits()->width(), list->scroller()->viewport()->width()) << "rows keep the whole width";
+    for (const ThemeName scheme : {ThemeName::light, ThemeName::dark}) {
+        Theme::setAppearance(scheme);
+        body.resize(336, 220);
+        QCoreApplication::processEvents();
+        QImage image(body.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Theme::ns(QStringLiteral("tone-sky"), scheme));
+        body.render(&image, {}, {}, QWidget::DrawChildren);
+        keep(image, scheme == ThemeName::dark ? "usermends-usage-scroll-dark.png" : "usermends-usage-scroll-light.png");
+    }
+    Theme::setAppearance(ThemeName::light);
 }
 
 TEST_F(ViewFixture, CodexSectionWithoutAReadingExplainsWhy) {
