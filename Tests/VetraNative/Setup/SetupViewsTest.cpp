@@ -284,3 +284,31 @@ TEST(SetupFlowView, AScrolledStepStaysBelowTheMascot) {
     EXPECT_GE(scroll->geometry().top(), mascot->geometry().bottom())
         << "the scrolled words pass below the mascot";
 }
+
+// A short step stands in the middle of the welcome's window, its mascot included, instead of
+// leaving the window's lower half empty.
+TEST(SetupFlowView, AShortStepStandsInTheMiddleOfTheWindow) {
+    test::TempDir dir;
+    VetraStore store(dir.file("store"));
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    Permissions permissions(std::make_unique<MapProbe>(Setup::PermissionStates{}));
+    ApproveSetup approve(ApproveSetup::Deps{});
+    FlowState::Deps deps;
+    deps.model = &model;
+    deps.permissions = &permissions;
+    deps.store = &store;
+    deps.reduceMotion = [] { return true; };
+    FlowState flow(std::nullopt, ThemeName::light, deps);
+    SetupFlow view(flow, model, approve);
+    view.resize(760, 760);
+    view.show();
+    flow.arrive();
+    test::waitFor([] { return false; }, 600); // the arrival's ease
+    auto* scroll = view.findChild<QScrollArea*>();
+    auto* mascot = view.findChild<SetupMascot*>();
+    ASSERT_TRUE(scroll && mascot && mascot->isVisible());
+    const int top = mascot->geometry().top(), bottom = scroll->geometry().bottom();
+    ASSERT_LT(bottom - top, 500) << "a short step";
+    EXPECT_NEAR((top + bottom) / 2.0, view.height() / 2.0, 24) << "the step and its mascot in the middle";
+}
