@@ -293,7 +293,9 @@ TEST(SetupFlowView, AShortStepStandsInTheMiddleOfTheWindow) {
     SetupModel model;
     model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
     Permissions permissions(std::make_unique<MapProbe>(Setup::PermissionStates{}));
-    ApproveSetup approve(ApproveSetup::Deps{});
+    ApproveSetup::Deps approveDeps;
+    approveDeps.home = dir.file("home");
+    ApproveSetup approve(approveDeps);
     FlowState::Deps deps;
     deps.model = &model;
     deps.permissions = &permissions;
