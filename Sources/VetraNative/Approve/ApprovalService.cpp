@@ -48,12 +48,8 @@ std::unique_ptr<ApprovalService::Deps>& pendingDeps() {
 QString defaultSocketPath() { return ApprovalService::socketPath(); }
 
 // Terminals are looked up and raised one at a time, off the main thread (walking /proc and
-// asking the window manager may take a while). Never released, like the keychain queue: an
-// opener still running at exit just ends with the process.
-SerialQueue& terminalQueue() {
-    static auto* queue = new SerialQueue(QStringLiteral("app.pindle.terminal"));
-    return *queue;
-}
+// asking the window manager may take a while).
+SerialQueue& terminalQueue() { return TerminalOpener::queue(); }
 
 } // namespace
 

@@ -191,6 +191,13 @@ void IslandView::applyMascot() {
     refreshRest();
 }
 
+std::optional<QColor> IslandView::restingGround() const {
+    if (moving_) return std::nullopt;
+    const QColor ground = mode_ == IslandMode::expanded ? panelGroundColor() : Theme::pillBlack();
+    if (ground.alpha() < 255) return std::nullopt;
+    return ground;
+}
+
 QColor IslandView::panelGroundColor() {
     switch (Theme::material()) {
     case SkinSpec::Material::vibrancy:
@@ -823,6 +830,8 @@ void IslandView::settle() {
     landClock();
     if (mode_ == IslandMode::expanded) schedulePanelShot();
     updateBubble();
+    // The window's ground under a resting island takes the island's colour (no compositor).
+    if (QWidget* window = parentWidget()) window->update();
     if (onSettle) onSettle(mode_);
 }
 

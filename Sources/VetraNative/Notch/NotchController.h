@@ -329,6 +329,8 @@ private:
     EscapeKey escape_;
     EscapeKey askEscape_;
     bool clickAway_ = false;
+    // The panel was open when its island went: the next island opens again.
+    bool reopen_ = false;
     int collapseWork_ = 0;
     int openWork_ = 0;
     int peekWork_ = 0;

@@ -208,9 +208,11 @@ FlowKeys::FlowKeys(QWidget* parent) : QWidget(parent) {
     const QList<ShortcutId> ids{ShortcutId::toggle, ShortcutId::clipboard, ShortcutId::dictate, ShortcutId::agents};
     for (ShortcutId id : ids) {
         const ShortcutSpec& spec = Shortcuts::specOf(id);
-        QString keys = spec.defaultAccelerator;
-        for (const ShortcutView& view : AppShortcuts::shared().views())
-            if (view.id == id) keys = view.accelerator.isEmpty() ? QStringLiteral("Off") : view.accelerator;
+        // The key really registered, or the stored one as the desktop would take it while
+        // the welcome runs before the shortcuts start; "None" when no key is registered.
+        QString keys = QStringLiteral("None");
+        for (const ShortcutView& view : AppShortcuts::shared().shown())
+            if (view.id == id) keys = Shortcuts::keyShown(view);
         auto* line = new QWidget(this);
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 8, 0, 8);

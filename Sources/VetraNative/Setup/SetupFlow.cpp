@@ -224,6 +224,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
         }
         if (flow_.current() != shown_) {
             shown_ = flow_.current();
+            topFrom_ = top_;
             rebuild();
             stepIn_->stop();
             stepIn_->setStartValue(0.0);
@@ -254,7 +255,10 @@ void SetupFlow::rebuild() {
     const double top = flow_.current() == Setup::FlowStepId::hello   ? 112
                        : flow_.current() == Setup::FlowStepId::ready ? 104
                                                                      : 76;
-    v->setContentsMargins(32, int(top), 32, 32);
+    // The room the mascot takes at the card's top stays out of the scrolled part: a long step
+    // scrolls below the mascot, never under it.
+    reserve_ = top - 16;
+    v->setContentsMargins(32, 16, 32, 32);
     v->setSpacing(16);
     if (step) v->addWidget(screen(*step));
     scroll_->setWidget(content); // deletes the previous step's content
@@ -446,13 +450,20 @@ void SetupFlow::place() {
     double natural = content_ ? content_->sizeHint().height() : 0;
     if (content_ && content_->layout() && content_->layout()->hasHeightForWidth())
         natural = content_->layout()->totalHeightForWidth(int(cardW));
+    natural += reserve_;
     const double cardH = std::min(natural, double(height() - 80 - 24));
+    // The card and the mascot above it stand in the middle of the window, never higher than
+    // 80 from its top; a new step's card glides there as it rises.
+    const double centred = std::max(80.0, std::floor((height() - cardH + mascotAbove) / 2));
+    const double top = rise_ < 1 ? topFrom_ + (centred - topFrom_) * rise_ : centred;
+    top_ = top;
     // Arrival eases in from 10 points low; the finale rises 14 points; a new step rises 12.
     const double offset = phase_ <= 1 ? 10 * (1 - phase_) : -14 * (phase_ - 1);
     const double opacity = phase_ <= 1 ? phase_ : 2 - phase_;
     // The card's ground reaches 12 points past the content on every side, for its shadow.
-    card_->setGeometry(int(x - 12), int(80 + offset - 12), int(cardW + 24), int(cardH + 24));
-    scroll_->setGeometry(int(x), int(80 + offset + 12 * (1 - rise_)), int(cardW), int(cardH));
+    card_->setGeometry(int(x - 12), int(top + offset - 12), int(cardW + 24), int(cardH + 24));
+    scroll_->setGeometry(int(x), int(top + reserve_ + offset + 12 * (1 - rise_)), int(cardW),
+                         int(std::max(0.0, cardH - reserve_)));
     fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
     contentFade_->setOpacity(std::clamp(opacity * rise_, 0.0, 1.0));
     // The mascot sits on the card's top edge; at the finale it shrinks and flies up.
@@ -465,7 +476,7 @@ void SetupFlow::place() {
     mascot_->setFixedSize(int(size), int(size));
     const double cx = width() / 2.0;
     // Scaled about 0.4 of its height, then moved up so it perches on the card's top edge.
-    const double cy = 80 + offset - lift + 150 * 0.4;
+    const double cy = top + offset - lift + 150 * 0.4;
     mascot_->move(int(cx - size / 2), int(cy - size * 0.4));
     mascot_->setVisible(phase_ > 0.01 && phase_ < 1.99);
     mascot_->raise();

@@ -15,6 +15,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/TileKitScroll.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
@@ -123,6 +124,9 @@ AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::functio
     empty_ = new AgentsEmpty(ctx_, row_);
     usage_ = buildAgentsUsageCard(row_);
     if (usage_) usage_->installEventFilter(this);
+    // The open panel's wheel router moves the registered rows, as it moves the rail; an
+    // unregistered row would never see a wheel or a sideways swipe.
+    new ScrollAnchor(ScrollRole::row(PanelScreen::agents), this);
     layoutRow();
 }
 
