@@ -36,7 +36,9 @@ QString partContentType(const JSONValue& part) {
 
 struct Walk {
     std::optional<QString> text;
-    std::optional<std::pair<QString, QString>> html; // encoded data and charset, read only when needed
+    // HTML parts in document order, encoded data and charset: read only when no plain part
+    // gives a body, so the usual message never decodes its HTML at all.
+    QList<std::pair<QString, QString>> html;
     bool hasAttachments = false;
 };
 
@@ -57,9 +59,8 @@ void walkPart(const JSONValue& part, Walk& walk, int depth) {
                     QString decoded = MailMime::decodeBytes(*bytes, charset);
                     if (!decoded.isEmpty()) walk.text = std::move(decoded);
                 }
-            } else if (*mime == QLatin1String("text/html") && !walk.html) {
-                if (const auto bytes = GmailParse::decodeB64UrlBytes(data); bytes && !bytes->isEmpty())
-                    walk.html = std::make_pair(data, charset);
+            } else if (*mime == QLatin1String("text/html") && !walk.text) {
+                walk.html.append(std::make_pair(data, charset));
             }
         }
     }
@@ -123,10 +124,16 @@ GmailParse::Body GmailParse::extractBody(const std::optional<JSONValue>& payload
     gmailparsedetail::Walk walk;
     if (payload) gmailparsedetail::walkPart(*payload, walk, 0);
     QString text;
-    if (walk.text)
+    if (walk.text) {
         text = *walk.text;
-    else if (walk.html)
-        text = stripHtml(MailMime::decodeBytes(*decodeB64UrlBytes(walk.html->first), walk.html->second));
+    } else {
+        // The first HTML part that decodes to something.
+        for (const auto& [data, charset] : walk.html)
+            if (const auto bytes = decodeB64UrlBytes(data); bytes && !bytes->isEmpty()) {
+                text = stripHtml(MailMime::decodeBytes(*bytes, charset));
+                break;
+            }
+    }
     return Body{jsTrimmed(text), walk.hasAttachments};
 }
 

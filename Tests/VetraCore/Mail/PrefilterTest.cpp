@@ -1,5 +1,6 @@
 #include "VetraCore/Mail/Prefilter.h"
 #include "MailTestValues.h"
+#include "PrefilterCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,20 @@ TEST(Prefilter, RedactCodes) {
     EXPECT_EQ(Prefilter::redactCodes("1234567890123 and 123"), "1234567890123 and 123");
     EXPECT_EQ(Prefilter::redactCodes("ab123456"), "ab******");
     EXPECT_EQ(Prefilter::redactCodes("A/c XX4821, card 1234-5678"), "A/c XX****, card ****-****");
+}
+
+// Every protected mail of the synthetic corpus stays on the machine, and few ordinary ones are
+// claimed by mistake (the benchmark prints the full table).
+TEST(Prefilter, SyntheticCorpus) {
+    int kept = 0, claimed = 0;
+    for (const MailMessage& m : prefiltercorpus::protectedMails())
+        if (Prefilter::classify(m)) {
+            ++kept;
+        } else {
+            ADD_FAILURE() << "sent onward: " << m.subject.toStdString() << " / " << m.body.toStdString();
+        }
+    for (const MailMessage& m : prefiltercorpus::ordinaryMails())
+        if (Prefilter::classify(m)) ++claimed;
+    EXPECT_EQ(kept, 200);
+    EXPECT_LT(claimed, 10); // under 5% of 200
 }
