@@ -22,7 +22,7 @@ TriagedMessage triaged(const QString& id, Urgency u, Category c,
     return t;
 }
 
-QStringList ids(const QList<MailCard>& cards) {
+QStringList cardIds(const QList<MailCard>& cards) {
     QStringList out;
     for (const MailCard& c : cards)
         out.append(c.id);
@@ -53,13 +53,13 @@ TEST(Dashboard, SectionsFollowUrgencyAndCategory) {
                                               triaged("mum", Urgency::ignore, Category::personal),
                                               triaged("task", Urgency::this_week, Category::action_needed)},
                                              {}, when, 1.5);
-    EXPECT_EQ(ids(d.now), QStringList({"news"}));
-    EXPECT_EQ(ids(d.today), QStringList({"wait"}));
-    EXPECT_EQ(ids(d.thisWeek), QStringList({"task"}));
-    EXPECT_EQ(ids(d.waitingOnMe), QStringList({"wait"}));
-    EXPECT_EQ(ids(d.fyi), QStringList({"news", "note"}));
-    EXPECT_EQ(ids(d.suspicious), QStringList({"sus"}));
-    EXPECT_EQ(ids(d.allCards()), QStringList({"news", "wait", "task", "note", "sus"}));
+    EXPECT_EQ(cardIds(d.now), QStringList({"news"}));
+    EXPECT_EQ(cardIds(d.today), QStringList({"wait"}));
+    EXPECT_EQ(cardIds(d.thisWeek), QStringList({"task"}));
+    EXPECT_EQ(cardIds(d.waitingOnMe), QStringList({"wait"}));
+    EXPECT_EQ(cardIds(d.fyi), QStringList({"news", "note"}));
+    EXPECT_EQ(cardIds(d.suspicious), QStringList({"sus"}));
+    EXPECT_EQ(cardIds(d.allCards()), QStringList({"news", "wait", "task", "note", "sus"}));
     EXPECT_EQ(d.stats.total, 6);
     EXPECT_EQ(d.stats.hidden, 2); // the notification and the personal mail
     EXPECT_EQ(d.stats.minutesSaved, 3);
@@ -81,7 +81,7 @@ TEST(Dashboard, OrderIsUrgencyThenVipThenLaterDateThenInput) {
          triaged("same2", Urgency::today, Category::fyi, "2026-09-18T02:00:00.000Z"),
          triaged("urgent", Urgency::now, Category::fyi, "2026-09-10T00:00:00.000Z")},
         vips, when, 1.5);
-    EXPECT_EQ(ids(d.fyi), QStringList({"urgent", "vip", "new", "same1", "same2", "old"}));
+    EXPECT_EQ(cardIds(d.fyi), QStringList({"urgent", "vip", "new", "same1", "same2", "old"}));
 }
 
 TEST(Dashboard, MinutesSavedRoundHalvesUp) {

@@ -18,7 +18,7 @@ QByteArray eml(const QString& date, const QString& subject, const QString& extra
         .toUtf8();
 }
 
-QStringList ids(const QList<MailMessage>& list) {
+QStringList messageIds(const QList<MailMessage>& list) {
     QStringList out;
     for (const MailMessage& m : list)
         out.append(m.id);
@@ -53,9 +53,9 @@ struct Inbox {
 
 TEST(FixtureProvider, ListsNewestFirstWithinTheWindowOfTheNewestMail) {
     Inbox inbox;
-    EXPECT_EQ(ids(inbox.list(std::nullopt)), QStringList({"a", "b", "c"}));
-    EXPECT_EQ(ids(inbox.list(336)), QStringList({"a", "b", "c", "d"}));
-    EXPECT_EQ(ids(inbox.list(336, 2)), QStringList({"a", "b"}));
+    EXPECT_EQ(messageIds(inbox.list(std::nullopt)), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(messageIds(inbox.list(336)), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(messageIds(inbox.list(336, 2)), QStringList({"a", "b"}));
     EXPECT_EQ(inbox.provider->name(), "fixtures");
     EXPECT_EQ(inbox.provider->selfAddress(), fixtureSelf());
 }
@@ -82,9 +82,9 @@ TEST(FixtureProvider, Threads) {
     dir.write("solo.eml", eml("Wed, 16 Sep 2026 10:00:00 +0000", "Solo"));
     auto provider = FixtureProvider::create(dir.path(), std::make_shared<HoldForApproval>());
     const MailThread t = *run(provider->getThread("root@x")).value;
-    EXPECT_EQ(ids(t.messages), QStringList({"t1", "t2", "t3"}));
+    EXPECT_EQ(messageIds(t.messages), QStringList({"t1", "t2", "t3"}));
     EXPECT_EQ(t.subject, "Root");
-    EXPECT_EQ(ids(run(provider->getThread("solo")).value->messages), QStringList({"solo"}));
+    EXPECT_EQ(messageIds(run(provider->getThread("solo")).value->messages), QStringList({"solo"}));
     const auto missing = run(provider->getThread("nope"));
     try {
         std::rethrow_exception(missing.error);

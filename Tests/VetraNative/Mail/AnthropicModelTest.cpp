@@ -13,11 +13,11 @@ using namespace vetra::test;
 
 namespace {
 
-struct Rig {
+struct ModelRig {
     FakeWebServer server;
     URLSessionHTTP http;
     QList<FakeWebServer::Reply> replies;
-    Rig() {
+    ModelRig() {
         server.answer = [this](const FakeWebServer::Seen&) {
             return replies.size() > 1 ? replies.takeFirst()
                                       : replies.value(0, FakeWebServer::Reply{500, "{}"});
@@ -49,7 +49,7 @@ const QByteArray toolAnswer =
 } // namespace
 
 TEST(AnthropicModel, ObjectRequestShapeAndTheFirstToolCall) {
-    Rig rig;
+    ModelRig rig;
     rig.reply(200, toolAnswer);
     AnthropicModel model = rig.model(QString(""));
     const JSONValue schema = JSONValue::object({{"type", "object"}});
@@ -79,7 +79,7 @@ TEST(AnthropicModel, ObjectRequestShapeAndTheFirstToolCall) {
 }
 
 TEST(AnthropicModel, WorkspaceHeaderWhenGiven) {
-    Rig rig;
+    ModelRig rig;
     rig.reply(200, toolAnswer);
     AnthropicModel model = rig.model(QString("wrkspc_1"));
     run(model.generateObject("s", "p", JSONValue::object({})));
@@ -91,7 +91,7 @@ TEST(AnthropicModel, NoUsableToolCallIsAFailure) {
          {QByteArray(R"({"content":[{"type":"tool_use","name":"json"},{"type":"tool_use","input":{}}]})"),
           QByteArray(R"({"content":[{"type":"text","text":"no"}]})"), QByteArray(R"({"content":{}})"),
           QByteArray("not json")}) {
-        Rig rig;
+        ModelRig rig;
         rig.reply(200, body);
         AnthropicModel model = rig.model();
         const auto r = run(model.generateObject("s", "p", JSONValue::object({})));
@@ -102,7 +102,7 @@ TEST(AnthropicModel, NoUsableToolCallIsAFailure) {
 }
 
 TEST(AnthropicModel, AThinkingRefusalIsRetriedOnceWithoutIt) {
-    Rig rig;
+    ModelRig rig;
     rig.reply(400, R"({"error":{"message":"thinking is not supported by this model"}})");
     rig.reply(200, toolAnswer);
     AnthropicModel model = rig.model();
@@ -111,7 +111,7 @@ TEST(AnthropicModel, AThinkingRefusalIsRetriedOnceWithoutIt) {
     EXPECT_TRUE(rig.sentBody(0).members().contains("thinking"));
     EXPECT_FALSE(rig.sentBody(1).members().contains("thinking"));
 
-    Rig twice;
+    ModelRig twice;
     twice.reply(400, R"({"error":{"message":"thinking is not supported"}})");
     twice.reply(400, R"({"error":{"message":"still bad"}})");
     AnthropicModel again = twice.model();
@@ -120,7 +120,7 @@ TEST(AnthropicModel, AThinkingRefusalIsRetriedOnceWithoutIt) {
     EXPECT_EQ(statusOf(r.error), 400);
     EXPECT_EQ(twice.server.seen.size(), 2);
 
-    Rig capital;
+    ModelRig capital;
     capital.reply(400, R"({"error":{"message":"Thinking is off"}})");
     AnthropicModel other = capital.model();
     EXPECT_EQ(failureOf(run(other.generateText("s", "p")).error), "Thinking is off");
@@ -128,11 +128,11 @@ TEST(AnthropicModel, AThinkingRefusalIsRetriedOnceWithoutIt) {
 }
 
 TEST(AnthropicModel, ErrorMessages) {
-    Rig rig;
+    ModelRig rig;
     rig.reply(529, QByteArray(R"({"error":{"message":")") + QByteArray(300, 'x') + "\"}}");
     AnthropicModel model = rig.model();
     EXPECT_EQ(failureOf(run(model.generateText("s", "p")).error), QString(160, 'x'));
-    Rig html;
+    ModelRig html;
     html.reply(502, "<html>Bad gateway</html>");
     AnthropicModel other = html.model();
     const auto r = run(other.generateText("s", "p"));
@@ -141,7 +141,7 @@ TEST(AnthropicModel, ErrorMessages) {
 }
 
 TEST(AnthropicModel, TextJoinsTheTextBlocks) {
-    Rig rig;
+    ModelRig rig;
     rig.reply(
         200,
         R"({"content":[{"type":"text","text":"Hello "},{"type":"tool_use","input":{}},{"type":"text","text":"there"}]})");
@@ -158,7 +158,7 @@ TEST(AnthropicModel, AnEmptyOrBrokenTextAnswerIsAFailure) {
     for (const QByteArray& body :
          {QByteArray("<html>proxy page</html>"), QByteArray(""), QByteArray(R"({"content":[]})"),
           QByteArray(R"({"content":[{"type":"text","text":"  \n"}]})")}) {
-        Rig rig;
+        ModelRig rig;
         rig.reply(200, body);
         AnthropicModel model = rig.model();
         const auto r = run(model.generateText("s", "p"));

@@ -47,7 +47,7 @@ JSONValue gmailMessage(const QString& id, const QString& date, QStringList label
 
 QByteArray json(const JSONValue& v) { return *v.write(); }
 
-struct Rig {
+struct GmailRig {
     FakeWebServer server;
     URLSessionHTTP http;
     std::shared_ptr<MemorySlot> slot = std::make_shared<MemorySlot>();
@@ -67,7 +67,7 @@ struct Rig {
     // Answers by method and path; the token endpoint always hands out "a-2".
     QMap<QByteArray, QList<FakeWebServer::Reply>> script;
 
-    explicit Rig(std::shared_ptr<ApprovalGate> gateToUse = nullptr, int concurrency = 4) {
+    explicit GmailRig(std::shared_ptr<ApprovalGate> gateToUse = nullptr, int concurrency = 4) {
         TokenStore(slot).write(
             StoredTokens{"a-1", QString("r-1"), now + 3'600'000, "s", "Bearer", std::nullopt});
         gmail = GmailProvider::create(
@@ -118,7 +118,7 @@ template <class T> std::optional<GmailError> failure(QCoro::Task<T> task) {
 } // namespace
 
 TEST(GmailProvider, EveryRequestCarriesTheBearerAndJSONType) {
-    Rig rig;
+    GmailRig rig;
     rig.onJSON("GET /gmail/v1/users/me/profile",
                JSONValue::object({{"emailAddress", "Arjun@Northbeam.example"}}));
     const auto me = run(rig.gmail->profile());
@@ -134,7 +134,7 @@ TEST(GmailProvider, EveryRequestCarriesTheBearerAndJSONType) {
 }
 
 TEST(GmailProvider, A401RefreshesOnceAndRetries) {
-    Rig rig;
+    GmailRig rig;
     rig.on("GET /gmail/v1/users/me/profile", {401, R"({"error":{"status":"UNAUTHENTICATED"}})"});
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     ASSERT_TRUE(run(rig.gmail->profile()).value);
@@ -143,7 +143,7 @@ TEST(GmailProvider, A401RefreshesOnceAndRetries) {
                                               "GET /gmail/v1/users/me/profile"}));
     EXPECT_EQ(rig.server.seen.last().headers.value("authorization"), "Bearer a-2");
 
-    Rig twice;
+    GmailRig twice;
     twice.on("GET /gmail/v1/users/me/profile", {401, R"({"error":{"status":"UNAUTHENTICATED"}})"});
     const auto e = failure(twice.gmail->profile());
     ASSERT_TRUE(e);
@@ -154,13 +154,13 @@ TEST(GmailProvider, A401RefreshesOnceAndRetries) {
 }
 
 TEST(GmailProvider, RateLimitsWaitAsToldThenGiveUp) {
-    Rig rig;
+    GmailRig rig;
     rig.on("GET /gmail/v1/users/me/profile", {429, "{}", {{"retry-after", "3"}}});
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     ASSERT_TRUE(run(rig.gmail->profile()).value);
     EXPECT_EQ(rig.sleeps, QList<double>{3000});
 
-    Rig limited;
+    GmailRig limited;
     limited.on("GET /gmail/v1/users/me/profile",
                {403, R"({"error":{"errors":[{"reason":"USERRATELIMITEXCEEDED"}]}})"});
     const auto e = failure(limited.gmail->profile());
@@ -170,7 +170,7 @@ TEST(GmailProvider, RateLimitsWaitAsToldThenGiveUp) {
     EXPECT_EQ(limited.sleeps, (QList<double>{400, 800}));
     EXPECT_EQ(limited.server.seen.size(), 3);
 
-    Rig forbidden;
+    GmailRig forbidden;
     forbidden.on("GET /gmail/v1/users/me/profile", {403, R"({"error":{"status":"PERMISSION_DENIED"}})"});
     const auto f = failure(forbidden.gmail->profile());
     EXPECT_EQ(f->kind(), GmailFailureKind::forbidden);
@@ -178,7 +178,7 @@ TEST(GmailProvider, RateLimitsWaitAsToldThenGiveUp) {
     EXPECT_EQ(forbidden.server.seen.size(), 1);
     EXPECT_TRUE(forbidden.sleeps.isEmpty());
 
-    Rig broken;
+    GmailRig broken;
     broken.on("GET /gmail/v1/users/me/profile", {500, "oops"});
     const auto s = failure(broken.gmail->profile());
     EXPECT_EQ(s->kind(), GmailFailureKind::server);
@@ -201,7 +201,7 @@ TEST(GmailProvider, BackoffTable) {
 }
 
 TEST(GmailProvider, OtherStatusesAndEmptyAnswers) {
-    Rig rig;
+    GmailRig rig;
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     rig.on("GET /gmail/v1/users/me/threads/t404", {404, R"({"error":{"status":"NOT_FOUND"}})"});
     const auto e = failure(rig.gmail->getThread("t404"));
@@ -243,7 +243,7 @@ TEST(GmailProvider, NoAnswerIsOffline) {
 }
 
 TEST(GmailProvider, ListingAsksForRecentInboxThreads) {
-    Rig rig;
+    GmailRig rig;
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     rig.onJSON("GET /gmail/v1/users/me/threads", JSONValue::object({}));
     for (const auto& [max, n] :
@@ -271,7 +271,7 @@ TEST(GmailProvider, ListingAsksForRecentInboxThreads) {
 // At most `concurrency` thread fetches are in flight; the result does not depend on which
 // answer comes first.
 TEST(GmailProvider, ListingFetchesThreadsFourAtATime) {
-    Rig rig;
+    GmailRig rig;
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     JSONArray threads;
     for (int i = 0; i < 10; ++i)
@@ -295,14 +295,14 @@ TEST(GmailProvider, ListingFetchesThreadsFourAtATime) {
 }
 
 TEST(GmailProvider, ListingEdges) {
-    Rig none(nullptr, 0);
+    GmailRig none(nullptr, 0);
     none.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     none.onJSON("GET /gmail/v1/users/me/threads",
                 JSONValue::object({{"threads", JSONValue::array({JSONValue::object({{"id", "t1"}})})}}));
     EXPECT_TRUE(run(none.gmail->listRecent({})).value->isEmpty());
     EXPECT_EQ(none.server.seen.size(), 2);
 
-    Rig rig;
+    GmailRig rig;
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     rig.onJSON("GET /gmail/v1/users/me/threads",
                JSONValue::object({{"threads", JSONValue::array({JSONValue::object({{"id", "ok"}}),
@@ -319,7 +319,7 @@ TEST(GmailProvider, ListingEdges) {
 
 // Ids from the store or a server are refused before they reach a path.
 TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
-    Rig rig(std::make_shared<ApproveAll>());
+    GmailRig rig(std::make_shared<ApproveAll>());
     const ApprovalOutcome read = *run(rig.gmail->markRead("../drafts/x/send")).value;
     EXPECT_EQ(read.status(), "denied");
     EXPECT_TRUE(read.reason()->contains("Refused the message id \"../drafts/x/send\""));
@@ -329,7 +329,7 @@ TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
     EXPECT_THROW(std::rethrow_exception(thread.error), MailIdError);
     EXPECT_TRUE(rig.server.seen.isEmpty());
 
-    Rig listing;
+    GmailRig listing;
     listing.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     listing.onJSON("GET /gmail/v1/users/me/threads",
                    JSONValue::object(
@@ -339,7 +339,7 @@ TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
     EXPECT_EQ(listing.server.seen.size(), 2);
 
     // A label id the server made up is not put on a mail.
-    Rig label(std::make_shared<ApproveAll>());
+    GmailRig label(std::make_shared<ApproveAll>());
     label.onJSON("GET /gmail/v1/users/me/labels",
                  JSONValue::object(
                      {{"labels", JSONValue::array({JSONValue::object({{"name", "X"}, {"id", "../x"}})})}}));
@@ -349,7 +349,7 @@ TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
 }
 
 TEST(GmailProvider, ProposalsWaitForTheGate) {
-    Rig rig;
+    GmailRig rig;
     const ApprovalOutcome read = *run(rig.gmail->markRead("m1")).value;
     EXPECT_EQ(read.status(), "pending");
     EXPECT_EQ(read.proposal().title, "Mark this mail as read");
@@ -368,7 +368,7 @@ TEST(GmailProvider, ProposalsWaitForTheGate) {
 }
 
 TEST(GmailProvider, LabelsAreListedOnceCreatedWhenMissingThenPut) {
-    Rig rig(std::make_shared<ApproveAll>());
+    GmailRig rig(std::make_shared<ApproveAll>());
     rig.onJSON(
         "GET /gmail/v1/users/me/labels",
         JSONValue::object(
@@ -398,7 +398,7 @@ TEST(GmailProvider, LabelsAreListedOnceCreatedWhenMissingThenPut) {
 }
 
 TEST(GmailProvider, DraftsReplyInTheirThreadAndAreNeverSent) {
-    Rig rig(std::make_shared<ApproveAll>());
+    GmailRig rig(std::make_shared<ApproveAll>());
     rig.onJSON("GET /gmail/v1/users/me/profile",
                JSONValue::object({{"emailAddress", "arjun@northbeam.example"}}));
     JSONArray messages{gmailMessage("m1", "10 Sep 2026 08:00:00 +0000", {"INBOX"}, "<root@lumen.example>"),
@@ -432,7 +432,7 @@ TEST(GmailProvider, DraftsReplyInTheirThreadAndAreNeverSent) {
 }
 
 TEST(GmailProvider, DraftEdges) {
-    Rig rig(std::make_shared<ApproveAll>());
+    GmailRig rig(std::make_shared<ApproveAll>());
     rig.on("GET /gmail/v1/users/me/profile", {500, "down"});
     rig.onJSON("POST /gmail/v1/users/me/drafts", JSONValue::object({{"id", "r-1"}}));
     const ApprovalOutcome loose = *run(rig.gmail->createDraft(DraftInput{{"a@b.example"}, "Hi", "x"})).value;
