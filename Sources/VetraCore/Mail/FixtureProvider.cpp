@@ -102,6 +102,19 @@ QCoro::Task<MailThread> FixtureProvider::getThread(QString id) {
     co_return MailThread{id, messages.first().subject, messages};
 }
 
+JSONObject FixtureProvider::saveDraft(const DraftInput& input) {
+    const QString id =
+        QStringLiteral("draft-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(8);
+    {
+        std::lock_guard lock(draftsMutex_);
+        drafts_.insert(id, input);
+    }
+    JSONObject result{{QStringLiteral("draftId"), id},
+                      {QStringLiteral("messageId"), id + QStringLiteral("-msg")}};
+    if (input.threadId) result.insert(QStringLiteral("threadId"), *input.threadId);
+    return result;
+}
+
 JSONObject FixtureProvider::mutate(const QString& id, const std::function<void(MailMessage&)>& change) {
     std::lock_guard lock(cacheMutex_);
     if (cache_)
@@ -118,10 +131,13 @@ JSONObject FixtureProvider::mutate(const QString& id, const std::function<void(M
 MailProposal FixtureProvider::changeProposal(ProposalKind kind, QString title, QString detail,
                                              ProposalTarget target, std::optional<QString> preview,
                                              const QString& id, std::function<void(MailMessage&)> change) {
-    std::shared_ptr<FixtureProvider> self = shared_from_this();
-    return MailProposal(
-        kind, std::move(title), std::move(detail), std::move(target), std::move(preview), true,
-        [self, id, change = std::move(change)] { return fixturedetail::done(self->mutate(id, change)); });
+    const std::weak_ptr<FixtureProvider> self = weak_from_this();
+    return MailProposal(kind, std::move(title), std::move(detail), std::move(target), std::move(preview),
+                        true, [self, id, change = std::move(change)] {
+                            return MailProposals::whileOpen(self, [id, change](FixtureProvider& inbox) {
+                                return fixturedetail::done(inbox.mutate(id, change));
+                            });
+                        });
 }
 
 QCoro::Task<ApprovalOutcome> FixtureProvider::markRead(QString id) {
@@ -169,23 +185,15 @@ QCoro::Task<ApprovalOutcome> FixtureProvider::createDraft(DraftInput input) {
     target.threadId = input.threadId;
     target.to = input.to;
     target.subject = input.subject;
-    std::shared_ptr<FixtureProvider> self = shared_from_this();
+    const std::weak_ptr<FixtureProvider> self = weak_from_this();
     MailProposal p(ProposalKind::createDraft, QStringLiteral("Save this reply as a draft"),
                    QStringLiteral("Create an unsent draft to ") + input.to.join(QStringLiteral(", ")) +
                        QStringLiteral(" with subject \"") + input.subject +
                        QStringLiteral("\". Pindle never sends mail."),
                    target, input.body, true, [self, input] {
-                       const QString id =
-                           QStringLiteral("draft-") +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(8);
-                       {
-                           std::lock_guard lock(self->draftsMutex_);
-                           self->drafts_.insert(id, input);
-                       }
-                       JSONObject result{{QStringLiteral("draftId"), id},
-                                         {QStringLiteral("messageId"), id + QStringLiteral("-msg")}};
-                       if (input.threadId) result.insert(QStringLiteral("threadId"), *input.threadId);
-                       return fixturedetail::done(result);
+                       return MailProposals::whileOpen(self, [input](FixtureProvider& inbox) {
+                           return fixturedetail::done(inbox.saveDraft(input));
+                       });
                    });
     co_return co_await fixturedetail::ask(gate_, std::move(p));
 }

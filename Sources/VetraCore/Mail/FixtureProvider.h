@@ -19,7 +19,7 @@ const MailAddress& fixtureSelf();
 // The demo mailbox: a folder of .eml files listed as messages and grouped into threads. Every
 // change is a proposal that, once approved, edits only the copy in memory; the folder is never
 // written and nothing is sent. The folder is read once, on the first call that needs it.
-// Create it with create(); its proposals keep it alive while they wait.
+// Create it with create(); its proposals hold it weakly and fail once it is gone.
 class FixtureProvider : public MailProvider, public std::enable_shared_from_this<FixtureProvider> {
 public:
     using NowFn = std::function<double()>;
@@ -50,6 +50,7 @@ private:
     QList<MailMessage> all();
     double now();
     JSONObject mutate(const QString& id, const std::function<void(MailMessage&)>& change);
+    JSONObject saveDraft(const DraftInput& input);
     MailProposal changeProposal(ProposalKind kind, QString title, QString detail, ProposalTarget target,
                                 std::optional<QString> preview, const QString& id,
                                 std::function<void(MailMessage&)> change);

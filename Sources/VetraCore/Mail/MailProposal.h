@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Mail/MailErrors.h"
 #include "VetraCore/Mail/MailModel.h"
 #include "VetraCore/Store/JSONValue.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -81,10 +83,29 @@ private:
 };
 
 namespace MailProposals {
+// The error of a change whose mailbox was closed (replaced after a new sign-in, say) before it
+// ran: a pending change never runs against another account.
+class MailboxClosed;
+// Runs `change` on the provider while it is open. Proposals hold their provider weakly (the
+// provider holds the gate that holds the proposals), and the running change keeps it alive.
+template <class Provider, class Fn>
+QCoro::Task<JSONObject> whileOpen(std::weak_ptr<Provider> provider, Fn change);
 // Runs a proposal's change once and says how it went: approved with the returned object, or
 // denied when the change threw (the error's sentence as reason) or answered {"ok": false}
 // (its "detail" as reason), so a change that did not happen is never reported as done.
 QCoro::Task<ApprovalOutcome> run(MailProposal proposal);
+
+class MailboxClosed : public MailFailure {
+public:
+    MailboxClosed() : MailFailure(QStringLiteral("This mailbox was closed before the change could run.")) {}
+};
+
+template <class Provider, class Fn>
+QCoro::Task<JSONObject> whileOpen(std::weak_ptr<Provider> provider, Fn change) {
+    const std::shared_ptr<Provider> open = provider.lock();
+    if (!open) throw MailboxClosed();
+    co_return co_await change(*open);
+}
 } // namespace MailProposals
 
 // A decision policy. request() never fails.

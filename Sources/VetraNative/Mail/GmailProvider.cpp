@@ -290,10 +290,12 @@ MailProposal GmailProvider::labelsProposal(ProposalKind kind, QString title, QSt
                                            QString remove) {
     ProposalTarget target;
     target.messageId = id;
-    std::shared_ptr<GmailProvider> self = shared_from_this();
+    const std::weak_ptr<GmailProvider> self = weak_from_this();
     return MailProposal(
         kind, std::move(title), std::move(detail), target, std::nullopt, true, [self, id, remove] {
-            return self->modify(id, JSONValue::object({{"removeLabelIds", JSONValue::array({remove})}}));
+            return MailProposals::whileOpen(self, [id, remove](GmailProvider& gmail) {
+                return gmail.modify(id, JSONValue::object({{"removeLabelIds", JSONValue::array({remove})}}));
+            });
         });
 }
 
@@ -323,11 +325,15 @@ QCoro::Task<ApprovalOutcome> GmailProvider::addLabel(QString id, QString label) 
     ProposalTarget target;
     target.messageId = id;
     target.label = label;
-    std::shared_ptr<GmailProvider> self = shared_from_this();
+    const std::weak_ptr<GmailProvider> self = weak_from_this();
     MailProposal p(ProposalKind::addLabel, QStringLiteral("Label this mail ") + label,
                    QStringLiteral("Add the Gmail label \"") + label + QStringLiteral("\" to message ") + id +
                        QStringLiteral(", creating it if it does not exist."),
-                   target, label, true, [self, id, label] { return self->labelAndModify(id, label); });
+                   target, label, true, [self, id, label] {
+                       return MailProposals::whileOpen(self, [id, label](GmailProvider& gmail) {
+                           return gmail.labelAndModify(id, label);
+                       });
+                   });
     co_return co_await propose(std::move(p), gmailproviderdetail::refusedId(QStringLiteral("message"), id));
 }
 
@@ -349,13 +355,16 @@ QCoro::Task<ApprovalOutcome> GmailProvider::createDraft(DraftInput input) {
     } catch (const MailFailure& e) {
         refusal = e.description();
     }
-    std::shared_ptr<GmailProvider> self = shared_from_this();
+    const std::weak_ptr<GmailProvider> self = weak_from_this();
     MailProposal p(ProposalKind::createDraft, QStringLiteral("Save this reply as a draft"),
                    QStringLiteral("Create an unsent Gmail draft to ") + input.to.join(QStringLiteral(", ")) +
                        QStringLiteral(" with subject \"") + input.subject +
                        QStringLiteral("\". Pindle never sends mail."),
-                   target, input.body, true,
-                   [self, input, sender] { return self->saveDraft(input, sender); });
+                   target, input.body, true, [self, input, sender] {
+                       return MailProposals::whileOpen(self, [input, sender](GmailProvider& gmail) {
+                           return gmail.saveDraft(input, sender);
+                       });
+                   });
     co_return co_await propose(std::move(p), refusal);
 }
 

@@ -23,7 +23,8 @@ namespace vetra {
 // refresh on a 401, up to three attempts against rate limits and server errors with back-off,
 // and every failure as a GmailError. Ids are checked before they reach a path (MailIds).
 // Its coroutines run on the thread that awaits them. Create it with create(); its proposals
-// keep it alive while they wait.
+// hold it weakly, so a change still pending when the provider is replaced (a new sign-in)
+// fails instead of running against another account.
 class GmailProvider : public MailProvider, public std::enable_shared_from_this<GmailProvider> {
 public:
     using SleepFn = std::function<QCoro::Task<void>(double ms)>;

@@ -148,3 +148,23 @@ TEST(FixtureProvider, BundledFolder) {
     }
     Env::resetForTesting();
 }
+
+// A gate keeps its proposals and the provider keeps its gate, so proposals hold the provider
+// weakly: it goes away with its last owner, and a change still pending then fails.
+TEST(FixtureProvider, PendingProposalsDoNotKeepTheMailboxAlive) {
+    TempDir dir;
+    dir.write("a.eml", eml("Fri, 18 Sep 2026 10:00:00 +0000", "A"));
+    auto gate = std::make_shared<RecordingGate>();
+    auto provider = FixtureProvider::create(dir.path(), gate);
+    run(provider->markRead("a"));
+    run(provider->createDraft(DraftInput{{"b@x.example"}, "Re: A", "ok"}));
+    const std::weak_ptr<FixtureProvider> watch = provider;
+    provider.reset();
+    EXPECT_TRUE(watch.expired());
+    ApproveAll approve;
+    for (const MailProposal& p : gate->proposals()) {
+        const ApprovalOutcome o = *run(approve.request(p)).value;
+        EXPECT_EQ(o.status(), "denied");
+        EXPECT_EQ(o.reason(), QString("This mailbox was closed before the change could run."));
+    }
+}

@@ -451,3 +451,17 @@ TEST(GmailProvider, DraftEdges) {
     EXPECT_EQ(badThread.status(), "denied");
     EXPECT_EQ(rig.server.seen.size(), before + 6); // only the profile attempts: three each
 }
+
+// A change still waiting when the provider is replaced (after a new sign-in) never runs
+// against the account signed in since.
+TEST(GmailProvider, PendingProposalsDoNotKeepTheProviderAlive) {
+    GmailRig rig;
+    const ApprovalOutcome read = *run(rig.gmail->markRead("m1")).value;
+    const std::weak_ptr<GmailProvider> watch = rig.gmail;
+    rig.gmail.reset();
+    EXPECT_TRUE(watch.expired());
+    ApproveAll approve;
+    const ApprovalOutcome late = *run(approve.request(read.proposal())).value;
+    EXPECT_EQ(late.status(), "denied");
+    EXPECT_TRUE(rig.server.seen.isEmpty());
+}
