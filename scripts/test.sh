@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
 
-VETRA_WERROR=1 BUILD_DIR=build scripts/setup.sh
+# The plain pass keeps line tables only: enough for a backtrace, and far less to write and link.
+VETRA_WERROR=1 VETRA_DEBUG_INFO=lines BUILD_DIR=build scripts/setup.sh
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 sanitize=${VETRA_SANITIZE_PASS:-auto}

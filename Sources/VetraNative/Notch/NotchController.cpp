@@ -13,8 +13,6 @@ namespace vetra {
 namespace {
 const QString kAsk = QStringLiteral("ask");
 const QString kLine = QStringLiteral("line");
-const QString kIcon = QStringLiteral("icon");
-const QString kMusic = QStringLiteral("music");
 const QString kDevice = QStringLiteral("device");
 } // namespace
 

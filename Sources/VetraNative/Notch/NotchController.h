@@ -303,6 +303,10 @@ public:
     static double peekLength(MotionSettings::PeekLength value, int subLines);
 
 private:
+    // The ids of the peeks the wing's icon and music card raise.
+    static inline const QString kIcon = QStringLiteral("icon");
+    static inline const QString kMusic = QStringLiteral("music");
+
     void schedule(int& slot, double seconds, std::function<void()> action);
     void cancel(int& slot);
     bool has(IslandMode mode) const { return island_ && island_->mode() == mode; }

@@ -29,8 +29,6 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 QEasingCurve flowCurve() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.32, 0.72), QPointF(0, 1), QPointF(1, 1));
@@ -46,7 +44,7 @@ QLabel* text(const QString& words, Theme::Face face, double size, double weight,
     label->setWordWrap(true);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, scheme()));
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::scheme()));
     label->setPalette(pal);
     return label;
 }
@@ -65,8 +63,8 @@ protected:
         const double r = spec(Theme::skin()).radii.tile;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), r, r);
-        paintThemeShadow(p, shape, QStringLiteral("sh-1"), scheme());
-        p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), scheme()));
+        paintThemeShadow(p, shape, QStringLiteral("sh-1"), ThemeController::scheme());
+        p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), ThemeController::scheme()));
     }
 };
 
@@ -87,7 +85,7 @@ protected:
             QPainterPath c;
             c.addRoundedRect(QRectF(i * (w + 4), 0, w, 4), 2, 2);
             p.fillPath(c, TokenStyle::resolved(i < progress_.index ? QStringLiteral("ink") : QStringLiteral("wash-1"),
-                                               scheme()));
+                                               ThemeController::scheme()));
         }
     }
 
@@ -107,7 +105,7 @@ protected:
         const QFont f = Theme::font(Theme::Face::text, 13, 400);
         const double w = QFontMetricsF(f).horizontalAdvance(words_) + 18;
         const double x = (width() - w) / 2;
-        const QColor c = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+        const QColor c = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme());
         SymbolIcons::paint(p, QRectF(x, 4, 12, 12), QStringLiteral("lock.fill"), c);
         p.setFont(f);
         p.setPen(c);
@@ -247,7 +245,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
 
 void SetupFlow::rebuild() {
     // A thin bar in the theme's muted ink, drawn only when the step is taller than the card.
-    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme());
     SetupKit::styleScroll(scroll_, thumb, 14);
     const auto step = Setup::stepById(flow_.steps(), flow_.current());
     auto* content = new QWidget();

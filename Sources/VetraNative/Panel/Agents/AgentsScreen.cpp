@@ -20,6 +20,7 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QEvent>
 #include <QSet>
@@ -57,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = agentsScheme();
+        const ThemeName scheme = ThemeController::scheme();
         QPainterPath capsule;
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
