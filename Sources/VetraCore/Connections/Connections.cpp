@@ -462,8 +462,7 @@ QCoro::Task<TestResult> Connections::connectGoogle(GoogleAuth::OpenFn openBrowse
                                                    std::function<void(const QString& sentence)> byHand) {
     TestResult result;
     GoogleAuth::ByHandFn tell;
-    if (byHand)
-        tell = [byHand](const QString& url) { byHand(openByHandSentence(url)); };
+    if (byHand) tell = [byHand](const QString& url) { byHand(openByHandSentence(url)); };
     try {
         const StoredTokens record = co_await google_->authorize(std::move(openBrowser), std::move(tell));
         const GoogleGrants grants = GoogleAuth::grantsOf(record.scope);

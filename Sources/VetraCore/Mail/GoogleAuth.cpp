@@ -231,7 +231,8 @@ QCoro::Task<StoredTokens> GoogleAuth::authorize(OpenFn openBrowser, ByHandFn byH
     if (openBrowser && openBrowser(consent)) {
         VLOG(QStringLiteral("google: sign-in started, consent page opened"));
     } else if (byHand) {
-        VLOG(QStringLiteral("google: sign-in started, the browser did not open; the address is to be opened by hand"));
+        VLOG(QStringLiteral(
+            "google: sign-in started, the browser did not open; the address is to be opened by hand"));
         byHand(consent);
     } else {
         VLOG(QStringLiteral("google: sign-in stopped, the browser did not open"));

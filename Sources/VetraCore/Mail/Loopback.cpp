@@ -69,15 +69,19 @@ Handled handle(const QByteArray& received, const QString& expectedState) {
 }
 
 QByteArray failurePage(const QString& sentence) {
-    return reply(400,
-                 QStringLiteral("Pindle could not finish signing in. ") + sentence +
-                     QStringLiteral(" Nothing was connected. You can close this tab and try again from Pindle."),
-                 true);
+    return reply(
+        400,
+        QStringLiteral("Pindle could not finish signing in. ") + sentence +
+            QStringLiteral(" Nothing was connected. You can close this tab and try again from Pindle."),
+        true);
 }
 
 QByteArray stoppedPage() {
-    return reply(400, QStringLiteral("Pindle stopped the sign-in before it finished. Nothing was connected. You can close this tab."),
-                 true);
+    return reply(
+        400,
+        QStringLiteral(
+            "Pindle stopped the sign-in before it finished. Nothing was connected. You can close this tab."),
+        true);
 }
 
 void raise(const Verdict& verdict) {

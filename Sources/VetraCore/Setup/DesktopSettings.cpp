@@ -37,7 +37,8 @@ QList<DesktopSettingsWay> desktopSettingsWays(const QString& desktop, DesktopSet
                                                                       : privacy;
         return name ? QStringList{QString::fromLatin1(name)} : QStringList{};
     };
-    if (desktop == u"gnome" || desktop == u"gnome-classic" || desktop == u"gnome-flashback" || desktop == u"unity")
+    if (desktop == u"gnome" || desktop == u"gnome-classic" || desktop == u"gnome-flashback" ||
+        desktop == u"unity")
         return {{"gnome-control-center", pageName("notifications", "sound", "privacy")}};
     if (desktop == u"budgie")
         return {{"budgie-control-center", pageName("notifications", "sound", "privacy")},
@@ -48,7 +49,8 @@ QList<DesktopSettingsWay> desktopSettingsWays(const QString& desktop, DesktopSet
     }
     if (desktop == u"xfce") {
         QList<DesktopSettingsWay> ways;
-        if (page == DesktopSettingsPage::notifications) ways.append(DesktopSettingsWay{"xfce4-notifyd-config", {}});
+        if (page == DesktopSettingsPage::notifications)
+            ways.append(DesktopSettingsWay{"xfce4-notifyd-config", {}});
         ways.append(DesktopSettingsWay{"xfce4-settings-manager", {}});
         return ways;
     }
@@ -56,7 +58,8 @@ QList<DesktopSettingsWay> desktopSettingsWays(const QString& desktop, DesktopSet
         return {{"cinnamon-settings", pageName("notifications", "sound", "privacy")}};
     if (desktop == u"mate") {
         QList<DesktopSettingsWay> ways;
-        if (page == DesktopSettingsPage::notifications) ways.append(DesktopSettingsWay{"mate-notification-properties", {}});
+        if (page == DesktopSettingsPage::notifications)
+            ways.append(DesktopSettingsWay{"mate-notification-properties", {}});
         if (page == DesktopSettingsPage::sound) ways.append(DesktopSettingsWay{"mate-volume-control", {}});
         ways.append(DesktopSettingsWay{"mate-control-center", {}});
         return ways;

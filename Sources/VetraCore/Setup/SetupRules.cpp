@@ -17,7 +17,9 @@ RowStatus microphoneStatus(const Facts& f) {
     switch (f.mic) {
     case MicAccess::granted:
         // On Linux the fact is the sound server's: it has an input that is not a monitor.
-        if (!darwin) return {RowState::connected, QStringLiteral("A microphone is there. Linux asks no permission for it.")};
+        if (!darwin)
+            return {RowState::connected,
+                    QStringLiteral("A microphone is there. Linux asks no permission for it.")};
         return {RowState::connected, QStringLiteral("Allowed in macOS.")};
     case MicAccess::denied:
         return {RowState::error,

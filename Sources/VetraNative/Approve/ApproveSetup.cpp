@@ -135,7 +135,8 @@ ApproveSetup::Question ApproveSetup::question(Agent agent, const QString& home) 
 
 std::optional<QString> ApproveSetup::findHelper(const QString& executableFolder) {
     if (executableFolder.isEmpty() || !QDir::isAbsolutePath(executableFolder)) return std::nullopt;
-    const QString beside = QDir::cleanPath(QDir(executableFolder).absoluteFilePath(QString::fromLatin1(HookConfig::helperName)));
+    const QString beside =
+        QDir::cleanPath(QDir(executableFolder).absoluteFilePath(QString::fromLatin1(HookConfig::helperName)));
     if (executableFile(beside)) return beside;
     return std::nullopt;
 }

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include <cmath>
-#include <utility>
 #include <qcoro/qcorosignal.h>
+#include <utility>
 
 namespace vetra {
 
@@ -90,7 +90,8 @@ void LoopbackServer::conclude(const std::optional<QString>& failure) {
     if (failure) failedPage_ = Loopback::failurePage(*failure);
     const auto held = std::exchange(held_, {});
     for (auto it = held.cbegin(); it != held.cend(); ++it)
-        if (it.key()->state() == QAbstractSocket::ConnectedState) answer(it.key(), failedPage_.value_or(it.value()));
+        if (it.key()->state() == QAbstractSocket::ConnectedState)
+            answer(it.key(), failedPage_.value_or(it.value()));
 }
 
 void LoopbackServer::deliver(Loopback::Verdict verdict) {

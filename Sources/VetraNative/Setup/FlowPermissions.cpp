@@ -160,10 +160,9 @@ private:
 
 std::function<std::optional<Setup::SettingsCommand>(Setup::PermissionKind)> FlowPermissions::settingsFor =
     [](Setup::PermissionKind kind) {
-        return Setup::settingsCommand(Env::value(QStringLiteral("XDG_CURRENT_DESKTOP")).value_or(QString()), kind,
-                                      [](const QString& program) {
-                                          return !QStandardPaths::findExecutable(program).isEmpty();
-                                      });
+        return Setup::settingsCommand(
+            Env::value(QStringLiteral("XDG_CURRENT_DESKTOP")).value_or(QString()), kind,
+            [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
     };
 
 std::function<void(Setup::PermissionKind)> FlowPermissions::openSettings = [](Setup::PermissionKind kind) {

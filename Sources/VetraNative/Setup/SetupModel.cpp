@@ -1,7 +1,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 
-#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Setup/Permissions.h"

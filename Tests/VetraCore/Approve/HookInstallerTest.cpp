@@ -198,8 +198,10 @@ TEST_F(HomeFixture, EachChangeKeepsTheFileAsItWasBeforeIt) {
     home.write(rel(claude), user);
     ::chmod(QFile::encodeName(claude.path).constData(), 0640);
     const auto copy = [&](int n) {
-        const QString path = n == 0 ? HookInstaller::backupPath(claude) : HookInstaller::recentBackupPath(claude, n);
-        return QFileInfo::exists(path) ? std::optional(home.read(path.mid(home.path().size() + 1))) : std::nullopt;
+        const QString path =
+            n == 0 ? HookInstaller::backupPath(claude) : HookInstaller::recentBackupPath(claude, n);
+        return QFileInfo::exists(path) ? std::optional(home.read(path.mid(home.path().size() + 1)))
+                                       : std::nullopt;
     };
     EXPECT_EQ(HookInstaller::nextBackupPath(claude), HookInstaller::backupPath(claude));
     QList<QByteArray> before; // the file just before each change

@@ -36,8 +36,9 @@ struct Hub {
             listen = [](const QString&) -> std::unique_ptr<LoopbackListener> {
                 throw LoopbackFailure(QString(), "no listener in this test");
             };
-        google = std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); }, TokenStore(tokens), http,
-                                              [this] { return now; }, googleScopes(), std::move(listen));
+        google =
+            std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); }, TokenStore(tokens),
+                                         http, [this] { return now; }, googleScopes(), std::move(listen));
         hub = std::make_unique<Connections>(
             Connections::Parts{vault, &store, &http, google, [this] { return now; }, dir.path()});
         listening = hub->onChange([this](const QList<ConnectionId>& ids) { heard.append(ids); });
@@ -342,7 +343,8 @@ TEST(Connections, CheckGoogleRefreshesOnceOnA401) {
     const QString gmail = "https://gmail.googleapis.com/gmail/v1/users/me/profile";
     const QString calendar = "https://www.googleapis.com/calendar/v3/users/me/calendarList/primary";
     const QString token = "https://oauth2.googleapis.com/token";
-    const QString both = "https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly";
+    const QString both =
+        "https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly";
     {
         Hub h({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "s"}});
         h.signIn(both);
@@ -350,7 +352,8 @@ TEST(Connections, CheckGoogleRefreshesOnceOnA401) {
         h.http.onJSON(token, 200, JSONValue::object({{"access_token", "a-new"}, {"expires_in", 3599}}));
         h.http.onJSON(gmail, 200, JSONValue::object({{"emailAddress", "me@example.com"}}));
         h.http.onJSON(calendar, 200, JSONValue::object({{"id", "me@example.com"}}));
-        EXPECT_EQ(*run(h.hub->checkGoogle()).value, TestResult::pass("me@example.com. Gmail and Calendar connected."));
+        EXPECT_EQ(*run(h.hub->checkGoogle()).value,
+                  TestResult::pass("me@example.com. Gmail and Calendar connected."));
         ASSERT_EQ(h.http.sent.size(), 4);
         EXPECT_EQ(h.http.sent[0].headers.value("authorization"), "Bearer a-tok");
         EXPECT_EQ(h.http.sent[1].url, token);
@@ -377,28 +380,34 @@ TEST(Connections, CheckGoogleRefreshesOnceOnA401) {
 // still finishes when they do; with nobody to tell, the sign-in fails at once.
 TEST(Connections, ConnectGoogleTellsTheAddressWhenTheBrowserDoesNotOpen) {
     const QMap<QString, QString> client{{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "s"}};
-    const auto listen = [](const QString&) -> std::unique_ptr<LoopbackListener> { return std::make_unique<CodeAtOnce>(); };
+    const auto listen = [](const QString&) -> std::unique_ptr<LoopbackListener> {
+        return std::make_unique<CodeAtOnce>();
+    };
     {
         Hub h(client, std::nullopt, listen);
         h.http.onJSON("https://oauth2.googleapis.com/token", 200,
                       JSONValue::object({{"access_token", "a-1"},
                                          {"expires_in", 3599},
                                          {"scope", "https://www.googleapis.com/auth/gmail.readonly"}}));
-        h.http.onJSON("https://gmail.googleapis.com/", 200, JSONValue::object({{"emailAddress", "me@example.com"}}));
+        h.http.onJSON("https://gmail.googleapis.com/", 200,
+                      JSONValue::object({{"emailAddress", "me@example.com"}}));
         QStringList told;
-        const auto result =
-            run(h.hub->connectGoogle([](const QString&) { return false; }, [&](const QString& s) { told.append(s); }));
+        const auto result = run(h.hub->connectGoogle([](const QString&) { return false; },
+                                                     [&](const QString& s) { told.append(s); }));
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told[0].startsWith("Your browser did not open. To sign in, open this address in a browser: "
-                                       "https://accounts.google.com/o/oauth2/v2/auth?client_id=id.apps&"))
+        EXPECT_TRUE(
+            told[0].startsWith("Your browser did not open. To sign in, open this address in a browser: "
+                               "https://accounts.google.com/o/oauth2/v2/auth?client_id=id.apps&"))
             << told[0].toStdString();
-        EXPECT_EQ(*result.value,
-                  TestResult::pass("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."));
+        EXPECT_EQ(
+            *result.value,
+            TestResult::pass("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."));
     }
     {
         Hub h(client, std::nullopt, listen);
         const auto result = run(h.hub->connectGoogle([](const QString&) { return false; }));
-        EXPECT_EQ(*result.value, TestResult::fail("Gmail is not connected yet. (the browser could not be opened)"));
+        EXPECT_EQ(*result.value,
+                  TestResult::fail("Gmail is not connected yet. (the browser could not be opened)"));
         EXPECT_TRUE(h.http.sent.isEmpty());
         EXPECT_EQ(h.heard, (QList<QList<ConnectionId>>{{ConnectionId::gmail}}));
     }

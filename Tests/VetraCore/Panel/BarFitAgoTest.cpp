@@ -41,11 +41,9 @@ TEST(BarFit, ALevelBeyondTheSavingsIsTheLastOne) {
         int expected;
     };
     const Case cases[] = {
-        {10, 62, 7, {30, 30, 30}, 3},
-        {1000, 0, 4, {30, 30, 30}, 3}, // even with room to spare, it steps back from the last level
-        {1000, 0, 5, {}, 0},
-        {10, 62, 2, {std::nullopt}, 1},
-        {10, 62, 1000000, {30}, 1},
+        {10, 62, 7, {30, 30, 30}, 3}, {1000, 0, 4, {30, 30, 30}, 3}, // even with room to spare, it steps back
+                                                                     // from the last level
+        {1000, 0, 5, {}, 0},          {10, 62, 2, {std::nullopt}, 1}, {10, 62, 1000000, {30}, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BarFit::compactLevel(c.room, c.content, c.level, c.savings), c.expected) << c.level;

@@ -53,13 +53,15 @@ struct RegistryFixture : ::testing::Test {
     }
     // The built-in ids by order, written out: a catalog that drifts from them fails here.
     QStringList catalogIds(bool withBots, bool withVetra) const {
-        const QStringList byOrder{"summary", "sites",  "today",     "time",      "music",     "play",     "weather",
-                                  "reminders", "shelf", "wellbeing", "github",   "claude-usage", "notes", "clocks",
-                                  "clipboard", "mail",  "applemail", "bots",     "downloads", "home",     "mac",
-                                  "vetra",   "settings"};
+        const QStringList byOrder{"summary", "sites",        "today",     "time",      "music",
+                                  "play",    "weather",      "reminders", "shelf",     "wellbeing",
+                                  "github",  "claude-usage", "notes",     "clocks",    "clipboard",
+                                  "mail",    "applemail",    "bots",      "downloads", "home",
+                                  "mac",     "vetra",        "settings"};
         QStringList out;
         for (const QString& id : byOrder) {
-            if ((!withBots && id == QLatin1String("bots")) || (!withVetra && id == QLatin1String("vetra"))) continue;
+            if ((!withBots && id == QLatin1String("bots")) || (!withVetra && id == QLatin1String("vetra")))
+                continue;
             out.append(id);
         }
         return out;

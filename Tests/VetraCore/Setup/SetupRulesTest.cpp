@@ -144,7 +144,8 @@ TEST(SetupRules, SystemRowsByFactsTable) {
              f.macos = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}};
          },
          RowId::macos, RowState::not_set_up,
-         QStringLiteral("Calendar is not available on this computer. Reminders is not available on this computer.")},
+         QStringLiteral(
+             "Calendar is not available on this computer. Reminders is not available on this computer.")},
     };
     for (const auto& c : cases) {
         Facts f = darwinFacts();

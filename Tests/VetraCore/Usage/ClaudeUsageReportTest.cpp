@@ -116,7 +116,8 @@ TEST(ClaudeUsageReport, AWeeklyResetRollsForwardByWholeWeeks) {
         {now - 9.5 * week, now + 0.5 * week},
     };
     for (const Case& c : cases) {
-        const Report r = make({spent(now - hour, 1)}, {{c.resetAt - hour, Window::week, c.resetAt}}, std::nullopt, now);
+        const Report r =
+            make({spent(now - hour, 1)}, {{c.resetAt - hour, Window::week, c.resetAt}}, std::nullopt, now);
         ASSERT_TRUE(r.week.resetsAt) << (now - c.resetAt) / week;
         EXPECT_EQ(*r.week.resetsAt, c.expected) << (now - c.resetAt) / week;
         EXPECT_EQ(r.week.startedAt, c.expected - week) << (now - c.resetAt) / week;
@@ -174,8 +175,9 @@ TEST(ClaudeUsageReport, TodayGroupsByNameAndOrdersStably) {
 // part of today's rows yet.
 TEST(ClaudeUsageReport, TodayLeavesOutRepliesStampedAfterNow) {
     const double now = T + 2 * hour;
-    const QList<Entry> entries = {spent(now - hour, 1, "claude-sonnet-4", 10), spent(now, 2, "claude-sonnet-4", 20),
-                                  spent(now + 1, 4, "claude-opus-4-1", 40), spent(now + hour, 8, "claude-sonnet-4", 80)};
+    const QList<Entry> entries = {
+        spent(now - hour, 1, "claude-sonnet-4", 10), spent(now, 2, "claude-sonnet-4", 20),
+        spent(now + 1, 4, "claude-opus-4-1", 40), spent(now + hour, 8, "claude-sonnet-4", 80)};
     const Report r = report(entries, {}, std::nullopt, Plan::pro, false, now, now - 12 * hour);
     ASSERT_EQ(r.today.size(), 1);
     EXPECT_EQ(r.today[0], (ModelDay{"Sonnet 4", 30, 3}));

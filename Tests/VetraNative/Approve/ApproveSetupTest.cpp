@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -142,7 +142,8 @@ TEST_F(ApproveSetupFixture, TheDialogNamesTheCopyThatKeepsTheFileAsItIsNow) {
         setup.turnOn(Agent::codex);
         ASSERT_EQ(asked_.size(), round + 1);
         const QString named = keptAt(asked_.last().body);
-        EXPECT_EQ(named, round == 0 ? ".codex/hooks.json.pindle-backup" : ".codex/hooks.json.pindle-backup.1");
+        EXPECT_EQ(named,
+                  round == 0 ? ".codex/hooks.json.pindle-backup" : ".codex/hooks.json.pindle-backup.1");
         EXPECT_EQ(home_.read(named), now) << "round " << round;
         setup.turnOff(Agent::codex);
     }

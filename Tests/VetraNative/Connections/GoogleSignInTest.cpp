@@ -34,8 +34,8 @@ QMap<QString, QString> formOf(const QByteArray& body) {
 struct Browser {
     QUrl consent;
     QList<QTcpSocket*> sockets;
-    QByteArray page;                       // what the tab shows
-    std::function<void()> onFirstByte;     // runs when the page starts to arrive
+    QByteArray page;                   // what the tab shows
+    std::function<void()> onFirstByte; // runs when the page starts to arrive
     bool open(const QString& url) {
         consent = QUrl(url);
         const QUrlQuery q(consent);
@@ -153,7 +153,8 @@ TEST_F(SignIn, TheBrowserShowsTheOutcomeOfTheCodeExchange) {
         Browser browser;
         qsizetype tradedBeforePage = -1;
         browser.onFirstByte = [&] { tradedBeforePage = endpoint.seen.size(); };
-        const auto out = QCoro::waitFor(catching(auth->authorize([&](const QString& url) { return browser.open(url); })));
+        const auto out =
+            QCoro::waitFor(catching(auth->authorize([&](const QString& url) { return browser.open(url); })));
         EXPECT_EQ(out.value.has_value(), trades);
         QElapsedTimer clock;
         clock.start();
@@ -165,7 +166,8 @@ TEST_F(SignIn, TheBrowserShowsTheOutcomeOfTheCodeExchange) {
             EXPECT_TRUE(browser.page.contains("Pindle is connected. You can close this tab."));
         } else {
             EXPECT_TRUE(browser.page.startsWith("HTTP/1.1 400")) << browser.page.constData();
-            EXPECT_TRUE(browser.page.contains("Pindle could not finish signing in. Google access was withdrawn."));
+            EXPECT_TRUE(
+                browser.page.contains("Pindle could not finish signing in. Google access was withdrawn."));
             EXPECT_FALSE(browser.page.contains("Pindle is connected"));
         }
     }
@@ -176,13 +178,18 @@ TEST_F(SignIn, TheBrowserShowsTheOutcomeOfTheCodeExchange) {
 // waiting the whole ten minutes for a page nobody sees.
 TEST_F(SignIn, ABrowserThatDoesNotOpenIsReportedAtOnce) {
     GoogleAuth patient(
-        [] { return GoogleClient{"id.apps.googleusercontent.com", QString("GOCSPX-SECRET-CLIENT")}; },
+        [] {
+            return GoogleClient{"id.apps.googleusercontent.com", QString("GOCSPX-SECRET-CLIENT")};
+        },
         TokenStore(slot), http, [this] { return now; }, googleScopes(),
-        [](const QString& state) -> std::unique_ptr<LoopbackListener> { return LoopbackServer::start(state); },
+        [](const QString& state) -> std::unique_ptr<LoopbackListener> {
+            return LoopbackServer::start(state);
+        },
         GoogleAuth::Endpoints{"https://accounts.invalid/o/oauth2/v2/auth", endpoint.url("/token")},
         GoogleAuth::consentTimeoutSeconds);
     endpoint.answer = [](const LocalHTTP::Seen&) {
-        return LocalHTTP::Reply{200, "application/json", R"({"access_token":"ya29.SECRET","expires_in":3599})"};
+        return LocalHTTP::Reply{200, "application/json",
+                                R"({"access_token":"ya29.SECRET","expires_in":3599})"};
     };
     const auto runFor = [](QCoro::Task<Outcome<StoredTokens>> task, bool& done, Outcome<StoredTokens>& out) {
         [](QCoro::Task<Outcome<StoredTokens>> t, bool& d, Outcome<StoredTokens>& o) -> QCoro::Task<> {
@@ -217,7 +224,8 @@ TEST_F(SignIn, ABrowserThatDoesNotOpenIsReportedAtOnce) {
         while (!done && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(done) << "not left waiting";
-        EXPECT_EQ(out.error, GmailError(GmailFailureKind::not_connected, QString("the browser could not be opened")));
+        EXPECT_EQ(out.error,
+                  GmailError(GmailFailureKind::not_connected, QString("the browser could not be opened")));
     }
 }
 

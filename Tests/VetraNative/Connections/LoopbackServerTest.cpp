@@ -42,7 +42,8 @@ struct Tab {
     QByteArray got;
     bool closed = false;
     Tab(quint16 port, const QByteArray& request) {
-        QObject::connect(&socket, &QTcpSocket::connected, &socket, [this, request] { socket.write(request); });
+        QObject::connect(&socket, &QTcpSocket::connected, &socket,
+                         [this, request] { socket.write(request); });
         QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { got += socket.readAll(); });
         QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [this] { closed = true; });
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -112,7 +113,8 @@ TEST(LoopbackServer, OnlyTheRightCallbackEndsTheWait) {
     EXPECT_FALSE(good.closed);
     server->conclude(std::nullopt);
     const QByteArray page = good.page();
-    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\n")) << page.constData();
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\n"))
+        << page.constData();
     EXPECT_TRUE(page.contains("Pindle is connected. You can close this tab."));
 
     // A repeated callback is still answered but changes nothing.
@@ -131,12 +133,14 @@ TEST(LoopbackServer, AFailedExchangeOrAStopShowsAFailurePage) {
         server->conclude(QString("Google access was withdrawn. Connect again to restore it."));
         const QByteArray page = tab.page();
         EXPECT_TRUE(page.startsWith("HTTP/1.1 400 Bad Request\r\n")) << page.constData();
-        EXPECT_TRUE(page.contains("Pindle could not finish signing in. Google access was withdrawn. Connect again to "
-                                  "restore it. Nothing was connected."))
+        EXPECT_TRUE(
+            page.contains("Pindle could not finish signing in. Google access was withdrawn. Connect again to "
+                          "restore it. Nothing was connected."))
             << page.constData();
         EXPECT_FALSE(page.contains("Pindle is connected"));
         // Later callbacks of this sign-in get the same failure at once.
-        EXPECT_TRUE(ask(server->port(), callback("state=S1&code=y")).contains("Pindle could not finish signing in."));
+        EXPECT_TRUE(
+            ask(server->port(), callback("state=S1&code=y")).contains("Pindle could not finish signing in."));
         server->stop();
     }
     {
@@ -208,7 +212,8 @@ TEST(LoopbackServer, RefusalTimeOutAndStopFailTheWait) {
 // the rest of the loopback range and IPv6's loopback reach nothing.
 TEST(LoopbackServer, ListensOn127001Only) {
     auto server = LoopbackServer::start("S1");
-    QList<QHostAddress> others{QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QHostAddress::LocalHostIPv6)};
+    QList<QHostAddress> others{QHostAddress(QStringLiteral("127.0.0.2")),
+                               QHostAddress(QHostAddress::LocalHostIPv6)};
     for (const QHostAddress& a : QNetworkInterface::allAddresses())
         if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol) others.append(a);
     for (const QHostAddress& other : others) {

@@ -7,9 +7,9 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
-#include "VetraCore/Support/Env.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <mutex>
 
@@ -162,7 +162,8 @@ TEST(FlowPermissions, RowsFollowTheModelAndADeniedRowOpensSettings) {
 TEST(FlowPermissions, ADeniedRowOpensTheDesktopsOwnSettingsOrShowsNoButton) {
     test::TempDir dir;
     const QString record = dir.file("ran");
-    const QString fake = dir.write("bin/systemsettings", ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n").toUtf8());
+    const QString fake =
+        dir.write("bin/systemsettings", ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n").toUtf8());
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = dir.file("bin").toUtf8() + ":" + qgetenv("PATH");
     const auto screenFor = [](Permissions& p) {
@@ -175,7 +176,8 @@ TEST(FlowPermissions, ADeniedRowOpensTheDesktopsOwnSettingsOrShowsNoButton) {
         test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
         test::ScopedEnv programs("PATH", path);
         Env::resetForTesting();
-        Permissions p(std::make_unique<MapProbe>(Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::denied}}));
+        Permissions p(std::make_unique<MapProbe>(
+            Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::denied}}));
         auto screen = screenFor(p);
         ASSERT_TRUE(test::waitFor([&] { return !p.states().isEmpty(); }));
         test::turnTheLoop();
@@ -192,7 +194,8 @@ TEST(FlowPermissions, ADeniedRowOpensTheDesktopsOwnSettingsOrShowsNoButton) {
         test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", QByteArray("Hyprland"));
         test::ScopedEnv programs("PATH", path);
         Env::resetForTesting();
-        Permissions p(std::make_unique<MapProbe>(Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::denied}}));
+        Permissions p(std::make_unique<MapProbe>(
+            Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::denied}}));
         auto screen = screenFor(p);
         ASSERT_TRUE(test::waitFor([&] { return !p.states().isEmpty(); }));
         test::turnTheLoop();
@@ -205,7 +208,8 @@ TEST(FlowPermissions, ADeniedRowOpensTheDesktopsOwnSettingsOrShowsNoButton) {
 // The microphone row and the welcome's microphone check read the same fact: whether the sound
 // server has a capture source, as the permission probe says.
 TEST(FlowPermissions, TheMicrophoneRowAndTheWelcomeReadOneFact) {
-    auto probe = std::make_unique<MapProbe>(Setup::PermissionStates{{PermissionKind::microphone, PermissionGrant::granted}});
+    auto probe = std::make_unique<MapProbe>(
+        Setup::PermissionStates{{PermissionKind::microphone, PermissionGrant::granted}});
     MapProbe* sound = probe.get();
     Permissions p(std::move(probe));
     SetupModel model;
@@ -221,8 +225,9 @@ TEST(FlowPermissions, TheMicrophoneRowAndTheWelcomeReadOneFact) {
     }(model, gathered);
     ASSERT_TRUE(test::waitFor([&] { return gathered; }));
     test::turnTheLoop();
-    EXPECT_EQ(model.status(Setup::RowId::microphone),
-              (Setup::RowStatus{RowState::connected, "A microphone is there. Linux asks no permission for it."}));
+    EXPECT_EQ(
+        model.status(Setup::RowId::microphone),
+        (Setup::RowStatus{RowState::connected, "A microphone is there. Linux asks no permission for it."}));
     EXPECT_EQ(screen.stateText(PermissionKind::microphone), "Allowed");
 
     // The microphone goes away; the welcome's next reading reaches the row as well.

@@ -24,7 +24,8 @@ struct DragBackShelfCard : IslandShelfCard {
     QRectF rect;
     int count = 0;
     LayerPtr layer() const override { return root; }
-    void show(const Look&, const QList<ShelfPeekFile>& files, std::optional<int>, bool, const QRectF& in) override {
+    void show(const Look&, const QList<ShelfPeekFile>& files, std::optional<int>, bool,
+              const QRectF& in) override {
         rect = in;
         count = int(files.size());
     }
@@ -52,7 +53,8 @@ struct DragEnters : QObject {
 };
 
 void press(X11Connection& x, bool down) {
-    xcb_test_fake_input(x.xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
     x.flush();
 }
 
@@ -68,8 +70,8 @@ TEST(IslandDragBack, AFileDraggedOutAndBackIsNotTakenBack) {
     view.move(100, 100);
     auto card = std::make_shared<DragBackShelfCard>();
     view.setShelfCard(card);
-    view.setShelfPeek(IslandShelfCard::Look::files(), {{"1", "a.txt", QUrl::fromLocalFile("/tmp/a.txt")}}, std::nullopt,
-                      false);
+    view.setShelfPeek(IslandShelfCard::Look::files(), {{"1", "a.txt", QUrl::fromLocalFile("/tmp/a.txt")}},
+                      std::nullopt, false);
     view.to(IslandMode::peek, true);
     int dragsOver = 0, drops = 0;
     view.onFileDrag = [&] { ++dragsOver; };
@@ -80,11 +82,13 @@ TEST(IslandDragBack, AFileDraggedOutAndBackIsNotTakenBack) {
     DragEnters enters;
     view.installEventFilter(&enters);
     view.show();
-    ASSERT_TRUE(test::waitFor([&] { return view.isVisible() && view.windowHandle() && view.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return view.isVisible() && view.windowHandle() && view.windowHandle()->isExposed(); }));
     test::turnTheLoop();
 
     const QRectF file = *card->frame(0);
-    const QPoint start = view.mapToGlobal(QPointF(file.center().x(), view.height() - file.center().y()).toPoint());
+    const QPoint start =
+        view.mapToGlobal(QPointF(file.center().x(), view.height() - file.center().y()).toPoint());
     const QPoint away = view.mapToGlobal(QPoint(view.width() / 2, view.height() + 150));
     ASSERT_FALSE(QRect(view.mapToGlobal(QPoint(0, 0)), view.size()).contains(away));
 
