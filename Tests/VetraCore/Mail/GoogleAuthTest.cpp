@@ -124,7 +124,7 @@ TEST(GoogleAuth, FormPKCEAndConsentAddress) {
         names.append(k);
         values.append(v);
     }
-    EXPECT_EQ(names,
+    ASSERT_EQ(names,
               (QStringList{"client_id", "redirect_uri", "response_type", "scope", "include_granted_scopes",
                            "code_challenge", "code_challenge_method", "state", "access_type", "prompt"}));
     EXPECT_EQ(values[1], "http://127.0.0.1:5/callback");
@@ -181,6 +181,7 @@ TEST(GoogleAuth, ATokenWithoutALifetimeLastsTheUsualHour) {
     rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-hour"}}));
     EXPECT_EQ(run(rig.auth.accessToken()).value, "a-hour");
     ASSERT_EQ(rig.http.sent.size(), 1);
+    ASSERT_TRUE(rig.stored());
     EXPECT_EQ(rig.stored()->expires_at, rig.now + 3600000);
     const double signedAt = rig.now;
     for (const double later : {1000.0, 1800000.0, 3539999.0}) {
