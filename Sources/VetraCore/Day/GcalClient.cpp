@@ -9,8 +9,14 @@
 
 namespace vetra {
 
-QCoro::Task<QString> GoogleGcalAuth::accessToken() { co_return co_await google_.accessToken(false); }
-QCoro::Task<QString> GoogleGcalAuth::forceRefresh() { co_return co_await google_.forceRefresh(); }
+QCoro::Task<QString> GoogleGcalAuth::accessToken() {
+    QString token = co_await google_.accessToken(false);
+    co_return token;
+}
+QCoro::Task<QString> GoogleGcalAuth::forceRefresh() {
+    QString token = co_await google_.forceRefresh();
+    co_return token;
+}
 
 GcalClient::GcalClient(GcalAuth& auth, HTTPClient& http, int concurrency, QString api)
     : auth_(auth), http_(http), concurrency_(concurrency), api_(std::move(api)) {}
@@ -67,7 +73,8 @@ QCoro::Task<JSONValue> GcalClient::call(QString path, bool refreshed) const {
         } catch (...) {
             throw Gcal::failureOf(std::current_exception());
         }
-        co_return co_await call(path, true);
+        JSONValue again = co_await call(path, true);
+        co_return again;
     }
     if (!response.ok()) throw Gcal::classifyHttp(response.status, response.text());
     const auto json = JSONValue::parse(response.body);

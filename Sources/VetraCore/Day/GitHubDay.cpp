@@ -149,7 +149,8 @@ QCoro::Task<Outcome> gather(QString user, std::optional<QString> token, HTTPClie
             const HTTPResponse response = co_await http.send(request);
             if (response.ok()) {
                 const auto json = response.json();
-                const auto decoded = json ? fromJSON<SearchResponse>(*json) : std::nullopt;
+                std::optional<SearchResponse> decoded;
+                if (json) decoded = fromJSON<SearchResponse>(*json);
                 if (decoded && json->kind() == JSONValue::Kind::Object) {
                     outcome.items << mapItems(*decoded, kind);
                     outcome.ok = true;
@@ -165,8 +166,10 @@ QCoro::Task<Outcome> gather(QString user, std::optional<QString> token, HTTPClie
                 keepFirst(QStringLiteral("GitHub answered %1.").arg(response.status));
             }
         } catch (const HTTPTransportError& e) {
-            keepFirst(e.code() == timedOutCode() ? QStringLiteral("GitHub did not answer in time.")
-                                                           : QStringLiteral("No route to GitHub."));
+            if (e.code() == timedOutCode())
+                keepFirst(QStringLiteral("GitHub did not answer in time."));
+            else
+                keepFirst(QStringLiteral("No route to GitHub."));
         } catch (...) {
             keepFirst(QStringLiteral("No route to GitHub."));
         }
