@@ -88,6 +88,7 @@ struct EdsCalendarStore::Worker : public QThread {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::function<void()> changed; // posts one change notice to the GUI thread
+    QString busAddress;             // empty: the session bus
 
     // Only touched on the worker thread.
     GDBusConnection* bus = nullptr;
@@ -143,6 +144,16 @@ struct EdsCalendarStore::Worker : public QThread {
     // ---- on the worker thread ----
 
     bool busHasService() {
+        if (!bus && !busAddress.isEmpty()) {
+            GError* error = nullptr;
+            bus = g_dbus_connection_new_for_address_sync(
+                busAddress.toUtf8().constData(),
+                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+            g_clear_error(&error);
+            if (!bus) return false;
+        }
         if (!bus) {
             // Without a session bus in sight GLib would start one (X11 autolaunch): a machine
             // without a desktop session has no calendar service to find.
@@ -570,7 +581,9 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 };
 
-EdsCalendarStore::EdsCalendarStore(QObject* parent) : QObject(parent), worker_(std::make_unique<Worker>()) {
+EdsCalendarStore::EdsCalendarStore(QString busAddress, QObject* parent)
+    : QObject(parent), worker_(std::make_unique<Worker>()) {
+    worker_->busAddress = std::move(busAddress);
     QPointer<QObject> receiver(this);
     worker_->changed = [receiver, self = this] {
         SerialQueue::onMain(receiver, [self] { self->listeners_.call(); });

@@ -20,7 +20,8 @@ public:
     // The service's registry name on the session bus.
     static constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
 
-    explicit EdsCalendarStore(QObject* parent = nullptr);
+    // `busAddress` names another bus to look for the service on; only tests pass one.
+    explicit EdsCalendarStore(QString busAddress = QString(), QObject* parent = nullptr);
     ~EdsCalendarStore() override;
 
     QCoro::Task<int> status() override;
