@@ -1,6 +1,7 @@
 #include "DayRig.h"
 
 #include "VetraCore/Day/Agenda.h"
+#include "VetraNative/Day/DemoDay.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -419,4 +420,21 @@ TEST(DayService, PanelAndConnectionTriggers) {
     EXPECT_EQ(rig.service->chosenCalendarIds(), (QStringList{"a", "b"}));
     rig.kv.write({{QStringLiteral("googleCalendars"), QStringLiteral("a")}});
     EXPECT_FALSE(rig.service->chosenCalendarIds());
+}
+
+TEST(DemoDay, ASampleOfTheDesktopsToDos) {
+    const LocalCal cal(QByteArrayLiteral("Europe/Berlin"));
+    const double now = *Clock::parseISO(QStringLiteral("2025-03-11T10:00:00+01:00"));
+    const RemindersView v = DemoDay::reminders(now, cal);
+    EXPECT_EQ(v.access, RemindersAccess::granted);
+    QStringList today, overdue;
+    for (const auto& i : v.today) today << i.id;
+    for (const auto& i : v.overdue) overdue << i.id;
+    EXPECT_EQ(today, (QStringList{"r1", "r2", "r3"})) << "timed ones first, then the day's own";
+    EXPECT_EQ(overdue, (QStringList{"r4"}));
+    EXPECT_EQ(v.overdue.first().due, *Clock::parseISO(QStringLiteral("2025-03-09T09:00:00+01:00")));
+    EXPECT_EQ(v.today.first().color, QStringLiteral("#4c8df6"));
+    EXPECT_EQ(v.defaultListId, QStringLiteral("p"));
+    EXPECT_EQ(v.lists.size(), 2);
+    EXPECT_EQ(v.fetchedAt, now);
 }
