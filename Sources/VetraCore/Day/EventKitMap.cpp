@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <QUrl>
+#include <vector>
 
 namespace vetra {
 
@@ -248,6 +249,7 @@ QList<DayEvent> mapEvents(const QList<RawEvent>& events) {
         std::optional<double> at;
     };
     QList<Entry> out;
+    out.reserve(events.size());
     for (const RawEvent& r : events) {
         if (!r.start || !r.end || r.declined.value_or(false)) continue;
         DayEvent e;
@@ -272,12 +274,17 @@ QList<DayEvent> mapEvents(const QList<RawEvent>& events) {
         }
         if (r.attendees && *r.attendees >= 1) e.attendees = r.attendees;
         if (r.uid && !r.uid->isEmpty()) e.uid = r.uid;
-        out.append({e, Clock::parseISO(e.start, cal)});
+        const auto at = Clock::parseISO(e.start, cal);
+        out.append({std::move(e), at});
     }
-    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return instantBefore(a.at, b.at); });
+    // Positions are sorted and each event is moved once into its place: events are large.
+    std::vector<qsizetype> order(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&out](qsizetype a, qsizetype b) { return instantBefore(out[a].at, out[b].at); });
     QList<DayEvent> mapped;
     mapped.reserve(out.size());
-    for (const Entry& entry : out) mapped.append(entry.e);
+    for (qsizetype i : order) mapped.append(std::move(out[i].e));
     return mapped;
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <QHash>
 #include <unicode/timezone.h>
+#include <vector>
 
 namespace vetra {
 
@@ -242,10 +243,6 @@ const JSRegex& gcalScopeRe() {
     static const JSRegex re(
         QStringLiteral("insufficientPermissions|ACCESS_TOKEN_SCOPE_INSUFFICIENT|insufficient authentication scopes"),
         QStringLiteral("i"));
-    return re;
-}
-const JSRegex& gcalWsRun() {
-    static const JSRegex re(QStringLiteral(R"(\s+)"));
     return re;
 }
 
@@ -534,8 +531,41 @@ QString jsNum(double x) {
 }
 
 namespace {
+// Runs of white space folded into one blank, by the white-space class of the regular
+// expression engine ("\s": tab, line feed, form feed, carriage return and the space, line and
+// paragraph separators), without building a matcher for every title.
+bool gcalRegexSpace(QChar c) {
+    switch (c.unicode()) {
+    case u'\t':
+    case u'\n':
+    case u'\f':
+    case u'\r':
+        return true;
+    default:
+        break;
+    }
+    const QChar::Category k = c.category();
+    return k == QChar::Separator_Space || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+QString gcalFoldSpaces(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        if (gcalRegexSpace(c)) {
+            if (!inRun) out += u' ';
+            inRun = true;
+        } else {
+            out += c;
+            inRun = false;
+        }
+    }
+    return out;
+}
+
 QString shapeKeyAt(const DayEvent& e, double start, double end) {
-    QString title = gcalWsRun().replace(jsTrimmed(e.title).toLower(), QStringLiteral(" "));
+    const QString title = gcalFoldSpaces(jsTrimmed(e.title).toLower());
     if (e.allDay) return title + QLatin1Char('|') + jsNum(start) + QStringLiteral("|all-day");
     return title + QLatin1Char('|') + jsNum(start) + QLatin1Char('|') + jsNum(end);
 }
@@ -544,18 +574,25 @@ QString shapeKeyAt(const DayEvent& e, double start, double end) {
 QString shapeKey(const DayEvent& event) { return shapeKeyAt(event, event.startMs(), event.endMs()); }
 
 Merged mergeEvents(const QList<DayEvent>& macos, const QList<DayEvent>& google) {
+    return mergeEvents(QList<DayEvent>(macos), QList<DayEvent>(google));
+}
+
+Merged mergeEvents(QList<DayEvent>&& macos, QList<DayEvent>&& google) {
+    // The kept events are pointed at, and moved once, in their final order.
     struct Entry {
-        DayEvent e;
+        DayEvent* e = nullptr;
         double start = 0;
+        bool mirrored = false;
     };
-    QList<Entry> result;
-    result.reserve(macos.size() + google.size());
+    std::vector<Entry> result;
+    result.reserve(size_t(macos.size() + google.size()));
     QHash<QString, qsizetype> byIdentity, byShape;
+    byShape.reserve(google.size());
     qint64 merged = 0;
     const auto identityKey = [](const DayEvent& e, double start) {
         return jsTrimmed(*e.uid).toLower() + QLatin1Char('|') + jsNum(start);
     };
-    for (const DayEvent& e : google) {
+    for (DayEvent& e : google) {
         const double start = e.startMs();
         const QString shape = shapeKeyAt(e, start, e.endMs());
         std::optional<QString> identity;
@@ -564,49 +601,105 @@ Merged mergeEvents(const QList<DayEvent>& macos, const QList<DayEvent>& google) 
             ++merged;
             continue;
         }
-        const qsizetype at = result.size();
-        result.append({e, start});
+        const auto at = qsizetype(result.size());
+        result.push_back({&e, start, false});
         if (identity) byIdentity.insert(*identity, at);
         byShape.insert(shape, at);
     }
-    for (const DayEvent& e : macos) {
+    for (DayEvent& e : macos) {
         const double start = e.startMs();
-        std::optional<qsizetype> twin;
+        qsizetype twin = -1;
         if (e.uid) twin = byIdentity.value(identityKey(e, start), -1);
-        if (!twin || *twin < 0) twin = byShape.value(shapeKeyAt(e, start, e.endMs()), -1);
-        if (*twin >= 0) {
-            result[*twin].e.mirrored = true;
+        if (twin < 0) twin = byShape.value(shapeKeyAt(e, start, e.endMs()), -1);
+        if (twin >= 0) {
+            result[size_t(twin)].mirrored = true;
             ++merged;
             continue;
         }
-        result.append({e, start});
+        result.push_back({&e, start, false});
     }
     // Unreadable starts sort after every readable one, so the order stays a strict weak one.
     std::stable_sort(result.begin(), result.end(), [](const Entry& a, const Entry& b) {
         const bool an = std::isnan(a.start), bn = std::isnan(b.start);
         if (an != bn) return bn;
         if (!an && a.start != b.start) return a.start < b.start;
-        if (a.e.allDay != b.e.allDay) return a.e.allDay;
-        return JSFormat::localeCompare(a.e.title, b.e.title) < 0;
+        if (a.e->allDay != b.e->allDay) return a.e->allDay;
+        return JSFormat::localeCompare(a.e->title, b.e->title) < 0;
     });
     Merged out;
     out.merged = merged;
-    out.events.reserve(result.size());
-    for (const Entry& entry : result) out.events.append(entry.e);
+    out.events.reserve(qsizetype(result.size()));
+    for (const Entry& entry : result) {
+        if (entry.mirrored) entry.e->mirrored = true;
+        out.events.append(std::move(*entry.e));
+    }
     return out;
 }
 
-Split splitDays(const QList<DayEvent>& events, const Window& window) {
-    Split out;
+namespace {
+enum class GcalDayPart { today, tomorrow, later, none };
+
+GcalDayPart gcalPartOf(const DayEvent& e, const Gcal::Window& window) {
+    const double s = e.startMs();
+    const double end = e.endMs();
+    if (!std::isnan(end) && s < window.tomorrow && end > window.today) return GcalDayPart::today;
+    if (s >= window.tomorrow && s < window.after) return GcalDayPart::tomorrow;
+    if (s >= window.after && s < window.end) return GcalDayPart::later;
+    return GcalDayPart::none;
+}
+} // namespace
+
+Split splitDays(const QList<DayEvent>& events, const Window& window) { return splitDays(QList<DayEvent>(events), window); }
+
+Split splitDays(QList<DayEvent>&& events, const Window& window) {
+    // Each day's list is sized before it is filled: events are large, and growing three lists
+    // a step at a time moves every one of them again and again.
+    std::vector<GcalDayPart> parts;
+    parts.reserve(size_t(events.size()));
+    qsizetype counts[3] = {0, 0, 0};
     for (const DayEvent& e : events) {
-        const double s = e.startMs();
-        const double end = e.endMs();
-        if (!std::isnan(end) && s < window.tomorrow && end > window.today)
-            out.today.append(e);
-        else if (s >= window.tomorrow && s < window.after)
-            out.tomorrow.append(e);
-        else if (s >= window.after && s < window.end)
-            out.later.append(e);
+        parts.push_back(gcalPartOf(e, window));
+        if (parts.back() != GcalDayPart::none) ++counts[int(parts.back())];
+    }
+    Split out;
+    out.today.reserve(counts[0]);
+    out.tomorrow.reserve(counts[1]);
+    out.later.reserve(counts[2]);
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        DayEvent& e = events[i];
+        switch (parts[size_t(i)]) {
+        case GcalDayPart::today:
+            out.today.append(std::move(e));
+            break;
+        case GcalDayPart::tomorrow:
+            out.tomorrow.append(std::move(e));
+            break;
+        case GcalDayPart::later:
+            out.later.append(std::move(e));
+            break;
+        case GcalDayPart::none:
+            break;
+        }
+    }
+    return out;
+}
+
+SplitCounts splitCounts(const QList<DayEvent>& events, const Window& window) {
+    SplitCounts out;
+    for (const DayEvent& e : events) {
+        switch (gcalPartOf(e, window)) {
+        case GcalDayPart::today:
+            ++out.today;
+            break;
+        case GcalDayPart::tomorrow:
+            ++out.tomorrow;
+            break;
+        case GcalDayPart::later:
+            ++out.later;
+            break;
+        case GcalDayPart::none:
+            break;
+        }
     }
     return out;
 }

@@ -192,12 +192,23 @@ struct Merged {
     qint64 merged = 0;
 };
 Merged mergeEvents(const QList<DayEvent>& macos, const QList<DayEvent>& google);
+// The same, moving the kept events instead of copying them.
+Merged mergeEvents(QList<DayEvent>&& macos, QList<DayEvent>&& google);
 struct Split {
     QList<DayEvent> today;
     QList<DayEvent> tomorrow;
     QList<DayEvent> later;
 };
 Split splitDays(const QList<DayEvent>& events, const Window& window);
+// The same, moving the events into their days instead of copying them.
+Split splitDays(QList<DayEvent>&& events, const Window& window);
+// How many events each day of the split would hold.
+struct SplitCounts {
+    qint64 today = 0;
+    qint64 tomorrow = 0;
+    qint64 later = 0;
+};
+SplitCounts splitCounts(const QList<DayEvent>& events, const Window& window);
 QString shapeKey(const DayEvent& event);
 QString jsNum(double x);
 

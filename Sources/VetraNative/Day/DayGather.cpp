@@ -83,30 +83,30 @@ QCoro::Task<DayView> DayService::gather() {
     reminderTargets_ = reminders;
     checkboxTargets_ = v.targets;
 
-    const auto merged = Gcal::mergeEvents(kit.events, g.events);
-    const Gcal::Split split = Gcal::splitDays(merged.events, window);
-    const Gcal::Split kitSplit = Gcal::splitDays(kit.events, window);
-    const Gcal::Split googleSplit = Gcal::splitDays(g.events, window);
+    const Gcal::SplitCounts kitSplit = Gcal::splitCounts(kit.events, window);
+    const Gcal::SplitCounts googleSplit = Gcal::splitCounts(g.events, window);
+    auto merged = Gcal::mergeEvents(std::move(kit.events), std::move(g.events));
+    Gcal::Split split = Gcal::splitDays(std::move(merged.events), window);
 
     QList<DaySourceStatus> sources;
     for (DaySourceStatus s : kit.sources) {
         if (s.id == DaySourceId::calendar && s.state == DaySourceState::ok) {
-            s.detail = DayRules::eventCount(kitSplit.today.size(), QStringLiteral("today"));
-            s.count = kitSplit.today.size();
+            s.detail = DayRules::eventCount(kitSplit.today, QStringLiteral("today"));
+            s.count = kitSplit.today;
         }
         sources << s;
     }
     if (g.source.state == DaySourceState::ok) {
-        g.source.detail = DayRules::googleDetail(googleSplit.today.size(), googleSplit.tomorrow.size(), g.calendars, g.skipped);
-        g.source.count = googleSplit.today.size();
+        g.source.detail = DayRules::googleDetail(googleSplit.today, googleSplit.tomorrow, g.calendars, g.skipped);
+        g.source.count = googleSplit.today;
     }
     sources << g.source << v.source << gh.source;
 
     DayView out;
     out.items = DayRules::orderItems(kit.items + v.items + gh.items, deps_.cal());
-    out.events = split.today;
-    out.tomorrow = split.tomorrow;
-    out.later = split.later;
+    out.events = std::move(split.today);
+    out.tomorrow = std::move(split.tomorrow);
+    out.later = std::move(split.later);
     out.sources = sources;
     out.fetchedAt = now();
     out.refreshing = false;
@@ -143,7 +143,14 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
         r.sources << DaySourceStatus(DaySourceId::calendar, eventsAuth.state, eventsAuth.detail, 0, eventsAuth.retryable);
     } else {
         const QList<RawEvent> raw = co_await reader->eventsFor(4);
-        r.events = EventKitMap::mapEvents(raw);
+        // A thousand events take a few milliseconds to map: not on the GUI thread.
+        SerialQueue* queue = mapQueue_.get();
+        const std::function<void(std::function<void()>)> post = [queue](std::function<void()> block) {
+            queue->async(std::move(block));
+        };
+        std::function<QList<DayEvent>()> map = [raw] { return EventKitMap::mapEvents(raw); };
+        const auto mapped = co_await awaitPosted<QList<DayEvent>>(post, std::move(map));
+        if (mapped) r.events = *mapped;
         r.sources << DaySourceStatus(DaySourceId::calendar, DaySourceState::ok, QString(), r.events.size(), false);
     }
     co_return r;

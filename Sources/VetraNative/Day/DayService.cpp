@@ -1,6 +1,8 @@
 #include "VetraNative/Day/DayService.h"
 
 #include "VetraCore/Day/DayRules.h"
+#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayDeadline.h"
@@ -25,6 +27,7 @@ DayService::DayService(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     if (!deps_.timeZone) deps_.timeZone = Gcal::systemTimeZone;
     if (deps_.store) announced_ = deps_.store->decode<QMap<QString, double>>(nudgesKey).value_or(QMap<QString, double>());
     vaultQueue_ = std::make_unique<SerialQueue>(QStringLiteral("app.pindle.vault"), QThread::LowPriority);
+    mapQueue_ = std::make_unique<SerialQueue>(QStringLiteral("app.pindle.day"));
 
     first_.setSingleShot(true);
     openTimer_.setSingleShot(true);
@@ -107,6 +110,14 @@ void DayService::start() {
         });
     first_.start(deps_.firstRefreshMs);
     armMidnight();
+    // The day's fixed patterns compile on first use; that happens off the GUI thread, not in
+    // the middle of the first gathering.
+    mapQueue_->async([] {
+        Meeting::kindOf(QString());
+        EventKitMap::reminderEstimate(QString());
+        VaultBoxes::parse(QStringLiteral("- [ ] a"));
+        GitHubDay::repoOf(QString());
+    });
 }
 
 // Every co_return below names a copy: g++ 12 moves out of anything a co_return names, a

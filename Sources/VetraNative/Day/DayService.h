@@ -214,6 +214,7 @@ private:
     QList<Subscription> subs_;
     bool started_ = false;
     std::unique_ptr<SerialQueue> vaultQueue_;
+    std::unique_ptr<SerialQueue> mapQueue_; // turns the calendar's records into the day's values
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

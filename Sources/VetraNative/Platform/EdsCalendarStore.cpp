@@ -83,6 +83,9 @@ struct EdsCalendarStore::Worker : public QThread {
         bool tasks = false;
         bool viewComplete = false;
         QStringList emails; // the user's own addresses on this calendar, lower case
+        // What the view has told of the calendar: every component (a master and its detached
+        // instances) by uid, held so a read needs no round trip to the service.
+        QHash<QString, QList<ICalComponent*>> objects;
     };
 
     GMainContext* context = g_main_context_new();
@@ -225,6 +228,9 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 
     void dropClient(Client& c) {
+        for (const QList<ICalComponent*>& group : std::as_const(c.objects))
+            for (ICalComponent* comp : group) g_object_unref(comp);
+        c.objects.clear();
         if (c.view) {
             g_signal_handlers_disconnect_by_data(c.view, this);
             GError* error = nullptr;
@@ -298,9 +304,17 @@ struct EdsCalendarStore::Worker : public QThread {
         if (e_cal_client_get_view_sync(c.client, "#t", &view, nullptr, &error)) {
             c.view = view;
             g_object_set_data_full(G_OBJECT(view), "vetra-source", g_strdup(uid.toUtf8().constData()), g_free);
-            const auto touched = +[](ECalClientView* v, gpointer, Worker* self) { self->viewTouched(v); };
-            for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
-                g_signal_connect(view, signal, G_CALLBACK(touched), this);
+            const auto stored = +[](ECalClientView* v, const GSList* comps, Worker* self) {
+                self->viewStored(v, comps);
+                self->viewTouched(v);
+            };
+            g_signal_connect(view, "objects-added", G_CALLBACK(stored), this);
+            g_signal_connect(view, "objects-modified", G_CALLBACK(stored), this);
+            g_signal_connect(view, "objects-removed", G_CALLBACK(+[](ECalClientView* v, const GSList* ids, Worker* self) {
+                                 self->viewRemoved(v, ids);
+                                 self->viewTouched(v);
+                             }),
+                             this);
             g_signal_connect(view, "complete", G_CALLBACK(+[](ECalClientView* v, const GError*, Worker* self) {
                                  self->viewComplete(v);
                              }),
@@ -321,6 +335,53 @@ struct EdsCalendarStore::Worker : public QThread {
         if (Client* c = clientOfView(view)) c->viewComplete = true;
     }
 
+    static QString ridOf(ICalComponent* comp) {
+        gchar* rid = e_cal_util_component_get_recurid_as_string(comp);
+        const QString out = edsText(rid);
+        g_free(rid);
+        return out;
+    }
+
+    // Holds a component as the calendar now has it, in place of the one of the same uid and
+    // recurrence id. Our own writes go in at once, so a read right after them sees them.
+    static void cacheStore(Client& c, ICalComponent* comp) {
+        const QString uid = edsText(i_cal_component_get_uid(comp));
+        const QString rid = ridOf(comp);
+        QList<ICalComponent*>& group = c.objects[uid];
+        for (qsizetype i = 0; i < group.size(); ++i)
+            if (ridOf(group[i]) == rid) {
+                g_object_unref(group[i]);
+                group.removeAt(i);
+                break;
+            }
+        group.append(I_CAL_COMPONENT(i_cal_component_clone(comp)));
+    }
+
+    void viewStored(ECalClientView* view, const GSList* comps) {
+        Client* c = clientOfView(view);
+        if (!c) return;
+        for (const GSList* l = comps; l; l = l->next) cacheStore(*c, I_CAL_COMPONENT(l->data));
+    }
+
+    void viewRemoved(ECalClientView* view, const GSList* ids) {
+        Client* c = clientOfView(view);
+        if (!c) return;
+        for (const GSList* l = ids; l; l = l->next) {
+            const auto* id = static_cast<const ECalComponentId*>(l->data);
+            const QString uid = edsText(e_cal_component_id_get_uid(id));
+            const QString rid = edsText(e_cal_component_id_get_rid(id));
+            auto it = c->objects.find(uid);
+            if (it == c->objects.end()) continue;
+            QList<ICalComponent*>& group = *it;
+            for (qsizetype i = group.size() - 1; i >= 0; --i)
+                if (rid.isEmpty() || ridOf(group[i]) == rid) {
+                    g_object_unref(group[i]);
+                    group.removeAt(i);
+                }
+            if (group.isEmpty()) c->objects.erase(it);
+        }
+    }
+
     // The view first lists what is there; only what comes after that is a change.
     void viewTouched(ECalClientView* view) {
         const Client* c = clientOfView(view);
@@ -337,6 +398,110 @@ struct EdsCalendarStore::Worker : public QThread {
         return name;
     }
 
+    // The instant a time property of a component names, its TZID resolved through the client.
+    std::optional<double> instantOfProperty(Client& c, ICalComponent* comp, ICalPropertyKind kind, bool* isDate = nullptr) {
+        ICalProperty* prop = i_cal_component_get_first_property(comp, kind);
+        if (!prop) return std::nullopt;
+        ICalTimezone* zone = nullptr;
+        if (gchar* tzid = i_cal_property_get_parameter_as_string(prop, "TZID")) {
+            zone = e_cal_client_tzlookup_cb(tzid, c.client, nullptr, nullptr);
+            g_free(tzid);
+        }
+        ICalTime* t = nullptr;
+        switch (kind) {
+        case I_CAL_DTSTART_PROPERTY:
+            t = i_cal_property_get_dtstart(prop);
+            break;
+        case I_CAL_DTEND_PROPERTY:
+            t = i_cal_property_get_dtend(prop);
+            break;
+        case I_CAL_DUE_PROPERTY:
+            t = i_cal_property_get_due(prop);
+            break;
+        default:
+            t = i_cal_property_get_recurrenceid(prop);
+            break;
+        }
+        const auto at = edsInstant(t, zone);
+        if (isDate) *isDate = t && i_cal_time_is_date(t);
+        g_clear_object(&t);
+        g_object_unref(prop);
+        return at;
+    }
+
+    // One component that does not repeat (or one detached instance), when it meets the window.
+    void readSingle(Client& c, ICalComponent* comp, double from, double to, const QString& calendar,
+                    const QString& account, QList<RawEvent>& out) {
+        const auto start = instantOfProperty(c, comp, I_CAL_DTSTART_PROPERTY);
+        if (!start) return;
+        ICalTime* dtstart = i_cal_component_get_dtstart(comp);
+        const bool allDay = dtstart && i_cal_time_is_date(dtstart);
+        auto end = instantOfProperty(c, comp, I_CAL_DTEND_PROPERTY);
+        if (!end) {
+            // No DTEND: a duration, else one day for a date and no length for a time.
+            ICalTime* dtend = i_cal_component_get_dtend(comp);
+            if (dtend && !i_cal_time_is_null_time(dtend)) end = edsInstant(dtend);
+            g_clear_object(&dtend);
+            if (!end) end = allDay ? LocalCal::current().addDays(*start, 1) : *start;
+        }
+        if (*start < to && (*end > from || (*end == *start && *start >= from)))
+            out.append(eventAt(c, comp, *start, *end, allDay, calendar, account));
+        g_clear_object(&dtstart);
+    }
+
+    // The calendar's events in the window from what the view holds: no round trip.
+    void readCached(Client& c, double from, double to, const QString& calendar, const QString& account,
+                    QList<RawEvent>& out) {
+        ICalTime* windowStart = edsUtcTime(from);
+        ICalTime* windowEnd = edsUtcTime(to);
+        for (const QList<ICalComponent*>& group : std::as_const(c.objects)) {
+            ICalComponent* master = nullptr;
+            QList<ICalComponent*> detached;
+            for (ICalComponent* comp : group) {
+                if (e_cal_util_component_is_instance(comp))
+                    detached << comp;
+                else
+                    master = comp;
+            }
+            if (master && e_cal_util_component_has_recurrences(master)) {
+                // Instances a detached copy replaces are left to that copy.
+                QList<double> replaced;
+                for (ICalComponent* d : detached)
+                    if (const auto rid = instantOfProperty(c, d, I_CAL_RECURRENCEID_PROPERTY)) replaced << *rid;
+                struct Expansion {
+                    Worker* self;
+                    Client* client;
+                    const QList<double>* replaced;
+                    const QString* calendar;
+                    const QString* account;
+                    QList<RawEvent>* out;
+                } ex{this, &c, &replaced, &calendar, &account, &out};
+                GError* error = nullptr;
+                e_cal_recur_generate_instances_sync(
+                    master, windowStart, windowEnd,
+                    +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**) -> gboolean {
+                        auto* x = static_cast<Expansion*>(data);
+                        const auto s = edsInstant(start);
+                        const auto e = edsInstant(end);
+                        if (!s || x->replaced->contains(*s)) return TRUE;
+                        RawEvent ev = x->self->eventAt(*x->client, comp, *s, e.value_or(*s), start && i_cal_time_is_date(start),
+                                                       *x->calendar, *x->account);
+                        ev.id = EventKitMap::refId({edsText(e_source_get_uid(x->client->source)),
+                                                    edsText(i_cal_component_get_uid(comp)), Gcal::iso(*s)});
+                        x->out->append(ev);
+                        return TRUE;
+                    },
+                    &ex, e_cal_client_tzlookup_cb, c.client, e_cal_client_get_default_timezone(c.client), nullptr, &error);
+                g_clear_error(&error);
+            } else if (master) {
+                readSingle(c, master, from, to, calendar, account, out);
+            }
+            for (ICalComponent* d : detached) readSingle(c, d, from, to, calendar, account, out);
+        }
+        g_object_unref(windowStart);
+        g_object_unref(windowEnd);
+    }
+
     QList<RawEvent> readEvents(double from, double to) {
         QList<RawEvent> out;
         if (!ensureConnected()) return out;
@@ -349,6 +514,10 @@ struct EdsCalendarStore::Worker : public QThread {
         };
         for (auto& [uid, c] : clients) {
             if (c.tasks) continue;
+            if (c.viewComplete) {
+                readCached(c, from, to, edsText(e_source_get_display_name(c.source)), accountOf(c.source), out);
+                continue;
+            }
             Reading reading{this, &c, edsText(e_source_get_display_name(c.source)), accountOf(c.source), &out};
             e_cal_client_generate_instances_sync(
                 c.client, time_t(std::floor(from / 1000)), time_t(std::ceil(to / 1000)), nullptr,
@@ -364,20 +533,28 @@ struct EdsCalendarStore::Worker : public QThread {
 
     RawEvent eventOf(const Client& c, ICalComponent* comp, ICalTime* start, ICalTime* end, const QString& calendar,
                      const QString& account) {
-        RawEvent e;
-        const QString uid = edsText(i_cal_component_get_uid(comp));
         const auto startMs = edsInstant(start);
         const auto endMs = edsInstant(end);
+        RawEvent e = eventAt(c, comp, startMs.value_or(0), endMs.value_or(0), start && i_cal_time_is_date(start), calendar,
+                             account);
+        if (!startMs) e.start.reset();
+        if (!endMs) e.end.reset();
+        return e;
+    }
+
+    RawEvent eventAt(const Client& c, ICalComponent* comp, double startMs, double endMs, bool allDay,
+                     const QString& calendar, const QString& account) {
+        RawEvent e;
+        const QString uid = edsText(i_cal_component_get_uid(comp));
         QString rid;
         // Every instance of a recurring event gets an id of its own.
-        if (e_cal_util_component_has_recurrences(comp) || e_cal_util_component_is_instance(comp))
-            if (startMs) rid = Gcal::iso(*startMs);
+        if (e_cal_util_component_has_recurrences(comp) || e_cal_util_component_is_instance(comp)) rid = Gcal::iso(startMs);
         e.id = EventKitMap::refId({edsText(e_source_get_uid(c.source)), uid, rid});
         e.calendar = calendar;
         e.title = edsText(i_cal_component_get_summary(comp));
-        if (startMs) e.start = Gcal::iso(*startMs);
-        if (endMs) e.end = Gcal::iso(*endMs);
-        e.allDay = start && i_cal_time_is_date(start);
+        e.start = Gcal::iso(startMs);
+        e.end = Gcal::iso(endMs);
+        e.allDay = allDay;
         e.location = edsOptionalText(i_cal_component_get_location(comp));
         if (!uid.isEmpty()) e.uid = uid;
         if (!account.isEmpty()) e.account = account;
@@ -425,11 +602,50 @@ struct EdsCalendarStore::Worker : public QThread {
         return {at, hasTime};
     }
 
+    static bool todoDone(ICalComponent* comp) {
+        if (i_cal_component_get_status(comp) == I_CAL_STATUS_COMPLETED) return true;
+        ICalProperty* completed = i_cal_component_get_first_property(comp, I_CAL_COMPLETED_PROPERTY);
+        const bool done = completed != nullptr;
+        g_clear_object(&completed);
+        return done;
+    }
+
+    // The list's open to-dos from what the view holds: no round trip.
+    void readCachedTodos(Client& c, const QString& uid, std::optional<double> from, std::optional<double> to,
+                         QList<StoreTodo>& out) {
+        const QString list = edsText(e_source_get_display_name(c.source));
+        const QString color = edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST);
+        for (const QList<ICalComponent*>& group : std::as_const(c.objects))
+            for (ICalComponent* ical : group) {
+                if (i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT || todoDone(ical)) continue;
+                StoreTodo t;
+                t.id = EventKitMap::refId({uid, edsText(i_cal_component_get_uid(ical)), QString()});
+                t.listId = uid;
+                t.list = list;
+                t.color = color;
+                t.title = edsText(i_cal_component_get_summary(ical));
+                bool isDate = false;
+                t.due = instantOfProperty(c, ical, I_CAL_DUE_PROPERTY, &isDate);
+                t.hasTime = t.due && !isDate;
+                if ((from && (!t.due || *t.due < *from)) || (to && (!t.due || *t.due > *to))) continue;
+                if (ICalProperty* priority = i_cal_component_get_first_property(ical, I_CAL_PRIORITY_PROPERTY)) {
+                    t.priority = std::max(0, i_cal_property_get_priority(priority));
+                    g_object_unref(priority);
+                }
+                t.notes = edsOptionalText(i_cal_component_get_description(ical));
+                out.append(t);
+            }
+    }
+
     QList<StoreTodo> readTodos(std::optional<double> from, std::optional<double> to) {
         QList<StoreTodo> out;
         if (!ensureConnected()) return out;
         for (auto& [uid, c] : clients) {
             if (!c.tasks) continue;
+            if (c.viewComplete) {
+                readCachedTodos(c, uid, from, to, out);
+                continue;
+            }
             GSList* comps = nullptr;
             GError* error = nullptr;
             if (!e_cal_client_get_object_list_as_comps_sync(c.client, "(not (is-completed?))", &comps, nullptr, &error)) {
@@ -497,6 +713,7 @@ struct EdsCalendarStore::Worker : public QThread {
         const bool saved = e_cal_client_modify_object_sync(c->client, e_cal_component_get_icalcomponent(comp),
                                                             E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         g_clear_error(&error);
+        if (saved) cacheStore(*c, e_cal_component_get_icalcomponent(comp));
         g_object_unref(comp);
         if (!saved) return std::nullopt;
         return title;
@@ -507,6 +724,10 @@ struct EdsCalendarStore::Worker : public QThread {
         GError* error = nullptr;
         const bool ok = e_cal_client_create_object_sync(c->client, ical, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
         g_clear_error(&error);
+        if (ok && uid) {
+            i_cal_component_set_uid(ical, uid);
+            cacheStore(*c, ical);
+        }
         g_object_unref(ical);
         if (!ok) return std::nullopt;
         StoreAdded added{EventKitMap::refId({edsText(e_source_get_uid(c->source)), edsText(uid), QString()}),

@@ -140,6 +140,14 @@ private:
 
 template <class T> T await(QCoro::Task<T> task) { return *run(std::move(task)).value; }
 
+// Counts the store's change notices: another app's write is read once its notice has come.
+struct Notices {
+    int count = 0;
+    Subscription sub;
+    explicit Notices(CalendarStore& store) : sub(store.onChange([this] { ++count; })) {}
+    bool waitPast(int seen) { return waitFor([&] { return count > seen; }, 10000); }
+};
+
 double todayMidnight() { return LocalCal::current().startOfDay(Clock::now()); }
 
 } // namespace
@@ -178,9 +186,12 @@ TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
     EdsCalendarStore store;
     ASSERT_EQ(await(store.status()), 3) << "Evolution Data Server answers";
     OtherApp other;
+    Notices notices(store);
     const double midnight = todayMidnight();
     const QString single = other.addEvent(QStringLiteral("Planning"), midnight + 9.5 * 3600000, 30);
     const QString daily = other.addEvent(QStringLiteral("Standup"), midnight + 10 * 3600000, 15, "FREQ=DAILY;COUNT=3");
+    ASSERT_TRUE(notices.waitPast(0));
+    test::waitFor([] { return false; }, 300);
     const QList<RawEvent> events = await(store.events(midnight, LocalCal::current().addDays(midnight, 4)));
     QSet<QString> ids;
     int standups = 0;
@@ -226,7 +237,9 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
     EdsCalendarStore store;
     ASSERT_EQ(await(store.status()), 3);
     OtherApp other;
+    Notices notices(store);
     const QString uid = other.addTodo(QStringLiteral("Pay rent"));
+    ASSERT_TRUE(notices.waitPast(0));
     const QList<StoreTodo> open = await(store.openTodos(std::nullopt, std::nullopt));
     const auto todo = std::find_if(open.cbegin(), open.cend(), [&](const StoreTodo& t) { return t.title == u"Pay rent"; });
     ASSERT_NE(todo, open.cend());
@@ -268,11 +281,15 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
 TEST(EdsCalendar, TheDayOverTheRealStore) {
     EdsCalendarStore store;
     EventKitReader reader(store);
+    ASSERT_EQ(await(reader.status(EventKitReader::events)), 3);
     OtherApp other;
     const double now = Clock::now();
     const double meeting = now + 30 * 60000;
+    int told = 0;
+    const Subscription heard = reader.onChange([&] { ++told; });
     other.addEvent(QStringLiteral("Design review"), meeting, 30);
     other.addTodo(QStringLiteral("Send the slides"));
+    ASSERT_TRUE(waitFor([&] { return told > 0; })) << "the day hears of the other app's writes";
     DayService::Deps d;
     d.reader = &reader;
     DayService day(d);
