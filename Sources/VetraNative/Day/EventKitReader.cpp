@@ -9,6 +9,7 @@ namespace vetra {
 EventKitReader::EventKitReader(CalendarStore& store, std::function<double()> now, QObject* parent)
     : QObject(parent), store_(store), now_(now ? std::move(now) : std::function<double()>(Clock::now)) {
     settle_.setSingleShot(true);
+    settle_.setTimerType(Qt::PreciseTimer);
     settle_.setInterval(settleMs);
     connect(&settle_, &QTimer::timeout, this, [this] { listeners_.call(); });
     storeChanges_ = store_.onChange([this] { changed(); });

@@ -221,16 +221,31 @@ TEST(EdsCalendar, ABurstOfChangesIsToldOnce) {
     OtherApp other;
     // Whatever the start-up settles first is over before the burst.
     test::waitFor([] { return false; }, 2500);
-    int told = 0;
-    const Subscription sub = reader.onChange([&] { ++told; });
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> notices, told;
+    const Subscription raw = store.onChange([&] { notices << clock.elapsed(); });
+    const Subscription sub = reader.onChange([&] { told << clock.elapsed(); });
     for (int i = 0; i < 3; ++i) {
         other.addEvent(QStringLiteral("Burst %1").arg(i), todayMidnight() + (12 + i) * 3600000.0, 30);
         test::waitFor([] { return false; }, 500);
     }
-    EXPECT_EQ(told, 0) << "nothing while the burst goes on";
-    EXPECT_TRUE(waitFor([&] { return told > 0; }, 5000));
-    test::waitFor([] { return false; }, 2000);
-    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(waitFor([&] { return notices.size() >= 3 && !told.isEmpty() && clock.elapsed() > told.last() + 2000; }, 15000));
+    // The service's notices come as the writes do; the reader tells once per burst, 1.5 s after
+    // a burst's last notice. (On a loaded machine a notice can come late enough to start a
+    // burst of its own; the count follows the notices as they came.)
+    int bursts = 1;
+    for (qsizetype i = 1; i < notices.size(); ++i)
+        if (notices[i] - notices[i - 1] > EventKitReader::settleMs) ++bursts;
+    EXPECT_EQ(told.size(), bursts);
+    for (qint64 t : told) {
+        qint64 lastBefore = -1;
+        for (qint64 n : notices)
+            if (n <= t) lastBefore = n;
+        EXPECT_GE(t - lastBefore, EventKitReader::settleMs - 50) << "told only once the burst has settled";
+    }
+    EXPECT_LE(notices.last() - notices.first(), 1500) << "the three writes came as one burst";
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
