@@ -3,11 +3,14 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Shell/ShellActions.h"
+
+#include <QTimer>
 
 namespace vetra::DayBoot {
 
@@ -35,8 +38,13 @@ void startDayService() {
             if (ShellActions::openMeeting) ShellActions::openMeeting(id);
         };
         actions.tell = [](const QString& title, const QString& sentence) {
-            auto& c = TileContext::shared();
-            if (c.onPeek) c.onPeek(title, sentence, 5000);
+            VLOG(QStringLiteral("day: could not join ") + title + QStringLiteral(": ") + sentence);
+            // Told once the answered card has gone (it leaves 0.6 s after the answer): the notch
+            // shows one thing at a time and drops a line that comes while a card is up.
+            QTimer::singleShot(700, &TileContext::shared(), [title, sentence] {
+                auto& c = TileContext::shared();
+                if (c.onPeek) c.onPeek(title, sentence, 5000);
+            });
         };
         ctx.onPeekAsk(HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions));
     };
