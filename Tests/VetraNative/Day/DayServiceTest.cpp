@@ -314,6 +314,18 @@ TEST(DayService, TheDayTurnsAtMidnightAndOnAZoneChange) {
     rig.clockJump();
     EXPECT_TRUE(waitFor([&] { return rig.store.eventReads == reads + 1 && !rig.service->gathering(); }))
         << "a new zone gathers the day anew";
+
+    // Half a second before midnight: a second after it, yesterday's day is gathered again.
+    const LocalCal berlin(QByteArrayLiteral("Europe/Berlin"));
+    const double midnight = berlin.addDays(berlin.startOfDay(rig.clock), 1);
+    rig.clock = midnight - 500;
+    rig.refresh();
+    EXPECT_EQ(rig.service->view().fetchedAt, midnight - 500);
+    rig.wake(); // re-arms from the moved clock
+    EXPECT_LE(*rig.service->midnightArmedMs(), 1600);
+    rig.clock = midnight + 1000;
+    EXPECT_TRUE(waitFor([&] { return rig.service->view().fetchedAt == midnight + 1000; }, 5000))
+        << "the day turns at midnight";
 }
 
 TEST(DayService, JoiningSilencesAMeetingOnlyWhenTheLinkOpened) {
@@ -350,6 +362,16 @@ TEST(DayService, OpeningPassesOnTheOpenersAnswer) {
     rig.opener.answer = QStringLiteral("No app on this computer opens task links.");
     EXPECT_EQ(rig.service->open(QStringLiteral("reminders:tasks/pay")), QStringLiteral("No app on this computer opens task links."));
     EXPECT_EQ(rig.service->open(QStringLiteral("nothing")), QStringLiteral("Nothing to open for that one."));
+
+    // A vault line opens only with the notes app's own scheme; a GitHub line only over https.
+    rig.opener.answer.reset();
+    rig.vaultPath = rig.vault.path();
+    rig.vault.write(QStringLiteral("Plan.md"), "- [ ] Draft the plan\n");
+    const DayView v = rig.refresh();
+    const auto box = std::find_if(v.items.cbegin(), v.items.cend(), [](const DayItem& i) { return i.source == DaySourceId::obsidian; });
+    ASSERT_NE(box, v.items.cend());
+    EXPECT_EQ(rig.service->open(box->id), std::nullopt);
+    EXPECT_TRUE(rig.opener.opened.last().startsWith(QStringLiteral("obsidian://open?vault=")));
 }
 
 TEST(DayService, GrantWordsTheMissingService) {
