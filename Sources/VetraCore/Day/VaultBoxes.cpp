@@ -178,7 +178,7 @@ void walkFolder(Walk& walk, const QString& folder, const QString& relFolder, int
     ::closedir(dir);
 }
 
-std::optional<QString> readUtf8(const QString& path) {
+std::optional<QString> vaultReadUtf8(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
@@ -386,7 +386,7 @@ std::optional<QString> tickNote(const Target& target, const QString& vaultRoot) 
         return QStringLiteral("Could not read the note.");
     if (vaultMtimeMs(before) != target.mtimeMs || static_cast<qint64>(before.st_size) != target.size)
         return changedSentence();
-    const auto content = readUtf8(path);
+    const auto content = vaultReadUtf8(path);
     if (!content) return QStringLiteral("Could not read the note.");
     const auto ticked = tick(*content, target.text);
     if (!ticked) return QStringLiteral("That line is not in the note any more.");

@@ -29,7 +29,7 @@ std::optional<QString> gatherReadUtf8(const QString& path) {
     return text;
 }
 
-QString trimBlanks(const QString& text) {
+QString gatherTrimBlanks(const QString& text) {
     qsizetype a = 0, b = text.size();
     while (a < b && (text[a] == u' ' || text[a] == u'\t')) ++a;
     while (b > a && (text[b - 1] == u' ' || text[b - 1] == u'\t')) --b;
@@ -253,7 +253,7 @@ QString DayService::githubUser() const {
         if (const auto fromVault = deps_.secret(SecretKey::githubUser)) return *fromVault;
     if (deps_.store)
         if (const auto stored = (*deps_.store)[QStringLiteral("githubUsername")]; stored && stored->string())
-            return trimBlanks(*stored->string());
+            return gatherTrimBlanks(*stored->string());
     return QString();
 }
 

@@ -8,12 +8,12 @@ using namespace vetra;
 using namespace vetra::test;
 
 namespace {
-QStringList ids(const QList<DayItem>& items) {
+QStringList orderIds(const QList<DayItem>& items) {
     QStringList out;
     for (const DayItem& i : items) out << i.id;
     return out;
 }
-std::optional<QString> due(const char* s) { return QString::fromLatin1(s); }
+std::optional<QString> dueText(const char* s) { return QString::fromLatin1(s); }
 } // namespace
 
 TEST(DayRules, ItemOrder) {
@@ -24,31 +24,31 @@ TEST(DayRules, ItemOrder) {
     };
     const Case cases[] = {
         {"urgent beats priority", {dayItem("p0", DayPriority::p0), dayItem("urgentP2", DayPriority::p2, true)}, {"urgentP2", "p0"}},
-        {"dated before undated", {dayItem("undated", DayPriority::p1), dayItem("dated", DayPriority::p1, false, due("2025-05-14T08:00:00Z"))},
+        {"dated before undated", {dayItem("undated", DayPriority::p1), dayItem("dated", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z"))},
          {"dated", "undated"}},
         {"undated titles alphabetically, equal titles in input order",
          {dayItem("b", DayPriority::p2, false, {}, "beta"), dayItem("a1", DayPriority::p2, false, {}, "Alpha"),
           dayItem("a2", DayPriority::p2, false, {}, "Alpha")},
          {"a1", "a2", "b"}},
         {"equal due times keep input order whatever the titles",
-         {dayItem("z", DayPriority::p1, false, due("2025-05-14T08:00:00Z"), "zz"),
-          dayItem("a", DayPriority::p1, false, due("2025-05-14T08:00:00Z"), "aa")},
+         {dayItem("z", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z"), "zz"),
+          dayItem("a", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z"), "aa")},
          {"z", "a"}},
         // A vault wall time (09:00 in Berlin is 07:00 UTC) against a UTC text: as texts the UTC
         // one would come first.
         {"a local wall time and a UTC text compare as instants",
-         {dayItem("utc", DayPriority::p1, false, due("2025-05-14T08:00:00Z")),
-          dayItem("vault", DayPriority::p1, false, due("2025-05-14T09:00:00"))},
+         {dayItem("utc", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z")),
+          dayItem("vault", DayPriority::p1, false, dueText("2025-05-14T09:00:00"))},
          {"vault", "utc"}},
         {"milliseconds compare as time, not as characters",
-         {dayItem("ms", DayPriority::p1, false, due("2025-05-14T08:00:00.250Z")),
-          dayItem("whole", DayPriority::p1, false, due("2025-05-14T08:00:00Z"))},
+         {dayItem("ms", DayPriority::p1, false, dueText("2025-05-14T08:00:00.250Z")),
+          dayItem("whole", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z"))},
          {"whole", "ms"}},
         {"an unreadable due goes after readable ones",
-         {dayItem("bad", DayPriority::p1, false, due("soon")), dayItem("good", DayPriority::p1, false, due("2025-05-14T08:00:00Z"))},
+         {dayItem("bad", DayPriority::p1, false, dueText("soon")), dayItem("good", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z"))},
          {"good", "bad"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ids(DayRules::orderItems(c.items, berlin())), c.want) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(orderIds(DayRules::orderItems(c.items, berlin())), c.want) << c.what;
 }
 
 TEST(DayRules, SourceSentences) {
@@ -100,7 +100,7 @@ TEST(DayRules, PlannerInputs) {
     DayView v;
     DayItem done = dayItem("done");
     done.done = true;
-    v.items = {dayItem("open", DayPriority::p1, false, due("2025-05-14T08:00:00Z")), done};
+    v.items = {dayItem("open", DayPriority::p1, false, dueText("2025-05-14T08:00:00Z")), done};
     DayEvent allDay = timedEvent("allDay", at("2025-05-14T00:00:00Z"), at("2025-05-15T00:00:00Z"));
     allDay.allDay = true;
     DayEvent free = timedEvent("free", at("2025-05-14T10:00:00Z"), at("2025-05-14T11:00:00Z"));
@@ -111,7 +111,7 @@ TEST(DayRules, PlannerInputs) {
     const auto tasks = DayRules::planTasks(v);
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0].id, QStringLiteral("open"));
-    EXPECT_EQ(tasks[0].due, due("2025-05-14T08:00:00Z"));
+    EXPECT_EQ(tasks[0].due, dueText("2025-05-14T08:00:00Z"));
     EXPECT_FALSE(tasks[0].deps.has_value());
     EXPECT_EQ(DayRules::busyBlocks(v), (QList<BusyBlock>{{busy.start, busy.end, busy.title}}));
 }

@@ -10,7 +10,7 @@ using namespace vetra::test;
 
 namespace {
 
-RawReminder reminder(const char* id, std::optional<QString> due = {}, qint64 priority = 0, const char* title = nullptr) {
+RawReminder rawReminder(const char* id, std::optional<QString> due = {}, qint64 priority = 0, const char* title = nullptr) {
     RawReminder r;
     r.id = QString::fromLatin1(id);
     r.list = QStringLiteral("Home");
@@ -20,13 +20,13 @@ RawReminder reminder(const char* id, std::optional<QString> due = {}, qint64 pri
     return r;
 }
 
-QStringList idsOf(const QList<RawReminder>& rs) {
+QStringList reminderIds(const QList<RawReminder>& rs) {
     QStringList out;
     for (const auto& r : rs) out << r.id;
     return out;
 }
 
-std::optional<QString> isoAt(double ms) { return JSDate::iso(ms); }
+std::optional<QString> isoOf(double ms) { return JSDate::iso(ms); }
 
 } // namespace
 
@@ -64,12 +64,12 @@ TEST(EventKitMap, TodayEndsAtTheNextLocalMidnight) {
     };
     for (const Case& c : cases) {
         const double midnight = at(c.midnight), next = at(c.nextMidnight);
-        const auto s = EventKitMap::selectReminders({reminder("atMidnight", isoAt(midnight)),
-                                                     reminder("lastMs", isoAt(next - 1)),
-                                                     reminder("nextMidnight", isoAt(next)),
-                                                     reminder("beforeMidnight", isoAt(midnight - 1))},
+        const auto s = EventKitMap::selectReminders({rawReminder("atMidnight", isoOf(midnight)),
+                                                     rawReminder("lastMs", isoOf(next - 1)),
+                                                     rawReminder("nextMidnight", isoOf(next)),
+                                                     rawReminder("beforeMidnight", isoOf(midnight - 1))},
                                                     at(c.now), 6, 6, c.cal);
-        EXPECT_EQ(idsOf(s.chosen), (QStringList{"atMidnight", "lastMs", "beforeMidnight"})) << c.what;
+        EXPECT_EQ(reminderIds(s.chosen), (QStringList{"atMidnight", "lastMs", "beforeMidnight"})) << c.what;
         EXPECT_EQ(s.dueToday, 2) << c.what;
         EXPECT_EQ(s.overdue, 1) << c.what;
     }
@@ -79,19 +79,19 @@ TEST(EventKitMap, ChoosingTheDaysReminders) {
     const LocalCal cal = berlin();
     const double now = at("2025-03-10T12:00:00+01:00");
     QList<RawReminder> rs;
-    for (int i = 1; i <= 7; ++i) rs << reminder(qPrintable(QStringLiteral("o%1").arg(i)), isoAt(now - i * 86400000.0));
-    rs << reminder("u0a", {}, 0) << reminder("u5", {}, 5) << reminder("u1", {}, 1) << reminder("u0b", {}, 0)
-       << reminder("dateOnly", QStringLiteral("2025-03-01"), 0) << reminder("blank", isoAt(now), 0, "   ");
+    for (int i = 1; i <= 7; ++i) rs << rawReminder(qPrintable(QStringLiteral("o%1").arg(i)), isoOf(now - i * 86400000.0));
+    rs << rawReminder("u0a", {}, 0) << rawReminder("u5", {}, 5) << rawReminder("u1", {}, 1) << rawReminder("u0b", {}, 0)
+       << rawReminder("dateOnly", QStringLiteral("2025-03-01"), 0) << rawReminder("blank", isoOf(now), 0, "   ");
     const auto s = EventKitMap::selectReminders(rs, now, 6, 6, cal);
-    EXPECT_EQ(idsOf(s.chosen), (QStringList{"o1", "o2", "o3", "o4", "o5", "o6", "u1", "u5", "u0a", "u0b", "dateOnly"}));
+    EXPECT_EQ(reminderIds(s.chosen), (QStringList{"o1", "o2", "o3", "o4", "o5", "o6", "u1", "u5", "u0a", "u0b", "dateOnly"}));
     EXPECT_EQ(s.overdue, 7);
     EXPECT_EQ(s.undated, 5);
     EXPECT_EQ(s.overflow, 1);
     // Two dues a day apart, written differently: compared as instants.
-    const auto two = EventKitMap::selectReminders({reminder("a", QStringLiteral("2025-03-02T09:00:00.250Z")),
-                                                   reminder("b", QStringLiteral("2025-03-02T09:00:00Z"))},
+    const auto two = EventKitMap::selectReminders({rawReminder("a", QStringLiteral("2025-03-02T09:00:00.250Z")),
+                                                   rawReminder("b", QStringLiteral("2025-03-02T09:00:00Z"))},
                                                   now, 6, 6, cal);
-    EXPECT_EQ(idsOf(two.chosen), (QStringList{"a", "b"})) << "overdue: the most recently due first";
+    EXPECT_EQ(reminderIds(two.chosen), (QStringList{"a", "b"})) << "overdue: the most recently due first";
 }
 
 TEST(EventKitMap, RemindersBecomeDayItems) {
@@ -105,25 +105,25 @@ TEST(EventKitMap, RemindersBecomeDayItems) {
         bool urgent;
     };
     const Case cases[] = {
-        {"yesterday 08:00", isoAt(at("2025-03-09T08:00:00+01:00")), "Due yesterday", DayPriority::p0, true},
-        {"two days ago", isoAt(now - 2 * 86400000.0), "2 days late", DayPriority::p0, true},
-        {"exactly 14 days ago", isoAt(now - 14 * 86400000.0), "14 days late", DayPriority::p0, true},
-        {"15 days ago", isoAt(now - 15 * 86400000.0), "15 days late", DayPriority::p1, false},
-        {"29 days ago", isoAt(now - 29 * 86400000.0), "29 days late", DayPriority::p1, false},
-        {"30 days ago", isoAt(now - 30 * 86400000.0), "Late since Feb 2025", DayPriority::p1, false},
-        {"today at 15:30", isoAt(at("2025-03-10T15:30:00+01:00")), "Due 3:30 pm", DayPriority::p1, false},
-        {"tomorrow", isoAt(at("2025-03-11T09:00:00+01:00")), "Due 11 Mar", DayPriority::p1, false},
+        {"yesterday 08:00", isoOf(at("2025-03-09T08:00:00+01:00")), "Due yesterday", DayPriority::p0, true},
+        {"two days ago", isoOf(now - 2 * 86400000.0), "2 days late", DayPriority::p0, true},
+        {"exactly 14 days ago", isoOf(now - 14 * 86400000.0), "14 days late", DayPriority::p0, true},
+        {"15 days ago", isoOf(now - 15 * 86400000.0), "15 days late", DayPriority::p1, false},
+        {"29 days ago", isoOf(now - 29 * 86400000.0), "29 days late", DayPriority::p1, false},
+        {"30 days ago", isoOf(now - 30 * 86400000.0), "Late since Feb 2025", DayPriority::p1, false},
+        {"today at 15:30", isoOf(at("2025-03-10T15:30:00+01:00")), "Due 3:30 pm", DayPriority::p1, false},
+        {"tomorrow", isoOf(at("2025-03-11T09:00:00+01:00")), "Due 11 Mar", DayPriority::p1, false},
         {"no date", {}, "No date", DayPriority::p2, false},
         {"unreadable", QStringLiteral("someday"), "No date", DayPriority::p1, false},
     };
     for (const Case& c : cases) {
-        const DayItem item = EventKitMap::mapReminders({reminder("r", c.due)}, now, cal).first();
+        const DayItem item = EventKitMap::mapReminders({rawReminder("r", c.due)}, now, cal).first();
         EXPECT_EQ(item.note, c.note) << c.what;
         EXPECT_EQ(item.priority, c.priority) << c.what;
         EXPECT_EQ(item.urgent, c.urgent) << c.what;
         EXPECT_EQ(item.due, c.due) << c.what;
     }
-    const DayItem item = EventKitMap::mapReminders({reminder("src/uid", {}, 3, "  Reply to the landlord ")}, now, cal).first();
+    const DayItem item = EventKitMap::mapReminders({rawReminder("src/uid", {}, 3, "  Reply to the landlord ")}, now, cal).first();
     EXPECT_EQ(item.id, QStringLiteral("reminders:src/uid"));
     EXPECT_EQ(item.sourceLabel, QStringLiteral("Reminders, Home"));
     EXPECT_EQ(item.title, QStringLiteral("Reply to the landlord"));
@@ -197,8 +197,8 @@ TEST(EventKitMap, StoreReferencesRoundTrip) {
     EXPECT_EQ(EventKitMap::eventLink(EventKitMap::refId(ref)),
               QStringLiteral("calendar:///?source-uid=a%2Fb&comp-uid=uid%3A1%2F2&comp-rid=20250302T090000Z"));
     EXPECT_FALSE(EventKitMap::parseRef(QStringLiteral("plain")).has_value());
-    RawReminder r = reminder("id", QStringLiteral("2025-03-02T09:00:00Z"), 2);
+    RawReminder r = rawReminder("id", QStringLiteral("2025-03-02T09:00:00Z"), 2);
     r.notes = QStringLiteral("n");
     EXPECT_EQ(fromJSON<RawReminder>(*toJSON(r)), r);
-    EXPECT_FALSE(toJSON(reminder("id"))->member(QStringLiteral("due")).has_value());
+    EXPECT_FALSE(toJSON(rawReminder("id"))->member(QStringLiteral("due")).has_value());
 }

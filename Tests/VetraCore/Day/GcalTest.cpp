@@ -13,7 +13,7 @@ using namespace vetra::test;
 
 namespace {
 
-GcalCalendarEntry entry(const char* id, std::optional<bool> primary = {}, std::optional<bool> selected = {},
+GcalCalendarEntry gcalEntry(const char* id, std::optional<bool> primary = {}, std::optional<bool> selected = {},
                         std::optional<bool> hidden = {}) {
     GcalCalendarEntry e;
     e.id = QString::fromLatin1(id);
@@ -24,13 +24,13 @@ GcalCalendarEntry entry(const char* id, std::optional<bool> primary = {}, std::o
     return e;
 }
 
-QStringList idsOf(const QList<GcalCalendarEntry>& entries) {
+QStringList gcalIds(const QList<GcalCalendarEntry>& entries) {
     QStringList out;
     for (const auto& e : entries) out << e.id;
     return out;
 }
 
-GcalEvent timed(const char* id, const char* start, const char* end) {
+GcalEvent gcalTimed(const char* id, const char* start, const char* end) {
     GcalEvent e;
     e.id = QString::fromLatin1(id);
     e.summary = QStringLiteral("Sync");
@@ -42,21 +42,21 @@ GcalEvent timed(const char* id, const char* start, const char* end) {
 } // namespace
 
 TEST(Gcal, ChoosingCalendars) {
-    GcalCalendarEntry deleted = entry("deleted", {}, true);
+    GcalCalendarEntry deleted = gcalEntry("deleted", {}, true);
     deleted.deleted = true;
-    GcalCalendarEntry busyOnly = entry("busyOnly", {}, true);
+    GcalCalendarEntry busyOnly = gcalEntry("busyOnly", {}, true);
     busyOnly.accessRole = QStringLiteral("freeBusyReader");
-    const QList<GcalCalendarEntry> list{entry("primary", true), entry("selected", {}, true),
-                                        entry("hidden", {}, true, true), entry("unselected"), deleted, busyOnly};
-    EXPECT_EQ(idsOf(Gcal::chooseCalendars(list, std::nullopt)), (QStringList{"primary", "selected"}));
-    EXPECT_EQ(idsOf(Gcal::chooseCalendars({entry("p", true, false, true)}, std::nullopt)), (QStringList{"p"}));
+    const QList<GcalCalendarEntry> list{gcalEntry("primary", true), gcalEntry("selected", {}, true),
+                                        gcalEntry("hidden", {}, true, true), gcalEntry("unselected"), deleted, busyOnly};
+    EXPECT_EQ(gcalIds(Gcal::chooseCalendars(list, std::nullopt)), (QStringList{"primary", "selected"}));
+    EXPECT_EQ(gcalIds(Gcal::chooseCalendars({gcalEntry("p", true, false, true)}, std::nullopt)), (QStringList{"p"}));
     EXPECT_TRUE(Gcal::chooseCalendars(list, QStringList{}).isEmpty());
-    EXPECT_EQ(idsOf(Gcal::chooseCalendars(list, QStringList{"unselected", "deleted", "busyOnly", "primary", "primary"})),
+    EXPECT_EQ(gcalIds(Gcal::chooseCalendars(list, QStringList{"unselected", "deleted", "busyOnly", "primary", "primary"})),
               (QStringList{"primary", "unselected"}));
     // The picker's flags agree with what is read.
     for (const std::optional<QStringList>& chosen : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{}),
                                                      std::optional<QStringList>(QStringList{"hidden"})}) {
-        const QStringList read = idsOf(Gcal::chooseCalendars(list, chosen));
+        const QStringList read = gcalIds(Gcal::chooseCalendars(list, chosen));
         const auto choices = Gcal::calendarChoices(list, chosen);
         EXPECT_EQ(choices.size(), 4) << "deleted and free-busy calendars are not offered";
         for (const auto& c : choices) EXPECT_EQ(c.chosen, read.contains(c.id)) << c.id.toStdString();
@@ -64,7 +64,7 @@ TEST(Gcal, ChoosingCalendars) {
 }
 
 TEST(Gcal, NamesAndChoiceOrder) {
-    GcalCalendarEntry e = entry("id1");
+    GcalCalendarEntry e = gcalEntry("id1");
     e.summaryOverride = QString();
     e.summary = QStringLiteral("Team");
     EXPECT_EQ(Gcal::calendarName(e), QStringLiteral("Team"));
@@ -72,11 +72,11 @@ TEST(Gcal, NamesAndChoiceOrder) {
     EXPECT_EQ(Gcal::calendarName(e), QStringLiteral("id1"));
     e.summary = QStringLiteral("  Spaced  ");
     EXPECT_EQ(Gcal::calendarName(e), QStringLiteral("Spaced"));
-    GcalCalendarEntry zed = entry("z", true);
+    GcalCalendarEntry zed = gcalEntry("z", true);
     zed.summary = QStringLiteral("Zed");
-    GcalCalendarEntry a1 = entry("a1");
+    GcalCalendarEntry a1 = gcalEntry("a1");
     a1.summary = QStringLiteral("Alpha");
-    GcalCalendarEntry a2 = entry("a2");
+    GcalCalendarEntry a2 = gcalEntry("a2");
     a2.summary = QStringLiteral("Alpha");
     const auto choices = Gcal::calendarChoices({a1, zed, a2}, std::nullopt);
     EXPECT_EQ(choices[0].id, QStringLiteral("z"));
@@ -108,7 +108,7 @@ TEST(Gcal, DayWindowInTheZone) {
 
 TEST(Gcal, EventMapping) {
     const QString tz = QStringLiteral("Europe/Paris");
-    GcalCalendarEntry team = entry("team");
+    GcalCalendarEntry team = gcalEntry("team");
     team.summary = QStringLiteral("Team");
 
     GcalEvent allDay;
@@ -117,29 +117,29 @@ TEST(Gcal, EventMapping) {
     GcalEvent threeDays = allDay;
     threeDays.id = QStringLiteral("three");
     threeDays.end = GcalTime{{}, QStringLiteral("2025-06-13"), {}};
-    GcalEvent noEnd = timed("noEnd", "2025-06-10T09:00:00+02:00", nullptr);
-    GcalEvent dateEnd = timed("dateEnd", "2025-06-10T09:00:00+02:00", nullptr);
+    GcalEvent noEnd = gcalTimed("noEnd", "2025-06-10T09:00:00+02:00", nullptr);
+    GcalEvent dateEnd = gcalTimed("dateEnd", "2025-06-10T09:00:00+02:00", nullptr);
     dateEnd.end = GcalTime{{}, QStringLiteral("2025-06-11"), {}};
-    GcalEvent badStart = timed("badStart", "soon", "2025-06-10T10:00:00+02:00");
-    GcalEvent badEnd = timed("badEnd", "2025-06-10T09:00:00+02:00", "later");
+    GcalEvent badStart = gcalTimed("badStart", "soon", "2025-06-10T10:00:00+02:00");
+    GcalEvent badEnd = gcalTimed("badEnd", "2025-06-10T09:00:00+02:00", "later");
     GcalEvent noStart;
     noStart.id = QStringLiteral("noStart");
-    GcalEvent declined = timed("declined", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
+    GcalEvent declined = gcalTimed("declined", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
     declined.attendees = QList<GcalAttendee>{{{}, true, {}, {}, QStringLiteral("declined")}};
-    GcalEvent otherDeclined = timed("otherDeclined", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
+    GcalEvent otherDeclined = gcalTimed("otherDeclined", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
     otherDeclined.attendees = QList<GcalAttendee>{{{}, false, {}, {}, QStringLiteral("declined")},
                                                   {{}, true, {}, {}, QStringLiteral("accepted")},
                                                   {{}, {}, true, {}, {}}};
-    GcalEvent cancelled = timed("cancelled", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
+    GcalEvent cancelled = gcalTimed("cancelled", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
     cancelled.status = QStringLiteral("cancelled");
-    GcalEvent where = timed("where", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
+    GcalEvent where = gcalTimed("where", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
     where.eventType = QStringLiteral("workingLocation");
-    GcalEvent blanks = timed("blanks", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
+    GcalEvent blanks = gcalTimed("blanks", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
     blanks.summary = QStringLiteral("   ");
     blanks.location = QStringLiteral("   ");
     blanks.htmlLink = QStringLiteral("http://calendar.google.com/x");
     blanks.transparency = QStringLiteral("transparent");
-    GcalEvent untitled = timed("untitled", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
+    GcalEvent untitled = gcalTimed("untitled", "2025-06-10T09:00:00+02:00", "2025-06-10T10:00:00+02:00");
     untitled.summary.reset();
     untitled.htmlLink = QStringLiteral("https://www.google.com/calendar/event?eid=1");
     untitled.iCalUID = QStringLiteral("uid-1@google.com");
@@ -178,7 +178,7 @@ TEST(Gcal, EventMapping) {
     EXPECT_EQ(u.origin, DayEventOrigin::google);
     EXPECT_FALSE(u.mirrored.has_value());
 
-    GcalCalendarEntry primary = entry("me@example.com", true);
+    GcalCalendarEntry primary = gcalEntry("me@example.com", true);
     EXPECT_EQ(Gcal::mapEvents({noEnd}, primary, tz).first().sourceLabel, QStringLiteral("Google Calendar"));
     GcalEvent described = noEnd;
     described.location = QStringLiteral("https://zoom.us/j/1");

@@ -9,11 +9,11 @@ using namespace vetra::test;
 
 namespace {
 
-const QString kGitHub = QStringLiteral("https://api.github.com/search/issues");
+const QString kGitHubSearch = QStringLiteral("https://api.github.com/search/issues");
 
-JSONValue results(const JSONArray& items) { return JSONValue::object({{"total_count", double(items.size())}, {"items", items}}); }
+JSONValue githubResults(const JSONArray& items) { return JSONValue::object({{"total_count", double(items.size())}, {"items", items}}); }
 
-JSONValue pr(qint64 id, const char* url, const char* title = "Fix crash", std::optional<bool> draft = {}) {
+JSONValue githubPr(qint64 id, const char* url, const char* title = "Fix crash", std::optional<bool> draft = {}) {
     JSONObject o{{"id", double(id)},
                  {"number", 42},
                  {"title", QString::fromLatin1(title)},
@@ -23,7 +23,7 @@ JSONValue pr(qint64 id, const char* url, const char* title = "Fix crash", std::o
     return o;
 }
 
-GitHubDay::Outcome gatherWith(FakeHTTP& http, const QString& user = QStringLiteral("example-user"),
+GitHubDay::Outcome githubGather(FakeHTTP& http, const QString& user = QStringLiteral("example-user"),
                               std::optional<QString> token = {}) {
     return *run(GitHubDay::gather(user, token, http)).value;
 }
@@ -33,20 +33,20 @@ GitHubDay::Outcome gatherWith(FakeHTTP& http, const QString& user = QStringLiter
 TEST(GitHubDay, Requests) {
     FakeHTTP http;
     http.sticky = true;
-    http.onJSON(kGitHub, 200, results({}));
-    const auto outcome = gatherWith(http, QStringLiteral(" example-user "), QString());
+    http.onJSON(kGitHubSearch, 200, githubResults({}));
+    const auto outcome = githubGather(http, QStringLiteral(" example-user "), QString());
     ASSERT_EQ(http.sent.size(), 3);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(http.sent[1].url,
-              kGitHub + QStringLiteral("?per_page=20&q=is%3Aopen%20is%3Apr%20author%3Aexample-user%20archived%3Afalse"));
+              kGitHubSearch + QStringLiteral("?per_page=20&q=is%3Aopen%20is%3Apr%20author%3Aexample-user%20archived%3Afalse"));
     EXPECT_FALSE(http.sent[0].headers.contains(QStringLiteral("Authorization"))) << "an empty token sends none";
     EXPECT_EQ(http.sent[0].headers.value(QStringLiteral("User-Agent")), QStringLiteral("vetra-desktop"));
     EXPECT_EQ(http.sent[0].timeout, 8);
-    gatherWith(http, QStringLiteral("u"), QStringLiteral("tok"));
+    githubGather(http, QStringLiteral("u"), QStringLiteral("tok"));
     EXPECT_EQ(http.sent.last().headers.value(QStringLiteral("Authorization")), QStringLiteral("Bearer tok"));
 
     FakeHTTP none;
-    const auto blank = gatherWith(none, QStringLiteral("   "));
+    const auto blank = githubGather(none, QStringLiteral("   "));
     EXPECT_EQ(blank.reason, QStringLiteral("No GitHub username set."));
     EXPECT_TRUE(none.sent.isEmpty());
 }
@@ -62,8 +62,8 @@ TEST(GitHubDay, Answers) {
         bool rateLimited;
         qsizetype items;
     };
-    const A ok1 = HTTPResponse::withJSON(200, results({pr(1, "https://github.com/team/app/pull/1")}));
-    const A ok2 = HTTPResponse::withJSON(200, results({pr(2, "https://github.com/team/app/pull/2")}));
+    const A ok1 = HTTPResponse::withJSON(200, githubResults({githubPr(1, "https://github.com/team/app/pull/1")}));
+    const A ok2 = HTTPResponse::withJSON(200, githubResults({githubPr(2, "https://github.com/team/app/pull/2")}));
     const Case cases[] = {
         {"401 then two answers", {HTTPResponse::withText(401, "no"), ok1, ok2}, true, {}, false, 2},
         {"500, 401, 403", {HTTPResponse::withText(500, "x"), HTTPResponse::withText(401, "x"), HTTPResponse::withText(403, "x")},
@@ -74,12 +74,12 @@ TEST(GitHubDay, Answers) {
          QStringLiteral("No route to GitHub."), false, 0},
         {"undecodable", {HTTPResponse::withText(200, "<html>"), HTTPResponse::withText(422, "x"), HTTPResponse::withText(429, "x")},
          false, QStringLiteral("GitHub answered 200."), true, 0},
-        {"the same page twice", {ok1, ok1, HTTPResponse::withJSON(200, results({}))}, true, {}, false, 1},
+        {"the same page twice", {ok1, ok1, HTTPResponse::withJSON(200, githubResults({}))}, true, {}, false, 1},
     };
     for (const Case& c : cases) {
         FakeHTTP http;
-        for (const A& a : c.answers) http.on(kGitHub, a);
-        const auto outcome = gatherWith(http);
+        for (const A& a : c.answers) http.on(kGitHubSearch, a);
+        const auto outcome = githubGather(http);
         EXPECT_EQ(outcome.ok, c.ok) << c.what;
         EXPECT_EQ(outcome.reason, c.reason) << c.what;
         EXPECT_EQ(outcome.rateLimited, c.rateLimited) << c.what;

@@ -15,13 +15,13 @@ using namespace vetra::test;
 
 namespace {
 
-std::optional<Checkbox> box(const char* line) {
+std::optional<Checkbox> firstBoxOf(const char* line) {
     const auto boxes = VaultBoxes::parse(QString::fromUtf8(line));
     if (boxes.isEmpty()) return std::nullopt;
     return boxes.first();
 }
 
-void setMtime(const QString& path, double ms) {
+void setNoteMtime(const QString& path, double ms) {
     struct utimbuf times {};
     times.actime = static_cast<time_t>(ms / 1000);
     times.modtime = static_cast<time_t>(ms / 1000);
@@ -57,7 +57,7 @@ TEST(VaultBoxes, CheckboxLines) {
         {"- [ ] Windows line\r", true, false, "Windows line", {}},
     };
     for (const Case& c : cases) {
-        const auto b = box(c.line);
+        const auto b = firstBoxOf(c.line);
         ASSERT_EQ(b.has_value(), c.isBox) << c.line;
         if (!b) continue;
         EXPECT_EQ(b->checked, c.checked) << c.line;
@@ -178,7 +178,7 @@ TEST(VaultBoxes, TickingANoteOnDisk) {
     const QString note = vault.write(QStringLiteral("Today.md"), "# Today\n- [ ] Call\n- [ ] Write\n");
     ::chmod(note.toUtf8().constData(), 0640);
     const double old = 1'700'000'000'000;
-    setMtime(note, old);
+    setNoteMtime(note, old);
     const auto listing = VaultBoxes::listMarkdown(vault.path());
     ASSERT_EQ(listing.files.size(), 1);
     const VaultFile f = listing.files.first();
@@ -197,7 +197,7 @@ TEST(VaultBoxes, TickingANoteOnDisk) {
     ASSERT_TRUE(edit.open(QIODevice::Append));
     edit.write("- [ ] Added elsewhere\n");
     edit.close();
-    setMtime(note, old + 60000);
+    setNoteMtime(note, old + 60000);
     EXPECT_EQ(VaultBoxes::tickNote({again.path, QStringLiteral("Write"), again.mtimeMs, again.size}, vault.path()),
               VaultBoxes::changedSentence());
     EXPECT_EQ(vault.read(QStringLiteral("Today.md")), QByteArray("# Today\n- [x] Call\n- [ ] Write\n- [ ] Added elsewhere\n"));

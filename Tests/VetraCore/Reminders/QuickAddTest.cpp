@@ -5,14 +5,14 @@
 using namespace vetra;
 
 namespace {
-LocalCal berlinCal() { return LocalCal(QByteArrayLiteral("Europe/Berlin")); }
-double at(const char* iso) { return *Clock::parseISO(QString::fromLatin1(iso)); }
+LocalCal quickAddBerlin() { return LocalCal(QByteArrayLiteral("Europe/Berlin")); }
+double quickAddAt(const char* iso) { return *Clock::parseISO(QString::fromLatin1(iso)); }
 } // namespace
 
 TEST(QuickAdd, Phrases) {
-    const LocalCal cal = berlinCal();
+    const LocalCal cal = quickAddBerlin();
     // Tuesday 11 March 2025, 10:00 in Berlin.
-    const double now = at("2025-03-11T10:00:00+01:00");
+    const double now = quickAddAt("2025-03-11T10:00:00+01:00");
     struct Case {
         const char* phrase;
         const char* title;
@@ -52,11 +52,11 @@ TEST(QuickAdd, Phrases) {
     for (const Case& c : cases) {
         const ParsedQuickAdd p = RemindersRules::parseQuickAdd(QString::fromLatin1(c.phrase), now, cal);
         EXPECT_EQ(p.title, QString::fromLatin1(c.title)) << c.phrase;
-        EXPECT_EQ(p.at, c.atTime ? std::optional(at(c.atTime)) : std::nullopt) << c.phrase;
-        EXPECT_EQ(p.day, c.day ? std::optional(at(c.day)) : std::nullopt) << c.phrase;
+        EXPECT_EQ(p.at, c.atTime ? std::optional(quickAddAt(c.atTime)) : std::nullopt) << c.phrase;
+        EXPECT_EQ(p.day, c.day ? std::optional(quickAddAt(c.day)) : std::nullopt) << c.phrase;
     }
-    EXPECT_EQ(RemindersRules::parseQuickAdd(QStringLiteral("lunch at 12"), at("2025-03-11T13:00:00+01:00"), cal).at,
-              at("2025-03-12T00:00:00+01:00"));
+    EXPECT_EQ(RemindersRules::parseQuickAdd(QStringLiteral("lunch at 12"), quickAddAt("2025-03-11T13:00:00+01:00"), cal).at,
+              quickAddAt("2025-03-12T00:00:00+01:00"));
     EXPECT_EQ(RemindersRules::parseQuickAdd(QString(300, QLatin1Char('x')), now, cal).title.size(), 200);
 }
 
@@ -68,10 +68,10 @@ TEST(QuickAdd, Drafts) {
 }
 
 TEST(RemindersSplit, TodayEndsAtTheNextLocalMidnight) {
-    const LocalCal cal = berlinCal();
+    const LocalCal cal = quickAddBerlin();
     // 30 March 2025 is 23 hours long in Berlin.
-    const double now = at("2025-03-30T12:00:00+02:00");
-    const double midnight = at("2025-03-30T00:00:00+01:00"), next = at("2025-03-31T00:00:00+02:00");
+    const double now = quickAddAt("2025-03-30T12:00:00+02:00");
+    const double midnight = quickAddAt("2025-03-30T00:00:00+01:00"), next = quickAddAt("2025-03-31T00:00:00+02:00");
     const auto item = [](const char* id, double due, bool hasTime, const char* title = "x") {
         return ReminderItem{QString::fromLatin1(id), QString::fromLatin1(title), {}, {}, {}, due, hasTime, 0};
     };

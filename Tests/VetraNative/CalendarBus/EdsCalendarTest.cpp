@@ -138,17 +138,17 @@ private:
     ECalClient* tasks_ = nullptr;
 };
 
-template <class T> T await(QCoro::Task<T> task) { return *run(std::move(task)).value; }
+template <class T> T edsAwait(QCoro::Task<T> task) { return *run(std::move(task)).value; }
 
 // Counts the store's change notices: another app's write is read once its notice has come.
-struct Notices {
+struct EdsNotices {
     int count = 0;
     Subscription sub;
-    explicit Notices(CalendarStore& store) : sub(store.onChange([this] { ++count; })) {}
+    explicit EdsNotices(CalendarStore& store) : sub(store.onChange([this] { ++count; })) {}
     bool waitPast(int seen) { return waitFor([&] { return count > seen; }, 10000); }
 };
 
-double todayMidnight() { return LocalCal::current().startOfDay(Clock::now()); }
+double edsTodayMidnight() { return LocalCal::current().startOfDay(Clock::now()); }
 
 } // namespace
 
@@ -173,10 +173,10 @@ TEST(EdsCalendar, ABusWithoutTheServiceIsUnavailableAtOnce) {
         EdsCalendarStore store(address);
         QElapsedTimer took;
         took.start();
-        EXPECT_EQ(await(store.status()), EventKitMap::unavailableStatus);
+        EXPECT_EQ(edsAwait(store.status()), EventKitMap::unavailableStatus);
         EXPECT_LT(took.elapsed(), 200);
-        EXPECT_TRUE(await(store.events(todayMidnight(), todayMidnight() + 86400000)).isEmpty());
-        EXPECT_FALSE(await(store.setCompleted(QStringLiteral("a/b"), true)));
+        EXPECT_TRUE(edsAwait(store.events(edsTodayMidnight(), edsTodayMidnight() + 86400000)).isEmpty());
+        EXPECT_FALSE(edsAwait(store.setCompleted(QStringLiteral("a/b"), true)));
     }
     daemon.terminate();
     daemon.waitForFinished(5000);
@@ -184,15 +184,15 @@ TEST(EdsCalendar, ABusWithoutTheServiceIsUnavailableAtOnce) {
 
 TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
     EdsCalendarStore store;
-    ASSERT_EQ(await(store.status()), 3) << "Evolution Data Server answers";
+    ASSERT_EQ(edsAwait(store.status()), 3) << "Evolution Data Server answers";
     OtherApp other;
-    Notices notices(store);
-    const double midnight = todayMidnight();
+    EdsNotices notices(store);
+    const double midnight = edsTodayMidnight();
     const QString single = other.addEvent(QStringLiteral("Planning"), midnight + 9.5 * 3600000, 30);
     const QString daily = other.addEvent(QStringLiteral("Standup"), midnight + 10 * 3600000, 15, "FREQ=DAILY;COUNT=3");
     ASSERT_TRUE(notices.waitPast(0));
     test::waitFor([] { return false; }, 300);
-    const QList<RawEvent> events = await(store.events(midnight, LocalCal::current().addDays(midnight, 4)));
+    const QList<RawEvent> events = edsAwait(store.events(midnight, LocalCal::current().addDays(midnight, 4)));
     QSet<QString> ids;
     int standups = 0;
     for (const RawEvent& e : events) {
@@ -217,7 +217,7 @@ TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
 TEST(EdsCalendar, ABurstOfChangesIsToldOnce) {
     EdsCalendarStore store;
     EventKitReader reader(store);
-    ASSERT_EQ(await(reader.status(EventKitReader::events)), 3);
+    ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
     OtherApp other;
     // Whatever the start-up settles first is over before the burst.
     test::waitFor([] { return false; }, 2500);
@@ -227,7 +227,7 @@ TEST(EdsCalendar, ABurstOfChangesIsToldOnce) {
     const Subscription raw = store.onChange([&] { notices << clock.elapsed(); });
     const Subscription sub = reader.onChange([&] { told << clock.elapsed(); });
     for (int i = 0; i < 3; ++i) {
-        other.addEvent(QStringLiteral("Burst %1").arg(i), todayMidnight() + (12 + i) * 3600000.0, 30);
+        other.addEvent(QStringLiteral("Burst %1").arg(i), edsTodayMidnight() + (12 + i) * 3600000.0, 30);
         test::waitFor([] { return false; }, 500);
     }
     ASSERT_TRUE(waitFor([&] { return notices.size() >= 3 && !told.isEmpty() && clock.elapsed() > told.last() + 2000; }, 15000));
@@ -250,53 +250,53 @@ TEST(EdsCalendar, ABurstOfChangesIsToldOnce) {
 
 TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
     EdsCalendarStore store;
-    ASSERT_EQ(await(store.status()), 3);
+    ASSERT_EQ(edsAwait(store.status()), 3);
     OtherApp other;
-    Notices notices(store);
+    EdsNotices notices(store);
     const QString uid = other.addTodo(QStringLiteral("Pay rent"));
     ASSERT_TRUE(notices.waitPast(0));
-    const QList<StoreTodo> open = await(store.openTodos(std::nullopt, std::nullopt));
+    const QList<StoreTodo> open = edsAwait(store.openTodos(std::nullopt, std::nullopt));
     const auto todo = std::find_if(open.cbegin(), open.cend(), [&](const StoreTodo& t) { return t.title == u"Pay rent"; });
     ASSERT_NE(todo, open.cend());
     EXPECT_EQ(todo->listId, other.tasksUid());
     EXPECT_FALSE(todo->due.has_value());
 
-    EXPECT_EQ(await(store.setCompleted(todo->id, true)), QStringLiteral("Pay rent"));
+    EXPECT_EQ(edsAwait(store.setCompleted(todo->id, true)), QStringLiteral("Pay rent"));
     const auto [status, stamped] = other.todoState(uid);
     EXPECT_EQ(status, I_CAL_STATUS_COMPLETED);
     EXPECT_TRUE(stamped) << "done with the time it was done";
-    for (const StoreTodo& t : await(store.openTodos(std::nullopt, std::nullopt))) EXPECT_NE(t.id, todo->id);
-    EXPECT_EQ(await(store.setCompleted(todo->id, false)), QStringLiteral("Pay rent"));
+    for (const StoreTodo& t : edsAwait(store.openTodos(std::nullopt, std::nullopt))) EXPECT_NE(t.id, todo->id);
+    EXPECT_EQ(edsAwait(store.setCompleted(todo->id, false)), QStringLiteral("Pay rent"));
     EXPECT_EQ(other.todoState(uid).first, I_CAL_STATUS_NEEDSACTION);
     EXPECT_FALSE(other.todoState(uid).second);
 
-    const double at = todayMidnight() + 15 * 3600000.0;
-    const auto added = await(store.addTodo({QStringLiteral("Call the bank"), at, true, std::nullopt}));
+    const double at = edsTodayMidnight() + 15 * 3600000.0;
+    const auto added = edsAwait(store.addTodo({QStringLiteral("Call the bank"), at, true, std::nullopt}));
     ASSERT_TRUE(added);
     EXPECT_EQ(added->container, QStringLiteral("Personal"));
     bool alarm = false;
     EXPECT_EQ(other.todoDue(EventKitMap::parseRef(added->id)->uid, &alarm), QStringLiteral("%1").arg(Gcal::iso(at).remove(QLatin1Char('-')).remove(QLatin1Char(':'))));
     EXPECT_TRUE(alarm);
-    const auto dated = await(store.addTodo({QStringLiteral("Renew passport"), std::nullopt, false, std::nullopt}));
+    const auto dated = edsAwait(store.addTodo({QStringLiteral("Renew passport"), std::nullopt, false, std::nullopt}));
     ASSERT_TRUE(dated);
     EXPECT_EQ(other.todoDue(EventKitMap::parseRef(dated->id)->uid, &alarm), LocalCal::current().dayString(Clock::now()).remove(QLatin1Char('-')))
         << "a to-do without a date is due today";
     EXPECT_FALSE(alarm);
 
-    const auto event = await(store.addEvent({QStringLiteral("Review"), at, 30}));
+    const auto event = edsAwait(store.addEvent({QStringLiteral("Review"), at, 30}));
     ASSERT_TRUE(event);
-    const QList<RawEvent> events = await(store.events(todayMidnight(), todayMidnight() + 86400000));
+    const QList<RawEvent> events = edsAwait(store.events(edsTodayMidnight(), edsTodayMidnight() + 86400000));
     const auto review = std::find_if(events.cbegin(), events.cend(), [&](const RawEvent& e) { return e.id == event->id; });
     ASSERT_NE(review, events.cend());
     EXPECT_EQ(review->end, Gcal::iso(at + 1800000));
-    EXPECT_EQ(await(store.lists()).size(), 1);
-    EXPECT_EQ(await(store.defaultListId()), other.tasksUid());
+    EXPECT_EQ(edsAwait(store.lists()).size(), 1);
+    EXPECT_EQ(edsAwait(store.defaultListId()), other.tasksUid());
 }
 
 TEST(EdsCalendar, TheDayOverTheRealStore) {
     EdsCalendarStore store;
     EventKitReader reader(store);
-    ASSERT_EQ(await(reader.status(EventKitReader::events)), 3);
+    ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
     OtherApp other;
     const double now = Clock::now();
     const double meeting = now + 30 * 60000;
@@ -308,7 +308,7 @@ TEST(EdsCalendar, TheDayOverTheRealStore) {
     DayService::Deps d;
     d.reader = &reader;
     DayService day(d);
-    const DayView v = await(day.refresh(true));
+    const DayView v = edsAwait(day.refresh(true));
     ASSERT_EQ(v.source(DaySourceId::calendar)->state, DaySourceState::ok);
     const QList<DayEvent> upcoming = v.upcoming();
     const auto review = std::find_if(upcoming.cbegin(), upcoming.cend(), [](const DayEvent& e) { return e.title == u"Design review"; });
@@ -316,7 +316,7 @@ TEST(EdsCalendar, TheDayOverTheRealStore) {
     EXPECT_TRUE(day.headsUpArmedMs()) << "the meeting's heads-up is armed";
     const auto slides = std::find_if(v.items.cbegin(), v.items.cend(), [](const DayItem& i) { return i.title == u"Send the slides"; });
     ASSERT_NE(slides, v.items.cend());
-    const DayCompleteResult done = await(day.complete(slides->id));
+    const DayCompleteResult done = edsAwait(day.complete(slides->id));
     EXPECT_TRUE(done.ok) << done.message.toStdString();
     EXPECT_EQ(done.message, QStringLiteral("Ticked off in Reminders: Send the slides"));
     for (const DayItem& i : done.view->items) EXPECT_NE(i.title, QStringLiteral("Send the slides"));

@@ -15,13 +15,13 @@ using namespace vetra::test;
 
 namespace {
 
-QStringList lineIds(const DayView& v) {
+QStringList dayLineIds(const DayView& v) {
     QStringList out;
     for (const auto& s : v.sources) out << rawValue(s.id) + QLatin1Char(':') + rawValue(s.state);
     return out;
 }
 
-QStringList itemIds(const QList<DayItem>& items) {
+QStringList dayItemIds(const QList<DayItem>& items) {
     QStringList out;
     for (const auto& i : items) out << i.id;
     return out;
@@ -61,7 +61,7 @@ TEST(DayService, EveryGatheringHasFiveLinesInOrder) {
     DayRig rig;
     rig.store.code = EventKitMap::unavailableStatus;
     const DayView v = rig.refresh();
-    EXPECT_EQ(lineIds(v), (QStringList{"reminders:unavailable", "calendar:unavailable", "google:off", "obsidian:off",
+    EXPECT_EQ(dayLineIds(v), (QStringList{"reminders:unavailable", "calendar:unavailable", "google:off", "obsidian:off",
                                        "github:off"}));
     EXPECT_TRUE(v.items.isEmpty());
     EXPECT_TRUE(v.events.isEmpty());
@@ -85,7 +85,7 @@ TEST(DayService, DesktopEventsAndTodosMakeTheDay) {
     EXPECT_EQ(v.source(DaySourceId::calendar)->detail, QStringLiteral("1 event today"));
     EXPECT_EQ(v.source(DaySourceId::calendar)->count, 1);
     EXPECT_EQ(v.source(DaySourceId::reminders)->detail, QStringLiteral("1 due today, 1 with no date"));
-    EXPECT_EQ(itemIds(v.items), (QStringList{"reminders:tasks/pay", "reminders:tasks/undated"}));
+    EXPECT_EQ(dayItemIds(v.items), (QStringList{"reminders:tasks/pay", "reminders:tasks/undated"}));
     EXPECT_EQ(rig.service->reminderTargets().value(QStringLiteral("reminders:tasks/pay")), QStringLiteral("tasks/pay"));
 }
 
@@ -205,7 +205,7 @@ TEST(DayService, GitHubFailuresKeepTheLastItems) {
     EXPECT_TRUE(rig.http.sent.first().url.contains(QStringLiteral("review-requested%3Aexample-user%20")));
     for (int i = 0; i < 3; ++i) rig.http.onText(search, 500, QStringLiteral("x"));
     const DayView failed = rig.refresh();
-    EXPECT_EQ(itemIds(failed.items), itemIds(ok.items));
+    EXPECT_EQ(dayItemIds(failed.items), dayItemIds(ok.items));
     EXPECT_EQ(failed.source(DaySourceId::github)->detail, QStringLiteral("GitHub answered 500."));
     EXPECT_TRUE(failed.source(DaySourceId::github)->retryable);
 }
@@ -222,7 +222,7 @@ TEST(DayService, AHungSourceNeverHoldsTheDay) {
     EXPECT_LT(took.elapsed(), 5000);
     EXPECT_EQ(v.source(DaySourceId::reminders)->state, DaySourceState::error);
     EXPECT_TRUE(v.source(DaySourceId::reminders)->detail.contains(QStringLiteral("did not answer in time")));
-    EXPECT_EQ(itemIds(v.items), (QStringList{"reminders:tasks/kept"})) << "the last good list stays";
+    EXPECT_EQ(dayItemIds(v.items), (QStringList{"reminders:tasks/kept"})) << "the last good list stays";
     EXPECT_TRUE(rig.service->reminderTargets().contains(QStringLiteral("reminders:tasks/kept")))
         << "and can still be ticked";
 }

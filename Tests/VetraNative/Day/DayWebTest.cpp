@@ -79,7 +79,7 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-class CountingAuth : public GcalAuth {
+class DayWebAuth : public GcalAuth {
 public:
     QCoro::Task<QString> accessToken() override { co_return QString(token); }
     QCoro::Task<QString> forceRefresh() override {
@@ -91,7 +91,7 @@ public:
     int refreshes = 0;
 };
 
-QByteArray page(const QByteArray& items, bool more) {
+QByteArray webPage(const QByteArray& items, bool more) {
     return "{\"items\":[" + items + "]" + (more ? QByteArray(",\"nextPageToken\":\"next\"") : QByteArray()) + "}";
 }
 
@@ -102,9 +102,9 @@ TEST(DayWeb, GoogleRefreshesOnceAfterARefusalAndRetries) {
     int calls = 0;
     server.answer = [&](const SlowServer::Seen&) {
         return ++calls == 1 ? SlowServer::Reply{401, "{\"error\":{\"status\":\"UNAUTHENTICATED\"}}"}
-                            : SlowServer::Reply{200, page("{\"id\":\"primary\",\"primary\":true}", false)};
+                            : SlowServer::Reply{200, webPage("{\"id\":\"primary\",\"primary\":true}", false)};
     };
-    CountingAuth auth;
+    DayWebAuth auth;
     GcalClient client(auth, URLSessionHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
     const auto ran = run(client.calendars());
     ASSERT_TRUE(ran.value);
@@ -118,10 +118,10 @@ TEST(DayWeb, GoogleRefreshesOnceAfterARefusalAndRetries) {
 TEST(DayWeb, GooglePagingStopsAtItsCaps) {
     SlowServer server;
     server.answer = [](const SlowServer::Seen& s) {
-        if (s.path.contains("/calendarList")) return SlowServer::Reply{200, page("{\"id\":\"c\"}", true)};
-        return SlowServer::Reply{200, page("{\"id\":\"e\",\"start\":{\"dateTime\":\"2025-05-14T09:00:00Z\"}}", true)};
+        if (s.path.contains("/calendarList")) return SlowServer::Reply{200, webPage("{\"id\":\"c\"}", true)};
+        return SlowServer::Reply{200, webPage("{\"id\":\"e\",\"start\":{\"dateTime\":\"2025-05-14T09:00:00Z\"}}", true)};
     };
-    CountingAuth auth;
+    DayWebAuth auth;
     GcalClient client(auth, URLSessionHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
     EXPECT_EQ(run(client.calendars()).value->size(), GcalClient::calendarListPages);
     EXPECT_EQ(server.seen.size(), 10);
@@ -136,9 +136,9 @@ TEST(DayWeb, GoogleReadsAtMostFourCalendarsAtOnce) {
     server.delayMs = 150;
     server.answer = [](const SlowServer::Seen& s) {
         const QByteArray id = s.path.split('/').value(4);
-        return SlowServer::Reply{200, page("{\"id\":\"e-" + id + "\",\"start\":{\"dateTime\":\"2025-05-14T09:00:00Z\"}}", false)};
+        return SlowServer::Reply{200, webPage("{\"id\":\"e-" + id + "\",\"start\":{\"dateTime\":\"2025-05-14T09:00:00Z\"}}", false)};
     };
-    CountingAuth auth;
+    DayWebAuth auth;
     GcalClient client(auth, URLSessionHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
     QList<GcalCalendarEntry> calendars;
     for (int i = 0; i < 7; ++i) {

@@ -48,8 +48,11 @@ void startDayService() {
         };
         ctx.onPeekAsk(HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions));
     };
-    // The pill's live line shows the next meeting of the new day.
+    // The pill's live line shows the next meeting of the new day, and of a day changed by
+    // hand in between (an event added from the panel).
     day.onChange = [](const DayView&) { IslandLiveService::shared().refresh(); };
+    QObject::connect(&day, &DayService::viewChanged, &IslandLiveService::shared(),
+                     [] { IslandLiveService::shared().refresh(); });
     day.start();
 }
 
