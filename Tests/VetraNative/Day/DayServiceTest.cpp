@@ -388,16 +388,22 @@ TEST(DayService, GrantWordsTheMissingService) {
 TEST(DayService, QuickAddShowsAtOnce) {
     DayRig rig;
     rig.refresh();
+    // The pill's live line follows the view between gatherings by this signal.
+    int viewChanges = 0;
+    QObject::connect(rig.service.get(), &DayService::viewChanged, [&viewChanges] { ++viewChanges; });
     const auto blank = *run(rig.service->addEvent({QStringLiteral("   "), rig.clock, 30})).value;
     EXPECT_EQ(blank, (std::pair<bool, QString>{false, QStringLiteral("An event needs a few words.")}));
+    EXPECT_EQ(viewChanges, 0);
     const auto added = *run(rig.service->addEvent({QString(250, QLatin1Char('x')), rig.clock + 3600000, 30})).value;
     EXPECT_EQ(added, (std::pair<bool, QString>{true, QStringLiteral("Added to Personal")}));
     EXPECT_EQ(rig.store.eventDrafts.first().title.size(), 200);
     ASSERT_EQ(rig.service->view().events.size(), 1);
+    EXPECT_EQ(viewChanges, 1) << "an added event is told at once, not at the next gathering";
     EXPECT_TRUE(rig.service->headsUpArmedMs()) << "the new meeting gets its heads-up";
     rig.store.refuseWrites = true;
     EXPECT_EQ(run(rig.service->addEvent({QStringLiteral("y"), rig.clock, 30})).value->second,
               QStringLiteral("Calendar would not take it. Try again."));
+    EXPECT_EQ(viewChanges, 1) << "a refused write changes nothing";
 
     const DayItem item = TodayAdd::item({QStringLiteral("Call Sam"), {}, false, {}}, QStringLiteral("tasks/x"),
                                         QStringLiteral("Personal"), rig.clock, LocalCal(QByteArrayLiteral("Europe/Berlin")));
