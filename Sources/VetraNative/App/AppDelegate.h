@@ -87,6 +87,9 @@ private:
     void runStoreMigrations();
     void startTheme();
     void offerMoveToApplications();
+    // An installed copy takes over the login item and the agents' hooks that point at a
+    // copy that is gone or under an earlier name.
+    void settleInstallation();
     // Continuation after the move offer.
     void cleanUpPermissionsOnce();
     void startUpdater();
