@@ -15,7 +15,13 @@ endif()
 string(REPLACE "\\" "\\\\" pindle_exec "${pindle_exec}")
 string(REPLACE "%" "%%" pindle_exec "${pindle_exec}")
 set(PINDLE_EXEC "${pindle_exec}")
+# Installs of one build may run at once (into different prefixes, or CPack's): each
+# writes its entry in a folder of its own.
+string(MD5 pindle_stage_key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+string(RANDOM LENGTH 12 pindle_stage_salt)
+set(pindle_stage "${PINDLE_STAGE_DIR}/${pindle_stage_key}-${pindle_stage_salt}")
 configure_file("${PINDLE_SOURCE_DIR}/Resources/Desktop/${PINDLE_DESKTOP_ID}.desktop.in"
-               "${PINDLE_STAGE_DIR}/${PINDLE_DESKTOP_ID}.desktop" @ONLY)
-file(INSTALL "${PINDLE_STAGE_DIR}/${PINDLE_DESKTOP_ID}.desktop"
+               "${pindle_stage}/${PINDLE_DESKTOP_ID}.desktop" @ONLY)
+file(INSTALL "${pindle_stage}/${PINDLE_DESKTOP_ID}.desktop"
      DESTINATION "${CMAKE_INSTALL_PREFIX}/${PINDLE_DATADIR}/applications")
+file(REMOVE_RECURSE "${pindle_stage}")

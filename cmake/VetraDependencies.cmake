@@ -8,3 +8,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-ewmh x11 x11-xcb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 find_package(Threads REQUIRED)
+# The Debian package's library dependencies (CPack) and the install test's checks.
+find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
+find_program(VETRA_DPKG_DEB dpkg-deb REQUIRED)
+find_program(VETRA_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(VETRA_APPSTREAMCLI appstreamcli REQUIRED)

@@ -102,12 +102,12 @@ void expectAnInstalledTree(const QString& root, const QString& prefix) {
     EXPECT_TRUE(text.contains("\nStartupWMClass=Pindle\n"));
     EXPECT_TRUE(text.contains("\nCategories=Utility;Development;\n"));
 
-    const Ran desktop = runTool(QStringLiteral("desktop-file-validate"), {entry});
+    const Ran desktop = runTool(QStringLiteral(VETRA_DESKTOP_FILE_VALIDATE), {entry});
     EXPECT_EQ(desktop.code, 0) << desktop.output.constData();
     // Hints are allowed: two main categories are what the app asks for.
     EXPECT_FALSE(desktop.output.contains("error:")) << desktop.output.constData();
     EXPECT_FALSE(desktop.output.contains("warning:")) << desktop.output.constData();
-    const Ran appstream = runTool(QStringLiteral("appstreamcli"),
+    const Ran appstream = runTool(QStringLiteral(VETRA_APPSTREAMCLI),
                                   {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--explain"),
                                    root + QStringLiteral("/share/metainfo/app.pindle.Pindle.metainfo.xml")});
     EXPECT_EQ(appstream.code, 0) << appstream.output.constData();
@@ -248,12 +248,12 @@ TEST(Install, TheDebianPackageHoldsTheSameFilesAndNamesItsDependencies) {
     const QString deb = tmp.file(QStringLiteral("pkg/") + debs.first());
 
     const QString root = tmp.file(QStringLiteral("root"));
-    const Ran unpacked = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root});
+    const Ran unpacked = runTool(QStringLiteral(VETRA_DPKG_DEB), {QStringLiteral("-x"), deb, root});
     ASSERT_EQ(unpacked.code, 0) << unpacked.output.constData();
     expectAnInstalledTree(root + QStringLiteral("/usr"), QStringLiteral("/usr"));
     EXPECT_EQ(filesUnder(root).size(), expectedFiles().size()); // nothing outside /usr
 
-    const Ran fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb});
+    const Ran fields = runTool(QStringLiteral(VETRA_DPKG_DEB), {QStringLiteral("-f"), deb});
     ASSERT_EQ(fields.code, 0) << fields.output.constData();
     EXPECT_TRUE(fields.output.contains("Package: pindle\n")) << fields.output.constData();
     QByteArray depends;

@@ -252,8 +252,10 @@ void AppDelegate::launch() {
     checkTimeEngine();
     startUsage();
     startSessionStore();
-    logLaunched();
+    // The launched line tells scripts and tests the app is up: a SIGTERM sent on reading it
+    // must already end the app cleanly, so the handler comes first.
     installSignalQuit();
+    logLaunched();
 }
 
 void AppDelegate::wireLiveSessionCounter() {

@@ -110,8 +110,8 @@ private:
     void checkTimeEngine();
     void startUsage();
     void startSessionStore();
-    void logLaunched();
     void installSignalQuit();
+    void logLaunched();
 
     // Opens the panel on the agents screen for the menu's item or the shortcut.
     void openAgents(PanelEntry entry);

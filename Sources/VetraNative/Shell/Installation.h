@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraNative/Platform/DesktopEntryId.h"
+
 #include <QString>
 
 namespace vetra {
@@ -13,8 +15,8 @@ namespace vetra {
 namespace Installation {
 
 // The desktop entry's id (its file name without ".desktop"), also the icon's name, the
-// AppStream id and the name Qt gives the window manager.
-inline constexpr const char* desktopId = "app.pindle.Pindle";
+// AppStream id and the name Qt gives the desktop.
+inline constexpr const char* desktopId = desktopEntryId;
 // The installed programs' names.
 inline constexpr const char* programName = "pindle";
 inline constexpr const char* helperName = "pindle-approve";
