@@ -123,6 +123,59 @@ QString JSRe::replaceAll(const QString& text, const QString& with) const {
     return replaceLiterally(*re_->pattern, text, [&](RawMatch&&) { return with; });
 }
 
+struct JSRe::Scanner::Impl {
+    const QString& text;
+    icu::UnicodeString input;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+
+    std::optional<Match> take() const {
+        UErrorCode status = U_ZERO_ERROR;
+        Match m;
+        m.location = matcher->start(status);
+        m.length = matcher->end(status) - m.location;
+        if (U_FAILURE(status)) return std::nullopt;
+        for (int32_t g = 0; g <= matcher->groupCount(); ++g) {
+            UErrorCode groupStatus = U_ZERO_ERROR;
+            const int32_t s = matcher->start(g, groupStatus);
+            const int32_t e = matcher->end(g, groupStatus);
+            if (U_FAILURE(groupStatus) || s < 0)
+                m.groups.append(std::nullopt);
+            else
+                m.groups.append(text.mid(s, e - s));
+        }
+        return m;
+    }
+
+    bool region(qsizetype from) {
+        if (!matcher || from < 0 || from > text.size()) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        matcher->region(static_cast<int64_t>(from), static_cast<int64_t>(text.size()), status);
+        return U_SUCCESS(status);
+    }
+};
+
+JSRe::Scanner::Scanner(const JSRe& re, const QString& text) : impl_(new Impl{text, icutext::alias(text), nullptr}) {
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->matcher.reset(re.re_->pattern->matcher(impl_->input, status));
+    if (U_FAILURE(status)) impl_->matcher.reset();
+}
+
+JSRe::Scanner::~Scanner() = default;
+
+std::optional<JSRe::Match> JSRe::Scanner::find(qsizetype from) {
+    if (!impl_->region(from)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!impl_->matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+    return impl_->take();
+}
+
+std::optional<JSRe::Match> JSRe::Scanner::lookingAt(qsizetype from) {
+    if (!impl_->region(from)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!impl_->matcher->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+    return impl_->take();
+}
+
 QString jsPrefix(const QString& text, qsizetype n) {
     if (n >= text.size()) return text;
     if (n <= 0) return QString();
