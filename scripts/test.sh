@@ -3,13 +3,15 @@
 # A second pass builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs the
 # suite again. It doubles the build, so it runs only where it fits the time: on machines
 # with at least 4 cores, or when VETRA_SANITIZE_PASS=1 asks for it (VETRA_SANITIZE_PASS=0
-# skips it).
+# skips it). Then, where clang++-14 is installed, the fuzz targets of Fuzz/ are built and each
+# runs for 20 s (FUZZ_SECONDS), several at once; a crash fails the run (Fuzz/README.md).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
 
-VETRA_WERROR=1 BUILD_DIR=build scripts/setup.sh
+# The plain pass keeps line tables only: enough for a backtrace, and far less to write and link.
+VETRA_WERROR=1 VETRA_DEBUG_INFO=lines BUILD_DIR=build scripts/setup.sh
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 sanitize=${VETRA_SANITIZE_PASS:-auto}
@@ -21,4 +23,10 @@ if [ "$sanitize" = 1 ]; then
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
 else
   echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
+fi
+
+if command -v clang++-14 >/dev/null; then
+  bash Fuzz/run.sh "${FUZZ_SECONDS:-20}"
+else
+  echo "test: clang++-14 is not installed, the fuzz targets are skipped"
 fi

@@ -1,5 +1,6 @@
 // Usage meters over a Claude Code projects folder, as the usage engine does it: one first
-// sweep of every transcript and a report, then appended rows read and reported again, one by one.
+// sweep of every transcript and a report, then appended rows read and reported again, one by one
+// (reports sum spans through the ledger's running totals, as the engine's do).
 // Prints one JSON object: wall times, peak memory and the daily token totals per model
 // (local dates, raw model ids), so the figures can be compared with other tools'.
 //
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
     UsageLedger ledger(root);
     ledger.sweep(now);
     const auto& sorted = ledger.sorted(now);
-    const ClaudeUsage::Report first =
-        ClaudeUsage::report(sorted, ledger.hits(), std::nullopt, ClaudeUsage::Plan::pro, false, now, cal.startOfDay(now));
+    const ClaudeUsage::Report first = ClaudeUsage::report(sorted, ledger.spendIndex(), ledger.hits(), std::nullopt,
+                                                          ClaudeUsage::Plan::pro, false, now, cal.startOfDay(now));
     const double firstMs = msSince(t0);
     const qint64 firstPeak = peakKB();
 
@@ -135,8 +136,9 @@ int main(int argc, char** argv) {
             const auto t1 = std::chrono::steady_clock::now();
             ledger.ingest(target, later);
             const auto& again = ledger.sorted(later);
-            const ClaudeUsage::Report second = ClaudeUsage::report(again, ledger.hits(), std::nullopt,
-                                                                   ClaudeUsage::Plan::pro, false, later, cal.startOfDay(later));
+            const ClaudeUsage::Report second =
+                ClaudeUsage::report(again, ledger.spendIndex(), ledger.hits(), std::nullopt, ClaudeUsage::Plan::pro,
+                                    false, later, cal.startOfDay(later));
             const double ms = msSince(t1);
             if (n == 0) {
                 updateMs = ms;
@@ -148,6 +150,17 @@ int main(int argc, char** argv) {
         if (::truncate(QFile::encodeName(target).constData(), size) != 0)
             std::fprintf(stderr, "warning: could not cut the appended rows off %s\n", argv[1]);
     }
+    // The running totals give the report summed entry by entry: tokens exactly, dollars to
+    // rounding.
+    const double end = Clock::now();
+    const auto& all = ledger.sorted(end);
+    const ClaudeUsage::Report indexed = ClaudeUsage::report(all, ledger.spendIndex(), ledger.hits(), std::nullopt,
+                                                            ClaudeUsage::Plan::pro, false, end, cal.startOfDay(end));
+    const ClaudeUsage::Report summed =
+        ClaudeUsage::report(all, ledger.hits(), std::nullopt, ClaudeUsage::Plan::pro, false, end, cal.startOfDay(end));
+    const bool indexAgrees = indexed.week.tokens == summed.week.tokens &&
+                             std::abs(indexed.week.cost - summed.week.cost) <= 1e-9 * std::max(1.0, summed.week.cost);
+    if (!indexAgrees) std::fprintf(stderr, "warning: the running totals disagree with the sums\n");
     std::sort(laterMs.begin(), laterMs.end());
     const double medianMs = laterMs.isEmpty() ? -1 : laterMs[laterMs.size() / 2];
 
@@ -172,6 +185,7 @@ int main(int argc, char** argv) {
         {"laterUpdateMedianMs", medianMs},
         {"peakKB", peakKB()},
         {"weekTokens", first.week.tokens},
+        {"indexAgrees", indexAgrees},
         {"daily", days},
     });
     const QByteArray text = *out.write({true, false}) + '\n';

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Writes a Claude Code projects folder for the usage benchmarks.
 
-    make-projects.py <folder> [--files 300] [--size-mb 1024] [--days 15] [--seed 7]
+    make-projects.py <folder> [--files 300] [--size-mb 1024] [--days 15] [--seed 7] [--text-scale 1]
 
 Transcripts in Claude Code's row format: user rows with prompts and tool results,
 assistant rows with usage (one reply split over several rows that repeat its id, request id
 and usage, as Claude Code writes them), file-history snapshots and summaries. Every row lies
 within the last `days` days (a margin of an hour keeps them inside while the benchmark runs).
+`--text-scale` shrinks (below 1) the prompts, tool results and replies, so a folder of a given
+size holds more replies: about 128 replies per MB at 1, about 300 at 0.25 (about 500,000
+replies take --size-mb 1700 --text-scale 0.25).
 The folder is data for a benchmark only: keep it out of the repository.
 """
 import argparse
@@ -61,6 +64,7 @@ def main():
     ap.add_argument("--size-mb", type=float, default=1024)
     ap.add_argument("--days", type=float, default=15)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--text-scale", type=float, default=1.0)
     args = ap.parse_args()
 
     rng = random.Random(args.seed)
@@ -72,7 +76,7 @@ def main():
     projects = ["-home-dev-src-project%02d" % i for i in range(max(1, args.files // 10))]
 
     def chunk(lo, hi):
-        n = rng.randint(lo, hi)
+        n = rng.randint(max(1, int(lo * args.text_scale)), max(1, int(hi * args.text_scale)))
         i = rng.randint(0, len(pool) - n - 1)
         return pool[i:i + n]
 

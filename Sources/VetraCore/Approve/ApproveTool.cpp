@@ -4,7 +4,9 @@
 #include "VetraCore/Approve/ApproveWire.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vetra {
@@ -28,6 +30,12 @@ void writeAll(int fd, std::string_view data) {
 // Everything on the input, or nothing when it is too large or cannot be read.
 std::optional<std::string> readAll(int fd) {
     std::string data;
+    // A file given as input says its size: the bytes are read into one block instead of a
+    // string that grows (and is copied) step by step.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        std::uint64_t(st.st_size) <= maxInputBytes)
+        data.reserve(std::size_t(st.st_size) + 1);
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

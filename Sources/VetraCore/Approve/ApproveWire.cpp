@@ -5,6 +5,7 @@
 #include "VetraCore/Support/StringIndex.h"
 
 #include <algorithm>
+#include <list>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -34,32 +35,58 @@ std::string firstNonEmpty(const PlainJSON& obj, std::initializer_list<std::strin
     return {};
 }
 
+// Texts a summary is made of, read as one: views into the hook's parsed values (so a long
+// command is never copied) and the few texts made for it, kept in `made`.
+struct SummaryParts {
+    std::list<std::string> made;
+    std::vector<std::string_view> pieces;
+
+    void add(std::string_view text) { pieces.push_back(text); }
+    void make(std::string text) {
+        made.push_back(std::move(text));
+        pieces.push_back(made.back());
+    }
+    bool empty() const {
+        for (auto p : pieces)
+            if (!p.empty()) return false;
+        return true;
+    }
+    std::string joined() const {
+        std::string out;
+        for (auto p : pieces)
+            out += p;
+        return out;
+    }
+};
+
 // A key's value for the summary: a non-empty string as it is; an array with at least one
 // string element as those elements joined by spaces.
-std::optional<std::string> keyText(const PlainJSON* input, std::string_view key) {
-    if (!input || !input->isObject()) return std::nullopt;
+bool keyText(const PlainJSON* input, std::string_view key, SummaryParts& out) {
+    if (!input || !input->isObject()) return false;
     const PlainJSON* v = input->find(key);
-    if (!v) return std::nullopt;
-    if (v->isString()) return v->text().empty() ? std::nullopt : std::optional(v->text());
+    if (!v) return false;
+    if (v->isString()) {
+        if (v->text().empty()) return false;
+        out.add(v->text());
+        return true;
+    }
     if (v->isArray()) {
-        std::string joined;
         bool any = false;
         for (const auto& item : v->items()) {
             if (!item.isString()) continue;
-            if (any) joined += ' ';
-            joined += item.text();
+            if (any) out.add(" ");
+            out.add(item.text());
             any = true;
         }
-        if (any) return joined;
+        return any;
     }
-    return std::nullopt;
+    return false;
 }
 
-std::optional<std::string> firstKeyText(const PlainJSON* input,
-                                        std::initializer_list<std::string_view> keys) {
+bool firstKeyText(const PlainJSON* input, std::initializer_list<std::string_view> keys, SummaryParts& out) {
     for (auto key : keys)
-        if (auto t = keyText(input, key)) return t;
-    return std::nullopt;
+        if (keyText(input, key, out)) return true;
+    return false;
 }
 
 std::string trimBlanks(const std::string& s) {
@@ -155,28 +182,50 @@ std::string socketPath() {
     return socketPath(env, [uid = env.uid](const std::string& p) { return isPrivateDir(p, uid); });
 }
 
-std::string summarize(const std::string& tool, const PlainJSON* input) {
-    if (!input) return tool;
+namespace {
+
+void summarizeInto(const std::string& tool, const PlainJSON* input, SummaryParts& out) {
+    if (!input) {
+        out.add(tool);
+        return;
+    }
     if (tool == "apply_patch" && input->isObject()) {
         const PlainJSON* command = input->find("command");
         if (command && command->isString()) {
             const auto names = CodexPatch::files(command->text());
             if (!names.empty()) {
-                std::string out = "Edit ";
+                std::string text = "Edit ";
                 for (std::size_t i = 0; i < names.size(); ++i) {
-                    if (i) out += ", ";
-                    out += names[i];
+                    if (i) text += ", ";
+                    text += names[i];
                 }
-                return out;
+                out.make(std::move(text));
+                return;
             }
         }
     }
-    if (auto v = firstKeyText(input, {"command", "cmd"})) return *v;
-    if (auto v = firstKeyText(input, {"file_path", "path", "notebook_path", "filePath", "target_file"}))
-        return tool + " " + *v;
-    if (auto v = firstKeyText(input, {"url", "query", "pattern", "description", "prompt"}))
-        return tool + ": " + *v;
-    return tool;
+    if (firstKeyText(input, {"command", "cmd"}, out)) return;
+    SummaryParts value;
+    if (firstKeyText(input, {"file_path", "path", "notebook_path", "filePath", "target_file"}, value)) {
+        out.add(tool);
+        out.add(" ");
+    } else if (firstKeyText(input, {"url", "query", "pattern", "description", "prompt"}, value)) {
+        out.add(tool);
+        out.add(": ");
+    } else {
+        out.add(tool);
+        return;
+    }
+    for (auto p : value.pieces)
+        out.add(p);
+}
+
+} // namespace
+
+std::string summarize(const std::string& tool, const PlainJSON* input) {
+    SummaryParts parts;
+    summarizeInto(tool, input, parts);
+    return parts.joined();
 }
 
 std::optional<Request> request(std::string_view hookBytes, Agent agent, std::int32_t pid) {
@@ -204,15 +253,23 @@ std::optional<Request> request(std::string_view hookBytes, Agent agent, std::int
             tool = name->text();
     }
 
-    std::string summary = tool.empty() ? std::string() : summarize(tool, input);
-    if (summary.empty()) summary = firstNonEmpty(hook, {"message", "title"});
-
-    if (const std::string* sub = nonEmptyString(hook, "subagentType"))
-        summary = summary.empty() ? *sub + " agent" : *sub + " agent: " + summary;
-
-    for (char& c : summary)
-        if (c == '\n') c = ' ';
-    summary = clipGraphemes(trimBlanks(summary), summaryLimit);
+    // The summary is read in place and clipped before anything of it is copied: a hook's
+    // input may hold a command of many megabytes.
+    SummaryParts parts;
+    if (!tool.empty()) summarizeInto(tool, input, parts);
+    if (parts.empty()) {
+        parts = SummaryParts{};
+        for (const char* key : {"message", "title"})
+            if (const std::string* s = nonEmptyString(hook, key)) {
+                parts.add(*s);
+                break;
+            }
+    }
+    if (const std::string* sub = nonEmptyString(hook, "subagentType")) {
+        const bool none = parts.empty();
+        parts.pieces.insert(parts.pieces.begin(), {std::string_view(*sub), none ? " agent" : " agent: "});
+    }
+    const std::string summary = clipLine(parts.pieces, summaryLimit);
 
     Request r;
     r.agent = agent;

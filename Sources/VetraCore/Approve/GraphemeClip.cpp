@@ -1,7 +1,5 @@
 #include "VetraCore/Approve/GraphemeClip.h"
 
-#include "VetraCore/Approve/PlainJSON.h"
-
 #include <dlfcn.h>
 #include <unicode/uvernum.h>
 
@@ -11,7 +9,7 @@
 
 namespace vetra {
 
-namespace {
+namespace graphemeClipDetail {
 
 #define VETRA_STR2(x) #x
 #define VETRA_STR(x) VETRA_STR2(x)
@@ -42,27 +40,46 @@ const IcuBreaks* icu() {
     return loaded ? &*loaded : nullptr;
 }
 
-// UTF-8 offsets of the start of each code point, plus the end.
-std::vector<std::size_t> codePointStarts(const std::string& s) {
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
-    starts.push_back(s.size());
-    return starts;
+bool isLead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Where the text is cut: the byte offset after its first n - 1 characters, and whether it
+// has more than n characters at all.
+struct Cut {
+    std::size_t keep = 0;
+    bool longer = false;
+};
+
+// Character breaks are decided by the text before them and a little after; one this far
+// (in UTF-16 units) from the end of a prefix is the full text's break too.
+constexpr std::size_t settledMargin = 64;
+
+// Breaks at code points, for when ICU cannot be used. Nothing when `partial` and the
+// prefix is too short to tell.
+std::optional<Cut> codePointCut(std::string_view s, std::size_t n, bool partial) {
+    std::size_t count = 0;
+    Cut cut;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!isLead(s[i])) continue;
+        if (count == n - 1) cut.keep = i;
+        if (count == n) {
+            cut.longer = true;
+            return cut;
+        }
+        ++count;
+    }
+    if (partial) return std::nullopt;
+    return cut;
 }
 
-// Byte offset after the first n characters, or nothing when the text has n or fewer.
-std::optional<std::size_t> graphemeEnd(const std::string& s, std::size_t n) {
-    if (n == 0) return s.empty() ? std::nullopt : std::optional<std::size_t>(0);
-    const IcuBreaks* b = icu();
-    if (!b) {
-        const auto starts = codePointStarts(s);
-        if (starts.size() - 1 <= n) return std::nullopt;
-        return starts[n];
-    }
-    // UTF-16 copy with a map from UTF-16 offsets back to UTF-8 offsets.
+// The cut of the text's (or a prefix's) first n characters by ICU's character breaks.
+// Nothing when `partial` and the breaks that matter are not settled inside the prefix, or
+// when ICU fails (the caller then cuts at code points).
+std::optional<Cut> icuCut(const IcuBreaks& b, std::string_view s, std::size_t n, bool partial, bool* failed) {
+    // UTF-16 copy with a map from UTF-16 offsets back to UTF-8 offsets, of this prefix only.
     std::u16string u16;
-    std::vector<std::size_t> back;
+    std::vector<std::uint32_t> back;
+    u16.reserve(s.size());
+    back.reserve(s.size() + 1);
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
@@ -73,46 +90,162 @@ std::optional<std::size_t> graphemeEnd(const std::string& s, std::size_t n) {
             cp -= 0x10000;
             u16 += static_cast<char16_t>(0xD800 + (cp >> 10));
             u16 += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            back.push_back(i);
-            back.push_back(i);
+            back.push_back(std::uint32_t(i));
+            back.push_back(std::uint32_t(i));
         } else {
             u16 += static_cast<char16_t>(cp);
-            back.push_back(i);
+            back.push_back(std::uint32_t(i));
         }
         i += len;
     }
-    back.push_back(s.size());
+    back.push_back(std::uint32_t(s.size()));
     int status = 0;
-    void* it = b->open(/*UBRK_CHARACTER*/ 0, "", u16.data(), static_cast<std::int32_t>(u16.size()), &status);
+    void* it = b.open(/*UBRK_CHARACTER*/ 0, "", u16.data(), static_cast<std::int32_t>(u16.size()), &status);
     if (!it || status > 0) {
-        if (it) b->close(it);
-        const auto starts = codePointStarts(s);
-        if (starts.size() - 1 <= n) return std::nullopt;
-        return starts[n];
+        if (it) b.close(it);
+        *failed = true;
+        return std::nullopt;
     }
-    std::optional<std::size_t> end;
+    Cut cut;
+    std::optional<std::int32_t> nth;
     std::size_t count = 0;
     std::int32_t pos = 0;
-    while ((pos = b->next(it)) >= 0) { // UBRK_DONE is -1
+    bool settled = !partial;
+    while ((pos = b.next(it)) >= 0) { // UBRK_DONE is -1
         ++count;
+        if (count == n - 1) cut.keep = back[static_cast<std::size_t>(pos)];
         if (count == n) {
-            const std::int32_t more = b->next(it);
-            if (more >= 0) end = back[static_cast<std::size_t>(pos)];
+            nth = pos;
+            if (!partial) break;
+            continue;
+        }
+        if (count > n) {
+            // A break after the nth one, well inside the prefix: the nth break and the one
+            // before it cannot change with more text.
+            if (std::size_t(pos) + settledMargin <= u16.size()) settled = true;
             break;
         }
     }
-    b->close(it);
-    return end;
+    b.close(it);
+    if (!settled) return std::nullopt;
+    cut.longer = nth && std::size_t(*nth) < u16.size();
+    return cut;
 }
 
-} // namespace
+std::optional<Cut> cutOf(std::string_view s, std::size_t n, bool partial) {
+    if (const IcuBreaks* b = icu()) {
+        bool failed = false;
+        const auto cut = icuCut(*b, s, n, partial, &failed);
+        if (!failed) return cut;
+    }
+    return codePointCut(s, n, partial);
+}
 
-std::string clipGraphemes(const std::string& utf8, std::size_t limit) {
+// Text read as one from several pieces.
+class Joined {
+public:
+    explicit Joined(const std::vector<std::string_view>& pieces) : pieces_(pieces) {
+        for (auto p : pieces_)
+            size_ += p.size();
+    }
+    std::size_t size() const { return size_; }
+    char at(std::size_t i) const {
+        for (auto p : pieces_) {
+            if (i < p.size()) return p[i];
+            i -= p.size();
+        }
+        return 0;
+    }
+    // Bytes [from, to) appended to out, line feeds as spaces when asked.
+    void copy(std::size_t from, std::size_t to, std::string& out, bool lineFeedsAsSpaces) const {
+        std::size_t start = 0;
+        for (auto p : pieces_) {
+            const std::size_t end = start + p.size();
+            const std::size_t a = std::max(from, start), z = std::min(to, end);
+            if (a < z) {
+                const std::size_t before = out.size();
+                out.append(p.substr(a - start, z - a));
+                if (lineFeedsAsSpaces)
+                    for (std::size_t k = before; k < out.size(); ++k)
+                        if (out[k] == '\n') out[k] = ' ';
+            }
+            start = end;
+        }
+    }
+
+private:
+    const std::vector<std::string_view>& pieces_;
+    std::size_t size_ = 0;
+};
+
+std::string clip(const Joined& text, std::size_t from, std::size_t to, std::size_t limit, bool lineFeedsAsSpaces) {
     if (limit == 0) return {};
-    if (UTF8::codePoints(utf8) <= limit) return utf8;
-    if (!graphemeEnd(utf8, limit)) return utf8; // at most `limit` characters
-    const auto cut = graphemeEnd(utf8, limit - 1);
-    return utf8.substr(0, cut.value_or(utf8.size())) + "\xE2\x80\xA6";
+    // Enough bytes for the limit's characters in most scripts; doubled while too short.
+    std::size_t window = 16 * limit + 256;
+    for (;;) {
+        std::size_t end = std::min(to, from + window);
+        while (end < to && !isLead(text.at(end)))
+            --end; // a prefix ends between characters
+        const bool partial = end < to;
+        std::string prefix;
+        prefix.reserve(end - from);
+        text.copy(from, end, prefix, lineFeedsAsSpaces);
+        // Fewer code points than the limit: no more characters than that either.
+        std::size_t points = 0;
+        for (char c : prefix)
+            points += isLead(c);
+        if (!partial && points <= limit) return prefix;
+        if (points > limit) {
+            if (const auto cut = cutOf(prefix, limit, partial)) {
+                if (!cut->longer) return prefix;
+                prefix.resize(cut->keep);
+                return prefix + "\xE2\x80\xA6";
+            }
+        }
+        window *= 2;
+    }
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+} // namespace graphemeClipDetail
+
+std::string clipGraphemes(std::string_view utf8, std::size_t limit) {
+    const std::vector<std::string_view> one{utf8};
+    return graphemeClipDetail::clip(graphemeClipDetail::Joined(one), 0, utf8.size(), limit, false);
+}
+
+std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit) {
+    using namespace graphemeClipDetail;
+    const Joined text(pieces);
+    std::size_t from = 0, to = text.size();
+    // Trimming reads the pieces from both ends only as far as the blanks go.
+    std::size_t start = 0;
+    bool found = false;
+    for (auto p : pieces) {
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (!blank(p[k])) {
+                from = start + k;
+                found = true;
+                break;
+            }
+        if (found) break;
+        start += p.size();
+    }
+    if (!found) return {};
+    std::size_t end = text.size();
+    found = false;
+    for (auto it = pieces.rbegin(); it != pieces.rend() && !found; ++it) {
+        const std::string_view p = *it;
+        end -= p.size();
+        for (std::size_t k = p.size(); k > 0; --k)
+            if (!blank(p[k - 1])) {
+                to = end + k;
+                found = true;
+                break;
+            }
+    }
+    return clip(text, from, to, limit, true);
 }
 
 } // namespace vetra

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vetra {
 
@@ -12,6 +14,15 @@ namespace vetra {
 // only loaded (with dlopen, at the build's ICU version) when a text has more code points
 // than the limit; a text with fewer code points cannot have more characters. Should ICU
 // not load, the text is cut at code points instead.
-std::string clipGraphemes(const std::string& utf8, std::size_t limit);
+//
+// Only as much of the text is read as the cut needs: a prefix that doubles until the
+// character breaks that decide the cut lie well inside it, so a text of many megabytes
+// costs about what its first few hundred characters cost.
+std::string clipGraphemes(std::string_view utf8, std::size_t limit);
+
+// The text of the pieces read as one, with every line feed read as a space, spaces and
+// tabs trimmed at both ends, and then clipped as clipGraphemes does. The pieces are only
+// read as far as the cut needs and never copied whole.
+std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit);
 
 } // namespace vetra

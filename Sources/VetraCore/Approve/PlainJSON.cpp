@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace vetra {
 
@@ -49,6 +50,15 @@ std::size_t sequenceAt(std::string_view s, std::size_t i) {
 
 bool valid(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Eight bytes of ASCII at once.
+        if (i + 8 <= s.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t n = sequenceAt(s, i);
         if (n == 0) return false;
         i += n;
@@ -277,7 +287,40 @@ private:
     std::optional<std::string> string() {
         ++pos_; // opening quote
         std::string out;
+        // The raw text up to the closing quote is at least as long as what it decodes to:
+        // reserving it once spares a long string its copies while it grows.
+        for (std::size_t q = pos_;;) {
+            q = s_.find('"', q);
+            if (q == std::string_view::npos) return std::nullopt;
+            std::size_t slashes = 0;
+            while (q - slashes > pos_ && s_[q - slashes - 1] == '\\')
+                ++slashes;
+            if (slashes % 2 == 0) {
+                out.reserve(q - pos_);
+                break;
+            }
+            ++q;
+        }
         for (;;) {
+            // A run of plain bytes is copied at once.
+            const std::size_t run = pos_;
+            // Eight bytes at a time while none ends the run (a quote, a backslash, a control).
+            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            while (pos_ + 8 <= s_.size()) {
+                std::uint64_t w;
+                std::memcpy(&w, s_.data() + pos_, 8);
+                const auto zeroIn = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+                const std::uint64_t stop = zeroIn(w ^ (ones * '"')) | zeroIn(w ^ (ones * '\\')) |
+                                           ((w - ones * 0x20) & ~w & highs);
+                if (stop) break;
+                pos_ += 8;
+            }
+            while (pos_ < s_.size()) {
+                const unsigned char b = static_cast<unsigned char>(s_[pos_]);
+                if (b < 0x20 || b == '"' || b == '\\') break;
+                ++pos_;
+            }
+            out.append(s_.data() + run, pos_ - run);
             if (pos_ >= s_.size()) return std::nullopt;
             const unsigned char c = static_cast<unsigned char>(s_[pos_]);
             if (c == '"') {
@@ -285,11 +328,6 @@ private:
                 break;
             }
             if (c < 0x20) return std::nullopt;
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                ++pos_;
-                continue;
-            }
             ++pos_;
             if (pos_ >= s_.size()) return std::nullopt;
             const char e = s_[pos_++];

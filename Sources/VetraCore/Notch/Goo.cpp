@@ -7,7 +7,6 @@
 namespace vetra {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 
 double S(double x) {
     if (!(x >= 0)) x = 0;
@@ -24,7 +23,7 @@ struct Spring1 {
     double lastA = 0;
 
     Spring1(double start, double response, double damping)
-        : p(start), omega(2 * kPi / response), zeta(damping) {}
+        : p(start), omega(2 * std::numbers::pi / response), zeta(damping) {}
     void step(double target) {
         lastA = -omega * omega * (p - target) - 2 * zeta * omega * v;
         v += lastA * 0.001;
@@ -90,8 +89,8 @@ std::optional<QList<Point>> metaball(Point c1, double r1, Point c2, double r2, d
     const double m = std::acos(std::clamp((r1 - r2) / d, -1.0, 1.0));
     const double a1 = theta + u1 + (m - u1) * v;
     const double a2 = theta - u1 - (m - u1) * v;
-    const double a3 = theta + kPi - u2 - (kPi - u2 - m) * v;
-    const double a4 = theta - kPi + u2 + (kPi - u2 - m) * v;
+    const double a3 = theta + std::numbers::pi - u2 - (std::numbers::pi - u2 - m) * v;
+    const double a4 = theta - std::numbers::pi + u2 + (std::numbers::pi - u2 - m) * v;
     const auto on = [](Point c, double r, double a) {
         return Point{c.x + r * std::cos(a), c.y + r * std::sin(a)};
     };
@@ -101,10 +100,10 @@ std::optional<QList<Point>> metaball(Point c1, double r1, Point c2, double r2, d
     const auto handlePoint = [](Point p, double len, double a) {
         return Point{p.x + len * std::cos(a), p.y + len * std::sin(a)};
     };
-    const Point h1 = handlePoint(p1, k * r1, a1 - kPi / 2);
-    const Point h2 = handlePoint(p2, k * r1, a2 + kPi / 2);
-    const Point h3 = handlePoint(p3, k * r2, a3 + kPi / 2);
-    const Point h4 = handlePoint(p4, k * r2, a4 - kPi / 2);
+    const Point h1 = handlePoint(p1, k * r1, a1 - std::numbers::pi / 2);
+    const Point h2 = handlePoint(p2, k * r1, a2 + std::numbers::pi / 2);
+    const Point h3 = handlePoint(p3, k * r2, a3 + std::numbers::pi / 2);
+    const Point h4 = handlePoint(p4, k * r2, a4 - std::numbers::pi / 2);
     return QList<Point>{p1, h1, h3, p3, p4, h4, h2, p2};
 }
 

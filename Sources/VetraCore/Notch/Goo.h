@@ -38,6 +38,10 @@ inline constexpr double splitMs = 560;
 inline constexpr double mergeMs = 460;
 inline constexpr double absorbMs = 300;
 inline constexpr double handle = 2.4;
+// The space between the pill's end and a bubble at rest.
+inline constexpr double bubbleGap = 7;
+// The island makes its goo frames at 60 Hz.
+inline constexpr double frameStepMs = 1000.0 / 60;
 
 // The whole millisecond at which frame k of a list sampled every stepMs falls: the first whole
 // millisecond at or after k × stepMs, counted exactly for steps of 1000 / n ms.

@@ -7,7 +7,6 @@
 namespace vetra {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 
 double smoothstep(double x) {
     if (!(x >= 0)) x = 0; // NaN too
@@ -22,7 +21,7 @@ double hundredth(double x) {
 } // namespace
 
 Oscillator::Sample Oscillator::at(double x0, double v0, const SpringParams& params, double t) {
-    const double omega = 2 * kPi / (params.response >= 0.05 ? params.response : 0.05);
+    const double omega = 2 * std::numbers::pi / (params.response >= 0.05 ? params.response : 0.05);
     double zeta = params.damping;
     if (!(zeta >= 0)) zeta = 0;
     const double d = x0, u = v0;

@@ -71,7 +71,6 @@ TileList VoiceTiles::make(TileContext&) { return {}; }
 TileList ShelfTiles::make(TileContext&) { return {}; }
 TileList SystemTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
-std::shared_ptr<Tile> CatalogTiles::play() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 
@@ -80,5 +79,8 @@ std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : null
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
 std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
+
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makePlay;
+std::shared_ptr<Tile> CatalogTiles::play() { return makePlay ? makePlay() : nullptr; }
 
 } // namespace vetra

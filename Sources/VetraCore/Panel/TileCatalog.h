@@ -59,6 +59,8 @@ std::shared_ptr<Tile> summary();
 // The usage tile's views live in the application module, which installs its maker before
 // the catalog runs; claudeUsage() makes nothing without it.
 extern std::function<std::shared_ptr<Tile>()> makeClaudeUsage;
+// The same for the Play tile: play() makes nothing until the application installs it.
+extern std::function<std::shared_ptr<Tile>()> makePlay;
 } // namespace CatalogTiles
 
 } // namespace vetra

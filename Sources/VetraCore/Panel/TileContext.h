@@ -64,6 +64,9 @@ public:
     std::function<void(const QString& name)> onGesture;
     std::function<void(Mood mood, double ms)> onFlash;
     std::function<void()> onCollapse;
+    // Asks the notch for the keyboard (true), so the keys typed reach the panel, or gives it
+    // back (false) to the window that had it.
+    std::function<void(bool take)> onKeyboard;
     std::vector<std::function<void()>> onShowing;
 
     // --- what the tile registry, the settings and the bot asks plug in ---

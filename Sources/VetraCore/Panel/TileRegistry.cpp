@@ -84,8 +84,11 @@ void TileRegistry::arrange() {
         tiles_ = next;
         emit tilesChanged();
     }
+    // An active tab that is not a visible tile (hidden, or a tile this build does not have,
+    // like the default "today" before the day service joins) falls back to the first tab, so
+    // a chip is always selected.
     const QString active = ctx_.activeTab();
-    if (tile(active) || !firstWithId(all_, active)) return;
+    if (tile(active)) return;
     const auto tabList = tabs();
     if (tabList.isEmpty()) return;
     const QString first = tabList.first()->spec().id;

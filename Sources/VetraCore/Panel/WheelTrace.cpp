@@ -1,5 +1,6 @@
 #include "VetraCore/Panel/WheelTrace.h"
 
+#include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Store/JSONValue.h"
 #include "VetraCore/Support/Env.h"
 
@@ -63,7 +64,7 @@ void WheelTrace::apply(const QString& path, const Write& write) {
     const QByteArray file = QFile::encodeName(path);
     if (write.restart)
         ::unlink(file.constData());
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

@@ -1,5 +1,7 @@
 #include "VetraCore/Setup/SetupRules.h"
 
+#include "VetraCore/Connections/Registry.h"
+
 namespace vetra::Setup {
 
 namespace {
@@ -137,7 +139,11 @@ RowStatus rowStatus(RowId row, const State& state) {
 QString rowName(RowId row, const State& state) {
     if (const auto system = systemRow(row)) return rowName(*system);
     const ConnectionView* view = viewFor(state, rawValue(row));
-    return view ? view->name : rawValue(row);
+    if (view) return view->name;
+    // Before the connections are read (the window's first opening) the catalogue names the
+    // row; a raw id is for rows it does not know.
+    if (const ConnectionDef* def = Registry::find(rawValue(row))) return def->name;
+    return rawValue(row);
 }
 
 bool isWorking(const RowStatus& status) {

@@ -135,9 +135,11 @@ const QHash<QString, quint32>& keysyms() {
 
 const QList<ShortcutSpec>& specs() {
     static const QList<ShortcutSpec> table{
+        // Alt+Space opens the window menu on every common Linux desktop and is refused there;
+        // the default is a combination none of them keeps.
         {ShortcutId::toggle, QStringLiteral("Open or close the panel"),
-         QStringLiteral("Opens the panel from any app, or closes it when it is open."), QStringLiteral("Alt+Space"),
-         false},
+         QStringLiteral("Opens the panel from any app, or closes it when it is open."),
+         QStringLiteral("Control+Shift+Space"), false},
         {ShortcutId::dictate, QStringLiteral("Talk to Pindle"), QStringLiteral("Opens the panel and starts listening."),
          QStringLiteral("Control+Shift+D"), false},
         {ShortcutId::agents, QStringLiteral("Agents"), QStringLiteral("Opens the panel on its Agents screen."),
@@ -290,6 +292,22 @@ std::optional<QString> systemClash(const QString& text) {
     if (parts.mods.contains(QStringLiteral("Alt")) && parts.key != QLatin1String("Space"))
         return QStringLiteral("Option and a key types a special character in every app.");
     return std::nullopt;
+}
+
+QString keyShown(const ShortcutView& view) {
+    switch (view.state) {
+    case ShortcutState::on:
+    case ShortcutState::standby:
+    case ShortcutState::paused:
+        return view.accelerator;
+    case ShortcutState::off:
+        return QStringLiteral("Off");
+    case ShortcutState::failed:
+    case ShortcutState::duplicate:
+    case ShortcutState::invalid:
+        break;
+    }
+    return QStringLiteral("None");
 }
 
 const QMap<ShortcutId, QString>& alternatives() {

@@ -42,6 +42,11 @@ std::optional<QString> desktopBinding(const QString& text);
 // The warning for keys the desktop or apps already use; the desktop's own bindings first.
 std::optional<QString> systemClash(const QString& text);
 
+// The key a place that names a shortcut shows: the one really registered (or held while the
+// panel is open), "Off" when the user switched it off, and "None" when no key is registered
+// (refused, taken twice or not a key).
+QString keyShown(const ShortcutView& view);
+
 const QMap<ShortcutId, QString>& alternatives();
 std::optional<QString> alternative(ShortcutId id, const ShortcutConfig& config);
 std::optional<ShortcutId> holder(const QString& text, std::optional<ShortcutId> except,

@@ -1,10 +1,13 @@
 #include "VetraCore/Store/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -37,7 +40,55 @@ void syncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+
+// The suffix mkostemp fills in: six characters of [A-Za-z0-9].
+constexpr char temporaryMark[] = ".tmp-";
+constexpr int temporaryRandom = 6;
+
+bool isTemporaryName(const char* name) {
+    const std::size_t n = std::strlen(name), mark = sizeof temporaryMark - 1;
+    if (n <= mark + temporaryRandom) return false;
+    if (std::memcmp(name + n - temporaryRandom - mark, temporaryMark, mark) != 0) return false;
+    for (std::size_t i = n - temporaryRandom; i < n; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool makePrivateFolder(const QString& path) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(clean).isDir()) return true;
+    // From the top down, so every folder made here is made with its final mode: never a
+    // moment at 0755 for another user to get a handle on.
+    QString partial;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        partial += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(partial);
+        if (::mkdir(native.constData(), 0700) == 0) ::chmod(native.constData(), 0700); // past the umask
+    }
+    return QFileInfo(clean).isDir();
+}
+
+int removeStaleTemporaries(const QString& folder, double nowMs, double minAgeMs) {
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return 0;
+    int removed = 0;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        const double changed = double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec) / 1e6;
+        if (nowMs - changed < minAgeMs) continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode, int* error) {
     AtomicWrite how;

@@ -40,4 +40,15 @@ struct AtomicWrite {
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, const AtomicWrite& how,
                          int* error = nullptr);
 
+// Makes the folder and every missing folder above it, each new one private to the user
+// (0700), as the base-directory convention asks of folders an app creates. A folder that
+// is already there keeps its mode. True when the folder exists afterwards.
+bool makePrivateFolder(const QString& path);
+
+// Removes what writeFileAtomically leaves in `folder` when the process ends in the middle
+// of a save: files of its temporary pattern ("<name>.tmp-" and six characters) last changed
+// at least `minAgeMs` before `nowMs` (a save in progress, maybe by another copy of the app on
+// another display, is younger). Gives how many were removed.
+int removeStaleTemporaries(const QString& folder, double nowMs, double minAgeMs = 60'000);
+
 } // namespace vetra

@@ -97,7 +97,7 @@ bool VetraStore::Impl::keepDamagedFileAsideLocked() {
 void VetraStore::Impl::saveLocked() {
     auto bytes = JSONValue(*cache).write(JSONWriteOptions::store());
     if (!bytes) return;
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     if (keepDamagedFile) {
         if (!keepDamagedFileAsideLocked()) return;
         keepDamagedFile = false;

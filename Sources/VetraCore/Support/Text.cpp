@@ -91,6 +91,53 @@ QString basename(const QString& path) {
     return slash < 0 ? p : p.mid(slash + 1);
 }
 
+QString revealed(const QString& text) {
+    // Code points in order, so surrogate pairs stay whole.
+    const QList<uint> points = text.toUcs4();
+    QString out;
+    out.reserve(text.size());
+    const auto plainNeighbour = [&](qsizetype i) {
+        if (i < 0 || i >= points.size()) return false;
+        const uint cp = points[i];
+        return cp >= 0x80 && QChar::category(char32_t(cp)) != QChar::Other_Format &&
+               QChar::category(char32_t(cp)) != QChar::Other_Control;
+    };
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const uint cp = points[i];
+        if (cp == u'\n' || cp == 0x2028 || cp == 0x2029 || cp == 0x85) {
+            out += QChar(0x2424); // ␤
+            continue;
+        }
+        if (cp == u'\t') {
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (cp < 0x20) {
+            out += QChar(char16_t(0x2400 + cp)); // the control pictures block
+            continue;
+        }
+        if (cp == 0x7F) {
+            out += QChar(0x2421); // ␡
+            continue;
+        }
+        const QChar::Category category = QChar::category(char32_t(cp));
+        const bool joiner = cp == 0x200C || cp == 0x200D;
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            if (joiner && plainNeighbour(i - 1) && plainNeighbour(i + 1)) {
+                out += QChar(char16_t(cp));
+                continue;
+            }
+            out += QStringLiteral("[U+%1]").arg(cp, 4, 16, QLatin1Char('0')).toUpper();
+            continue;
+        }
+        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[i]), 1);
+    }
+    return out;
+}
+
+QString isolated(const QString& text) { return QChar(0x2068) + revealed(text) + QChar(0x2069); }
+
 QString squash(const QString& text, int limit) {
     QString out;
     qsizetype produced = 0;

@@ -30,6 +30,17 @@ QString trim(const QString& text, int n);
 // blanks and tabs to one space; at most n characters, cut at a word in the last fifth.
 QString tidy(const QString& text, int n);
 
+// Text from outside (an agent's command, a file name) made safe to show beside the app's
+// own words. Characters that change how the text around them reads without being seen
+// themselves are shown instead: controls as their control pictures (a line feed as "␤"),
+// bidirectional controls and other invisible format characters as "[U+202E]". Zero-width
+// (non-)joiners are kept between two characters outside ASCII, where scripts and emoji
+// need them.
+QString revealed(const QString& text);
+// revealed() text wrapped in a first-strong isolate (U+2068 … U+2069), so its direction
+// cannot reorder the words around it.
+QString isolated(const QString& text);
+
 } // namespace Text
 
 // Readers of loosely typed JSON values, as a general-purpose parser hands them out, where

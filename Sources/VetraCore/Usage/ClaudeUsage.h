@@ -12,6 +12,7 @@
 #include <compare>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace vetra {
 
@@ -237,15 +238,49 @@ struct Ceiling {
     bool usage = false;
 };
 
+// Running totals of entries sorted by time, kept by the entries' owner beside them, so the
+// spend between two times costs two binary searches and at most two blocks of entries
+// however many lie between. Entries may only be appended at the end or dropped from the
+// front; anything else (a sort) calls `rebuild`. About 16 bytes per 256 entries.
+class SpendIndex {
+public:
+    static constexpr qsizetype block = 256;
+
+    // Indexes the entries afresh.
+    void rebuild(const QList<Entry>& sorted);
+    // The entry just appended at the end.
+    void appended(const Entry& entry);
+    // The first `n` entries left the list.
+    void dropFront(qsizetype n);
+    // Cost and tokens of the entries at positions [from, to) of the list it follows.
+    Spend sum(const QList<Entry>& sorted, qsizetype from, qsizetype to) const;
+    // Entries indexed (the list's size when in step with it).
+    qsizetype size() const { return qsizetype(count_ - dropped_); }
+
+private:
+    // marks_[j]: totals of every entry ever appended before absolute position (first_ + j) × block.
+    std::vector<Spend> marks_{Spend{}};
+    qint64 first_ = 0;
+    qint64 dropped_ = 0; // absolute position of the list's first entry
+    qint64 count_ = 0;   // absolute position after its last entry
+    Spend running_;
+};
+
 QList<double> windowStarts(const QList<Entry>& entries, double from, double to);
 std::optional<double> openWindow(const QList<Entry>& entries, double now, double closedAt);
 Spend spend(const QList<Entry>& entries, double from, double to);
+// The same through an index that follows the entries (none: summed one by one).
+Spend spend(const QList<Entry>& entries, const SpendIndex* index, double from, double to);
 std::optional<Ceiling> ceiling(const QList<Entry>& entries, const QList<LimitHit>& hits,
                                const std::optional<Official>& official, Window window);
 double unrefused(const QList<Entry>& entries, const QList<LimitHit>& hits, double since, double closedAt,
                  double now);
 Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
               Plan plan, bool planDetected, double now, double dayStart);
+// The same with sums over spans taken from an index that follows `sorted`: the cost of a
+// report no longer grows with the entries of the week, only with today's.
+Report report(const QList<Entry>& sorted, const SpendIndex& index, const QList<LimitHit>& hits,
+              const std::optional<Official>& official, Plan plan, bool planDetected, double now, double dayStart);
 
 // ---- words ----
 

@@ -56,56 +56,121 @@ std::optional<double> openWindow(const QList<Entry>& entries, double now, double
     return std::nullopt;
 }
 
-namespace {
-// The cost alone of the entries with from <= at < to.
-double costIn(const QList<Entry>& entries, double from, double to) {
-    double sum = 0;
-    for (qsizetype i = lowerBound(entries, from); i < entries.size() && entries[i].at < to; ++i)
-        sum += entries[i].cost;
-    return sum;
+void SpendIndex::rebuild(const QList<Entry>& sorted) {
+    marks_.assign(1, Spend{});
+    first_ = dropped_ = count_ = 0;
+    running_ = Spend{};
+    for (const Entry& e : sorted)
+        appended(e);
 }
-} // namespace
 
-Spend spend(const QList<Entry>& entries, double from, double to) {
+void SpendIndex::appended(const Entry& entry) {
+    running_.cost += entry.cost;
+    running_.tokens += entry.tokens();
+    if (++count_ % block == 0) marks_.push_back(running_);
+}
+
+void SpendIndex::dropFront(qsizetype n) {
+    dropped_ = std::min(count_, dropped_ + std::max<qint64>(0, n));
+    // Marks before the first block boundary at or after the list's start are never read.
+    const qint64 needed = (dropped_ + block - 1) / block;
+    const qint64 gone = std::min<qint64>(needed - first_, qint64(marks_.size()) - 1);
+    if (gone > 64 && gone * 2 > qint64(marks_.size())) {
+        marks_.erase(marks_.begin(), marks_.begin() + gone);
+        first_ += gone;
+    }
+}
+
+Spend SpendIndex::sum(const QList<Entry>& sorted, qsizetype from, qsizetype to) const {
     Spend out;
-    for (qsizetype i = lowerBound(entries, from); i < entries.size() && entries[i].at < to; ++i) {
+    const auto add = [&](qsizetype a, qsizetype b) {
+        for (qsizetype i = a; i < b; ++i) {
+            out.cost += sorted[i].cost;
+            out.tokens += sorted[i].tokens();
+        }
+    };
+    if (to - from <= 2 * block || to > size()) {
+        add(from, to);
+        return out;
+    }
+    // Whole blocks between the two ends from the marks, the ends entry by entry.
+    const qint64 a = from + dropped_, b = to + dropped_;
+    const qint64 blockA = (a + block - 1) / block, blockB = b / block;
+    add(from, qsizetype(blockA * block - dropped_));
+    const Spend& low = marks_[size_t(blockA - first_)];
+    const Spend& high = marks_[size_t(blockB - first_)];
+    out.cost += high.cost - low.cost;
+    out.tokens += high.tokens - low.tokens;
+    add(qsizetype(blockB * block - dropped_), to);
+    return out;
+}
+
+Spend spend(const QList<Entry>& entries, const SpendIndex* index, double from, double to) {
+    const qsizetype a = lowerBound(entries, from);
+    const qsizetype b = std::max(a, lowerBound(entries, to));
+    if (index && index->size() == entries.size()) return index->sum(entries, a, b);
+    Spend out;
+    for (qsizetype i = a; i < b; ++i) {
         out.cost += entries[i].cost;
         out.tokens += entries[i].tokens();
     }
     return out;
 }
 
-std::optional<Ceiling> ceiling(const QList<Entry>& entries, const QList<LimitHit>& hits,
-                               const std::optional<Official>& official, Window window) {
+Spend spend(const QList<Entry>& entries, double from, double to) { return spend(entries, nullptr, from, to); }
+
+namespace {
+// The cost alone of the entries with from <= at < to.
+double costIn(const QList<Entry>& entries, const SpendIndex* index, double from, double to) {
+    return spend(entries, index, from, to).cost;
+}
+} // namespace
+
+namespace {
+
+std::optional<Ceiling> ceilingOver(const QList<Entry>& entries, const SpendIndex* index, const QList<LimitHit>& hits,
+                                   const std::optional<Official>& official, Window window) {
     const double length = span(window);
     std::optional<Ceiling> candidate;
     for (const auto& hit : hits) {
         if (hit.window != window) continue;
-        const double spent = costIn(entries, hit.resetsAt - length, hit.at);
+        const double spent = costIn(entries, index, hit.resetsAt - length, hit.at);
         if (spent > 0 && (!candidate || candidate->at < hit.at)) candidate = Ceiling{spent, hit.at, false};
     }
     const auto bucket = bucketOf(official, window);
     if (bucket && bucket->resetsAt && bucket->percent >= 15) {
         const double r = *bucket->resetsAt;
         const double t = std::min(r, official->fetchedAt);
-        const double spent = costIn(entries, r - length, t);
+        const double spent = costIn(entries, index, r - length, t);
         if (spent > 0 && bucket->percent / 100 > 0 && (!candidate || t > candidate->at))
             candidate = Ceiling{spent / (bucket->percent / 100), t, true};
     }
     return candidate;
 }
 
-double unrefused(const QList<Entry>& entries, const QList<LimitHit>& hits, double since, double closedAt,
-                 double now) {
+double unrefusedOver(const QList<Entry>& entries, const SpendIndex* index, const QList<LimitHit>& hits, double since,
+                     double closedAt, double now) {
     QList<double> refusedResets;
     for (const auto& hit : hits)
         if (hit.window == Window::fiveHour) refusedResets.append(hit.resetsAt);
     double best = 0;
     for (double s : windowStarts(entries, closedAt, now)) {
         if (since > s || s + fiveHours > now || refusedResets.contains(s + fiveHours)) continue;
-        best = std::max(best, costIn(entries, s, s + fiveHours));
+        best = std::max(best, costIn(entries, index, s, s + fiveHours));
     }
     return best;
+}
+
+} // namespace
+
+std::optional<Ceiling> ceiling(const QList<Entry>& entries, const QList<LimitHit>& hits,
+                               const std::optional<Official>& official, Window window) {
+    return ceilingOver(entries, nullptr, hits, official, window);
+}
+
+double unrefused(const QList<Entry>& entries, const QList<LimitHit>& hits, double since, double closedAt,
+                 double now) {
+    return unrefusedOver(entries, nullptr, hits, since, closedAt, now);
 }
 
 namespace {
@@ -116,10 +181,10 @@ struct Budget {
     std::optional<Ceiling> ceiling;
 };
 
-Budget budgetFor(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
-                 Window window, Plan plan) {
+Budget budgetFor(const QList<Entry>& sorted, const SpendIndex* index, const QList<LimitHit>& hits,
+                 const std::optional<Official>& official, Window window, Plan plan) {
     Budget b;
-    b.ceiling = ceiling(sorted, hits, official, window);
+    b.ceiling = ceilingOver(sorted, index, hits, official, window);
     if (b.ceiling) {
         b.dollars = b.ceiling->dollars;
         b.source = Source::calibrated(b.ceiling->at, b.ceiling->usage);
@@ -132,7 +197,7 @@ Budget budgetFor(const QList<Entry>& sorted, const QList<LimitHit>& hits, const 
 
 // The percent of a window that ends at `end`: 100 after a refusal of that window, else the
 // official bucket plus what was spent since it was read, else the estimate; at most 99.
-std::pair<double, Source> windowPercent(const QList<Entry>& sorted, const QList<LimitHit>& hits,
+std::pair<double, Source> windowPercent(const QList<Entry>& sorted, const SpendIndex* index, const QList<LimitHit>& hits,
                                         const std::optional<Official>& official, Window window, double end,
                                         double now, double cost, double divisor, const Source& fallback) {
     for (const auto& hit : hits)
@@ -144,7 +209,7 @@ std::pair<double, Source> windowPercent(const QList<Entry>& sorted, const QList<
     const double length = span(window);
     if (bucket && bucket->resetsAt && now < *bucket->resetsAt && official->fetchedAt >= *bucket->resetsAt - length &&
         std::abs(*bucket->resetsAt - end) < 120'000) {
-        percent = bucket->percent + costIn(sorted, official->fetchedAt, now + 1) / divisor * 100;
+        percent = bucket->percent + costIn(sorted, index, official->fetchedAt, now + 1) / divisor * 100;
         source = Source::official(official->fetchedAt);
     } else {
         percent = cost / divisor * 100;
@@ -154,8 +219,10 @@ std::pair<double, Source> windowPercent(const QList<Entry>& sorted, const QList<
 
 } // namespace
 
-Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
-              Plan plan, bool planDetected, double now, double dayStart) {
+namespace {
+
+Report reportOver(const QList<Entry>& sorted, const SpendIndex* sums, const QList<LimitHit>& hits,
+                  const std::optional<Official>& official, Plan plan, bool planDetected, double now, double dayStart) {
     Report out;
     out.plan = plan;
     out.planDetected = planDetected;
@@ -182,12 +249,12 @@ Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std
         }
         if (window) {
             const auto [start, end] = *window;
-            const Spend s = spend(sorted, start, now + 1);
-            const Budget b = budgetFor(sorted, hits, official, Window::fiveHour, plan);
-            const double bound = unrefused(sorted, hits, b.ceiling ? b.ceiling->at : -inf, closedAt, now);
+            const Spend s = spend(sorted, sums, start, now + 1);
+            const Budget b = budgetFor(sorted, sums, hits, official, Window::fiveHour, plan);
+            const double bound = unrefusedOver(sorted, sums, hits, b.ceiling ? b.ceiling->at : -inf, closedAt, now);
             const double divisor = std::max(b.dollars, bound);
             const auto [percent, source] =
-                windowPercent(sorted, hits, official, Window::fiveHour, end, now, s.cost, divisor, b.source);
+                windowPercent(sorted, sums, hits, official, Window::fiveHour, end, now, s.cost, divisor, b.source);
             out.fiveHour = Meter{percent, end, start, s.cost, s.tokens, source};
         }
     }
@@ -198,18 +265,18 @@ Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std
         if (official && official->week && official->week->resetsAt) known.append(*official->week->resetsAt);
         for (const auto& hit : hits)
             if (hit.window == Window::week) known.append(hit.resetsAt);
-        const Budget b = budgetFor(sorted, hits, official, Window::week, plan);
+        const Budget b = budgetFor(sorted, sums, hits, official, Window::week, plan);
         if (!known.isEmpty()) {
             double end = *std::max_element(known.cbegin(), known.cend());
             if (end <= now) end = end + std::floor((now - end) / week) * week + week;
             const double start = end - week;
-            const Spend s = spend(sorted, start, now + 1);
+            const Spend s = spend(sorted, sums, start, now + 1);
             const auto [percent, source] =
-                windowPercent(sorted, hits, official, Window::week, end, now, s.cost, b.dollars, b.source);
+                windowPercent(sorted, sums, hits, official, Window::week, end, now, s.cost, b.dollars, b.source);
             out.week = Meter{percent, end, start, s.cost, s.tokens, source};
         } else {
             const double start = now - week;
-            const Spend s = spend(sorted, start, now + 1);
+            const Spend s = spend(sorted, sums, start, now + 1);
             const double percent = std::max(std::min(s.cost / b.dollars * 100, 99.0), 0.0);
             out.week = Meter{percent, std::nullopt, start, s.cost, s.tokens, b.source};
         }
@@ -256,6 +323,18 @@ Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std
         return a.model < b.model;
     });
     return out;
+}
+
+} // namespace
+
+Report report(const QList<Entry>& sorted, const QList<LimitHit>& hits, const std::optional<Official>& official,
+              Plan plan, bool planDetected, double now, double dayStart) {
+    return reportOver(sorted, nullptr, hits, official, plan, planDetected, now, dayStart);
+}
+
+Report report(const QList<Entry>& sorted, const SpendIndex& index, const QList<LimitHit>& hits,
+              const std::optional<Official>& official, Plan plan, bool planDetected, double now, double dayStart) {
+    return reportOver(sorted, &index, hits, official, plan, planDetected, now, dayStart);
 }
 
 } // namespace ClaudeUsage

@@ -191,7 +191,7 @@ struct UsageEngine::State {
         const ClaudeUsage::Plan plan = planChoice.value_or(tierPlan.value_or(ClaudeUsage::Plan::pro));
         const bool planDetected = !planChoice && tierPlan;
         ClaudeUsage::Report report =
-            ClaudeUsage::report(entries, ledger.hits(), official, plan, planDetected, now, dayStart);
+            ClaudeUsage::report(entries, ledger.spendIndex(), ledger.hits(), official, plan, planDetected, now, dayStart);
         armReset(report, now);
         if (!last || *last != report) {
             last = report;

@@ -22,64 +22,335 @@ using ClaudeUsage::Entry;
 using ClaudeUsage::LimitHit;
 using ClaudeUsage::Line;
 
-namespace {
+namespace usageLedgerDetail {
 
-// A byte pattern and the index of the byte that backward searches look for first: a byte
-// that is rare in transcript rows (a quote is everywhere, a colon only between key and value).
-struct Pattern {
-    const char* bytes;
-    qsizetype size;
-    qsizetype anchor = 0;
+// One string value of interest as it stands in the row.
+struct RowText {
+    bool present = false; // the key is there
+    bool string = false;  // ... with a string value
+    bool escaped = false; // ... holding an escape (only the JSON reader decodes it)
+    const char* at = nullptr;
+    qsizetype size = 0;
+
+    bool plain() const { return present && string && !escaped; }
+    QByteArrayView bytes() const { return QByteArrayView(at, size); }
+    bool is(const char* text) const { return plain() && bytes() == QByteArrayView(text); }
 };
-template <size_t N> constexpr Pattern pat(const char (&s)[N], qsizetype anchor = 0) {
-    return {s, qsizetype(N - 1), anchor};
-}
 
-constexpr Pattern typeTag = pat("\"type\":\"");
-constexpr Pattern skipTypes[] = {pat("user\""), pat("file-history-snapshot\""), pat("queued_command\""),
-                                 pat("progress\"")};
-constexpr Pattern usageTag = pat("\"usage\":{", 7);
-constexpr Pattern stampTag = pat("\"timestamp\":\"", 11);
-constexpr Pattern modelTag = pat("\"model\":\"");
-constexpr Pattern idTag = pat("\"id\":\"msg_");
-constexpr Pattern requestTag = pat("\"requestId\":\"", 11);
-constexpr Pattern quotaTag = pat("\"quotaLimits\"", 6);
-constexpr Pattern assistantTag = pat("\"type\":\"assistant\"", 6);
+// A validating pass over one row that finds, by their place in the object tree, the values
+// a reply is made of: the row's "type", "timestamp" and "requestId", its message's "id",
+// "model" and "usage", and the four counts of that usage. It answers only for rows in the
+// shape Claude Code writes; anything else (text the JSON reader would refuse, an escaped or
+// repeated key among those, a count that is not a plain whole number, refusals) is "odd" and
+// left to the JSON reader, so the two readers never disagree.
+class RowScan {
+public:
+    enum class Place { other, top, message, usage };
+    enum Count { input, output, cacheRead, cacheWrite };
 
-qsizetype first(const char* hay, qsizetype length, Pattern p) {
-    if (length < p.size) return -1;
-    const void* at = ::memmem(hay, size_t(length), p.bytes, size_t(p.size));
-    return at ? static_cast<const char*>(at) - hay : -1;
-}
+    RowText type, stamp, request, model, id;
+    bool quota = false;   // a "quotaLimits" member: a refusal, decoded as JSON
+    int message = 0;      // 0 absent, 1 an object, 2 something else
+    int usage = 0;        // the same for the message's usage
+    qint64 counts[4] = {0, 0, 0, 0};
 
-// The start of the last occurrence, searched from the end: the tags read this way sit
-// near the end of a transcript row.
-qsizetype last(const char* hay, qsizetype length, Pattern p) {
-    qsizetype end = length - p.size; // last possible start
-    const char anchor = p.bytes[p.anchor];
-    while (end >= 0) {
-        const void* found = ::memrchr(hay + p.anchor, anchor, size_t(end + 1));
-        if (!found) return -1;
-        const qsizetype at = static_cast<const char*>(found) - hay - p.anchor;
-        if (std::memcmp(hay + at, p.bytes, size_t(p.size)) == 0) return at;
-        end = at - 1;
+    RowScan(const char* line, qsizetype length) : p_(line), end_(line + length) {}
+
+    // False when the row is odd.
+    bool run() {
+        space();
+        if (!at('{')) return false;
+        if (!object(Place::top, 1)) return false;
+        space();
+        return p_ == end_;
     }
-    return -1;
-}
 
-// The bytes after the pattern up to the next double quote; none when the text holds a
-// backslash or is not closed.
-std::optional<std::pair<const char*, qsizetype>> quoted(const char* line, qsizetype length, qsizetype tagAt,
-                                                        Pattern p) {
-    if (tagAt < 0) return std::nullopt;
-    const char* start = line + tagAt + p.size;
-    const qsizetype rest = length - (tagAt + p.size);
-    const void* close = std::memchr(start, '"', size_t(rest));
-    if (!close) return std::nullopt;
-    const qsizetype n = static_cast<const char*>(close) - start;
-    if (std::memchr(start, '\\', size_t(n))) return std::nullopt;
-    return std::make_pair(start, n);
-}
+private:
+    // Deep rows are left to the JSON reader (its own limit is far higher).
+    static constexpr int maxDepth = 200;
+    const char* p_;
+    const char* end_;
+    bool seen_[3][8] = {};
+
+    bool at(char c) const { return p_ < end_ && *p_ == c; }
+    void space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+
+    // Eight bytes at once: true when none of them ends or escapes a string, is a control
+    // character or starts a multi-byte character.
+    static bool plainWord(quint64 w) {
+        constexpr quint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const auto zeroIn = [](quint64 v) { return (v - ones) & ~v & highs; };
+        const quint64 quote = zeroIn(w ^ (ones * '"')), slash = zeroIn(w ^ (ones * '\\'));
+        const quint64 control = (w - ones * 0x20) & ~w & highs;
+        return ((quote | slash | control | (w & highs))) == 0;
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // Length of the well-formed UTF-8 sequence at p_ (no overlong forms, no surrogates,
+    // nothing past U+10FFFF), or 0.
+    qsizetype sequence() const {
+        const auto b = [&](qsizetype k) { return static_cast<unsigned char>(p_[k]); };
+        const unsigned char c = b(0);
+        qsizetype n = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c == 0xE0) n = 3, lo = 0xA0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
+        else if (c == 0xED) n = 3, hi = 0x9F;
+        else if (c == 0xF0) n = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) n = 4;
+        else if (c == 0xF4) n = 4, hi = 0x8F;
+        else return 0;
+        if (end_ - p_ < n || b(1) < lo || b(1) > hi) return 0;
+        for (qsizetype k = 2; k < n; ++k)
+            if (b(k) < 0x80 || b(k) > 0xBF) return 0;
+        return n;
+    }
+
+    // A string at p_ (its opening quote); `out` learns where its text is.
+    bool string(RowText* out, bool* ascii = nullptr) {
+        ++p_;
+        const char* start = p_;
+        bool escaped = false, onlyAscii = true;
+        for (;;) {
+            while (end_ - p_ >= 8) {
+                quint64 w;
+                std::memcpy(&w, p_, 8);
+                if (!plainWord(w)) break;
+                p_ += 8;
+            }
+            while (p_ < end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+                ++p_;
+            }
+            if (p_ >= end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') break;
+            if (c < 0x20) return false; // the strict reader refuses raw control characters
+            if (c >= 0x80) {
+                const qsizetype n = sequence();
+                if (n == 0) return false;
+                onlyAscii = false;
+                p_ += n;
+                continue;
+            }
+            // An escape: surrogates, which need pairing, are left to the JSON reader.
+            escaped = true;
+            if (end_ - p_ < 2) return false;
+            const char e = p_[1];
+            if (e == 'u') {
+                if (end_ - p_ < 6) return false;
+                int u = 0;
+                for (int k = 2; k < 6; ++k) {
+                    const int h = hex(p_[k]);
+                    if (h < 0) return false;
+                    u = u * 16 + h;
+                }
+                if (u >= 0xD800 && u <= 0xDFFF) return false;
+                p_ += 6;
+                continue;
+            }
+            if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't')
+                return false;
+            p_ += 2;
+        }
+        if (out) {
+            out->string = true;
+            out->escaped = escaped;
+            out->at = start;
+            out->size = p_ - start;
+        }
+        if (ascii) *ascii = onlyAscii && !escaped;
+        ++p_; // closing quote
+        return true;
+    }
+
+    // A number at p_: strict JSON, at most 17 digits and no exponent (larger or stranger
+    // numbers are the JSON reader's to judge). `whole` gets a plain non-negative integer.
+    bool number(std::optional<qint64>* whole) {
+        const char* start = p_;
+        const bool negative = at('-');
+        if (negative) ++p_;
+        if (!(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false;
+        qint64 n = 0;
+        int digits = 0;
+        if (*p_ == '0') {
+            ++p_;
+            digits = 1;
+        } else {
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+                n = n * 10 + (*p_ - '0');
+                if (++digits > 17) return false;
+                ++p_;
+            }
+        }
+        bool fraction = false;
+        if (at('.')) {
+            fraction = true;
+            ++p_;
+            if (!(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+                if (++digits > 17) return false;
+                ++p_;
+            }
+        }
+        if (at('e') || at('E')) return false;
+        if (whole) {
+            if (negative || fraction || p_ - start > 15) *whole = std::nullopt;
+            else *whole = n;
+        }
+        return true;
+    }
+
+    bool word(const char* w) {
+        for (; *w; ++w, ++p_)
+            if (p_ >= end_ || *p_ != *w) return false;
+        return true;
+    }
+
+    // The slot of a key in its place, or -1 for a key of no interest.
+    static int slot(Place place, QByteArrayView key) {
+        switch (place) {
+        case Place::top:
+            return key == "type" ? 0 : key == "timestamp" ? 1 : key == "requestId" ? 2 : key == "message" ? 3
+                 : key == "quotaLimits" ? 4 : -1;
+        case Place::message:
+            return key == "id" ? 0 : key == "model" ? 1 : key == "usage" ? 2 : -1;
+        case Place::usage:
+            return key == "input_tokens" ? 0 : key == "output_tokens" ? 1 : key == "cache_read_input_tokens" ? 2
+                 : key == "cache_creation_input_tokens" ? 3 : -1;
+        case Place::other:
+            return -1;
+        }
+        return -1;
+    }
+
+    bool value(Place place, int depth, RowText* text, std::optional<qint64>* whole) {
+        if (p_ >= end_) return false;
+        switch (*p_) {
+        case '{':
+            return object(place, depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            return string(text);
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        default:
+            return number(whole);
+        }
+    }
+
+    bool array(int depth) {
+        if (depth > maxDepth) return false;
+        ++p_;
+        space();
+        if (at(']')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            space();
+            if (!value(Place::other, depth, nullptr, nullptr)) return false;
+            space();
+            if (at(',')) {
+                ++p_;
+                continue;
+            }
+            if (!at(']')) return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    bool object(Place place, int depth) {
+        if (depth > maxDepth) return false;
+        ++p_;
+        space();
+        if (at('}')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            space();
+            if (!at('"')) return false;
+            RowText key;
+            bool ascii = true;
+            if (!string(&key, &ascii)) return false;
+            // An escaped key might read as one of ours; the JSON reader decides.
+            if (place != Place::other && key.escaped) return false;
+            space();
+            if (!at(':')) return false;
+            ++p_;
+            space();
+            const int k = slot(place, key.bytes());
+            if (k < 0) {
+                if (!value(Place::other, depth, nullptr, nullptr)) return false;
+            } else {
+                bool& seen = seen_[int(place) - 1][k];
+                if (seen) return false; // a repeated key: the reader keeps the last one
+                seen = true;
+                if (!member(place, k, depth)) return false;
+            }
+            space();
+            if (at(',')) {
+                ++p_;
+                continue;
+            }
+            if (!at('}')) return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    bool member(Place place, int k, int depth) {
+        const bool isObject = at('{');
+        RowText* text = nullptr;
+        if (place == Place::top) {
+            if (k == 3) {
+                message = isObject ? 1 : 2;
+                return value(isObject ? Place::message : Place::other, depth, nullptr, nullptr);
+            }
+            if (k == 4) {
+                quota = true;
+                return value(Place::other, depth, nullptr, nullptr);
+            }
+            text = k == 0 ? &type : k == 1 ? &stamp : &request;
+        } else if (place == Place::message) {
+            if (k == 2) {
+                usage = isObject ? 1 : 2;
+                return value(isObject ? Place::usage : Place::other, depth, nullptr, nullptr);
+            }
+            text = k == 0 ? &id : &model;
+        } else {
+            std::optional<qint64> whole;
+            if (!at('-') && !(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false; // not a number
+            if (!number(&whole) || !whole) return false;
+            counts[k] = *whole;
+            return true;
+        }
+        text->present = true;
+        return value(Place::other, depth, text, nullptr);
+    }
+};
+
+} // namespace usageLedgerDetail
+
+namespace {
 
 double mtimeOf(const struct stat& st) {
     return double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec) / 1'000'000;
@@ -137,6 +408,7 @@ void UsageLedger::sweep(double now) {
             read.hits = std::exchange(helper->hits_, {});
             read.bytes = helper->readBytes_ - before;
             helper->index_.clear();
+            helper->spend_.rebuild({});
             helper->cursors_.clear();
             return read;
         },
@@ -233,25 +505,33 @@ void UsageLedger::read(int fd, qint64 size, Cursor& cursor, double now) {
         cursor.offset += end + 1;
         readSize = chunk_;
     }
+    // A long line grew the buffer up to the longest line allowed; the memory goes back now
+    // instead of staying with the process for good.
+    if (qint64(buffer_.capacity()) > chunk_) std::vector<char>().swap(buffer_);
 }
 
 void UsageLedger::handleLine(const char* line, qsizetype length, double since) {
     if (length < 3) return;
-    const qsizetype head = std::min<qsizetype>(512, length);
-    const qsizetype tag = first(line, head, typeTag);
-    if (tag >= 0) {
-        const qsizetype after = tag + typeTag.size;
-        for (const Pattern& p : skipTypes)
-            if (after + p.size <= length && std::memcmp(line + after, p.bytes, size_t(p.size)) == 0) return;
-    }
     Skim verdict = skim(line, length, true);
     if (verdict.kind == Skim::Kind::skip) return;
     if (verdict.kind == Skim::Kind::line) {
         add(std::move(verdict.line), since);
         return;
     }
+    add(decodeRow(line, length), since);
+}
+
+std::optional<Line> UsageLedger::decodeRow(const char* line, qsizetype length) {
     const auto object = JSONValue::parse(QByteArray::fromRawData(line, length));
-    if (object && object->kind() == JSONValue::Kind::Object) add(ClaudeUsage::parse(*object), since);
+    if (!object || object->kind() != JSONValue::Kind::Object) return std::nullopt;
+    return ClaudeUsage::parse(*object);
+}
+
+std::optional<Line> UsageLedger::readRow(const char* line, qsizetype length) {
+    Skim verdict = skim(line, length, false);
+    if (verdict.kind == Skim::Kind::skip) return std::nullopt;
+    if (verdict.kind == Skim::Kind::line) return std::move(verdict.line);
+    return decodeRow(line, length);
 }
 
 ClaudeUsage::ModelId UsageLedger::model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate) {
@@ -266,88 +546,25 @@ ClaudeUsage::ModelId UsageLedger::model(const char* bytes, qsizetype length, Cla
 }
 
 UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool skipKnown) {
-    const qsizetype usageAt = last(line, length, usageTag);
-    if (usageAt < 0) return Skim::skip();
-    if (last(line, length, quotaTag) >= 0) return Skim::decode();
-    if (last(line, length, assistantTag) < 0) return Skim::skip();
-
-    // The usage object: the numbers stored directly under its own keys.
-    enum Field { none = -1, input, output, cacheRead, cacheWrite };
-    qint64 counts[4] = {0, 0, 0, 0};
-    {
-        qsizetype i = usageAt + usageTag.size - 1; // the opening brace
-        int depth = 0;
-        bool haveKey = false;
-        Field key = none;
-        bool closed = false;
-        while (i < length) {
-            const char c = line[i];
-            if (c == '"') {
-                const qsizetype start = i + 1;
-                qsizetype j = start;
-                while (j < length && line[j] != '"')
-                    j += line[j] == '\\' ? 2 : 1;
-                if (j >= length) return Skim::decode();
-                if (depth == 1 && !haveKey && j + 1 < length && line[j + 1] == ':') {
-                    haveKey = true;
-                    const qsizetype n = j - start;
-                    const auto is = [&](const char* name) {
-                        return n == qsizetype(std::strlen(name)) && std::memcmp(line + start, name, size_t(n)) == 0;
-                    };
-                    key = is("input_tokens")                  ? input
-                          : is("output_tokens")               ? output
-                          : is("cache_read_input_tokens")     ? cacheRead
-                          : is("cache_creation_input_tokens") ? cacheWrite
-                                                              : none;
-                }
-                i = j + 1;
-                continue;
-            }
-            if (c == '{' || c == '[') {
-                ++depth;
-            } else if (c == '}' || c == ']') {
-                if (--depth == 0) {
-                    closed = true;
-                    break;
-                }
-            } else if (c == ',') {
-                haveKey = false;
-                key = none;
-            } else if (depth == 1 && haveKey && c >= '0' && c <= '9') {
-                qint64 n = 0;
-                while (i < length && line[i] >= '0' && line[i] <= '9') {
-                    if (n > (std::numeric_limits<qint64>::max() - 9) / 10) return Skim::decode();
-                    n = n * 10 + (line[i] - '0');
-                    ++i;
-                }
-                if (key != none) counts[key] = n;
-                haveKey = false;
-                key = none;
-                continue;
-            }
-            ++i;
-        }
-        if (!closed) return Skim::decode();
-    }
-
-    const auto stamp = quoted(line, length, last(line, length, stampTag), stampTag);
-    if (!stamp) return Skim::decode();
-    const auto at = Clock::parseISO(QString::fromLatin1(stamp->first, stamp->second));
-    if (!at) return Skim::decode();
-
-    const auto modelText = quoted(line, length, first(line, length, modelTag), modelTag);
-    if (!modelText) return Skim::decode();
-    if (modelText->second == 11 && std::memcmp(modelText->first, "<synthetic>", 11) == 0) return Skim::decode();
-
-    const auto id = quoted(line, length, first(line, length, idTag), idTag);
-    if (!id) return Skim::decode();
-    const auto request = quoted(line, length, last(line, length, requestTag), requestTag);
-
+    usageLedgerDetail::RowScan row(line, length);
+    if (!row.run() || row.quota) return Skim::decode();
+    // What the JSON reader makes of the row, step by step, from the values found in place.
+    if (!row.type.present || !row.type.string) return Skim::skip();
+    if (row.type.escaped) return Skim::decode();
+    if (!row.type.is("assistant")) return Skim::skip();
+    if (!row.stamp.plain()) return row.stamp.escaped ? Skim::decode() : Skim::skip();
+    const auto at = Clock::parseISO(QString::fromUtf8(row.stamp.at, row.stamp.size));
+    if (!at) return Skim::skip();
+    if (row.message != 1 || row.usage != 1) return Skim::skip();
+    if (!row.model.plain() || !row.id.plain()) return Skim::decode(); // defaults and fallbacks
+    if (row.model.is("<synthetic>")) return Skim::skip();
+    if (row.request.escaped) return Skim::decode();
+    const qint64* counts = row.counts;
     if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0 && counts[3] == 0) return Skim::skip();
 
     keyBuffer_.clear();
-    keyBuffer_.append("msg_", 4).append(id->first, id->second).append(':');
-    if (request) keyBuffer_.append(request->first, request->second);
+    keyBuffer_.append(row.id.at, row.id.size).append(':');
+    if (row.request.plain()) keyBuffer_.append(row.request.at, row.request.size);
     // Claude Code writes one reply as several rows that repeat its key: the repeats stop here.
     digest_.reset();
     digest_.addData(keyBuffer_);
@@ -357,7 +574,7 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
     ClaudeUsage::Rate rate;
     Entry e;
     e.at = *at;
-    e.model = model(modelText->first, modelText->second, rate);
+    e.model = model(row.model.at, row.model.size, rate);
     e.input = Entry::held(counts[0]);
     e.output = Entry::held(counts[1]);
     e.cacheRead = Entry::held(counts[2]);
@@ -392,6 +609,7 @@ void UsageLedger::add(Entry&& e, double since) {
     if (!entries_.isEmpty() && e.at < entries_.last().at) unsorted_ = true;
     const ClaudeUsage::Key key = e.key;
     entries_.append(std::move(e));
+    if (!unsorted_) spend_.appended(entries_.last());
     index_.appended(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
 }
 
@@ -405,11 +623,13 @@ const QList<Entry>& UsageLedger::sorted(double now) {
         unsorted_ = false;
         index_.rebuild(entries_.size(),
                        [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
+        spend_.rebuild(entries_);
     }
     if (!entries_.isEmpty() && entries_.first().at < since) {
         const qsizetype keep = ClaudeUsage::lowerBound(entries_, since);
         entries_.remove(0, keep);
         index_.dropFront(keep);
+        spend_.dropFront(keep);
         hits_.removeIf([since](const LimitHit& h) { return h.at < since; });
     }
     return entries_;

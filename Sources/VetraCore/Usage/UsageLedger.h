@@ -52,14 +52,27 @@ public:
     const QList<ClaudeUsage::Entry>& sorted(double now);
 
     const QList<ClaudeUsage::Entry>& entries() const { return entries_; }
+    // Running totals that follow `sorted()`, for reports whose cost must not grow with the
+    // entries of the week.
+    const ClaudeUsage::SpendIndex& spendIndex() const { return spend_; }
     const QList<ClaudeUsage::LimitHit>& hits() const { return hits_; }
     qint64 readBytes() const { return readBytes_; }
     qsizetype files() const { return cursors_.size(); }
     std::optional<Cursor> cursor(const QString& path) const;
 
-    // The byte-level reader of one line (no line feed); public for its tests. With
-    // `skipKnown`, a reply whose key the ledger holds already is skipped as soon as its key is read.
+    // The byte-level reader of one line (no line feed). It settles only rows in the exact
+    // shape Claude Code writes, and gives `decode` for every other row, so its verdicts
+    // always agree with the JSON reader's. With `skipKnown`, a reply whose key the ledger
+    // holds already is skipped.
     Skim skim(const char* line, qsizetype length, bool skipKnown = false);
+    // What the ledger takes from one line: the byte-level reader's verdict, or the JSON
+    // reader's where that one leaves the row to it. Public for the tests.
+    std::optional<ClaudeUsage::Line> readRow(const char* line, qsizetype length);
+    // The JSON reader alone.
+    static std::optional<ClaudeUsage::Line> decodeRow(const char* line, qsizetype length);
+    // Bytes held by the read buffer between reads (the buffer grows for a long line only
+    // while that line is read).
+    qsizetype bufferBytes() const { return qsizetype(buffer_.capacity()); }
 
 private:
     void read(int fd, qint64 size, Cursor& cursor, double now);
@@ -75,6 +88,8 @@ private:
     QList<ClaudeUsage::Entry> entries_;
     // The keys of `entries_`, so a repeat is dropped as soon as its key is read.
     KeyIndex index_;
+    // Kept in step with `entries_` while they are in order; rebuilt after a sort.
+    ClaudeUsage::SpendIndex spend_;
     QList<ClaudeUsage::LimitHit> hits_;
     bool unsorted_ = false;
     qint64 readBytes_ = 0;

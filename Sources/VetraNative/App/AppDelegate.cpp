@@ -4,6 +4,7 @@
 
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileCatalog.h"
@@ -27,6 +28,8 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
 #include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Notch/OtherMenus.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchClock.h"
@@ -40,6 +43,7 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
+#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -67,6 +71,8 @@
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Shell/Updater.h"
+#include "VetraNative/Terminal/TerminalOpener.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Theme/PortalAppearance.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -80,8 +86,44 @@
 
 namespace vetra {
 
-AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {}
+namespace appDelegateDetail {
+
+// The panel's sizes for the screen it opens on. Linux screens have no camera housing, so the
+// control bar lays out for no cutout and the wide wings of a screen without a notch, in the
+// panel's real width.
+void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
+    model.setCutoutWidth(metrics.hasNotch && metrics.cutoutWidth != 0 ? metrics.cutoutWidth : 0);
+    model.setWingWidth(metrics.hasNotch ? 60 : 100);
+    model.setBarHeight(metrics.menuBarHeight);
+    model.setPanelWidth(NotchLayout::panelSize(metrics).first);
+}
+
+} // namespace appDelegateDetail
+
+using appDelegateDetail::writePanelGeometry;
+
+AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
+    sessionTerminal = [](const LiveSession& session, const std::optional<LiveSession>& fresh,
+                         std::optional<HostKind> preferred) {
+        return TerminalOpener().open(session.id, session.agent, session.cwd, fresh, preferred).text;
+    };
+}
+
 AppDelegate::~AppDelegate() {
+    forgetWatcher();
+    // Torn down in dependency order, listeners first: the presence controller and the cards
+    // hear the notch and the window's visibility, so they go before either, and the window
+    // is no longer watched when it goes (its hiding would tell listeners that are gone).
+    delete presence_;
+    presence_ = nullptr;
+    delete cards_;
+    cards_ = nullptr;
+    Visibility::shared().watch(nullptr);
+    IslandLiveService::shared().setIsland({});
+    if (panelModel_) {
+        panelModel_->collapse = nullptr;
+        panelModel_->openTerminal = nullptr;
+    }
     // The controller lets its keys go before the island it drives; the call card's host goes
     // first, so a card left on screen reaches no controller.
     callHost_.reset();
@@ -224,6 +266,7 @@ void AppDelegate::startBootStarters() {
 void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     WorkTiles::makeNotes = &NotesTile::make;
+    CatalogTiles::makePlay = &PlayTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
@@ -239,6 +282,18 @@ void AppDelegate::buildNotch() {
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
     QPointer<AppDelegate> self(this);
+    // The panel's close and tuck buttons, its way back to the pill, and every "open the
+    // terminal" of the agents screen and the notices act through these.
+    QPointer<NotchController> owner(notch_);
+    panelModel_->collapse = [owner] {
+        if (owner) owner->collapse();
+    };
+    panelModel_->openTerminal = [self](const LiveSession& session) {
+        if (self) self->openSessionTerminal(session);
+    };
+    // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
+    if (!BuildServices::has(BuildService::bots) && TileContext::shared().screen().screen == PanelScreen::bots)
+        TileContext::shared().setScreen(PanelScreens::launchState());
     auto& calls = CallWatch::shared();
     calls.onChange = [self] {
         IslandLiveService::shared().refresh();
@@ -321,6 +376,12 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
     d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
+    if (!Env::offscreen()) {
+        d.otherMenuOpen = [] {
+            const auto x = X11Connection::shared();
+            return x && OtherMenus::open(*x, QCoreApplication::applicationPid());
+        };
+    }
     d.escapeTaken = [] {
         if (PanelPopovers::shared().dismissAll()) return true;
         auto& ctx = TileContext::shared();
@@ -385,6 +446,8 @@ NotchController::Deps AppDelegate::notchDeps() {
         self->shelfClickAway_.start(
             [self](const QPoint& at) {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                // The preview of a held file counts as the shelf's own while it shows.
+                if (ShelfBoot::quickLook().covers(at)) return true;
                 const Shape o = self->notchPanel_->outline();
                 const QRect frame = self->notchPanel_->geometry();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
@@ -422,6 +485,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_ = nullptr;
 
     const NotchMetrics metrics = NotchScreen::metrics(*screen);
+    // The pill is as deep as the top panel it sits on, before anything lays out against it.
+    NotchLayout::fit(metrics);
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
@@ -437,7 +502,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         island_->setWidth(settings.pillWidth());
         island_->setDances(settings.vetraDances());
     }
-    panelModel_->setBarHeight(metrics.menuBarHeight);
+    writePanelGeometry(*panelModel_, metrics);
     notchPanel_ = new NotchPanel(island_);
     Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
@@ -515,6 +580,14 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     NotchClock::shared().paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
     };
+    // The live line (calls now, the time engine's items once it joins) draws on this island;
+    // the island keeps the real line itself while a settings preview shows.
+    IslandLiveService::Island live;
+    live.show = [view](const std::optional<LiveLine>& line) {
+        if (view) view->setLive(line);
+    };
+    IslandLiveService::shared().setIsland(std::move(live));
+    IslandLiveService::shared().refresh();
     NotchClock::shared().start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
     if (!notch_->offDesktop()) notchPanel_->show();
@@ -535,7 +608,16 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    // The menu's first item does what its title said when it was shown, whatever happened
+    // since (a click outside the open panel closes it as the menu opens).
+    actions.open = [this] {
+        if (notch_) notch_->expand();
+    };
+    actions.collapse = [this] {
+        if (notch_) notch_->collapse();
+    };
     actions.reveal = [this] { revealNotch(); };
+    actions.agents = [this] { openAgents(PanelEntry::tray); };
     actions.meeting = [this] {
         if (notch_) notch_->toggleMeeting();
     };
@@ -572,6 +654,33 @@ void AppDelegate::toggleNotch() {
     else notch_->expand();
 }
 
+void AppDelegate::openAgents(PanelEntry entry) {
+    if (!notch_ || !panelModel_) return;
+    panelModel_->request(entry);
+    notch_->expand();
+}
+
+void AppDelegate::openSessionTerminal(const LiveSession& session) {
+    // The session is looked at afresh and its terminal found off the main thread (both walk
+    // /proc and may wait for the window manager); the sentence comes back as a toast whether
+    // the opening worked or not.
+    auto lookup = terminalLookup_;
+    auto open = sessionTerminal;
+    TerminalOpener::queue().async([open, session, lookup] {
+        std::optional<LiveSession> fresh;
+        std::optional<HostKind> preferred;
+        {
+            const std::lock_guard hold(lookup->lock);
+            if (lookup->watcher) {
+                fresh = lookup->watcher->freshSession(session.id);
+                preferred = lookup->watcher->lastTerminal();
+            }
+        }
+        const QString text = open(session, fresh, preferred);
+        SerialQueue::onMain([text] { TileContext::shared().toast(text, 2.6); });
+    });
+}
+
 void AppDelegate::revealNotch() {
     if (!notch_) return;
     notch_->setOffDesktop(false);
@@ -599,10 +708,11 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         notch_->toggleShelf();
         break;
     case ShortcutId::agents:
+        openAgents(PanelEntry::shortcut);
+        break;
     case ShortcutId::clipboard:
     case ShortcutId::dictate:
-        // Seams: the agents screen, the clipboard and dictation take these once they reach
-        // the notch.
+        // Seams: the clipboard and dictation take these once they reach the notch.
         break;
     }
 }
@@ -672,6 +782,8 @@ void AppDelegate::startSessionStore() {
     });
     agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
     sessions_->start();
+    const std::lock_guard hold(terminalLookup_->lock);
+    terminalLookup_->watcher = sessions_->watcher();
 }
 
 void AppDelegate::logLaunched() {
@@ -687,7 +799,14 @@ void AppDelegate::installSignalQuit() {
     sigterm_ = new SignalQuit([](int) { QCoreApplication::quit(); }, this);
 }
 
+void AppDelegate::forgetWatcher() {
+    // Waits for a terminal lookup that is reading the watcher right now.
+    const std::lock_guard hold(terminalLookup_->lock);
+    terminalLookup_->watcher = nullptr;
+}
+
 void AppDelegate::applicationWillTerminate() {
+    forgetWatcher();
     // Waits for the watcher's thread, so no file or process watch outlives the app.
     if (SessionWatcher* watcher = sessions_->watcher()) watcher->stop();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "VetraCore/Panel/PanelScreen.h"
+#include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
+#include "VetraCore/Terminal/TerminalHost.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Notch/ClickAwayWatch.h"
 #include "VetraNative/Notch/NotchCards.h"
@@ -8,7 +11,10 @@
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <QList>
 #include <QObject>
 
@@ -26,6 +32,7 @@ class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
+class SessionWatcher;
 class NotchScreenWatch;
 class NotchSwitches;
 class SignalQuit;
@@ -62,6 +69,15 @@ public:
     // "off" without a sync server, else its address without one trailing slash.
     static QString apiURL();
 
+    // Acts on a shortcut as the global hot key does.
+    void handleShortcut(ShortcutId id);
+    // Brings a session's terminal forward (or resumes the session) off the main thread and
+    // gives the sentence for the user; `fresh` is the session looked at again, `preferred` the
+    // terminal last seen hosting an agent. The real opener unless a test replaces it.
+    std::function<QString(const LiveSession& session, const std::optional<LiveSession>& fresh,
+                          std::optional<HostKind> preferred)>
+        sessionTerminal;
+
 private:
     // Steps of applicationDidFinishLaunching, in order.
     void installKeyMenu();
@@ -94,7 +110,11 @@ private:
     void logLaunched();
     void installSignalQuit();
 
-    void handleShortcut(ShortcutId id);
+    // Opens the panel on the agents screen for the menu's item or the shortcut.
+    void openAgents(PanelEntry entry);
+    // The panel model's openTerminal hook.
+    void openSessionTerminal(const LiveSession& session);
+    void forgetWatcher();
     // Opens the panel, or closes an open one.
     // Brings the notch back on this desktop, to the front, and out of the way's tuck.
     void revealNotch();
@@ -129,6 +149,13 @@ private:
     bool launched_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;
+    // The session watcher as the terminal lookups off the main thread may read it; cleared
+    // (under the lock, so a running lookup ends first) before the watcher stops.
+    struct TerminalLookup {
+        std::mutex lock;
+        SessionWatcher* watcher = nullptr;
+    };
+    std::shared_ptr<TerminalLookup> terminalLookup_ = std::make_shared<TerminalLookup>();
 };
 
 } // namespace vetra

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,6 +34,11 @@ SingleInstance::SingleInstance() {
 }
 
 SingleInstance::~SingleInstance() {
+    std::vector<int> ids;
+    for (const auto& [id, caller] : callers_)
+        ids.push_back(id);
+    for (int id : ids)
+        hangUp(id);
     delete notifier_;
     if (listenFd_ >= 0) {
         ::close(listenFd_);
@@ -105,20 +114,92 @@ int SingleInstance::handOver() {
 void SingleInstance::serve(std::function<void()> onOpen) {
     onOpen_ = std::move(onOpen);
     if (listenFd_ < 0 || notifier_) return;
+    clock_.start();
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, &SingleInstance::expire);
     notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::answer);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptAll);
 }
 
-void SingleInstance::answer() {
+void SingleInstance::acceptAll() {
     while (auto fd = ApproveSocket::accept(listenFd_)) {
-        // The caller is this user's own second start, which writes its line at once.
-        const auto line = ApproveSocket::readLine(*fd, 0.5, 64);
-        if (line && *line + "\n" == kOpen) {
-            ApproveSocket::write(*fd, kDone);
-            if (onOpen_) onOpen_();
-        }
-        ::close(*fd);
+        // The caller is this user's own second start, which writes its line at once; one
+        // that does not is read when it does, or hung up on at its deadline.
+        if (callers_.size() >= maxCallers) hangUp(callers_.begin()->first);
+        const int id = nextCaller_++;
+        Caller& c = callers_[id];
+        c.fd = *fd;
+        c.deadline = clock_.elapsed() + callerDeadlineMs;
+        c.notifier = new QSocketNotifier(*fd, QSocketNotifier::Read, this);
+        connect(c.notifier, &QSocketNotifier::activated, this, [this, id] { readable(id); });
+        readable(id); // the line is usually there already
     }
+    armDeadline();
+}
+
+void SingleInstance::readable(int id) {
+    auto it = callers_.find(id);
+    if (it == callers_.end()) return;
+    Caller& c = it->second;
+    char buf[64];
+    for (;;) {
+        const ssize_t n = ::read(c.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more later
+        if (n <= 0) {
+            hangUp(id);
+            return;
+        }
+        c.bytes.append(buf, std::size_t(n));
+        const auto feed = c.bytes.find('\n');
+        if (feed == std::string::npos) {
+            if (c.bytes.size() > 64) {
+                hangUp(id);
+                return;
+            }
+            continue;
+        }
+        const bool open = c.bytes.substr(0, feed + 1) == kOpen;
+        if (open) ApproveSocket::write(c.fd, kDone);
+        hangUp(id);
+        if (open && onOpen_) onOpen_();
+        return;
+    }
+}
+
+void SingleInstance::hangUp(int id) {
+    auto it = callers_.find(id);
+    if (it == callers_.end()) return;
+    Caller& c = it->second;
+    if (c.notifier) {
+        c.notifier->setEnabled(false);
+        c.notifier->deleteLater();
+    }
+    ::close(c.fd);
+    callers_.erase(it);
+}
+
+void SingleInstance::armDeadline() {
+    if (!deadline_) return;
+    if (callers_.empty()) {
+        deadline_->stop();
+        return;
+    }
+    qint64 first = callers_.begin()->second.deadline;
+    for (const auto& [id, c] : callers_)
+        first = std::min(first, c.deadline);
+    deadline_->start(int(std::clamp<qint64>(first - clock_.elapsed(), 0, callerDeadlineMs)) + 1);
+}
+
+void SingleInstance::expire() {
+    const qint64 now = clock_.elapsed();
+    std::vector<int> late;
+    for (const auto& [id, c] : callers_)
+        if (c.deadline <= now) late.push_back(id);
+    for (int id : late)
+        hangUp(id);
+    armDeadline();
 }
 
 } // namespace vetra

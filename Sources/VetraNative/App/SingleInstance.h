@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+#include <cstddef>
 #include <functional>
+#include <map>
+#include <string>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace vetra {
 
@@ -13,6 +19,10 @@ namespace vetra {
 // and listens on "app-<display>.sock" there; a later start finds the lock taken, asks the
 // holder over that socket to open its panel, and ends. The lock, not the socket, decides
 // who runs, so a socket left by a crashed copy never blocks a new one.
+//
+// The holder reads its callers on the main thread without ever waiting for one: each
+// connection has its own notifier and a deadline, and at most `maxCallers` are held at once
+// (the oldest is hung up on to make room), so silent callers cannot freeze the app.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +45,25 @@ public:
     // request that arrives.
     void serve(std::function<void()> onOpen);
 
+    // How long a caller may take to send its line, and how many are held at once.
+    static constexpr int callerDeadlineMs = 3000;
+    static constexpr std::size_t maxCallers = 16;
+    // Connections being read now (tests).
+    std::size_t callers() const { return callers_.size(); }
+
 private:
-    void answer();
+    struct Caller {
+        int fd = -1;
+        QSocketNotifier* notifier = nullptr;
+        std::string bytes;
+        qint64 deadline = 0; // on clock_
+    };
+
+    void acceptAll();
+    void readable(int id);
+    void hangUp(int id);
+    void armDeadline();
+    void expire();
 
     QString lockPath_;
     QString socketPath_;
@@ -44,6 +71,10 @@ private:
     int listenFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     std::function<void()> onOpen_;
+    std::map<int, Caller> callers_; // by arrival number: the first is the oldest
+    int nextCaller_ = 0;
+    QTimer* deadline_ = nullptr;
+    QElapsedTimer clock_;
 };
 
 } // namespace vetra

@@ -1,3 +1,7 @@
+#include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/App/BuildInfo.h"
@@ -13,6 +17,15 @@ int main(int argc, char** argv) {
     // touches the display, so it never shows a second tray icon or grabs a key.
     vetra::SingleInstance instance;
     if (!instance.claim()) return instance.handOver();
+
+    // Every waiting approval holds a connection: take all the descriptors the system allows
+    // before anything opens one.
+    vetra::Descriptors::raiseToHard();
+    // A save cut short by a crash leaves its temporary file beside the target, and nothing
+    // else would ever remove it.
+    const QString data = vetra::VetraStore::defaultDir();
+    if (const int removed = vetra::removeStaleTemporaries(data, vetra::Clock::now()))
+        VLOG(QStringLiteral("store: removed %1 unfinished save(s) in %2").arg(removed).arg(data));
 
     // A headless run on a machine without a display still needs a platform for Qt.
     if (vetra::Env::headless() && !vetra::Env::hasDisplay())

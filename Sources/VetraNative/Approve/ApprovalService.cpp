@@ -1,5 +1,6 @@
 #include "VetraNative/Approve/ApprovalService.h"
 
+#include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Text.h"
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,9 +27,10 @@ using ApproveWire::Decision;
 using ApproveWire::Kind;
 
 constexpr double recentMs = 60000;
-// Connections held at once. A hook tool sends its line at once, so beyond this the oldest
-// connections that have said nothing yet are hung up on to make room.
-constexpr std::size_t maxClients = 64;
+// The most connections held at once, whatever the descriptor limit. A hook tool sends its
+// line at once, so beyond the cap the oldest connections that have said nothing yet are hung
+// up on to make room.
+constexpr std::size_t mostClients = 1024;
 // How long the listener rests when a connection can be neither taken nor turned away.
 constexpr int restMs = 200;
 constexpr double moveOnSlackMs = 1500;
@@ -45,12 +48,8 @@ std::unique_ptr<ApprovalService::Deps>& pendingDeps() {
 QString defaultSocketPath() { return ApprovalService::socketPath(); }
 
 // Terminals are looked up and raised one at a time, off the main thread (walking /proc and
-// asking the window manager may take a while). Never released, like the keychain queue: an
-// opener still running at exit just ends with the process.
-SerialQueue& terminalQueue() {
-    static auto* queue = new SerialQueue(QStringLiteral("app.pindle.terminal"));
-    return *queue;
-}
+// asking the window manager may take a while).
+SerialQueue& terminalQueue() { return TerminalOpener::queue(); }
 
 } // namespace
 
@@ -200,8 +199,22 @@ void ApprovalService::turnAway() {
     });
 }
 
+std::size_t ApprovalService::clientCap() {
+    const std::size_t limit = Descriptors::limit();
+    const std::size_t reserve = Descriptors::reserve(limit);
+    return std::clamp<std::size_t>(limit > reserve ? (limit - reserve) / 2 : 0, 4, mostClients);
+}
+
 void ApprovalService::adopt(int fd) {
-    if (clients_.size() >= maxClients && !dropOldestSilent()) {
+    // Connections take descriptors only up to the app's reserve under the limit: past it a
+    // thread could not even make its wake-up descriptor, and the process would end.
+    // Descriptors are numbered from the lowest free one, so a number at the ceiling means at
+    // least that many are open: room is made before the reserve is touched. The limit is
+    // read each time (one system call), so a limit changed while running counts too.
+    const std::size_t limit = Descriptors::limit();
+    const std::size_t ceiling = limit - std::min(limit, Descriptors::reserve(limit));
+    const bool crowded = clients_.size() >= clientCap() || std::size_t(fd) >= ceiling;
+    if (crowded && !dropOldestSilent()) {
         VLOG(QStringLiteral("approve: too many requests waiting, turning one away"));
         ::close(fd);
         return;
@@ -301,11 +314,14 @@ void ApprovalService::showWait(const ApproveWire::Request& r) {
     const QString session = fromUtf8(r.session);
     if (!session.isEmpty()) recentWaits_.insert(session, now);
 
+    // Every text the agent supplied is shown as it really is, and kept apart from our own
+    // words: a hidden direction mark could otherwise show the user something else than
+    // what runs.
     const QString folder = Text::basename(fromUtf8(r.cwd));
     QString title = QString::fromUtf8(ApproveWire::displayName(r.agent)) + QStringLiteral(" needs you");
-    if (!folder.isEmpty()) title += QStringLiteral(" in ") + folder;
+    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
     const QString summary = fromUtf8(r.summary);
-    const QString sub = summary.isEmpty() ? QStringLiteral("Answer it in its terminal") : summary;
+    const QString sub = summary.isEmpty() ? QStringLiteral("Answer it in its terminal") : Text::isolated(summary);
 
     QPointer<ApprovalService> self(this);
     const qint32 pid = r.pid;
@@ -349,14 +365,17 @@ void ApprovalService::showNext() {
             continue;
         }
         const ApproveWire::Request& r = *c->request;
+        // The agent's texts are shown as they really are and kept apart from our own words
+        // (see showWait).
         const QString folder = Text::basename(fromUtf8(r.cwd));
-        const QString thing = r.tool.empty() ? QStringLiteral("this") : fromUtf8(r.tool);
-        QString summary = fromUtf8(r.summary);
+        const QString thing = r.tool.empty() ? QStringLiteral("this") : Text::isolated(fromUtf8(r.tool));
+        QString summary = Text::revealed(fromUtf8(r.summary));
         if (Text::graphemeCount(summary) > 90)
             summary = Text::graphemePrefix(summary, 89) + QStringLiteral("…");
+        summary = QChar(0x2068) + summary + QChar(0x2069);
         const QString name = QString::fromUtf8(ApproveWire::displayName(r.agent));
         QString title = name + QStringLiteral(": allow ") + thing;
-        if (!folder.isEmpty()) title += QStringLiteral(" in ") + folder;
+        if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
         title += QLatin1Char('?');
 
         QPointer<ApprovalService> self(this);

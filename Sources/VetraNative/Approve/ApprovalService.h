@@ -6,6 +6,7 @@
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +73,9 @@ public:
     // Stops listening and removes the socket file; open connections are dropped.
     void stop();
     bool listening() const { return listenFd_ >= 0; }
+    // The most connections held at once: half of what the descriptor limit leaves beside
+    // the app's own reserve, at least 4, at most 1024.
+    static std::size_t clientCap();
     QString path() const { return path_; }
 
     // True when an approval of the session is queued, or a waiting card was raised or an

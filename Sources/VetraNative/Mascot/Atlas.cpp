@@ -52,13 +52,19 @@ bool Atlas::monochrome() {
 
 namespace {
 
+// The largest number a sheet's description may hold: no image is wider or taller than this
+// many pixels, so no cell, column or scale beyond it can be drawn, and products of two such
+// numbers stay far inside an int.
+constexpr int maxSheetNumber = 32767;
+
 // An integral number under `key`, else the default (a value of the wrong type counts as
-// missing).
-int integral(const JSONObject& o, const QString& key, int fallback) {
+// missing); nothing when it lies beyond what a sheet can hold.
+std::optional<int> integral(const JSONObject& o, const QString& key, int fallback) {
     const std::optional<JSONValue> v = lookupMember(o, key);
     if (!v) return fallback;
     const std::optional<double> n = v->number();
-    if (!n || std::floor(*n) != *n || std::abs(*n) > 1e9) return fallback;
+    if (!n || std::floor(*n) != *n) return fallback;
+    if (std::abs(*n) > maxSheetNumber) return std::nullopt;
     return int(*n);
 }
 
@@ -186,11 +192,18 @@ std::optional<AtlasSet> Atlas::set(const QString& name, bool mono) {
     if (!fileName) return std::nullopt;
 
     AtlasSet out;
-    out.cell = integral(d, QStringLiteral("cell"), 40);
-    out.scale = integral(d, QStringLiteral("scale"), 2);
-    out.frames = integral(d, QStringLiteral("frames"), 1);
+    const auto cell = integral(d, QStringLiteral("cell"), 40);
+    const auto scale = integral(d, QStringLiteral("scale"), 2);
+    const auto frames = integral(d, QStringLiteral("frames"), 1);
+    const auto rest = integral(d, QStringLiteral("rest"), 0);
+    // A number no image can hold makes the set unusable (and would overflow the pixel
+    // arithmetic of its rectangles).
+    if (!cell || !scale || !frames || !rest) return std::nullopt;
+    out.cell = *cell;
+    out.scale = *scale;
+    out.frames = *frames;
+    out.rest = *rest;
     out.fps = number(d, QStringLiteral("fps"), 20);
-    out.rest = integral(d, QStringLiteral("rest"), 0);
     out.states = strings(d, QStringLiteral("states"));
     // A cell or scale of zero or less would divide by zero in every rectangle and still:
     // such a set is unusable.
@@ -219,8 +232,12 @@ std::optional<QImage> Atlas::still(const QString& setName, const QString& state,
     if (!s) return std::nullopt;
     const qsizetype row = s->states.indexOf(state);
     if (row < 0) return std::nullopt;
-    const QRect crop(s->cell * s->rest, s->cell * int(row), s->cell, s->cell);
-    if (!s->image.rect().contains(crop)) return std::nullopt;
+    // In 64 bits: a set made some other way than from the file may hold any numbers.
+    const qint64 x = qint64(s->cell) * s->rest, y = qint64(s->cell) * row;
+    const QRect sheet = s->image.rect();
+    if (s->cell <= 0 || x < 0 || y < 0 || x + s->cell > sheet.width() || y + s->cell > sheet.height())
+        return std::nullopt;
+    const QRect crop(int(x), int(y), s->cell, s->cell);
     QImage image = s->image.copy(crop);
     const int points = s->cell / s->scale;
     if (points <= 0) return std::nullopt;

@@ -21,8 +21,6 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 QPainterPath rounded(const QRectF& r, double radius) {
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
@@ -49,7 +47,7 @@ void PlainFace::paint(QPainter& p, const QRectF& square) {
     const double s = 0.66 * square.width();
     const QRectF tile(square.center().x() - s / 2, square.center().y() - s / 2, s, s);
     const QPainterPath shape = rounded(tile, 0.3 * s);
-    const ThemeName name = scheme();
+    const ThemeName name = ThemeController::scheme();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     paintThemeShadow(p, shape, QStringLiteral("sh-near"), name);
@@ -145,7 +143,7 @@ void PlainAgentMark::paint(QPainter& p, const QRectF& square, const LiveSession&
     const PlainStatus status = plainStatus(session.activity, session.waitingFor);
     const double s = side(square.width());
     const double radius = 0.3 * s;
-    const ThemeName name = scheme();
+    const ThemeName name = ThemeController::scheme();
     const QRectF tile(square.center().x() - s / 2, square.center().y() - s / 2, s, s);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -130,8 +130,10 @@ void IslandLiveService::focusToggle() {
 
 void IslandLiveService::refresh() {
     timer_.stop();
-    const std::optional<TimeState> state = sources_.time ? sources_.time() : std::nullopt;
-    if (!state) return;
+    const std::optional<TimeState> timed = sources_.time ? sources_.time() : std::nullopt;
+    // Without a time engine the line still carries calls: an empty time state has no focus,
+    // timer, stopwatch or ringing alarm.
+    const std::optional<TimeState> state = timed.value_or(TimeState{});
     const double now = sources_.now();
     const QList<DayEvent> events = sources_.events();
     const CallShow show = sources_.callShow();
@@ -145,7 +147,7 @@ void IslandLiveService::refresh() {
         if (!island_.previewing || !island_.previewing()) island_.show(line_);
     }
 
-    if (paused_) {
+    if (paused_ && timed) {
         const double left =
             state->focus.endsAt ? std::max(*state->focus.endsAt - now, 0.0) : state->focus.leftMs;
         BarFocus b;

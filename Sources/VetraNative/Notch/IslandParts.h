@@ -77,6 +77,13 @@ public:
     virtual void hide() = 0;
     virtual std::optional<Hit> hit(QPointF point) const = 0;
     virtual double filesWidth(const QList<ShelfPeekFile>& files, bool summoned, double max) const = 0;
+    // The width the drop target needs for its words beside its key hints; 0 for no need.
+    virtual double targetWidth(const Look& look, int held, bool summoned) const {
+        Q_UNUSED(look);
+        Q_UNUSED(held);
+        Q_UNUSED(summoned);
+        return 0;
+    }
     virtual QImage badge(int count) const = 0;
     // Where a file sits in the card (island coordinates) and its picture, for dragging it
     // out; none when the card does not show it.

@@ -33,8 +33,6 @@ void dismissPanelPopovers() {}
 // The two corners at the bottom of the screen in y-up geometry.
 Corners bottomCorners() { return Corners(Corner::MinXMinY) | Corner::MaxXMinY; }
 
-const SkinSpec& skinSpec() { return spec(Theme::skin()); }
-
 } // namespace
 
 IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent) : LayerHost(parent), metrics_(metrics) {
@@ -162,7 +160,7 @@ void IslandView::buildLayers() {
 }
 
 void IslandView::paintSkin() {
-    const SkinSpec& spec = skinSpec();
+    const SkinSpec& spec = Theme::skinSpec();
     blackGround_->setBackgroundColor(Theme::pillBlack());
     panelGround_->setBackgroundColor(panelGroundColor());
     rim_->setBorderWidth(spec.outline);
@@ -175,7 +173,7 @@ void IslandView::paintSkin() {
 void IslandView::applyMascot() {
     // The professional look shows no face; a skin may show the crown symbol in its place.
     const bool face = ThemeController::shared().mascot() == MascotMode::vetra;
-    const bool crowned = face && skinSpec().symbolMascot;
+    const bool crowned = face && Theme::skinSpec().symbolMascot;
     if (const LayerPtr host = vetraHost()) host->setHidden(!face || crowned);
     crown_->setHidden(!crowned);
     if (face == mascotShown_) {
@@ -189,6 +187,13 @@ void IslandView::applyMascot() {
     pets_.clear();
     showPets(lastSessions_);
     refreshRest();
+}
+
+std::optional<QColor> IslandView::restingGround() const {
+    if (moving_) return std::nullopt;
+    const QColor ground = mode_ == IslandMode::expanded ? panelGroundColor() : Theme::pillBlack();
+    if (ground.alpha() < 255) return std::nullopt;
+    return ground;
 }
 
 QColor IslandView::panelGroundColor() {
@@ -218,7 +223,7 @@ double IslandView::radius(const Shape& shape) const {
     const double span = geometry_.panel.height - pillHeight;
     const double p = span >= 1 ? std::clamp((shape.height - pillHeight) / span, 0.0, 1.0) : 0.0;
     const double r0 = NotchLayout::pillRadius(pillHeight);
-    const auto& radii = skinSpec().radii;
+    const auto& radii = Theme::skinSpec().radii;
     return std::min(r0 + radii.travelled(p) * (radii.panel - r0), shape.height / 2);
 }
 
@@ -228,7 +233,7 @@ void IslandView::apply(const Shape& shape, const Look& look) {
     maskLayer_->setPosition({shape.left, H});
     maskLayer_->setBounds({0, 0, w, h});
     maskLayer_->setCornerRadius(radius(shape));
-    const double outline = skinSpec().outline;
+    const double outline = Theme::skinSpec().outline;
     if (outline > 0) {
         rim_->setPosition({shape.left, H + outline});
         rim_->setBounds({0, 0, w, std::max(outline + shape.height, 0.0)});
@@ -304,7 +309,7 @@ bool IslandView::barsOff() const {
 
 void IslandView::updateMoments() {
     // Only a face of its own may dance: the crown standing in for it stays still.
-    const bool face = mascotShown_ && !skinSpec().symbolMascot;
+    const bool face = mascotShown_ && !Theme::skinSpec().symbolMascot;
     const bool inWing = widthCap_ == PillWidth::wide || fit_.vetra;
     if (rig_) {
         rig_->wear(face && musicOn_, true);
@@ -714,7 +719,7 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
         morph = IslandMotion::plan(spring_, now, geometry_, chipOn_, closing_, closingGoal_, to, faceFrom,
                                    1000.0 / 60);
         // The e-paper skin jumps through a few shapes with a flash instead of gliding.
-        const MotionProfile& motion = skinSpec().motion;
+        const MotionProfile& motion = Theme::skinSpec().motion;
         if (motion.kind == MotionProfile::Kind::refresh && from != to)
             morph = RefreshMorph::resample(morph, motion.frames, motion.refreshMs, 1000.0 / 60);
     }
@@ -766,7 +771,7 @@ void IslandView::play(const MorphPlan& plan, std::function<void(bool)> done) {
             if (done) done(landed);
         });
     keyframes(maskLayer_, "cornerRadius", [&](const Shape& s, const Look&) { return LayerValue(radius(s)); });
-    const double outline = skinSpec().outline;
+    const double outline = Theme::skinSpec().outline;
     if (outline > 0) {
         keyframes(rim_, "position", [&](const Shape& s, const Look&) { return LayerValue(QPointF(s.left, H + outline)); });
         keyframes(rim_, "bounds", [&](const Shape& s, const Look&) {
@@ -783,14 +788,14 @@ void IslandView::play(const MorphPlan& plan, std::function<void(bool)> done) {
                                             radius(s));
         glow_.follow(outlines, keyTimes, seconds);
     }
-    if (skinSpec().motion.kind == MotionProfile::Kind::genie) {
+    if (Theme::skinSpec().motion.kind == MotionProfile::Kind::genie) {
         const QList<double> progress = MorphFade::progress(plan);
         qsizetype i = 0;
         keyframes(genieMask_, "path", [&](const Shape& s, const Look&) {
             return LayerValue(genieOutline(s, i < progress.size() ? progress[i++] : 1.0));
         });
     }
-    if (skinSpec().motion.kind == MotionProfile::Kind::refresh)
+    if (Theme::skinSpec().motion.kind == MotionProfile::Kind::refresh)
         keyframes(flashLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.flash); });
     keyframes(faceLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(l.face); });
     keyframes(petsLayer_, "opacity", [&](const Shape&, const Look& l) { return LayerValue(std::min(l.face, l.pets)); });
@@ -823,6 +828,8 @@ void IslandView::settle() {
     landClock();
     if (mode_ == IslandMode::expanded) schedulePanelShot();
     updateBubble();
+    // The window's ground under a resting island takes the island's colour (no compositor).
+    if (QWidget* window = parentWidget()) window->update();
     if (onSettle) onSettle(mode_);
 }
 

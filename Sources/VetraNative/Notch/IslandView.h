@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QColor>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -223,6 +224,10 @@ public:
     bool musicOn() const { return musicOn_; }
     const std::optional<QString>& clockText() const { return clockText_; }
     bool isMoving() const { return moving_; }
+    // The opaque colour the island's outline is filled with while it rests (the pill's black,
+    // the open panel's ground); none while it moves or where the ground lets the desktop
+    // through.
+    std::optional<QColor> restingGround() const;
     // The collapsed pill rests bare: no mascot or the minimal style, and nothing in the wings.
     bool restBare() const;
     // What a point of the view (widget coordinates) is over.

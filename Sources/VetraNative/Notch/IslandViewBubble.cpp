@@ -16,8 +16,6 @@ namespace vetra {
 
 namespace {
 
-constexpr double gap = 7; // between the pill's end and the bubble, as in the goo frames
-
 QFont countFont() { return Theme::font(Theme::Face::text, 10, 600); }
 
 } // namespace
@@ -100,7 +98,7 @@ double IslandView::edgeOf(PillPlacement::Side side) const {
 
 QRectF IslandView::bubbleSquare(PillPlacement::Side side) const {
     const double P = NotchLayout::pillHeight();
-    const double x = side == PillPlacement::Side::right ? geometry_.pill.right + gap : geometry_.pill.left - gap - P;
+    const double x = side == PillPlacement::Side::right ? geometry_.pill.right + Goo::bubbleGap : geometry_.pill.left - Goo::bubbleGap - P;
     return {x, geometry_.height - P, P, P};
 }
 

@@ -117,7 +117,9 @@ void IslandView::setShelfPeek(const IslandShelfCard::Look& look, const QList<She
         peekTone_ = NoticeGlow::Tone::info();
         height = look.over ? 108 : 96;
         ink = height - 12;
-        wanted = pillW + (look.over ? 88 : 56);
+        // The card sits 14 in from each side of the chip.
+        const double words = shelfCard_ ? shelfCard_->targetWidth(look, int(files.size()), summoned) + 28 : 0;
+        wanted = std::max(pillW + (look.over ? 88 : 56), words);
     } else {
         height = P + 6 + 40 + 14;
         ink = height - 14;

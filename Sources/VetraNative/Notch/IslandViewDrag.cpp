@@ -14,7 +14,6 @@
 namespace vetra {
 
 namespace {
-constexpr double stepMs = 1000.0 / 60;
 int sideIndex(PillPlacement::Side side) { return side == PillPlacement::Side::left ? 0 : 1; }
 } // namespace
 
@@ -177,7 +176,7 @@ void IslandView::endBubbleDrag() {
     absorbing_ = true;
     const double P = NotchLayout::pillHeight(), H = geometry_.height;
     // The ball flows back into the end it came out of, whichever wing takes the item.
-    const QList<Goo::Frame> frames = Goo::absorb(edgeOf(bubble.side), P, dirOf(bubble.side), p.x(), H - p.y(), stepMs);
+    const QList<Goo::Frame> frames = Goo::absorb(edgeOf(bubble.side), P, dirOf(bubble.side), p.x(), H - p.y(), Goo::frameStepMs);
     {
         Transaction::Scope scope;
         bubbleDisc_->setBackgroundColor(Qt::transparent);

@@ -12,8 +12,6 @@
 namespace vetra {
 
 namespace {
-constexpr double gap = 7;
-constexpr double stepMs = 1000.0 / 60;
 constexpr double kappa = 0.5523; // a quarter circle as one cubic
 } // namespace
 
@@ -46,7 +44,7 @@ QPainterPath IslandView::neckPath(const Goo::Frame& frame) const {
 }
 
 Goo::Frame IslandView::restFrame(PillPlacement::Side side) const {
-    return Goo::rest(edgeOf(side), NotchLayout::pillHeight(), gap, dirOf(side));
+    return Goo::rest(edgeOf(side), NotchLayout::pillHeight(), Goo::bubbleGap, dirOf(side));
 }
 
 void IslandView::showGoo(const Goo::Frame& frame) {
@@ -118,7 +116,7 @@ void IslandView::split(PillPlacement::Side side) {
         fadeDisc(0, 1);
         return;
     }
-    playGoo(Goo::split(edgeOf(side), NotchLayout::pillHeight(), gap, dirOf(side), stepMs), true, nullptr);
+    playGoo(Goo::split(edgeOf(side), NotchLayout::pillHeight(), Goo::bubbleGap, dirOf(side), Goo::frameStepMs), true, nullptr);
 }
 
 void IslandView::merge(PillPlacement::Side side) {
@@ -127,7 +125,7 @@ void IslandView::merge(PillPlacement::Side side) {
         hideGoo();
         return;
     }
-    const QList<Goo::Frame> frames = Goo::merge(edgeOf(side), NotchLayout::pillHeight(), gap, dirOf(side), stepMs);
+    const QList<Goo::Frame> frames = Goo::merge(edgeOf(side), NotchLayout::pillHeight(), Goo::bubbleGap, dirOf(side), Goo::frameStepMs);
     QPointer<IslandView> self(this);
     playGoo(frames, true, [self] {
         if (self) self->hideGoo();

@@ -57,8 +57,17 @@ bool IslandView::clickWings(const QPointF& widgetPoint) {
 }
 
 bool IslandView::rightClick(QMouseEvent* event) {
-    if (mode_ == IslandMode::expanded) return false;
     const QPoint global = event->globalPosition().toPoint();
+    if (mode_ == IslandMode::expanded) {
+        // Hovering opens the panel before a right-click can reach the pill, so the open
+        // panel's top strip, where the pill stands, answers with the pill's menu too; the
+        // rest of the panel keeps its own right clicks.
+        const QPointF p = event->position();
+        const Shape& panel = geometry_.panel;
+        if (p.y() > geometry_.pill.height || p.x() < panel.left || p.x() > panel.right) return false;
+        if (onPillMenu) onPillMenu(global);
+        return true;
+    }
     if (shelfPeek_ && mode_ == IslandMode::peek && shelfCard_) {
         if (const auto hit = shelfCard_->hit(toLayerSpace(event->position()));
             hit && hit->kind == IslandShelfCard::Hit::Kind::file) {

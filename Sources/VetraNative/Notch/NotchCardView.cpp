@@ -23,9 +23,7 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-QColor token(const QString& name) { return TokenStyle::resolved(name, scheme()); }
-const SkinSpec& skinSpec() { return spec(Theme::skin()); }
+QColor token(const QString& name) { return TokenStyle::resolved(name, ThemeController::scheme()); }
 
 QLabel* text(const QString& words, Theme::Face face, double size, double weight, const QString& colour,
              double tracking = 0, QWidget* parent = nullptr) {
@@ -41,7 +39,7 @@ QLabel* text(const QString& words, Theme::Face face, double size, double weight,
 }
 
 QLabel* title(const QString& words) {
-    return text(words, Theme::Face::display, 18, 600, QStringLiteral("ink"), skinSpec().fonts.tracking * -0.36);
+    return text(words, Theme::Face::display, 18, 600, QStringLiteral("ink"), Theme::skinSpec().fonts.tracking * -0.36);
 }
 
 QLabel* body(const QString& words) {
@@ -505,7 +503,7 @@ QRectF NotchCardView::cardRect() const {
 QRegion NotchCardView::outline(double margin) const {
     const QRectF card = cardRect();
     if (card.isEmpty()) return {};
-    const double radius = skinSpec().radii.tile;
+    const double radius = Theme::skinSpec().radii.tile;
     QPainterPath path;
     if (margin > 0)
         path.addRect(card.adjusted(-margin, -margin, margin, margin));
@@ -601,10 +599,10 @@ void NotchCardView::paintEvent(QPaintEvent*) {
         return;
     }
     if (progress_ <= 0) return;
-    const double radius = skinSpec().radii.tile;
+    const double radius = Theme::skinSpec().radii.tile;
     QPainterPath box;
     box.addRoundedRect(card, radius, radius);
-    paintThemeShadow(p, box, QStringLiteral("sh-2"), scheme());
+    paintThemeShadow(p, box, QStringLiteral("sh-2"), ThemeController::scheme());
     p.fillPath(box, token(QStringLiteral("surface")));
     const QRectF caret(card.center().x() - caretSize.width() / 2, top_, caretSize.width(),
                        caretSize.height() + 0.5);

@@ -13,8 +13,6 @@ namespace vetra {
 namespace {
 const QString kAsk = QStringLiteral("ask");
 const QString kLine = QStringLiteral("line");
-const QString kIcon = QStringLiteral("icon");
-const QString kMusic = QStringLiteral("music");
 const QString kDevice = QStringLiteral("device");
 } // namespace
 
@@ -53,10 +51,31 @@ NotchController::~NotchController() {
 }
 
 void NotchController::setIsland(NotchIsland* island) {
+    // A window rebuilt while the panel is open (a change of screens) comes with a new,
+    // collapsed island: the open-only hooks, the open flag and the out-of-the-way state go
+    // with the old one, and the new island opens again, so nothing stays held for a panel
+    // that is no longer there.
+    const bool wasOpen = has(IslandMode::expanded) || escape_.isRegistered() || clickAway_;
+    if (island != island_ && wasOpen) {
+        cancel(collapseWork_);
+        releaseOpenOnlyHooks();
+        reopen_ = true;
+    }
     island_ = island;
+    if (reopen_ && !island_) {
+        if (deps_.ctx) deps_.ctx->setPanelOpen(false);
+        const Away before = away_;
+        away_.open = false;
+        applyAway(before);
+    }
     if (island_) island_->setTucked(away_.tucked(), away_.hasReason());
     // Every new island starts from the held files.
     if (island_) resetShelf();
+    if (island_ && reopen_) {
+        reopen_ = false;
+        if (island_->mode() == IslandMode::expanded) island_->to(IslandMode::collapsed, false);
+        expand();
+    }
 }
 
 void NotchController::wireContext() {
@@ -81,6 +100,9 @@ void NotchController::wireContext() {
         self->deps_.timers->after(ms / 1000, [self] {
             if (self) self->updateVetra();
         });
+    };
+    ctx.onKeyboard = [self](bool take) {
+        if (self) self->panelKeys(take);
     };
     ctx.onGesture = [self](const QString& name) {
         if (!self || !self->deps_.ctx) return;

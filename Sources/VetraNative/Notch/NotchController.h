@@ -283,6 +283,10 @@ public:
     void shelfMenu(int index, QPoint at);
     // The island settled closed: the keyboard goes back to where it was.
     void handBackFocus();
+    // A panel tile (a game in play) asks for the keyboard, or gives it back; the window that
+    // had it gets it again. Nothing off screen; the summoned shelf's hold is left alone.
+    void panelKeys(bool take);
+    bool panelKeysHeld() const { return panelKeysHeld_; }
     // The panel's open flag of the out-of-the-way state, again from the island's mode and the
     // shelf: an open panel, a summoned shelf or a drag near the pill keep the pill out.
     void syncAwayOpen();
@@ -299,6 +303,10 @@ public:
     static double peekLength(MotionSettings::PeekLength value, int subLines);
 
 private:
+    // The ids of the peeks the wing's icon and music card raise.
+    static inline const QString kIcon = QStringLiteral("icon");
+    static inline const QString kMusic = QStringLiteral("music");
+
     void schedule(int& slot, double seconds, std::function<void()> action);
     void cancel(int& slot);
     bool has(IslandMode mode) const { return island_ && island_->mode() == mode; }
@@ -325,6 +333,8 @@ private:
     EscapeKey escape_;
     EscapeKey askEscape_;
     bool clickAway_ = false;
+    // The panel was open when its island went: the next island opens again.
+    bool reopen_ = false;
     int collapseWork_ = 0;
     int openWork_ = 0;
     int peekWork_ = 0;
@@ -349,6 +359,7 @@ private:
     QList<ShelfPeekFile> heldFiles_;
     std::optional<int> shelfSelected_;
     bool shelfKeysHeld_ = false;
+    bool panelKeysHeld_ = false;
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
 };

@@ -5,11 +5,6 @@
 
 namespace vetra {
 
-namespace {
-const QString kIcon = QStringLiteral("icon");
-const QString kMusic = QStringLiteral("music");
-} // namespace
-
 void NotchController::showIconPeek(const WingIcon& icon) {
     if (!island_) return;
     const auto line = island_->iconLine(icon);

@@ -1,6 +1,11 @@
 #include "VetraNative/Notch/NotchPanel.h"
 
+#include "VetraNative/Layers/LayerRenderer.h"
+#include <QPainter>
+#include <QImage>
+
 #include <QKeyEvent>
+#include <QPaintEvent>
 
 #include <QWindow>
 
@@ -53,12 +58,8 @@ void declare(QWidget* window, bool withType) {
 
 NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()), island_(island) {
     translucent_ = NotchDock::prepare(this);
-    if (!translucent_) {
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setAutoFillBackground(true);
-    }
+    // Without a compositor the window paints its own ground under the island (paintEvent).
+    if (!translucent_) setAttribute(Qt::WA_OpaquePaintEvent);
     island_->setParent(this);
     island_->move(0, 0);
     setFixedSize(island_->size());
@@ -76,19 +77,60 @@ QRect NotchPanel::frameOn(const QRect& screen, const QSize& size, bool offscreen
 
 void NotchPanel::place(const QRect& screen, bool offscreen) { move(frameOn(screen, size(), offscreen).topLeft()); }
 
+QPainterPath NotchPanel::outlinePath(const Shape& shape, double radius) {
+    // Square at the top edge (the screen's edge), rounded below, by the very path the island
+    // paints its ground with.
+    const QRectF box(shape.left, 0, shape.width(), shape.height);
+    return LayerRenderer::roundedRect(box, radius, Corners(Corner::MinXMaxY) | Corner::MaxXMaxY, false);
+}
+
+QRegion NotchPanel::outlineRegion(const Shape& shape, double radius) {
+    // Without a compositor the X shape alone cuts the window, pixel by pixel: it holds exactly
+    // the pixels the island's ground covers at least half (their centres inside the outline),
+    // so no pixel of the window's own ground shows beside the drawn edge, and none of the
+    // island is cut away.
+    const QRect bounds = QRectF(shape.left, 0, shape.width(), shape.height).toAlignedRect();
+    if (bounds.isEmpty()) return {};
+    QImage coverage(bounds.size(), QImage::Format_Grayscale8);
+    coverage.fill(0);
+    QPainter p(&coverage);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-bounds.topLeft());
+    p.fillPath(outlinePath(shape, radius), Qt::white);
+    p.end();
+    QRegion region;
+    for (int y = 0; y < coverage.height(); ++y) {
+        const uchar* line = coverage.constScanLine(y);
+        int x = 0;
+        while (x < coverage.width()) {
+            while (x < coverage.width() && line[x] < 128) ++x;
+            const int start = x;
+            while (x < coverage.width() && line[x] >= 128) ++x;
+            if (x > start) region += QRect(bounds.left() + start, bounds.top() + y, x - start, 1);
+        }
+    }
+    return region;
+}
+
 void NotchPanel::setOutline(const Shape& shape, double radius) {
     outline_ = shape;
-    const QRectF box(shape.left, 0, shape.width(), shape.height);
-    const double r = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2);
-    // Square at the top edge (the screen's edge), rounded below.
-    QPainterPath path;
-    path.moveTo(box.topLeft());
-    path.lineTo(box.topRight());
-    path.arcTo(QRectF(box.right() - 2 * r, box.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
-    path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
-    path.closeSubpath();
-    outlineRegion_ = QRegion(path.toFillPolygon().toPolygon());
+    const double r = std::clamp(radius, 0.0, std::min(shape.width(), shape.height) / 2);
+    outlineRegion_ = outlineRegion(shape, r);
     setMask(mask());
+}
+
+void NotchPanel::paintEvent(QPaintEvent* event) {
+    if (translucent_) return;
+    // Under a resting island the outline is filled with its own ground, so the edge pixels
+    // its antialiasing leaves half covered blend into the island, not into black; while it
+    // moves the window's ground is black as the pill's.
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.fillRect(rect(), Qt::black);
+    if (const auto ground = island_ ? island_->restingGround() : std::nullopt) {
+        p.setClipRegion(event->region().intersected(outlineRegion_));
+        p.fillRect(rect(), *ground);
+    }
 }
 
 void NotchPanel::setReach(const QRegion& reach) {

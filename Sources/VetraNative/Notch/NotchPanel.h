@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/NotchLayout.h"
 
+#include <QPainterPath>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -45,6 +46,10 @@ public:
     // An outline without depth leaves nothing drawn and nothing to click.
     void setOutline(const Shape& shape, double radius);
     const Shape& outline() const { return outline_; }
+    // The outline as the island paints it (window coordinates), and the pixels of the window
+    // shape that show it: those the painted outline covers at least half.
+    static QPainterPath outlinePath(const Shape& shape, double radius);
+    static QRegion outlineRegion(const Shape& shape, double radius);
     // What the island draws beside the outline (window coordinates): the capped pill's
     // bubble with its goo, fan and label. It draws and takes clicks too; a translucent
     // window takes its whole bounding box, so the pointer crosses the gaps between the
@@ -66,6 +71,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     IslandView* island_;

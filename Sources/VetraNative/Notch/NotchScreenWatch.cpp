@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vetra {
 
 NotchScreenWatch::NotchScreenWatch(std::function<QScreen*()> screen, std::function<void(QScreen*)> rebuild,
@@ -12,8 +14,25 @@ NotchScreenWatch::NotchScreenWatch(std::function<QScreen*()> screen, std::functi
 
 QString NotchScreenWatch::key(const QScreen* screen) {
     if (!screen) return {};
-    const QRect g = screen->geometry();
-    return screen->name() + QStringLiteral("@%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+    return key(screen->name(), screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio());
+}
+
+QString NotchScreenWatch::key(const QString& name, const QRect& g, const QRect& available, double scale) {
+    // The top panel's depth sets the pill's, and the scale its pixels: both are part of it.
+    const int topPanel = std::max(0, available.top() - g.top());
+    return name + QStringLiteral("@%1,%2 %3x%4 top %5 scale %6")
+                      .arg(g.x())
+                      .arg(g.y())
+                      .arg(g.width())
+                      .arg(g.height())
+                      .arg(topPanel)
+                      .arg(scale);
+}
+
+void NotchScreenWatch::follow(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &NotchScreenWatch::changed);
+    connect(screen, &QScreen::availableGeometryChanged, this, &NotchScreenWatch::changed);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &NotchScreenWatch::changed);
 }
 
 void NotchScreenWatch::start() {
@@ -21,19 +40,21 @@ void NotchScreenWatch::start() {
     started_ = true;
     if (auto* app = qGuiApp) {
         connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
-            connect(screen, &QScreen::geometryChanged, this, &NotchScreenWatch::changed);
+            follow(screen);
             changed();
         });
         connect(app, &QGuiApplication::screenRemoved, this, &NotchScreenWatch::changed);
         connect(app, &QGuiApplication::primaryScreenChanged, this, &NotchScreenWatch::changed);
         for (QScreen* screen : QGuiApplication::screens())
-            connect(screen, &QScreen::geometryChanged, this, &NotchScreenWatch::changed);
+            follow(screen);
     }
     if (QScreen* screen = screen_()) {
         built_ = key(screen);
         rebuild_(screen);
     }
 }
+
+bool NotchScreenWatch::pending() const { return work_ && work_->isActive(); }
 
 void NotchScreenWatch::changed() {
     if (!work_) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class QRect;
 class QScreen;
 class QTimer;
 
@@ -26,11 +27,16 @@ public:
     void changed();
     int settleMs = 300;
 
-    // The screen's name and geometry: what a rebuild depends on. Empty for none.
+    // The screen's name, geometry, top panel's depth and scale: what a rebuild depends on.
+    // Empty for none.
     static QString key(const QScreen* screen);
+    static QString key(const QString& name, const QRect& geometry, const QRect& available, double scale);
+    // A change of the screens is waiting for its burst to end.
+    bool pending() const;
 
 private:
     void settle();
+    void follow(QScreen* screen);
 
     std::function<QScreen*()> screen_;
     std::function<void(QScreen*)> rebuild_;

@@ -277,6 +277,18 @@ void NotchController::handBackFocus() {
     if (island_ && !shelfKeysHeld_) island_->handBackFocus();
 }
 
+void NotchController::panelKeys(bool take) {
+    if (deps_.offscreen || !island_ || panelKeysHeld_ == take) return;
+    panelKeysHeld_ = take;
+    if (take) {
+        island_->takeKeyboard(true);
+        return;
+    }
+    if (shelfKeysHeld_) return;
+    island_->takeKeyboard(false);
+    island_->handBackFocus();
+}
+
 void NotchController::syncAwayOpen() {
     const Away before = away_;
     away_.open = has(IslandMode::expanded) || shelf_.summoned || shelf_.dragging();

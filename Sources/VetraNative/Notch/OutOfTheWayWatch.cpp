@@ -31,19 +31,23 @@ void OutOfTheWayWatch::follow() {
     recheck();
 }
 
+bool OutOfTheWayWatch::fillsScreen(bool fullscreenState, const std::optional<QRect>& frame, const QRect& screen) {
+    if (!frame) return fullscreenState;
+    // A full-screen window fills the monitor it is on: on another monitor it leaves the
+    // notch screen alone. Its monitor is the one holding its frame's centre.
+    if (fullscreenState) return screen.contains(frame->center());
+    return frame->contains(screen);
+}
+
 void OutOfTheWayWatch::recheck() {
     bool full = false;
     if (active_ != XCB_NONE && active_ != ignored_ && !screen_.isEmpty()) {
         const QList<xcb_atom_t> types = x_->windowTypes(active_);
         const bool desktop = types.contains(x_->atom("_NET_WM_WINDOW_TYPE_DESKTOP")) ||
                              types.contains(x_->atom("_NET_WM_WINDOW_TYPE_DOCK"));
-        if (!desktop) {
-            full = x_->windowStates(active_).contains(x_->atom("_NET_WM_STATE_FULLSCREEN"));
-            if (!full) {
-                const auto frame = x_->windowFrame(active_);
-                full = frame && frame->contains(screen_);
-            }
-        }
+        if (!desktop)
+            full = fillsScreen(x_->windowStates(active_).contains(x_->atom("_NET_WM_STATE_FULLSCREEN")),
+                               x_->windowFrame(active_), screen_);
     }
     if (full == fullscreen_) return;
     fullscreen_ = full;

@@ -5,12 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QRect>
 
 namespace vetra {
 
 // Whether the window in front fills the notch screen: the active window is full screen
-// (_NET_WM_STATE_FULLSCREEN) or its frame covers the whole screen. Followed through property
+// (_NET_WM_STATE_FULLSCREEN) on the notch screen's monitor, or its frame covers the whole screen. Followed through property
 // changes of the root (another active window) and of the active window (its states), and
 // through its moves and resizes; nothing is polled. Screen sharing cannot be seen on X11, so
 // `sharing` stays false. Main thread only.
@@ -29,6 +30,10 @@ public:
     void setScreen(const QRect& screen);
     // Windows of this process never count (the notch itself is a dock over the screen top).
     void ignore(xcb_window_t window) { ignored_ = window; }
+
+    // Whether a window fills the notch screen: full screen on that monitor, or a frame that
+    // covers it. Without a known frame, the full-screen state alone decides.
+    static bool fillsScreen(bool fullscreenState, const std::optional<QRect>& frame, const QRect& screen);
 
 private:
     void x11Event(const xcb_generic_event_t& event) override;

@@ -155,6 +155,21 @@ void ShelfPeekCard::hide() {
     shownIndex_.clear();
 }
 
+QString ShelfPeekCard::targetWords(bool over, bool summoned, int held) {
+    if (over) return QStringLiteral("Release to keep");
+    if (!summoned) return QStringLiteral("Drop to keep");
+    return held < 1 ? QStringLiteral("Drop files here") : QStringLiteral("Drop more to keep");
+}
+
+double ShelfPeekCard::targetWidth(const Look& look, int held, bool summoned) const {
+    const double box = look.over ? 22 : 20;
+    const double words = std::min(textWidth(targetWords(look.over, summoned, held), face(13, 500)), 240.0);
+    if (!summoned) return 24 + box + 8 + words + 24;
+    const Picture hints = keyHints({{{QStringLiteral("esc")}, QStringLiteral("Fold")}});
+    // 12 on the left, the group, 12 before the hints and 12 after them.
+    return 12 + box + 8 + words + 12 + hints.width + 12;
+}
+
 void ShelfPeekCard::layoutTarget(bool over, bool summoned, int held) {
     const double W = body_.width(), H = body_.height();
     for (const LayerPtr& t : std::as_const(thumbs_)) t->setHidden(true);
@@ -169,16 +184,16 @@ void ShelfPeekCard::layoutTarget(bool over, bool summoned, int held) {
     well_->setFillColor(over ? blue(0.16) : whiteA(0.05));
     well_->setLineDashPattern(over ? QList<double>{} : QList<double>{4, 4});
 
-    wordText_ = over       ? QStringLiteral("Release to keep")
-                : summoned ? (held < 1 ? QStringLiteral("Drop files here") : QStringLiteral("Drop more to keep"))
-                           : QStringLiteral("Drop to keep");
+    wordText_ = targetWords(over, summoned, held);
     const QFont font = face(13, 500);
-    const auto text = MusicPeek::line(wordText_, font, over ? QColor(Qt::white) : whiteA(0.86), 0, 240);
-    const double w = std::min(textWidth(wordText_, font), 240.0);
     const double box = over ? 22 : 20;
-    // Beside the key hints the group centres in the room they leave, so the two never meet.
+    // Beside the key hints the group centres in the room they leave, so the two never meet;
+    // in a card narrower than it asked for the words give way, never the hints.
     const Picture hints = summoned ? keyHints({{{QStringLiteral("esc")}, QStringLiteral("Fold")}}) : Picture{};
     const double room = summoned ? W - 24 - hints.width : W;
+    const double fits = std::max(0.0, room - (summoned ? 12.0 : 0.0) - box - 8);
+    const double w = std::min({textWidth(wordText_, font), 240.0, fits});
+    const auto text = MusicPeek::line(wordText_, font, over ? QColor(Qt::white) : whiteA(0.86), 0, w);
     const double x0 = std::max((room - (box + 8 + w)) / 2, summoned ? 12.0 : 0.0);
     tray_->setContents(glyph(QStringLiteral("tray.and.arrow.down.fill"), box, over ? blue() : QColor(Qt::white)));
     tray_->setFrame(QRectF(x0, (H - box) / 2, box, box));

@@ -26,6 +26,9 @@ public:
     void hide() override;
     std::optional<Hit> hit(QPointF point) const override;
     double filesWidth(const QList<ShelfPeekFile>& files, bool summoned, double max) const override;
+    double targetWidth(const Look& look, int held, bool summoned) const override;
+    // What the drop target says.
+    static QString targetWords(bool over, bool summoned, int held);
     QImage badge(int count) const override;
 
     // The island-coordinate frame of the thumbnail showing `files[index]`, if one does.
@@ -41,6 +44,7 @@ public:
     const LayerPtr& name() const { return name_; }
     const LayerPtr& count() const { return count_; }
     const LayerPtr& keys() const { return keys_; }
+    const LayerPtr& word() const { return word_; }
     const QString& wordText() const { return wordText_; }
     const QString& subText() const { return subText_; }
     const QString& moreText() const { return moreText_; }

@@ -19,6 +19,10 @@ void ShelfQuickLook::show(const QList<QUrl>& urls, int index) {
     if (open_) open_(urls_[current_]);
 }
 
+bool ShelfQuickLook::covers(const QPoint& point) const {
+    return visible_ && previewer_ && previewer_->windowAt(point);
+}
+
 void ShelfQuickLook::close() {
     if (!visible_) return;
     visible_ = false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 
@@ -28,6 +29,9 @@ public:
     void show(const QList<QUrl>& urls, int index);
     void close();
     bool visible() const { return visible_; }
+    // The preview shows and its window is under this screen point: a click there belongs to
+    // the shelf, as a click on the notch does.
+    bool covers(const QPoint& point) const;
     const QList<QUrl>& urls() const { return urls_; }
     int current() const { return current_; }
 

@@ -1,5 +1,7 @@
 #include "VetraNative/Platform/FilePreviewer.h"
 
+#include "VetraNative/Platform/X11Connection.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -30,6 +32,19 @@ void NautilusPreviewer::close() {
     if (!bus_.isConnected()) return;
     bus_.send(QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                              QString::fromLatin1(service), QStringLiteral("Close")));
+}
+
+bool NautilusPreviewer::isPreviewerClass(const QString& windowClass) {
+    // GTK writes the application id as the class, its first letter raised.
+    return windowClass.compare(QString::fromLatin1(service), Qt::CaseInsensitive) == 0 ||
+           windowClass.compare(QStringLiteral("sushi"), Qt::CaseInsensitive) == 0;
+}
+
+bool NautilusPreviewer::windowAt(const QPoint& point) {
+    const auto x = X11Connection::shared();
+    if (!x || !x->available()) return false;
+    const auto window = x->managedWindowAt(point);
+    return window && isPreviewerClass(x->windowClass(*window));
 }
 
 } // namespace vetra

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QPoint>
+#include <QString>
 #include <QUrl>
 
 namespace vetra {
@@ -12,6 +14,9 @@ public:
     // Shows the file in a preview window; false when no previewer can be had.
     virtual bool show(const QUrl& file) = 0;
     virtual void close() = 0;
+    // The preview window is the one under this screen point (a click there is on the
+    // preview, not elsewhere).
+    virtual bool windowAt(const QPoint& point) = 0;
 };
 
 // The file manager's previewer over D-Bus ("org.gnome.NautilusPreviewer"), used where it runs
@@ -24,6 +29,9 @@ public:
     bool available() const;
     bool show(const QUrl& file) override;
     void close() override;
+    // The window under the point is the previewer's (its WM_CLASS names the service).
+    bool windowAt(const QPoint& point) override;
+    static bool isPreviewerClass(const QString& windowClass);
 
     static constexpr const char* service = "org.gnome.NautilusPreviewer";
     static constexpr const char* path = "/org/gnome/NautilusPreviewer";

@@ -47,6 +47,7 @@ struct PulseAudio::Callbacks {
         me->wake();
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
+            me->noteServerLocked(true);
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
                                                                   PA_SUBSCRIPTION_MASK_SOURCE |
                                                                   PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
@@ -58,6 +59,7 @@ struct PulseAudio::Callbacks {
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
+            me->noteServerLocked(false);
             me->loopFacts_ = {};
             me->publishLocked(true);
             break;
@@ -183,12 +185,20 @@ bool PulseAudio::connectLocked() {
     pa_context_set_subscribe_callback(context_, &Callbacks::subscribe, this);
     // A desktop starts its sound server itself (socket activation); the app never spawns one.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        VLOG(QStringLiteral("sound: no sound server"));
+        noteServerLocked(false);
         loopFacts_ = {};
         publishLocked(true);
         return false;
     }
     return true;
+}
+
+void PulseAudio::noteServerLocked(bool reached) {
+    // Retries and checks reconnect every few seconds: the log says each state once, when it
+    // changes, never again for every attempt.
+    if (serverReached_ == reached) return;
+    serverReached_ = reached;
+    VLOG(reached ? QStringLiteral("sound: sound server reached") : QStringLiteral("sound: no sound server"));
 }
 
 void PulseAudio::dropContextLocked() {

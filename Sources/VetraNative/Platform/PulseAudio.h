@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <QDeadlineTimer>
 #include <QObject>
 
@@ -49,6 +50,8 @@ private:
     bool connectLocked();
     void dropContextLocked();
     bool contextDeadLocked() const;
+    // Logs whether the server can be reached, once per change.
+    void noteServerLocked(bool reached);
     // Hands a copy of the loop's facts to the main thread; `lost` when the server went away.
     void publishLocked(bool lost = false);
     // Waits for `done` (read under the lock) until the deadline; not on the loop's thread.
@@ -68,6 +71,7 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr; // under the loop's lock
     Facts loopFacts_;               // under the loop's lock
+    std::optional<bool> serverReached_; // under the loop's lock; unknown until the first try
 
     std::mutex waitMutex_;
     std::condition_variable waitCv_;

@@ -223,6 +223,40 @@ QList<xcb_window_t> X11Connection::clientList() {
     return out;
 }
 
+QList<xcb_window_t> X11Connection::unmanagedShown() {
+    QList<xcb_window_t> out;
+    if (!available()) return out;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
+    if (!tree) {
+        drainSoon();
+        return out;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    // Every attribute request goes out before the first reply is read.
+    QList<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(count);
+    for (int i = 0; i < count; ++i) cookies.append(xcb_get_window_attributes(conn_, children[i]));
+    for (int i = 0; i < count; ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(conn_, cookies[i], nullptr);
+        if (!a) continue;
+        if (a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) out.append(children[i]);
+        std::free(a);
+    }
+    std::free(tree);
+    drainSoon();
+    return out;
+}
+
+std::optional<xcb_window_t> X11Connection::managedWindowAt(const QPoint& point) {
+    const QList<xcb_window_t> windows = clientList();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        const auto frame = windowFrame(*it);
+        if (frame && frame->contains(point)) return *it;
+    }
+    return std::nullopt;
+}
+
 std::optional<quint32> X11Connection::windowPid(xcb_window_t window) {
     if (!available()) return std::nullopt;
     uint32_t pid = 0;

@@ -84,6 +84,11 @@ public:
     std::optional<xcb_window_t> activeWindow();
     // The managed windows, bottom to top when the window manager keeps a stacking order.
     QList<xcb_window_t> clientList();
+    // The mapped override-redirect children of the root (menus, tooltips, notifications
+    // that no window manager frames), bottom to top.
+    QList<xcb_window_t> unmanagedShown();
+    // The topmost managed window whose frame holds the point (root coordinates), if any.
+    std::optional<xcb_window_t> managedWindowAt(const QPoint& point);
     std::optional<quint32> windowPid(xcb_window_t window);
     QString windowTitle(xcb_window_t window);
     // The class half of WM_CLASS.

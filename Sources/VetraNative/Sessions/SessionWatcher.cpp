@@ -282,6 +282,11 @@ void SessionWatcher::Engine::startStream() {
         addWatches(r.path, r.depth, true);
         everRoots_.insert(r.path);
     }
+    // A new user installs the app before using an agent: a root that does not exist yet is
+    // watched for like a lost one, so the first session is seen without a restart.
+    for (const QString& wanted : {projects_, statuses_, codexRoot_, grokHome_, opencodeData_, cursorProjects_,
+                                  cursorChats_, geminiTmp_})
+        if (!wanted.isEmpty()) everRoots_.insert(wanted);
     // A watch ends with its folder, so a root that was removed would never be seen again.
     for (const QString& r : std::as_const(everRoots_))
         if (!exists(r)) watchAbove(r);

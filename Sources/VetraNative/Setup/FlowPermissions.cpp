@@ -21,8 +21,6 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 // The privacy card: a lock on a mint disc beside a title and the sentence, on a mint card.
 class PrivacyCard : public QWidget {
 public:
@@ -47,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName s = scheme();
+        const ThemeName s = ThemeController::scheme();
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()), 14, 14);
         QColor mint = TokenStyle::resolved(QStringLiteral("tone-mint"), s);
@@ -118,7 +116,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName s = scheme();
+        const ThemeName s = ThemeController::scheme();
         const double cy = height() / 2.0;
         const QRectF box(0, cy - 15, 30, 30);
         QPainterPath square;

@@ -24,8 +24,6 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 QFont tracked(Theme::Face face, double size, double weight) {
     QFont f = Theme::font(face, size, weight);
     f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * spec(Theme::skin()).fonts.tracking);
@@ -55,7 +53,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const ThemeName s = scheme();
+        const ThemeName s = ThemeController::scheme();
         const QFont tf = tracked(Theme::Face::display, 15, 600), lf = Theme::font(Theme::Face::text, 13, 400);
         const QFontMetricsF tm(tf), lm(lf);
         p.setFont(tf);
@@ -82,7 +80,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName s = scheme();
+        const ThemeName s = ThemeController::scheme();
         QPainterPath tile;
         tile.addRoundedRect(QRectF(rect()), 10, 10);
         p.fillPath(tile, TokenStyle::resolved(QStringLiteral("ground"), s));
@@ -97,7 +95,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), scheme()));
+        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), ThemeController::scheme()));
     }
 };
 
@@ -158,7 +156,7 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("Approve from the notch"), this);
     label->setFont(Theme::font(Theme::Face::text, 13, 600));
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), scheme()));
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme()));
     label->setPalette(pal);
     v->addWidget(label);
     auto approvals = std::make_shared<QList<std::pair<ApproveWire::Agent, TwoLines*>>>();
@@ -208,9 +206,11 @@ FlowKeys::FlowKeys(QWidget* parent) : QWidget(parent) {
     const QList<ShortcutId> ids{ShortcutId::toggle, ShortcutId::clipboard, ShortcutId::dictate, ShortcutId::agents};
     for (ShortcutId id : ids) {
         const ShortcutSpec& spec = Shortcuts::specOf(id);
-        QString keys = spec.defaultAccelerator;
-        for (const ShortcutView& view : AppShortcuts::shared().views())
-            if (view.id == id) keys = view.accelerator.isEmpty() ? QStringLiteral("Off") : view.accelerator;
+        // The key really registered, or the stored one as the desktop would take it while
+        // the welcome runs before the shortcuts start; "None" when no key is registered.
+        QString keys = QStringLiteral("None");
+        for (const ShortcutView& view : AppShortcuts::shared().shown())
+            if (view.id == id) keys = Shortcuts::keyShown(view);
         auto* line = new QWidget(this);
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 8, 0, 8);
@@ -302,7 +302,7 @@ FlowMusic::FlowMusic(AudioAccess& audio, QWidget* parent) : QWidget(parent), aud
     sentence_->setObjectName(QStringLiteral("sentence"));
     sentence_->setFont(Theme::font(Theme::Face::text, 13, 400));
     sentence_->setWordWrap(true);
-    const ThemeName s = scheme();
+    const ThemeName s = ThemeController::scheme();
     QPalette ink = title->palette();
     ink.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink"), s));
     title->setPalette(ink);

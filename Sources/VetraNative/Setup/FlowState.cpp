@@ -108,7 +108,8 @@ void FlowState::finale() {
     emit changed();
     const int d = deps_.reduceMotion && deps_.reduceMotion() ? 0 : leaveMs;
     later(int(d * 0.55), [this] { handoff(); });
-    later(d + 420, [this] { done(); });
+    // The window goes as soon as the card is out: an empty window never lingers after it.
+    later(d, [this] { done(); });
 }
 
 bool FlowState::isWorking(const Setup::FlowStep& step) const {

@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
@@ -26,17 +27,9 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 SkinSpec::Controls controls() { return spec(Theme::skin()).controls; }
 
-QColor token(const QString& name) { return TokenStyle::resolved(name, scheme()); }
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath path;
-    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return path;
-}
+QColor token(const QString& name) { return TokenStyle::resolved(name, ThemeController::scheme()); }
 
 QPainterPath fieldShape(const QRectF& r) {
     QPainterPath path;
@@ -47,7 +40,7 @@ QPainterPath fieldShape(const QRectF& r) {
 // The field look shared by the text field and the select's face: "field" with a near shadow.
 void paintFieldGround(QPainter& p, const QRectF& r) {
     const QPainterPath shape = fieldShape(r);
-    paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme());
+    paintThemeShadow(p, shape, QStringLiteral("sh-near"), ThemeController::scheme());
     p.fillPath(shape, token(QStringLiteral("field")));
 }
 
@@ -149,7 +142,7 @@ void SetupSeg::paintEvent(QPaintEvent*) {
     if (form_ != Form::pillsOnWash || !pills_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(capsule(QRectF(pills_->geometry())), token(QStringLiteral("wash-1")));
+    p.fillPath(SkinLooks::capsule(QRectF(pills_->geometry())), token(QStringLiteral("wash-1")));
 }
 
 // AppearanceSeg and StyleSeg

@@ -29,8 +29,6 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 QEasingCurve flowCurve() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.32, 0.72), QPointF(0, 1), QPointF(1, 1));
@@ -46,7 +44,7 @@ QLabel* text(const QString& words, Theme::Face face, double size, double weight,
     label->setWordWrap(true);
     label->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, scheme()));
+    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::scheme()));
     label->setPalette(pal);
     return label;
 }
@@ -65,8 +63,8 @@ protected:
         const double r = spec(Theme::skin()).radii.tile;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), r, r);
-        paintThemeShadow(p, shape, QStringLiteral("sh-1"), scheme());
-        p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), scheme()));
+        paintThemeShadow(p, shape, QStringLiteral("sh-1"), ThemeController::scheme());
+        p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), ThemeController::scheme()));
     }
 };
 
@@ -87,7 +85,7 @@ protected:
             QPainterPath c;
             c.addRoundedRect(QRectF(i * (w + 4), 0, w, 4), 2, 2);
             p.fillPath(c, TokenStyle::resolved(i < progress_.index ? QStringLiteral("ink") : QStringLiteral("wash-1"),
-                                               scheme()));
+                                               ThemeController::scheme()));
         }
     }
 
@@ -107,7 +105,7 @@ protected:
         const QFont f = Theme::font(Theme::Face::text, 13, 400);
         const double w = QFontMetricsF(f).horizontalAdvance(words_) + 18;
         const double x = (width() - w) / 2;
-        const QColor c = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+        const QColor c = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme());
         SymbolIcons::paint(p, QRectF(x, 4, 12, 12), QStringLiteral("lock.fill"), c);
         p.setFont(f);
         p.setPen(c);
@@ -224,6 +222,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
         }
         if (flow_.current() != shown_) {
             shown_ = flow_.current();
+            topFrom_ = top_;
             rebuild();
             stepIn_->stop();
             stepIn_->setStartValue(0.0);
@@ -246,7 +245,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
 
 void SetupFlow::rebuild() {
     // A thin bar in the theme's muted ink, drawn only when the step is taller than the card.
-    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), scheme());
+    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme());
     SetupKit::styleScroll(scroll_, thumb, 14);
     const auto step = Setup::stepById(flow_.steps(), flow_.current());
     auto* content = new QWidget();
@@ -254,7 +253,10 @@ void SetupFlow::rebuild() {
     const double top = flow_.current() == Setup::FlowStepId::hello   ? 112
                        : flow_.current() == Setup::FlowStepId::ready ? 104
                                                                      : 76;
-    v->setContentsMargins(32, int(top), 32, 32);
+    // The room the mascot takes at the card's top stays out of the scrolled part: a long step
+    // scrolls below the mascot, never under it.
+    reserve_ = top - 16;
+    v->setContentsMargins(32, 16, 32, 32);
     v->setSpacing(16);
     if (step) v->addWidget(screen(*step));
     scroll_->setWidget(content); // deletes the previous step's content
@@ -446,13 +448,20 @@ void SetupFlow::place() {
     double natural = content_ ? content_->sizeHint().height() : 0;
     if (content_ && content_->layout() && content_->layout()->hasHeightForWidth())
         natural = content_->layout()->totalHeightForWidth(int(cardW));
+    natural += reserve_;
     const double cardH = std::min(natural, double(height() - 80 - 24));
+    // The card and the mascot above it stand in the middle of the window, never higher than
+    // 80 from its top; a new step's card glides there as it rises.
+    const double centred = std::max(80.0, std::floor((height() - cardH + mascotAbove) / 2));
+    const double top = rise_ < 1 ? topFrom_ + (centred - topFrom_) * rise_ : centred;
+    top_ = top;
     // Arrival eases in from 10 points low; the finale rises 14 points; a new step rises 12.
     const double offset = phase_ <= 1 ? 10 * (1 - phase_) : -14 * (phase_ - 1);
     const double opacity = phase_ <= 1 ? phase_ : 2 - phase_;
     // The card's ground reaches 12 points past the content on every side, for its shadow.
-    card_->setGeometry(int(x - 12), int(80 + offset - 12), int(cardW + 24), int(cardH + 24));
-    scroll_->setGeometry(int(x), int(80 + offset + 12 * (1 - rise_)), int(cardW), int(cardH));
+    card_->setGeometry(int(x - 12), int(top + offset - 12), int(cardW + 24), int(cardH + 24));
+    scroll_->setGeometry(int(x), int(top + reserve_ + offset + 12 * (1 - rise_)), int(cardW),
+                         int(std::max(0.0, cardH - reserve_)));
     fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
     contentFade_->setOpacity(std::clamp(opacity * rise_, 0.0, 1.0));
     // The mascot sits on the card's top edge; at the finale it shrinks and flies up.
@@ -465,7 +474,7 @@ void SetupFlow::place() {
     mascot_->setFixedSize(int(size), int(size));
     const double cx = width() / 2.0;
     // Scaled about 0.4 of its height, then moved up so it perches on the card's top edge.
-    const double cy = 80 + offset - lift + 150 * 0.4;
+    const double cy = top + offset - lift + 150 * 0.4;
     mascot_->move(int(cx - size / 2), int(cy - size * 0.4));
     mascot_->setVisible(phase_ > 0.01 && phase_ < 1.99);
     mascot_->raise();

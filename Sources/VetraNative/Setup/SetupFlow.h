@@ -69,6 +69,13 @@ private:
     QVariantAnimation* stepIn_ = nullptr; // the new step's rise, 0 to 1
     double phase_ = 0;
     double rise_ = 1;
+    // The card's top room kept for the mascot, above the scrolled part.
+    double reserve_ = 0;
+    // The card's top now, and where a new step's card glides from.
+    double top_ = 80;
+    double topFrom_ = 80;
+    // How far the tall mascot stands above the card's top edge.
+    static constexpr double mascotAbove = 58;
     Setup::FlowStepId shown_;
     bool builtOnce_ = false;
 };

@@ -6,6 +6,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QEvent>
@@ -19,17 +20,7 @@ namespace vetra {
 
 namespace {
 
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath path;
-    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return path;
-}
-
-ThemeName scheme() { return ThemeController::shared().current(); }
-
-const SkinSpec& skinSpec() { return spec(Theme::skin()); }
-
-bool gelSkin() { return skinSpec().controls == SkinSpec::Controls::gel; }
+bool gelSkin() { return Theme::skinSpec().controls == SkinSpec::Controls::gel; }
 
 QFont pillFont(double weight) { return Theme::font(Theme::Face::text, 13, weight); }
 
@@ -49,7 +40,6 @@ void styleScroll(QScrollArea* scroll, const QColor& thumb, int inset) {
             .arg(thumb.blue())
             .arg(inset));
 }
-
 
 ToneLook toneLook(Tone tone) {
     switch (tone) {
@@ -173,9 +163,9 @@ bool SetupBigButton::event(QEvent* e) {
 void SetupBigButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName s = scheme();
+    const ThemeName s = ThemeController::scheme();
     const QRectF r = QRectF(rect());
-    const QPainterPath shape = capsule(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QPainterPath shape = SkinLooks::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5));
     press_->apply(p, r);
     if (gelSkin()) {
         if (kind_ == SetupKit::ButtonKind::primary) paintGelShape(p, r, Gel::blue, isDown());
@@ -190,7 +180,7 @@ void SetupBigButton::paintEvent(QPaintEvent*) {
         }
     }
     QFont f = Theme::font(Theme::Face::text, 15, 600);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * skinSpec().fonts.tracking);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * Theme::skinSpec().fonts.tracking);
     p.setFont(f);
     p.setPen(TokenStyle::resolved(labelToken(), s));
     p.drawText(r, Qt::AlignCenter, text());
@@ -219,16 +209,16 @@ QSize TagPill::sizeHint() const {
 void TagPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName s = scheme();
+    const ThemeName s = ThemeController::scheme();
     const SetupKit::ToneLook look = SetupKit::toneLook(tone_);
     const QRectF r = QRectF(rect());
-    if (!look.fill.isEmpty()) p.fillPath(capsule(r), TokenStyle::resolved(look.fill, s));
+    if (!look.fill.isEmpty()) p.fillPath(SkinLooks::capsule(r), TokenStyle::resolved(look.fill, s));
     if (!look.stroke.isEmpty()) {
         QPen pen(TokenStyle::resolved(look.stroke, s), 1);
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
-        p.drawPath(capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
+        p.drawPath(SkinLooks::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
     }
     p.setFont(pillFont(600));
     p.setPen(TokenStyle::resolved(look.text, s));
@@ -255,9 +245,9 @@ QSize SetupChip::sizeHint() const {
 void SetupChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName s = scheme();
+    const ThemeName s = ThemeController::scheme();
     const QRectF r = QRectF(rect());
-    p.fillPath(capsule(r), TokenStyle::resolved(on_ ? QStringLiteral("tint-blue") : QStringLiteral("wash-1"), s));
+    p.fillPath(SkinLooks::capsule(r), TokenStyle::resolved(on_ ? QStringLiteral("tint-blue") : QStringLiteral("wash-1"), s));
     p.setFont(pillFont(500));
     p.setPen(TokenStyle::resolved(on_ ? QStringLiteral("ink-blue") : QStringLiteral("ink"), s));
     p.drawText(r, Qt::AlignCenter, text_);

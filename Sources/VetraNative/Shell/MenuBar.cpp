@@ -139,8 +139,10 @@ void MenuBar::fill(QMenu* menu, bool extras) {
         };
     };
 
-    add(open ? QStringLiteral("Collapse") : QStringLiteral("Open Pindle"), viaSelf(&Actions::toggle),
-        QStringLiteral("toggle"));
+    // The title reads the state as the menu opens; choosing it later (after a click outside
+    // the panel closed it, say) does what the title said rather than toggling back.
+    add(open ? QStringLiteral("Collapse") : QStringLiteral("Open Pindle"),
+        viaSelf(open ? &Actions::collapse : &Actions::open), QStringLiteral("toggle"));
     add(QStringLiteral("Show Pindle"), viaSelf(&Actions::reveal), QStringLiteral("reveal"));
     add(QStringLiteral("Agents"), viaSelf(&Actions::agents), QStringLiteral("agents"));
     add(QStringLiteral("Shelf on the Notch"), viaSelf(&Actions::shelf), QStringLiteral("shelf"));

@@ -32,6 +32,9 @@ public:
     struct Actions {
         std::function<bool()> isOpen = [] { return false; };
         std::function<void()> toggle = [] {};
+        // The first item's "Open Pindle" and "Collapse": each does what its title says.
+        std::function<void()> open = [] {};
+        std::function<void()> collapse = [] {};
         std::function<void()> reveal = [] {};
         std::function<void()> agents = [] {};
         std::function<void()> shelf = [] {};

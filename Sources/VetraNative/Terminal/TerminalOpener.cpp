@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "VetraCore/Support/SerialQueue.h"
+
 namespace vetra {
 
 namespace {
@@ -54,6 +56,12 @@ TerminalOpener::System TerminalOpener::realSystem() {
 }
 
 TerminalOpener::TerminalOpener(System system) : sys_(std::move(system)) {}
+
+SerialQueue& TerminalOpener::queue() {
+    // Never released: an opener still running at exit just ends with the process.
+    static auto* queue = new SerialQueue(QStringLiteral("app.pindle.terminal"));
+    return *queue;
+}
 
 QStringList TerminalOpener::tmuxBinaries(const ProcRow& server) const {
     QStringList out;

@@ -10,6 +10,8 @@
 
 namespace vetra {
 
+class SerialQueue;
+
 // Acts on a session's terminal: brings the window (and tmux pane) that shows a running agent
 // forward, or starts the agent again in a new terminal window. Every call blocks on child
 // processes; run it from background work only.
@@ -36,6 +38,9 @@ public:
     static System realSystem();
 
     explicit TerminalOpener(System system = realSystem());
+    // The one queue terminals are found and raised on, one at a time, off the main thread
+    // ("app.pindle.terminal").
+    static SerialQueue& queue();
 
     // The tmux programs to try for a server: the server's own executable (never a script an
     // interpreter runs), then tmux on PATH.

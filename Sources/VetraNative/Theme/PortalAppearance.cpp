@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusPendingReply>
 
 namespace vetra {
@@ -88,6 +89,17 @@ void PortalAppearance::start() {
         subscribed_ = bus_.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
                                    SLOT(onSettingChanged(QDBusMessage)));
     }
+    // A portal that starts after the app (a session still coming up, a portal restarted) is
+    // read as soon as it takes its name, not only at its first change.
+    auto* appears = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(appears, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        VLOG(QStringLiteral("theme: the appearance portal appeared"));
+        readAll();
+    });
+    readAll();
+}
+
+void PortalAppearance::readAll() {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ReadAll"));
     call << QStringList{kAppearance, kGnomeInterface};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 3000), this);

@@ -12,8 +12,9 @@ namespace vetra {
 // Appearance from the XDG desktop portal's Settings interface on the session bus:
 // org.freedesktop.appearance color-scheme (1 prefers dark) and accent-color (three doubles
 // in 0...1), and GNOME's org.gnome.desktop.interface enable-animations where the portal
-// backend offers it. Followed live through SettingChanged. Without a portal the state
-// stays light with no accent and no animation switch.
+// backend offers it. Followed live through SettingChanged, and read anew whenever the
+// portal takes its name on the bus. Without a portal the state stays light with no accent
+// and no animation switch until one appears.
 class PortalAppearance : public AppearanceSource {
     Q_OBJECT
 public:
@@ -41,6 +42,8 @@ private slots:
     void onSettingChanged(const QDBusMessage& message);
 
 private:
+    // Asks the portal for every value; the answer is applied and announced as it arrives.
+    void readAll();
     void apply(const QString& nameSpace, const QString& key, const QVariant& value, bool announce);
 
     QDBusConnection bus_;

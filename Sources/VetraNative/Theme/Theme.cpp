@@ -210,6 +210,8 @@ bool glass() {
     return LiquidGlass::on(glassChosen(), false, reduceTransparency(), skin());
 }
 
+const SkinSpec& skinSpec() { return spec(skin()); }
+
 SkinSpec::Material material() {
     const SkinSpec& s = spec(skin());
     if (glass() && s.glass.ground) return SkinSpec::Material::glass;

@@ -68,6 +68,8 @@ Animation enter();
 // Whether the system glass material is in use: never on a desktop without one.
 bool glass();
 SkinSpec::Material material();
+// The current skin's spec.
+const SkinSpec& skinSpec();
 
 // A greyscale copy of a picture (fully transparent pixels untouched), or nothing when no
 // bitmap can be made.

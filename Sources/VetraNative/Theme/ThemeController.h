@@ -26,6 +26,8 @@ class ThemeController : public QObject {
 
 public:
     static ThemeController& shared();
+    // The scheme views paint in now.
+    static ThemeName scheme() { return shared().current(); }
     explicit ThemeController(QObject* parent = nullptr);
 
     // Installed by the start-up before start(). Until then the loaders give the defaults

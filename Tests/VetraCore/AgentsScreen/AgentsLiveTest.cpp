@@ -5,11 +5,11 @@
 using namespace vetra;
 
 namespace {
-const double now = 1'000'000;
-std::optional<JSONValue> json(const char* text) { return JSONValue::parse(QByteArray(text)); }
+const double liveNow = 1'000'000;
+std::optional<JSONValue> parsedJson(const char* text) { return JSONValue::parse(QByteArray(text)); }
 
 AgentLive first(const char* item) {
-    const auto list = AgentsLive::normaliseLive(json((QByteArray("[") + item + "]").constData()), now);
+    const auto list = AgentsLive::normaliseLive(parsedJson((QByteArray("[") + item + "]").constData()), liveNow);
     EXPECT_EQ(list.size(), 1) << item;
     return list.value(0);
 }
@@ -54,28 +54,28 @@ TEST(AgentsLive, AsNumberAndAsState) {
                             {"-5", {}},      {"\"x1\"", {}},       {"\"\"", {}},       {"false", {}},
                             {"true", 1},     {"[1]", {}},          {"null", {}},       {"\"1e400\"", {}}};
     for (const Case& c : numbers)
-        EXPECT_EQ(AgentsLive::asNumber(json(c.value)), c.want) << c.value;
+        EXPECT_EQ(AgentsLive::asNumber(parsedJson(c.value)), c.want) << c.value;
     EXPECT_EQ(AgentsLive::asNumber(std::nullopt), std::nullopt);
 
-    EXPECT_EQ(AgentsLive::asState(json("\"RUNNING_TOOL\"")), AgentLiveState::tool);
-    EXPECT_EQ(AgentsLive::asState(json("\"permission\"")), AgentLiveState::waiting);
-    EXPECT_EQ(AgentsLive::asState(json("\"assistant\"")), AgentLiveState::thinking);
-    EXPECT_EQ(AgentsLive::asState(json("\"ended\"")), AgentLiveState::finished);
-    EXPECT_EQ(AgentsLive::asState(json("null")), AgentLiveState::idle);
-    EXPECT_EQ(AgentsLive::asState(json("7")), AgentLiveState::idle);
+    EXPECT_EQ(AgentsLive::asState(parsedJson("\"RUNNING_TOOL\"")), AgentLiveState::tool);
+    EXPECT_EQ(AgentsLive::asState(parsedJson("\"permission\"")), AgentLiveState::waiting);
+    EXPECT_EQ(AgentsLive::asState(parsedJson("\"assistant\"")), AgentLiveState::thinking);
+    EXPECT_EQ(AgentsLive::asState(parsedJson("\"ended\"")), AgentLiveState::finished);
+    EXPECT_EQ(AgentsLive::asState(parsedJson("null")), AgentLiveState::idle);
+    EXPECT_EQ(AgentsLive::asState(parsedJson("7")), AgentLiveState::idle);
 }
 
 TEST(AgentsLive, NormaliseShapes) {
-    EXPECT_TRUE(AgentsLive::normaliseLive(std::nullopt, now).isEmpty());
-    EXPECT_TRUE(AgentsLive::normaliseLive(json("3"), now).isEmpty());
-    EXPECT_TRUE(AgentsLive::normaliseLive(json(R"({"other":[]})"), now).isEmpty());
-    EXPECT_EQ(AgentsLive::normaliseLive(json(R"({"sessions":[{"id":"a"},5,{"id":"b"},{"id":"b"}]})"), now).size(), 3);
+    EXPECT_TRUE(AgentsLive::normaliseLive(std::nullopt, liveNow).isEmpty());
+    EXPECT_TRUE(AgentsLive::normaliseLive(parsedJson("3"), liveNow).isEmpty());
+    EXPECT_TRUE(AgentsLive::normaliseLive(parsedJson(R"({"other":[]})"), liveNow).isEmpty());
+    EXPECT_EQ(AgentsLive::normaliseLive(parsedJson(R"({"sessions":[{"id":"a"},5,{"id":"b"},{"id":"b"}]})"), liveNow).size(), 3);
 }
 
 TEST(AgentsLive, NormaliseIds) {
     EXPECT_EQ(first(R"({"sessionId":42})").id, "42");
     EXPECT_EQ(first(R"({"id":null,"sessionId":"s9"})").id, "s9");
-    EXPECT_TRUE(AgentsLive::normaliseLive(json(R"([{"id":"   ","sessionId":"s9"}])"), now).isEmpty());
+    EXPECT_TRUE(AgentsLive::normaliseLive(parsedJson(R"([{"id":"   ","sessionId":"s9"}])"), liveNow).isEmpty());
 }
 
 TEST(AgentsLive, NormaliseABareItemGetsEveryDefault) {
@@ -85,7 +85,7 @@ TEST(AgentsLive, NormaliseABareItemGetsEveryDefault) {
     want.agent = AgentKind::claude;
     want.folder = "home";
     want.colour = "#F27BB5";
-    want.startedAt = now;
+    want.startedAt = liveNow;
     EXPECT_EQ(a, want);
 }
 
@@ -148,12 +148,12 @@ TEST(AgentsLive, FromNative) {
     s.said = "  ";
     s.questions = QList<LiveQuestion>{{" ", {}}};
     s.call = "rm -rf x";
-    const auto a = AgentsLive::fromNative(s, now);
+    const auto a = AgentsLive::fromNative(s, liveNow);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->id, "s1");
     EXPECT_EQ(a->folder, "api");
     EXPECT_EQ(a->model, std::nullopt);
-    EXPECT_EQ(a->startedAt, now);
+    EXPECT_EQ(a->startedAt, liveNow);
     EXPECT_EQ(a->lastActivityAt, 50);
     EXPECT_EQ(a->tokens, std::nullopt);
     EXPECT_EQ(a->turns, 3);
@@ -166,7 +166,7 @@ TEST(AgentsLive, FromNative) {
 
     LiveSession blank;
     blank.id = "  ";
-    EXPECT_EQ(AgentsLive::fromNative(QList<LiveSession>{blank, s}, now).size(), 1);
+    EXPECT_EQ(AgentsLive::fromNative(QList<LiveSession>{blank, s}, liveNow).size(), 1);
 }
 
 TEST(AgentsLive, PairingByTimeWindowAndIds) {

@@ -7,14 +7,14 @@ using FK = AgentFeedEntry::Kind;
 using MK = AgentMessage::Kind;
 
 namespace {
-const double now = 100'000'000;
+const double textsNow = 100'000'000;
 
-AgentRow row(AgentLiveState state, AgentRow::Origin origin = AgentRow::Origin::external) {
+AgentRow textsRow(AgentLiveState state, AgentRow::Origin origin = AgentRow::Origin::external) {
     AgentRow r;
     r.key = origin == AgentRow::Origin::app ? "app:r" : "live:s";
     r.origin = origin;
     r.activity.state = state;
-    r.startedAt = now - 600'000;
+    r.startedAt = textsNow - 600'000;
     return r;
 }
 
@@ -30,7 +30,7 @@ AgentFeedEntry feedEntry(QString id, FK kind, QString name, QString text) {
 } // namespace
 
 TEST(AgentsModelTexts, TitlesChipsAndActions) {
-    AgentRow app = row(AgentLiveState::thinking, AgentRow::Origin::app);
+    AgentRow app = textsRow(AgentLiveState::thinking, AgentRow::Origin::app);
     app.cwd = "/a/b/proj";
     app.title = "Fix login";
     AgentRow ext = app;
@@ -58,44 +58,44 @@ TEST(AgentsModelTexts, TitlesChipsAndActions) {
 }
 
 TEST(AgentsModelTexts, StatsAndSince) {
-    AgentRow r = row(AgentLiveState::finished);
+    AgentRow r = textsRow(AgentLiveState::finished);
     r.endedAt = r.startedAt + 65'000;
     r.turns = 1;
     r.tokens = 12'345;
     r.partial = true;
-    EXPECT_EQ(AgentsModel::stats(r, now),
+    EXPECT_EQ(AgentsModel::stats(r, textsNow),
               (QList<AgentsModel::Stat>{{"elapsed", "1m 5s"}, {"turn", "1"}, {"tokens so far", "12k"}}));
     r.activity.state = AgentLiveState::thinking;
     r.turns = 0;
-    EXPECT_EQ(AgentsModel::stats(r, now).size(), 2);
-    EXPECT_EQ(AgentsModel::stats(r, now)[0].second, "10m 0s");
+    EXPECT_EQ(AgentsModel::stats(r, textsNow).size(), 2);
+    EXPECT_EQ(AgentsModel::stats(r, textsNow)[0].second, "10m 0s");
 
-    EXPECT_EQ(AgentsModel::sinceShort(now - 59'400, now), "59s");
-    EXPECT_EQ(AgentsModel::sinceShort(now - 59'600, now), "1m");
-    EXPECT_EQ(AgentsModel::sinceShort(now - 3 * 3'600'000.0, now), "3h");
-    EXPECT_EQ(AgentsModel::sinceShort(now - 47 * 3'600'000.0, now), "47h");
-    EXPECT_EQ(AgentsModel::sinceShort(now - 48 * 3'600'000.0, now), "2d");
-    EXPECT_EQ(AgentsModel::sinceShort(std::nullopt, now), "");
+    EXPECT_EQ(AgentsModel::sinceShort(textsNow - 59'400, textsNow), "59s");
+    EXPECT_EQ(AgentsModel::sinceShort(textsNow - 59'600, textsNow), "1m");
+    EXPECT_EQ(AgentsModel::sinceShort(textsNow - 3 * 3'600'000.0, textsNow), "3h");
+    EXPECT_EQ(AgentsModel::sinceShort(textsNow - 47 * 3'600'000.0, textsNow), "47h");
+    EXPECT_EQ(AgentsModel::sinceShort(textsNow - 48 * 3'600'000.0, textsNow), "2d");
+    EXPECT_EQ(AgentsModel::sinceShort(std::nullopt, textsNow), "");
 }
 
 TEST(AgentsModelTexts, StateLinesAndGlances) {
-    AgentRow idle = row(AgentLiveState::idle);
-    idle.lastActivityAt = now - 90'000;
-    EXPECT_EQ(AgentsModel::stateLine(idle, now, std::nullopt), "Idle for 1m");
-    idle.lastActivityAt = now - 30'000;
-    EXPECT_EQ(AgentsModel::stateLine(idle, now, std::nullopt), "Idle");
-    idle.lastActivityAt = now - 1'800'000;
-    EXPECT_EQ(AgentsModel::glance(idle, now), "Idle");
-    idle.lastActivityAt = now - 1'800'001;
-    EXPECT_EQ(AgentsModel::glance(idle, now), "Asleep");
+    AgentRow idle = textsRow(AgentLiveState::idle);
+    idle.lastActivityAt = textsNow - 90'000;
+    EXPECT_EQ(AgentsModel::stateLine(idle, textsNow, std::nullopt), "Idle for 1m");
+    idle.lastActivityAt = textsNow - 30'000;
+    EXPECT_EQ(AgentsModel::stateLine(idle, textsNow, std::nullopt), "Idle");
+    idle.lastActivityAt = textsNow - 1'800'000;
+    EXPECT_EQ(AgentsModel::glance(idle, textsNow), "Idle");
+    idle.lastActivityAt = textsNow - 1'800'001;
+    EXPECT_EQ(AgentsModel::glance(idle, textsNow), "Asleep");
 
-    AgentRow asking = row(AgentLiveState::waiting, AgentRow::Origin::app);
+    AgentRow asking = textsRow(AgentLiveState::waiting, AgentRow::Origin::app);
     asking.canStop = true;
     asking.activity.name = "Read";
-    EXPECT_EQ(AgentsModel::stateLine(asking, now, feedEntry("ask:1", FK::ask, "Bash", "ls")),
+    EXPECT_EQ(AgentsModel::stateLine(asking, textsNow, feedEntry("ask:1", FK::ask, "Bash", "ls")),
               "Needs your yes to run a command");
-    EXPECT_EQ(AgentsModel::stateLine(asking, now, std::nullopt), "Needs your yes to read a file");
-    EXPECT_EQ(AgentsModel::glance(asking, now), "Needs your yes");
+    EXPECT_EQ(AgentsModel::stateLine(asking, textsNow, std::nullopt), "Needs your yes to read a file");
+    EXPECT_EQ(AgentsModel::glance(asking, textsNow), "Needs your yes");
 
     struct Case {
         std::optional<WaitReason> wait;
@@ -108,33 +108,33 @@ TEST(AgentsModelTexts, StateLinesAndGlances) {
                           {WaitReason::reply, "Waiting for your reply", "Your turn"},
                           {std::nullopt, "Waiting for your reply", "Your turn"}};
     for (const Case& c : waits) {
-        AgentRow w = row(AgentLiveState::waiting);
+        AgentRow w = textsRow(AgentLiveState::waiting);
         w.activity = {AgentLiveState::waiting, QString("Edit"), QString("Edit /x/a.py")};
         w.waitingFor = c.wait;
-        EXPECT_EQ(AgentsModel::stateLine(w, now, std::nullopt), c.line);
-        EXPECT_EQ(AgentsModel::glance(w, now), c.glance);
+        EXPECT_EQ(AgentsModel::stateLine(w, textsNow, std::nullopt), c.line);
+        EXPECT_EQ(AgentsModel::glance(w, textsNow), c.glance);
     }
 
-    AgentRow tool = row(AgentLiveState::tool);
+    AgentRow tool = textsRow(AgentLiveState::tool);
     tool.activity = {AgentLiveState::tool, QString("Read"), QString("Read src/a.txt")};
-    EXPECT_EQ(AgentsModel::stateLine(tool, now, std::nullopt), "Reading a.txt");
+    EXPECT_EQ(AgentsModel::stateLine(tool, textsNow, std::nullopt), "Reading a.txt");
     tool.activity.text = "Readme";
-    EXPECT_EQ(AgentsModel::glance(tool, now), "Reading Readme");
+    EXPECT_EQ(AgentsModel::glance(tool, textsNow), "Reading Readme");
     tool.activity.text = "Read";
-    EXPECT_EQ(AgentsModel::glance(tool, now), "Reading a file");
+    EXPECT_EQ(AgentsModel::glance(tool, textsNow), "Reading a file");
 
-    AgentRow failed = row(AgentLiveState::finished, AgentRow::Origin::app);
+    AgentRow failed = textsRow(AgentLiveState::finished, AgentRow::Origin::app);
     failed.activity.text = "failed";
     failed.endedAt = failed.startedAt + 45'000;
-    EXPECT_EQ(AgentsModel::stateLine(failed, now, std::nullopt), "Could not finish after 45s");
-    EXPECT_EQ(AgentsModel::glance(failed, now), "Could not finish");
-    AgentRow ended = row(AgentLiveState::finished);
-    ended.lastActivityAt = now - 120'000;
-    EXPECT_EQ(AgentsModel::stateLine(ended, now, std::nullopt), "Finished 2m ago");
+    EXPECT_EQ(AgentsModel::stateLine(failed, textsNow, std::nullopt), "Could not finish after 45s");
+    EXPECT_EQ(AgentsModel::glance(failed, textsNow), "Could not finish");
+    AgentRow ended = textsRow(AgentLiveState::finished);
+    ended.lastActivityAt = textsNow - 120'000;
+    EXPECT_EQ(AgentsModel::stateLine(ended, textsNow, std::nullopt), "Finished 2m ago");
 }
 
 TEST(AgentsModelTexts, Messages) {
-    AgentRow q = row(AgentLiveState::waiting);
+    AgentRow q = textsRow(AgentLiveState::waiting);
     q.waitingFor = WaitReason::answer;
     q.words = AgentWords{{}, QList<LiveQuestion>{{"One?", {}}, {"Two?", QStringList{"a"}}}, {}, {}};
     auto m = AgentsModel::messageOf(q, nullptr, std::nullopt);
@@ -145,13 +145,13 @@ TEST(AgentsModelTexts, Messages) {
     q.words->questions->removeLast();
     EXPECT_EQ(AgentsModel::messageOf(q, nullptr, std::nullopt)->label, "Its question");
 
-    AgentRow plan = row(AgentLiveState::waiting);
+    AgentRow plan = textsRow(AgentLiveState::waiting);
     plan.waitingFor = WaitReason::plan;
     plan.activity.text = "## Plan\n- **one**";
     EXPECT_EQ(*AgentsModel::messageOf(plan, nullptr, std::nullopt),
               (AgentMessage{MK::plan, "The plan", "Plan\n\u2022 one", std::nullopt}));
 
-    AgentRow call = row(AgentLiveState::waiting);
+    AgentRow call = textsRow(AgentLiveState::waiting);
     call.waitingFor = WaitReason::approval;
     call.activity = {AgentLiveState::waiting, QString("Bash"), QString("Bash rm -rf build")};
     EXPECT_EQ(*AgentsModel::messageOf(call, nullptr, std::nullopt),
@@ -159,23 +159,23 @@ TEST(AgentsModelTexts, Messages) {
     EXPECT_EQ(AgentsModel::messageOf(call, nullptr, feedEntry("ask:1", FK::ask, "Write", ""))->label, "The file");
     EXPECT_EQ(AgentsModel::messageOf(call, nullptr, feedEntry("ask:1", FK::ask, "Write", ""))->text, "Write");
 
-    AgentRow talk = row(AgentLiveState::idle);
+    AgentRow talk = textsRow(AgentLiveState::idle);
     talk.agent = AgentKind::codex;
     talk.tail = QList<AgentTailItem>{{AgentTailItem::Kind::text, {}, QString("**Done** it"), {}},
-                                     {AgentTailItem::Kind::prompt, {}, QString("now tests"), {}},
+                                     {AgentTailItem::Kind::prompt, {}, QString("textsNow tests"), {}},
                                      {AgentTailItem::Kind::tool, QString("Bash"), QString("ls"), {}}};
     EXPECT_EQ(*AgentsModel::messageOf(talk, nullptr, std::nullopt),
-              (AgentMessage{MK::you, "You asked", "now tests", std::nullopt}));
+              (AgentMessage{MK::you, "You asked", "textsNow tests", std::nullopt}));
     talk.tail->removeAt(1);
     EXPECT_EQ(*AgentsModel::messageOf(talk, nullptr, std::nullopt),
               (AgentMessage{MK::said, "Codex said", "Done it", std::nullopt}));
 
-    AgentRow quiet = row(AgentLiveState::finished);
+    AgentRow quiet = textsRow(AgentLiveState::finished);
     EXPECT_EQ(AgentsModel::messageOf(quiet, nullptr, std::nullopt), std::nullopt);
 
     AgentAppRun run;
     run.title = "Write the docs";
-    AgentRow app = row(AgentLiveState::thinking, AgentRow::Origin::app);
+    AgentRow app = textsRow(AgentLiveState::thinking, AgentRow::Origin::app);
     EXPECT_EQ(AgentsModel::messageOf(app, &run, std::nullopt)->label, "You asked");
     run.title = "A run";
     EXPECT_EQ(AgentsModel::messageOf(app, &run, std::nullopt), std::nullopt);
@@ -186,7 +186,7 @@ TEST(AgentsModelTexts, HistoryFoldsLikeStepsAndStopsAtMax) {
     run.feed = {feedEntry("1", FK::tool, "Bash", "make"), feedEntry("2", FK::tool, "Grep", "x"),
                 feedEntry("3", FK::tool, "Glob", "*"), feedEntry("4", FK::tool, "Read", "/a/f.txt"),
                 feedEntry("5", FK::tool, "Read", "/a/f.txt")};
-    AgentRow app = row(AgentLiveState::thinking, AgentRow::Origin::app);
+    AgentRow app = textsRow(AgentLiveState::thinking, AgentRow::Origin::app);
     const auto steps = AgentsModel::historyFor(app, &run, std::nullopt, 2);
     ASSERT_EQ(steps.size(), 2);
     EXPECT_EQ(steps[0].label, "Read f.txt");
@@ -214,8 +214,8 @@ TEST(AgentsModelTexts, HistoryFoldsLikeStepsAndStopsAtMax) {
     EXPECT_EQ(all[0].full, "x");
     EXPECT_TRUE(all[2].failed);
 
-    // Without a run the call the row shows now is left out once.
-    AgentRow ext = row(AgentLiveState::tool);
+    // Without a run the call the textsRow shows textsNow is left out once.
+    AgentRow ext = textsRow(AgentLiveState::tool);
     ext.tail = QList<AgentTailItem>{{AgentTailItem::Kind::tool, QString("Bash"), QString("a"), {}},
                                     {AgentTailItem::Kind::tool, QString("Read"), QString("b"), {}}};
     const auto extSteps = AgentsModel::historyFor(ext, nullptr, std::nullopt, 10);

@@ -90,6 +90,57 @@ TEST(ApproveWireRequest, SummaryIsCutToFourHundredCharacters) {
     EXPECT_EQ(clipGraphemes("e\xCC\x81xyz", 3), "e\xCC\x81x\xE2\x80\xA6");
 }
 
+namespace {
+std::string times(const std::string& unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += unit;
+    return out;
+}
+} // namespace
+
+// Only a prefix of a long text is read, and it grows until the characters that decide the
+// cut are settled: the cut is the one the whole text gives, whatever the characters' size.
+TEST(ApproveWireRequest, LongTextsAreCutAsTheWholeTextWouldBe) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string acute = "\xCC\x81";                                 // a combining mark
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";          // two regional indicators
+    const std::string coder = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"; // woman, joiner, laptop
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string cut;
+    };
+    const std::string hugeFirst = "a" + times(acute, 20000);
+    const Case cases[] = {
+        {"a megabyte of plain letters", std::string(1 << 20, 'x'), std::string(399, 'x') + ellipsis},
+        {"letters with combining marks", times("e" + acute, 5000), times("e" + acute, 399) + ellipsis},
+        {"a first character of 40 kB", hugeFirst + std::string(5000, 'b'), hugeFirst + std::string(398, 'b') + ellipsis},
+        {"flags, paired from the start", times(flag, 3000), times(flag, 399) + ellipsis},
+        {"an odd regional indicator first", "\xF0\x9F\x87\xA9" + times(flag, 3000),
+         "\xF0\x9F\x87\xA9" + times(flag, 398) + "\xF0\x9F\x87\xA9" + ellipsis},
+        {"emoji joined by joiners", times(coder, 3000), times(coder, 399) + ellipsis},
+        {"exactly the limit, long in bytes", times(coder, 400), times(coder, 400)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clipGraphemes(c.text, 400), c.cut) << c.name;
+}
+
+// The summary of a long command is read in place: line feeds read as spaces, blanks trimmed
+// at both ends, then cut.
+TEST(ApproveWireRequest, ALongCommandIsSummarizedInPlace) {
+    const std::string command = "\\n \\t echo one\\necho two " + std::string(1 << 20, 'z') + " \\n";
+    const auto r = ApproveWire::request(R"({"tool_name":"Bash","tool_input":{"command":")" + command + R"("}})",
+                                        Agent::claude, 1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->summary, "echo one echo two " + std::string(381, 'z') + "\xE2\x80\xA6");
+    const auto shortOne = ApproveWire::request(R"({"tool_name":"Read","tool_input":{"file_path":" /a\nb "},)"
+                                               R"("subagentType":"Explore"})",
+                                               Agent::claude, 1);
+    ASSERT_TRUE(shortOne);
+    EXPECT_EQ(shortOne->summary, "Explore agent: Read  /a b");
+}
+
 TEST(ApproveWireSummary, ApplyPatchNamesItsFiles) {
     const auto input = PlainJSON::parse(
         R"({"command":"*** Begin Patch\n*** Update File:  src/a.txt \n*** Add File: docs/b.md\n*** Update File: src/a.txt\n"})");

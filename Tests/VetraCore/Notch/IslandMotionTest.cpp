@@ -8,7 +8,6 @@
 using namespace vetra;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 
 // The spring's equation of motion, x'' + 2ζωx' + ω²x = 0, checked by central differences.
 double residual(double x0, double v0, const SpringParams& p, double t, double omega, double zeta) {
@@ -31,12 +30,12 @@ TEST(Oscillator, SolvesTheSpringEquation) {
         double omega, zeta;
     };
     const Case cases[] = {
-        {{0.42, 0.7}, 2 * kPi / 0.42, 0.7},
-        {{0.3, 1.0}, 2 * kPi / 0.3, 1.0},
-        {{0.55, 0.0}, 2 * kPi / 0.55, 0.0},
-        {{0.01, 0.5}, 2 * kPi / 0.05, 0.5}, // responses below 0.05 count as 0.05
-        {{0.4, -1.0}, 2 * kPi / 0.4, 0.0},  // negative damping counts as none
-        {{0.4, 1.5}, 2 * kPi / 0.4, 1.0},   // overdamped uses the critical form
+        {{0.42, 0.7}, 2 * std::numbers::pi / 0.42, 0.7},
+        {{0.3, 1.0}, 2 * std::numbers::pi / 0.3, 1.0},
+        {{0.55, 0.0}, 2 * std::numbers::pi / 0.55, 0.0},
+        {{0.01, 0.5}, 2 * std::numbers::pi / 0.05, 0.5}, // responses below 0.05 count as 0.05
+        {{0.4, -1.0}, 2 * std::numbers::pi / 0.4, 0.0},  // negative damping counts as none
+        {{0.4, 1.5}, 2 * std::numbers::pi / 0.4, 1.0},   // overdamped uses the critical form
     };
     for (const Case& c : cases) {
         for (double t : {0.01, 0.05, 0.2, 0.5}) {
@@ -56,7 +55,7 @@ TEST(Oscillator, SolvesTheSpringEquation) {
     const auto period = Oscillator::at(10, 0, {0.5, 0}, 0.5);
     EXPECT_NEAR(period.x, 10, 1e-9);
     // Critically damped closed form: x = (d + (u + ωd)t)e^(−ωt).
-    const double w = 2 * kPi / 0.3;
+    const double w = 2 * std::numbers::pi / 0.3;
     EXPECT_NEAR(Oscillator::at(50, 0, {0.3, 1}, 0.1).x, (50 + w * 50 * 0.1) * std::exp(-w * 0.1), 1e-9);
 }
 
@@ -76,7 +75,7 @@ TEST(ShapeSpring, StateRetargetAndSettle) {
     // Settling against the closed form on the 8 ms grid, for a critically damped depth channel.
     ShapeSpring one = ShapeSpring::resting({0, 0, 0}, 0);
     one.retarget({0, 0, 100}, {0.3, 1}, SpringParams{0.3, 1}, 0);
-    const double w = 2 * kPi / 0.3;
+    const double w = 2 * std::numbers::pi / 0.3;
     double want = 1600;
     for (double ms = 0; ms <= 1600; ms += 8) {
         const double t = ms / 1000, x = -100 * (1 + w * t) * std::exp(-w * t),

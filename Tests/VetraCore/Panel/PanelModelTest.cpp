@@ -85,6 +85,20 @@ TEST_F(RegistryFixture, HiddenActiveTabMovesToTheFirstVisibleTabDuringRegistrati
     EXPECT_EQ(byId["reminders"]->selectedCalls, 1);
 }
 
+// A build without the day service has no "today" tile, the context's first active tab: the
+// first tab that is registered is selected instead, so the strip always has a chip on.
+TEST_F(RegistryFixture, AnActiveTabThatDoesNotExistFallsBackToTheFirstTab) {
+    registry = std::make_unique<TileRegistry>(ctx, TileLayout{});
+    ASSERT_EQ(ctx.activeTab(), "today");
+    for (const char* id : {"vetra", "claude-usage", "settings"}) {
+        auto t = std::make_shared<FakeTile>(*TileCatalog::builtInSpec(QString::fromLatin1(id)));
+        byId[t->spec().id] = t;
+        registry->registerTile(t);
+    }
+    EXPECT_EQ(ctx.activeTab(), "claude-usage") << "the first tab, never the mascot's own tile";
+    EXPECT_EQ(byId["claude-usage"]->selectedCalls, 1);
+}
+
 TEST_F(RegistryFixture, RearrangeTellsOnlyTilesThatCameOrWentWhileOpen) {
     build();
     registry->setLayout(TileLayout{{}, {QStringLiteral("mail")}});

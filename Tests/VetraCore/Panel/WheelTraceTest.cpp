@@ -101,6 +101,11 @@ TEST(WheelTrace, FileIsPrivateAppendedAndRestartedPastTheCap) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The state folders it made are private too.
+    for (const char* folder : {"/state/Pindle", "/state"}) {
+        ASSERT_EQ(::stat(QFile::encodeName(dir.path() + folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "2026-12-17 15:53:02 +0000 one\n2026-12-17 15:53:02 +0000 two\n");

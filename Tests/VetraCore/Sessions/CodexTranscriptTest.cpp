@@ -8,7 +8,7 @@ using namespace vetra::test;
 
 namespace {
 
-TranscriptState foldOne(TranscriptState s, const char* line) {
+TranscriptState foldCodexLine(TranscriptState s, const char* line) {
     return foldOneLine(Transcript::foldCodex, std::move(s), line);
 }
 
@@ -120,11 +120,11 @@ TEST(CodexTranscriptTest, SubAgentSessions) {
         {R"({"type":"session_meta","payload":{"source":"exec"}})", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(foldOne({}, c.row).subagent == true, c.subagent) << c.row;
+        EXPECT_EQ(foldCodexLine({}, c.row).subagent == true, c.subagent) << c.row;
 }
 
 TEST(CodexTranscriptTest, EventsEdgeCases) {
-    TranscriptState s = foldOne(
+    TranscriptState s = foldCodexLine(
         {}, R"({"type":"event_msg","timestamp":"2025-01-01T00:00:00Z","payload":{"type":"token_count"}})");
     EXPECT_EQ(s.tokens, 0);
     EXPECT_EQ(s.lastAt, *Clock::parseISO("2025-01-01T00:00:00Z"));
@@ -134,23 +134,23 @@ TEST(CodexTranscriptTest, EventsEdgeCases) {
                           R"({"total_token_usage":{"total_tokens":)") +
                n + "}}}}";
     };
-    TranscriptState t = foldOne({}, total("1e30").constData());
+    TranscriptState t = foldCodexLine({}, total("1e30").constData());
     EXPECT_EQ(t.tokens, 0);
     for (const char* n : {"1500", "-1e30", "9.3e18"})
-        t = foldOne(t, total(n).constData());
+        t = foldCodexLine(t, total(n).constData());
     EXPECT_EQ(t.tokens, 1500);
     s.saidRaw = QString("earlier");
-    s = foldOne(s, R"({"type":"event_msg","timestamp":"T","payload":{"type":"task_complete"}})");
+    s = foldCodexLine(s, R"({"type":"event_msg","timestamp":"T","payload":{"type":"task_complete"}})");
     EXPECT_EQ(s.lastText, QString("done"));
     EXPECT_EQ(s.lastKey, QString("task_complete@T"));
     EXPECT_EQ(s.saidRaw, QString("earlier"));
-    s = foldOne(s, R"({"type":"event_msg","payload":{"type":"task_complete","last_agent_message":null}})");
+    s = foldCodexLine(s, R"({"type":"event_msg","payload":{"type":"task_complete","last_agent_message":null}})");
     EXPECT_EQ(s.lastText, QString("null"));
     EXPECT_EQ(s.lastKey, QString("task_complete@T")); // a reply before keeps its key
-    s = foldOne({}, R"({"type":"event_msg","payload":{"type":"exec_approval_request","call_id":""}})");
+    s = foldCodexLine({}, R"({"type":"event_msg","payload":{"type":"exec_approval_request","call_id":""}})");
     EXPECT_EQ(s.pendingRaw, PendingCall{});
     EXPECT_EQ(s.lastKey, QString("exec_approval_request@"));
-    s = foldOne({}, R"({"type":"event_msg","payload":{"type":"exec_approval_request","command":"  "}})");
+    s = foldCodexLine({}, R"({"type":"event_msg","payload":{"type":"exec_approval_request","command":"  "}})");
     EXPECT_EQ(s.pendingRaw, PendingCall{});
 }
 
@@ -182,14 +182,14 @@ TEST(CodexTranscriptTest, CallsTable) {
         EXPECT_EQ(Transcript::codexCall(*payload), c.call) << c.payload;
     }
     TranscriptState s =
-        foldOne({}, R"({"type":"response_item","timestamp":"T","payload":{"type":"function_call_output"}})");
+        foldCodexLine({}, R"({"type":"response_item","timestamp":"T","payload":{"type":"function_call_output"}})");
     EXPECT_EQ(s.lastKey, QString("function_call_output@T:out"));
-    s = foldOne(
+    s = foldCodexLine(
         {},
         R"({"type":"response_item","payload":{"type":"function_call","name":"write_stdin","arguments":"{}"}})");
     EXPECT_EQ(s.pendingRaw, PendingCall{});
     EXPECT_EQ(s.lastText, QString("input to a running command"));
-    s = foldOne(
+    s = foldCodexLine(
         {}, R"({"type":"response_item","timestamp":"2025-01-01T00:00:00Z","payload":{"type":"reasoning"}})");
     EXPECT_EQ(s, TranscriptState());
 }

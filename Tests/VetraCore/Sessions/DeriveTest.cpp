@@ -7,7 +7,7 @@ using namespace vetra;
 
 namespace {
 
-constexpr double kNow = 1'700'000'000'000.0;
+constexpr double kDeriveNow = 1'700'000'000'000.0;
 
 TranscriptState call(const QString& tool, double ageMs, std::optional<QString> text = QStringLiteral("arg")) {
     TranscriptState s;
@@ -15,8 +15,8 @@ TranscriptState call(const QString& tool, double ageMs, std::optional<QString> t
     s.lastTool = tool;
     s.lastText = std::move(text);
     s.lastKey = QStringLiteral("k1");
-    s.lastAt = kNow - ageMs;
-    s.toolAt = kNow - ageMs;
+    s.lastAt = kDeriveNow - ageMs;
+    s.toolAt = kDeriveNow - ageMs;
     return s;
 }
 
@@ -25,7 +25,7 @@ TranscriptState textLine(double ageMs, std::optional<QString> stop = {}) {
     s.lastKind = LineKind::assistantText;
     s.lastText = QStringLiteral("hello");
     s.lastKey = QStringLiteral("k2");
-    s.lastAt = kNow - ageMs;
+    s.lastAt = kDeriveNow - ageMs;
     s.lastStop = std::move(stop);
     return s;
 }
@@ -33,7 +33,7 @@ TranscriptState textLine(double ageMs, std::optional<QString> stop = {}) {
 DeriveOptions alive() {
     DeriveOptions o;
     o.alive = true;
-    o.now = kNow;
+    o.now = kDeriveNow;
     return o;
 }
 
@@ -66,7 +66,7 @@ DeriveOptions shellSnapshot(double snapshotAfterCall, std::optional<bool> runnin
     DeriveOptions o = alive();
     o.procExact = true;
     o.shellRunning = running;
-    o.procSeenAt = kNow - 7000 + snapshotAfterCall;
+    o.procSeenAt = kDeriveNow - 7000 + snapshotAfterCall;
     return o;
 }
 
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"gone without text", [] { return TranscriptState(); },
              [] {
                  DeriveOptions o;
-                 o.now = kNow;
+                 o.now = kDeriveNow;
                  return o;
              },
              LiveActivity::finished, QStringLiteral("session ended")},
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
              [] {
                  auto s = textLine(16000);
                  s.agents =
-                     QMap<QString, double>{{QStringLiteral("a"), kNow - 1000}, {QStringLiteral("b"), 0}};
+                     QMap<QString, double>{{QStringLiteral("a"), kDeriveNow - 1000}, {QStringLiteral("b"), 0}};
                  return s;
              },
              alive, LiveActivity::tool, QStringLiteral("2 agents working"), std::nullopt,
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
              [] {
                  auto s = textLine(660000, QStringLiteral("end_turn"));
                  s.turnEnded = true;
-                 s.turnEndedAt = kNow - 660000;
+                 s.turnEndedAt = kDeriveNow - 660000;
                  return s;
              },
              alive, LiveActivity::idle, QStringLiteral("hello")},
@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                  DeriveOptions o = alive();
                  o.toolsUnlogged = true;
                  o.shellRunning = true;
-                 o.procSeenAt = kNow;
-                 o.touchedAt = kNow - 700000;
+                 o.procSeenAt = kDeriveNow;
+                 o.touchedAt = kDeriveNow - 700000;
                  return o;
              },
              LiveActivity::tool, QStringLiteral("running a command"), std::nullopt,
@@ -227,34 +227,34 @@ TEST(DeriveConfirmWait, HoldsANewWaitForThreeSeconds) {
     wait.waitingFor = WaitReason::approval;
     wait.waitKey = QStringLiteral("k");
 
-    auto [shown, hold] = Derive::confirmWait(wait, std::nullopt, 1, kNow);
+    auto [shown, hold] = Derive::confirmWait(wait, std::nullopt, 1, kDeriveNow);
     EXPECT_EQ(shown.activity, LiveActivity::tool);
     EXPECT_EQ(shown.tool, QStringLiteral("Edit"));
     ASSERT_TRUE(hold);
     EXPECT_EQ(hold->key, QStringLiteral("approval|k"));
 
-    auto [later, hold2] = Derive::confirmWait(wait, hold, 1, kNow + 3000);
+    auto [later, hold2] = Derive::confirmWait(wait, hold, 1, kDeriveNow + 3000);
     EXPECT_EQ(later, wait);
     EXPECT_EQ(hold2, hold);
 
     // A new revision starts the count again.
-    auto [restarted, hold3] = Derive::confirmWait(wait, hold, 2, kNow + 3000);
+    auto [restarted, hold3] = Derive::confirmWait(wait, hold, 2, kDeriveNow + 3000);
     EXPECT_EQ(restarted.activity, LiveActivity::tool);
-    EXPECT_EQ(hold3->since, kNow + 3000);
+    EXPECT_EQ(hold3->since, kDeriveNow + 3000);
 
     Derived reply = wait;
     reply.waitingFor = WaitReason::reply;
     reply.tool.reset();
-    EXPECT_EQ(Derive::confirmWait(reply, std::nullopt, 0, kNow).first.activity, LiveActivity::thinking);
+    EXPECT_EQ(Derive::confirmWait(reply, std::nullopt, 0, kDeriveNow).first.activity, LiveActivity::thinking);
 
     Derived idle;
-    EXPECT_EQ(Derive::confirmWait(idle, hold, 0, kNow).second, std::nullopt);
+    EXPECT_EQ(Derive::confirmWait(idle, hold, 0, kDeriveNow).second, std::nullopt);
 }
 
 TEST(DeriveNextChange, PicksTheNextMomentAfterNow) {
     TranscriptState s = textLine(20000);
     DeriveOptions o = alive();
-    EXPECT_EQ(Derive::nextChange(s, o), kNow - 20000 + 180000);
+    EXPECT_EQ(Derive::nextChange(s, o), kDeriveNow - 20000 + 180000);
     o.alive = false;
     EXPECT_EQ(Derive::nextChange(s, o), std::nullopt);
 }

@@ -13,7 +13,7 @@ using namespace vetra::test;
 
 namespace {
 
-constexpr double kNow = 1'700'000'000'000.0;
+constexpr double kOpenCodeNow = 1'700'000'000'000.0;
 
 // A small OpenCode database with the tables and columns the reader uses.
 class OpenCodeDb {
@@ -54,7 +54,7 @@ private:
 
 TEST(OpenCodeStoreTest, MissingDatabaseGivesNothing) {
     test::TempDir tmp;
-    EXPECT_TRUE(OpenCodeStore::sessions(tmp.file(QStringLiteral("none.db")), {}, kNow, 90000).isEmpty());
+    EXPECT_TRUE(OpenCodeStore::sessions(tmp.file(QStringLiteral("none.db")), {}, kOpenCodeNow, 90000).isEmpty());
     EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("none.db"))));
 }
 
@@ -64,27 +64,27 @@ TEST(OpenCodeStoreTest, KeepsFourWarmPerFolderAndColdOnesOnlyWhileRunning) {
     {
         OpenCodeDb db(path);
         for (int i = 0; i < 6; ++i)
-            db.session(QStringLiteral("w%1").arg(i), QStringLiteral("/a"), kNow - 1000 * (i + 1));
-        db.session(QStringLiteral("cold"), QStringLiteral("/b"), kNow - 300000);
-        db.session(QStringLiteral("child"), QStringLiteral("/a"), kNow, QStringLiteral("'w0', NULL"));
-        db.session(QStringLiteral("archived"), QStringLiteral("/a"), kNow, QStringLiteral("NULL, 5"));
-        db.message(QStringLiteral("w0"), QStringLiteral("m1"), qint64(kNow - 5000), QStringLiteral("user"));
+            db.session(QStringLiteral("w%1").arg(i), QStringLiteral("/a"), kOpenCodeNow - 1000 * (i + 1));
+        db.session(QStringLiteral("cold"), QStringLiteral("/b"), kOpenCodeNow - 300000);
+        db.session(QStringLiteral("child"), QStringLiteral("/a"), kOpenCodeNow, QStringLiteral("'w0', NULL"));
+        db.session(QStringLiteral("archived"), QStringLiteral("/a"), kOpenCodeNow, QStringLiteral("NULL, 5"));
+        db.message(QStringLiteral("w0"), QStringLiteral("m1"), qint64(kOpenCodeNow - 5000), QStringLiteral("user"));
         db.exec(
             QStringLiteral(R"(INSERT INTO part VALUES ('p1', 'm1', 'w0', %1, '{"type":"text","text":"hi"}'))")
-                .arg(qint64(kNow - 10)));
+                .arg(qint64(kOpenCodeNow - 10)));
     }
-    auto list = OpenCodeStore::sessions(path, {}, kNow, 90000);
+    auto list = OpenCodeStore::sessions(path, {}, kOpenCodeNow, 90000);
     EXPECT_EQ(ids(list), (QStringList{"w0", "w1", "w2", "w3"}));
     // Parts newer than the session row count as its last update.
-    EXPECT_EQ(list[0].mtimeMs, kNow - 10);
+    EXPECT_EQ(list[0].mtimeMs, kOpenCodeNow - 10);
     EXPECT_EQ(list[0].path, QStringLiteral("opencode:w0"));
     EXPECT_EQ(list[0].agent, AgentKind::opencode);
-    EXPECT_EQ(list[0].state->rev, qint64(kNow - 10));
+    EXPECT_EQ(list[0].state->rev, qint64(kOpenCodeNow - 10));
     EXPECT_EQ(list[0].state->cwd, QStringLiteral("/a"));
     EXPECT_EQ(list[0].state->tokens, 123);
     EXPECT_EQ(list[0].state->turns, 1);
 
-    list = OpenCodeStore::sessions(path, {QStringLiteral("/b")}, kNow, 90000);
+    list = OpenCodeStore::sessions(path, {QStringLiteral("/b")}, kOpenCodeNow, 90000);
     EXPECT_TRUE(ids(list).contains(QStringLiteral("cold")));
 }
 
@@ -93,15 +93,15 @@ TEST(OpenCodeStoreTest, FoldsTheSixNewestMessagesAndSkipsBrokenOnes) {
     const QString path = tmp.file(QStringLiteral("opencode.db"));
     {
         OpenCodeDb db(path);
-        db.session(QStringLiteral("s"), QStringLiteral("/a"), kNow);
+        db.session(QStringLiteral("s"), QStringLiteral("/a"), kOpenCodeNow);
         for (int i = 1; i <= 7; ++i)
-            db.message(QStringLiteral("s"), QStringLiteral("m%1").arg(i), qint64(kNow - 10000 + i),
+            db.message(QStringLiteral("s"), QStringLiteral("m%1").arg(i), qint64(kOpenCodeNow - 10000 + i),
                        QStringLiteral("user"));
-        db.session(QStringLiteral("t"), QStringLiteral("/b"), kNow - 1);
-        db.message(QStringLiteral("t"), QStringLiteral("good"), qint64(kNow - 100), QStringLiteral("user"));
-        db.exec(QStringLiteral("INSERT INTO message VALUES ('bad', 't', %1, 'not json')").arg(qint64(kNow)));
+        db.session(QStringLiteral("t"), QStringLiteral("/b"), kOpenCodeNow - 1);
+        db.message(QStringLiteral("t"), QStringLiteral("good"), qint64(kOpenCodeNow - 100), QStringLiteral("user"));
+        db.exec(QStringLiteral("INSERT INTO message VALUES ('bad', 't', %1, 'not json')").arg(qint64(kOpenCodeNow)));
     }
-    const auto list = OpenCodeStore::sessions(path, {}, kNow, 90000);
+    const auto list = OpenCodeStore::sessions(path, {}, kOpenCodeNow, 90000);
     ASSERT_EQ(list.size(), 2);
     // The turn count covers every user message, the fold only the six newest.
     EXPECT_EQ(list[0].state->turns, 7);
@@ -116,11 +116,11 @@ TEST(OpenCodeStoreTest, OpensTheRightFileWhateverTheFolderIsCalled) {
     const QString odd = tmp.file(QStringLiteral("we?ird #dir%41"));
     {
         OpenCodeDb decoy(tmp.file(QStringLiteral("we")));
-        decoy.session(QStringLiteral("decoy"), QStringLiteral("/d"), kNow);
+        decoy.session(QStringLiteral("decoy"), QStringLiteral("/d"), kOpenCodeNow);
         OpenCodeDb right(odd + QStringLiteral("/opencode.db"));
-        right.session(QStringLiteral("real"), QStringLiteral("/r"), kNow);
+        right.session(QStringLiteral("real"), QStringLiteral("/r"), kOpenCodeNow);
     }
-    EXPECT_EQ(ids(OpenCodeStore::sessions(odd + QStringLiteral("/opencode.db"), {}, kNow, 90000)),
+    EXPECT_EQ(ids(OpenCodeStore::sessions(odd + QStringLiteral("/opencode.db"), {}, kOpenCodeNow, 90000)),
               QStringList{QStringLiteral("real")});
     EXPECT_EQ(OpenCodeStore::readOnlyUri(QStringLiteral("/x/a?b#c%d e/o.db")),
               QByteArray("file:/x/a%3Fb%23c%25d%20e/o.db?mode=ro"));
@@ -131,10 +131,10 @@ TEST(OpenCodeStoreTest, NeverWritesTheDatabase) {
     const QString path = tmp.file(QStringLiteral("opencode.db"));
     {
         OpenCodeDb db(path);
-        db.session(QStringLiteral("s"), QStringLiteral("/a"), kNow);
+        db.session(QStringLiteral("s"), QStringLiteral("/a"), kOpenCodeNow);
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner);
-    EXPECT_EQ(OpenCodeStore::sessions(path, {}, kNow, 90000).size(), 1);
+    EXPECT_EQ(OpenCodeStore::sessions(path, {}, kOpenCodeNow, 90000).size(), 1);
 }
 
 } // namespace

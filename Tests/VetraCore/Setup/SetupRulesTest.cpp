@@ -153,7 +153,10 @@ TEST(SetupRules, SystemRowsByFactsTable) {
 TEST(SetupRules, ConnectionAndAlexaRows) {
     State s;
     EXPECT_EQ(rowStatus(RowId::gmail, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));
-    EXPECT_EQ(rowName(RowId::gmail, s), QStringLiteral("gmail"));
+    // Before the connections are read, the catalogue names the rows, never their raw ids.
+    for (const auto& [row, name] : {std::pair{RowId::gmail, "Google"}, std::pair{RowId::claude_code, "Claude Code"},
+                                    std::pair{RowId::codex, "Codex CLI"}, std::pair{RowId::grok_cli, "Grok CLI"}})
+        EXPECT_EQ(rowName(row, s), QString::fromUtf8(name)) << rawValue(row).toStdString();
     EXPECT_EQ(rowStatus(RowId::macos, s),
               (RowStatus{RowState::checking, QStringLiteral("Checking this computer.")}));
     EXPECT_EQ(rowStatus(RowId::alexa, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));

@@ -59,7 +59,6 @@ TEST(ShortcutController, DefaultsRegisterInTableOrderAndRunActions) {
     Fixture f;
     const auto rows = f.controller.apply(Shortcuts::defaultConfig());
     for (const auto& r : rows) {
-        if (r.id == ShortcutId::toggle) continue;
         if (r.id == ShortcutId::close) {
             EXPECT_EQ(r.state, ShortcutState::standby);
             EXPECT_EQ(r.message,
@@ -68,22 +67,36 @@ TEST(ShortcutController, DefaultsRegisterInTableOrderAndRunActions) {
             EXPECT_EQ(r.state, ShortcutState::on) << rawValue(r.id).toStdString();
         }
     }
-    // The default toggle key opens the window menu on Linux desktops: it is refused with
-    // that sentence, never grabbed, and the config keeps it.
+    // Every default is a key Linux desktops leave free, the panel's toggle too.
+    const ShortcutView toggle = rowOf(rows, ShortcutId::toggle);
+    EXPECT_EQ(toggle.accelerator, QStringLiteral("Control+Shift+Space"));
+    EXPECT_EQ(f.registry->held.size(), 7);
+    EXPECT_TRUE(f.registry->held.contains(QStringLiteral("Control+Shift+Space")));
+    EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Escape")));
+    f.registry->press(QStringLiteral("Control+Shift+A"));
+    EXPECT_EQ(f.pressed, QList<ShortcutId>{ShortcutId::agents});
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QStringLiteral("Control+Shift+Space"));
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::agents), QStringLiteral("Control+Shift+A"));
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::close), QString());
+}
+
+// A toggle key kept from before, which opens the window menu on Linux desktops: it is refused
+// with that sentence, never grabbed, the config keeps it, and no place shows it as registered.
+TEST(ShortcutController, AStoredWindowMenuKeyIsRefusedAndShownAsNone) {
+    Fixture f;
+    auto config = Shortcuts::defaultConfig();
+    config[ShortcutId::toggle] = QStringLiteral("Alt+Space");
+    const auto rows = f.controller.apply(config);
     const ShortcutView toggle = rowOf(rows, ShortcutId::toggle);
     const QString windowMenu = QStringLiteral("Linux desktops open the window menu with this.");
     EXPECT_EQ(toggle.state, ShortcutState::failed);
     EXPECT_EQ(toggle.message, windowMenu);
     EXPECT_EQ(toggle.clash, windowMenu);
     EXPECT_EQ(toggle.accelerator, QStringLiteral("Alt+Space"));
-    EXPECT_EQ(f.registry->held.size(), 6);
     EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Alt+Space")));
-    EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Escape")));
-    f.registry->press(QStringLiteral("Control+Shift+A"));
-    EXPECT_EQ(f.pressed, QList<ShortcutId>{ShortcutId::agents});
     EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QString());
-    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::agents), QStringLiteral("Control+Shift+A"));
-    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::close), QString());
+    EXPECT_EQ(Shortcuts::keyShown(toggle), QStringLiteral("None"));
+    EXPECT_EQ(Shortcuts::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Shift+Space"));
 }
 
 TEST(ShortcutController, DuplicatesInvalidAndFailures) {
@@ -161,7 +174,7 @@ TEST(ShortcutController, ApplyingTwiceRegistersEveryKeyAgain) {
     const int first = f.registry->registrations;
     f.controller.apply(Shortcuts::defaultConfig());
     EXPECT_EQ(f.registry->registrations, 2 * first);
-    EXPECT_EQ(f.registry->held.size(), 6);
+    EXPECT_EQ(f.registry->held.size(), 7); // every global key; Escape only while open
 }
 
 TEST(ShortcutController, KeysTheDesktopBindsAreRefusedWithTheirSentence) {

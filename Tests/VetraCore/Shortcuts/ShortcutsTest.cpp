@@ -102,6 +102,8 @@ TEST(Shortcuts, SystemClashes) {
 
 TEST(Shortcuts, AlternativesAndHolders) {
     auto config = S::defaultConfig();
+    EXPECT_EQ(S::alternative(ShortcutId::toggle, config), std::nullopt) << "the default clashes with nothing";
+    config[ShortcutId::toggle] = QStringLiteral("Alt+Space"); // kept from an older default
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Shift+Space"));
     EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Shift+V"));
     EXPECT_EQ(S::alternative(ShortcutId::agents, config), std::nullopt);
@@ -181,4 +183,32 @@ TEST(Shortcuts, X11Keys) {
                                                    key->modifiers & S::superMask);
         EXPECT_EQ(back, QString::fromUtf8(accel));
     }
+}
+
+// Every place that names a shortcut's key shows the one really registered, or says none is.
+TEST(Shortcuts, TheKeyShownIsTheRegisteredOneOrNone) {
+    struct Case {
+        ShortcutState state;
+        const char* want;
+    };
+    const Case cases[] = {
+        {ShortcutState::on, "Control+Shift+Space"},     {ShortcutState::standby, "Control+Shift+Space"},
+        {ShortcutState::paused, "Control+Shift+Space"}, {ShortcutState::off, "Off"},
+        {ShortcutState::failed, "None"},                {ShortcutState::duplicate, "None"},
+        {ShortcutState::invalid, "None"},
+    };
+    for (const Case& c : cases) {
+        ShortcutView v;
+        v.id = ShortcutId::toggle;
+        v.accelerator = QStringLiteral("Control+Shift+Space");
+        v.state = c.state;
+        EXPECT_EQ(S::keyShown(v), QString::fromUtf8(c.want)) << rawValue(c.state).toStdString();
+    }
+}
+
+// No default is a key a common Linux desktop keeps for itself.
+TEST(Shortcuts, NoDefaultIsADesktopBinding) {
+    for (const ShortcutSpec& spec : S::specs())
+        EXPECT_EQ(S::desktopBinding(spec.defaultAccelerator), std::nullopt) << rawValue(spec.id).toStdString();
+    EXPECT_EQ(S::specOf(ShortcutId::toggle).defaultAccelerator, QStringLiteral("Control+Shift+Space"));
 }

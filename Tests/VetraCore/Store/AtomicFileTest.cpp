@@ -9,6 +9,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 using namespace vetra;
@@ -77,3 +79,67 @@ TEST(AtomicFile, AFailedWriteLeavesEverythingAsItWasAndSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+void stamp(const QString& path, double msAgo, double now) {
+    const double at = (now - msAgo) / 1000;
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time_t(at);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// What a save cut short by a crash leaves behind goes at the next start; a save still in
+// progress (young) and every other file stay.
+TEST(AtomicFile, StaleTemporariesOfOurPatternAreRemoved) {
+    TempDir dir;
+    const double now = 1'800'000'000'000.0;
+    struct Case {
+        const char* name;
+        double ageMs;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"vetra-store.json.tmp-AbC123", 3'600'000, true},
+        {"snapshot.json.tmp-zz09QQ", 61'000, true},
+        {"vetra-store.json.tmp-Young1", 5'000, false},      // a save in progress
+        {"vetra-store.json", 3'600'000, false},             // the file itself
+        {"notes.tmp-AbC12", 3'600'000, false},              // five characters, not mkostemp's six
+        {"notes.tmp-AbC1234", 3'600'000, false},            // seven
+        {"notes.tmp-AbC_12", 3'600'000, false},             // not mkostemp's letters
+        {".tmp-AbC123", 3'600'000, false},                  // no target name
+        {"vetra-store.json.corrupt-2026", 3'600'000, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.write(QString::fromLatin1(c.name), QByteArray(1000, 'x'));
+        stamp(path, c.ageMs, now);
+    }
+    // A folder of that name is never touched.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("old.tmp-Folder")));
+    EXPECT_EQ(removeStaleTemporaries(dir.path(), now), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.file(QString::fromLatin1(c.name))), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("old.tmp-Folder"))).isDir());
+    EXPECT_EQ(removeStaleTemporaries(dir.file(QStringLiteral("missing")), now), 0);
+}
+
+TEST(AtomicFile, PrivateFoldersAreMadeWithModeSevenHundred) {
+    TempDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString deep = dir.path() + QStringLiteral("/a/b/c");
+    ASSERT_TRUE(makePrivateFolder(deep));
+    for (const char* sub : {"/a", "/a/b", "/a/b/c"})
+        EXPECT_EQ(modeOf(dir.path() + QLatin1String(sub)), mode_t(0700)) << sub;
+    // A folder already there keeps its mode.
+    EXPECT_EQ(modeOf(dir.path()), mode_t(0755));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/open")));
+    ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/open")).constData(), 0755);
+    EXPECT_TRUE(makePrivateFolder(dir.path() + QStringLiteral("/open")));
+    EXPECT_EQ(modeOf(dir.path() + QStringLiteral("/open")), mode_t(0755));
+    // A file in the way: no folder.
+    dir.write(QStringLiteral("file"), "x");
+    EXPECT_FALSE(makePrivateFolder(dir.path() + QStringLiteral("/file/sub")));
+}

@@ -5,6 +5,7 @@
 #include "VetraCore/Support/Env.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,12 @@ TEST_F(StoreTest, ConstructionTouchesNothingAndTheFirstWriteCreatesTheFolderAndF
                                       "}"));
     EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
     EXPECT_TRUE(QDir(dir).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    // The data folder, and the folder above it that the write made too, are the user's alone.
+    for (const QString& folder : {dir, QFileInfo(dir).absolutePath()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
 }
 
 TEST_F(StoreTest, NullIsStoredAndTheKeyStaysPresent) {

@@ -8,7 +8,7 @@
 using namespace vetra;
 
 namespace {
-const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+const QString regexEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
 }
 
 TEST(JSRe, FlagLettersAreFoundAnywhere) {
@@ -36,10 +36,10 @@ TEST(JSRe, ExecGroupsAndSubscript) {
 }
 
 TEST(JSRe, PositionsCountUtf16Units) {
-    const auto m = JSRe("b").exec(emoji + "b");
+    const auto m = JSRe("b").exec(regexEmoji + "b");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->location, 2);
-    const auto all = JSRe("\\d+").matches(emoji + " 12 34");
+    const auto all = JSRe("\\d+").matches(regexEmoji + " 12 34");
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].location, 3);
     EXPECT_EQ(all[1].location, 6);
@@ -92,9 +92,9 @@ TEST(JSRe, SharedBetweenThreads) {
 }
 
 TEST(JSText, PrefixLengthAndTrim) {
-    EXPECT_EQ(jsLength(emoji + "ab"), 4);
-    EXPECT_EQ(jsPrefix(emoji + "ab", 1), emoji);
-    EXPECT_EQ(jsPrefix(emoji + "ab", 3), emoji + "a");
+    EXPECT_EQ(jsLength(regexEmoji + "ab"), 4);
+    EXPECT_EQ(jsPrefix(regexEmoji + "ab", 1), regexEmoji);
+    EXPECT_EQ(jsPrefix(regexEmoji + "ab", 3), regexEmoji + "a");
     EXPECT_EQ(jsPrefix("abcde", 100), "abcde");
     EXPECT_EQ(jsPrefix("abcde", 2), "ab");
     EXPECT_EQ(jsPrefix("abcde", 0), "");
@@ -117,7 +117,7 @@ TEST(JSRegex, FirstAllTest) {
 }
 
 TEST(JSRegex, PositionsCountUtf16Units) {
-    const auto m = JSRegex("\\d+").first(emoji + " 42");
+    const auto m = JSRegex("\\d+").first(regexEmoji + " 42");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->index, 3);
     EXPECT_EQ(m->length, 2);

@@ -131,3 +131,30 @@ TEST(JSONReaders, ApplicationJsonValues) {
     EXPECT_FALSE(JSON::isTrue((*doc)["one"]));
     EXPECT_FALSE(JSON::isTrue(std::nullopt));
 }
+
+// Text from outside shown as it really is: nothing invisible changes how it reads.
+TEST(TextRevealed, HiddenCharactersAreShown) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("npm test"), QStringLiteral("npm test")},
+        {"right-to-left override", QStringLiteral("a\u202Eb"), QStringLiteral("a[U+202E]b")},
+        {"isolates and marks", QStringLiteral("\u2066x\u2069\u200E\u200F\u061C"),
+         QStringLiteral("[U+2066]x[U+2069][U+200E][U+200F][U+061C]")},
+        {"zero-width characters between letters", QStringLiteral("r\u200Bm\u200Dx\u2060y\uFEFF"),
+         QStringLiteral("r[U+200B]m[U+200D]x[U+2060]y[U+FEFF]")},
+        {"line breaks and controls", QStringLiteral("a\nb\rc\u0007d\u007Fe\tf\u2028g"),
+         QStringLiteral("a\u2424b\u240Dc\u2407d\u2421e f\u2424g")},
+        {"a tag character outside the basic plane", QString::fromUcs4(U"x\U000E0041y"), QStringLiteral("x[U+E0041]y")},
+        {"joiners inside scripts that need them", QStringLiteral("\u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F373"),
+         QStringLiteral("\u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F373")},
+        {"right-to-left letters stay", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::revealed(c.text), c.shown) << c.name;
+        EXPECT_EQ(Text::isolated(c.text), QChar(0x2068) + c.shown + QChar(0x2069)) << c.name;
+    }
+}

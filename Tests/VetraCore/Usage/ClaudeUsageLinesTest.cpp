@@ -127,9 +127,10 @@ TEST(ClaudeUsageLines, SkimAgreesWithTheFullReader) {
     huge.replace(R"("input_tokens":1000)", R"("input_tokens":99999999999999999999999)");
     const Case cases[] = {
         {"quota goes to the full reader", quota, UsageLedger::Skim::Kind::decode},
-        {"no usage", R"({"type":"assistant","quotaLimits":{}})", UsageLedger::Skim::Kind::skip},
+        {"a refusal's fields without usage", R"({"type":"assistant","quotaLimits":{}})",
+         UsageLedger::Skim::Kind::decode},
         {"not an assistant", R"({"type":"system","usage":{"input_tokens":4}})", UsageLedger::Skim::Kind::skip},
-        {"message id without msg_", noMsgId, UsageLedger::Skim::Kind::decode},
+        {"message id without msg_", noMsgId, UsageLedger::Skim::Kind::line},
         {"escaped model", escapedModel, UsageLedger::Skim::Kind::decode},
         {"line cut inside usage", cut, UsageLedger::Skim::Kind::decode},
         {"all zero", zero, UsageLedger::Skim::Kind::skip},
@@ -138,6 +139,8 @@ TEST(ClaudeUsageLines, SkimAgreesWithTheFullReader) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ledger.skim(c.row.constData(), c.row.size()).kind, c.want);
+        // Whichever reader settles it, the row reads as the full reader reads it.
+        EXPECT_TRUE(ledger.readRow(c.row.constData(), c.row.size()) == parseText(c.row));
     }
     // A count too large for 64 bits still reads through the full reader, held at a bound.
     const auto big = parseText(huge);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace vetra;
 using namespace vetra::ClaudeUsage;
 
@@ -169,4 +172,63 @@ TEST(ClaudeUsageWords, Texts) {
     EXPECT_EQ(sourceWords(Source::calibrated(T, false), Plan::pro, T), "Scaled from the limit Claude hit just now");
     EXPECT_EQ(sourceWords(Source::limitHit(), Plan::pro, T), "Claude said the limit is reached");
     EXPECT_EQ(sourceWords(Source::plan(), Plan::max5, T), "Estimated from this computer’s sessions against Max 5x");
+}
+
+// The running totals give what summing entry by entry gives (tokens exactly, dollars to
+// rounding) over spans short and long, while entries are appended and dropped from the front.
+TEST(ClaudeUsageSpendIndex, SumsSpansAsTheEntriesDo) {
+    std::mt19937 rng(7);
+    QList<Entry> entries;
+    SpendIndex index;
+    double at = T - 14 * 24 * hour;
+    const auto append = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            at += std::uniform_real_distribution<double>(0, 3 * minute)(rng);
+            entries.append(spent(at, std::uniform_real_distribution<double>(0, 0.5)(rng), "claude-sonnet-4",
+                                 std::uniform_int_distribution<qint64>(1, 200000)(rng)));
+            index.appended(entries.last());
+        }
+    };
+    const auto check = [&](const char* when) {
+        ASSERT_EQ(index.size(), entries.size()) << when;
+        for (int k = 0; k < 300; ++k) {
+            qsizetype a = std::uniform_int_distribution<qsizetype>(0, entries.size())(rng);
+            qsizetype b = std::uniform_int_distribution<qsizetype>(0, entries.size())(rng);
+            if (a > b) std::swap(a, b);
+            double cost = 0;
+            qint64 tokens = 0;
+            for (qsizetype i = a; i < b; ++i) {
+                cost += entries[i].cost;
+                tokens += entries[i].tokens();
+            }
+            const Spend s = index.sum(entries, a, b);
+            EXPECT_EQ(s.tokens, tokens) << when << " [" << a << ", " << b << ")";
+            EXPECT_NEAR(s.cost, cost, 1e-9 * std::max(1.0, cost)) << when << " [" << a << ", " << b << ")";
+        }
+    };
+    append(5000);
+    check("appended");
+    for (qsizetype drop : {1, 255, 256, 3000}) {
+        entries.remove(0, drop);
+        index.dropFront(drop);
+        append(700);
+        check("dropped and appended");
+    }
+    // A report through the index is the report summed entry by entry.
+    const double now = at + minute;
+    const Report plain = report(entries, {}, std::nullopt, Plan::max5, false, now, now - 12 * hour);
+    const Report indexed = report(entries, index, {}, std::nullopt, Plan::max5, false, now, now - 12 * hour);
+    EXPECT_EQ(indexed.week.tokens, plain.week.tokens);
+    EXPECT_NEAR(indexed.week.cost, plain.week.cost, 1e-9 * plain.week.cost);
+    EXPECT_NEAR(indexed.week.percent, plain.week.percent, 1e-9);
+    ASSERT_EQ(indexed.fiveHour.has_value(), plain.fiveHour.has_value());
+    if (plain.fiveHour) {
+        EXPECT_NEAR(indexed.fiveHour->cost, plain.fiveHour->cost, 1e-9 * std::max(1.0, plain.fiveHour->cost));
+    }
+    EXPECT_EQ(indexed.today, plain.today);
+    // Rebuilt after a change it cannot follow.
+    std::reverse(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.at < y.at; });
+    index.rebuild(entries);
+    check("rebuilt");
 }

@@ -13,7 +13,7 @@ using vetra::test::TempDir;
 
 namespace {
 
-constexpr double T = 1'750'000'000'000;
+constexpr double kCodexT = 1'750'000'000'000;
 
 QByteArray line(const QString& limits, const QString& stamp = QStringLiteral("2025-06-15T15:06:40Z")) {
     return QStringLiteral(R"({"timestamp":"%1","type":"event_msg","payload":{"type":"token_count","rate_limits":%2}})")
@@ -73,18 +73,18 @@ TEST(CodexUsage, LiveReplies) {
     const auto byId = parseLive(*JSONValue::parse(QByteArray(
                                     R"({"rateLimitsByLimitId":{"codex":{"primary":{"usedPercent":30,"windowDurationMins":300,"resetsAt":1750000100},"planType":"plus"}},)"
                                     R"("rateLimits":{"primary":{"usedPercent":99}}})")),
-                                T);
+                                kCodexT);
     ASSERT_TRUE(byId);
     EXPECT_EQ(byId->fiveHour->percent, 30);
     EXPECT_EQ(*byId->fiveHour->resetsAt, 1'750'000'100'000);
-    EXPECT_EQ(byId->at, T);
+    EXPECT_EQ(byId->at, kCodexT);
     EXPECT_EQ(byId->source, Source::live);
     EXPECT_EQ(byId->plan, "plus");
-    const auto plain = parseLive(*JSONValue::parse(QByteArray(R"({"rateLimits":{"secondary":{"usedPercent":7}}})")), T);
+    const auto plain = parseLive(*JSONValue::parse(QByteArray(R"({"rateLimits":{"secondary":{"usedPercent":7}}})")), kCodexT);
     ASSERT_TRUE(plain && plain->week);
     EXPECT_FALSE(plain->fiveHour);
-    EXPECT_FALSE(parseLive(*JSONValue::parse(QByteArray(R"({"rateLimits":{"primary":{}}})")), T));
-    EXPECT_FALSE(parseLive(*JSONValue::parse(QByteArray(R"({})")), T));
+    EXPECT_FALSE(parseLive(*JSONValue::parse(QByteArray(R"({"rateLimits":{"primary":{}}})")), kCodexT));
+    EXPECT_FALSE(parseLive(*JSONValue::parse(QByteArray(R"({})")), kCodexT));
 }
 
 TEST(CodexUsage, TailScanAndNewestFiles) {
@@ -99,13 +99,13 @@ TEST(CodexUsage, TailScanAndNewestFiles) {
     TempDir dir;
     const QString older = dir.write("a/rollout-1.jsonl", good + "\n");
     const QString newer = dir.write("a/rollout-2.jsonl", QByteArray(2000, 'x') + "\n{\"type\":\"x\"}\n");
-    const QList<Rollout> list = {{newer, T}, {older, T - 1}};
+    const QList<Rollout> list = {{newer, kCodexT}, {older, kCodexT - 1}};
     EXPECT_EQ(newest(list, 512, 2)->fiveHour->percent, 10);
     EXPECT_FALSE(newest(list, 512, 1));
     // Only the last `tail` bytes are read.
     const QString cut = dir.write("a/rollout-3.jsonl", good + "\n" + QByteArray(600, 'y') + "\n");
-    EXPECT_FALSE(newest({{cut, T}}, 512, 1));
-    EXPECT_TRUE(newest({{cut, T}}, 4096, 1));
+    EXPECT_FALSE(newest({{cut, kCodexT}}, 512, 1));
+    EXPECT_TRUE(newest({{cut, kCodexT}}, 4096, 1));
 }
 
 TEST(CodexUsage, RolloutListing) {
@@ -136,18 +136,18 @@ TEST(CodexUsage, RolloutListing) {
 }
 
 TEST(CodexUsage, MetersNotesAndWords) {
-    Snapshot a{T, Window{1, {}, {}}, {}, {}, Source::session};
+    Snapshot a{kCodexT, Window{1, {}, {}}, {}, {}, Source::session};
     Snapshot b = a;
     b.source = Source::live;
     EXPECT_EQ(newest({a, b})->source, Source::session);
-    b.at = T + 1;
+    b.at = kCodexT + 1;
     EXPECT_EQ(newest({a, b})->source, Source::live);
     EXPECT_FALSE(newest({std::nullopt, std::nullopt}));
 
-    EXPECT_EQ(*meter(Window{140, {}, T + 1}, T), (Meter{100, T + 1, false}));
-    EXPECT_EQ(*meter(Window{40, {}, T}, T), (Meter{0, T, true}));
-    EXPECT_EQ(meter(Window{-5, {}, {}}, T)->percent, 0);
-    EXPECT_FALSE(meter(std::nullopt, T));
+    EXPECT_EQ(*meter(Window{140, {}, kCodexT + 1}, kCodexT), (Meter{100, kCodexT + 1, false}));
+    EXPECT_EQ(*meter(Window{40, {}, kCodexT}, kCodexT), (Meter{0, kCodexT, true}));
+    EXPECT_EQ(meter(Window{-5, {}, {}}, kCodexT)->percent, 0);
+    EXPECT_FALSE(meter(std::nullopt, kCodexT));
 
     const LocalCal utc(QByteArrayLiteral("UTC"));
     const double at = *Clock::parseISO("2025-06-19T09:30:00Z"); // a Thursday
@@ -159,9 +159,9 @@ TEST(CodexUsage, MetersNotesAndWords) {
     EXPECT_EQ(note(Meter{0, at, true}, true, at + 72'000'000, true, utc), "Reset since Thu 09:30");
 
     Snapshot s = a;
-    EXPECT_EQ(sourceWords(s, T + 9 * 60'000), "From your Codex session just now");
-    EXPECT_EQ(sourceWords(s, T + 10 * 60'000), "From your last Codex CLI reply, 10 min ago");
+    EXPECT_EQ(sourceWords(s, kCodexT + 9 * 60'000), "From your Codex session just now");
+    EXPECT_EQ(sourceWords(s, kCodexT + 10 * 60'000), "From your last Codex CLI reply, 10 min ago");
     s.source = Source::live;
-    EXPECT_EQ(sourceWords(s, T + 60'000), "Live from Codex");
-    EXPECT_EQ(sourceWords(s, T + 3 * 3'600'000), "From Codex 3 h ago");
+    EXPECT_EQ(sourceWords(s, kCodexT + 60'000), "Live from Codex");
+    EXPECT_EQ(sourceWords(s, kCodexT + 3 * 3'600'000), "From Codex 3 h ago");
 }

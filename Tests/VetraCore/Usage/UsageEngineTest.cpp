@@ -18,7 +18,7 @@ using vetra::test::TempDir;
 
 namespace {
 
-constexpr double minute = 60'000;
+constexpr double kMinute = 60'000;
 
 struct EngineFixture : ::testing::Test {
     TempDir dir;
@@ -28,11 +28,11 @@ struct EngineFixture : ::testing::Test {
     std::unique_ptr<UsageEngine> engine;
 
     void SetUp() override {
-        // A whole minute at least two hours before local midnight, so every reset the cases
+        // A whole kMinute at least two hours before local midnight, so every reset the cases
         // arm (an hour ahead at most) comes before the midnight rebuild.
-        double t = std::floor(Clock::now() / minute) * minute;
+        double t = std::floor(Clock::now() / kMinute) * kMinute;
         const LocalCal cal = LocalCal::current();
-        if (cal.startOfDay(t) + 86'400'000 - t < 120 * minute) t -= 3 * 3'600'000;
+        if (cal.startOfDay(t) + 86'400'000 - t < 120 * kMinute) t -= 3 * 3'600'000;
         now = t;
         dir.write("projects/.keep", "");
     }
@@ -100,7 +100,7 @@ TEST_F(EngineFixture, FirstBuildPublishesAtOnceAndUnchangedReportsAreNotRepeated
 }
 
 TEST_F(EngineFixture, BuildsArePacedByWhetherAnyoneWatches) {
-    const QString file = dir.write("projects/p/s.jsonl", row(now - minute, "msg_1"));
+    const QString file = dir.write("projects/p/s.jsonl", row(now - kMinute, "msg_1"));
     make();
     engine->start(std::nullopt);
     engine->drain();
@@ -145,28 +145,28 @@ TEST_F(EngineFixture, BuildsArePacedByWhetherAnyoneWatches) {
 
 TEST_F(EngineFixture, NewestOfficialFiguresWinAndPlanIsDetected) {
     const double t = now;
-    const double reset = t + 60 * minute;
+    const double reset = t + 60 * kMinute;
     const auto usage = [&](int percent) {
         return QStringLiteral(R"({"five_hour":{"utilization":%1,"resets_at":"%2"}})").arg(percent).arg(JSDate::iso(reset));
     };
     dir.write(".claude.json", QStringLiteral(R"({"oauthAccount":{"userRateLimitTier":"default_claude_max_20x"},)"
                                              R"("cachedUsageUtilization":{"fetchedAtMs":%1,"utilization":%2}})")
-                                  .arg(qint64(t - 3 * minute))
+                                  .arg(qint64(t - 3 * kMinute))
                                   .arg(usage(10))
                                   .toUtf8());
     const QString status = dir.write(
         "data/claude-status.json",
         QStringLiteral(R"({"rate_limits":{"five_hour":{"used_percentage":30,"resets_at":%1}}})").arg(qint64(reset / 1000)).toUtf8());
-    setMtime(status, t - 2 * minute);
+    setMtime(status, t - 2 * kMinute);
     make();
-    ClaudeUsage::Official exact = *ClaudeUsage::Official::parse(*JSONValue::parse(usage(20)), t - 2 * minute);
+    ClaudeUsage::Official exact = *ClaudeUsage::Official::parse(*JSONValue::parse(usage(20)), t - 2 * kMinute);
     engine->setExact(exact);
     engine->start(std::nullopt);
     engine->drain();
     ASSERT_TRUE(waitFor([&] { return count() >= 1 && lastReport().fiveHour && lastReport().fiveHour->percent == 20; }));
     EXPECT_EQ(lastReport().plan, ClaudeUsage::Plan::max20);
     EXPECT_TRUE(lastReport().planDetected);
-    EXPECT_EQ(lastReport().fiveHour->source, ClaudeUsage::Source::official(t - 2 * minute));
+    EXPECT_EQ(lastReport().fiveHour->source, ClaudeUsage::Source::official(t - 2 * kMinute));
 
     // The armed reset timer is the window's end plus half a second.
     EXPECT_EQ(engine->pacing().resetMs, qint64(reset - t) + 500);
@@ -193,7 +193,7 @@ TEST_F(EngineFixture, StatusFileIsWatchedFromItsFolderUntilItExists) {
     EXPECT_EQ(engine->pacing().resetMs, qint64(LocalCal::current().startOfDay(now) + 86'400'000 - now) + 500);
 
     now = now + 2'000;
-    const double reset = std::floor((now + 30 * minute) / minute) * minute;
+    const double reset = std::floor((now + 30 * kMinute) / kMinute) * kMinute;
     dir.write("data/claude-status.json",
               QStringLiteral(R"({"rate_limits":{"five_hour":{"used_percentage":42,"resets_at":%1}}})")
                   .arg(qint64(reset / 1000))
@@ -215,7 +215,7 @@ TEST_F(EngineFixture, StatusFileIsWatchedFromItsFolderUntilItExists) {
 // File systems stamp mtimes from a coarse clock, so a status line written twice within one
 // tick leaves the same mtime on different bytes; the second write must still be read.
 TEST_F(EngineFixture, AStatusRewriteThatKeepsItsMtimeIsStillRead) {
-    const double reset = std::floor((now + 30 * minute) / minute) * minute;
+    const double reset = std::floor((now + 30 * kMinute) / kMinute) * kMinute;
     const auto status = [&](int percent) {
         dir.write("data/claude-status.json",
                   QStringLiteral(R"({"rate_limits":{"five_hour":{"used_percentage":%1,"resets_at":%2}}})")

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QSet>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -152,7 +156,7 @@ TEST_F(LedgerFixture, RefusalsAndSkippedTypes) {
         '\n';
     const QByteArray userWithUsage =
         QStringLiteral(R"({"type":"user","message":{"id":"msg_u","model":"m","usage":{"input_tokens":3}},)"
-                       R"("type":"assistant","timestamp":"%1"})")
+                       R"("timestamp":"%1"})")
             .arg(JSDate::iso(now - 10))
             .toUtf8() +
         '\n';
@@ -246,4 +250,262 @@ TEST_F(LedgerFixture, KeysStayKnownThroughGrowthSortsAndCutOffs) {
     append(b, again);
     EXPECT_FALSE(ledger.ingest(b, later));
     EXPECT_EQ(ledger.sorted(later).size(), replies);
+}
+
+namespace {
+
+std::string lineText(const std::optional<ClaudeUsage::Line>& line) {
+    if (!line) return "nothing";
+    if (const auto* e = std::get_if<ClaudeUsage::Entry>(&*line))
+        return "entry at " + std::to_string(qint64(e->at)) + " " + e->model.name().toStdString() + " in " +
+               std::to_string(e->input) + " out " + std::to_string(e->output) + " read " +
+               std::to_string(e->cacheRead) + " write " + std::to_string(e->cacheWrite) + " cost " +
+               std::to_string(e->cost);
+    const auto& h = std::get<ClaudeUsage::LimitHit>(*line);
+    return "refusal at " + std::to_string(qint64(h.at));
+}
+
+// The reply row as Claude Code writes it, with its parts in the order it writes them.
+const std::string shapedRow =
+    R"({"parentUuid":"p1","isSidechain":false,"type":"assistant","message":{"id":"msg_01","type":"message",)"
+    R"("role":"assistant","model":"claude-sonnet-4-20250514","content":[{"type":"text","text":"hi"}],)"
+    R"("usage":{"input_tokens":12,"cache_creation_input_tokens":30,"cache_read_input_tokens":400,)"
+    R"("output_tokens":7,"service_tier":"standard"}},"requestId":"req_9","uuid":"u1",)"
+    R"("timestamp":"2026-01-02T03:04:05.678Z"})";
+
+} // namespace
+
+// The byte-level reader and the JSON reader read every row alike: the byte-level one
+// settles rows in Claude Code's exact shape and leaves every other row to the JSON reader.
+TEST(LedgerReaders, AgreeOverATableOfOddRows) {
+    struct Case {
+        const char* name;
+        std::string row;
+        bool entry; // the JSON reader finds a reply
+    };
+    const Case cases[] = {
+        {"the shape Claude Code writes", shapedRow, true},
+        {"spaces after colons and commas",
+         R"({"type": "assistant", "message": {"id": "msg_s", "model": "claude-opus-4-1", "usage": )"
+         R"({"input_tokens": 5, "output_tokens": 2}}, "requestId": "r", "timestamp": "2026-01-02T03:04:05Z"})",
+         true},
+        {"pretty-printed with line breaks inside",
+         "{\r\n \"type\":\"assistant\",\n\t\"message\":{\"id\":\"msg_p\",\"model\":\"m\",\"usage\":{\"input_tokens\":1}},"
+         "\"timestamp\":\"2026-01-02T03:04:05Z\"}  ",
+         true},
+        {"a negative count",
+         R"({"type":"assistant","message":{"id":"msg_n","model":"m","usage":{"input_tokens":-17,"output_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"a count with an exponent",
+         R"({"type":"assistant","message":{"id":"msg_e","model":"m","usage":{"input_tokens":1.5e3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"a count with a fraction",
+         R"({"type":"assistant","message":{"id":"msg_f","model":"m","usage":{"input_tokens":2.75}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"a count as text",
+         R"({"type":"assistant","message":{"id":"msg_t","model":"m","usage":{"input_tokens":"9","output_tokens":1}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"an earlier model and id inside the content",
+         R"({"type":"assistant","message":{"content":[{"type":"tool_use","input":{"model":"gpt-x","id":"msg_fake"}}],)"
+         R"("id":"msg_real","model":"claude-haiku-4-5","usage":{"input_tokens":4}},"timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"a later timestamp inside a nested object",
+         R"({"type":"assistant","timestamp":"2026-01-02T03:04:05Z","message":{"id":"msg_l","model":"m",)"
+         R"("usage":{"input_tokens":4}},"toolUseResult":{"timestamp":"2030-01-01T00:00:00Z"}})",
+         true},
+        {"a request id of a nested object",
+         R"({"type":"assistant","message":{"id":"msg_r","model":"m","usage":{"input_tokens":4},)"
+         R"("requestId":"nested"},"timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"the row's type repeated, the last one counting",
+         R"({"type":"user","message":{"id":"msg_d","model":"m","usage":{"input_tokens":3}},"type":"assistant",)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"a repeated count, the last one counting",
+         R"({"type":"assistant","message":{"id":"msg_c","model":"m","usage":{"input_tokens":3,"input_tokens":8}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"an escaped key",
+         R"({"type":"assistant","message":{"id":"msg_k","model":"m","us\u0061ge":{"input_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"an escaped id",
+         R"({"type":"assistant","message":{"id":"msg_\u00e9","model":"m","usage":{"input_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"no id: keyed by the uuid",
+         R"({"type":"assistant","uuid":"u7","message":{"model":"m","usage":{"input_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"no model: unknown",
+         R"({"type":"assistant","message":{"id":"msg_m","usage":{"input_tokens":3}},"timestamp":"2026-01-02T03:04:05Z"})",
+         true},
+        {"a user row carrying usage",
+         R"({"type":"user","message":{"id":"msg_u","model":"m","usage":{"input_tokens":3}},"timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"a cut-off row", shapedRow.substr(0, shapedRow.size() - 3), false},
+        {"text after the row", shapedRow + " {}", false},
+        {"a raw control character in the content",
+         R"({"type":"assistant","message":{"id":"msg_x","model":"m","content":")" "\x01" R"(","usage":{"input_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"bytes that are not UTF-8 in the content",
+         R"({"type":"assistant","message":{"id":"msg_b","model":"m","content":")" "\xff\xfe" R"(","usage":{"input_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"a number too large for the JSON reader",
+         R"({"type":"assistant","message":{"id":"msg_h","model":"m","usage":{"input_tokens":3}},"x":1e400,)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"a lone surrogate escape",
+         R"({"type":"assistant","message":{"id":"msg_z","model":"m","usage":{"input_tokens":3}},"x":"\ud800",)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"a synthetic reply",
+         R"({"type":"assistant","message":{"id":"msg_y","model":"<synthetic>","usage":{"input_tokens":3}},)"
+         R"("timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"all counts zero",
+         R"({"type":"assistant","message":{"id":"msg_0","model":"m","usage":{"input_tokens":0}},"timestamp":"2026-01-02T03:04:05Z"})",
+         false},
+        {"a refusal",
+         R"({"type":"assistant","timestamp":"2026-01-02T03:04:05Z","quotaLimits":{"status":"rejected",)"
+         R"("rateLimitType":"five_hour","resetsAt":1750000030},"message":{"usage":{}}})",
+         false},
+        {"not an object", "[1,2]", false},
+    };
+    TempDir dir;
+    UsageLedger ledger(dir.path());
+    for (const Case& c : cases) {
+        const auto fast = ledger.readRow(c.row.data(), qsizetype(c.row.size()));
+        const auto json = UsageLedger::decodeRow(c.row.data(), qsizetype(c.row.size()));
+        EXPECT_EQ(lineText(fast), lineText(json)) << c.name;
+        EXPECT_TRUE(fast == json) << c.name;
+        EXPECT_EQ(json && std::holds_alternative<ClaudeUsage::Entry>(*json), c.entry) << c.name;
+    }
+    // The row in Claude Code's shape is settled from its bytes, with its key as the JSON
+    // reader makes it.
+    const auto skimmed = ledger.skim(shapedRow.data(), qsizetype(shapedRow.size()));
+    ASSERT_EQ(skimmed.kind, UsageLedger::Skim::Kind::line);
+    EXPECT_EQ(std::get<ClaudeUsage::Entry>(*skimmed.line).key, "msg_01:req_9");
+}
+
+// Random rows made from the shaped one: spaces, reordered and repeated members, counts of
+// every number form, values of other types, nested look-alikes, escapes, cuts and stray bytes.
+TEST(LedgerReaders, AgreeOverRandomRows) {
+    std::mt19937 rng(20260102);
+    const auto pick = [&](std::initializer_list<const char*> options) {
+        std::vector<const char*> v(options);
+        return std::string(v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)]);
+    };
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    const auto gap = [&] { return chance(20) ? pick({" ", "  ", "\n", "\t", " \r\n"}) : std::string(); };
+    const auto member = [&](const std::string& key, const std::string& value) {
+        return gap() + "\"" + key + "\"" + gap() + ":" + gap() + value + gap();
+    };
+    const auto count = [&] {
+        return pick({"0", "1", "12", "400", "-17", "1.5e3", "2.0", "1E2", "99999999999", "123456789012345678",
+                     "\"7\"", "null", "true", "{}", "[3]", "0.5", "-0"});
+    };
+    const auto text = [&](const char* plain) {
+        return chance(85) ? "\"" + std::string(plain) + "\"" : pick({"\"m\\u006f\"", "7", "null", "{}", "\"\"", "[\"a\"]"});
+    };
+    const auto object = [&](std::vector<std::string> members) {
+        std::shuffle(members.begin(), members.end(), rng);
+        std::string out = "{";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            out += (i ? "," : "") + members[i];
+        return out + gap() + "}";
+    };
+    int settled = 0, entries = 0;
+    TempDir dir;
+    UsageLedger ledger(dir.path());
+    constexpr int rows = 3000;
+    for (int n = 0; n < rows; ++n) {
+        std::vector<std::string> usage;
+        for (const char* key : {"input_tokens", "output_tokens", "cache_read_input_tokens", "cache_creation_input_tokens"})
+            if (chance(80)) usage.push_back(member(key, count()));
+        if (chance(10)) usage.push_back(member("input_tokens", count()));
+        if (chance(10)) usage.push_back(member("server_tool_use", R"({"web_search_requests":0})"));
+        std::vector<std::string> message;
+        if (chance(90)) message.push_back(member("id", text("msg_r") + std::string()));
+        if (chance(90)) message.push_back(member("model", text(chance(50) ? "claude-sonnet-4" : "claude-opus-4-1")));
+        if (chance(95)) message.push_back(member("usage", chance(95) ? object(usage) : "[]"));
+        if (chance(30))
+            message.push_back(member("content", R"([{"type":"tool_use","input":{"model":"x","id":"msg_fake","usage":{"input_tokens":5}}}])"));
+        if (chance(10)) message.push_back(member("model", text("claude-haiku-4-5")));
+        std::vector<std::string> top;
+        if (chance(95)) top.push_back(member("type", chance(85) ? "\"assistant\"" : pick({"\"user\"", "\"assist\\u0061nt\"", "1", "\"summary\""})));
+        if (chance(95)) top.push_back(member("timestamp", chance(90) ? "\"2026-01-02T03:04:05.678Z\"" : pick({"\"yesterday\"", "5", "\"2026-01-02T03:04:05\\u002e678Z\""})));
+        if (chance(80)) top.push_back(member("requestId", text("req_1")));
+        if (chance(95)) top.push_back(member("message", object(message)));
+        if (chance(20)) top.push_back(member("toolUseResult", R"({"timestamp":"2031-01-01T00:00:00Z","requestId":"zz"})"));
+        if (chance(5)) top.push_back(member("type", "\"user\""));
+        if (chance(3)) top.push_back(member("quotaLimits", R"({"status":"rejected","rateLimitType":"five_hour","resetsAt":1750000030})"));
+        if (chance(20)) top.push_back(member("uuid", "\"u-" + std::to_string(n) + "\""));
+        std::string row = object(top);
+        if (chance(3)) row = row.substr(0, std::uniform_int_distribution<std::size_t>(0, row.size())(rng));
+        if (chance(3)) row.insert(std::uniform_int_distribution<std::size_t>(0, row.size())(rng), 1, pick({"\x01", "\xff", "\xc3", "x", "\"", "\\"})[0]);
+
+        const auto fast = ledger.readRow(row.data(), qsizetype(row.size()));
+        const auto json = UsageLedger::decodeRow(row.data(), qsizetype(row.size()));
+        ASSERT_TRUE(fast == json) << "row " << n << ": " << row << "\n fast: " << lineText(fast) << "\n json: " << lineText(json);
+        const auto verdict = ledger.skim(row.data(), qsizetype(row.size()));
+        if (verdict.kind != UsageLedger::Skim::Kind::decode) ++settled;
+        if (json) ++entries;
+    }
+    // Many random rows are replies, and many are in the shape the byte-level reader
+    // settles by itself (so the comparison is not the JSON reader's with itself).
+    EXPECT_GT(entries, rows / 10);
+    EXPECT_GT(settled, rows / 10);
+}
+
+// One long line grows the read buffer only while it is read.
+TEST_F(LedgerFixture, TheReadBufferShrinksBackAfterALongLine) {
+    const QByteArray reply = row(now - 100, "msg_long", 4);
+    const QByteArray padded = reply.left(reply.size() - 2) + R"(,"pad":")" + QByteArray(300'000, 'z') + "\"}\n";
+    const QString path = dir.write("projects/p/s.jsonl", padded);
+    UsageLedger ledger(root(), 4096, 1 << 20);
+    ledger.sweep(now);
+    ASSERT_EQ(ledger.entries().size(), 1);
+    EXPECT_LE(ledger.bufferBytes(), 4096);
+    append(path, row(now - 50, "msg_after", 5));
+    EXPECT_TRUE(ledger.ingest(path, now));
+    EXPECT_EQ(ledger.entries().size(), 2);
+    EXPECT_LE(ledger.bufferBytes(), 4096);
+}
+
+// The running totals follow the entries through sorts, appends and the fifteen-day cut.
+TEST_F(LedgerFixture, RunningTotalsFollowTheEntries) {
+    const double day = 86'400'000;
+    QByteArray early, late;
+    for (int i = 0; i < 700; ++i) {
+        late += row(now - 2 * day + i * 1000, QStringLiteral("msg_l%1").arg(i), i + 1);
+        early += row(now - 14.5 * day + i * 1000, QStringLiteral("msg_e%1").arg(i), i + 1);
+    }
+    dir.write("projects/p/a.jsonl", late); // read first, so the earlier rows come out of order
+    const QString b = dir.write("projects/p/b.jsonl", early);
+    UsageLedger ledger(root());
+    ledger.setSweepThreads(1);
+    ledger.sweep(now);
+    const auto agrees = [&](double at) {
+        const auto& sorted = ledger.sorted(at);
+        if (ledger.spendIndex().size() != sorted.size()) return false;
+        qint64 tokens = 0;
+        for (const auto& e : sorted)
+            tokens += e.tokens();
+        return ledger.spendIndex().sum(sorted, 0, sorted.size()).tokens == tokens;
+    };
+    EXPECT_TRUE(agrees(now));
+    EXPECT_EQ(ledger.sorted(now).size(), 1400);
+    append(b, row(now - 10, "msg_new", 3));
+    EXPECT_TRUE(ledger.ingest(b, now));
+    EXPECT_TRUE(agrees(now));
+    // A day later the early rows have left the window.
+    EXPECT_TRUE(agrees(now + day));
+    EXPECT_EQ(ledger.sorted(now + day).size(), 701);
 }

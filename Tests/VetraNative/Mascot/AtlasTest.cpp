@@ -203,3 +203,41 @@ TEST(AtlasTest, SheetsOfOneLayoutShareTheirPixels) {
 
 } // namespace
 } // namespace vetra
+
+namespace vetra {
+namespace {
+
+// Numbers beyond what a sheet can hold: a rest column whose pixel offset (cell × rest) does
+// not fit an int must not wrap around into the sheet, and such a set is unusable.
+TEST(AtlasTest, NumbersNoSheetCanHoldMakeTheSetUnusable) {
+    struct Case {
+        const char* name;
+        const char* fields;
+    };
+    const Case cases[] = {
+        {"rest that wraps to column 4 in 32 bits", R"("cell": 10, "rest": 429496730)"},
+        {"rest past the int range", R"("cell": 10, "rest": 1000000000)"},
+        {"huge cell", R"("cell": 1000000000)"},
+        {"huge negative frames", R"("frames": -1000000000)"},
+        {"huge scale", R"("cell": 10, "scale": 99999999)"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray json = QByteArray(R"({"sets": {"s": {"file": "sheet.png", "states": ["idle", "happy"], )") +
+                                c.fields + "}}}";
+        Fixture f(json);
+        Atlas a = f.atlas();
+        EXPECT_FALSE(a.set(QStringLiteral("s"), false)) << c.name;
+        EXPECT_FALSE(a.still(QStringLiteral("s"), QStringLiteral("happy"), false)) << c.name;
+    }
+    // The largest numbers a sheet holds still read.
+    Fixture edge(R"({"sets": {"s": {"file": "sheet.png", "cell": 10, "rest": 32767, "frames": 32767,
+                                     "states": ["idle"]}}})");
+    Atlas a = edge.atlas();
+    const auto s = a.set(QStringLiteral("s"), false);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->rest, 32767);
+    EXPECT_FALSE(a.still(QStringLiteral("s"), QStringLiteral("idle"), false)); // past the sheet's columns
+}
+
+} // namespace
+} // namespace vetra

@@ -67,12 +67,31 @@ CallState zoomCall(double since) { return {*Calls::app("zoom"), true, false, sin
 
 } // namespace
 
-TEST_F(IslandLiveServiceTest, WithoutATimeEngineNothingRuns) {
-    engine.reset();
-    call = zoomCall(now - 90000);
-    service.refresh();
-    EXPECT_EQ(shows, 0);
-    EXPECT_FALSE(service.armedMs().has_value());
+// The time engine adds its own source later; calls are known now and must reach the pill.
+TEST_F(IslandLiveServiceTest, WithoutATimeEngineCallsStillShow) {
+    struct Case {
+        const char* name;
+        bool timeSource; // a source that has nothing, or none at all
+    };
+    for (const Case c : {Case{"no time source", false}, Case{"a time source with nothing yet", true}}) {
+        SCOPED_TRACE(c.name);
+        IslandLiveService::Sources s;
+        if (c.timeSource) s.time = [] { return std::optional<TimeState>(); };
+        s.callShow = [this] { return show; };
+        s.call = [this] { return call; };
+        s.now = [this] { return now; };
+        service.setSources(std::move(s));
+        call.reset();
+        service.refresh();
+        EXPECT_EQ(shown, std::nullopt) << "nothing to show without a call";
+        call = zoomCall(now - 90000);
+        service.refresh();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->kind, IslandLive::Kind::call);
+        EXPECT_EQ(real, shown);
+        EXPECT_TRUE(service.armedMs().has_value()) << "the call's clock moves on by itself";
+        EXPECT_TRUE(bars.isEmpty()) << "no focus clock without a time engine";
+    }
 }
 
 TEST_F(IslandLiveServiceTest, TimerChoicesFollowTheNextChange) {

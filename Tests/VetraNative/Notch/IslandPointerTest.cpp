@@ -5,6 +5,9 @@
 #include <functional>
 #include <QDrag>
 #include <QMimeData>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace vetra {
 namespace {
@@ -45,6 +48,16 @@ class IslandPointerTest : public IslandFixture {
 protected:
     // The widget point of a view-space point.
     QPointF at(QPointF p) const { return {p.x(), view->height() - p.y()}; }
+    // A right press and release given to a child widget at a point of the island, as the window
+    // system hands it to the widget under the pointer.
+    void rightClickAt(QWidget* child, QPointF widget) {
+        const QPointF local = child->mapFrom(view.get(), widget.toPoint());
+        const QPointF global = view->mapToGlobal(widget.toPoint());
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(child, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(child, &release);
+    }
     void click(QPointF widget, Qt::MouseButton button = Qt::LeftButton) {
         mouse(QEvent::MouseButtonPress, widget, button);
         mouse(QEvent::MouseButtonRelease, widget, button);
@@ -106,9 +119,24 @@ TEST_F(IslandPointerTest, RightClicksOpenTheFileMenuOrThePillMenu) {
     EXPECT_EQ(fileMenus[0].first, 1);
     EXPECT_EQ(pillMenus.size(), 1u);
 
+    // Hovering opens the panel first: where the pill stood, the open panel's top still gives
+    // the pill's menu, over the panel's own controls too.
     view->to(IslandMode::expanded, true);
-    click(onPill, Qt::RightButton);
-    EXPECT_EQ(pillMenus.size() + fileMenus.size(), 2u) << "the open panel handles its own right clicks";
+    auto* control = new QPushButton(QStringLiteral("bar"));
+    view->setContent(control);
+    control->setGeometry(0, 0, control->parentWidget()->width(), control->parentWidget()->height());
+    control->show();
+    const QPointF top(view->geometry().pill.mid(), view->geometry().pill.height / 2);
+    const QPointF below(view->geometry().pill.mid(), view->geometry().pill.height + 40);
+    ASSERT_EQ(view->childAt(top.toPoint()), control);
+    rightClickAt(control, top);
+    ASSERT_EQ(pillMenus.size(), 2u) << "the open panel's top opens the pill's menu";
+    EXPECT_EQ(pillMenus[1], view->mapToGlobal(top.toPoint()));
+    rightClickAt(control, below);
+    EXPECT_EQ(pillMenus.size(), 2u) << "further down the open panel handles its own right clicks";
+    EXPECT_EQ(fileMenus.size(), 1u);
+    view->setContent(nullptr);
+    delete control;
 }
 
 TEST_F(IslandPointerTest, DraggingAHeldFileOutStartsACopyDragPastThreePoints) {

@@ -226,6 +226,44 @@ TEST(NotchControllerKeys, SettlingClosedTellsTheTilesAndReleasesTheOpenOnlyHooks
     EXPECT_FALSE(r.c->clickAwayWatched());
 }
 
+// A change of screens rebuilds the window while the panel is open: the old island goes and a
+// new, collapsed one comes. Nothing of the open panel may stay held in between, and the new
+// island opens again with its own hooks; Escape then closes it in one press.
+TEST(NotchControllerKeys, AWindowRebuiltWhileOpenReleasesEverythingAndOpensTheNewIsland) {
+    Rig r;
+    r.c->setFullscreen(true); // a reason to tuck, held off only by the open panel
+    r.c->expand();
+    ASSERT_TRUE(r.c->escapeHeld());
+    ASSERT_TRUE(r.c->away().open);
+
+    r.c->setIsland(nullptr);
+    EXPECT_FALSE(r.c->escapeHeld()) << "no Escape grab without a panel";
+    EXPECT_FALSE(r.c->clickAwayWatched());
+    EXPECT_EQ(r.clickStops, 1);
+    EXPECT_FALSE(r.ctx.panelOpen());
+    EXPECT_FALSE(r.c->away().open);
+    EXPECT_TRUE(r.c->away().tucked()) << "the pill tucks over the full-screen window again";
+
+    FakeIsland rebuilt;
+    r.c->setIsland(&rebuilt);
+    EXPECT_EQ(rebuilt.mode_, IslandMode::expanded) << "the new island opens again";
+    EXPECT_TRUE(r.c->escapeHeld());
+    EXPECT_TRUE(r.c->clickAwayWatched());
+    EXPECT_TRUE(r.ctx.panelOpen());
+    EXPECT_TRUE(r.c->away().open);
+
+    r.keys.press(QStringLiteral("Escape"));
+    EXPECT_EQ(rebuilt.mode_, IslandMode::collapsed) << "one Escape closes it";
+    r.c->settled(IslandMode::collapsed);
+    EXPECT_FALSE(r.c->escapeHeld());
+    EXPECT_FALSE(r.ctx.panelOpen());
+    r.c->setIsland(nullptr); // a closed panel's rebuild opens nothing
+    FakeIsland again;
+    r.c->setIsland(&again);
+    EXPECT_EQ(again.mode_, IslandMode::collapsed);
+    r.c->setIsland(&r.island); // the rig's island outlives these
+}
+
 TEST(NotchControllerKeys, OffScreenNeverHoldsKeysOrWatchesClicks) {
     Rig r;
     NotchController::Deps d;

@@ -45,3 +45,36 @@ TEST(NotchScreenWatch, AScreenPresentAtLaunchIsBuiltAtOnce) {
     watch.start();
     EXPECT_EQ(builds, 1);
 }
+
+// The pill is as deep as the top panel and drawn at the screen's scale: a top panel that grows
+// or shrinks, or a new scale, asks for a rebuild like a resize does.
+TEST(NotchScreenWatch, TheTopPanelsDepthAndTheScaleArePartOfTheScreen) {
+    const QRect frame(0, 0, 1920, 1080);
+    const QString plain = NotchScreenWatch::key(QStringLiteral("DP-1"), frame, QRect(0, 32, 1920, 1048), 1);
+    struct Case {
+        const char* name;
+        QRect available;
+        double scale;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing changed", QRect(0, 32, 1920, 1048), 1, true},
+        {"a bottom dock changed", QRect(0, 32, 1920, 1000), 1, true},
+        {"the top panel grew", QRect(0, 48, 1920, 1032), 1, false},
+        {"the top panel went", frame, 1, false},
+        {"twice the scale", QRect(0, 32, 1920, 1048), 2, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NotchScreenWatch::key(QStringLiteral("DP-1"), frame, c.available, c.scale) == plain, c.same)
+            << c.name;
+
+    // A change of the available area is heard.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    NotchScreenWatch watch([&] { return primary; }, [](QScreen*) {});
+    watch.settleMs = 60000;
+    watch.start();
+    EXPECT_FALSE(watch.pending());
+    emit primary->availableGeometryChanged(primary->availableGeometry());
+    EXPECT_TRUE(watch.pending());
+}

@@ -9,6 +9,7 @@
 #include "Support/FakeNotch.h"
 
 #include <gtest/gtest.h>
+#include <QRect>
 
 using namespace vetra;
 using test::FakeIsland;
@@ -45,6 +46,8 @@ public:
         return works;
     }
     void close() override { ++closes; }
+    QRect window; // where its preview window stands on the screen
+    bool windowAt(const QPoint& point) override { return window.contains(point); }
 };
 
 ShelfPeekFile file(const QString& id, bool withUrl = true) {
@@ -556,4 +559,20 @@ TEST(NotchShelf, EveryModeChangeDecidesAgainWhetherThePanelCountsAsOpen) {
     r.island.mode_ = IslandMode::collapsed;
     r.c->syncAwayOpen();
     EXPECT_TRUE(r.c->away().open) << "a summoned shelf keeps the pill out as the open panel does";
+}
+
+// A click in the preview of a held file lands on the previewer's own window: it is the
+// shelf's while the preview shows, and only then.
+TEST(ShelfQuickLookCovers, ThePreviewWindowCountsOnlyWhileItShows) {
+    FakePreviewer previewer;
+    previewer.window = QRect(400, 200, 600, 500);
+    ShelfQuickLook look(&previewer, [](const QUrl&) {});
+    const QPoint inPreview(700, 450), elsewhere(100, 700);
+    EXPECT_FALSE(look.covers(inPreview)) << "no preview yet";
+    look.show({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))}, 0);
+    ASSERT_TRUE(look.visible());
+    EXPECT_TRUE(look.covers(inPreview));
+    EXPECT_FALSE(look.covers(elsewhere));
+    look.close();
+    EXPECT_FALSE(look.covers(inPreview));
 }

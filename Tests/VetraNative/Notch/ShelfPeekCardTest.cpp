@@ -6,7 +6,10 @@
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/LayerValue.h"
 
+#include "VetraNative/Theme/Theme.h"
+
 #include <gtest/gtest.h>
+#include <QFontMetricsF>
 
 namespace vetra {
 namespace {
@@ -44,6 +47,28 @@ TEST(ShelfPeekCard, TheDropTargetSaysWhatADropWillDo) {
         EXPECT_TRUE(card.ring()->hidden());
         // The target never takes a click: it falls through to the island.
         EXPECT_EQ(card.hit({150, 40}), std::nullopt);
+    }
+}
+
+// The summoned shelf's words and its "esc Fold" hint sit side by side: the card asks for the
+// width both need, and in a narrower one the words give way rather than run under the hint.
+TEST(ShelfPeekCard, TheWordsNeverRunUnderTheKeyHints) {
+    ShelfPeekCard card;
+    const auto look = IslandShelfCard::Look::target(false);
+    const double wanted = card.targetWidth(look, 0, true);
+    EXPECT_GT(wanted, card.targetWidth(look, 0, false)) << "the hints take room";
+    for (const double width : {wanted, wanted + 80, wanted - 40, 140.0}) {
+        SCOPED_TRACE(width);
+        card.show(look, files(0), std::nullopt, true, {0, 0, width, 80});
+        ASSERT_EQ(card.wordText(), "Drop files here");
+        ASSERT_FALSE(card.keys()->hidden());
+        EXPECT_LE(card.word()->frame().right(), card.keys()->frame().left() - 8) << "a gap before the hints";
+        EXPECT_GE(card.word()->frame().left(), 0);
+        if (width >= wanted) {
+            EXPECT_GE(card.word()->frame().width(), QFontMetricsF(Theme::font(Theme::Face::text, 13, 500))
+                                                             .horizontalAdvance(card.wordText()) - 1)
+                << "the words whole where the card is as wide as it asked";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -108,12 +109,46 @@ struct PanelFixture : ::testing::Test {
     RailHooks rail;
     PanelModel model{ctx, registry, rail};
     BarHooks hooks;
-    void SetUp() override { Theme::resetForTesting(); }
+    // The bar as it is once every service has joined the app; a test of an absent service
+    // turns its own off.
+    static constexpr BuildService services[] = {BuildService::voice, BuildService::focus, BuildService::music,
+                                                BuildService::bots};
+    void SetUp() override {
+        Theme::resetForTesting();
+        for (BuildService s : services) BuildServices::setHas(s, true);
+    }
     void TearDown() override {
+        for (BuildService s : services) BuildServices::setHas(s, false);
         ThemeController::shared().choose(ThemePref::light);
         Theme::resetForTesting();
     }
 };
+
+// A control whose service this build does not have does nothing when clicked: it is not shown
+// until the service joins, and the bots screen is not offered before the bots hub is there.
+TEST_F(PanelFixture, ControlsOfAbsentServicesAreHidden) {
+    for (BuildService s : services) BuildServices::setHas(s, false);
+    hooks.setFocusClockShape(QStringLiteral("00:00"));
+    hooks.setSpaceHint(true);
+    ControlBar bar(hooks, ctx, {});
+    bar.resize(880, 38);
+    bar.show();
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::mic)->isHidden());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::focus)->isHidden());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::play)->isHidden());
+    EXPECT_FALSE(bar.showsHint()) << "no talking without the voice service";
+    EXPECT_EQ(bar.toggle()->segmentRects().size(), 2) << "Workspace and Agents, no Bots";
+    for (auto kind : {PanelIcon::Kind::theme, PanelIcon::Kind::setup, PanelIcon::Kind::pin, PanelIcon::Kind::close})
+        EXPECT_FALSE(bar.button(kind)->isHidden());
+
+    // A service that joins shows its control at the bar's next look.
+    BuildServices::setHas(BuildService::voice, true);
+    BuildServices::setHas(BuildService::bots, true);
+    hooks.setMicLive(true);
+    EXPECT_FALSE(bar.button(PanelIcon::Kind::mic)->isHidden());
+    EXPECT_TRUE(bar.button(PanelIcon::Kind::focus)->isHidden());
+    EXPECT_EQ(bar.toggle()->segmentRects().size(), 3);
+}
 
 TEST_F(PanelFixture, AClickOnAScreenThatIsNotCurrentReachesNothing) {
     PanelView view(model, nullptr, ctx, registry, hooks);

@@ -5,11 +5,16 @@
 
 #include "Support/EventLoop.h"
 #include "Support/PulseServer.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Support/Env.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace vetra;
 using test::waitFor;
@@ -89,4 +94,71 @@ TEST(PulseAudio, AClientMadeOffTheMainThreadHandsItsFactsToTheMainThread) {
     client->start();
     ASSERT_TRUE(waitFor([&] { return client->facts().defaultSink == QLatin1String("test"); }, 5000));
     EXPECT_EQ(heardOn, QCoreApplication::instance()->thread());
+}
+
+namespace {
+
+// Collects what the process writes to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        file_ = std::tmpfile();
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    QByteArray text() {
+        std::fflush(stderr);
+        QByteArray out;
+        std::rewind(file_);
+        char buf[4096];
+        while (const size_t n = std::fread(buf, 1, sizeof buf, file_))
+            out.append(buf, qsizetype(n));
+        std::fseek(file_, 0, SEEK_END);
+        return out;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace
+
+// Checks and retries reconnect every few seconds; the log tells each state of the server
+// once, when it changes, and stays quiet while it does not.
+TEST(PulseAudio, TheLogTellsEachStateOfTheServerOnce) {
+    test::ScopedEnv log("VETRA_LOG", QByteArray("1"));
+    test::ScopedEnv nowhere("PULSE_SERVER", QByteArray("unix:/nonexistent/pindle-test/native"));
+    Env::resetForTesting();
+    StderrCapture err;
+    auto client = PulseAudio::open();
+    client->start();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(client->hasCaptureSource());
+    test::turnTheLoop();
+    EXPECT_EQ(err.text().count("[vetra] sound: no sound server\n"), 1) << err.text().constData();
+    EXPECT_EQ(err.text().count("sound server reached"), 0);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+        Env::resetForTesting();
+        GTEST_SKIP() << "no pulseaudio for the way back";
+    }
+    auto server = std::make_unique<test::PulseServer>();
+    ASSERT_TRUE(server->up());
+    EXPECT_TRUE(client->outputMonitorOpens());
+    EXPECT_TRUE(client->outputMonitorOpens());
+    EXPECT_EQ(err.text().count("[vetra] sound: sound server reached\n"), 1) << err.text().constData();
+    server->kill();
+    ASSERT_TRUE(waitFor([&] { return err.text().count("[vetra] sound: no sound server\n") == 2; }, 5000))
+        << err.text().constData();
+    EXPECT_FALSE(client->hasCaptureSource());
+    EXPECT_EQ(err.text().count("[vetra] sound: no sound server\n"), 2);
+    Env::resetForTesting();
 }

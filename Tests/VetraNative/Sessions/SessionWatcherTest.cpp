@@ -317,8 +317,9 @@ TEST_F(SessionWatcherTest, WatchesOnlyFoldersThatHoldTranscriptsAndFollowsNewOne
     SessionWatcher w(homes, pub.publish(), {}, noProcesses());
     w.start();
     ASSERT_TRUE(waitStarted(w));
-    // projects, the one project folder, and the status folder; nothing below the project.
-    EXPECT_EQ(w.stats().watches, 3);
+    // projects, the one project folder, and the status folder; nothing below the project;
+    // and the folder the other agents' homes would appear in.
+    EXPECT_EQ(w.stats().watches, 4);
 
     const QString fresh = homes.claude + QStringLiteral("/projects/-new-project");
     QDir().mkpath(fresh);
@@ -326,7 +327,7 @@ TEST_F(SessionWatcherTest, WatchesOnlyFoldersThatHoldTranscriptsAndFollowsNewOne
     EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
         return find(l, [](const LiveSession& s) { return s.id == u"n1"; });
     })) << "a transcript in a folder made after the start is found";
-    EXPECT_EQ(w.stats().watches, 4);
+    EXPECT_EQ(w.stats().watches, 5);
 }
 
 } // namespace
@@ -365,6 +366,52 @@ TEST_F(SessionWatcherTest, RemovedRootIsFollowedAgainOnceItIsBack) {
         EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
             return find(l, [&](const LiveSession& s) { return s.id == id; });
         })) << "a transcript written after the folder came back is found";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A new user installs the app first and uses an agent after: no agent folder exists when the
+// watcher starts, and the first transcript must be seen without a restart.
+TEST_F(SessionWatcherTest, AgentFolderMadeAfterTheStartIsFollowed) {
+    struct Case {
+        const char* name;
+        QString folder; // made after the start, with the transcript inside
+        QString file;
+        QByteArray content;
+        QString id;
+    };
+    SessionHomes fresh;
+    fresh.claude = tmp.file(QStringLiteral("fresh/.claude"));
+    fresh.codex = tmp.file(QStringLiteral("fresh/.codex"));
+    fresh.grok = tmp.file(QStringLiteral("fresh/.grok"));
+    fresh.cursor = tmp.file(QStringLiteral("fresh/.cursor"));
+    fresh.gemini = tmp.file(QStringLiteral("fresh/.gemini"));
+    fresh.opencode = tmp.file(QStringLiteral("fresh/.local/share/opencode"));
+    QDir().mkpath(tmp.file(QStringLiteral("fresh")));
+    const QString uuid = QStringLiteral("21111111-2222-4333-8444-555555555555");
+    const QString codexDay = fresh.codex + QStringLiteral("/sessions/") +
+                             QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString claudeProject = fresh.claude + QStringLiteral("/projects/") + Processes::projectSlug(workDir);
+    const QList<Case> cases = {
+        {"Claude Code's projects folder", claudeProject, claudeProject + QStringLiteral("/late.jsonl"),
+         userLine(workDir, "late", "hello", "u1"), QStringLiteral("late")},
+        {"Codex's sessions folder", codexDay, codexDay + QStringLiteral("/rollout-late-") + uuid + ".jsonl",
+         QByteArray(R"({"type":"session_meta","payload":{"cwd":"/w/late"}})") + '\n', uuid},
+    };
+    Published pub;
+    SessionWatcher w(fresh, pub.publish(), {}, noProcesses());
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        append(c.file, c.content);
+        EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+            return find(l, [&](const LiveSession& s) { return s.id == c.id; });
+        })) << "a transcript in an agent folder made after the start is found";
     }
 }
 

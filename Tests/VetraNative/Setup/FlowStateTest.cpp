@@ -125,9 +125,9 @@ TEST(FlowState, FinaleHandsOffThenCompletesOnceAndKeepsCelebrating) {
     struct Case {
         bool reduce;
         int handoffMs; // a little past the middle of the fade
-        int doneMs;    // once the card is out
+        int doneMs;    // once the card is out, and no later: the window closes empty-handed
     };
-    const QList<Case> cases = {{false, 341, 1040}, {true, 0, 420}};
+    const QList<Case> cases = {{false, 341, FlowState::leaveMs}, {true, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reduce);
         Rig rig;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QFile>
 
 #include <mutex>
@@ -248,4 +250,67 @@ TEST(SetupFlowView, WelcomeFromFirstLaunchToTheRecap) {
     ASSERT_TRUE(test::waitFor([&] { return dones == 1; }));
     EXPECT_EQ(handoffs, 1);
     EXPECT_TRUE(flow.leaving());
+}
+
+// A step taller than a short window scrolls inside the card: its words pass below the mascot
+// perched on the card's top edge, never under it.
+TEST(SetupFlowView, AScrolledStepStaysBelowTheMascot) {
+    test::TempDir dir;
+    VetraStore store(dir.file("store"));
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    Permissions permissions(std::make_unique<MapProbe>(Setup::PermissionStates{}));
+    ApproveSetup::Deps approveDeps;
+    approveDeps.home = dir.file("home");
+    ApproveSetup approve(approveDeps);
+    FlowState::Deps deps;
+    deps.model = &model;
+    deps.permissions = &permissions;
+    deps.store = &store;
+    deps.reduceMotion = [] { return true; };
+    FlowState flow(QStringLiteral("agents"), ThemeName::light, deps);
+    SetupFlow view(flow, model, approve);
+    view.resize(760, 420); // shorter than the agents step
+    view.show();
+    flow.arrive();
+    ASSERT_TRUE(test::waitFor([&] { return !flow.moving(); }));
+    test::waitFor([] { return false; }, 600); // the arrival's ease
+    auto* scroll = view.findChild<QScrollArea*>();
+    auto* mascot = view.findChild<SetupMascot*>();
+    ASSERT_TRUE(scroll && mascot);
+    ASSERT_TRUE(mascot->isVisible());
+    ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the step scrolls";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_GE(scroll->geometry().top(), mascot->geometry().bottom())
+        << "the scrolled words pass below the mascot";
+}
+
+// A short step stands in the middle of the welcome's window, its mascot included, instead of
+// leaving the window's lower half empty.
+TEST(SetupFlowView, AShortStepStandsInTheMiddleOfTheWindow) {
+    test::TempDir dir;
+    VetraStore store(dir.file("store"));
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    Permissions permissions(std::make_unique<MapProbe>(Setup::PermissionStates{}));
+    ApproveSetup::Deps approveDeps;
+    approveDeps.home = dir.file("home");
+    ApproveSetup approve(approveDeps);
+    FlowState::Deps deps;
+    deps.model = &model;
+    deps.permissions = &permissions;
+    deps.store = &store;
+    deps.reduceMotion = [] { return true; };
+    FlowState flow(std::nullopt, ThemeName::light, deps);
+    SetupFlow view(flow, model, approve);
+    view.resize(760, 760);
+    view.show();
+    flow.arrive();
+    test::waitFor([] { return false; }, 600); // the arrival's ease
+    auto* scroll = view.findChild<QScrollArea*>();
+    auto* mascot = view.findChild<SetupMascot*>();
+    ASSERT_TRUE(scroll && mascot && mascot->isVisible());
+    const int top = mascot->geometry().top(), bottom = scroll->geometry().bottom();
+    ASSERT_LT(bottom - top, 500) << "a short step";
+    EXPECT_NEAR((top + bottom) / 2.0, view.height() / 2.0, 24) << "the step and its mascot in the middle";
 }

@@ -44,11 +44,15 @@ TEST(AppShortcuts, BeforeStartRowsArePreviewedAndTheMenuHasNoKeys) {
     const auto rows = f.shortcuts.shown();
     ASSERT_EQ(rows.size(), 8);
     EXPECT_EQ(stateOf(rows, ShortcutId::agents), ShortcutState::on);
-    // The default toggle key is the window manager's: refused even in the preview.
-    EXPECT_EQ(stateOf(rows, ShortcutId::toggle), ShortcutState::failed);
+    // The default toggle key is one no desktop keeps: granted in the preview too.
+    EXPECT_EQ(stateOf(rows, ShortcutId::toggle), ShortcutState::on);
     EXPECT_EQ(stateOf(rows, ShortcutId::close), ShortcutState::standby);
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("toggle")), std::nullopt);
     EXPECT_TRUE(f.registry->held.isEmpty());
+    // A toggle key kept from before that the window manager owns is refused even in the
+    // preview, which is what the welcome shows before the shortcuts start.
+    f.settings->setShortcuts(JSONValue::object({{QStringLiteral("toggle"), JSONValue("alt+space")}}));
+    EXPECT_EQ(stateOf(f.shortcuts.shown(), ShortcutId::toggle), ShortcutState::failed);
 }
 
 TEST(AppShortcuts, StartRegistersTheStoredKeysAndRunsActions) {

@@ -56,9 +56,11 @@ std::optional<MenuKey> defaultKeys(const QString& id) {
 TEST(MenuBar, FillsTheTrayMenuWithLiveTitlesAndKeys) {
     MenuBar bar;
     bool open = false;
-    int toggles = 0;
+    QStringList acts;
     bar.actions.isOpen = [&] { return open; };
-    bar.actions.toggle = [&] { ++toggles; };
+    bar.actions.toggle = [&] { acts << QStringLiteral("toggle"); };
+    bar.actions.open = [&] { acts << QStringLiteral("open"); };
+    bar.actions.collapse = [&] { acts << QStringLiteral("collapse"); };
     bar.actions.key = defaultKeys;
     bar.actions.apiURL = [] { return QStringLiteral("off"); };
     QMenu menu;
@@ -72,13 +74,18 @@ TEST(MenuBar, FillsTheTrayMenuWithLiveTitlesAndKeys) {
     EXPECT_EQ(item(menu, "Quit Pindle")->shortcut(), QKeySequence(QKeySequence::Quit));
     EXPECT_FALSE(item(menu, "API off")->isEnabled());
     item(menu, "Open Pindle")->trigger();
-    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(acts, QStringList{"open"});
 
     // Reopening reflects the moment: expanded panel, a switched-off shortcut, no keys at all.
     open = true;
     bar.actions.key = [](const QString&) { return std::optional<MenuKey>(); };
     bar.fill(&menu, false);
     EXPECT_TRUE(item(menu, "Collapse"));
+    // The click that opened the tray menu closed the panel meanwhile: "Collapse" still only
+    // collapses, it never opens the panel again.
+    open = false;
+    item(menu, "Collapse")->trigger();
+    EXPECT_EQ(acts, (QStringList{"open", "collapse"}));
     EXPECT_TRUE(item(menu, "Meeting mode")->shortcut().isEmpty());
     EXPECT_EQ(item(menu, "Quit Pindle")->shortcut(), QKeySequence(QKeySequence::Quit));
 }

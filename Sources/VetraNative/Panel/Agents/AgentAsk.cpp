@@ -10,6 +10,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,7 +40,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = agentsScheme();
+        const ThemeName scheme = ThemeController::scheme();
         press_->apply(p, QRectF(rect()));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -68,7 +69,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = agentsScheme();
+        const ThemeName scheme = ThemeController::scheme();
         p.setPen(Qt::NoPen);
         p.setBrush(TokenStyle::resolved(QStringLiteral("ink-pink"), scheme));
         p.drawEllipse(QRectF(0, 0, 24, 24));
@@ -324,7 +325,7 @@ void AgentAsk::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 18, 18);
-    p.fillPath(shape, TokenStyle::resolved(QStringLiteral("tint-pink"), agentsScheme()));
+    p.fillPath(shape, TokenStyle::resolved(QStringLiteral("tint-pink"), ThemeController::scheme()));
 }
 
 } // namespace vetra

@@ -172,7 +172,7 @@ void AgentCard::paintEvent(QPaintEvent*) {
     // cards repaints on every scroll step and pulse of their faces, and drawing one anew
     // (shadow, fills, text) costs several times what copying the picture does.
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
-    const ThemeName scheme = agentsScheme();
+    const ThemeName scheme = ThemeController::scheme();
     const QString key = QStringList{Ago::text(session_.lastActivityAt, now_()),
                                     QString::number(hoverTween_->value()),
                                     QString::number(int(scheme)),
@@ -195,7 +195,7 @@ void AgentCard::paintEvent(QPaintEvent*) {
 }
 
 void AgentCard::paintCard(QPainter& p) {
-    const ThemeName scheme = agentsScheme();
+    const ThemeName scheme = ThemeController::scheme();
     const SessionLook::Tone tone = toneOf(session_);
     const double rise = hoverTween_->value();
     const double lift = -2 * rise;

@@ -13,6 +13,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -37,7 +38,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = agentsScheme();
+        const ThemeName scheme = ThemeController::scheme();
         const QColor muted = TokenStyle::resolved(QStringLiteral("muted-deep"), scheme);
         BrandMarks::paint(p, QRectF(0, 2, 13, 13), SessionLook::brand(session_), TokenStyle{QStringLiteral("ink")},
                           scheme);

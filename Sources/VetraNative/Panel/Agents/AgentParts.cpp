@@ -22,8 +22,6 @@ namespace vetra {
 
 SessionLook::Tone toneOf(const LiveSession& s) { return SessionLook::tone(s, ThemeController::shared().mascot()); }
 
-ThemeName agentsScheme() { return ThemeController::shared().current(); }
-
 void paintSym(QPainter& p, const QRectF& rect, const QString& symbol, double size, const QColor& colour) {
     SymbolIcons::paint(p, QRectF(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size), symbol,
                        colour);
@@ -38,7 +36,7 @@ SymbolView::SymbolView(const QString& symbol, double size, const QString& token,
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintSym(p, QRectF(rect()), symbol_, size_, TokenStyle::resolved(token_, agentsScheme()));
+    paintSym(p, QRectF(rect()), symbol_, size_, TokenStyle::resolved(token_, ThemeController::scheme()));
 }
 
 namespace {
@@ -220,10 +218,10 @@ void StateChip::paintEvent(QPaintEvent*) {
     const double shown = std::clamp(swap_->value(), 0.0, 1.0);
     if (leaving_ && shown < 1) {
         p.setOpacity(1 - shown);
-        paint(p, QPointF(0, 0), *leaving_, large_, ink, agentsScheme());
+        paint(p, QPointF(0, 0), *leaving_, large_, ink, ThemeController::scheme());
         p.setOpacity(shown);
     }
-    paint(p, QPointF(0, 0), chip_, large_, ink, agentsScheme());
+    paint(p, QPointF(0, 0), chip_, large_, ink, ThemeController::scheme());
 }
 
 // --- mono chip ---
@@ -297,7 +295,7 @@ QSize MonoChip::sizeHint() const {
 void MonoChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = agentsScheme();
+    const ThemeName scheme = ThemeController::scheme();
     const QRectF r(rect());
     press_->apply(p, r);
     QPainterPath shape;
@@ -345,7 +343,7 @@ QSize Stat::sizeHint() const {
 void Stat::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = agentsScheme();
+    const ThemeName scheme = ThemeController::scheme();
     QFont f = statFont();
     const double valueH = QFontMetricsF(f).height();
     // Shrinks down to 0.7 before it truncates.

@@ -22,8 +22,6 @@ class TileContext;
 
 // A session's tone pair under the current look.
 SessionLook::Tone toneOf(const LiveSession& session);
-// The current scheme (light or dark) the panel draws in.
-ThemeName agentsScheme();
 
 // The capsule that says what a session is doing, with a dot that pulses while the agent
 // is active and the agents screen is really on view. 28 points high when large, else 24.

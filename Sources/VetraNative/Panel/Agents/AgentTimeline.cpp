@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,7 +88,7 @@ void Paragraph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font_);
-    p.setPen(TokenStyle::resolved(token_, agentsScheme()));
+    p.setPen(TokenStyle::resolved(token_, ThemeController::scheme()));
     const QFontMetricsF m(font_);
     double y = 0;
     for (const QString& line : lines(width())) {
@@ -193,7 +194,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = agentsScheme();
+        const ThemeName scheme = ThemeController::scheme();
         if (!last_)
             p.fillRect(QRectF(11, 28, 2, height() - 28 - 2), TokenStyle::resolved(QStringLiteral("hairline"), scheme));
         QString symbol, fill, ink;

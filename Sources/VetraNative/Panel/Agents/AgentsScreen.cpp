@@ -15,10 +15,12 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/TileKitScroll.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QEvent>
 #include <QSet>
@@ -56,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = agentsScheme();
+        const ThemeName scheme = ThemeController::scheme();
         QPainterPath capsule;
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -123,6 +125,9 @@ AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::functio
     empty_ = new AgentsEmpty(ctx_, row_);
     usage_ = buildAgentsUsageCard(row_);
     if (usage_) usage_->installEventFilter(this);
+    // The open panel's wheel router moves the registered rows, as it moves the rail; an
+    // unregistered row would never see a wheel or a sideways swipe.
+    new ScrollAnchor(ScrollRole::row(PanelScreen::agents), this);
     layoutRow();
 }
 

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Support/EnumQText.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include <QEnterEvent>
@@ -34,13 +35,6 @@ QColor darker(const QColor& c, double t, double alpha = 1) {
 QHash<QString, QImage>& gelCache() {
     static QHash<QString, QImage> cache;
     return cache;
-}
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    const double radius = std::min(r.width(), r.height()) / 2;
-    p.addRoundedRect(r, radius, radius);
-    return p;
 }
 
 // Draws `img` (whose height matches the target) into `target`, holding `cap` points at
@@ -340,9 +334,9 @@ void AquaScroller::paint(QPainter& p, const QRectF& rect, std::optional<ScrollTh
     track.setColorAt(0, QColor::fromRgbF(0.78f, 0.78f, 0.78f));
     track.setColorAt(0.5, QColor::fromRgbF(0.95f, 0.95f, 0.95f));
     track.setColorAt(1, QColor::fromRgbF(1, 1, 1));
-    p.fillPath(capsule(bar), track);
+    p.fillPath(SkinLooks::capsule(bar), track);
     p.setPen(QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 1));
-    p.drawPath(capsule(bar.adjusted(0.5, 0.5, -0.5, -0.5)));
+    p.drawPath(SkinLooks::capsule(bar.adjusted(0.5, 0.5, -0.5, -0.5)));
     const QRectF t = thumbRect(bar.width(), thumb).translated(bar.topLeft());
     paintGelShape(p, t, Gel::blue, false);
     p.setPen(Qt::NoPen);

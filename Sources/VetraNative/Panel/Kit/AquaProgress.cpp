@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Kit/AquaProgress.h"
 
+#include "VetraNative/Panel/Kit/SkinLooks.h"
+
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,13 +14,6 @@ namespace vetra {
 namespace {
 
 constexpr double kTileDpr = 2; // tiles are drawn at twice their point size and stay sharp
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    const double radius = std::min(r.width(), r.height()) / 2;
-    p.addRoundedRect(r, radius, radius);
-    return p;
-}
 
 QImage blankTile(double w, double h) {
     QImage img(int(std::ceil(w * kTileDpr)), int(std::ceil(h * kTileDpr)), QImage::Format_ARGB32_Premultiplied);
@@ -154,13 +149,13 @@ void AquaProgress::paint(QPainter& p, const QRectF& rect, double fraction, bool 
     track.setColorAt(0, QColor::fromRgbF(0.8f, 0.8f, 0.8f));
     track.setColorAt(0.5, QColor::fromRgbF(0.97f, 0.97f, 0.97f));
     track.setColorAt(1, QColor::fromRgbF(1, 1, 1));
-    p.fillPath(capsule(rect), track);
+    p.fillPath(SkinLooks::capsule(rect), track);
     p.setPen(QPen(QColor::fromRgbF(0.48f, 0.48f, 0.48f), 1));
-    p.drawPath(capsule(rect.adjusted(0.5, 0.5, -0.5, -0.5)));
+    p.drawPath(SkinLooks::capsule(rect.adjusted(0.5, 0.5, -0.5, -0.5)));
     const double w = fillWidth(fraction, rect.width(), rect.height());
     if (w > 0 && drawStripes) {
         const QRectF fill(rect.left(), rect.top(), w, rect.height());
-        p.setClipPath(capsule(fill));
+        p.setClipPath(SkinLooks::capsule(fill));
         QBrush brush(AquaArt::stripes(rect.height()));
         brush.setTransform(QTransform::fromTranslate(rect.left(), rect.top()));
         p.fillRect(fill, brush);
@@ -191,7 +186,7 @@ void AquaProgress::refresh() {
     if (rolling_) {
         const QRectF fill(0, 0, w, height_);
         rolling_->setGeometry(fill.toAlignedRect());
-        QPainterPath clip = capsule(QRectF(0, 0, w, height_));
+        QPainterPath clip = SkinLooks::capsule(QRectF(0, 0, w, height_));
         rolling_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
         auto root = rolling_->rootLayer();
         root->setBounds(QRectF(0, 0, w, height_));

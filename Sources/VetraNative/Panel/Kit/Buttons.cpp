@@ -20,14 +20,6 @@
 namespace vetra {
 
 namespace {
-const SkinSpec& skinNow() { return spec(Theme::skin()); }
-bool gel() { return skinNow().controls == SkinSpec::Controls::gel; }
-bool native() { return skinNow().controls == SkinSpec::Controls::native; }
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    p.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return p;
-}
 QColor brighter(QColor c, double amount) {
     return QColor::fromRgbF(std::min(1.0f, c.redF() + float(amount)), std::min(1.0f, c.greenF() + float(amount)),
                             std::min(1.0f, c.blueF() + float(amount)), c.alphaF());
@@ -58,7 +50,7 @@ QColor capsuleFill(PindleButton::Kind kind, ThemeName scheme, double hover, cons
 }
 
 QColor lookInk(PindleButton::Kind kind, ThemeName scheme, double hover) {
-    if (gel()) return TokenStyle::resolved(kind == PindleButton::Kind::danger ? QStringLiteral("ink-pink") : QStringLiteral("ink"), scheme);
+    if (SkinLooks::gelControls()) return TokenStyle::resolved(kind == PindleButton::Kind::danger ? QStringLiteral("ink-pink") : QStringLiteral("ink"), scheme);
     switch (kind) {
     case PindleButton::Kind::primary: return TokenStyle::resolved(QStringLiteral("on-accent"), scheme);
     case PindleButton::Kind::soft: return TokenStyle::resolved(QStringLiteral("ink"), scheme);
@@ -71,24 +63,24 @@ QColor lookInk(PindleButton::Kind kind, ThemeName scheme, double hover) {
 }
 
 QFont lookFont(PindleButton::Kind kind, bool compact) {
-    if (gel()) return Theme::font(Theme::Face::text, compact ? 12 : 13, kind == PindleButton::Kind::primary ? 600 : 400);
+    if (SkinLooks::gelControls()) return Theme::font(Theme::Face::text, compact ? 12 : 13, kind == PindleButton::Kind::primary ? 600 : 400);
     return Theme::font(Theme::Face::text, 13, 600);
 }
 
 double lookHeight(bool compact) {
-    if (gel()) return compact ? 20 : 22;
+    if (SkinLooks::gelControls()) return compact ? 20 : 22;
     return compact ? 28 : 32;
 }
 
 double lookPadding(PindleButton::Kind kind, bool compact) {
-    if (!gel() && kind == PindleButton::Kind::ghost) return 10;
+    if (!SkinLooks::gelControls() && kind == PindleButton::Kind::ghost) return 10;
     return compact ? 12 : 16;
 }
 
 QSize lookSize(PindleButton::Kind kind, bool compact, const QString& text, bool withIcon) {
     double w = QFontMetricsF(lookFont(kind, compact)).horizontalAdvance(text) + 2 * lookPadding(kind, compact);
-    if (withIcon && !gel()) w += 12 + 6;
-    if (gel()) w = std::max(w, compact ? 56.0 : 72.0);
+    if (withIcon && !SkinLooks::gelControls()) w += 12 + 6;
+    if (SkinLooks::gelControls()) w = std::max(w, compact ? 56.0 : 72.0);
     return QSize(int(std::ceil(w)), int(lookHeight(compact)));
 }
 
@@ -108,8 +100,8 @@ struct LookInput {
 void paintLook(QPainter& p, const QRectF& r, const LookInput& in, const PressStyle* press, ThemeName scheme) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = capsule(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    if (gel()) {
+    const QPainterPath shape = SkinLooks::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (SkinLooks::gelControls()) {
         if (!in.enabled) p.setOpacity(p.opacity() * 0.5);
         if (in.kind == PindleButton::Kind::primary) paintGelShape(p, r, Gel::blue, in.down);
         else if (in.kind != PindleButton::Kind::ghost) paintGelShape(p, r, Gel::white, in.down);
@@ -124,7 +116,7 @@ void paintLook(QPainter& p, const QRectF& r, const LookInput& in, const PressSty
     const QColor colour = lookInk(in.kind, scheme, in.hover);
     const QFont f = lookFont(in.kind, in.compact);
     const double textW = QFontMetricsF(f).horizontalAdvance(in.text);
-    const bool withIcon = (!in.symbol.isEmpty() || !in.icon.isNull()) && !gel();
+    const bool withIcon = (!in.symbol.isEmpty() || !in.icon.isNull()) && !SkinLooks::gelControls();
     const double rowW = textW + (withIcon ? 18 : 0);
     double x = r.center().x() - rowW / 2;
     if (withIcon) {
@@ -302,7 +294,7 @@ void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
     QPointer<QPushButton> guard(button);
     auto apply = [guard, kind, compact] {
         if (!guard) return;
-        if (native()) {
+        if (SkinLooks::nativeControls()) {
             nativeButton(guard, kind, compact);
         } else {
             guard->setFont(baseFont(guard));
@@ -380,7 +372,7 @@ QStyleOptionButton PindleButton::nativeOption() const {
 }
 
 QSize PindleButton::sizeHint() const {
-    if (native()) {
+    if (SkinLooks::nativeControls()) {
         const QStyleOptionButton o = nativeOption();
         QSize contents(o.fontMetrics.horizontalAdvance(text()), o.fontMetrics.height());
         if (!o.icon.isNull()) contents.rwidth() += o.iconSize.width() + 4;
@@ -408,7 +400,7 @@ bool PindleButton::event(QEvent* e) {
 
 void PindleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (native()) {
+    if (SkinLooks::nativeControls()) {
         const QStyleOptionButton o = nativeOption();
         p.setFont(NativeButtonLook::font(QAbstractButton::font(), compact_));
         style()->drawControl(QStyle::CE_PushButton, &o, &p, this);
@@ -470,7 +462,7 @@ void IconButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = ThemeController::shared().current();
     const QRectF r(0, 0, size_, size_);
-    if (native()) {
+    if (SkinLooks::nativeControls()) {
         // The platform's round button: prominent when on, bordered otherwise.
         paintNativeCircle(p, r, on_, isDown(), hover_, palette());
         const double side = size_ * 0.4;
@@ -495,7 +487,7 @@ void IconButton::paintEvent(QPaintEvent*) {
     QColor discOff, inkOff, discOn, inkOn;
     colours(false, discOff, inkOff);
     colours(true, discOn, inkOn);
-    if (gel()) {
+    if (SkinLooks::gelControls()) {
         paintGelShape(p, r, Gel::white, false);
         if (on > 0) {
             p.save();

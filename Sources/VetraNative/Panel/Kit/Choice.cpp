@@ -19,24 +19,14 @@ namespace vetra {
 
 namespace {
 
-const SkinSpec& skinNow() { return spec(Theme::skin()); }
-bool gel() { return skinNow().controls == SkinSpec::Controls::gel; }
-ThemeName schemeNow() { return ThemeController::shared().current(); }
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    p.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return p;
-}
-bool nativeControls() { return skinNow().controls == SkinSpec::Controls::native; }
-
 // The native look swaps in a real control over ours and drops it again when the skin changes
 // back; `make` builds the control with its owner as parent.
 template <class Control, class Make>
 void followNativeForm(Control*& native, Make make) {
-    if (nativeControls() && !native) {
+    if (SkinLooks::nativeControls() && !native) {
         native = make();
         native->setVisible(true);
-    } else if (!nativeControls() && native) {
+    } else if (!SkinLooks::nativeControls() && native) {
         delete native;
         native = nullptr;
     }
@@ -98,8 +88,8 @@ qsizetype SegmentedPills::selectedIndex() const {
 }
 
 QList<QRectF> SegmentedPills::pillRects() const {
-    const double pad = gel() ? 0 : 2;
-    const double h = gel() ? (compact_ ? 20 : 22) : (compact_ ? 24 : 28);
+    const double pad = SkinLooks::gelControls() ? 0 : 2;
+    const double h = SkinLooks::gelControls() ? (compact_ ? 20 : 22) : (compact_ ? 24 : 28);
     const double side = compact_ ? 10 : 12;
     const QFontMetricsF fm(pillFont());
     QList<QRectF> out;
@@ -115,7 +105,7 @@ QList<QRectF> SegmentedPills::pillRects() const {
 QSize SegmentedPills::sizeHint() const {
     if (native_) return native_->sizeHint();
     const auto rects = pillRects();
-    const double pad = gel() ? 0 : 2;
+    const double pad = SkinLooks::gelControls() ? 0 : 2;
     if (rects.isEmpty()) return QSize(int(2 * pad), int(2 * pad));
     return QSize(int(std::ceil(rects.last().right() + pad)), int(std::ceil(rects.last().bottom() + pad)));
 }
@@ -129,7 +119,7 @@ void SegmentedPills::setSelection(std::optional<QString> selection) {
     const QRectF target = i >= 0 ? pillRects()[i] : QRectF();
     const MotionCurve curve = gated(Motion::spring());
     glide_->stop();
-    if (!from.isNull() && !target.isNull() && curve.lengthMs() > 0 && isVisible() && !gel()) {
+    if (!from.isNull() && !target.isNull() && curve.lengthMs() > 0 && isVisible() && !SkinLooks::gelControls()) {
         glide_->setStartValue(from);
         glide_->setEndValue(target);
         glide_->setEasingCurve(curve.easing());
@@ -145,18 +135,18 @@ void SegmentedPills::paintEvent(QPaintEvent*) {
     if (native_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = schemeNow();
+    const ThemeName scheme = ThemeController::scheme();
     const QRectF all = QRectF(rect());
-    const QPainterPath track = capsule(all);
+    const QPainterPath track = SkinLooks::capsule(all);
     const TokenStyle ink = TileEnvironment::ink(this);
-    if (gel()) {
+    if (SkinLooks::gelControls()) {
         paintGelShape(p, all, Gel::white, false);
         p.setClipPath(track);
         if (!highlight_.isNull()) paintGelShape(p, highlight_.adjusted(0, -0.5, 0, 0.5), Gel::blue, false, 0.0);
     } else {
         p.fillPath(track, TokenStyle::resolved(QStringLiteral("veil"), scheme));
         if (!highlight_.isNull()) {
-            const QPainterPath h = capsule(highlight_);
+            const QPainterPath h = SkinLooks::capsule(highlight_);
             p.fillPath(h, ink.resolve(scheme));
             paintDarkSheen(p, h, scheme);
         }
@@ -166,7 +156,7 @@ void SegmentedPills::paintEvent(QPaintEvent*) {
     const auto chosen = selectedIndex();
     for (qsizetype i = 0; i < rects.size(); ++i) {
         const bool on = i == chosen;
-        p.setPen(TokenStyle::resolved(on && !gel() ? QStringLiteral("on-accent") : QStringLiteral("ink"), scheme));
+        p.setPen(TokenStyle::resolved(on && !SkinLooks::gelControls() ? QStringLiteral("on-accent") : QStringLiteral("ink"), scheme));
         p.drawText(rects[i], Qt::AlignCenter, options_[i].second);
     }
     p.setClipping(false);
@@ -203,7 +193,7 @@ void PindleToggle::refreshForm() {
 
 QSize PindleToggle::sizeHint() const {
     if (native_) return native_->sizeHint();
-    return gel() ? QSize(16, 16) : QSize(40, 24);
+    return SkinLooks::gelControls() ? QSize(16, 16) : QSize(40, 24);
 }
 
 double PindleToggle::knobShown() const { return knob_->value(); }
@@ -211,19 +201,19 @@ double PindleToggle::knobShown() const { return knob_->value(); }
 void PindleToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = schemeNow();
+    const ThemeName scheme = ThemeController::scheme();
     if (native_) {
         native_->sync();
         return;
     }
-    if (gel()) {
+    if (SkinLooks::gelControls()) {
         paintAquaCheck(p, QRectF(rect()), on(), false);
         return;
     }
     // The bound value is read here: a change slides the knob and turns the track.
     knob_->animate(on() ? 1 : 0, gated(Motion::spring()));
     const double at = knob_->value();
-    const QPainterPath track = capsule(QRectF(0, 0, 40, 24));
+    const QPainterPath track = SkinLooks::capsule(QRectF(0, 0, 40, 24));
     p.fillPath(track, mixColour(TokenStyle::resolved(QStringLiteral("wash-3"), scheme),
                                 TokenStyle::resolved(QStringLiteral("sw-on"), scheme), at));
     SkinLooks::paintOutline(p, track, scheme);
@@ -285,7 +275,7 @@ QRectF CheckRow::checkRect() const {
     const QFontMetricsF fm(Theme::font(Theme::Face::text, 14, 500));
     const double baseline = 6 + fm.ascent();
     // The check's centre sits 5 points above the title's first baseline.
-    const double checkSide = native_ ? native_->sizeHint().height() : gel() ? 15 : 20;
+    const double checkSide = native_ ? native_->sizeHint().height() : SkinLooks::gelControls() ? 15 : 20;
     const double w = native_ ? native_->sizeHint().width() : checkSide;
     return QRectF(0, baseline - 5 - checkSide / 2, w, checkSide);
 }
@@ -322,12 +312,12 @@ QSize CheckRow::sizeHint() const {
 void CheckRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = schemeNow();
+    const ThemeName scheme = ThemeController::scheme();
     const QFont titleFont = Theme::font(Theme::Face::text, 14, 500);
     const QFontMetricsF fm(titleFont);
     const QRectF check = checkRect();
     if (native_) {
-    } else if (gel()) {
+    } else if (SkinLooks::gelControls()) {
         paintAquaCheck(p, check, done_, false);
     } else {
         paintCheckMark(p, check, mark_->value(), TileEnvironment::ink(this), scheme);
@@ -368,8 +358,8 @@ QSize Chip::sizeHint() const {
 void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = schemeNow();
-    const QPainterPath shape = capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const ThemeName scheme = ThemeController::scheme();
+    const QPainterPath shape = SkinLooks::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     const double t = look_->value();
     const QColor fill = TileEnvironment::ink(this).resolve(scheme);
     p.fillPath(shape, mixColour(TokenStyle::resolved(QStringLiteral("veil"), scheme), fill, t));
@@ -412,7 +402,7 @@ double BigTime::tracking(Size size) {
 
 QFont BigTime::font() const {
     QFont f = Theme::font(Theme::Face::figures, pointSize(size_), 600);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking(size_) * skinNow().fonts.tracking);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking(size_) * Theme::skinSpec().fonts.tracking);
     return f;
 }
 
@@ -449,7 +439,7 @@ void BigTime::paintEvent(QPaintEvent*) {
     p.translate(0, height() / 2.0);
     p.scale(s, s);
     p.setFont(font());
-    p.setPen(TokenStyle::resolved(ink_, schemeNow()));
+    p.setPen(TokenStyle::resolved(ink_, ThemeController::scheme()));
     const QFontMetricsF fm(font());
     const QRectF line(0, -fm.height() / 2, width() / s, fm.height());
     const double t = roll_->value();

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -41,13 +42,6 @@ HoldScheduler timerScheduler(QObject* owner) {
 QAccessibleInterface* holdAccessible(const QString& className, QObject* object) {
     if (className != QLatin1String("vetra::HoldToConfirm") || !object || !object->isWidgetType()) return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
-}
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    const double radius = r.height() / 2;
-    p.addRoundedRect(r, radius, radius);
-    return p;
 }
 
 } // namespace
@@ -187,7 +181,7 @@ void HoldToConfirm::paintEvent(QPaintEvent*) {
     const TokenStyle ink = TileEnvironment::ink(this);
     const QColor inkColour = ink.resolve(scheme);
     const QRectF r = QRectF(rect());
-    const QPainterPath track = capsule(r);
+    const QPainterPath track = SkinLooks::capsule(r);
     p.save();
     if (holding_ && !ThemeController::shared().reduceMotion()) {
         p.translate(r.center());
@@ -201,7 +195,7 @@ void HoldToConfirm::paintEvent(QPaintEvent*) {
     p.fillPath(track, wash);
     if (shown_ > 0 || done_) {
         const double w = std::max(r.height(), r.width() * shown_);
-        p.fillPath(capsule(QRectF(r.left(), r.top(), w, r.height())), inkColour);
+        p.fillPath(SkinLooks::capsule(QRectF(r.left(), r.top(), w, r.height())), inkColour);
     }
     const bool onAccent = progress_ > 0.5 || done_;
     const QColor text = onAccent ? TokenStyle::resolved(QStringLiteral("on-accent"), scheme) : inkColour;

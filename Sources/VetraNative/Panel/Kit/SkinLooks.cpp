@@ -9,19 +9,6 @@
 
 namespace vetra {
 
-namespace {
-
-QPainterPath capsule(const QRectF& r) {
-    QPainterPath p;
-    const double radius = std::min(r.width(), r.height()) / 2;
-    p.addRoundedRect(r, radius, radius);
-    return p;
-}
-
-const SkinSpec& current() { return spec(Theme::skin()); }
-
-} // namespace
-
 namespace SkinLooks {
 
 void strokeInside(QPainter& painter, const QPainterPath& shape, const QColor& colour, double width) {
@@ -37,7 +24,7 @@ void strokeInside(QPainter& painter, const QPainterPath& shape, const QColor& co
 }
 
 void paintOutline(QPainter& painter, const QPainterPath& shape, ThemeName scheme) {
-    const double width = current().outline;
+    const double width = Theme::skinSpec().outline;
     if (!(width > 0)) return;
     strokeInside(painter, shape, TokenStyle::resolved(QStringLiteral("ink"), scheme), width);
 }
@@ -49,7 +36,7 @@ bool glassed(bool on) {
 }
 
 bool glassRowGroups(bool tiles) {
-    const auto& use = current().glass;
+    const auto& use = Theme::skinSpec().glass;
     return glassed(Theme::glass() && (tiles ? use.tiles : use.controls));
 }
 
@@ -58,9 +45,9 @@ void paintMeterTrack(QPainter& painter, const QRectF& rect, ThemeName scheme) {
     const QPainterPath shape = capsule(rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (current().controls == SkinSpec::Controls::outline) {
+    if (Theme::skinSpec().controls == SkinSpec::Controls::outline) {
         painter.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), scheme));
-        strokeInside(painter, shape, TokenStyle::resolved(QStringLiteral("ink"), scheme), current().outline);
+        strokeInside(painter, shape, TokenStyle::resolved(QStringLiteral("ink"), scheme), Theme::skinSpec().outline);
     } else {
         painter.fillPath(shape, TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
     }
@@ -72,19 +59,29 @@ void paintMeterFill(QPainter& painter, const QRectF& rect, const TokenStyle& ink
     const QPainterPath shape = capsule(rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (current().controls == SkinSpec::Controls::outline) {
+    if (Theme::skinSpec().controls == SkinSpec::Controls::outline) {
         const QColor inkColour = TokenStyle::resolved(QStringLiteral("ink"), scheme);
         painter.save();
         painter.setClipPath(shape, Qt::IntersectClip);
         painter.setPen(QPen(inkColour, 1.5));
         painter.drawPath(hatch(rect, 4));
         painter.restore();
-        strokeInside(painter, shape, inkColour, current().outline);
+        strokeInside(painter, shape, inkColour, Theme::skinSpec().outline);
     } else {
         painter.fillPath(shape, ink.resolve(scheme));
     }
     painter.restore();
 }
+
+QPainterPath capsule(const QRectF& rect) {
+    QPainterPath path;
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+bool gelControls() { return Theme::skinSpec().controls == SkinSpec::Controls::gel; }
+bool nativeControls() { return Theme::skinSpec().controls == SkinSpec::Controls::native; }
 
 QPainterPath hatch(const QRectF& rect, double gap) {
     QPainterPath path;
@@ -113,7 +110,7 @@ QPainterPath ticks(const QRectF& rect, int count, double length) {
 }
 
 QImage pagePicture(const QImage& picture) {
-    if (!current().monochrome) return picture;
+    if (!Theme::skinSpec().monochrome) return picture;
     return Theme::greyImage(picture).value_or(picture);
 }
 

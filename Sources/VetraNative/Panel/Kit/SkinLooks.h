@@ -40,6 +40,12 @@ QPainterPath hatch(const QRectF& rect, double gap);
 // fifth is `length` long, the others 0.55 × `length`.
 QPainterPath ticks(const QRectF& rect, int count, double length);
 
+// A capsule filling `rect`: its ends are half circles of the shorter side.
+QPainterPath capsule(const QRectF& rect);
+// Whether the skin's controls are of the gel or the native family.
+bool gelControls();
+bool nativeControls();
+
 // Pictures in a monochrome skin are shown fully desaturated.
 QImage pagePicture(const QImage& picture);
 

@@ -1,6 +1,5 @@
 #include "VetraNative/Panel/Tiles/BarButtons.h"
 
-#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraCore/Panel/BarFit.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -8,6 +7,8 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
+#include "VetraNative/Panel/Kit/SkinLooks.h"
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -21,16 +22,9 @@ namespace vetra {
 
 namespace {
 
-const SkinSpec& skinNow() { return spec(Theme::skin()); }
-ThemeName schemeNow() { return ThemeController::shared().current(); }
-
-QPainterPath capsule(const QRectF& r) {
-    return ShadowShape::capsule().path(r);
-}
-
 // The glyph of a bar icon: the named symbol in a 14-point box.
 void paintGlyph(QPainter& p, const QPointF& centre, PanelIcon::Kind kind, const QColor& colour, double symbolPt) {
-    const double side = skinNow().glyphs == SkinSpec::Glyphs::symbols ? symbolPt : 14;
+    const double side = Theme::skinSpec().glyphs == SkinSpec::Glyphs::symbols ? symbolPt : 14;
     SymbolIcons::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), PanelIcon::symbol(kind),
                        colour);
 }
@@ -45,11 +39,9 @@ double kerning(double pt) {
 
 QFont kitFont(double pt, double weight) {
     QFont f = Theme::font(Theme::Face::text, pt, weight);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, pt * kerning(pt) * skinNow().fonts.tracking);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, pt * kerning(pt) * Theme::skinSpec().fonts.tracking);
     return f;
 }
-
-bool nativeFamily() { return skinNow().controls == SkinSpec::Controls::native; }
 
 } // namespace
 
@@ -92,7 +84,7 @@ double RoundButton::hoverShown() const { return hoverTween_->value(); }
 
 QColor RoundButton::inkColour(Tint tint, ThemeName scheme) {
     static const char* inks[] = {"ink", "round-on-ink", "on-accent"};
-    if (skinNow().controls == SkinSpec::Controls::gel && tint != Tint::rest)
+    if (Theme::skinSpec().controls == SkinSpec::Controls::gel && tint != Tint::rest)
         return TokenStyle::resolved(QStringLiteral("ink"), scheme);
     return TokenStyle::resolved(QString::fromLatin1(inks[int(tint)]), scheme);
 }
@@ -142,8 +134,8 @@ bool RoundButton::event(QEvent* e) {
 void RoundButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = schemeNow();
-    const SkinSpec& skin = skinNow();
+    const ThemeName scheme = ThemeController::scheme();
+    const SkinSpec& skin = Theme::skinSpec();
     const QRectF r(0, 0, side, side);
     if (!down_ && skin.controls == SkinSpec::Controls::native) {
         // The platform's round button: prominent for on and live (live tinted red), with
@@ -227,7 +219,7 @@ QString ScreenToggle::accessibleLabel(PanelScreen screen, int badge) {
 double ScreenToggle::textWidth(const QString& text, const QFont& font) {
     QFont f = font;
     const double pt = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize();
-    f.setLetterSpacing(QFont::AbsoluteSpacing, pt * kerning(pt) * skinNow().fonts.tracking);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, pt * kerning(pt) * Theme::skinSpec().fonts.tracking);
     return QFontMetricsF(f).horizontalAdvance(text);
 }
 
@@ -256,7 +248,7 @@ double ScreenToggle::badgePresence(PanelScreen screen) const {
 }
 
 QList<ScreenToggle::Segment> ScreenToggle::layoutSegments() const {
-    const bool gel = skinNow().controls == SkinSpec::Controls::gel;
+    const bool gel = Theme::skinSpec().controls == SkinSpec::Controls::gel;
     const double pad = gel ? 0 : rowPad;
     const QFont font = kitFont(13, 600);
     const QFontMetricsF fm(font);
@@ -302,7 +294,7 @@ QRectF ScreenToggle::highlightShown() const {
 
 QSize ScreenToggle::sizeHint() const {
     if (native_) return native_->sizeHint();
-    const bool gel = skinNow().controls == SkinSpec::Controls::gel;
+    const bool gel = Theme::skinSpec().controls == SkinSpec::Controls::gel;
     const double pad = gel ? 0 : rowPad;
     const auto segs = layoutSegments();
     const double w = segs.isEmpty() ? 2 * pad : segs.last().rect.right() + pad;
@@ -343,7 +335,7 @@ void ScreenToggle::setState(PanelScreen screen, const QList<PanelScreen>& shown,
 }
 
 void ScreenToggle::refreshNative() {
-    if (!nativeFamily()) {
+    if (!SkinLooks::nativeControls()) {
         delete native_;
         native_ = nullptr;
         return;
@@ -379,12 +371,12 @@ void ScreenToggle::paintEvent(QPaintEvent*) {
     if (native_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = schemeNow();
-    const SkinSpec& skin = skinNow();
+    const ThemeName scheme = ThemeController::scheme();
+    const SkinSpec& skin = Theme::skinSpec();
     const bool gel = skin.controls == SkinSpec::Controls::gel;
     const bool outlineFamily = skin.controls == SkinSpec::Controls::outline;
     const QRectF all = QRectF(rect());
-    const QPainterPath track = capsule(all);
+    const QPainterPath track = SkinLooks::capsule(all);
     if (gel) {
         paintGelShape(p, all, Gel::white, false);
         p.setClipPath(track);
@@ -396,7 +388,7 @@ void ScreenToggle::paintEvent(QPaintEvent*) {
         if (gel) {
             paintGelShape(p, highlight.adjusted(-1, -2, 1, 2), Gel::blue, false, 0.0);
         } else {
-            const QPainterPath h = capsule(highlight);
+            const QPainterPath h = SkinLooks::capsule(highlight);
             paintThemeShadow(p, h, QStringLiteral("sh-near"), scheme);
             p.fillPath(h, TokenStyle::resolved(outlineFamily ? QStringLiteral("ink") : QStringLiteral("raised"), scheme));
         }
@@ -441,7 +433,7 @@ void ScreenToggle::paintEvent(QPaintEvent*) {
                 p.scale(k, k);
                 p.translate(-b.center());
             }
-            p.fillPath(capsule(b), TokenStyle::resolved(QStringLiteral("pink"), scheme));
+            p.fillPath(SkinLooks::capsule(b), TokenStyle::resolved(QStringLiteral("pink"), scheme));
             p.setFont(badgeFont);
             p.setPen(TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
             p.drawText(b, Qt::AlignCenter, QString::number(s.badge));

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/ControlBar.h"
 
+#include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Choice.h"
@@ -232,17 +233,24 @@ void ControlBar::refresh() {
     pin_->setVisible(!gel);
     close_->setVisible(!gel);
 
+    // The controls of a service this build does not have are hidden, not dead.
+    const bool voice = BuildServices::has(BuildService::voice);
+    const bool focus = BuildServices::has(BuildService::focus);
+    mic_->setVisible(voice);
+    focus_->setVisible(focus);
+    music_->setVisible(BuildServices::has(BuildService::music));
     mic_->setTint(hooks_.micLive() ? RoundButton::Tint::live : RoundButton::Tint::rest);
     focus_->setTint(hooks_.focusRunning() ? RoundButton::Tint::on : RoundButton::Tint::rest);
     focus_->setLabel(hooks_.focusRunning() ? QStringLiteral("Stop focus") : QStringLiteral("Start focus"));
-    focusClock_->setVisible(hooks_.focusClockShape().has_value());
+    focusClock_->setVisible(focus && hooks_.focusClockShape().has_value());
     // Running, it ticks every second without a transition; paused, a change counts down.
     static_cast<RollingLabel*>(focusClock_)
         ->roll(hooks_.focusClock().value_or(QString()),
                hooks_.focusRunning() ? Motion::cut() : kitMotion(Motion::snappy()), true);
     setInk(focusClock_, hooks_.focusRunning() ? QStringLiteral("ink") : QStringLiteral("muted"));
 
-    const auto shown = PanelScreens::shown(ctx_.showBots());
+    // The bots screen is offered only once the bots hub is part of the app.
+    const auto shown = PanelScreens::shown(ctx_.showBots() && BuildServices::has(BuildService::bots));
     const int level = ScreenToggle::compactLevel(sideRoom(panelWidth_, cutout_), hooks_, shown);
     toggle_->setState(ctx_.screen().screen, shown, hooks_.agentsNeed(), hooks_.botsNeed(), level);
 
@@ -272,7 +280,7 @@ void ControlBar::refresh() {
         setInk(nowPlaying_, QStringLiteral("muted"));
     }
     setInk(hint_, QStringLiteral("muted"));
-    hint_->setVisible(!playing && hooks_.spaceHint() && !hooks_.musicPlaying());
+    hint_->setVisible(voice && !playing && hooks_.spaceHint() && !hooks_.musicPlaying());
     rightSpacer_->setVisible(nowPlaying_->isHidden() && hint_->isHidden());
 
     music_->setIcon(hooks_.musicPlaying() ? PanelIcon::Kind::pause : PanelIcon::Kind::play);

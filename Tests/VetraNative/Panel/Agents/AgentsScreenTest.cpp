@@ -18,6 +18,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -36,6 +37,8 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace vetra;
 using vetra::test::waitFor;
@@ -814,3 +817,42 @@ TEST_F(Screen, CardsThatStaySlideToTheirNewPlaces) {
     }
     Theme::setSkin(Skin::og);
 }
+
+namespace {
+
+// The open panel routes every wheel event of its window: the row of cards must be one of the
+// scrollers it moves, or the sessions past the screen's edge cannot be reached.
+TEST_F(Screen, TheRowOfCardsScrollsByWheelAndSidewaysSwipe) {
+    openPanelOnAgents();
+    auto view = screen(880, 360);
+    QList<LiveSession> many;
+    for (int i = 0; i < 8; ++i)
+        many.append(waiting(QStringLiteral("s%1").arg(i)));
+    publish(many);
+    AgentsOverview* overview = view->overview();
+    ASSERT_EQ(overview->cards().size(), 8);
+    ASSERT_GT(overview->widget()->width(), overview->viewport()->width());
+    PanelWheelRouter router{ctx};
+    double clock = 0;
+    router.clockMs = [&clock] { return clock; };
+    router.write = [](const WheelTrace::Write&) {};
+    struct Case {
+        const char* name;
+        QPoint pixel, angle;
+    };
+    const Case cases[] = {
+        {"a wheel notch down", {0, 0}, {0, -120}},
+        {"a sideways touchpad swipe", {-40, 0}, {-480, 0}},
+    };
+    for (const Case& c : cases) {
+        overview->horizontalScrollBar()->setValue(0);
+        clock += 1000;
+        const QPointF at(300, 180);
+        QWheelEvent e(at, view->mapToGlobal(at), c.pixel, c.angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        EXPECT_TRUE(router.handle(e, view.get())) << c.name;
+        EXPECT_GT(overview->horizontalScrollBar()->value(), 0) << c.name << ": the row moved towards the later cards";
+    }
+}
+
+} // namespace

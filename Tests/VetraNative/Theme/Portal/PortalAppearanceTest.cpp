@@ -131,6 +131,30 @@ TEST(PortalAbsent, StaysLightWithoutAnswer) {
     EXPECT_EQ(changes, 0);
 }
 
+// The portal starts after the app (the session was still coming up): its dark scheme is
+// followed as soon as it takes its name, without waiting for a change.
+TEST(PortalLate, APortalThatAppearsLaterIsRead) {
+    qDBusRegisterMetaType<SettingsMap>();
+    PortalAppearance source;
+    int changes = 0;
+    QObject::connect(&source, &AppearanceSource::schemeChanged, [&] { ++changes; });
+    source.start();
+    EXPECT_FALSE(waitFor([&] { return source.answered(); }, 300));
+    EXPECT_FALSE(source.state().dark);
+
+    StandInPortal portal;
+    portal.values[QStringLiteral("org.freedesktop.appearance")] = {
+        {QStringLiteral("color-scheme"), QVariant::fromValue(uint(1))}};
+    auto bus = portalBus();
+    ASSERT_TRUE(bus.registerObject(PortalAppearance::path, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(PortalAppearance::service));
+    EXPECT_TRUE(waitFor([&] { return source.state().dark; }, 5000)) << "read when it appeared";
+    EXPECT_EQ(changes, 1);
+    EXPECT_GE(portal.reads, 1);
+    bus.unregisterService(PortalAppearance::service);
+    bus.unregisterObject(PortalAppearance::path);
+}
+
 TEST(PortalValues, SchemeAndAccentReaders) {
     EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(uint(1))), true);
     EXPECT_EQ(PortalAppearance::darkFrom(QVariant::fromValue(uint(0))), false);

@@ -35,8 +35,6 @@ namespace vetra {
 
 namespace {
 
-ThemeName scheme() { return ThemeController::shared().current(); }
-
 // A label's own colour outranks the window's palette, so it is resolved again whenever the
 // theme, style or skin changes: the body outlives theme switches.
 QLabel* label(const QString& words, Theme::Face face, double size, double weight, const QString& token, QWidget* parent) {
@@ -88,16 +86,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
-        p.setPen(QPen(TokenStyle::resolved(QStringLiteral("wash-1"), scheme()), 6));
+        p.setPen(QPen(TokenStyle::resolved(QStringLiteral("wash-1"), ThemeController::scheme()), 6));
         p.drawEllipse(r);
         const double fraction = total_ > 0 ? double(live_) / double(total_) : 0;
         if (fraction > 0) {
-            QPen arc(TokenStyle::resolved(QStringLiteral("ink-green"), scheme()), 6);
+            QPen arc(TokenStyle::resolved(QStringLiteral("ink-green"), ThemeController::scheme()), 6);
             arc.setCapStyle(Qt::RoundCap);
             p.setPen(arc);
             p.drawArc(r, 90 * 16, -int(fraction * 360 * 16));
         }
-        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme()));
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), ThemeController::scheme()));
         p.setFont(Theme::font(Theme::Face::display, 18, 600));
         p.drawText(QRectF(rect()), Qt::AlignCenter, known_ ? QString::number(live_) : QStringLiteral("–"));
     }
@@ -133,7 +131,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName s = scheme();
+        const ThemeName s = ThemeController::scheme();
         if (hover_) {
             QPainterPath bg;
             bg.addRoundedRect(QRectF(rect()), 10, 10);
@@ -174,7 +172,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), scheme()));
+        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), ThemeController::scheme()));
     }
 };
 

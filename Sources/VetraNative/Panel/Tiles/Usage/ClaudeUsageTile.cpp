@@ -12,6 +12,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include <QVBoxLayout>
 
 namespace vetra {
@@ -89,49 +91,36 @@ void UsageBody::rebuild(Case c, const std::optional<ClaudeUsage::Report>& report
         swapIn(empty_);
         return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The tile's own ground shows through.
-    QPalette clear = scroll->palette();
-    clear.setColor(QPalette::Window, Qt::transparent);
-    clear.setColor(QPalette::Base, Qt::transparent);
-    scroll->setPalette(clear);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* column = new QWidget(scroll);
-    column->setAutoFillBackground(false);
-    auto* list = new QVBoxLayout(column);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(16);
+    // The kit's list: no scroll bar of the desktop's style (grey, and white in dark mode), edges
+    // that fade while it scrolls, every row as wide as the tile.
+    auto* scroll = new TileScroll(16, this);
+    QWidget* column = scroll;
+    const auto add = [scroll](QWidget* row) { scroll->addRow(row); };
     if (c == Case::codexOnly) {
         codex_ = new CodexUsageSection(codexService_, now, false, column);
-        list->addWidget(codex_);
+        add(codex_);
     } else {
         const ClaudeUsage::Report& r = *report;
         if (c == Case::both) {
             pair_ = new UsagePair(BrandMark::Kind::claude, QStringLiteral("Claude"),
                                   planLabel(r, service_.planChoice()), claudeRows(r, now), false, column);
-            list->addWidget(pair_);
+            add(pair_);
             codex_ = new CodexUsageSection(codexService_, now, true, column);
-            list->addWidget(codex_);
-            list->addWidget(new UsageHairline(column));
+            add(codex_);
+            add(new UsageHairline(column));
         } else {
             limits_ = new UsageLimits(r, now, column);
-            list->addWidget(limits_);
+            add(limits_);
         }
         if (!r.models.isEmpty()) {
             models_ = new UsageModels(r, now, column);
-            list->addWidget(models_);
+            add(models_);
         }
         spend_ = new UsageSpend(r, column);
-        list->addWidget(spend_);
+        add(spend_);
         source_ = new UsageSourceLine(r, now, column);
-        list->addWidget(source_);
+        add(source_);
     }
-    list->addStretch(1);
-    scroll->setWidget(column);
     swapIn(scroll);
 }
 

@@ -251,7 +251,7 @@ bool UsageService::connectLine() {
     if (old && old->isObject())
         if (const PlainJSON* padding = old->find("padding")) line.set("padding", *padding);
     settings.value.set("statusLine", line);
-    QDir().mkpath(QFileInfo(statusPath()).absolutePath());
+    makePrivateFolder(QFileInfo(statusPath()).absolutePath());
     if (!writeSettings(settingsPath(), settings.value)) {
         lineProblem_ = unwritableSettings;
         emit lineChangedSignal();

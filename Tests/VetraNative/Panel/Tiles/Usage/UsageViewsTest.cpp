@@ -21,7 +21,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include "VetraNative/Panel/Tiles/TileScroll.h"
+
 #include <gtest/gtest.h>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace vetra;
 using vetra::test::TempDir;
@@ -372,6 +376,35 @@ TEST_F(ViewFixture, BodyFollowsTheServices) {
     ClaudeUsageTile tile(*service, *codex);
     EXPECT_EQ(tile.spec().id, "claude-usage");
     EXPECT_EQ(tile.glyph().kind, TileGlyph::Kind::symbol);
+}
+
+// The details scroll in the kit's list: no scroll bar of the desktop's style, which is grey,
+// takes width from the text and stays light in dark mode.
+TEST_F(ViewFixture, TheDetailsScrollInTheKitsListWithoutADesktopScrollBar) {
+    UsageBody body(*service, *codex);
+    auto r = report(41, 80);
+    r.models = {{"Opus", 96, std::nullopt}, {"Sonnet", 12, std::nullopt}};
+    show(r);
+    ASSERT_EQ(body.shown(), UsageBody::Case::claudeOnly);
+    body.resize(336, 160); // shorter than the details
+    body.show();
+    QCoreApplication::processEvents();
+    auto* list = body.findChild<TileScroll*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rows().size(), 4) << "limits, models, spend and source";
+    for (QScrollBar* bar : body.findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->isVisible()) << "no desktop scroll bar";
+    EXPECT_EQ(body.limits()->width(), list->scroller()->viewport()->width()) << "rows keep the whole width";
+    for (const ThemeName scheme : {ThemeName::light, ThemeName::dark}) {
+        Theme::setAppearance(scheme);
+        body.resize(336, 220);
+        QCoreApplication::processEvents();
+        QImage image(body.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Theme::ns(QStringLiteral("tone-sky"), scheme));
+        body.render(&image, {}, {}, QWidget::DrawChildren);
+        keep(image, scheme == ThemeName::dark ? "usermends-usage-scroll-dark.png" : "usermends-usage-scroll-light.png");
+    }
+    Theme::setAppearance(ThemeName::light);
 }
 
 TEST_F(ViewFixture, CodexSectionWithoutAReadingExplainsWhy) {

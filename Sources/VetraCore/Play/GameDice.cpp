@@ -1,0 +1,9 @@
+#include "VetraCore/Play/GameDice.h"
+
+#include <QRandomGenerator>
+
+namespace vetra {
+
+double GameDice::roll() { return QRandomGenerator::global()->generateDouble(); }
+
+} // namespace vetra

@@ -1,0 +1,149 @@
+// What the app's own start-up wires between the notch, the panel and the menus, run off
+// screen over a private data folder: no fixture installs the hooks under test here.
+#include "VetraNative/App/AppDelegate.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Shell/MenuBar.h"
+
+#include <gtest/gtest.h>
+#include <QMenu>
+
+using namespace vetra;
+using vetra::test::ScopedEnv;
+
+namespace {
+
+class AppWiring : public ::testing::Test {
+protected:
+    vetra::test::TempDir data;
+    ScopedEnv dir{"VETRA_DATA_DIR", data.path().toUtf8()};
+    ScopedEnv offscreen{"VETRA_OFFSCREEN", QByteArray("1")};
+    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
+    std::unique_ptr<AppDelegate> app;
+    QStringList opened; // sessions whose terminal was asked for
+
+    void SetUp() override {
+        Env::resetForTesting();
+        app = std::make_unique<AppDelegate>();
+        app->sessionTerminal = [this](const LiveSession& s, const std::optional<LiveSession>&,
+                                      std::optional<HostKind>) {
+            // Runs on the terminal queue: hands the id back to the main thread.
+            const QString id = s.id;
+            QMetaObject::invokeMethod(qApp, [this, id] { opened << id; });
+            return QStringLiteral("Raised the terminal of ") + id;
+        };
+        app->applicationDidFinishLaunching();
+        ASSERT_NE(app->notch(), nullptr);
+        ASSERT_NE(app->panelModel(), nullptr);
+        ASSERT_NE(app->notchPanel(), nullptr);
+    }
+    void TearDown() override {
+        app.reset();
+        Env::resetForTesting();
+    }
+    IslandMode mode() const { return app->notchPanel()->island()->mode(); }
+    // The tray menu as it is filled when it opens, and one of its items.
+    QAction* trayItem(QMenu& menu, const QString& title) {
+        MenuBar::shared().fill(&menu, false);
+        for (QAction* a : menu.actions())
+            if (a->text() == title) return a;
+        return nullptr;
+    }
+};
+
+LiveSession session(const QString& id) {
+    LiveSession s;
+    s.id = id;
+    s.agent = AgentKind::claude;
+    s.cwd = QStringLiteral("/w/app");
+    s.folder = QStringLiteral("app");
+    return s;
+}
+
+} // namespace
+
+TEST_F(AppWiring, ThePanelsCloseAndTerminalHooksReachTheNotch) {
+    PanelModel& model = *app->panelModel();
+    ASSERT_TRUE(model.collapse) << "the close and tuck buttons act through it";
+    ASSERT_TRUE(model.openTerminal) << "every open-the-terminal action goes through it";
+
+    app->notch()->expand();
+    ASSERT_EQ(mode(), IslandMode::expanded);
+    model.collapse();
+    EXPECT_EQ(mode(), IslandMode::collapsed);
+
+    // A session opened from the pill: one Escape goes back to the pill, which closes it.
+    app->notch()->expand();
+    model.jump(PanelPlace::pill(), PanelPlace::session(QStringLiteral("s1")));
+    app->notch()->pressEscape();
+    EXPECT_EQ(mode(), IslandMode::collapsed);
+
+    model.openTerminal(session(QStringLiteral("s2")));
+    ASSERT_TRUE(test::waitFor([&] { return TileContext::shared().toastText().has_value(); }, 10000));
+    EXPECT_EQ(opened, QStringList{"s2"});
+    EXPECT_EQ(*TileContext::shared().toastText(), QStringLiteral("Raised the terminal of s2"));
+}
+
+TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {
+    QMenu menu;
+    QAction* agents = trayItem(menu, QStringLiteral("Agents"));
+    ASSERT_TRUE(agents);
+    agents->trigger();
+    EXPECT_EQ(mode(), IslandMode::expanded);
+    EXPECT_EQ(TileContext::shared().screen().screen, PanelScreen::agents);
+
+    // The menu opened on an open panel reads "Collapse"; the click that opened it closed the
+    // panel meanwhile. Choosing it leaves the panel closed.
+    QAction* collapse = trayItem(menu, QStringLiteral("Collapse"));
+    ASSERT_TRUE(collapse);
+    app->notch()->collapse();
+    collapse->trigger();
+    EXPECT_EQ(mode(), IslandMode::collapsed);
+    QAction* open = trayItem(menu, QStringLiteral("Open Pindle"));
+    ASSERT_TRUE(open);
+    app->notch()->expand();
+    open->trigger();
+    EXPECT_EQ(mode(), IslandMode::expanded) << "Open Pindle never closes";
+
+    // Ctrl+Shift+A: the agents screen, or the workspace when the open panel shows it already.
+    app->notch()->collapse();
+    TileContext::shared().setPanelOpen(false);
+    TileContext::shared().setScreen({PanelScreen::workspace, std::nullopt});
+    app->handleShortcut(ShortcutId::agents);
+    EXPECT_EQ(mode(), IslandMode::expanded);
+    EXPECT_EQ(TileContext::shared().screen().screen, PanelScreen::agents);
+    app->handleShortcut(ShortcutId::agents);
+    EXPECT_EQ(mode(), IslandMode::expanded);
+    EXPECT_EQ(TileContext::shared().screen().screen, PanelScreen::workspace);
+}
+
+// The off-screen platform's one screen is 800 wide with no top panel.
+TEST_F(AppWiring, ThePanelAndThePillAreLaidOutForAScreenWithoutANotch) {
+    const PanelModel& model = *app->panelModel();
+    EXPECT_EQ(model.cutoutWidth(), 0);
+    EXPECT_EQ(model.wingWidth(), 100);
+    EXPECT_EQ(model.barHeight(), 25);
+    EXPECT_EQ(model.panelWidth(), 560) << "seven tenths of the screen";
+    EXPECT_EQ(NotchLayout::pillHeight(), 25) << "as deep as the menu-bar height it sits on";
+    EXPECT_EQ(app->notchPanel()->island()->geometry().pill.height, 25);
+}
+
+TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
+    IslandLiveService::Sources s;
+    s.callShow = [] { return CallShow{}; };
+    s.call = [] { return std::optional<CallState>(CallState{*Calls::app("zoom"), true, false, 0}); };
+    IslandLiveService::shared().setSources(std::move(s));
+    IslandLiveService::shared().refresh();
+    const auto& live = app->notchPanel()->island()->live();
+    ASSERT_TRUE(live.has_value()) << "the call reached the pill";
+    EXPECT_EQ(live->kind, IslandLive::Kind::call);
+}

@@ -1,0 +1,100 @@
+// Without a compositor the window's X shape alone cuts the notch out of the screen: it must
+// hold exactly the pixels the island paints, or the window's own ground shows as a fringe
+// along the rounded corners.
+#include "IslandFixture.h"
+
+#include "VetraNative/Notch/NotchPanel.h"
+
+namespace vetra {
+namespace {
+
+class NotchOutlineTest : public IslandFixture {};
+
+TEST_F(NotchOutlineTest, TheWindowShapeHoldsExactlyThePixelsTheIslandPaints) {
+    struct Case {
+        const char* name;
+        IslandMode mode;
+    };
+    for (const Case c : {Case{"the pill", IslandMode::collapsed}, Case{"the open panel", IslandMode::expanded}}) {
+        SCOPED_TRACE(c.name);
+        view->to(c.mode, true);
+        land();
+        const Shape shape = view->geometry().shape(c.mode);
+        const double radius = view->radius(shape);
+        ASSERT_GT(radius, 2) << "a rounded outline";
+        const QImage painted = view->renderToImage(1);
+        ASSERT_EQ(painted.width(), view->width());
+        // The shape the window gets for that outline.
+        NotchPanel window(new IslandView(metrics));
+        window.setOutline(shape, radius);
+        const QRegion shaped = window.mask();
+        // The bottom band holds both rounded corners; every pixel there must agree.
+        int checked = 0, disagreeing = 0;
+        const int bottom = int(std::ceil(shape.height));
+        for (int y = std::max(0, bottom - int(std::ceil(radius)) - 1); y < bottom; ++y) {
+            for (int x = int(shape.left) - 1; x <= int(shape.right) + 1; ++x) {
+                const bool inShape = shaped.contains(QPoint(x, y));
+                const bool drawn = qAlpha(painted.pixel(x, y)) >= 128;
+                ++checked;
+                if (inShape != drawn) ++disagreeing;
+            }
+        }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(disagreeing, 0) << "pixels the shape and the painting do not agree on";
+    }
+}
+
+} // namespace
+} // namespace vetra
+
+namespace vetra {
+namespace {
+
+// What X shows of the window without a compositor: the window's pixels inside its shape. At
+// rest every one of them is the island's ground, the half-covered edge pixels too; none is
+// darkened by the window's own black.
+TEST_F(NotchOutlineTest, ARestingIslandsEdgesBlendIntoItsOwnGround) {
+    auto* island = view.release();
+    NotchPanel panel(island);
+    ASSERT_FALSE(panel.translucent());
+    struct Case {
+        const char* name;
+        IslandMode mode;
+    };
+    for (const Case c : {Case{"the pill", IslandMode::collapsed}, Case{"the open panel", IslandMode::expanded}}) {
+        SCOPED_TRACE(c.name);
+        island->to(c.mode, true);
+        for (int i = 0; i < 200 && island->isMoving(); ++i) step(1.0 / 60);
+        step(1.0 / 60);
+        const Shape shape = island->geometry().shape(c.mode);
+        panel.setOutline(shape, island->radius(shape));
+        const auto ground = island->restingGround();
+        ASSERT_TRUE(ground.has_value());
+        QImage shown(panel.size(), QImage::Format_ARGB32);
+        shown.fill(Qt::magenta);
+        // A widget with a mask renders its mask's bounding box at the offset given.
+        panel.render(&shown, panel.mask().boundingRect().topLeft());
+        const QRegion shaped = panel.mask();
+        int edge = 0, off = 0;
+        const double radius = island->radius(shape);
+        const int bottom = int(std::ceil(shape.height));
+        for (int y = std::max(0, bottom - int(std::ceil(radius))); y < bottom; ++y)
+            for (int x = int(shape.left); x <= int(shape.right); ++x) {
+                // The shape's own edge: a shown pixel beside one that is not.
+                if (!shaped.contains(QPoint(x, y))) continue;
+                if (shaped.contains(QPoint(x - 1, y)) && shaped.contains(QPoint(x + 1, y)) &&
+                    shaped.contains(QPoint(x, y + 1)))
+                    continue;
+                ++edge;
+                const QColor got = shown.pixelColor(x, y);
+                const int far = std::max({std::abs(got.red() - ground->red()), std::abs(got.green() - ground->green()),
+                                          std::abs(got.blue() - ground->blue())});
+                if (far > 3) ++off;
+            }
+        EXPECT_GT(edge, 10);
+        EXPECT_EQ(off, 0) << "shown pixels along the rounded bottom that are not the ground";
+    }
+}
+
+} // namespace
+} // namespace vetra

@@ -1,0 +1,45 @@
+#include "VetraNative/Setup/FlowScreens.h"
+
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Shortcuts/Shortcuts.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Setup/SetupKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+
+// The welcome runs before the shortcuts start: its keys step names the key the desktop would
+// really take, never a refused one as the key that opens the panel.
+TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
+    vetra::test::TempDir data;
+    vetra::test::ScopedEnv dir("VETRA_DATA_DIR", data.path().toUtf8());
+    Env::resetForTesting();
+    ASSERT_EQ(VetraStore::shared().file(), data.file(QStringLiteral("vetra-store.json")));
+    struct Case {
+        const char* name;
+        QString stored; // the toggle's stored key; empty: the defaults
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the default", QString(), QStringLiteral("Control+Shift+Space")},
+        {"a key the desktop keeps", QStringLiteral("Alt+Space"), QStringLiteral("None")},
+        {"switched off", QStringLiteral("-"), QStringLiteral("Off")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = Shortcuts::defaultConfig();
+        if (c.stored == u"-") config[ShortcutId::toggle] = QString();
+        else if (!c.stored.isEmpty()) config[ShortcutId::toggle] = c.stored;
+        AppSettings(VetraStore::shared()).setShortcuts(Shortcuts::configJSON(config));
+        FlowKeys keys;
+        const auto pills = keys.findChildren<TagPill*>();
+        ASSERT_EQ(pills.size(), 4); // toggle, clipboard, dictate, agents
+        EXPECT_EQ(pills[0]->text(), c.shown);
+        EXPECT_EQ(pills[3]->text(), QStringLiteral("Control+Shift+A"));
+    }
+    Env::resetForTesting();
+}
