@@ -3,7 +3,9 @@
 # times and into linking programs with full debug information. So:
 # - unity batches: each target compiles its sources a few at a time in one translation unit;
 # - precompiled headers: the Qt, QCoro and standard headers nearly every file includes;
-# - a faster linker when one is installed (mold, then lld; the default otherwise);
+# - a faster linker when one is installed (lld, then mold; the default otherwise). lld links
+#   the app in about a quarter of the default's time; mold is a little faster still, but
+#   Debian 12's mold crashed once here under load, so it comes second;
 # - a choice of debug information (VETRA_DEBUG_INFO): CI's plain pass keeps line tables
 #   only, which still name functions and lines in a backtrace; the sanitizer pass keeps
 #   the build type's full information for its reports.
@@ -13,7 +15,7 @@
 option(VETRA_UNITY "Compile each target's sources in unity batches" ON)
 set(VETRA_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 option(VETRA_PCH "Precompile the Qt and standard headers" ON)
-set(VETRA_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld, then the default), mold, lld or default")
+set(VETRA_LINKER "auto" CACHE STRING "Linker: auto (lld, then mold, then the default), lld, mold or default")
 set(VETRA_DEBUG_INFO "" CACHE STRING "Debug information: full, lines or none (empty: what the build type says)")
 
 # Sources that cannot share a unit with their neighbours (paths from the project root), and why.
@@ -68,7 +70,7 @@ endfunction()
 include(CheckLinkerFlag)
 set(vetra_linker_candidates)
 if(VETRA_LINKER STREQUAL "auto")
-  set(vetra_linker_candidates mold lld)
+  set(vetra_linker_candidates lld mold)
 elseif(NOT VETRA_LINKER STREQUAL "default")
   set(vetra_linker_candidates ${VETRA_LINKER})
 endif()

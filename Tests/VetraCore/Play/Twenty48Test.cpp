@@ -5,7 +5,7 @@
 
 using namespace vetra;
 using vetra::test::ScriptedDice;
-using Dir = Twenty48::Dir;
+using Slide = Twenty48::Dir;
 using Rows = std::array<std::array<int, 4>, 4>;
 
 namespace {
@@ -16,20 +16,20 @@ TEST(Twenty48, SlideTable) {
     struct Case {
         const char* name;
         std::array<int, 4> row;
-        Dir dir;
+        Slide dir;
         std::array<int, 4> after;
         int gained;
         QList<int> merged; // ids (columns + 1 of the first row)
         int gone;
     };
     const Case cases[] = {
-        {"four twos left", {2, 2, 2, 2}, Dir::left, {4, 4, 0, 0}, 8, {1, 3}, 2},
-        {"a new 4 does not take the old 4", {2, 2, 4, 0}, Dir::left, {4, 4, 0, 0}, 4, {1}, 1},
-        {"fours then an eight", {4, 4, 8, 0}, Dir::left, {8, 8, 0, 0}, 8, {1}, 1},
-        {"across the gap left", {2, 0, 0, 2}, Dir::left, {4, 0, 0, 0}, 4, {1}, 1},
-        {"across the gap right", {2, 0, 0, 2}, Dir::right, {0, 0, 0, 4}, 4, {2}, 1},
-        {"pairs from the leading edge", {2, 2, 2, 0}, Dir::right, {0, 0, 2, 4}, 4, {3}, 1},
-        {"shift without merge", {0, 2, 0, 4}, Dir::left, {2, 4, 0, 0}, 0, {}, 0},
+        {"four twos left", {2, 2, 2, 2}, Slide::left, {4, 4, 0, 0}, 8, {1, 3}, 2},
+        {"a new 4 does not take the old 4", {2, 2, 4, 0}, Slide::left, {4, 4, 0, 0}, 4, {1}, 1},
+        {"fours then an eight", {4, 4, 8, 0}, Slide::left, {8, 8, 0, 0}, 8, {1}, 1},
+        {"across the gap left", {2, 0, 0, 2}, Slide::left, {4, 0, 0, 0}, 4, {1}, 1},
+        {"across the gap right", {2, 0, 0, 2}, Slide::right, {0, 0, 0, 4}, 4, {2}, 1},
+        {"pairs from the leading edge", {2, 2, 2, 0}, Slide::right, {0, 0, 2, 4}, 4, {3}, 1},
+        {"shift without merge", {0, 2, 0, 4}, Slide::left, {2, 4, 0, 0}, 0, {}, 0},
     };
     for (const auto& c : cases) {
         Twenty48 b = Twenty48::fromRows(oneRow(c.row));
@@ -47,7 +47,7 @@ TEST(Twenty48, SlideTable) {
 
 TEST(Twenty48, SwallowedTilesListTheirOldValueOnTheSurvivorsCell) {
     Twenty48 b = Twenty48::fromRows(oneRow({2, 0, 0, 2}));
-    const auto slide = b.slide(Dir::right);
+    const auto slide = b.slide(Slide::right);
     ASSERT_EQ(slide.gone.size(), 1);
     EXPECT_EQ(slide.gone[0], (Twenty48::Tile{1, 2, 0, 3}));
     ASSERT_EQ(b.tiles.size(), 1);
@@ -56,7 +56,7 @@ TEST(Twenty48, SwallowedTilesListTheirOldValueOnTheSurvivorsCell) {
 
 TEST(Twenty48, VerticalSlidesWalkColumns) {
     Twenty48 b = Twenty48::fromRows(Rows{{{2, 0, 0, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {4, 0, 0, 4}}});
-    const auto slide = b.slide(Dir::up);
+    const auto slide = b.slide(Slide::up);
     EXPECT_EQ(b.grid(), (Rows{{{4, 0, 0, 4}, {4, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}));
     EXPECT_EQ(slide.gained, 4);
 }
@@ -64,7 +64,7 @@ TEST(Twenty48, VerticalSlidesWalkColumns) {
 TEST(Twenty48, AStuckMoveChangesNothing) {
     Twenty48 b = Twenty48::fromRows(oneRow({2, 4, 0, 0}));
     const Twenty48 before = b;
-    const auto slide = b.slide(Dir::left);
+    const auto slide = b.slide(Slide::left);
     EXPECT_EQ(slide, Twenty48::Slide{});
     EXPECT_EQ(b, before);
 }
