@@ -76,13 +76,44 @@ const JSRe& hrRE() {
     static const JSRe re(QStringLiteral("^([-*_])(\\s*\\1){2,}$"));
     return re;
 }
-const JSRe& digitRE() {
-    static const JSRe re(QStringLiteral("\\d"));
-    return re;
+
+// What "\s" matches in the engine's patterns: tab, line feed, form feed, carriage return and
+// the Unicode separators.
+bool isPatternSpace(QChar c) {
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    }
 }
-const JSRe& quoteMarkRE() {
-    static const JSRe re(QStringLiteral("^>\\s?"));
-    return re;
+
+// Where rule `rule` could next begin at or after `from`: the first character any match of
+// it starts with (a match of a link may start one "!" earlier); -1 when there is none, so
+// the engine need not look.
+qsizetype nextTrigger(const QString& text, qsizetype from, int rule) {
+    const QStringView view(text);
+    const auto first = [&](std::initializer_list<char16_t> chars) {
+        qsizetype best = -1;
+        for (const char16_t c : chars) {
+            const qsizetype at = view.indexOf(QChar(c), from);
+            if (at >= 0 && (best < 0 || at < best)) best = at;
+        }
+        return best;
+    };
+    switch (rule) {
+    case 0: return first({u'`'});
+    case 1:
+    case 2: {
+        const qsizetype at = first({u'['});
+        return at > from && text[at - 1] == u'!' ? at - 1 : at;
+    }
+    case 3: return view.indexOf(QLatin1String("http"), from);
+    case 4:
+    case 6: return first({u'*', u'_'});
+    case 5: return first({u'~'});
+    default: return first({u'#'});
+    }
 }
 
 } // namespace markdownDetail
@@ -104,7 +135,41 @@ QString Block::kindName() const {
 Runs parseInline(const QString& text) {
     Runs out;
     if (text.isEmpty()) return out;
+    // Text with none of the characters a run can begin with is one plain run.
+    bool marked = text.contains(QLatin1String("http"));
+    for (qsizetype i = 0; !marked && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        marked = c == u'`' || c == u'[' || c == u'*' || c == u'_' || c == u'~' || c == u'#';
+    }
+    if (!marked) {
+        out.push_back(Inline::plain(text));
+        return out;
+    }
     const auto& rules = inlineRules();
+    // One set of scanners per depth of nesting (a run's label is parsed inside its text's
+    // parse), kept for the thread so no parse builds the engine's matchers again.
+    struct Scanners {
+        std::array<std::unique_ptr<JSRe::Scanner>, 8> main, front;
+    };
+    thread_local std::vector<std::unique_ptr<Scanners>> pool;
+    thread_local size_t depth = 0;
+    struct Deeper {
+        Deeper() { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper;
+    if (pool.size() < depth) {
+        auto set = std::make_unique<Scanners>();
+        for (size_t r = 0; r < rules.size(); ++r) {
+            set->main[r] = std::make_unique<JSRe::Scanner>(rules[r].re);
+            if (rules[r].front) set->front[r] = std::make_unique<JSRe::Scanner>(*rules[r].front);
+        }
+        pool.push_back(std::move(set));
+    }
+    Scanners& scanners = *pool[depth - 1];
+    for (size_t r = 0; r < rules.size(); ++r) {
+        scanners.main[r]->reset(text);
+        if (scanners.front[r]) scanners.front[r]->reset(text);
+    }
     // Each rule keeps its next match. A match found for an earlier rest is still the first
     // one in a later rest that begins at or before it; only at the very start of the rest
     // can a rule with a front condition find a match it could not find inside the text,
@@ -113,13 +178,6 @@ Runs parseInline(const QString& text) {
         std::optional<JSRe::Match> match;
         bool searched = false;
     };
-    std::vector<std::unique_ptr<JSRe::Scanner>> scanners, fronts;
-    scanners.reserve(rules.size());
-    fronts.reserve(rules.size());
-    for (const auto& rule : rules) {
-        scanners.push_back(std::make_unique<JSRe::Scanner>(rule.re, text));
-        fronts.push_back(rule.front ? std::make_unique<JSRe::Scanner>(*rule.front, text) : nullptr);
-    }
     std::array<Next, 8> next;
     qsizetype cut = 0;
     while (cut < text.size()) {
@@ -127,18 +185,21 @@ Runs parseInline(const QString& text) {
         for (int r = 0; r < int(rules.size()); ++r) {
             Next& n = next[r];
             if (!n.searched || (n.match && n.match->location < cut)) {
-                n.match = scanners[r]->find(cut);
+                const qsizetype from = nextTrigger(text, cut, r);
+                n.match = from < 0 ? std::nullopt : scanners.main[r]->find(from);
                 n.searched = true;
             }
-            if (fronts[r] && cut > 0)
-                if (auto here = fronts[r]->lookingAt(cut)) n.match = std::move(here);
+            if (scanners.front[r] && cut > 0)
+                if (auto here = scanners.front[r]->lookingAt(cut)) n.match = std::move(here);
             if (n.match && (best < 0 || n.match->location < next[best].match->location)) best = r;
         }
         if (best < 0) {
             out.push_back(Inline::plain(text.mid(cut)));
             break;
         }
-        const JSRe::Match& m = *next[best].match;
+        // The match is copied: making its run parses the run's label with the next depth's
+        // scanners, and this depth's own may be asked again afterwards.
+        const JSRe::Match m = *next[best].match;
         if (m.location > cut) out.push_back(Inline::plain(text.mid(cut, m.location - cut)));
         out.push_back(rules[best].make(m.groups));
         cut = m.location + m.length;
@@ -146,17 +207,34 @@ Runs parseInline(const QString& text) {
     return out;
 }
 
-std::vector<Block> parse(const QString& text) {
+std::vector<OutlineBlock> outline(const QString& text) {
     QString normal = text;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normal.replace(u'\r', u'\n');
     const QStringList lines = normal.split(u'\n');
 
-    std::vector<Block> blocks;
+    // The line patterns, each tried only on a line whose first character could begin it.
+    JSRe::Scanner fence(fenceRE()), heading(headingRE()), rule(hrRE()), list(listRE());
+    const auto match = [](JSRe::Scanner& scanner, const QString& line) {
+        scanner.reset(line);
+        return scanner.find(0);
+    };
+    const auto firstVisible = [](const QString& line) -> char16_t {
+        for (const QChar c : line)
+            if (!c.isSpace()) return c.unicode();
+        return 0;
+    };
+    const auto listLine = [&](const QString& line) -> std::optional<JSRe::Match> {
+        const char16_t c = firstVisible(line);
+        if (!(c == u'-' || c == u'*' || c == u'+' || QChar::isDigit(c))) return std::nullopt;
+        return match(list, line);
+    };
+
+    std::vector<OutlineBlock> blocks;
     QStringList pending;
     const auto flush = [&] {
         if (pending.isEmpty()) return;
-        blocks.push_back(Block::paragraph(parseInline(pending.join(u' '))));
+        blocks.push_back({Block::Kind::p, 0, pending.join(u' '), false, {}, {}, {}});
         pending.clear();
     };
 
@@ -164,70 +242,111 @@ std::vector<Block> parse(const QString& text) {
     while (i < lines.size()) {
         const QString& line = lines[i];
         const QString t = line.trimmed();
-        if (const auto fence = fenceRE().exec(t)) {
-            flush();
-            const QString mark = group(fence->groups, 1);
-            QStringList code;
-            qsizetype j = i + 1;
-            while (j < lines.size() && !lines[j].trimmed().startsWith(mark))
-                code.append(lines[j++]);
-            blocks.push_back(Block::fenced(group(fence->groups, 2), code.join(u'\n')));
-            i = j + 1;
-            continue;
+        const char16_t first = t.isEmpty() ? 0 : t[0].unicode();
+        if (first == u'`' || first == u'~') {
+            if (const auto f = match(fence, t)) {
+                flush();
+                const QString mark = group(f->groups, 1);
+                QStringList code;
+                qsizetype j = i + 1;
+                while (j < lines.size() && !lines[j].trimmed().startsWith(mark))
+                    code.append(lines[j++]);
+                blocks.push_back({Block::Kind::code, 0, {}, false, {}, group(f->groups, 2), code.join(u'\n')});
+                i = j + 1;
+                continue;
+            }
         }
         if (t.isEmpty()) {
             flush();
             ++i;
             continue;
         }
-        if (const auto h = headingRE().exec(t)) {
+        if (first == u'#') {
+            if (const auto h = match(heading, t)) {
+                flush();
+                blocks.push_back({Block::Kind::h, int(group(h->groups, 1).size()), group(h->groups, 2), false, {}, {}, {}});
+                ++i;
+                continue;
+            }
+        }
+        if ((first == u'-' || first == u'*' || first == u'_') && match(rule, t)) {
             flush();
-            blocks.push_back(Block::heading(int(group(h->groups, 1).size()), parseInline(group(h->groups, 2))));
+            blocks.push_back({Block::Kind::hr, 0, {}, false, {}, {}, {}});
             ++i;
             continue;
         }
-        if (hrRE().test(t)) {
-            flush();
-            blocks.push_back(Block::rule());
-            ++i;
-            continue;
-        }
-        if (t.startsWith(u'>')) {
+        if (first == u'>') {
             flush();
             QStringList parts;
             while (i < lines.size()) {
                 const QString q = lines[i].trimmed();
                 if (!q.startsWith(u'>')) break;
-                parts.append(quoteMarkRE().replaceAll(q, QString()));
+                // "^>\s?": the mark and one white-space character after it.
+                qsizetype cut = 1;
+                if (cut < q.size() && isPatternSpace(q[cut])) ++cut;
+                parts.append(q.mid(cut));
                 ++i;
             }
-            blocks.push_back(Block::quote(parseInline(parts.join(u' '))));
+            blocks.push_back({Block::Kind::quote, 0, parts.join(u' '), false, {}, {}, {}});
             continue;
         }
-        if (const auto first = listRE().exec(line)) {
+        if (const auto head = listLine(line)) {
             flush();
-            const bool ordered = digitRE().test(group(first->groups, 2));
-            std::vector<ListItem> items;
+            // A marker of digits (the other markers are one of "-", "*" and "+").
+            const auto numbered = [](const JSRe::Match& m) {
+                const QString marker = group(m.groups, 2);
+                return !marker.isEmpty() && marker[0].isDigit();
+            };
+            const bool ordered = numbered(*head);
+            std::vector<OutlineItem> items;
+            std::optional<JSRe::Match> m = head;
             while (i < lines.size()) {
-                const auto m = listRE().exec(lines[i]);
-                if (!m || digitRE().test(group(m->groups, 2)) != ordered) break;
-                ListItem item;
+                if (!items.empty()) m = listLine(lines[i]);
+                if (!m || numbered(*m) != ordered) break;
+                OutlineItem item;
                 QString indent = group(m->groups, 1);
                 indent.replace(u'\t', QLatin1String("  "));
                 item.depth = int(std::min<qsizetype>(3, indent.size() / 2));
-                item.c = parseInline(group(m->groups, 4));
+                item.text = group(m->groups, 4);
                 if (const auto box = m->groups.value(3))
                     item.task = ListItem::Task{*box != QLatin1String(" "), int(i)};
                 items.push_back(std::move(item));
                 ++i;
             }
-            blocks.push_back(Block::list(ordered, std::move(items)));
+            blocks.push_back({Block::Kind::list, 0, {}, ordered, std::move(items), {}, {}});
             continue;
         }
         pending.append(t);
         ++i;
     }
     flush();
+    return blocks;
+}
+
+Block inlined(const OutlineBlock& b) {
+    switch (b.kind) {
+    case Block::Kind::h: return Block::heading(b.level, parseInline(b.text));
+    case Block::Kind::p: return Block::paragraph(parseInline(b.text));
+    case Block::Kind::quote: return Block::quote(parseInline(b.text));
+    case Block::Kind::code: return Block::fenced(b.lang, b.code);
+    case Block::Kind::hr: return Block::rule();
+    case Block::Kind::list: {
+        std::vector<ListItem> items;
+        items.reserve(b.items.size());
+        for (const OutlineItem& i : b.items)
+            items.push_back({parseInline(i.text), i.depth, i.task});
+        return Block::list(b.ordered, std::move(items));
+    }
+    }
+    return Block::rule();
+}
+
+std::vector<Block> parse(const QString& text) {
+    const std::vector<OutlineBlock> plan = outline(text);
+    std::vector<Block> blocks;
+    blocks.reserve(plan.size());
+    for (const OutlineBlock& b : plan)
+        blocks.push_back(inlined(b));
     return blocks;
 }
 

@@ -75,6 +75,28 @@ struct Block {
 };
 
 std::vector<Block> parse(const QString& text);
+
+// The blocks of a text with their inline text not yet parsed: what `parse` does before
+// `parseInline`, for a reader that parses each block's runs only when it shows it.
+struct OutlineItem {
+    QString text;
+    int depth = 0;
+    std::optional<ListItem::Task> task;
+    bool operator==(const OutlineItem&) const = default;
+};
+struct OutlineBlock {
+    Block::Kind kind = Block::Kind::p;
+    int level = 0;
+    QString text; // h, p, quote: the inline text
+    bool ordered = false;
+    std::vector<OutlineItem> items;
+    QString lang;
+    QString code;
+    bool operator==(const OutlineBlock&) const = default;
+};
+std::vector<OutlineBlock> outline(const QString& text);
+// One outline block with its runs parsed: parse(text) is inlined() of each block of outline(text).
+Block inlined(const OutlineBlock& block);
 Runs parseInline(const QString& text);
 // The text with the task box on `line` flipped; unchanged for a line out of range or a line
 // without a box. Only the box changes: everything else stays byte for byte.

@@ -259,7 +259,7 @@ QStringList searchWords(const QString& query) {
     return words;
 }
 
-std::optional<SearchHit> searchHit(const VaultNote& note, const QString& hay, const QStringList& words) {
+std::optional<int> searchScore(const VaultNote& note, const QString& hay, const QStringList& words) {
     const QString title = note.title.toLower();
     int score = 0;
     for (const QString& w : words) {
@@ -267,16 +267,24 @@ std::optional<SearchHit> searchHit(const VaultNote& note, const QString& hay, co
         if (!inTitle && !hay.contains(w)) return std::nullopt;
         if (inTitle) ++score;
     }
-    SearchHit hit{note, score};
-    if (score < words.size() && !words.isEmpty()) {
-        const qsizetype p = hay.indexOf(words.front());
-        if (p >= 0) {
-            static const JSRe space(QStringLiteral("\\s+"));
-            const qsizetype from = graphemesBack(hay, p, 40);
-            const qsizetype to = graphemesForward(hay, p, 180);
-            hit.note.snippet = plain(space.replaceAll(hay.mid(from, to - from), QStringLiteral(" ")));
-        }
-    }
+    return score;
+}
+
+std::optional<QString> searchSnippet(const QString& hay, const QString& firstWord) {
+    const qsizetype p = hay.indexOf(firstWord);
+    if (p < 0) return std::nullopt;
+    static const JSRe space(QStringLiteral("\\s+"));
+    const qsizetype from = graphemesBack(hay, p, 40);
+    const qsizetype to = graphemesForward(hay, p, 180);
+    return plain(space.replaceAll(hay.mid(from, to - from), QStringLiteral(" ")));
+}
+
+std::optional<SearchHit> searchHit(const VaultNote& note, const QString& hay, const QStringList& words) {
+    const auto score = searchScore(note, hay, words);
+    if (!score) return std::nullopt;
+    SearchHit hit{note, *score};
+    if (*score < words.size() && !words.isEmpty())
+        if (const auto snippet = searchSnippet(hay, words.front())) hit.note.snippet = *snippet;
     return hit;
 }
 

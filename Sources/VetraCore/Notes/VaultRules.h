@@ -91,6 +91,10 @@ struct SearchHit {
 // be in the lower-cased title or the text. A note found through its text alone gets a
 // lower-cased snippet around the first word.
 std::optional<SearchHit> searchHit(const VaultNote& note, const QString& hay, const QStringList& words);
+// The two halves of searchHit, so a search makes snippets only for the notes it returns:
+// the score of a note that matches, and the snippet of a note found through its text.
+std::optional<int> searchScore(const VaultNote& note, const QString& hay, const QStringList& words);
+std::optional<QString> searchSnippet(const QString& hay, const QString& firstWord);
 
 } // namespace VaultRules
 

@@ -13,7 +13,9 @@ namespace vetra {
 
 // The notes search's memory of files it has read: per path the file's time, its summary and
 // its whole text lower-cased. Bounded twice: at most `maxEntries` paths and at most
-// `maxTextBytes` of text (the lower-cased texts' UTF-16 bytes) in all. When a new entry does
+// `maxTextBytes` of text (the lower-cased texts' UTF-16 bytes) in all. The text bound is what
+// keeps memory in check (32 MiB); the path bound (10,000) is set above the vaults the search
+// is meant for (5,000 notes), so a repeated search of such a vault reads no file again. When a new entry does
 // not fit, the entries stored first go first (by first insertion, not by use); replacing a
 // path keeps its place. Entries of deleted files stay until they are pushed out. One lock,
 // held only for one look-up or one store; safe from any thread.
@@ -25,7 +27,7 @@ public:
         QString hay;
     };
 
-    static constexpr int defaultMaxEntries = 1'500;
+    static constexpr int defaultMaxEntries = 10'000;
     static constexpr qint64 defaultMaxTextBytes = 32LL * 1024 * 1024;
 
     explicit VaultSearchCache(int maxEntries = defaultMaxEntries, qint64 maxTextBytes = defaultMaxTextBytes);

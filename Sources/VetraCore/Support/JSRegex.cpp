@@ -124,7 +124,7 @@ QString JSRe::replaceAll(const QString& text, const QString& with) const {
 }
 
 struct JSRe::Scanner::Impl {
-    const QString& text;
+    const QString* text = nullptr;
     icu::UnicodeString input;
     std::unique_ptr<icu::RegexMatcher> matcher;
 
@@ -134,30 +134,41 @@ struct JSRe::Scanner::Impl {
         m.location = matcher->start(status);
         m.length = matcher->end(status) - m.location;
         if (U_FAILURE(status)) return std::nullopt;
-        for (int32_t g = 0; g <= matcher->groupCount(); ++g) {
+        const int32_t groups = matcher->groupCount();
+        m.groups.reserve(groups + 1);
+        for (int32_t g = 0; g <= groups; ++g) {
             UErrorCode groupStatus = U_ZERO_ERROR;
             const int32_t s = matcher->start(g, groupStatus);
             const int32_t e = matcher->end(g, groupStatus);
             if (U_FAILURE(groupStatus) || s < 0)
                 m.groups.append(std::nullopt);
             else
-                m.groups.append(text.mid(s, e - s));
+                m.groups.append(text->mid(s, e - s));
         }
         return m;
     }
 
     bool region(qsizetype from) {
-        if (!matcher || from < 0 || from > text.size()) return false;
+        if (!matcher || !text || from < 0 || from > text->size()) return false;
         UErrorCode status = U_ZERO_ERROR;
-        matcher->region(static_cast<int64_t>(from), static_cast<int64_t>(text.size()), status);
+        matcher->region(static_cast<int64_t>(from), static_cast<int64_t>(text->size()), status);
         return U_SUCCESS(status);
     }
 };
 
-JSRe::Scanner::Scanner(const JSRe& re, const QString& text) : impl_(new Impl{text, icutext::alias(text), nullptr}) {
+JSRe::Scanner::Scanner(const JSRe& re) : impl_(new Impl) {
     UErrorCode status = U_ZERO_ERROR;
-    impl_->matcher.reset(re.re_->pattern->matcher(impl_->input, status));
+    impl_->matcher.reset(re.re_->pattern->matcher(status));
     if (U_FAILURE(status)) impl_->matcher.reset();
+}
+
+JSRe::Scanner::Scanner(const JSRe& re, const QString& text) : Scanner(re) { reset(text); }
+
+void JSRe::Scanner::reset(const QString& text) {
+    impl_->text = &text;
+    // An alias of the text's own UTF-16, never a copy.
+    impl_->input.setTo(false, reinterpret_cast<const char16_t*>(text.constData()), static_cast<int32_t>(text.size()));
+    if (impl_->matcher) impl_->matcher->reset(impl_->input);
 }
 
 JSRe::Scanner::~Scanner() = default;

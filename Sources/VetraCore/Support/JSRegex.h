@@ -53,8 +53,12 @@ public:
     // outlive the scanner.
     class Scanner {
     public:
+        // A scanner without a text yet (reset gives it one).
+        explicit Scanner(const JSRe& re);
         Scanner(const JSRe& re, const QString& text);
         ~Scanner();
+        // Another text for the same pattern, without building the engine's matcher again.
+        void reset(const QString& text);
         Scanner(const Scanner&) = delete;
         Scanner& operator=(const Scanner&) = delete;
         // The first match at or after `from`; positions count from the start of the whole text.

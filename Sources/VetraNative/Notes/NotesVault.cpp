@@ -232,7 +232,7 @@ VaultNotesResult NotesVault::search(const QString& query, int limit) const {
     if (words.isEmpty()) return list(limit);
 
     struct Found {
-        VaultNote note;
+        VaultSearchCache::Entry entry;
         int score;
     };
     QList<Found> found;
@@ -248,17 +248,22 @@ VaultNotesResult NotesVault::search(const QString& query, int limit) const {
                 entry = VaultSearchCache::Entry{f.mtime, VaultRules::describe(vault, f.path, f.mtime, *text), text->toLower()};
                 cache_->store(f.path, *entry);
             }
-            if (auto hit = VaultRules::searchHit(entry->note, entry->hay, words)) found.append({hit->note, hit->score});
+            if (const auto score = VaultRules::searchScore(entry->note, entry->hay, words))
+                found.append({std::move(*entry), *score});
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.score != b.score) return a.score > b.score;
-        return a.note.mtime > b.note.mtime;
+        return a.entry.note.mtime > b.entry.note.mtime;
     });
     VaultNotesResult result{true, {}, VaultRules::lastComponent(vault), false};
     for (const Found& f : found) {
         if (result.notes.size() >= limit) break;
-        result.notes.append(f.note);
+        VaultNote note = f.entry.note;
+        // A note found through its text shows where the first word stands in it.
+        if (f.score < words.size())
+            if (const auto snippet = VaultRules::searchSnippet(f.entry.hay, words.front())) note.snippet = *snippet;
+        result.notes.append(note);
     }
     return result;
 }

@@ -204,13 +204,14 @@ TEST(VaultSearchCache, EvictsByFirstInsertionAndByText) {
     EXPECT_TRUE(cache.contains("/e"));
 }
 
-TEST(VaultSearchCache, TheDefaultBoundsAreFifteenHundredPathsAnd32MiB) {
+TEST(VaultSearchCache, TheDefaultBoundsAreTenThousandPathsAnd32MiB) {
     VaultSearchCache cache;
-    for (int i = 0; i <= 1500; ++i)
+    for (int i = 0; i <= 10'000; ++i)
         cache.store(QStringLiteral("/n%1").arg(i), {double(i), {}, QStringLiteral("x")});
-    EXPECT_EQ(cache.size(), 1500);
+    EXPECT_EQ(cache.size(), 10'000);
     EXPECT_FALSE(cache.contains("/n0"));
-    EXPECT_TRUE(cache.contains("/n1500"));
+    EXPECT_TRUE(cache.contains("/n1"));
+    EXPECT_TRUE(cache.contains("/n10000"));
     VaultSearchCache big;
     const QString mib(512 * 1024, u'a'); // 1 MiB of UTF-16
     for (int i = 0; i < 40; ++i)

@@ -67,8 +67,11 @@ TEST(NotesFolderWatcher, AnOutsideEditRefreshesOnceWithinSevenTenthsOfASecond) {
 TEST(NotesFolderWatcher, ABurstOfFiveHundredChangesGivesOneRelist) {
     WatchRig rig;
     rig.watcher.watch({rig.notes, rig.vault});
-    for (int i = 0; i < 500; ++i)
+    // The loop turns during the burst, so its events arrive in many batches.
+    for (int i = 0; i < 500; ++i) {
         rig.write(rig.vault + QStringLiteral("/n%1.md").arg(i));
+        if (i % 10 == 0) QCoreApplication::processEvents();
+    }
     ASSERT_TRUE(waitFor([&] { return rig.calls > 0; }, 5000));
     rig.settle();
     EXPECT_EQ(rig.calls, 1);

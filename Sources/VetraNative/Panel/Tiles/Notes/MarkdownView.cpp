@@ -58,6 +58,15 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
+// What a face gives the estimates and the drawing, made once per view and face.
+struct FontFacts {
+    QFont font;
+    double charWidth = 7;
+    double height = 16;
+    double ascent = 12;
+    double strikeOut = 4;
+};
+
 FontSpec textFont(double weight = 400, bool italic = false) { return {Theme::Face::text, 13, weight, italic, false, 0}; }
 FontSpec monoFont() { return {Theme::Face::mono, 13, 400, false, true, 0}; }
 
@@ -68,33 +77,32 @@ struct Seg {
     std::optional<FontSpec> font;
 };
 
-// A code box's text, drawn line by line (only the lines in view) at its ideal size.
+// Draws the lines of a code box that fall in `visible`, from `origin` (the box's top left),
+// 12 points in and 8 down.
+void paintCodeLines(QPainter& p, const QStringList& lines, QPointF origin, const QRectF& visible, ThemeName scheme) {
+    const QFont font = monoFont().font();
+    const QFontMetricsF fm(font);
+    p.setFont(font);
+    p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+    const double line = fm.lineSpacing();
+    const int first = std::max(0, int((visible.top() - origin.y() - 8) / line));
+    const int last = std::min(int(lines.size()) - 1, int((visible.bottom() - origin.y() - 8) / line) + 1);
+    for (int i = first; i <= last; ++i)
+        p.drawText(QPointF(origin.x() + 12, origin.y() + 8 + i * line + fm.ascent()), lines[i]);
+}
+
+// The text of a code box too wide for the view, inside its own sideways scroller.
 class CodeText : public QWidget {
 public:
-    CodeText(const QString& code, QWidget* parent) : QWidget(parent), lines_(code.split(u'\n')) {
+    CodeText(const QStringList& lines, QSizeF size, QWidget* parent) : QWidget(parent), lines_(lines) {
         setAttribute(Qt::WA_TranslucentBackground);
-        const QFontMetricsF fm(monoFont().font());
-        qsizetype longest = 0;
-        for (const QString& l : lines_)
-            longest = std::max(longest, l.size());
-        // A monospaced face: every character is as wide as the next.
-        const double w = std::ceil(fm.horizontalAdvance(QStringLiteral("M")) * double(longest)) + 24;
-        const double h = std::ceil(fm.lineSpacing() * double(lines_.size())) + 16;
-        setFixedSize(int(w), int(h));
+        setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        const QFont font = monoFont().font();
-        const QFontMetricsF fm(font);
-        p.setFont(font);
-        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), tileScheme(this)));
-        const double line = fm.lineSpacing();
-        const int first = std::max(0, int((e->rect().top() - 8) / line));
-        const int last = std::min(int(lines_.size()) - 1, int((e->rect().bottom() - 8) / line) + 1);
-        for (int i = first; i <= last; ++i)
-            p.drawText(QPointF(12, 8 + i * line + fm.ascent()), lines_[i]);
+        paintCodeLines(p, lines_, QPointF(0, 0), QRectF(e->rect()), tileScheme(this));
     }
 
 private:
@@ -120,6 +128,9 @@ struct MarkdownView::Piece {
     Kind kind = Kind::p;
     QString text;
     std::vector<Seg> segs;
+    // The inline text not parsed yet (it is parsed when the piece is first laid out); while
+    // it waits, `text` holds it too, for the estimates.
+    std::optional<QString> raw;
     FontSpec base = textFont();
     QString ink = QStringLiteral("ink");
     double lineSpacing = 0;
@@ -131,9 +142,12 @@ struct MarkdownView::Piece {
     double itemInset = 0; // where the marker or box starts
     QString marker;
     std::optional<ListItem::Task> task;
-    // Code.
-    QScrollArea* area = nullptr;
+    // Code: drawn by the view while it fits, in a sideways scroller of its own (made when it
+    // first comes into view) when it is wider.
+    QStringList codeLines;
+    double codeWidth = 0;
     double codeHeight = 0;
+    QScrollArea* area = nullptr;
 
     // Layout at one width (exact), else an estimate.
     std::unique_ptr<QTextLayout> layout;
@@ -143,20 +157,23 @@ struct MarkdownView::Piece {
     double y = 0;
     double height = 0;
 
+    // The base face's facts, for estimates before the text is laid out.
+    double charWidth = 7;
+    double lineHeight = 16;
+
     bool isText() const { return kind != Kind::code && kind != Kind::hr; }
     bool exactAt(double width) const { return !isText() || (layout && layoutWidth == width); }
     double available(double width) const { return std::max(1.0, width - indent); }
     double estimate(double width) const {
         if (kind == Kind::code) return codeHeight;
         if (kind == Kind::hr) return 1;
-        const QFontMetricsF fm(base.font());
-        const double lines = std::max(1.0, std::ceil(fm.averageCharWidth() * double(text.size()) / available(width)));
-        return lines * fm.height() + (lines - 1) * lineSpacing;
+        const double lines = std::max(1.0, std::ceil(charWidth * double(text.size()) / available(width)));
+        return lines * lineHeight + (lines - 1) * lineSpacing;
     }
 };
 
-MarkdownView::MarkdownView(std::vector<Block> blocks, int offset, std::function<QString(const QString&)> wikiURL,
-                           std::function<void(int)> tick, QWidget* parent)
+MarkdownView::MarkdownView(std::vector<Markdown::OutlineBlock> blocks, int offset,
+                           std::function<QString(const QString&)> wikiURL, std::function<void(int)> tick, QWidget* parent)
     : QWidget(parent), offset_(offset), wikiURL_(std::move(wikiURL)), tick_(std::move(tick)), idle_(new QTimer(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -173,10 +190,51 @@ MarkdownView::MarkdownView(std::vector<Block> blocks, int offset, std::function<
     });
 }
 
+MarkdownView::MarkdownView(std::vector<Block> blocks, int offset, std::function<QString(const QString&)> wikiURL,
+                           std::function<void(int)> tick, QWidget* parent)
+    : MarkdownView(outlineOf(blocks), offset, std::move(wikiURL), std::move(tick), parent) {
+    // The pieces follow the blocks in order: one per block, one per list item.
+    size_t at = 0;
+    for (const Block& b : blocks) {
+        if (b.kind == Block::Kind::list) {
+            for (const ListItem& item : b.items)
+                ready(*pieces_[at++], item.c);
+        } else if (b.kind == Block::Kind::code || b.kind == Block::Kind::hr) {
+            ++at;
+        } else {
+            ready(*pieces_[at++], b.runs);
+        }
+    }
+}
+
+std::vector<Markdown::OutlineBlock> MarkdownView::outlineOf(const std::vector<Block>& blocks) {
+    std::vector<Markdown::OutlineBlock> out;
+    out.reserve(blocks.size());
+    for (const Block& b : blocks) {
+        Markdown::OutlineBlock o{b.kind, b.level, {}, b.ordered, {}, b.lang, b.code};
+        for (const ListItem& item : b.items)
+            o.items.push_back({{}, item.depth, item.task});
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+void MarkdownView::ready(Piece& pc, const Runs& runs) const {
+    pc.raw.reset();
+    pc.text.clear();
+    pc.segs.clear();
+    fillRuns(pc, runs);
+}
+
+void MarkdownView::ensureRuns(Piece& pc) const {
+    if (!pc.raw) return;
+    const QString raw = *pc.raw;
+    ready(pc, Markdown::parseInline(raw));
+}
+
 MarkdownView::~MarkdownView() = default;
 
-void MarkdownView::build(const std::vector<Block>& blocks) {
-    const double tracking = spec(Theme::skin()).fonts.tracking;
+void MarkdownView::fillRuns(Piece& target, const Runs& top) const {
     // Appends a run's text to the piece, with the attribute of the run laid over its whole
     // extent: an outer run's attribute replaces the same attribute of the runs inside it and
     // keeps the others (a code span in bold takes the bold face and keeps its ground).
@@ -261,7 +319,12 @@ void MarkdownView::build(const std::vector<Block>& blocks) {
         }
     };
 
-    for (const Block& b : blocks) {
+    appendRuns(top, target);
+}
+
+void MarkdownView::build(const std::vector<Markdown::OutlineBlock>& blocks) {
+    const double tracking = spec(Theme::skin()).fonts.tracking;
+    for (const Markdown::OutlineBlock& b : blocks) {
         switch (b.kind) {
         case Block::Kind::h: {
             auto pc = std::make_unique<Piece>();
@@ -270,7 +333,8 @@ void MarkdownView::build(const std::vector<Block>& blocks) {
             pc->base = FontSpec{Theme::Face::display, size, 600, false, false, size * -0.01 * tracking};
             pc->ink = b.level <= 2 ? QStringLiteral("ink") : QStringLiteral("muted-deep");
             pc->topPad = 8;
-            appendRuns(b.runs, *pc);
+            pc->raw = b.text;
+            pc->text = b.text;
             pieces_.push_back(std::move(pc));
             break;
         }
@@ -285,15 +349,17 @@ void MarkdownView::build(const std::vector<Block>& blocks) {
                 pc->indent = 12;
                 pc->quoteBar = true;
             }
-            appendRuns(b.runs, *pc);
+            pc->raw = b.text;
+            pc->text = b.text;
             pieces_.push_back(std::move(pc));
             break;
         }
         case Block::Kind::list: {
-            const bool bare = std::any_of(b.items.begin(), b.items.end(), [](const ListItem& i) { return i.task.has_value(); });
+            const bool bare = std::any_of(b.items.begin(), b.items.end(),
+                                          [](const Markdown::OutlineItem& i) { return i.task.has_value(); });
             const QFontMetricsF fm(textFont().font());
             for (size_t i = 0; i < b.items.size(); ++i) {
-                const ListItem& item = b.items[i];
+                const Markdown::OutlineItem& item = b.items[i];
                 auto pc = std::make_unique<Piece>();
                 pc->kind = Piece::Kind::item;
                 pc->itemInset = (bare ? 0 : 4) + item.depth * 16;
@@ -308,7 +374,8 @@ void MarkdownView::build(const std::vector<Block>& blocks) {
                 }
                 pc->indent = pc->itemInset + lead;
                 pc->spaceAfter = i + 1 < b.items.size() ? 2 : 8;
-                appendRuns(item.c, *pc);
+                pc->raw = item.text;
+                pc->text = item.text;
                 pieces_.push_back(std::move(pc));
             }
             break;
@@ -317,20 +384,15 @@ void MarkdownView::build(const std::vector<Block>& blocks) {
             auto pc = std::make_unique<Piece>();
             pc->kind = Piece::Kind::code;
             pc->text = b.code;
-            auto* area = new QScrollArea(this);
-            area->setFrameShape(QFrame::NoFrame);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setAttribute(Qt::WA_TranslucentBackground);
-            QPalette clear = area->palette();
-            clear.setColor(QPalette::Window, Qt::transparent);
-            clear.setColor(QPalette::Base, Qt::transparent);
-            area->setPalette(clear);
-            area->viewport()->setAutoFillBackground(false);
-            auto* code = new CodeText(b.code, area);
-            area->setWidget(code);
-            pc->area = area;
-            pc->codeHeight = code->height();
+            pc->raw.reset();
+            pc->codeLines = b.code.split(u'\n');
+            qsizetype longest = 0;
+            for (const QString& l : pc->codeLines)
+                longest = std::max(longest, l.size());
+            const QFontMetricsF mono(monoFont().font());
+            // A monospaced face: every character is as wide as the next.
+            pc->codeWidth = std::ceil(mono.horizontalAdvance(QStringLiteral("M")) * double(longest)) + 24;
+            pc->codeHeight = std::ceil(mono.lineSpacing() * double(pc->codeLines.size())) + 16;
             pieces_.push_back(std::move(pc));
             break;
         }
@@ -343,14 +405,35 @@ void MarkdownView::build(const std::vector<Block>& blocks) {
         }
     }
     if (!pieces_.empty()) pieces_.back()->spaceAfter = 0;
+    for (auto& pc : pieces_) {
+        const FontFacts& f = facts(pc->base);
+        pc->charWidth = f.charWidth;
+        pc->lineHeight = f.height;
+    }
+}
+
+const FontFacts& MarkdownView::facts(const FontSpec& spec) const {
+    // A view uses a handful of faces: a short list beats hashing a key for every piece.
+    for (const auto& [known, f] : fonts_)
+        if (known == spec) return *f;
+    FontFacts f;
+    f.font = spec.font();
+    const QFontMetricsF fm(f.font);
+    f.charWidth = fm.averageCharWidth();
+    f.height = fm.height();
+    f.ascent = fm.ascent();
+    f.strikeOut = fm.strikeOutPos();
+    fonts_.emplace_back(spec, std::make_unique<FontFacts>(f));
+    return *fonts_.back().second;
 }
 
 int MarkdownView::pieceCount() const { return int(pieces_.size()); }
 
 void MarkdownView::layOut(Piece& pc, double width) const {
     if (!pc.isText()) return;
+    ensureRuns(pc);
     const ThemeName scheme = tileScheme(this);
-    auto layout = std::make_unique<QTextLayout>(pc.text, pc.base.font());
+    auto layout = std::make_unique<QTextLayout>(pc.text, facts(pc.base).font);
     QList<QTextLayout::FormatRange> ranges;
     ranges.reserve(qsizetype(pc.segs.size()));
     for (const Seg& s : pc.segs)
@@ -416,7 +499,9 @@ QRectF MarkdownView::pieceRect(int index) const {
 }
 
 QString MarkdownView::pieceText(int index) const {
-    return index >= 0 && index < pieceCount() ? pieces_[size_t(index)]->text : QString();
+    if (index < 0 || index >= pieceCount()) return {};
+    ensureRuns(*pieces_[size_t(index)]);
+    return pieces_[size_t(index)]->text;
 }
 
 QString MarkdownView::pieceKind(int index) const {
@@ -430,7 +515,7 @@ QString MarkdownView::pieceMarker(int index) const {
 }
 
 QFont MarkdownView::pieceFont(int index) const {
-    return index >= 0 && index < pieceCount() ? pieces_[size_t(index)]->base.font() : QFont();
+    return index >= 0 && index < pieceCount() ? facts(pieces_[size_t(index)]->base).font : QFont();
 }
 
 QString MarkdownView::pieceInk(int index) const {
@@ -444,6 +529,7 @@ double MarkdownView::pieceIndent(int index) const {
 QList<MarkdownView::Span> MarkdownView::spans(int index) const {
     QList<Span> out;
     if (index < 0 || index >= pieceCount()) return out;
+    ensureRuns(*pieces_[size_t(index)]);
     for (const Seg& s : pieces_[size_t(index)]->segs) {
         Span sp;
         sp.start = s.start;
@@ -469,12 +555,16 @@ std::optional<QRectF> MarkdownView::taskBox(int index) const {
     const Piece& pc = *pieces_[size_t(index)];
     if (!pc.task) return std::nullopt;
     if (placedWidth_ != width()) place(width());
-    const double baseline = pc.y + pc.topPad + QFontMetricsF(pc.base.font()).ascent();
+    const double baseline = pc.y + pc.topPad + facts(pc.base).ascent;
     return QRectF(pc.itemInset, baseline - 4 - 8, 16, 16);
 }
 
 void MarkdownView::dropLayouts() {
+    fonts_.clear();
     for (auto& pc : pieces_) {
+        const FontFacts& f = facts(pc->base);
+        pc->charWidth = f.charWidth;
+        pc->lineHeight = f.height;
         pc->layout.reset();
         pc->layoutWidth = -1;
     }
@@ -519,18 +609,43 @@ void MarkdownView::idleStep() {
     if (any) {
         const double before = total_;
         place(w);
-        for (auto& pc : pieces_)
-            if (pc->area) pc->area->setGeometry(0, int(pc->y), int(w), int(pc->height));
+        ensureCodeScrollers();
         if (before != total_) updateGeometry();
         update();
+    }
+}
+
+void MarkdownView::ensureCodeScrollers() {
+    const QRect seen = visibleRegion().boundingRect();
+    for (auto& pc : pieces_) {
+        if (pc->kind != Piece::Kind::code) continue;
+        const bool wide = pc->codeWidth > width();
+        if (!wide || pc->area) {
+            if (pc->area) pc->area->setGeometry(0, int(pc->y), width(), int(pc->height));
+            continue;
+        }
+        if (pc->y > seen.bottom() || pc->y + pc->height < seen.top()) continue;
+        auto* area = new QScrollArea(this);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setAttribute(Qt::WA_TranslucentBackground);
+        QPalette clear = area->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        clear.setColor(QPalette::Base, Qt::transparent);
+        area->setPalette(clear);
+        area->viewport()->setAutoFillBackground(false);
+        area->setWidget(new CodeText(pc->codeLines, QSizeF(pc->codeWidth, pc->codeHeight), area));
+        area->setGeometry(0, int(pc->y), width(), int(pc->height));
+        area->show();
+        pc->area = area;
     }
 }
 
 void MarkdownView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     place(width());
-    for (auto& pc : pieces_)
-        if (pc->area) pc->area->setGeometry(0, int(pc->y), width(), int(pc->height));
+    ensureCodeScrollers();
     if (!std::all_of(pieces_.begin(), pieces_.end(), [w = double(width())](const auto& pc) { return pc->exactAt(w); }))
         idle_->start();
 }
@@ -548,8 +663,7 @@ void MarkdownView::paintEvent(QPaintEvent* e) {
     if (layOutWithin(QRectF(e->rect()))) {
         // What is in view moved: the geometry follows once this frame is out.
         QTimer::singleShot(0, this, [this] {
-            for (auto& pc : pieces_)
-                if (pc->area) pc->area->setGeometry(0, int(pc->y), width(), int(pc->height));
+            ensureCodeScrollers();
             updateGeometry();
             update();
         });
@@ -558,6 +672,7 @@ void MarkdownView::paintEvent(QPaintEvent* e) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = tileScheme(this);
     const TokenStyle tickInk = TileEnvironment::ink(this);
+    bool codeToCome = false;
     for (size_t i = 0; i < pieces_.size(); ++i) {
         const Piece& pc = *pieces_[i];
         if (pc.y > e->rect().bottom()) break;
@@ -572,6 +687,12 @@ void MarkdownView::paintEvent(QPaintEvent* e) {
             const double r = spec(Theme::skin()).radii.inner;
             box.addRoundedRect(QRectF(0, top, w, pc.height), r, r);
             p.fillPath(box, TokenStyle::resolved(QStringLiteral("wash-1"), scheme));
+            if (pc.area) continue;
+            if (pc.codeWidth > w) codeToCome = true;
+            p.save();
+            p.setClipPath(box);
+            paintCodeLines(p, pc.codeLines, QPointF(0, top), QRectF(e->rect()), scheme);
+            p.restore();
             continue;
         }
         default:
@@ -579,14 +700,14 @@ void MarkdownView::paintEvent(QPaintEvent* e) {
         }
         if (!pc.layout) continue;
         if (pc.quoteBar) p.fillRect(QRectF(0, top, 2, pc.textHeight), TokenStyle::resolved(QStringLiteral("hairline"), scheme));
-        const QFontMetricsF fm(pc.base.font());
+        const FontFacts& fm = facts(pc.base);
         if (!pc.marker.isEmpty()) {
-            p.setFont(pc.base.font());
+            p.setFont(fm.font);
             p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
-            p.drawText(QPointF(pc.itemInset, top + fm.ascent()), pc.marker);
+            p.drawText(QPointF(pc.itemInset, top + fm.ascent), pc.marker);
         }
         if (pc.task) {
-            const QRectF box(pc.itemInset, top + fm.ascent() - 4 - 8, 16, 16);
+            const QRectF box(pc.itemInset, top + fm.ascent - 4 - 8, 16, 16);
             p.save();
             p.translate(box.center());
             p.scale(0.8, 0.8);
@@ -610,11 +731,13 @@ void MarkdownView::paintEvent(QPaintEvent* e) {
             p.setPen(QPen(TokenStyle::resolved(QStringLiteral("thumb-hover"), scheme), 1));
             for (int l = 0; l < pc.layout->lineCount(); ++l) {
                 const QTextLine line = pc.layout->lineAt(l);
-                const double y = origin.y() + line.y() + line.ascent() - fm.strikeOutPos();
+                const double y = origin.y() + line.y() + line.ascent() - fm.strikeOut;
                 p.drawLine(QPointF(origin.x() + line.x(), y), QPointF(origin.x() + line.x() + line.naturalTextWidth(), y));
             }
         }
     }
+    // A wide code box in view gets its sideways scroller once this frame is out.
+    if (codeToCome) QTimer::singleShot(0, this, [this] { ensureCodeScrollers(); });
 }
 
 int MarkdownView::pieceAt(QPointF point) const {
@@ -757,6 +880,7 @@ QString MarkdownView::selectedText() const {
 
 void MarkdownView::selectAllOf(int index) {
     if (index < 0 || index >= pieceCount() || !pieces_[size_t(index)]->isText()) return;
+    ensureRuns(*pieces_[size_t(index)]);
     selPiece_ = index;
     selAnchor_ = 0;
     selCursor_ = int(pieces_[size_t(index)]->text.size());

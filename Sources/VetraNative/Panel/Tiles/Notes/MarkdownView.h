@@ -16,6 +16,11 @@ class QTimer;
 
 namespace vetra {
 
+namespace markdownViewDetail {
+struct FontFacts;
+struct FontSpec;
+} // namespace markdownViewDetail
+
 // A note drawn from its parsed blocks: headings, paragraphs, lists with task boxes, code in
 // boxes that scroll sideways, quotes and rules, with bold, italic, struck, code, link,
 // wiki-link and tag runs inside. Read-only; the text of each block can be selected (drag,
@@ -29,6 +34,9 @@ class MarkdownView : public QWidget {
     Q_OBJECT
 public:
     MarkdownView(std::vector<Markdown::Block> blocks, int offset, std::function<QString(const QString&)> wikiURL,
+                 std::function<void(int line)> tick, QWidget* parent = nullptr);
+    // The same from an outline, whose blocks' runs are parsed only when each shows.
+    MarkdownView(std::vector<Markdown::OutlineBlock> blocks, int offset, std::function<QString(const QString&)> wikiURL,
                  std::function<void(int line)> tick, QWidget* parent = nullptr);
     ~MarkdownView() override;
 
@@ -79,7 +87,11 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    void build(const std::vector<Markdown::Block>& blocks);
+    void build(const std::vector<Markdown::OutlineBlock>& blocks);
+    static std::vector<Markdown::OutlineBlock> outlineOf(const std::vector<Markdown::Block>& blocks);
+    void fillRuns(Piece& piece, const Markdown::Runs& runs) const;
+    void ready(Piece& piece, const Markdown::Runs& runs) const;
+    void ensureRuns(Piece& piece) const;
     void place(double width) const;
     void layOut(Piece& piece, double width) const;
     bool layOutWithin(const QRectF& area);
@@ -87,6 +99,8 @@ private:
     int pieceAt(QPointF point) const;
     int cursorAt(const Piece& piece, QPointF point) const;
     void dropLayouts();
+    void ensureCodeScrollers();
+    const markdownViewDetail::FontFacts& facts(const markdownViewDetail::FontSpec& spec) const;
 
     std::vector<std::unique_ptr<Piece>> pieces_;
     int offset_;
@@ -95,6 +109,7 @@ private:
     mutable double placedWidth_ = -1;
     mutable double total_ = 0;
     QTimer* idle_;
+    mutable std::vector<std::pair<markdownViewDetail::FontSpec, std::unique_ptr<markdownViewDetail::FontFacts>>> fonts_;
     // Selection inside one piece.
     int selPiece_ = -1;
     int selAnchor_ = 0, selCursor_ = 0;

@@ -36,9 +36,9 @@ namespace vetra {
 
 namespace noteDetailDetail {
 
-double nowMs() { return double(QDateTime::currentMSecsSinceEpoch()); }
+double detailNowMs() { return double(QDateTime::currentMSecsSinceEpoch()); }
 
-QFont titleFont() {
+QFont detailTitleFont() {
     QFont f = Theme::font(Theme::Face::display, 15, 600);
     f.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * spec(Theme::skin()).fonts.tracking);
     return f;
@@ -87,7 +87,7 @@ public:
     }
     const QString& title() const { return title_; }
     QSize sizeHint() const override {
-        return QSize(120, int(std::ceil(QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(metaFont()).height())));
+        return QSize(120, int(std::ceil(QFontMetricsF(detailTitleFont()).height() + 1 + QFontMetricsF(metaFont()).height())));
     }
 
 protected:
@@ -95,8 +95,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
-        const QFontMetricsF tm(titleFont()), mm(metaFont());
-        p.setFont(titleFont());
+        const QFontMetricsF tm(detailTitleFont()), mm(metaFont());
+        p.setFont(detailTitleFont());
         p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
         p.drawText(QPointF(0, tm.ascent()), tm.elidedText(title_, Qt::ElideRight, width()));
         double x = 0;
@@ -269,7 +269,7 @@ void NoteDetail::refresh() {
     const auto& open = notes_.open();
     if (!open) return;
     // Header.
-    title_->set(open->title, open->via == QLatin1String("voice"), placeLine(*open, notes_.vaultName(), nowMs()));
+    title_->set(open->title, open->via == QLatin1String("voice"), placeLine(*open, notes_.vaultName(), detailNowMs()));
     const bool pinned = notes_.pins().contains(open->key);
     const QString pinKey = open->key + (pinned ? QStringLiteral("#pinned") : QString());
     if (pinKey != headerKey_) {
@@ -300,11 +300,10 @@ void NoteDetail::buildContent() {
         kind = QStringLiteral("editor");
         key = kind + open.key;
     } else {
-        const auto trimmed = NotesModel::withoutTitle(open.body, open.title);
         if (open.kind == NoteRow::Kind::vault && !open.readable && !notes_.message())
             kind = QStringLiteral("opening");
         else
-            kind = Markdown::parse(trimmed.text).empty() ? QStringLiteral("nothing") : QStringLiteral("note");
+            kind = QStringLiteral("note");
         key = kind + open.key + u'\n' + open.title + u'\n' + open.body;
     }
     if (key == contentKey_) {
@@ -325,6 +324,10 @@ void NoteDetail::buildContent() {
         editor_ = new QTextEdit;
         editor_->setAcceptRichText(false);
         editor_->setFrameShape(QFrame::NoFrame);
+        // The panel's lists scroll without bars; a desktop style's bar with arrow buttons
+        // would be the one stranger in the tile. The wheel, the keys and the cursor scroll it.
+        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         editor_->setFont(bodyFont());
         editor_->setAttribute(Qt::WA_TranslucentBackground);
         editor_->viewport()->setAutoFillBackground(false);
@@ -358,14 +361,20 @@ void NoteDetail::buildContent() {
         return;
     }
     if (kind == QLatin1String("note")) {
+        // Each block's runs are parsed when it comes into view, so a long note opens at once.
         const auto trimmed = NotesModel::withoutTitle(open.body, open.title);
-        auto* scroll = new TileScroll(8, content_);
-        reader_ = new MarkdownView(Markdown::parse(trimmed.text), trimmed.offset,
-                                   [this](const QString& name) { return notes_.obsidianLink(name); },
-                                   [this](int line) { notes_.tick(line); });
-        scroll->addRow(reader_);
-        layout->addWidget(scroll, 1);
-        return;
+        auto outline = Markdown::outline(trimmed.text);
+        if (outline.empty()) {
+            contentKind_ = kind = QStringLiteral("nothing");
+        } else {
+            auto* scroll = new TileScroll(8, content_);
+            reader_ = new MarkdownView(std::move(outline), trimmed.offset,
+                                       [this](const QString& name) { return notes_.obsidianLink(name); },
+                                       [this](int line) { notes_.tick(line); });
+            scroll->addRow(reader_);
+            layout->addWidget(scroll, 1);
+            return;
+        }
     }
     layout->addWidget(mutedLine(kind == QLatin1String("opening") ? QStringLiteral("Opening")
                                                                   : QStringLiteral("Nothing written yet."),

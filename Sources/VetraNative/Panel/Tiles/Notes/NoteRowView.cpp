@@ -19,13 +19,13 @@ namespace vetra {
 
 namespace noteRowDetail {
 
-QFont titleFont() { return Theme::font(Theme::Face::text, 13, 600); }
+QFont rowTitleFont() { return Theme::font(Theme::Face::text, 13, 600); }
 QFont timeFont() { return Theme::font(Theme::Face::figures, 11, 500); }
 QFont lineFont() { return Theme::font(Theme::Face::text, 12, 500); }
 
 constexpr double padX = 8, padY = 7, badgeSide = 30, gap = 10;
 
-double nowMs() { return double(QDateTime::currentMSecsSinceEpoch()); }
+double rowNowMs() { return double(QDateTime::currentMSecsSinceEpoch()); }
 
 } // namespace noteRowDetail
 
@@ -51,13 +51,13 @@ NoteRowView::NoteRowView(const NoteRow& row, bool focused, std::function<void()>
     ringTween_ = new KitTween(this, focused ? 1 : 0);
     presence_ = new KitTween(this, 1);
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
-    setAccessibleName(accessibleLabel(row_, nowMs()));
+    setAccessibleName(accessibleLabel(row_, rowNowMs()));
 }
 
 void NoteRowView::setRow(const NoteRow& row) {
     if (row == row_) return;
     row_ = row;
-    setAccessibleName(accessibleLabel(row_, nowMs()));
+    setAccessibleName(accessibleLabel(row_, rowNowMs()));
     update();
 }
 
@@ -99,7 +99,7 @@ NoteRowView::Badge NoteRowView::badge(const NoteRow& row) {
 }
 
 QSize NoteRowView::sizeHint() const {
-    const double text = QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(lineFont()).height();
+    const double text = QFontMetricsF(rowTitleFont()).height() + 1 + QFontMetricsF(lineFont()).height();
     return QSize(200, int(std::ceil(std::max(badgeSide, text) + 2 * padY)));
 }
 
@@ -150,17 +150,17 @@ void NoteRowView::paintEvent(QPaintEvent*) {
 
     // Title line and time.
     const double left = padX + badgeSide + gap, right = card.width() - padX;
-    const QFontMetricsF tm(titleFont()), wm(timeFont()), lm(lineFont());
+    const QFontMetricsF tm(rowTitleFont()), wm(timeFont()), lm(lineFont());
     const double textHeight = tm.height() + 1 + lm.height();
     const double top = (card.height() - textHeight) / 2;
-    const QString when = NotesModel::relativeWhen(row_.at, nowMs(), LocalCal::current());
+    const QString when = NotesModel::relativeWhen(row_.at, rowNowMs(), LocalCal::current());
     const double whenWidth = wm.horizontalAdvance(when);
     const double baseline = top + tm.ascent();
     p.setFont(timeFont());
     p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     p.drawText(QPointF(right - whenWidth, baseline), when);
     const double titleWidth = std::max(0.0, right - whenWidth - 6 - left);
-    p.setFont(titleFont());
+    p.setFont(rowTitleFont());
     p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
     p.drawText(QPointF(left, baseline), tm.elidedText(row_.title, Qt::ElideRight, titleWidth));
 

@@ -38,7 +38,7 @@ namespace vetra {
 
 namespace notesTileDetail {
 
-double nowMs() { return double(QDateTime::currentMSecsSinceEpoch()); }
+double tileNowMs() { return double(QDateTime::currentMSecsSinceEpoch()); }
 
 void dropChildren(QWidget* widget) {
     if (!widget->layout()) return;
@@ -272,7 +272,7 @@ void NotesBody::rebuildList(bool force) {
             auto* sampleColumn = new QVBoxLayout(sample);
             sampleColumn->setContentsMargins(0, 0, 0, 0);
             sampleColumn->setSpacing(2);
-            const double now = nowMs();
+            const double now = tileNowMs();
             for (const NoteRow& r : NotesModel::rows({}, NotesTile::sample(now), {}, QString(), now))
                 sampleColumn->addWidget(new NoteRowView(r, false, {}, sample));
             TileContext* ctx = &ctx_;

@@ -145,7 +145,7 @@ TEST(NotesMarkdownView, PiecesFontsAndInks) {
     EXPECT_DOUBLE_EQ(v->pieceRect(1).top(), v->pieceRect(0).bottom() + 8);
     EXPECT_GE(v->pieceRect(1).height(), 8);
     // Nothing but the 16 points below.
-    MarkdownView empty({}, 0, {}, {});
+    MarkdownView empty(std::vector<Markdown::Block>{}, 0, {}, {});
     EXPECT_EQ(empty.heightForWidth(200), 16);
 }
 
@@ -249,6 +249,40 @@ TEST(NotesMarkdownView, ALongNoteLaysOutOnlyWhatShows) {
     // Selection and copy inside one block.
     v.selectAllOf(0);
     EXPECT_EQ(v.selectedText(), "Paragraph 0 with bold words and a link.");
+}
+
+// The note view opens from the outline and parses each block's runs when it first needs them;
+// what it shows must be what the fully parsed blocks show.
+TEST(NotesMarkdownView, AnOutlineShowsWhatTheParsedBlocksShow) {
+    const QString text = QStringLiteral(
+        "# Head **bold** #tag\n\npara with `code` and [l](https://x) and [[Page|Label]]\n\n"
+        "> quoted *i* ~~s~~\n\n- [ ] task **b**\n  - nested [[W]]\n1. one\n2. two\n\n---\n\n"
+        "```js\nlet x = 1;\n```\nlast plain line");
+    const auto wiki = [](const QString& name) { return QStringLiteral("obsidian://open?file=") + name; };
+    MarkdownView parsed(Markdown::parse(text), 0, wiki, {});
+    MarkdownView outlined(Markdown::outline(text), 0, wiki, {});
+    ASSERT_EQ(outlined.pieceCount(), parsed.pieceCount());
+    ASSERT_EQ(parsed.pieceCount(), 10);
+    const auto same = [](const MarkdownView::Span& a, const MarkdownView::Span& b) {
+        return a.start == b.start && a.length == b.length && a.ink == b.ink && a.background == b.background &&
+               a.href == b.href && a.strike == b.strike && a.underline == b.underline && a.italic == b.italic &&
+               a.mono == b.mono && a.size == b.size && a.weight == b.weight;
+    };
+    // From the last piece back, so the runs are parsed out of order.
+    for (int i = parsed.pieceCount() - 1; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outlined.pieceKind(i), parsed.pieceKind(i));
+        EXPECT_EQ(outlined.pieceText(i), parsed.pieceText(i));
+        EXPECT_EQ(outlined.pieceMarker(i), parsed.pieceMarker(i));
+        EXPECT_EQ(outlined.pieceIndent(i), parsed.pieceIndent(i));
+        const auto a = outlined.spans(i), b = parsed.spans(i);
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype k = 0; k < a.size(); ++k)
+            EXPECT_TRUE(same(a[k], b[k])) << k;
+    }
+    EXPECT_EQ(outlined.heightForWidth(264), parsed.heightForWidth(264));
+    EXPECT_TRUE(outlined.taskBox(3));
+    EXPECT_EQ(outlined.pieceText(0), "Head bold #tag");
 }
 
 TEST(NotesRowView, LinesLabelsAndBadges) {
