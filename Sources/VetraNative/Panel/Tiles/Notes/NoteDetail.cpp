@@ -27,6 +27,7 @@
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -324,10 +325,18 @@ void NoteDetail::buildContent() {
         editor_ = new QTextEdit;
         editor_->setAcceptRichText(false);
         editor_->setFrameShape(QFrame::NoFrame);
-        // The panel's lists scroll without bars; a desktop style's bar with arrow buttons
-        // would be the one stranger in the tile. The wheel, the keys and the cursor scroll it.
-        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A thin thumb in the ink, without the desktop style's track and arrow buttons, so a
+        // long note still shows there is more below.
         editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const QColor thumb = TokenStyle::resolved(QStringLiteral("ink"), tileScheme(this));
+        editor_->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
+                           "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px; min-height: 24px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                .arg(thumb.red())
+                .arg(thumb.green())
+                .arg(thumb.blue()));
         editor_->setFont(bodyFont());
         editor_->setAttribute(Qt::WA_TranslucentBackground);
         editor_->viewport()->setAutoFillBackground(false);
