@@ -54,12 +54,36 @@ void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode) 
     if (!writeFileAtomically(path, bytes, mode, &err)) fail(path, err);
 }
 
+// A copy is there when something other than a folder has its name; a folder in the way
+// makes the write of that copy fail, so nothing is changed.
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Keeps `content` as the newest copy: the first copy when there is none yet, else the recent
+// ones move one place down (the oldest drops off) and the content becomes ".1".
+void keep(const HookConfig::Target& target, const QByteArray& content, mode_t mode) {
+    const QString first = backupPath(target);
+    if (!exists(first)) {
+        writeAtomically(first, content, mode);
+        return;
+    }
+    for (int n = recentBackups - 1; n >= 1; --n) {
+        const QString from = recentBackupPath(target, n);
+        if (!exists(from)) continue;
+        const QString to = recentBackupPath(target, n + 1);
+        if (::rename(native(from).constData(), native(to).constData()) != 0) fail(to, errno);
+    }
+    writeAtomically(recentBackupPath(target, 1), content, mode);
+}
+
 void write(const HookConfig::Target& target, const QString& file, const std::optional<QByteArray>& old,
            const std::optional<QByteArray>& next) {
     if (old == next) return;
     const std::optional<mode_t> mode = permissions(file);
-    // The backup holds what the user's settings held, readable by no one more than they were.
-    if (old) writeAtomically(backupPath(target), *old, mode.value_or(0600));
+    // The copy holds what the user's settings held, readable by no one more than they were.
+    if (old) keep(target, *old, mode.value_or(0600));
     if (next) {
         const QString folder = QFileInfo(file).absolutePath();
         if (!QDir().mkpath(folder)) throw Error(folder, QStringLiteral("could not create the folder"));
@@ -77,6 +101,14 @@ Error::Error(QString p, QString r)
 
 QString backupPath(const HookConfig::Target& target) {
     return target.path + QStringLiteral(".pindle-backup");
+}
+
+QString recentBackupPath(const HookConfig::Target& target, int n) {
+    return backupPath(target) + QLatin1Char('.') + QString::number(n);
+}
+
+QString nextBackupPath(const HookConfig::Target& target) {
+    return exists(backupPath(target)) ? recentBackupPath(target, 1) : backupPath(target);
 }
 
 State state(const HookConfig::Target& target) {

@@ -157,8 +157,14 @@ QList<ConnectionView> Connections::list() {
 
 QMap<QString, TestRecord> Connections::records() {
     const auto value = store_->value(recordsKey);
-    if (!value) return {};
-    return fromJSON<QMap<QString, TestRecord>>(*value).value_or(QMap<QString, TestRecord>());
+    const auto members = value ? value->object() : std::nullopt;
+    if (!members) return {};
+    // Record by record: one that does not decode is left out, the others still count (and
+    // the next save keeps them).
+    QMap<QString, TestRecord> out;
+    for (auto it = members->cbegin(); it != members->cend(); ++it)
+        if (const auto record = fromJSON<TestRecord>(it.value())) out.insert(it.key(), *record);
+    return out;
 }
 
 void Connections::writeRecords(const QMap<QString, TestRecord>& all) {
@@ -445,13 +451,20 @@ QCoro::Task<TestResult> Connections::checkGoogle() {
     } catch (...) {
     }
     const GoogleGrants grants = GoogleAuth::grantsOf(record->scope);
-    co_return co_await googleCheck(token, grants);
+    co_return co_await googleCheck(token, grants, true);
 }
 
-QCoro::Task<TestResult> Connections::connectGoogle(GoogleAuth::OpenFn openBrowser) {
+QString Connections::openByHandSentence(const QString& url) {
+    return QStringLiteral("Your browser did not open. To sign in, open this address in a browser: ") + url;
+}
+
+QCoro::Task<TestResult> Connections::connectGoogle(GoogleAuth::OpenFn openBrowser,
+                                                   std::function<void(const QString& sentence)> byHand) {
     TestResult result;
+    GoogleAuth::ByHandFn tell;
+    if (byHand) tell = [byHand](const QString& url) { byHand(openByHandSentence(url)); };
     try {
-        const StoredTokens record = co_await google_->authorize(std::move(openBrowser));
+        const StoredTokens record = co_await google_->authorize(std::move(openBrowser), std::move(tell));
         const GoogleGrants grants = GoogleAuth::grantsOf(record.scope);
         result = co_await googleCheck(record.access_token, grants);
     } catch (const std::exception& e) {
@@ -463,14 +476,29 @@ QCoro::Task<TestResult> Connections::connectGoogle(GoogleAuth::OpenFn openBrowse
     co_return result;
 }
 
-QCoro::Task<TestResult> Connections::googleCheck(QString token, GoogleGrants grants) {
+QCoro::Task<TestResult> Connections::googleCheck(QString token, GoogleGrants grants, bool refreshOn401) {
     const auto request = [&](const QString& url) {
         HTTPRequest r{QStringLiteral("GET"), url, {}, std::nullopt, 30};
         r.headers.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + token);
         return r;
     };
-    const HTTPRequest gmailRequest = request(gmailProfileURL);
-    const HTTPRequest calendarRequest = request(calendarPrimaryURL);
+    bool mayRefresh = refreshOn401;
+    // One send; a 401 while a refresh is still allowed trades the refresh token for a new
+    // access token and sends again. A refresh that fails leaves the 401 as the answer.
+    const auto send = [&](QString url) -> QCoro::Task<HTTPResponse> {
+        HTTPResponse r = co_await http_->send(request(url));
+        if (r.status != 401 || !mayRefresh) co_return r;
+        mayRefresh = false;
+        std::optional<QString> fresh;
+        try {
+            fresh = co_await google_->forceRefresh();
+        } catch (const std::exception&) {
+            VLOG(QStringLiteral("connections: Google answered 401 and the token could not be refreshed"));
+        }
+        if (!fresh) co_return r;
+        token = *fresh;
+        co_return co_await http_->send(request(url));
+    };
     QString account, gmailProblem, calendarProblem;
     bool gmailOk = false, calendarOk = false;
 
@@ -479,7 +507,7 @@ QCoro::Task<TestResult> Connections::googleCheck(QString token, GoogleGrants gra
     } else {
         std::optional<HTTPResponse> r;
         try {
-            r = co_await http_->send(gmailRequest);
+            r = co_await send(gmailProfileURL);
         } catch (const std::exception& e) {
             gmailProblem = QStringLiteral("Gmail failed: ") + describe(e) + u'.';
         }
@@ -505,7 +533,7 @@ QCoro::Task<TestResult> Connections::googleCheck(QString token, GoogleGrants gra
     } else {
         std::optional<HTTPResponse> r;
         try {
-            r = co_await http_->send(calendarRequest);
+            r = co_await send(calendarPrimaryURL);
         } catch (const std::exception& e) {
             calendarProblem = QStringLiteral("Calendar: ") + describe(e);
         }

@@ -102,9 +102,19 @@ public:
     QString statusSentence();
     QCoro::Task<QString> testSentence(QString text);
 
+    // Checks the stored sign-in; a request Google answers 401 (the token revoked or expired
+    // early) refreshes the token once and is sent again.
     QCoro::Task<TestResult> checkGoogle();
-    QCoro::Task<TestResult> connectGoogle(GoogleAuth::OpenFn openBrowser);
-    QCoro::Task<TestResult> googleCheck(QString token, GoogleGrants grants);
+    // Signs in to Google. When the browser cannot be opened, `byHand` gets a sentence with the
+    // address to open by hand at once, and the sign-in waits for it; without `byHand` it fails
+    // at once.
+    QCoro::Task<TestResult> connectGoogle(GoogleAuth::OpenFn openBrowser,
+                                          std::function<void(const QString& sentence)> byHand = {});
+    // What the user reads when the browser did not open for the sign-in.
+    static QString openByHandSentence(const QString& url);
+    // With `refreshOn401`, the first 401 trades the stored refresh token for a new access
+    // token and sends that request again; the later request uses the new token too.
+    QCoro::Task<TestResult> googleCheck(QString token, GoogleGrants grants, bool refreshOn401 = false);
 
     std::optional<QString> get(const QString& key) { return vault_->get(key); }
     bool has(const QString& key) { return vault_->has(key); }

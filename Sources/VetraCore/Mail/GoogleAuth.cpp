@@ -221,17 +221,39 @@ std::optional<StoredTokens> GoogleAuth::previous() const {
     }
 }
 
-QCoro::Task<StoredTokens> GoogleAuth::authorize(OpenFn openBrowser) {
+QCoro::Task<StoredTokens> GoogleAuth::authorize(OpenFn openBrowser, ByHandFn byHand) {
     const auto client = client_ ? client_() : std::nullopt;
     if (!client) throw GmailError(GmailFailureKind::no_client);
     const PKCE pkce = PKCE::make();
     std::unique_ptr<LoopbackListener> listener = listen_(pkce.state);
     const QString redirect = QStringLiteral("http://127.0.0.1:%1/callback").arg(listener->port());
-    VLOG(QStringLiteral("google: sign-in started, consent page opened"));
-    if (openBrowser) openBrowser(consentURL(client->id, redirect, pkce));
+    const QString consent = consentURL(client->id, redirect, pkce);
+    if (openBrowser && openBrowser(consent)) {
+        VLOG(QStringLiteral("google: sign-in started, consent page opened"));
+    } else if (byHand) {
+        VLOG(QStringLiteral(
+            "google: sign-in started, the browser did not open; the address is to be opened by hand"));
+        byHand(consent);
+    } else {
+        VLOG(QStringLiteral("google: sign-in stopped, the browser did not open"));
+        listener->stop();
+        throw GmailError(GmailFailureKind::not_connected, QStringLiteral("the browser could not be opened"));
+    }
     try {
         const QString code = co_await listener->waitForCode(consentTimeout_);
-        StoredTokens record = co_await finish(code, redirect, pkce.verifier);
+        StoredTokens record;
+        // The browser learns the outcome only now: "connected" once the code was traded and
+        // the tokens kept, the failure otherwise.
+        try {
+            record = co_await finish(code, redirect, pkce.verifier);
+        } catch (const GmailError& e) {
+            listener->conclude(e.sentence());
+            throw;
+        } catch (...) {
+            listener->conclude(QStringLiteral("The sign-in could not be kept."));
+            throw;
+        }
+        listener->conclude(std::nullopt);
         listener->stop();
         VLOG(QStringLiteral("google: signed in"));
         co_return record;
@@ -389,7 +411,7 @@ QCoro::Task<StoredTokens> GoogleAuth::exchange(QMap<QString, QString> fields) {
     t.refresh_token = text("refresh_token");
     const auto expiresIn = (*json)[QStringLiteral("expires_in")];
     const auto seconds = expiresIn ? expiresIn->number() : std::nullopt;
-    t.expires_at = now_() + (seconds ? *seconds * 1000.0 : 0.0);
+    t.expires_at = now_() + (seconds ? *seconds : usualLifetimeSeconds) * 1000.0;
     t.scope = text("scope").value_or(QString());
     t.token_type = text("token_type").value_or(QStringLiteral("Bearer"));
     co_return t;

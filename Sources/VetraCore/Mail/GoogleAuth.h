@@ -87,7 +87,10 @@ public:
     using NowFn = std::function<double()>;
     // Starts the redirect listener of one sign-in; throws when it cannot listen.
     using ListenFn = std::function<std::unique_ptr<LoopbackListener>(const QString& state)>;
-    using OpenFn = std::function<void(const QString& url)>;
+    // Opens a URL in the user's browser; false when no browser could be started.
+    using OpenFn = std::function<bool(const QString& url)>;
+    // Tells the user, at once, the consent address to open by hand when the browser did not open.
+    using ByHandFn = std::function<void(const QString& url)>;
 
     struct Endpoints {
         QString auth;  // the consent page
@@ -105,6 +108,9 @@ public:
     };
 
     static constexpr double refreshSkewMs = 60000;
+    // How long an access token lives when Google's answer does not say: Google's tokens last
+    // an hour, and taking the missing figure as none would refresh before every request.
+    static constexpr double usualLifetimeSeconds = 3600;
     static constexpr double consentTimeoutSeconds = 600;
 
     // `endpoints` and `consentTimeout` are for tests against a local fake only.
@@ -125,7 +131,10 @@ public:
     void setBrowser(OpenFn open);
 
     // The whole sign-in; returns the stored record. Throws GmailError or LoopbackFailure.
-    QCoro::Task<StoredTokens> authorize(OpenFn openBrowser);
+    // When the browser cannot be opened, `byHand` gets the consent address at once and the
+    // sign-in goes on waiting for it to be opened by hand; without `byHand` the sign-in fails
+    // at once instead of waiting for a page nobody sees.
+    QCoro::Task<StoredTokens> authorize(OpenFn openBrowser, ByHandFn byHand = {});
     QCoro::Task<StoredTokens> finish(QString code, QString redirectUri, QString verifier);
     QCoro::Task<QString> accessToken(bool interactive = false);
     QCoro::Task<QString> forceRefresh();

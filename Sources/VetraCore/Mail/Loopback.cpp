@@ -65,7 +65,23 @@ Handled handle(const QByteArray& received, const QString& expectedState) {
                                       QStringLiteral("oauth callback had no code"));
         return {reply(400, failure.page(), true), Verdict(failure)};
     }
-    return {reply(200, "Pindle is connected. You can close this tab.", true), Verdict(code)};
+    return {reply(200, "Pindle is connected. You can close this tab.", true), Verdict(code), true};
+}
+
+QByteArray failurePage(const QString& sentence) {
+    return reply(
+        400,
+        QStringLiteral("Pindle could not finish signing in. ") + sentence +
+            QStringLiteral(" Nothing was connected. You can close this tab and try again from Pindle."),
+        true);
+}
+
+QByteArray stoppedPage() {
+    return reply(
+        400,
+        QStringLiteral(
+            "Pindle stopped the sign-in before it finished. Nothing was connected. You can close this tab."),
+        true);
 }
 
 void raise(const Verdict& verdict) {

@@ -42,7 +42,12 @@ public:
     // The authorization code of the first callback that carries the sign-in's own state.
     // Throws GmailError (refused, timed out, stopped) or LoopbackFailure (no code).
     virtual QCoro::Task<QString> waitForCode(double timeoutSeconds) = 0;
-    // Closes the listener and fails a pending wait with "consent was cancelled".
+    // Answers the browser that brought the code, now that the sign-in knows how it ended:
+    // the success page when the code was traded (no failure), else a page with the failure's
+    // sentence. Until then the browser waits for its page.
+    virtual void conclude(const std::optional<QString>& failure) = 0;
+    // Closes the listener and fails a pending wait with "consent was cancelled"; a browser
+    // still waiting for its page is told the sign-in did not finish.
     virtual void stop() = 0;
 };
 
@@ -53,10 +58,14 @@ namespace Loopback {
 using Verdict = std::variant<QString /*code*/, GmailError, LoopbackFailure>;
 
 struct Handled {
-    // The bytes to send back; empty means close the connection without a reply.
+    // The bytes to send back; empty means close the connection without a reply. For a code,
+    // the page to send once the code has been traded (see `held`).
     QByteArray response;
     // Set when the request ends the wait: only callbacks carrying the sign-in's own state do.
     std::optional<Verdict> verdict;
+    // The request brought a code: its page waits until the sign-in knows whether the code
+    // could be traded, and a failure there replaces it by `failurePage`.
+    bool held = false;
 };
 
 // Judges one received request against the sign-in's state. Only "/callback" with the right
@@ -67,6 +76,12 @@ Handled handle(const QByteArray& received, const QString& expectedState);
 // "HTTP/1.1 <status> <reason>" with the content type, length and "connection: close"; for
 // HTML the text is escaped and wrapped in the small page.
 QByteArray reply(int status, const QString& text, bool html);
+
+// The page of a sign-in that got its code but could not finish (the code not traded, the
+// tokens not kept): the failure's sentence, then where to go on.
+QByteArray failurePage(const QString& sentence);
+// The page of a sign-in whose listener stopped before it knew how the sign-in ended.
+QByteArray stoppedPage();
 
 // What the sign-in throws for a verdict that is not a code.
 [[noreturn]] void raise(const Verdict& verdict);

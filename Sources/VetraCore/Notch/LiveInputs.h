@@ -1,7 +1,10 @@
 #pragma once
 
-// The few facts of the time engine and of the day that the live line reads, kept as plain
-// values so the live-line rules can be driven without those services.
+// The few facts of the time engine that the live line reads, kept as plain values so the
+// live-line rules can be driven without that service. The day's events are the day's own
+// DayEvent values.
+
+#include "VetraCore/Day/DayTypes.h"
 
 #include <optional>
 #include <QString>
@@ -46,16 +49,6 @@ struct TimeState {
     StopwatchState stopwatch;
     std::optional<Ringing> ringing;
     bool operator==(const TimeState&) const = default;
-};
-
-// One calendar event as the live line needs it.
-struct DayEvent {
-    QString id;
-    QString title;
-    QString start; // ISO-8601
-    bool allDay = false;
-    std::optional<bool> free; // true: the time is marked free
-    bool operator==(const DayEvent&) const = default;
 };
 
 namespace TimeTool {

@@ -3,6 +3,8 @@
 namespace vetra::BarFit {
 
 int compactLevel(double room, double content, int level, const QList<std::optional<double>>& savings) {
+    // There is no level beyond the last saving: a level past it stands for the last one.
+    if (level > savings.size()) return int(savings.size());
     if (room < content + notchAir && level < savings.size()) return level + 1;
     if (level <= 0) return level;
     const auto& s = savings[level - 1];

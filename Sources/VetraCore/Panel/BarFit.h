@@ -16,6 +16,7 @@ inline constexpr double segIcon = 14;
 
 // One step of the level rule: grows strictly (content + air above the room), steps back as
 // soon as the wider content fits with exactly the air; an absent saving never steps back.
+// A level beyond the savings is taken as the last level.
 int compactLevel(double room, double content, int level, const QList<std::optional<double>>& savings);
 // The level a side settles at from level 0, `full` being the content width at level 0.
 int settle(double room, double full, const QList<double>& savings);

@@ -15,8 +15,13 @@ const ConnectionView* viewFor(const State& state, const QString& id) {
 bool isSilent(const Facts& facts, SystemRowId row) { return facts.silent.contains(row); }
 
 RowStatus microphoneStatus(const Facts& f) {
+    const bool darwin = f.platform == QLatin1String("darwin");
     switch (f.mic) {
     case MicAccess::granted:
+        // On Linux the fact is the sound server's: it has an input that is not a monitor.
+        if (!darwin)
+            return {RowState::connected,
+                    QStringLiteral("A microphone is there. Linux asks no permission for it.")};
         return {RowState::connected, QStringLiteral("Allowed in macOS.")};
     case MicAccess::denied:
         return {RowState::error,
@@ -29,8 +34,9 @@ RowStatus microphoneStatus(const Facts& f) {
     case MicAccess::unknown:
         break;
     }
-    if (f.platform == QLatin1String("darwin")) return {RowState::checking, QStringLiteral("Checking.")};
-    return {RowState::not_set_up, QStringLiteral("Linux asks no permission for the microphone.")};
+    if (darwin) return {RowState::checking, QStringLiteral("Checking.")};
+    return {RowState::not_set_up,
+            QStringLiteral("No microphone found. Plug one in, or check that the sound server is running.")};
 }
 
 RowStatus speechStatus(const Facts& f) {

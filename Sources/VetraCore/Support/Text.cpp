@@ -199,6 +199,34 @@ QString tidy(const QString& text, int n) {
     return chopWhiteSpace(cut) + QChar(0x2026);
 }
 
+QString percentEncodeAlnum(const QString& text, QStringView keep) {
+    QString out;
+    out.reserve(text.size());
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        const bool kept = QChar::isLetterOrNumber(c) || QChar::isMark(c) ||
+                          (c < 0x80 && keep.contains(QChar(char16_t(c))));
+        if (kept) {
+            out += QStringView(text).mid(i, width);
+        } else {
+            for (const char byte : QStringView(text).mid(i, width).toUtf8()) {
+                const auto b = static_cast<unsigned char>(byte);
+                out += QLatin1Char('%');
+                out += QLatin1Char(hex[b >> 4]);
+                out += QLatin1Char(hex[b & 0xF]);
+            }
+        }
+        i += width;
+    }
+    return out;
+}
+
 } // namespace Text
 
 namespace JSON {

@@ -30,6 +30,11 @@ QString trim(const QString& text, int n);
 // blanks and tabs to one space; at most n characters, cut at a word in the last fifth.
 QString tidy(const QString& text, int n);
 
+// Percent-encodes every character except Unicode letters, marks and digits (kept as they are,
+// whatever their script) and the ASCII marks in `keep`: each is written as its UTF-8 bytes,
+// "%" and two upper-case hex digits each ("a b:c" with keep "-" gives "a%20b%3Ac").
+QString percentEncodeAlnum(const QString& text, QStringView keep);
+
 // Text from outside (an agent's command, a file name) made safe to show beside the app's
 // own words. Characters that change how the text around them reads without being seen
 // themselves are shown instead: controls as their control pictures (a line feed as "␤"),

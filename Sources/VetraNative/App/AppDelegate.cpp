@@ -315,6 +315,9 @@ void AppDelegate::buildNotch() {
     ShellActions::expandNotch = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
+    ShellActions::openMeeting = [self](const QString& id) {
+        if (self && self->notch_) self->notch_->openMeeting(id);
+    };
     NotchSwitches::Deps sw;
     sw.flag = [](const QString& name) { return Env::flag(name); };
     sw.value = [](const QString& name) { return Env::value(name); };

@@ -1,7 +1,5 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 
-#include "VetraCore/Support/Env.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +39,7 @@ ApproveSetup& ApproveSetup::shared() {
 ApproveSetup::Deps ApproveSetup::systemDeps() {
     Deps deps;
     deps.home = QDir::homePath();
-    deps.helperPath = [] { return findHelper(QCoreApplication::applicationDirPath(), Env::value(QStringLiteral("PATH"))); };
+    deps.helperPath = [] { return findHelper(QCoreApplication::applicationDirPath()); };
     deps.confirm = askWithDialog;
     return deps;
 }
@@ -128,25 +126,18 @@ ApproveSetup::Question ApproveSetup::question(Agent agent, const QString& home) 
                   QStringLiteral("'s hooks cannot answer its prompts, so the notch shows that it is waiting and takes "
                                  "you to its terminal to answer.");
     }
+    // Names the copy this change will make: the first copy stays as it is once there is one.
     if (!t.ownsFile)
         q.body += QStringLiteral(" The file as it is now is kept at ") +
-                  tilde(HookInstaller::backupPath(t), home) + QLatin1Char('.');
+                  tilde(HookInstaller::nextBackupPath(t), home) + QLatin1Char('.');
     return q;
 }
 
-std::optional<QString> ApproveSetup::findHelper(const QString& executableFolder, const std::optional<QString>& path) {
-    const QString name = QString::fromLatin1(HookConfig::helperName);
-    if (!executableFolder.isEmpty()) {
-        const QString beside = QDir(executableFolder).absoluteFilePath(name);
-        if (QDir::isAbsolutePath(beside) && executableFile(beside)) return QDir::cleanPath(beside);
-    }
-    if (path) {
-        for (const QString& folder : path->split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-            if (!QDir::isAbsolutePath(folder)) continue;
-            const QString candidate = QDir(folder).absoluteFilePath(name);
-            if (executableFile(candidate)) return QDir::cleanPath(candidate);
-        }
-    }
+std::optional<QString> ApproveSetup::findHelper(const QString& executableFolder) {
+    if (executableFolder.isEmpty() || !QDir::isAbsolutePath(executableFolder)) return std::nullopt;
+    const QString beside =
+        QDir::cleanPath(QDir(executableFolder).absoluteFilePath(QString::fromLatin1(HookConfig::helperName)));
+    if (executableFile(beside)) return beside;
     return std::nullopt;
 }
 

@@ -67,10 +67,11 @@ public:
 
     HookConfig::Target target(Agent agent) const;
     static Question question(Agent agent, const QString& home);
-    // The hook tool beside the app's executable, else in an absolute folder of PATH; only an
-    // executable file counts. A relative PATH entry would make the hook command depend on
-    // the agent's working folder, so it is never used.
-    static std::optional<QString> findHelper(const QString& executableFolder, const std::optional<QString>& path);
+    // The hook tool beside the app's executable (the folder of the running program as the
+    // system resolves it, links followed), and nowhere else: a copy found on PATH may be
+    // stale or someone else's, and it would be the one every agent then runs. Only an
+    // executable file counts.
+    static std::optional<QString> findHelper(const QString& executableFolder);
     // The path with a leading home folder written as "~".
     static QString tilde(const QString& path, const QString& home);
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <qcoro/qcorosignal.h>
+#include <utility>
 
 namespace vetra {
 
@@ -43,6 +44,7 @@ void LoopbackServer::accept(QTcpSocket* socket) {
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         // A peer that closes before the request line is whole is judged on what it sent.
         if (pending_.contains(socket)) receive(socket);
+        held_.remove(socket); // a browser that gave up waiting for its page
         socket->deleteLater();
     });
 }
@@ -65,9 +67,31 @@ void LoopbackServer::receive(QTcpSocket* socket) {
         socket->abort();
         return;
     }
-    socket->write(handled.response);
-    socket->disconnectFromHost(); // after the reply is written
+    if (!handled.held)
+        answer(socket, handled.response);
+    else if (concluded_)
+        answer(socket, failedPage_.value_or(handled.response));
+    else
+        held_.insert(socket, handled.response);
     if (handled.verdict) deliver(*handled.verdict);
+}
+
+void LoopbackServer::answer(QTcpSocket* socket, const QByteArray& response) {
+    socket->write(response);
+    // Handed to the system at once: the sign-in may stop and delete the server (and with it
+    // this socket) right after it concludes, before the event loop would write it.
+    socket->flush();
+    socket->disconnectFromHost(); // after the reply is written
+}
+
+void LoopbackServer::conclude(const std::optional<QString>& failure) {
+    if (concluded_) return;
+    concluded_ = true;
+    if (failure) failedPage_ = Loopback::failurePage(*failure);
+    const auto held = std::exchange(held_, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.key()->state() == QAbstractSocket::ConnectedState)
+            answer(it.key(), failedPage_.value_or(it.value()));
 }
 
 void LoopbackServer::deliver(Loopback::Verdict verdict) {
@@ -105,6 +129,10 @@ QCoro::Task<QString> LoopbackServer::waitForCode(double timeoutSeconds) {
 }
 
 void LoopbackServer::stop() {
+    // A browser still waiting hears that the sign-in did not finish.
+    const auto held = std::exchange(held_, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.key()->state() == QAbstractSocket::ConnectedState) answer(it.key(), Loopback::stoppedPage());
     if (server_) server_->close();
     if (timeout_) timeout_->stop();
     if (waiting_)

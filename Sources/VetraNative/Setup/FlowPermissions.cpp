@@ -1,5 +1,6 @@
 #include "VetraNative/Setup/FlowPermissions.h"
 
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupKit.h"
@@ -92,12 +93,18 @@ public:
             delete item->widget();
             delete item;
         }
-        if (grant == Setup::PermissionGrant::denied) {
+        settable_ = grant == Setup::PermissionGrant::denied && FlowPermissions::settingsFor &&
+                    FlowPermissions::settingsFor(kind).has_value();
+        if (settable_) {
             stateLayout_->addWidget(SetupKit::button(QStringLiteral("Open Settings"), SetupKit::ButtonKind::ghost, false,
                                                      [kind] {
                                                          if (FlowPermissions::openSettings)
                                                              FlowPermissions::openSettings(kind);
                                                      }));
+        } else if (grant == Setup::PermissionGrant::denied) {
+            // No settings program known on this desktop: say so rather than offer a button
+            // that could open nothing.
+            stateLayout_->addWidget(new TagPill(QStringLiteral("Not allowed"), SetupKit::Tone::pink));
         } else {
             const SetupKit::Tone tone =
                 grant == Setup::PermissionGrant::granted ? SetupKit::Tone::green : SetupKit::Tone::quiet;
@@ -108,8 +115,8 @@ public:
 
     QString stateText() const {
         if (!grant_) return {};
-        return *grant_ == Setup::PermissionGrant::denied ? QStringLiteral("Open Settings")
-                                                        : Setup::permissionStateWords(*grant_);
+        if (*grant_ != Setup::PermissionGrant::denied) return Setup::permissionStateWords(*grant_);
+        return settable_ ? QStringLiteral("Open Settings") : QStringLiteral("Not allowed");
     }
 
 protected:
@@ -144,19 +151,25 @@ private:
     QWidget* state_;
     QHBoxLayout* stateLayout_;
     std::optional<Setup::PermissionGrant> grant_;
+    bool settable_ = false;
 };
 
 } // namespace
 
+std::function<std::optional<Setup::SettingsCommand>(Setup::PermissionKind)> FlowPermissions::settingsFor =
+    [](Setup::PermissionKind kind) {
+        return Setup::settingsCommand(
+            Env::value(QStringLiteral("XDG_CURRENT_DESKTOP")).value_or(QString()), kind,
+            [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+    };
+
 std::function<void(Setup::PermissionKind)> FlowPermissions::openSettings = [](Setup::PermissionKind kind) {
-    // The desktop's own settings, at the closest panel it has for the kind.
-    const QString control = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    if (control.isEmpty()) return;
-    const QString panel = kind == Setup::PermissionKind::notifications ? QStringLiteral("notifications")
-                          : kind == Setup::PermissionKind::microphone || kind == Setup::PermissionKind::audio
-                              ? QStringLiteral("sound")
-                              : QStringLiteral("privacy");
-    QProcess::startDetached(control, {panel});
+    // The desktop's own settings, at the closest page it has for the kind.
+    const auto command = settingsFor ? settingsFor(kind) : std::nullopt;
+    if (!command) return;
+    const QString program = QStandardPaths::findExecutable(command->program);
+    if (program.isEmpty() || !QProcess::startDetached(program, command->arguments))
+        VLOG(QStringLiteral("setup: could not start ") + command->program);
 };
 
 FlowPermissions::FlowPermissions(Permissions& p, const QString& privacy, QWidget* parent) : QWidget(parent), p_(p) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "VetraCore/Setup/DesktopSettings.h"
 #include "VetraCore/Setup/PermissionKinds.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -23,10 +25,15 @@ public:
     // `privacy` is the card's sentence (where this run keeps credentials).
     FlowPermissions(Permissions& p, const QString& privacy, QWidget* parent = nullptr);
 
-    // Opens the desktop's settings for a kind; a denied row's "Open Settings" calls it.
+    // The desktop's own settings program for a kind (XDG_CURRENT_DESKTOP and the programs on
+    // PATH), or none where the desktop has none known.
+    static std::function<std::optional<Setup::SettingsCommand>(Setup::PermissionKind)> settingsFor;
+    // Opens the desktop's settings for a kind; a denied row's "Open Settings" calls it. The
+    // button is there only when `settingsFor` knows a program for the kind.
     static std::function<void(Setup::PermissionKind)> openSettings;
 
-    // The state column's text of a kind ("Open Settings" for a denied kind).
+    // The state column's text of a kind ("Open Settings" for a denied kind whose settings
+    // can be opened, "Not allowed" for one whose cannot).
     QString stateText(Setup::PermissionKind kind) const;
 
 protected:

@@ -179,9 +179,21 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
             line);
         toggle->setObjectName(QStringLiteral("approve-") + QString::fromUtf8(ApproveWire::raw(agent)));
         h->addWidget(toggle, 0, Qt::AlignVCenter);
+        // A settings file the app cannot read is never edited: the row says so instead of
+        // offering a switch that would only fail.
+        auto* unreadable = new TagPill(QStringLiteral("Settings unreadable"), SetupKit::Tone::pink, line);
+        unreadable->setObjectName(QStringLiteral("unreadable-") + QString::fromUtf8(ApproveWire::raw(agent)));
+        h->addWidget(unreadable, 0, Qt::AlignVCenter);
+        const auto showState = [a, agent, toggle, unreadable] {
+            const bool bad = a->state(agent) == ApproveSetup::State::unreadable;
+            toggle->setVisible(!bad);
+            unreadable->setVisible(bad);
+            toggle->update();
+        };
+        showState();
         v->addWidget(line);
         approvals->append({agent, text});
-        connect(&approve_, &ApproveSetup::changed, toggle, qOverload<>(&QWidget::update));
+        connect(&approve_, &ApproveSetup::changed, toggle, showState);
     }
     connect(&m_, &SetupModel::changed, this, [this, lines] {
         for (const Line& l : *lines) {

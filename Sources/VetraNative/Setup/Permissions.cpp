@@ -49,6 +49,21 @@ void Permissions::refresh(std::function<void()> done) {
     });
 }
 
+void Permissions::check(PermissionKind kind, std::function<void(PermissionGrant)> done) {
+    QPointer<Permissions> self(this);
+    auto probe = probe_;
+    queue_->async([self, probe, kind, done = std::move(done)] {
+        const PermissionGrant grant = probe->read(kind);
+        SerialQueue::onMain([self, kind, grant, done] {
+            if (!self) return;
+            PermissionStates states = self->states_;
+            states.insert(kind, grant);
+            self->setStates(states);
+            if (done) done(grant);
+        });
+    });
+}
+
 void Permissions::askAll(std::function<void()> done) {
     if (asking_) return;
     setAsking(true);

@@ -31,6 +31,9 @@ public:
 
     // Reads every kind again; `done` runs on the main thread once the new states are set.
     void refresh(std::function<void()> done = {});
+    // Reads one kind again and sets it alone; `done` gets its state on the main thread. The
+    // setup rows read the microphone through here, so they and the welcome show one fact.
+    void check(Setup::PermissionKind kind, std::function<void(Setup::PermissionGrant)> done = {});
     // Asks each kind still not asked, one after another, then refreshes. A second call while
     // one runs returns at once (its `done` is not kept).
     void askAll(std::function<void()> done = {});

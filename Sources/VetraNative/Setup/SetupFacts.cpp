@@ -28,7 +28,7 @@ Setup::Facts collect(const Inputs& inputs) {
     Setup::Facts f;
     f.platform = QStringLiteral("linux");
     f.home = QDir::homePath();
-    f.mic = Setup::MicAccess::unknown;
+    f.mic = inputs.mic.value_or(Setup::MicAccess::unknown);
     const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (!exe.isEmpty()) f.speech.binary = exe;
     f.speech.test = inputs.lastListen;

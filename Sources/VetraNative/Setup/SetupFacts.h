@@ -18,6 +18,9 @@ struct Inputs {
     std::optional<Setup::AlexaFact> alexa;
     QList<Setup::SystemRowId> silent;
     std::optional<Setup::GrokFact> grok; // the bots feature's own fact, when it exists
+    // The microphone as the sound server sees it (the welcome's permission check); unknown
+    // when it was not asked or did not answer.
+    std::optional<Setup::MicAccess> mic;
 };
 
 Setup::Facts collect(const Inputs& inputs);

@@ -1,9 +1,10 @@
 #include "VetraNative/Setup/SetupModel.h"
 
-#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretSlots.h"
+#include "VetraNative/Setup/Permissions.h"
 
 #include <QCoroTimer>
 #include <QDesktopServices>
@@ -63,8 +64,58 @@ SetupModel::SetupModel(QObject* parent) : QObject(parent) {
 }
 
 SetupModel& SetupModel::shared() {
-    static auto* model = new SetupModel();
+    static auto* model = [] {
+        auto* m = new SetupModel();
+        m->hearMicrophone(Permissions::shared());
+        return m;
+    }();
     return *model;
+}
+
+Setup::MicAccess SetupModel::micAccess(Setup::PermissionGrant grant) {
+    switch (grant) {
+    case Setup::PermissionGrant::granted:
+        return Setup::MicAccess::granted;
+    case Setup::PermissionGrant::denied:
+        return Setup::MicAccess::denied;
+    case Setup::PermissionGrant::notAsked:
+        return Setup::MicAccess::notDetermined;
+    case Setup::PermissionGrant::unavailable:
+        break;
+    }
+    return Setup::MicAccess::unknown;
+}
+
+void SetupModel::hearMicrophone(Permissions& permissions) {
+    QPointer<Permissions> source(&permissions);
+    QPointer<SetupModel> model(this);
+    microphone = [source, model]() -> QCoro::Task<Setup::MicAccess> {
+        if (!source || !model) co_return Setup::MicAccess::unknown;
+        auto heard = std::make_shared<std::optional<Setup::MicAccess>>();
+        // Wakes this task when the answer comes, or after the bound when it never does (the
+        // permissions model gone meanwhile).
+        QTimer wake;
+        wake.setSingleShot(true);
+        QPointer<QTimer> waker(&wake);
+        source->check(Setup::PermissionKind::microphone, [heard, waker](Setup::PermissionGrant grant) {
+            *heard = micAccess(grant);
+            if (waker) waker->start(0);
+        });
+        if (!*heard) {
+            wake.start(model->hookTimeoutMs);
+            co_await qCoro(&wake).waitForTimeout();
+        }
+        co_return heard->value_or(Setup::MicAccess::unknown);
+    };
+    QPointer<SetupModel> self(this);
+    connect(&permissions, &Permissions::statesChanged, this, [self, source] {
+        if (!self || !source || !self->facts_) return;
+        const auto& states = source->states();
+        if (!states.contains(Setup::PermissionKind::microphone)) return;
+        Setup::Facts facts = *self->facts_;
+        facts.mic = micAccess(states.value(Setup::PermissionKind::microphone));
+        self->setFacts(facts);
+    });
 }
 
 void SetupModel::setConnections(const QList<Setup::ConnectionView>& list) {
@@ -202,6 +253,7 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
     in.liveSessions = sessionsAlive();
     in.lastListen = lastListen;
     if (hooks.grokFact) in.grok = co_await within(hooks.grokFact(), hookTimeoutMs);
+    if (microphone) in.mic = co_await within(microphone(), hookTimeoutMs);
     if (hooks.alexaFact) {
         // Home Assistant is asked only once its address is known; the home feature that
         // owns both is not in this build yet, so the hook is never filled.

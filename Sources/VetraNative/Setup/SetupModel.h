@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Setup/SetupFacts.h"
@@ -15,6 +16,7 @@
 namespace vetra {
 
 struct ConnectionView;
+class Permissions;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
 // machine, unsaved field drafts, the last sentence of each row action and which actions run.
@@ -79,6 +81,9 @@ public:
     std::function<QList<Setup::ConnectionView>()> loadConnections;
     std::function<Subscription(std::function<void()>)> watchConnections;
     std::function<qint64()> sessionsAlive = [] { return qint64(0); };
+    // The microphone fact of the facts; without it the microphone reads as unknown. The app's
+    // model hears it from the permissions model (`hearMicrophone`).
+    std::function<QCoro::Task<Setup::MicAccess>()> microphone;
     std::function<void()> onSuccess = [] {};
     std::function<void()> onFail = [] {};
     // The clock of the listening test's time stamp (ms since 1970).
@@ -98,6 +103,12 @@ public:
     void setDraft(const QString& key, const QString& value);
     // Reloads the connections from the connections hub.
     void reloadConnections();
+    // Takes the microphone fact from the permissions model: each gathering of facts checks it
+    // there, and every new reading of it there reaches the facts too, so the setup row and the
+    // welcome's check never disagree.
+    void hearMicrophone(Permissions& permissions);
+    // The microphone fact of a permission state.
+    static Setup::MicAccess micAccess(Setup::PermissionGrant grant);
 
     // Loads the connections and starts the first gathering of facts and the report, once per
     // run; later calls do nothing. From then on every change the connections hub announces

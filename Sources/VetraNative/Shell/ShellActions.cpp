@@ -8,6 +8,7 @@ namespace vetra::ShellActions {
 std::function<void(const QString&)> openSetupWindow;
 std::function<void()> replayWelcomeHook;
 std::function<void()> expandNotch;
+std::function<void(const QString&)> openMeeting;
 std::function<void()> showTour;
 std::function<void(PillPreview::Setting)> previewSetting;
 std::function<Tile*(const QString&)> tileLookup;

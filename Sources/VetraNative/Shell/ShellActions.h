@@ -22,6 +22,8 @@ extern std::function<void()> replayWelcomeHook;
 // tour card.
 extern std::function<void()> expandNotch;
 extern std::function<void()> showTour;
+// Opens the panel at a meeting of the day (the Today tile's row of that event).
+extern std::function<void(const QString& eventId)> openMeeting;
 // Plays a setting's preview on the pill; empty until the notch plays previews.
 extern std::function<void(PillPreview::Setting)> previewSetting;
 // Finds a registered tile by id (the tile registry fills this).

@@ -35,6 +35,7 @@ Visibility::Visibility(Deps deps, QObject* parent) : QObject(parent), deps_(std:
 void Visibility::prepareForSleep(bool sleeping) {
     systemAsleep_ = sleeping;
     update();
+    if (!sleeping) wakeListeners_.call();
 }
 
 void Visibility::saverActive(bool active) {

@@ -37,6 +37,9 @@ public:
 
     const EnergyState& state() const { return state_; }
     Subscription addListener(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
+    // Told each time the system has woken from sleep (PrepareForSleep(false)), after the state
+    // listeners: timers that count wall-clock time re-arm here.
+    Subscription addWakeListener(std::function<void()> listener) { return wakeListeners_.add(std::move(listener)); }
 
     // Makes this window the one whose showing and hiding drives `windowVisible`, replacing any
     // window watched before. A window that goes away counts as visible.
@@ -55,6 +58,7 @@ private:
     Deps deps_;
     EnergyState state_;
     ListenerList<> listeners_;
+    ListenerList<> wakeListeners_;
     QPointer<QWidget> window_;
     bool systemAsleep_ = false;
     bool saverActive_ = false;

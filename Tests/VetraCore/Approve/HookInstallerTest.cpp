@@ -190,6 +190,40 @@ TEST_F(HomeFixture, RemovingWhatIsNotThereWritesOnlyWhenBytesChange) {
     EXPECT_FALSE(QFileInfo::exists(codex.path));
 }
 
+// Turning a hook on and off again and again: the first copy keeps what the user had before
+// the app ever changed the file, and each later change keeps the file as it was just before
+// it, the newest few only.
+TEST_F(HomeFixture, EachChangeKeepsTheFileAsItWasBeforeIt) {
+    const QByteArray user = R"({"env":{"TOKEN_LIMIT":"9000"},"model":"opus"})";
+    home.write(rel(claude), user);
+    ::chmod(QFile::encodeName(claude.path).constData(), 0640);
+    const auto copy = [&](int n) {
+        const QString path =
+            n == 0 ? HookInstaller::backupPath(claude) : HookInstaller::recentBackupPath(claude, n);
+        return QFileInfo::exists(path) ? std::optional(home.read(path.mid(home.path().size() + 1)))
+                                       : std::nullopt;
+    };
+    EXPECT_EQ(HookInstaller::nextBackupPath(claude), HookInstaller::backupPath(claude));
+    QList<QByteArray> before; // the file just before each change
+    for (int change = 0; change < 6; ++change) {
+        before.append(home.read(rel(claude)));
+        const QString named = HookInstaller::nextBackupPath(claude);
+        if (change % 2 == 0)
+            HookInstaller::install(claude, helper);
+        else
+            HookInstaller::remove(claude);
+        EXPECT_EQ(home.read(named.mid(home.path().size() + 1)), before.last()) << "change " << change;
+    }
+    EXPECT_EQ(copy(0), user) << "the first copy is never written again";
+    EXPECT_EQ(copy(1), before[5]);
+    EXPECT_EQ(copy(2), before[4]);
+    EXPECT_EQ(copy(3), before[3]);
+    EXPECT_EQ(copy(4), std::nullopt) << "only the newest few are kept";
+    EXPECT_EQ(HookInstaller::nextBackupPath(claude), HookInstaller::recentBackupPath(claude, 1));
+    EXPECT_EQ(modeOf(HookInstaller::recentBackupPath(claude, 3)), 0640u);
+    EXPECT_TRUE(home.read(rel(claude)).contains("TOKEN_LIMIT"));
+}
+
 TEST_F(HomeFixture, GroksOwnFileIsDeletedWhenEmpty) {
     HookInstaller::install(grok, helper);
     ASSERT_TRUE(QFileInfo::exists(grok.path));

@@ -27,16 +27,18 @@ struct Hub {
     QList<QList<ConnectionId>> heard;
     Subscription listening;
 
-    explicit Hub(QMap<QString, QString> env = {}, std::optional<QByteArray> blob = std::nullopt)
+    explicit Hub(QMap<QString, QString> env = {}, std::optional<QByteArray> blob = std::nullopt,
+                 GoogleAuth::ListenFn listen = {})
         : values(std::make_shared<FakeSlot>(std::move(blob))) {
         vault = std::make_shared<Vault>(values, env, &store);
         Vault* v = vault.get();
+        if (!listen)
+            listen = [](const QString&) -> std::unique_ptr<LoopbackListener> {
+                throw LoopbackFailure(QString(), "no listener in this test");
+            };
         google =
             std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); }, TokenStore(tokens),
-                                         http, [this] { return now; }, googleScopes(),
-                                         [](const QString&) -> std::unique_ptr<LoopbackListener> {
-                                             throw LoopbackFailure(QString(), "no listener in this test");
-                                         });
+                                         http, [this] { return now; }, googleScopes(), std::move(listen));
         hub = std::make_unique<Connections>(
             Connections::Parts{vault, &store, &http, google, [this] { return now; }, dir.path()});
         listening = hub->onChange([this](const QList<ConnectionId>& ids) { heard.append(ids); });
@@ -45,6 +47,14 @@ struct Hub {
     void signIn(const QString& scope, std::optional<QString> account = std::nullopt) {
         TokenStore(tokens).write({"a-tok", QString("r-tok"), now + 3600000, scope, "Bearer", account});
     }
+};
+
+// A redirect catcher whose browser brings the code at once.
+struct CodeAtOnce : LoopbackListener {
+    quint16 port() const override { return 4321; }
+    QCoro::Task<QString> waitForCode(double) override { co_return QStringLiteral("the-code"); }
+    void conclude(const std::optional<QString>&) override {}
+    void stop() override {}
 };
 
 } // namespace
@@ -165,12 +175,19 @@ TEST(Connections, ARevealedFieldShowsUntilAPassingTest) {
     EXPECT_EQ(h.view(ConnectionId::anthropic).fields[1].kind, FieldKind::text);
 }
 
-TEST(Connections, MalformedRecordsReadAsNoneAndTheNextTestWritesOnlyItsOwn) {
+TEST(Connections, AMalformedRecordIsLeftOutAndTheGoodOnesAreKept) {
     Hub h;
     h.store.write(JSONObject{
         {"connectionTests",
          JSONValue::object({{"github", JSONValue::object({{"ok", true}, {"message", "m"}, {"at", 1}})},
-                            {"anthropic", JSONValue::object({{"ok", "yes"}})}})}});
+                            {"anthropic", JSONValue::object({{"ok", "yes"}})},
+                            {"obsidian", JSONValue("not a record")}})}});
+    EXPECT_EQ(h.hub->records(), (QMap<QString, TestRecord>{{"github", TestRecord{true, "m", 1}}}));
+    run(h.hub->test(ConnectionId::codex));
+    EXPECT_EQ(h.hub->records().keys(), (QStringList{"codex", "github"}));
+    EXPECT_EQ(h.hub->records().value("github"), (TestRecord{true, "m", 1}));
+    // Not an object at all: nothing to read, and the next test starts afresh.
+    h.store.write(JSONObject{{"connectionTests", JSONValue("garbage")}});
     EXPECT_TRUE(h.hub->records().isEmpty());
     run(h.hub->test(ConnectionId::codex));
     EXPECT_EQ(h.hub->records().keys(), QStringList{"codex"});
@@ -320,6 +337,82 @@ TEST(Connections, GoogleCheckSentences) {
     }
 }
 
+// Google answers 401 although the stored token still has time left (revoked, or ended
+// early): the check trades the refresh token once and asks again with the new token.
+TEST(Connections, CheckGoogleRefreshesOnceOnA401) {
+    const QString gmail = "https://gmail.googleapis.com/gmail/v1/users/me/profile";
+    const QString calendar = "https://www.googleapis.com/calendar/v3/users/me/calendarList/primary";
+    const QString token = "https://oauth2.googleapis.com/token";
+    const QString both =
+        "https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly";
+    {
+        Hub h({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "s"}});
+        h.signIn(both);
+        h.http.onText(gmail, 401, "");
+        h.http.onJSON(token, 200, JSONValue::object({{"access_token", "a-new"}, {"expires_in", 3599}}));
+        h.http.onJSON(gmail, 200, JSONValue::object({{"emailAddress", "me@example.com"}}));
+        h.http.onJSON(calendar, 200, JSONValue::object({{"id", "me@example.com"}}));
+        EXPECT_EQ(*run(h.hub->checkGoogle()).value,
+                  TestResult::pass("me@example.com. Gmail and Calendar connected."));
+        ASSERT_EQ(h.http.sent.size(), 4);
+        EXPECT_EQ(h.http.sent[0].headers.value("authorization"), "Bearer a-tok");
+        EXPECT_EQ(h.http.sent[1].url, token);
+        EXPECT_EQ(h.http.sent[2].headers.value("authorization"), "Bearer a-new");
+        EXPECT_EQ(h.http.sent[3].headers.value("authorization"), "Bearer a-new");
+        EXPECT_EQ(TokenStore(h.tokens).read()->access_token, "a-new");
+    }
+    {
+        // The refresh is refused: the 401 stands, and no second refresh is tried.
+        Hub h({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "s"}});
+        h.signIn(both);
+        h.http.onText(gmail, 401, "");
+        h.http.onJSON(token, 400, JSONValue::object({{"error", "invalid_grant"}}));
+        h.http.onText(calendar, 401, "");
+        EXPECT_EQ(*run(h.hub->checkGoogle()).value,
+                  TestResult::fail("Gmail failed: Gmail answered 401. Calendar: Calendar answered 401"));
+        ASSERT_EQ(h.http.sent.size(), 3);
+        EXPECT_EQ(h.http.sent[2].url, calendar);
+        EXPECT_EQ(h.http.sent[2].headers.value("authorization"), "Bearer a-tok");
+    }
+}
+
+// The browser does not open: the user reads at once where to sign in by hand, and the sign-in
+// still finishes when they do; with nobody to tell, the sign-in fails at once.
+TEST(Connections, ConnectGoogleTellsTheAddressWhenTheBrowserDoesNotOpen) {
+    const QMap<QString, QString> client{{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "s"}};
+    const auto listen = [](const QString&) -> std::unique_ptr<LoopbackListener> {
+        return std::make_unique<CodeAtOnce>();
+    };
+    {
+        Hub h(client, std::nullopt, listen);
+        h.http.onJSON("https://oauth2.googleapis.com/token", 200,
+                      JSONValue::object({{"access_token", "a-1"},
+                                         {"expires_in", 3599},
+                                         {"scope", "https://www.googleapis.com/auth/gmail.readonly"}}));
+        h.http.onJSON("https://gmail.googleapis.com/", 200,
+                      JSONValue::object({{"emailAddress", "me@example.com"}}));
+        QStringList told;
+        const auto result = run(h.hub->connectGoogle([](const QString&) { return false; },
+                                                     [&](const QString& s) { told.append(s); }));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(
+            told[0].startsWith("Your browser did not open. To sign in, open this address in a browser: "
+                               "https://accounts.google.com/o/oauth2/v2/auth?client_id=id.apps&"))
+            << told[0].toStdString();
+        EXPECT_EQ(
+            *result.value,
+            TestResult::pass("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."));
+    }
+    {
+        Hub h(client, std::nullopt, listen);
+        const auto result = run(h.hub->connectGoogle([](const QString&) { return false; }));
+        EXPECT_EQ(*result.value,
+                  TestResult::fail("Gmail is not connected yet. (the browser could not be opened)"));
+        EXPECT_TRUE(h.http.sent.isEmpty());
+        EXPECT_EQ(h.heard, (QList<QList<ConnectionId>>{{ConnectionId::gmail}}));
+    }
+}
+
 TEST(Connections, CheckGoogleNeedsTheSetupFieldsAndATokenAndConnectFailsWithoutAClient) {
     Hub fallback({{"VETRA_GOOGLE_CLIENT_ID", "id.apps"}, {"VETRA_GOOGLE_CLIENT_SECRET", "s"}});
     fallback.signIn("x");
@@ -338,7 +431,7 @@ TEST(Connections, CheckGoogleNeedsTheSetupFieldsAndATokenAndConnectFailsWithoutA
 
     Hub none;
     int opened = 0;
-    EXPECT_EQ(*run(none.hub->connectGoogle([&](const QString&) { ++opened; })).value,
+    EXPECT_EQ(*run(none.hub->connectGoogle([&](const QString&) { return ++opened > 0; })).value,
               TestResult::fail("No Google client yet. Add one in Setup, then tap Connect."));
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(none.hub->records().value("gmail").message,

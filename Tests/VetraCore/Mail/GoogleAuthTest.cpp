@@ -13,12 +13,23 @@ namespace {
 
 const QString tokenURL = "https://oauth2.googleapis.com/token";
 
+// What the browser was told of the sign-in's outcome, and how many requests had been sent by then.
+struct Concluded {
+    std::optional<QString> failure;
+    qsizetype sentBefore = 0;
+};
+
 struct FakeListener : LoopbackListener {
     QString code;
     bool* stopped;
-    FakeListener(QString c, bool* s) : code(std::move(c)), stopped(s) {}
+    std::function<void(const std::optional<QString>&)> onConclude;
+    FakeListener(QString c, bool* s, std::function<void(const std::optional<QString>&)> concluded)
+        : code(std::move(c)), stopped(s), onConclude(std::move(concluded)) {}
     quint16 port() const override { return 4321; }
     QCoro::Task<QString> waitForCode(double) override { co_return code; }
+    void conclude(const std::optional<QString>& failure) override {
+        if (onConclude) onConclude(failure);
+    }
     void stop() override { *stopped = true; }
 };
 
@@ -29,6 +40,7 @@ struct Rig {
     std::optional<GoogleClient> client = GoogleClient{"id.apps", QString("shh-secret")};
     int listens = 0;
     bool stopped = false;
+    QList<Concluded> concluded;
     GoogleAuth auth{[this] { return client; },
                     TokenStore(slot),
                     http,
@@ -36,7 +48,10 @@ struct Rig {
                     googleScopes(),
                     [this](const QString&) -> std::unique_ptr<LoopbackListener> {
                         ++listens;
-                        return std::make_unique<FakeListener>("the-code", &stopped);
+                        return std::make_unique<FakeListener>(
+                            "the-code", &stopped, [this](const std::optional<QString>& failure) {
+                                concluded.append({failure, http.sent.size()});
+                            });
                     }};
 
     void store(const StoredTokens& t) { TokenStore(slot).write(t); }
@@ -109,7 +124,7 @@ TEST(GoogleAuth, FormPKCEAndConsentAddress) {
         names.append(k);
         values.append(v);
     }
-    EXPECT_EQ(names,
+    ASSERT_EQ(names,
               (QStringList{"client_id", "redirect_uri", "response_type", "scope", "include_granted_scopes",
                            "code_challenge", "code_challenge_method", "state", "access_type", "prompt"}));
     EXPECT_EQ(values[1], "http://127.0.0.1:5/callback");
@@ -132,6 +147,7 @@ TEST(GoogleAuth, AccessTokenFreshnessAndExpiry) {
             tokenURL, 200,
             JSONValue::object({{"access_token", "a-new"}, {"expires_in", 3600}, {"scope", "s2"}}));
         EXPECT_EQ(run(rig.auth.accessToken()).value, "a-new");
+        ASSERT_EQ(rig.http.sent.size(), 1);
         EXPECT_EQ(rig.form(0), (QMap<QString, QString>{{"client_id", "id.apps"},
                                                        {"client_secret", "shh-secret"},
                                                        {"grant_type", "refresh_token"},
@@ -154,6 +170,29 @@ TEST(GoogleAuth, AccessTokenFreshnessAndExpiry) {
     EXPECT_EQ(gmailError(run(none.auth.accessToken(true)).error),
               GmailError(GmailFailureKind::not_connected));
     EXPECT_EQ(gmailError(run(none.auth.forceRefresh()).error), GmailError(GmailFailureKind::not_connected));
+}
+
+// An answer that leaves out "expires_in" gives a token that lasts Google's usual hour: the
+// requests of that hour use it as it is, and only the one that comes when it is about to run
+// out refreshes it.
+TEST(GoogleAuth, ATokenWithoutALifetimeLastsTheUsualHour) {
+    Rig rig;
+    rig.store(record(rig.now));
+    rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-hour"}}));
+    EXPECT_EQ(run(rig.auth.accessToken()).value, "a-hour");
+    ASSERT_EQ(rig.http.sent.size(), 1);
+    ASSERT_TRUE(rig.stored());
+    EXPECT_EQ(rig.stored()->expires_at, rig.now + 3600000);
+    const double signedAt = rig.now;
+    for (const double later : {1000.0, 1800000.0, 3539999.0}) {
+        rig.now = signedAt + later;
+        EXPECT_EQ(run(rig.auth.accessToken()).value, "a-hour") << later;
+    }
+    EXPECT_EQ(rig.http.sent.size(), 1) << "no refresh within the hour";
+    rig.now = signedAt + 3540000; // a minute before the hour ends
+    rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-next"}, {"expires_in", 3599}}));
+    EXPECT_EQ(run(rig.auth.accessToken()).value, "a-next");
+    EXPECT_EQ(rig.http.sent.size(), 2);
 }
 
 TEST(GoogleAuth, ConcurrentCallersShareOneRefresh) {
@@ -235,7 +274,7 @@ TEST(GoogleAuth, SignInWithoutAClientTouchesNothing) {
     Rig rig;
     rig.client.reset();
     int opened = 0;
-    EXPECT_EQ(gmailError(run(rig.auth.authorize([&](const QString&) { ++opened; })).error),
+    EXPECT_EQ(gmailError(run(rig.auth.authorize([&](const QString&) { return ++opened > 0; })).error),
               GmailError(GmailFailureKind::no_client));
     EXPECT_EQ(rig.listens, 0);
     EXPECT_EQ(opened, 0);
@@ -250,18 +289,74 @@ TEST(GoogleAuth, SignInKeepsThePreviousRefreshTokenAndSendsNoEmptySecret) {
     EXPECT_FALSE(rig.auth.configured());
     rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-1"}, {"scope", ""}}));
     QString opened;
-    const auto signedIn = run(rig.auth.authorize([&](const QString& url) { opened = url; }));
+    const auto signedIn = run(rig.auth.authorize([&](const QString& url) {
+        opened = url;
+        return true;
+    }));
     ASSERT_TRUE(signedIn.value);
     EXPECT_TRUE(opened.contains("redirect_uri=http%3A%2F%2F127.0.0.1%3A4321%2Fcallback"));
     EXPECT_TRUE(rig.stopped);
-    EXPECT_EQ(*signedIn.value,
-              (StoredTokens{"a-1", QString("r-old"), rig.now, "", "Bearer", QString("me@example.com")}));
+    // No "expires_in": the token counts as living Google's usual hour.
+    EXPECT_EQ(*signedIn.value, (StoredTokens{"a-1", QString("r-old"), rig.now + 3600000, "", "Bearer",
+                                             QString("me@example.com")}));
+    ASSERT_EQ(rig.http.sent.size(), 1);
     const auto sent = rig.form(0);
     EXPECT_EQ(sent.value("grant_type"), "authorization_code");
     EXPECT_EQ(sent.value("code"), "the-code");
     EXPECT_EQ(sent.value("redirect_uri"), "http://127.0.0.1:4321/callback");
     EXPECT_EQ(sent.value("code_verifier").size(), 86);
     EXPECT_FALSE(sent.contains("client_secret"));
+}
+
+// The browser that brought the code hears "connected" only once the code was traded, and the
+// failure when it could not be.
+TEST(GoogleAuth, TheBrowserHearsTheOutcomeOnlyAfterTheCodeIsTraded) {
+    {
+        Rig rig;
+        rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-1"}, {"expires_in", 3599}}));
+        ASSERT_TRUE(run(rig.auth.authorize([](const QString&) { return true; })).value);
+        ASSERT_EQ(rig.concluded.size(), 1);
+        EXPECT_EQ(rig.concluded[0].failure, std::nullopt);
+        EXPECT_EQ(rig.concluded[0].sentBefore, 1) << "after the exchange";
+        EXPECT_TRUE(rig.stopped);
+    }
+    {
+        Rig rig;
+        rig.http.onJSON(tokenURL, 400, JSONValue::object({{"error", "invalid_grant"}}));
+        EXPECT_EQ(gmailError(run(rig.auth.authorize([](const QString&) { return true; })).error),
+                  GmailError(GmailFailureKind::consent_revoked, QString("invalid_grant"), 400));
+        ASSERT_EQ(rig.concluded.size(), 1);
+        EXPECT_EQ(rig.concluded[0].failure, "Google access was withdrawn. Connect again to restore it.");
+        EXPECT_EQ(rig.concluded[0].sentBefore, 1);
+        EXPECT_TRUE(rig.stopped);
+        EXPECT_EQ(rig.stored(), std::nullopt);
+    }
+}
+
+// A browser that does not open is reported at once: with the address to open by hand while
+// the sign-in goes on, or, with nobody to tell, as a failure without waiting.
+TEST(GoogleAuth, ABrowserThatDoesNotOpenIsReportedAtOnce) {
+    {
+        Rig rig;
+        rig.http.onJSON(tokenURL, 200, JSONValue::object({{"access_token", "a-1"}, {"expires_in", 3599}}));
+        QStringList byHand;
+        const auto out = run(rig.auth.authorize([](const QString&) { return false; },
+                                                [&](const QString& url) { byHand.append(url); }));
+        ASSERT_EQ(byHand.size(), 1);
+        EXPECT_TRUE(byHand[0].startsWith("https://accounts.google.com/o/oauth2/v2/auth?client_id=id.apps"));
+        EXPECT_TRUE(byHand[0].contains("redirect_uri=http%3A%2F%2F127.0.0.1%3A4321%2Fcallback"));
+        ASSERT_TRUE(out.value) << "the address opened by hand still signs in";
+        EXPECT_EQ(out.value->access_token, "a-1");
+    }
+    {
+        Rig rig;
+        const auto out = run(rig.auth.authorize([](const QString&) { return false; }));
+        EXPECT_EQ(gmailError(out.error),
+                  GmailError(GmailFailureKind::not_connected, QString("the browser could not be opened")));
+        EXPECT_TRUE(rig.stopped);
+        EXPECT_TRUE(rig.http.sent.isEmpty());
+        EXPECT_TRUE(rig.concluded.isEmpty());
+    }
 }
 
 TEST(GoogleAuth, RememberAccountWritesOnlyAChange) {

@@ -16,8 +16,13 @@ QString iso(double ms) {
 }
 
 DayEvent event(const char* id, double start, bool allDay = false, std::optional<bool> free = std::nullopt) {
-    return {QString::fromLatin1(id), QStringLiteral("Standup ") + QString::fromLatin1(id), iso(start), allDay,
-            free};
+    DayEvent e;
+    e.id = QString::fromLatin1(id);
+    e.title = QStringLiteral("Standup ") + QString::fromLatin1(id);
+    e.start = iso(start);
+    e.allDay = allDay;
+    e.free = free;
+    return e;
 }
 
 TimeState timerRunning(double leftMs, double duration = 600000) {

@@ -92,6 +92,20 @@ TEST(MomentDirectorTest, CooldownsPrioritiesAndLowPower) {
     EXPECT_EQ(low.start(Moment::squash, 1, true, true), Moment::squash);
 }
 
+// Only a lower priority waits: a moment of the same priority interrupts the one that plays.
+TEST(MomentDirectorTest, AnEqualPriorityMomentInterrupts) {
+    ASSERT_EQ(facts(Moment::doze).priority, facts(Moment::wave).priority);
+    MomentDirector d(0);
+    EXPECT_EQ(d.start(Moment::doze, 700, true, false), Moment::doze);
+    ASSERT_LT(700.5, d.busy()->until);
+    EXPECT_EQ(d.start(Moment::wave, 700.5, true, false), Moment::wave);
+    EXPECT_NEAR(d.busy()->until, 700.5 + facts(Moment::wave).duration, 1e-12);
+    MomentDirector e(0);
+    EXPECT_EQ(e.start(Moment::wave, 10, true, false), Moment::wave);
+    EXPECT_EQ(e.start(Moment::doze, 10.2, true, false), Moment::doze);
+    EXPECT_EQ(e.start(Moment::glance, 10.3, true, false), std::nullopt) << "a lower one still waits";
+}
+
 TEST(MomentDirectorTest, HeldMomentsPlayWhenShown) {
     MomentDirector d(0);
     EXPECT_FALSE(d.on(MomentEvent::agentDone, 50, false, false));

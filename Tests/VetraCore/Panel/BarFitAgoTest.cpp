@@ -33,6 +33,22 @@ TEST(BarFit, CompactLevelStepsBackOnlyWhenTheWiderContentFits) {
     EXPECT_EQ(BarFit::compactLevel(10, 62, 3, {30, 30, 30}), 3); // no level beyond the savings
 }
 
+TEST(BarFit, ALevelBeyondTheSavingsIsTheLastOne) {
+    struct Case {
+        double room, content;
+        int level;
+        QList<std::optional<double>> savings;
+        int expected;
+    };
+    const Case cases[] = {
+        {10, 62, 7, {30, 30, 30}, 3}, {1000, 0, 4, {30, 30, 30}, 3}, // even with room to spare, it steps back
+                                                                     // from the last level
+        {1000, 0, 5, {}, 0},          {10, 62, 2, {std::nullopt}, 1}, {10, 62, 1000000, {30}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BarFit::compactLevel(c.room, c.content, c.level, c.savings), c.expected) << c.level;
+}
+
 TEST(Ago, ElapsedTable) {
     const double now = 1'000'000'000'000;
     struct Case {

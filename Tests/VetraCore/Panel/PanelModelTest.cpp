@@ -51,15 +51,59 @@ struct RegistryFixture : ::testing::Test {
             out.append(t->spec().id);
         return out;
     }
+    // The built-in ids by order, written out: a catalog that drifts from them fails here.
     QStringList catalogIds(bool withBots, bool withVetra) const {
+        const QStringList byOrder{"summary", "sites",        "today",     "time",      "music",
+                                  "play",    "weather",      "reminders", "shelf",     "wellbeing",
+                                  "github",  "claude-usage", "notes",     "clocks",    "clipboard",
+                                  "mail",    "applemail",    "bots",      "downloads", "home",
+                                  "mac",     "vetra",        "settings"};
         QStringList out;
-        for (const auto& s : TileCatalog::builtInSpecs()) {
-            if ((!withBots && s.id == QLatin1String("bots")) || (!withVetra && s.id == QLatin1String("vetra"))) continue;
-            out.append(s.id);
+        for (const QString& id : byOrder) {
+            if ((!withBots && id == QLatin1String("bots")) || (!withVetra && id == QLatin1String("vetra")))
+                continue;
+            out.append(id);
         }
         return out;
     }
 };
+
+// Every built-in spec against the fixed table of the tiles: order, id, label, title, width,
+// tone and whether it is a tab.
+TEST(TileCatalog, BuiltInSpecsAreTheFixedTable) {
+    const TileSpec expected[] = {
+        {"summary", "Summary", "Summary", 368, "tone-lilac", 2, true},
+        {"sites", "Sites", "", 148, "tone-mist", 5, true},
+        {"today", "Today", "Today", 320, "tone-mint", 10, true},
+        {"time", "Time", "Time", 384, "tone-violet", 20, true},
+        {"music", "Music", "", 360, "tone-mauve", 30, true},
+        {"play", "Play", "Play", 372, "tone-blossom", 40, true},
+        {"weather", "Weather", "Weather", 300, "tone-butter", 50, true},
+        {"reminders", "Reminders", "Reminders", 296, "tone-sky", 60, true},
+        {"shelf", "Shelf", "Shelf", 300, "tone-sand", 70, true},
+        {"wellbeing", "Wellbeing", "Wellbeing", 320, "tone-mist", 80, true},
+        {"github", "GitHub", "GitHub", 360, "tone-mint", 85, true},
+        {"claude-usage", "Usage", "Usage", 336, "tone-sky", 87, true},
+        {"notes", "Notes", "Notes", 296, "tone-butter", 90, true},
+        {"clocks", "Clocks", "World clocks", 304, "tone-mist", 100, true},
+        {"clipboard", "Clipboard", "Clipboard", 300, "tone-lilac", 110, true},
+        {"mail", "Mail", "Mail", 330, "tone-apricot", 130, true},
+        {"applemail", "Apple Mail", "Apple Mail", 304, "tone-sky", 140, true},
+        {"bots", "Bots", "Bots", 288, "tone-lilac", 150, true},
+        {"downloads", "Downloads", "Downloads", 300, "tone-mint", 160, true},
+        {"home", "Home", "Home", 392, "tone-mist", 170, true},
+        {"mac", "Mac", "Mac", 288, "tone-sky", 180, true},
+        {"vetra", "Pindle", "", 200, "surface", 190, false},
+        {"settings", "Setup", "Setup", 304, "tone-lilac", 200, true},
+    };
+    const QList<TileSpec>& specs = TileCatalog::builtInSpecs();
+    ASSERT_EQ(specs.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        EXPECT_EQ(specs[i], expected[i]) << expected[i].id.toStdString();
+        EXPECT_EQ(TileCatalog::builtInSpec(expected[i].id), expected[i]) << expected[i].id.toStdString();
+    }
+    EXPECT_EQ(TileCatalog::builtInSpec(QStringLiteral("nothing")), std::nullopt);
+}
 
 TEST_F(RegistryFixture, OrdersTheTableAndListsTabs) {
     build();

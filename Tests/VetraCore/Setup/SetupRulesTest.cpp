@@ -76,11 +76,15 @@ TEST(SetupRules, SystemRowsByFactsTable) {
              f.platform = QStringLiteral("linux");
              f.mic = MicAccess::granted;
          },
-         RowId::microphone, RowState::connected, QStringLiteral("Allowed in macOS.")},
+         RowId::microphone, RowState::connected,
+         QStringLiteral("A microphone is there. Linux asks no permission for it.")},
+        {"mic granted on darwin", [](Facts& f) { f.mic = MicAccess::granted; }, RowId::microphone,
+         RowState::connected, QStringLiteral("Allowed in macOS.")},
         {"mic unknown darwin", [](Facts&) {}, RowId::microphone, RowState::checking,
          QStringLiteral("Checking.")},
         {"mic unknown linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::microphone,
-         RowState::not_set_up, QStringLiteral("Linux asks no permission for the microphone.")},
+         RowState::not_set_up,
+         QStringLiteral("No microphone found. Plug one in, or check that the sound server is running.")},
         {"mic restricted", [](Facts& f) { f.mic = MicAccess::restricted; }, RowId::microphone,
          RowState::error, QStringLiteral("Blocked by a device policy on this computer.")},
         {"speech linux first", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::speech,
@@ -140,7 +144,8 @@ TEST(SetupRules, SystemRowsByFactsTable) {
              f.macos = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}};
          },
          RowId::macos, RowState::not_set_up,
-         QStringLiteral("Calendar is not available on this computer. Reminders is not available on this computer.")},
+         QStringLiteral(
+             "Calendar is not available on this computer. Reminders is not available on this computer.")},
     };
     for (const auto& c : cases) {
         Facts f = darwinFacts();

@@ -88,6 +88,45 @@ TEST(ClaudeUsageReport, FiveHourMeterCases) {
     EXPECT_EQ(next.fiveHour->source, Source::calibrated(T + hour, false));
 }
 
+// A reset known to have passed (here a refusal's) ends the window it closed: the next reply
+// opens a new one, even when it falls within five hours of the previous window's start.
+TEST(ClaudeUsageReport, TheFiveHourWindowStartsAfreshAfterAPastReset) {
+    const QList<Entry> entries = {spent(T, 1), spent(T + 95 * minute, 2)};
+    const LimitHit refused{T + 30 * minute, Window::fiveHour, T + hour};
+    const Report r = make(entries, {refused}, std::nullopt, T + 2 * hour);
+    ASSERT_TRUE(r.fiveHour);
+    EXPECT_EQ(r.fiveHour->startedAt, T + 90 * minute); // the ten minutes of its first reply
+    EXPECT_EQ(*r.fiveHour->resetsAt, T + 90 * minute + fiveHours);
+    EXPECT_EQ(r.fiveHour->cost, 2);
+    // Without that reset the same replies share one window from T.
+    const Report chained = make(entries, {}, std::nullopt, T + 2 * hour);
+    ASSERT_TRUE(chained.fiveHour);
+    EXPECT_EQ(chained.fiveHour->startedAt, T);
+    EXPECT_EQ(chained.fiveHour->cost, 3);
+}
+
+// A known weekly reset weeks in the past moves on by whole weeks to the next one ahead.
+TEST(ClaudeUsageReport, AWeeklyResetRollsForwardByWholeWeeks) {
+    const double now = T + 2 * hour;
+    struct Case {
+        double resetAt;
+        double expected;
+    };
+    const Case cases[] = {
+        {now - 2.5 * week, now + 0.5 * week},
+        {now - 2 * week, now + week},
+        {now - 0.25 * week, now + 0.75 * week},
+        {now - 9.5 * week, now + 0.5 * week},
+    };
+    for (const Case& c : cases) {
+        const Report r =
+            make({spent(now - hour, 1)}, {{c.resetAt - hour, Window::week, c.resetAt}}, std::nullopt, now);
+        ASSERT_TRUE(r.week.resetsAt) << (now - c.resetAt) / week;
+        EXPECT_EQ(*r.week.resetsAt, c.expected) << (now - c.resetAt) / week;
+        EXPECT_EQ(r.week.startedAt, c.expected - week) << (now - c.resetAt) / week;
+    }
+}
+
 TEST(ClaudeUsageReport, UnrefusedFullWindowIsALowerBound) {
     // A closed window spent $80 without a refusal, so the limit is at least $80 even on Pro.
     const QList<Entry> entries = {spent(T - 10 * hour, 80), spent(T + 10 * minute, 20)};
@@ -133,6 +172,19 @@ TEST(ClaudeUsageReport, TodayGroupsByNameAndOrdersStably) {
     EXPECT_DOUBLE_EQ(r.todayCost(), 7);
     // An entry before the day started is not today's.
     EXPECT_TRUE(report(entries, {}, std::nullopt, Plan::pro, false, T + hour, T + hour - 1).today.isEmpty());
+}
+
+// A reply stamped after now (a clock that runs ahead, a file from another machine) is not
+// part of today's rows yet.
+TEST(ClaudeUsageReport, TodayLeavesOutRepliesStampedAfterNow) {
+    const double now = T + 2 * hour;
+    const QList<Entry> entries = {
+        spent(now - hour, 1, "claude-sonnet-4", 10), spent(now, 2, "claude-sonnet-4", 20),
+        spent(now + 1, 4, "claude-opus-4-1", 40), spent(now + hour, 8, "claude-sonnet-4", 80)};
+    const Report r = report(entries, {}, std::nullopt, Plan::pro, false, now, now - 12 * hour);
+    ASSERT_EQ(r.today.size(), 1);
+    EXPECT_EQ(r.today[0], (ModelDay{"Sonnet 4", 30, 3}));
+    EXPECT_DOUBLE_EQ(r.todayCost(), 3);
 }
 
 TEST(ClaudeUsageWords, Texts) {

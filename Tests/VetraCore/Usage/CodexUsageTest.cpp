@@ -34,12 +34,27 @@ TEST(CodexUsage, RolloutLinesFillTheirSlots) {
         std::optional<double> fiveHour, week; // percents
     };
     const Case cases[] = {
-        {"300 then 10080", R"({"primary":{"used_percent":12,"window_minutes":300},"secondary":{"used_percent":40,"window_minutes":10080}})", 12, 40},
-        {"10080 then 300", R"({"primary":{"used_percent":40,"window_minutes":10080},"secondary":{"used_percent":12,"window_minutes":300}})", 12, 40},
+        {"300 then 10080",
+         R"({"primary":{"used_percent":12,"window_minutes":300},"secondary":{"used_percent":40,"window_minutes":10080}})",
+         12, 40},
+        {"10080 then 300",
+         R"({"primary":{"used_percent":40,"window_minutes":10080},"secondary":{"used_percent":12,"window_minutes":300}})",
+         12, 40},
         {"no lengths", R"({"primary":{"used_percent":5},"secondary":{"used_percent":6}})", 5, 6},
-        {"two short windows", R"({"primary":{"used_percent":5,"window_minutes":300},"secondary":{"used_percent":6,"window_minutes":60}})", 5, std::nullopt},
+        {"two short windows",
+         R"({"primary":{"used_percent":5,"window_minutes":300},"secondary":{"used_percent":6,"window_minutes":60}})",
+         5, std::nullopt},
         {"codex limit id", R"({"limit_id":"codex","primary":{"used_percent":1}})", 1, std::nullopt},
         {"numeric limit id is ignored", R"({"limit_id":7,"primary":{"used_percent":1}})", 1, std::nullopt},
+        // A window of a whole day or more is the weekly slot; one minute less is not.
+        {"1440 is weekly", R"({"primary":{"used_percent":7,"window_minutes":1440}})", std::nullopt, 7},
+        {"1439 is not", R"({"primary":{"used_percent":7,"window_minutes":1439}})", 7, std::nullopt},
+        {"1440 second",
+         R"({"primary":{"used_percent":3,"window_minutes":300},"secondary":{"used_percent":9,"window_minutes":1440}})",
+         3, 9},
+        {"1439 second",
+         R"({"primary":{"used_percent":3,"window_minutes":300},"secondary":{"used_percent":9,"window_minutes":1439}})",
+         3, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,10 +3,12 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/Env.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,30 @@ TEST_F(ApproveSetupFixture, OnThenOff) {
     EXPECT_TRUE(setup.message(Agent::grok)->ok);
 }
 
+// The dialog names the copy the change is about to make, and that copy then holds the
+// file exactly as it was when the user said yes.
+TEST_F(ApproveSetupFixture, TheDialogNamesTheCopyThatKeepsTheFileAsItIsNow) {
+    const QByteArray user = "{\n  \"theme\": \"dark\"\n}\n";
+    home_.write(".codex/hooks.json", user);
+    ApproveSetup setup = make(helper_);
+    const auto keptAt = [](const QString& body) {
+        const QString lead = "The file as it is now is kept at ~/";
+        const qsizetype at = body.indexOf(lead);
+        return at < 0 ? QString() : body.mid(at + lead.size()).chopped(1);
+    };
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray now = home_.read(".codex/hooks.json");
+        setup.turnOn(Agent::codex);
+        ASSERT_EQ(asked_.size(), round + 1);
+        const QString named = keptAt(asked_.last().body);
+        EXPECT_EQ(named,
+                  round == 0 ? ".codex/hooks.json.pindle-backup" : ".codex/hooks.json.pindle-backup.1");
+        EXPECT_EQ(home_.read(named), now) << "round " << round;
+        setup.turnOff(Agent::codex);
+    }
+    EXPECT_EQ(home_.read(".codex/hooks.json.pindle-backup"), user);
+}
+
 TEST_F(ApproveSetupFixture, AnUnreadableFileIsNeverWrittenAndTheRowSaysSo) {
     const QByteArray broken = "{ \"hooks\": [ not json";
     home_.write(".gemini/settings.json", broken);
@@ -172,7 +198,7 @@ TEST(ApproveSetupQuestion, InTheAgentsOwnTerms) {
     EXPECT_EQ(ApproveSetup::tilde("/home/anabel/x", home), "/home/anabel/x");
 }
 
-TEST(ApproveSetupHelper, BesideTheExecutableThenOnAbsolutePathFolders) {
+TEST(ApproveSetupHelper, OnlyTheToolBesideTheAppCounts) {
     test::TempDir dir;
     const auto tool = [&](const QString& folder, bool executable) {
         const QString p = dir.write(folder + "/pindle-approve", "#!/bin/sh\n");
@@ -181,20 +207,42 @@ TEST(ApproveSetupHelper, BesideTheExecutableThenOnAbsolutePathFolders) {
         return p;
     };
     const QString app = dir.file("app");
-    const QString bin = dir.file("bin");
-    tool("bin", true);
-    EXPECT_EQ(ApproveSetup::findHelper(app, "relative:" + bin), bin + "/pindle-approve");
     tool("app", false);
-    EXPECT_EQ(ApproveSetup::findHelper(app, bin), bin + "/pindle-approve");
-    EXPECT_EQ(ApproveSetup::findHelper(app, std::nullopt), std::nullopt);
+    EXPECT_EQ(ApproveSetup::findHelper(app), std::nullopt) << "not executable";
     tool("app", true);
-    EXPECT_EQ(ApproveSetup::findHelper(app, bin), app + "/pindle-approve");
-
-    // A relative PATH entry is never used, even when it would find the tool.
+    EXPECT_EQ(ApproveSetup::findHelper(app), app + "/pindle-approve");
+    EXPECT_EQ(ApproveSetup::findHelper(app + "/../app/"), app + "/pindle-approve");
+    EXPECT_EQ(ApproveSetup::findHelper(dir.file("elsewhere")), std::nullopt);
+    EXPECT_EQ(ApproveSetup::findHelper(QString()), std::nullopt);
+    // A relative folder would make the hook command depend on the agent's working folder.
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    EXPECT_EQ(ApproveSetup::findHelper(dir.file("none"), QString("bin")), std::nullopt);
+    EXPECT_EQ(ApproveSetup::findHelper("app"), std::nullopt);
     QDir::setCurrent(before);
+}
+
+// The running app installs only the tool beside itself: a copy on PATH (stale, or someone
+// else's) never ends up in the agents' settings. This test's own folder holds no tool.
+TEST(ApproveSetupHelper, ACopyOnThePathIsNeverInstalled) {
+    test::TempDir dir;
+    const QString stale = dir.write("bin/pindle-approve", "#!/bin/sh\n");
+    QFile::setPermissions(stale, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/pindle-approve"));
+    test::ScopedEnv path("PATH", (dir.file("bin") + ":/usr/bin:/bin").toUtf8());
+    Env::resetForTesting();
+    const ApproveSetup::Deps deps = ApproveSetup::systemDeps();
+    EXPECT_EQ(deps.helperPath(), std::nullopt);
+
+    ApproveSetup::Deps asked = deps;
+    asked.home = dir.file("home");
+    int questions = 0;
+    asked.confirm = [&](const ApproveSetup::Question&) { return ++questions > 0; };
+    ApproveSetup setup(asked);
+    setup.turnOn(Agent::claude);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(setup.message(Agent::claude)->message, "The helper is missing from this copy of Pindle.");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("home/.claude/settings.json")));
+    Env::resetForTesting();
 }
 
 // The built app finds the built tool with no PATH at all, as `scripts/setup.sh --run` starts it.
@@ -202,5 +250,5 @@ TEST(ApproveSetupHelper, TheBuildPutsTheToolBesideTheApp) {
     const QString app = test::builtProgram("VETRA_NATIVE_BIN");
     const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
     if (app.isEmpty() || tool.isEmpty()) GTEST_SKIP() << "VETRA_NATIVE_BIN or PINDLE_APPROVE_BIN is not set";
-    EXPECT_EQ(ApproveSetup::findHelper(QFileInfo(app).absolutePath(), std::nullopt), QDir::cleanPath(tool));
+    EXPECT_EQ(ApproveSetup::findHelper(QFileInfo(app).absolutePath()), QDir::cleanPath(tool));
 }

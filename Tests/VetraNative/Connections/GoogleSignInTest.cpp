@@ -34,7 +34,9 @@ QMap<QString, QString> formOf(const QByteArray& body) {
 struct Browser {
     QUrl consent;
     QList<QTcpSocket*> sockets;
-    void open(const QString& url) {
+    QByteArray page;                   // what the tab shows
+    std::function<void()> onFirstByte; // runs when the page starts to arrive
+    bool open(const QString& url) {
         consent = QUrl(url);
         const QUrlQuery q(consent);
         const QUrl redirect(q.queryItemValue("redirect_uri", QUrl::FullyDecoded));
@@ -46,7 +48,12 @@ struct Browser {
         QObject::connect(socket, &QTcpSocket::connected, socket, [socket, target] {
             socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            if (page.isEmpty() && onFirstByte) onFirstByte();
+            page += socket->readAll();
+        });
         socket->connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+        return true;
     }
     ~Browser() { qDeleteAll(sockets); }
 };
@@ -110,7 +117,7 @@ TEST_F(SignIn, TradesTheCodeAndKeepsTheTokensInTheKeyringWithoutLoggingThem) {
     Browser browser;
     StderrCapture capture;
     const auto out =
-        QCoro::waitFor(catching(auth->authorize([&](const QString& url) { browser.open(url); })));
+        QCoro::waitFor(catching(auth->authorize([&](const QString& url) { return browser.open(url); })));
     const QByteArray log = capture.text();
     ASSERT_TRUE(out.value) << (out.error ? out.error->description().toStdString() : "");
     EXPECT_EQ(out.value->access_token, "ya29.SECRET-ACCESS");
@@ -130,6 +137,96 @@ TEST_F(SignIn, TradesTheCodeAndKeepsTheTokensInTheKeyringWithoutLoggingThem) {
 
     EXPECT_TRUE(log.contains("[vetra] google: signed in")) << log.constData();
     EXPECT_FALSE(log.contains("SECRET")) << log.constData();
+}
+
+// The browser shows "connected" only after the code was traded at the token endpoint, and a
+// failure page (never "connected") when the trade fails.
+TEST_F(SignIn, TheBrowserShowsTheOutcomeOfTheCodeExchange) {
+    for (const bool trades : {true, false}) {
+        slot->write(std::nullopt);
+        endpoint.seen.clear();
+        endpoint.answer = [trades](const LocalHTTP::Seen&) {
+            if (!trades) return LocalHTTP::Reply{400, "application/json", R"({"error":"invalid_grant"})"};
+            return LocalHTTP::Reply{200, "application/json",
+                                    R"({"access_token":"ya29.SECRET","expires_in":3599,"scope":"x"})"};
+        };
+        Browser browser;
+        qsizetype tradedBeforePage = -1;
+        browser.onFirstByte = [&] { tradedBeforePage = endpoint.seen.size(); };
+        const auto out =
+            QCoro::waitFor(catching(auth->authorize([&](const QString& url) { return browser.open(url); })));
+        EXPECT_EQ(out.value.has_value(), trades);
+        QElapsedTimer clock;
+        clock.start();
+        while (!browser.page.contains("</p>") && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(tradedBeforePage, 1) << "the page comes after the exchange";
+        if (trades) {
+            EXPECT_TRUE(browser.page.startsWith("HTTP/1.1 200 OK")) << browser.page.constData();
+            EXPECT_TRUE(browser.page.contains("Pindle is connected. You can close this tab."));
+        } else {
+            EXPECT_TRUE(browser.page.startsWith("HTTP/1.1 400")) << browser.page.constData();
+            EXPECT_TRUE(
+                browser.page.contains("Pindle could not finish signing in. Google access was withdrawn."));
+            EXPECT_FALSE(browser.page.contains("Pindle is connected"));
+        }
+    }
+}
+
+// No browser opens: the address is handed on at once, the sign-in waits for it to be opened
+// by hand and then finishes; with nobody to hand it to, the sign-in fails at once instead of
+// waiting the whole ten minutes for a page nobody sees.
+TEST_F(SignIn, ABrowserThatDoesNotOpenIsReportedAtOnce) {
+    GoogleAuth patient(
+        [] {
+            return GoogleClient{"id.apps.googleusercontent.com", QString("GOCSPX-SECRET-CLIENT")};
+        },
+        TokenStore(slot), http, [this] { return now; }, googleScopes(),
+        [](const QString& state) -> std::unique_ptr<LoopbackListener> {
+            return LoopbackServer::start(state);
+        },
+        GoogleAuth::Endpoints{"https://accounts.invalid/o/oauth2/v2/auth", endpoint.url("/token")},
+        GoogleAuth::consentTimeoutSeconds);
+    endpoint.answer = [](const LocalHTTP::Seen&) {
+        return LocalHTTP::Reply{200, "application/json",
+                                R"({"access_token":"ya29.SECRET","expires_in":3599})"};
+    };
+    const auto runFor = [](QCoro::Task<Outcome<StoredTokens>> task, bool& done, Outcome<StoredTokens>& out) {
+        [](QCoro::Task<Outcome<StoredTokens>> t, bool& d, Outcome<StoredTokens>& o) -> QCoro::Task<> {
+            o = co_await std::move(t);
+            d = true;
+        }(std::move(task), done, out);
+    };
+    {
+        Browser byHand;
+        QStringList told;
+        bool done = false;
+        Outcome<StoredTokens> out;
+        runFor(catching(patient.authorize([](const QString&) { return false; },
+                                          [&](const QString& url) { told.append(url); })),
+               done, out);
+        ASSERT_EQ(told.size(), 1) << "told before any wait";
+        EXPECT_FALSE(done);
+        byHand.open(told[0]); // the user pastes the address
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(out.value) << (out.error ? out.error->description().toStdString() : "");
+    }
+    {
+        bool done = false;
+        Outcome<StoredTokens> out;
+        runFor(catching(patient.authorize([](const QString&) { return false; })), done, out);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(done) << "not left waiting";
+        EXPECT_EQ(out.error,
+                  GmailError(GmailFailureKind::not_connected, QString("the browser could not be opened")));
+    }
 }
 
 TEST_F(SignIn, RefreshAnswers) {

@@ -132,7 +132,11 @@ TEST_F(IslandLiveServiceTest, TimerChoicesFollowTheNextChange) {
          std::nullopt},
         {"a meeting a month ahead",
          [](auto& t) {
-             t.events = {{"far", "Review", JSDate::iso(t.now + 30 * 86400000.0), false, {}}};
+             DayEvent far;
+             far.id = QStringLiteral("far");
+             far.title = QStringLiteral("Review");
+             far.start = JSDate::iso(t.now + 30 * 86400000.0);
+             t.events = {far};
          },
          std::numeric_limits<int>::max()},
         {"hidden window",

@@ -217,6 +217,37 @@ TEST_F(PanelFixture, BarButtonsCallTheirActions) {
     EXPECT_EQ(view.bar()->button(PanelIcon::Kind::pin)->tint(), RoundButton::Tint::on);
 }
 
+// A hold that the bar never sees released (the panel hides or the bar is rebuilt under the
+// pointer) still ends: "up" follows every "down", once.
+TEST_F(PanelFixture, HoldToTalkEndsWhenTheBarHidesOrGoes) {
+    int downs = 0, ups = 0;
+    hooks.micDown = [&] { ++downs; };
+    hooks.micUp = [&] { ++ups; };
+    QWidget window;
+    window.resize(880, 60);
+    auto* bar = new ControlBar(hooks, ctx, {}, &window);
+    bar->resize(880, 60);
+    window.show();
+    RoundButton* mic = bar->button(PanelIcon::Kind::mic);
+    ASSERT_NE(mic, nullptr);
+    if (mic->isHidden()) mic->show(); // a build without the voice service hides it
+
+    input::press(mic);
+    ASSERT_TRUE(mic->held());
+    window.hide();
+    EXPECT_EQ(ups, 1) << "hidden mid-press";
+    EXPECT_FALSE(mic->held());
+    EXPECT_FALSE(mic->isDown());
+    input::release(mic); // a late release ends nothing more
+    EXPECT_EQ(ups, 1);
+
+    window.show();
+    input::press(mic);
+    EXPECT_EQ(downs, 2);
+    delete bar;
+    EXPECT_EQ(ups, 2) << "destroyed mid-press";
+}
+
 TEST(ControlBar, Geometry) {
     EXPECT_DOUBLE_EQ(ControlBar::sideRoom(880, 200), 324);
     EXPECT_DOUBLE_EQ(ControlBar::sideRoom(200, 200), 0);
@@ -271,6 +302,13 @@ TEST_F(PanelFixture, ToggleCompactsAndLabelsItsBadges) {
         full += ScreenToggle::textWidth(ScreenToggle::title(s), f) + 16;
     EXPECT_EQ(ScreenToggle::compactLevel(full + 8, hooks, all), 0);
     EXPECT_EQ(ScreenToggle::compactLevel(full + 7.9, hooks, all), 1);
+    // Level 1 draws the bots label as its 14-point icon; the agents label goes next.
+    const double levelOne = full - (ScreenToggle::textWidth(QStringLiteral("Bots"), f) - 14);
+    EXPECT_EQ(ScreenToggle::compactLevel(levelOne + 8, hooks, all), 1);
+    EXPECT_EQ(ScreenToggle::compactLevel(levelOne + 7.9, hooks, all), 2);
+    const double levelTwo = levelOne - (ScreenToggle::textWidth(QStringLiteral("Agents"), f) - 14);
+    EXPECT_EQ(ScreenToggle::compactLevel(levelTwo + 8, hooks, all), 2);
+    EXPECT_EQ(ScreenToggle::compactLevel(levelTwo + 7.9, hooks, all), 3);
     hooks.setFocusClockShape(QStringLiteral("00:00"));
     EXPECT_GT(ScreenToggle::compactLevel(full + 8, hooks, all), 0); // the clock takes room
     const double withClock = full - 80 + ScreenToggle::textWidth(QStringLiteral("00:00"), f) + 88;

@@ -6,8 +6,10 @@
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
+#include "Support/TestEnv.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -16,10 +18,11 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 
 #include <mutex>
 
@@ -37,6 +40,10 @@ public:
     PermissionGrant read(PermissionKind kind) override {
         std::lock_guard lock(m_);
         return states_.value(kind, PermissionGrant::unavailable);
+    }
+    void set(PermissionKind kind, PermissionGrant grant) {
+        std::lock_guard lock(m_);
+        states_.insert(kind, grant);
     }
 
 private:
@@ -124,6 +131,8 @@ TEST(SetupKit, BigGhostButtonIsBareUntilHoveredAndPrimaryIsInk) {
 }
 
 TEST(FlowPermissions, RowsFollowTheModelAndADeniedRowOpensSettings) {
+    const auto knownBefore = FlowPermissions::settingsFor;
+    FlowPermissions::settingsFor = [](PermissionKind) { return Setup::SettingsCommand{"settings", {}}; };
     Permissions p(std::make_unique<MapProbe>(Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::granted},
                                                                       {PermissionKind::focus, PermissionGrant::denied},
                                                                       {PermissionKind::microphone, PermissionGrant::notAsked}}));
@@ -146,7 +155,91 @@ TEST(FlowPermissions, RowsFollowTheModelAndADeniedRowOpensSettings) {
     ASSERT_NE(open, nullptr);
     open->click();
     FlowPermissions::openSettings = keep;
+    FlowPermissions::settingsFor = knownBefore;
     EXPECT_EQ(opened, QList<PermissionKind>{PermissionKind::focus});
+}
+
+// The real seams: on KDE the button starts KDE's own settings at the notifications module;
+// on a desktop with no known settings program the button is not there at all.
+TEST(FlowPermissions, ADeniedRowOpensTheDesktopsOwnSettingsOrShowsNoButton) {
+    test::TempDir dir;
+    const QString record = dir.file("ran");
+    const QString fake =
+        dir.write("bin/systemsettings", ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n").toUtf8());
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = dir.file("bin").toUtf8() + ":" + qgetenv("PATH");
+    const auto screenFor = [](Permissions& p) {
+        auto screen = std::make_unique<FlowPermissions>(p, SetupModel::privacySentence());
+        screen->resize(560, 600);
+        screen->show();
+        return screen;
+    };
+    {
+        test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
+        test::ScopedEnv programs("PATH", path);
+        Env::resetForTesting();
+        Permissions p(std::make_unique<MapProbe>(
+            Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::denied}}));
+        auto screen = screenFor(p);
+        ASSERT_TRUE(test::waitFor([&] { return !p.states().isEmpty(); }));
+        test::turnTheLoop();
+        EXPECT_EQ(screen->stateText(PermissionKind::notifications), "Open Settings");
+        QAbstractButton* open = buttonNamed(screen.get(), "Open Settings");
+        ASSERT_NE(open, nullptr);
+        open->click();
+        ASSERT_TRUE(test::waitFor([&] { return QFileInfo(record).size() > 0; }));
+        QFile ran(record);
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ran.readAll(), "kcm_notifications\n");
+    }
+    {
+        test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", QByteArray("Hyprland"));
+        test::ScopedEnv programs("PATH", path);
+        Env::resetForTesting();
+        Permissions p(std::make_unique<MapProbe>(
+            Setup::PermissionStates{{PermissionKind::notifications, PermissionGrant::denied}}));
+        auto screen = screenFor(p);
+        ASSERT_TRUE(test::waitFor([&] { return !p.states().isEmpty(); }));
+        test::turnTheLoop();
+        EXPECT_EQ(buttonNamed(screen.get(), "Open Settings"), nullptr);
+        EXPECT_EQ(screen->stateText(PermissionKind::notifications), "Not allowed");
+    }
+    Env::resetForTesting();
+}
+
+// The microphone row and the welcome's microphone check read the same fact: whether the sound
+// server has a capture source, as the permission probe says.
+TEST(FlowPermissions, TheMicrophoneRowAndTheWelcomeReadOneFact) {
+    auto probe = std::make_unique<MapProbe>(
+        Setup::PermissionStates{{PermissionKind::microphone, PermissionGrant::granted}});
+    MapProbe* sound = probe.get();
+    Permissions p(std::move(probe));
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    model.hearMicrophone(p);
+    FlowPermissions screen(p, SetupModel::privacySentence());
+    screen.resize(560, 600);
+
+    bool gathered = false;
+    [](SetupModel& m, bool& done) -> QCoro::Task<> {
+        co_await m.refreshFacts();
+        done = true;
+    }(model, gathered);
+    ASSERT_TRUE(test::waitFor([&] { return gathered; }));
+    test::turnTheLoop();
+    EXPECT_EQ(
+        model.status(Setup::RowId::microphone),
+        (Setup::RowStatus{RowState::connected, "A microphone is there. Linux asks no permission for it."}));
+    EXPECT_EQ(screen.stateText(PermissionKind::microphone), "Allowed");
+
+    // The microphone goes away; the welcome's next reading reaches the row as well.
+    sound->set(PermissionKind::microphone, PermissionGrant::unavailable);
+    screen.show(); // showing refreshes
+    ASSERT_TRUE(test::waitFor([&] { return screen.stateText(PermissionKind::microphone) != "Allowed"; }));
+    EXPECT_EQ(screen.stateText(PermissionKind::microphone), "Not available on this desktop");
+    EXPECT_EQ(model.status(Setup::RowId::microphone).state, RowState::not_set_up);
+    EXPECT_EQ(model.status(Setup::RowId::microphone).detail,
+              "No microphone found. Plug one in, or check that the sound server is running.");
 }
 
 TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {
@@ -175,6 +268,40 @@ TEST(FlowAgents, DetailLineOfAnAgentRow) {
     });
     ASSERT_TRUE(test::waitFor([&] { return m.busy().isEmpty(); }));
     EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::claude_code, m), "Could not find claude.");
+}
+
+// A settings file that is not JSON the app can edit shows as unreadable from the moment the
+// row appears, with no switch to flip; a readable one keeps its switch.
+TEST(FlowAgents, AnUnreadableSettingsFileShowsAsUnreadable) {
+    test::TempDir dir;
+    dir.write("home/.claude/settings.json", "[\"not an object\"]");
+    ApproveSetup::Deps deps;
+    deps.home = dir.file("home");
+    deps.helperPath = [] { return std::optional<QString>(); };
+    ApproveSetup approve(deps);
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    FlowAgents view(model, approve);
+    view.resize(600, 400);
+    view.show(); // showing reads the hook states
+    const auto shown = [&](const char* name) {
+        auto* w = view.findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(&view);
+    };
+    EXPECT_EQ(approve.state(ApproveWire::Agent::claude), ApproveSetup::State::unreadable);
+    EXPECT_FALSE(shown("approve-claude"));
+    ASSERT_TRUE(shown("unreadable-claude"));
+    const auto* pill = view.findChild<TagPill*>("unreadable-claude");
+    EXPECT_EQ(pill->text(), "Settings unreadable");
+    EXPECT_EQ(pill->tone(), SetupKit::Tone::pink);
+    EXPECT_TRUE(shown("approve-codex"));
+    EXPECT_FALSE(shown("unreadable-codex"));
+
+    // Mended by hand, the row offers its switch again once it is read anew.
+    dir.write("home/.claude/settings.json", "{}");
+    approve.refresh(ApproveWire::Agent::claude);
+    EXPECT_TRUE(shown("approve-claude"));
+    EXPECT_FALSE(shown("unreadable-claude"));
 }
 
 // From the first launch to the recap: the steps in order, the approvals turned on for one

@@ -1,9 +1,16 @@
 #include "VetraNative/App/Boot/DayBoot.h"
 
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Shell/ShellActions.h"
+
+#include <QTimer>
 
 namespace vetra::DayBoot {
 
@@ -20,10 +27,41 @@ void start() {
     startWellbeing();
 }
 
+void startDayService() {
+    DayService& day = DayService::shared();
+    day.onSoon = [](const DayEvent& event, int lead) {
+        auto& ctx = TileContext::shared();
+        if (!ctx.onPeekAsk) return;
+        HeadsUpCard::Actions actions;
+        actions.join = [](const DayEvent& e) { return DayService::shared().join(e); };
+        actions.show = [](const QString& id) {
+            if (ShellActions::openMeeting) ShellActions::openMeeting(id);
+        };
+        actions.tell = [](const QString& title, const QString& sentence) {
+            VLOG(QStringLiteral("day: could not join ") + title + QStringLiteral(": ") + sentence);
+            // Told once the answered card has gone (it leaves 0.6 s after the answer): the notch
+            // shows one thing at a time and drops a line that comes while a card is up.
+            QTimer::singleShot(700, &TileContext::shared(), [title, sentence] {
+                auto& c = TileContext::shared();
+                if (c.onPeek) c.onPeek(title, sentence, 5000);
+            });
+        };
+        ctx.onPeekAsk(HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions));
+    };
+    // The pill's live line shows the next meeting of the new day, and of a day changed by
+    // hand in between (an event added from the panel).
+    day.onChange = [](const DayView&) { IslandLiveService::shared().refresh(); };
+    QObject::connect(&day, &DayService::viewChanged, &IslandLiveService::shared(),
+                     [] { IslandLiveService::shared().refresh(); });
+    day.start();
+}
+
 void startIslandLive() {
-    // The live line runs from the time engine; until it joins the app the service has no
-    // time source and stays idle, but it already knows the call and the call settings.
+    // Until the time engine joins the app, the live line runs on an idle one (no focus, timer
+    // or stopwatch): it shows calls and the day's next meeting.
     IslandLiveService::Sources sources;
+    sources.time = [] { return std::optional<TimeState>(TimeState{}); };
+    sources.events = [] { return DayService::shared().view().upcoming(); };
     sources.callShow = [] { return AppSettings().callShow(); };
     sources.call = [] { return CallWatch::shared().state(); };
     sources.now = [] { return Clock::now(); };
@@ -35,7 +73,6 @@ void startIslandLive() {
 // Seams: each fills in when its service joins the app.
 void startTaskStore() {}
 void startReminders() {}
-void startDayService() {}
 void wireSchedulerFocus() {}
 void watchTimeEngineForCheckIns() {}
 void wireFocusModeCheckIns() {}

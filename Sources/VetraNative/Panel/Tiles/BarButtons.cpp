@@ -60,6 +60,20 @@ RoundButton::RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, 
     if (!down_ && action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
+RoundButton::~RoundButton() { letGo(); }
+
+void RoundButton::letGo() {
+    if (!held_) return;
+    held_ = false;
+    if (up_) up_();
+}
+
+void RoundButton::hideEvent(QHideEvent* e) {
+    if (held_) setDown(false);
+    letGo();
+    QAbstractButton::hideEvent(e);
+}
+
 void RoundButton::setIcon(PanelIcon::Kind icon) {
     if (icon == icon_) return;
     icon_ = icon;
@@ -112,10 +126,7 @@ void RoundButton::mouseReleaseEvent(QMouseEvent* e) {
     if (down_ && e->button() == Qt::LeftButton) {
         setDown(false);
         emit released();
-        if (held_) {
-            held_ = false;
-            if (up_) up_();
-        }
+        letGo();
         e->accept();
         return;
     }

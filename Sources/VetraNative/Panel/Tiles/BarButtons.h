@@ -18,7 +18,9 @@ class PressStyle;
 
 // The round 28-point button of the control bar. With `down` set it is a press-and-hold
 // button (the microphone): `down` runs once when a press begins and `up` once when it
-// ends, and a click does nothing else; otherwise a click runs `action`.
+// ends, and a click does nothing else; otherwise a click runs `action`. A hold also ends
+// when the button is hidden or destroyed mid-press (the bar rebuilt, the panel closed), so
+// `up` always follows `down`.
 class RoundButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
 
     RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, std::function<void()> action,
                 std::function<void()> down = {}, std::function<void()> up = {}, QWidget* parent = nullptr);
+    ~RoundButton() override;
 
     void setIcon(PanelIcon::Kind icon);
     void setLabel(const QString& label);
@@ -41,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool event(QEvent* e) override;
 
     // The ink and disc colours of a tint in the current skin (the gel family draws the
@@ -51,6 +55,9 @@ protected:
     double hoverShown() const;
 
 private:
+    // Ends a hold that is under way: `up` once.
+    void letGo();
+
     PanelIcon::Kind icon_;
     Tint tint_;
     Tint fromTint_;

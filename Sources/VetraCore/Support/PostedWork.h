@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+namespace vetra {
+
+// Runs `work` wherever `post` sends it (a SerialQueue, a worker thread's own loop) and hands
+// its result to the awaiting coroutine on the awaiting thread. Nothing when the work was
+// dropped without running (its thread went away first).
+template <class T>
+QCoro::Task<std::optional<T>> awaitPosted(const std::function<void(std::function<void()>)>& post,
+                                          std::function<T()> work) {
+    auto promise = std::make_shared<QPromise<void>>();
+    auto result = std::make_shared<std::optional<T>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    post([promise, result, work = std::move(work)] {
+        *result = work();
+        promise->finish();
+    });
+    co_await qCoro(future).waitForFinished();
+    co_return std::move(*result);
+}
+
+} // namespace vetra

@@ -1,0 +1,34 @@
+#include "VetraNative/Day/DemoDay.h"
+
+namespace vetra::DemoDay {
+
+RemindersView reminders(double now) { return reminders(now, LocalCal::current()); }
+
+RemindersView reminders(double now, const LocalCal& cal) {
+    const ReminderList personal{QStringLiteral("p"), QStringLiteral("Personal"), QStringLiteral("#4c8df6")};
+    const ReminderList groceries{QStringLiteral("g"), QStringLiteral("Groceries"), QStringLiteral("#63c77a")};
+    const LocalCal::Parts p = cal.parts(now);
+    const auto at = [&](qint64 dayOffset, qint64 hour, qint64 minute) {
+        return cal.make(p.year, p.month, p.day + dayOffset, hour, minute, 0);
+    };
+    const auto item = [](const char* id, const QString& title, const ReminderList& list, double due, bool hasTime) {
+        return ReminderItem{QString::fromLatin1(id), title, list.id, list.title, list.color, due, hasTime, 0};
+    };
+    const QList<ReminderItem> items{
+        item("r1", QStringLiteral("Call Dana about the lease"), personal, at(0, 12, 30), true),
+        item("r2", QStringLiteral("Oat milk and basil"), groceries, at(0, 18, 0), true),
+        item("r3", QStringLiteral("Renew the passport photo"), personal, at(0, 0, 0), false),
+        item("r4", QStringLiteral("Book the car service"), personal, at(-2, 9, 0), true),
+    };
+    const auto split = RemindersRules::split(items, now, cal);
+    RemindersView view;
+    view.access = RemindersAccess::granted;
+    view.today = split.today;
+    view.overdue = split.overdue;
+    view.lists = {personal, groceries};
+    view.defaultListId = personal.id;
+    view.fetchedAt = now;
+    return view;
+}
+
+} // namespace vetra::DemoDay

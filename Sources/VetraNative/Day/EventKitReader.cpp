@@ -1,0 +1,109 @@
+#include "VetraNative/Day/EventKitReader.h"
+
+#include "VetraCore/Day/Gcal.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Platform/EdsCalendarStore.h"
+
+namespace vetra {
+
+EventKitReader::EventKitReader(CalendarStore& store, std::function<double()> now, QObject* parent)
+    : QObject(parent), store_(store), now_(now ? std::move(now) : std::function<double()>(Clock::now)) {
+    settle_.setSingleShot(true);
+    settle_.setTimerType(Qt::PreciseTimer);
+    settle_.setInterval(settleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { listeners_.call(); });
+    storeChanges_ = store_.onChange([this] { changed(); });
+}
+
+EventKitReader& EventKitReader::shared() {
+    static EdsCalendarStore* store = new EdsCalendarStore();
+    static EventKitReader* reader = new EventKitReader(*store);
+    return *reader;
+}
+
+void EventKitReader::changed() {
+    // A burst of changes is told once, after it settles.
+    settle_.start();
+}
+
+QCoro::Task<int> EventKitReader::status(int) {
+    const double now = now_();
+    if (statusCache_ && now - statusCache_->second < statusCacheMs) co_return int(statusCache_->first);
+    const int code = co_await store_.status();
+    statusCache_ = std::pair{code, now_()};
+    co_return code;
+}
+
+QCoro::Task<int> EventKitReader::request(int entityType) {
+    statusCache_.reset();
+    const int code = co_await status(entityType);
+    co_return code;
+}
+
+QCoro::Task<QList<RawEvent>> EventKitReader::eventsFor(int days) {
+    const int code = co_await status(events);
+    if (code != 3) co_return QList<RawEvent>();
+    const LocalCal cal = LocalCal::current();
+    const double from = cal.startOfDay(now_());
+    const double to = cal.addDays(from, days);
+    if (to <= from) co_return QList<RawEvent>();
+    QList<RawEvent> read = co_await store_.events(from, to);
+    co_return read;
+}
+
+QCoro::Task<QList<StoreTodo>> EventKitReader::incompleteReminders(std::optional<double> start, std::optional<double> end) {
+    const int code = co_await status(reminders);
+    if (code != 3) co_return QList<StoreTodo>();
+    QList<StoreTodo> read = co_await store_.openTodos(start, end);
+    co_return read;
+}
+
+QCoro::Task<bool> EventKitReader::setCompleted(QString id, bool done) {
+    const int code = co_await status(reminders);
+    if (code != 3) co_return false;
+    const auto title = co_await store_.setCompleted(id, done);
+    if (!title) co_return false;
+    if (done && onTicked) onTicked(*title);
+    co_return true;
+}
+
+QCoro::Task<std::optional<StoreAdded>> EventKitReader::addEvent(EventDraft draft) {
+    const int code = co_await status(events);
+    if (code != 3) co_return std::nullopt;
+    std::optional<StoreAdded> added = co_await store_.addEvent(draft);
+    co_return added;
+}
+
+QCoro::Task<std::optional<StoreAdded>> EventKitReader::add(ReminderDraft draft) {
+    const int code = co_await status(reminders);
+    if (code != 3) co_return std::nullopt;
+    std::optional<StoreAdded> added = co_await store_.addTodo(draft);
+    co_return added;
+}
+
+QCoro::Task<QList<ReminderList>> EventKitReader::reminderLists() {
+    const int code = co_await status(reminders);
+    if (code != 3) co_return QList<ReminderList>();
+    QList<ReminderList> lists = co_await store_.lists();
+    co_return lists;
+}
+
+QCoro::Task<std::optional<QString>> EventKitReader::defaultListId() {
+    const int code = co_await status(reminders);
+    if (code != 3) co_return std::nullopt;
+    std::optional<QString> id = co_await store_.defaultListId();
+    co_return id;
+}
+
+RawReminder EventKitReader::rawOf(const StoreTodo& todo) {
+    RawReminder r;
+    r.id = todo.id;
+    r.list = todo.list;
+    r.title = todo.title;
+    if (todo.due) r.due = Gcal::iso(*todo.due);
+    r.priority = todo.priority;
+    r.notes = todo.notes;
+    return r;
+}
+
+} // namespace vetra

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "VetraNative/Platform/CalendarStore.h"
+
+#include "VetraCore/Support/ListenerList.h"
+
+#include <memory>
+#include <QObject>
+
+namespace vetra {
+
+// The desktop's calendar and task store on Evolution Data Server (libecal): every enabled
+// calendar and task list of the source registry. All of libecal runs on one worker thread of
+// our own with its own GLib main context ("app.pindle.calendar"); answers and change notices
+// come back to the GUI thread. A session bus on which the service neither runs nor can be
+// started reads as unavailable at once, without waiting for the registry.
+class EdsCalendarStore : public QObject, public CalendarStore {
+    Q_OBJECT
+public:
+    // The service's registry name on the session bus.
+    static constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
+
+    // `busAddress` names another bus to look for the service on; only tests pass one.
+    explicit EdsCalendarStore(QString busAddress = QString(), QObject* parent = nullptr);
+    ~EdsCalendarStore() override;
+
+    QCoro::Task<int> status() override;
+    QCoro::Task<QList<RawEvent>> events(double from, double to) override;
+    QCoro::Task<QList<StoreTodo>> openTodos(std::optional<double> from, std::optional<double> to) override;
+    QCoro::Task<std::optional<QString>> setCompleted(QString id, bool done) override;
+    QCoro::Task<std::optional<StoreAdded>> addEvent(EventDraft draft) override;
+    QCoro::Task<std::optional<StoreAdded>> addTodo(ReminderDraft draft) override;
+    QCoro::Task<QList<ReminderList>> lists() override;
+    QCoro::Task<std::optional<QString>> defaultListId() override;
+    Subscription onChange(std::function<void()> listener) override;
+
+    struct Worker;
+
+private:
+    std::unique_ptr<Worker> worker_;
+    ListenerList<> listeners_;
+};
+
+} // namespace vetra
