@@ -351,16 +351,25 @@ std::vector<Block> parse(const QString& text) {
 }
 
 QString toggleTaskLine(const QString& text, int line) {
-    QStringList lines = text.split(u'\n');
-    if (line < 0 || line >= lines.size()) return text;
-    const QString& target = lines[line];
+    // Lines are numbered as `parse` numbers them (a line ends at CR LF, a lone CR or LF), so
+    // the box ticked is the one the view showed on that line, whatever ends the note's lines.
+    if (line < 0) return text;
+    const auto isEnd = [&text](qsizetype i) { return text[i] == u'\n' || text[i] == u'\r'; };
+    qsizetype start = 0;
+    for (int at = 0; at < line; ++at) {
+        while (start < text.size() && !isEnd(start)) ++start;
+        if (start >= text.size()) return text;
+        start += (text[start] == u'\r' && start + 1 < text.size() && text[start + 1] == u'\n') ? 2 : 1;
+    }
+    qsizetype end = start;
+    while (end < text.size() && !isEnd(end)) ++end;
+    const QString target = text.mid(start, end - start);
     const auto m = taskLineRE().exec(target);
     if (!m) return text;
     const QString box = group(m->groups, 2);
     const QString mark = box == QLatin1String(" ") ? QStringLiteral("x") : QStringLiteral(" ");
-    lines[line] = target.left(m->location) + group(m->groups, 1) + mark + group(m->groups, 3) +
-                  target.mid(m->location + m->length);
-    return lines.join(u'\n');
+    return text.left(start) + target.left(m->location) + group(m->groups, 1) + mark + group(m->groups, 3) +
+           target.mid(m->location + m->length) + text.mid(end);
 }
 
 std::optional<QString> safeHref(const QString& href) {

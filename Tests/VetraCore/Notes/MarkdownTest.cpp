@@ -97,8 +97,32 @@ TEST(MarkdownBlocks, TaskLinesCountCarriageReturnLines) {
     const auto blocks = parse("- [ ] a\r- [x] b");
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].items[1].task->line, 1);
-    // toggleTaskLine splits at line feeds only, so that text is one line to it.
-    EXPECT_EQ(toggleTaskLine("- [ ] a\r- [x] b", 1), "- [ ] a\r- [x] b");
+    // The toggle numbers lines as the parse does, so the box on the view's line is the one
+    // ticked, whatever ends the lines; every other byte stays.
+    const struct {
+        const char* text;
+        int line;
+        const char* after;
+    } cases[] = {
+        {"- [ ] a\r- [x] b", 1, "- [ ] a\r- [ ] b"},
+        {"- [ ] a\r\n- [x] b\r\n", 1, "- [ ] a\r\n- [ ] b\r\n"},
+        {"x\r- [ ] a\n- [ ] b", 1, "x\r- [x] a\n- [ ] b"},
+        {"x\r\n\r- [ ] a", 2, "x\r\n\r- [x] a"},
+        {"- [ ] a\r", 1, "- [ ] a\r"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        int taskLine = -1;
+        for (const auto& block : parse(text)) {
+            for (const auto& item : block.items) {
+                if (item.task && item.task->line == c.line) taskLine = item.task->line;
+            }
+        }
+        if (QString::fromUtf8(c.after) != text) {
+            EXPECT_EQ(taskLine, c.line) << c.text; // the box the view shows on that line
+        }
+        EXPECT_EQ(toggleTaskLine(text, c.line), QString::fromUtf8(c.after)) << c.text;
+    }
 }
 
 TEST(MarkdownInline, Rules) {
