@@ -10,3 +10,8 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The desktop's calendars and task lists (Evolution Data Server).
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
 find_package(Threads REQUIRED)
+# The Debian package's library dependencies (CPack) and the install test's checks.
+find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
+find_program(VETRA_DPKG_DEB dpkg-deb REQUIRED)
+find_program(VETRA_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(VETRA_APPSTREAMCLI appstreamcli REQUIRED)

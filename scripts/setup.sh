@@ -50,5 +50,5 @@ if [ "$run" = 1 ]; then
     echo "setup: no display, starting headless (VETRA_HEADLESS=1)"
     export VETRA_HEADLESS=1 QT_QPA_PLATFORM=offscreen
   fi
-  exec "$build_dir/Sources/VetraNative/VetraNative"
+  exec "$build_dir/Sources/VetraNative/pindle"
 fi

@@ -163,23 +163,52 @@ std::optional<QByteArray> remove(const std::optional<QByteArray>& old, const Tar
     return encode(settings);
 }
 
-bool isInstalled(const std::optional<QByteArray>& old, const Target& target) {
+std::optional<QString> helperOf(const QString& command) {
+    // The form `command` writes: the path in single quotes, each inner quote as '\'', then
+    // one space and the agent's name.
+    if (!command.startsWith(QLatin1Char('\''))) return std::nullopt;
+    QString path;
+    qsizetype i = 1;
+    while (i < command.size()) {
+        if (command.at(i) != QLatin1Char('\'')) {
+            path += command.at(i++);
+            continue;
+        }
+        if (command.mid(i, 4) == QLatin1String("'\\''")) {
+            path += QLatin1Char('\'');
+            i += 4;
+            continue;
+        }
+        break; // the closing quote
+    }
+    if (i >= command.size() || path.isEmpty()) return std::nullopt;
+    const QString rest = command.mid(i + 1);
+    if (!rest.startsWith(QLatin1Char(' ')) || rest.mid(1).contains(QLatin1Char(' '))) return std::nullopt;
+    return path;
+}
+
+QStringList installedCommands(const std::optional<QByteArray>& old, const Target& target) {
     PlainJSON settings;
     try {
         settings = root(old, target.path);
     } catch (const Failure&) {
-        return false;
+        return {};
     }
+    QStringList out;
     const PlainJSON* hooks = settings.find("hooks");
     const PlainJSON* entries = hooks && hooks->isObject() ? hooks->find(utf8(target.event)) : nullptr;
-    if (!entries || !entries->isArray()) return false;
+    if (!entries || !entries->isArray()) return out;
     for (const PlainJSON& entry : entries->items()) {
         const PlainJSON* list = entry.isObject() ? entry.find("hooks") : nullptr;
         if (!list || !list->isArray()) continue;
         for (const PlainJSON& hook : list->items())
-            if (isOurHook(hook)) return true;
+            if (isOurHook(hook)) out << QString::fromStdString(hook.find("command")->text());
     }
-    return false;
+    return out;
+}
+
+bool isInstalled(const std::optional<QByteArray>& old, const Target& target) {
+    return !installedCommands(old, target).isEmpty();
 }
 
 } // namespace HookConfig

@@ -5,6 +5,7 @@
 #include <optional>
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <stdexcept>
 
@@ -54,6 +55,10 @@ QByteArray install(const std::optional<QByteArray>& old, const Target& target, c
 // The content without the app's entries; none when the target owns the file and nothing
 // else is left (delete the file). Throws Failure.
 std::optional<QByteArray> remove(const std::optional<QByteArray>& old, const Target& target);
+// The hook tool's path in a command `command` wrote; nothing for any other command.
+std::optional<QString> helperOf(const QString& command);
+// The commands of the app's hooks in the event, in file order; none for an unreadable file.
+QStringList installedCommands(const std::optional<QByteArray>& old, const Target& target);
 // True when the event holds an entry whose hooks run the hook tool.
 bool isInstalled(const std::optional<QByteArray>& old, const Target& target);
 // Pretty-printed, keys sorted, slashes not escaped, one final line feed.

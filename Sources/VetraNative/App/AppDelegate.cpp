@@ -70,6 +70,9 @@
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Shell/Updater.h"
+#include "VetraNative/Shell/Installation.h"
+#include "VetraNative/Shell/LoginItem.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Theme/PortalAppearance.h"
@@ -189,9 +192,22 @@ void AppDelegate::startTheme() {
 void AppDelegate::offerMoveToApplications() {
     // Installed programs live where the package manager put them: no move is ever offered,
     // so the continuation runs at once.
+    settleInstallation();
     cleanUpPermissionsOnce();
     startUpdater();
     welcomeThenLaunch();
+}
+
+void AppDelegate::settleInstallation() {
+    const Installation::Layout& here = Installation::current();
+    if (!here.installed) {
+        VLOG(QStringLiteral("install: running from ") + here.folder);
+        return;
+    }
+    VLOG(QStringLiteral("install: installed in ") + here.prefix);
+    // A copy run from a build folder never takes these over from the installed one.
+    LoginItem::refresh(VetraStore::shared(), LoginItem::defaultPlace());
+    ApproveSetup::shared().repair();
 }
 
 // Seam until the setup checks join the app.
@@ -236,8 +252,10 @@ void AppDelegate::launch() {
     checkTimeEngine();
     startUsage();
     startSessionStore();
-    logLaunched();
+    // The launched line tells scripts and tests the app is up: a SIGTERM sent on reading it
+    // must already end the app cleanly, so the handler comes first.
     installSignalQuit();
+    logLaunched();
 }
 
 void AppDelegate::wireLiveSessionCounter() {

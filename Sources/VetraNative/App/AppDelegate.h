@@ -87,6 +87,9 @@ private:
     void runStoreMigrations();
     void startTheme();
     void offerMoveToApplications();
+    // An installed copy takes over the login item and the agents' hooks that point at a
+    // copy that is gone or under an earlier name.
+    void settleInstallation();
     // Continuation after the move offer.
     void cleanUpPermissionsOnce();
     void startUpdater();
@@ -107,8 +110,8 @@ private:
     void checkTimeEngine();
     void startUsage();
     void startSessionStore();
-    void logLaunched();
     void installSignalQuit();
+    void logLaunched();
 
     // Opens the panel on the agents screen for the menu's item or the shortcut.
     void openAgents(PanelEntry entry);

@@ -6,6 +6,8 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/App/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
+#include "VetraNative/Shell/AppIcon.h"
+#include "VetraNative/Shell/Installation.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -34,7 +36,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationVersion(vetra::BuildInfo::version());
-    QApplication::setDesktopFileName(QStringLiteral("pindle"));
+    // The desktop entry's id: task bars and window switchers find the app's name and icon
+    // through it (the window class, "Pindle", is the entry's StartupWMClass).
+    QApplication::setDesktopFileName(QLatin1String(vetra::Installation::desktopId));
+    QApplication::setWindowIcon(vetra::AppIcon::icon());
+    // Where this copy runs from, settled before a package upgrade could replace the file.
+    (void)vetra::Installation::current();
     // An accessory app: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,10 +1,14 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 
-#include <QCoreApplication>
+#include "VetraNative/Shell/Installation.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vetra {
 
@@ -39,7 +43,8 @@ ApproveSetup& ApproveSetup::shared() {
 ApproveSetup::Deps ApproveSetup::systemDeps() {
     Deps deps;
     deps.home = QDir::homePath();
-    deps.helperPath = [] { return findHelper(QCoreApplication::applicationDirPath()); };
+    // The folder of this copy's programs: <prefix>/bin when it runs installed.
+    deps.helperPath = [] { return findHelper(Installation::current().folder); };
     deps.confirm = askWithDialog;
     return deps;
 }
@@ -77,6 +82,36 @@ void ApproveSetup::turnOn(Agent agent) {
     apply(agent,
           QStringLiteral("Added. It takes effect in ") + display(agent) + QStringLiteral(" sessions started from now."),
           [&] { HookInstaller::install(t, *helper); });
+}
+
+QList<ApproveSetup::Agent> ApproveSetup::repair() {
+    QList<Agent> repaired;
+    const std::optional<QString> helper = deps_.helperPath ? deps_.helperPath() : std::nullopt;
+    if (!helper) return repaired;
+    for (const HookConfig::Target& t : HookConfig::Target::all(deps_.home)) {
+        QFile file(t.path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QStringList commands = HookConfig::installedCommands(file.readAll(), t);
+        file.close();
+        if (commands.isEmpty()) continue;
+        const bool anyRuns = std::any_of(commands.begin(), commands.end(), [](const QString& command) {
+            const std::optional<QString> old = HookConfig::helperOf(command);
+            // A command in a form of its own is the user's business.
+            return !old || executableFile(*old);
+        });
+        if (anyRuns) continue;
+        try {
+            HookInstaller::install(t, *helper);
+            repaired << t.agent;
+            VLOG(QStringLiteral("approve: the %1 hook now runs %2").arg(display(t.agent), *helper));
+        } catch (const HookConfig::Failure&) {
+        } catch (const HookInstaller::Error& error) {
+            VLOG(QStringLiteral("approve: cannot repair the %1 hook: %2").arg(display(t.agent), error.reason));
+        }
+        states_[t.agent] = HookInstaller::state(t);
+    }
+    if (!repaired.isEmpty()) emit changed();
+    return repaired;
 }
 
 void ApproveSetup::turnOff(Agent agent) {

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Approve/HookInstaller.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -64,6 +65,12 @@ public:
     void turnOn(Agent agent);
     // Removes without asking.
     void turnOff(Agent agent);
+
+    // At start-up: an agent whose hooks all run a hook tool that is gone (an earlier build
+    // folder or prefix) gets its hook pointed at this copy's tool, without asking, since
+    // the user had turned it on. Hooks that still run are left alone. Returns the agents
+    // whose settings were rewritten.
+    QList<Agent> repair();
 
     HookConfig::Target target(Agent agent) const;
     static Question question(Agent agent, const QString& home);

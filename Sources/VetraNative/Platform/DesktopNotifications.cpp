@@ -1,5 +1,7 @@
 #include "VetraNative/Platform/DesktopNotifications.h"
 
+#include "VetraNative/Platform/DesktopEntryId.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -37,7 +39,8 @@ void DesktopNotifications::post(const Note& note, std::function<void(const QStri
     QVariantMap hints;
     // 2 is critical: the service keeps it up until it is answered.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(note.urgent ? 2 : 1));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("pindle"));
+    // The notice server takes the app's name and icon from its desktop entry.
+    hints.insert(QStringLiteral("desktop-entry"), QLatin1String(desktopEntryId));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Pindle") << uint(0) << QString() << note.title << note.body << actions << hints
          << int(-1);

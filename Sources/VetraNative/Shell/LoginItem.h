@@ -16,7 +16,12 @@ public:
         QString executable;   // the program the entry runs
     };
 
-    static QString entryFileName() { return QStringLiteral("pindle.desktop"); }
+    // "<desktop id>.desktop", the name the desktop's own autostart settings look for.
+    static QString entryFileName();
+    // The name earlier copies gave the entry; it is moved to the current name.
+    static QString legacyEntryFileName() { return QStringLiteral("pindle.desktop"); }
+    // The user's autostart folder and the program of this copy: the installed program
+    // when the app runs installed (Installation::current()).
     static Place defaultPlace();
 
     // Writes or removes the autostart entry. The wish is stored only when that worked, so
@@ -24,6 +29,11 @@ public:
     // opening at login is now on.
     static bool set(bool on);
     static bool set(bool on, VetraStore& store, const Place& place);
+
+    // At start-up, while opening at login is on: an entry that would start another program
+    // (an earlier build folder or prefix, a replaced copy), or one under the earlier name,
+    // is written again for this copy. Returns whether the entry was rewritten.
+    static bool refresh(VetraStore& store, const Place& place);
 
     // Whether the desktop would start the app at login (the entry exists and is enabled).
     static bool systemEnabled(const Place& place = defaultPlace());
@@ -33,7 +43,8 @@ public:
     // Nothing on Linux needs the user's approval or a move first.
     static std::optional<QString> note() { return std::nullopt; }
 
-    // The desktop entry text for a program path, with the Exec argument quoted.
+    // The desktop entry text for a program path, with the Exec argument quoted; it names the
+    // app's icon and window class like the installed desktop entry.
     static QByteArray entryText(const QString& executable);
 };
 

@@ -61,6 +61,31 @@ TEST(HookConfigCommand, AShellReadsThePathAsOneArgument) {
     EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), odd + QStringLiteral("\ncodex\n"));
 }
 
+TEST(HookConfigCommand, TheToolsPathReadsBackFromTheCommand) {
+    const QString paths[] = {QStringLiteral("/usr/bin/pindle-approve"), QStringLiteral("/opt/it's \"my\" tools/pindle-approve"),
+                             QStringLiteral("/tmp/a b/pindle-approve'"), QStringLiteral("/x/''/pindle-approve")};
+    for (const QString& path : paths)
+        for (ApproveWire::Agent agent : {ApproveWire::Agent::claude, ApproveWire::Agent::gemini})
+            EXPECT_EQ(HookConfig::helperOf(HookConfig::command(path, agent)), path) << qPrintable(path);
+    // Commands in any other form are not ours to read.
+    const QString others[] = {QStringLiteral("pindle-approve claude"), QStringLiteral("'/usr/bin/pindle-approve'"),
+                              QStringLiteral("'/usr/bin/pindle-approve' claude --debug"), QStringLiteral("'' claude"),
+                              QStringLiteral("'/usr/bin/pindle-approve claude"), QString()};
+    for (const QString& other : others) EXPECT_EQ(HookConfig::helperOf(other), std::nullopt) << qPrintable(other);
+}
+
+TEST(HookConfigEdits, InstalledCommandsListTheAppsHooksOnly) {
+    const Target t = Target::claude(QStringLiteral("/home/u"));
+    const QByteArray settings = R"({"hooks":{"PermissionRequest":[
+        {"hooks":[{"type":"command","command":"other-tool"},{"type":"command","command":"'/a/pindle-approve' claude"}]},
+        {"hooks":[{"type":"command","command":"'/b/pindle-approve' claude"}]}],
+        "Notification":[{"hooks":[{"type":"command","command":"'/c/pindle-approve' claude"}]}]}})";
+    EXPECT_EQ(HookConfig::installedCommands(settings, t),
+              (QStringList{QStringLiteral("'/a/pindle-approve' claude"), QStringLiteral("'/b/pindle-approve' claude")}));
+    EXPECT_TRUE(HookConfig::installedCommands(QByteArray("not json"), t).isEmpty());
+    EXPECT_TRUE(HookConfig::installedCommands(std::nullopt, t).isEmpty());
+}
+
 TEST(HookConfigEdits, InstallRemoveAndCheck) {
     const Target t = Target::claude(QStringLiteral("/h"));
     struct Case {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -251,4 +253,56 @@ TEST(ApproveSetupHelper, TheBuildPutsTheToolBesideTheApp) {
     const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
     if (app.isEmpty() || tool.isEmpty()) GTEST_SKIP() << "VETRA_NATIVE_BIN or PINDLE_APPROVE_BIN is not set";
     EXPECT_EQ(ApproveSetup::findHelper(QFileInfo(app).absolutePath()), QDir::cleanPath(tool));
+}
+
+TEST_F(ApproveSetupFixture, RepairPointsHooksWhoseToolIsGoneAtThisCopysTool) {
+    const QString gone = home_.file(QStringLiteral("old build/Sources/VetraNative/pindle-approve"));
+    const QString other = home_.write(QStringLiteral("other/pindle-approve"), "#!/bin/sh\n");
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto settingsWith = [](const QString& event, const QStringList& commands) {
+        QByteArray hooks;
+        for (const QString& c : commands) {
+            if (!hooks.isEmpty()) hooks += ',';
+            hooks += R"({"hooks":[{"type":"command","command":)" +
+                     QJsonDocument(QJsonArray{c}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "}]}";
+        }
+        return R"({"model":"keep me","hooks":{")" + event.toUtf8() + R"(":[)" + hooks + "]}}";
+    };
+    struct Case {
+        const char* what;
+        QStringList commands; // the app's hook commands in Claude Code's settings
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"the tool is gone", {HookConfig::command(gone, Agent::claude)}, true},
+        {"the tool still runs", {HookConfig::command(other, Agent::claude)}, false},
+        {"one of two still runs", {HookConfig::command(gone, Agent::claude), HookConfig::command(other, Agent::claude)},
+         false},
+        {"a command of the user's own form", {QStringLiteral("exec pindle-approve claude")}, false},
+        {"no hook", {}, false},
+    };
+    for (const Case& c : cases) {
+        home_.write(QStringLiteral(".claude/settings.json"), settingsWith(QStringLiteral("PermissionRequest"), c.commands));
+        ApproveSetup setup = make(helper_);
+        const QList<Agent> repaired = setup.repair();
+        EXPECT_EQ(repaired, c.repaired ? QList<Agent>{Agent::claude} : QList<Agent>{}) << c.what;
+        const QByteArray after = home_.read(QStringLiteral(".claude/settings.json"));
+        const QStringList commands = HookConfig::installedCommands(after, setup.target(Agent::claude));
+        if (c.repaired) {
+            EXPECT_EQ(commands, QStringList{HookConfig::command(helper_, Agent::claude)}) << c.what;
+            EXPECT_TRUE(after.contains("keep me")) << c.what;
+            EXPECT_EQ(setup.state(Agent::claude), State::on) << c.what;
+        } else {
+            EXPECT_EQ(commands, c.commands) << c.what;
+        }
+        EXPECT_TRUE(asked_.isEmpty()) << c.what; // the user had already said yes
+    }
+    // Without a tool of its own this copy changes nothing.
+    home_.write(QStringLiteral(".claude/settings.json"),
+                settingsWith(QStringLiteral("PermissionRequest"), {HookConfig::command(gone, Agent::claude)}));
+    ApproveSetup bare = make(std::nullopt);
+    EXPECT_TRUE(bare.repair().isEmpty());
+    EXPECT_EQ(HookConfig::installedCommands(home_.read(QStringLiteral(".claude/settings.json")),
+                                            bare.target(Agent::claude)),
+              QStringList{HookConfig::command(gone, Agent::claude)});
 }

@@ -108,6 +108,7 @@ TEST(PresenceBus, AnAlarmNoticeOffersSnoozeAndStopAndTheAnswerComesBack) {
     EXPECT_EQ(service.actions, (QStringList{QStringLiteral("snooze"), QStringLiteral("Snooze"), QStringLiteral("stop"),
                                             QStringLiteral("Stop"), QStringLiteral("default"), QStringLiteral("Open")}));
     EXPECT_EQ(service.hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(service.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("app.pindle.Pindle"));
     test::turnTheLoop(); // the reply with the id reaches the poster
     // Another notice's answer is not ours; ours arrives once.
     service.signal(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"),

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QRect>
+
+namespace vetra {
+
+// The app's own icon, for the launcher, the task bar and window switchers: the mascot's
+// resting frame on a light rounded tile, so the dark figure reads on dark panels too. The
+// installed hicolor icons and the icon of the app's windows are drawn by the same code from
+// the same sheet, so they always match.
+namespace AppIcon {
+
+// The hicolor sizes the build writes (and the window icon holds).
+inline constexpr int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
+// The smallest rectangle of `frame` holding every pixel that is not fully transparent; an
+// empty rectangle for an empty frame.
+QRect opaqueBounds(const QImage& frame);
+
+// The icon `size` pixels square drawn from one mascot frame (a sheet cell at any scale).
+// Large icons keep the art's hard pixel edges (whole multiples of the frame's pixels); small
+// ones are filtered down so the figure stays a figure. A null frame gives the tile alone.
+QImage draw(const QImage& frame, int size);
+
+// The resting frame of the main mascot's panel sheet: the cell in `column` of the top row.
+QImage frameOf(const QImage& sheet, int cell, int column);
+
+// The largest size the windows carry themselves.
+inline constexpr int windowIconLargest = 128;
+
+// The window icon: `draw` at every size up to windowIconLargest from the bundled sheet.
+QIcon icon();
+
+} // namespace AppIcon
+} // namespace vetra

@@ -1,0 +1,109 @@
+#include "VetraNative/Shell/AppIcon.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace vetra;
+
+namespace {
+
+constexpr QRgb appIconTestBody = 0xff2a2540;
+constexpr QRgb appIconTestEye = 0xff4fa8ff;
+
+// A 112-pixel cell like the mascot's: a dark 40 × 48 body drawn in 2-pixel art pixels with
+// two blue eyes, transparent around it.
+QImage fakeFrame() {
+    QImage frame(112, 112, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.fillRect(QRect(36, 40, 40, 48), QColor::fromRgba(appIconTestBody));
+    p.fillRect(QRect(44, 52, 4, 6), QColor::fromRgba(appIconTestEye));
+    p.fillRect(QRect(64, 52, 4, 6), QColor::fromRgba(appIconTestEye));
+    return frame;
+}
+
+} // namespace
+
+TEST(AppIcon, OpaqueBoundsFindTheFigure) {
+    EXPECT_EQ(AppIcon::opaqueBounds(fakeFrame()), QRect(36, 40, 40, 48));
+    QImage empty(8, 8, QImage::Format_ARGB32);
+    empty.fill(Qt::transparent);
+    EXPECT_TRUE(AppIcon::opaqueBounds(empty).isEmpty());
+    EXPECT_TRUE(AppIcon::opaqueBounds(QImage()).isEmpty());
+}
+
+TEST(AppIcon, FrameOfCutsTheTopRowCellAndRefusesOutsideTheSheet) {
+    QImage sheet(3 * 10, 2 * 10, QImage::Format_ARGB32);
+    sheet.fill(Qt::transparent);
+    sheet.setPixel(21, 3, 0xffff0000);
+    const QImage cell = AppIcon::frameOf(sheet, 10, 2);
+    ASSERT_EQ(cell.size(), QSize(10, 10));
+    EXPECT_EQ(cell.pixel(1, 3), 0xffff0000u);
+    EXPECT_TRUE(AppIcon::frameOf(sheet, 10, 3).isNull());
+    EXPECT_TRUE(AppIcon::frameOf(sheet, 0, 0).isNull());
+    EXPECT_TRUE(AppIcon::frameOf(sheet, 30, 0).isNull());
+    EXPECT_TRUE(AppIcon::frameOf(QImage(), 10, 0).isNull());
+}
+
+TEST(AppIcon, EverySizeIsASquareTileWithTheFigureInTheMiddle) {
+    const QImage frame = fakeFrame();
+    for (int size : AppIcon::sizes) {
+        const QImage icon = AppIcon::draw(frame, size).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        const int above = std::max(1, size / 12); // between the tile's edge and the figure
+        // Rounded corners: the very corner is see-through, the tile's middle edge is not.
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size - 1, size - 1)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, above)), 255) << size;
+        // The figure is dark against the light tile, centred.
+        const QColor middle = QColor::fromRgba(icon.pixel(size / 2, size / 2 + size / 6));
+        EXPECT_LT(middle.lightness(), 90) << size;
+        const QColor tile = QColor::fromRgba(icon.pixel(size / 2, above));
+        EXPECT_GT(tile.lightness(), 180) << size;
+        // The figure's opaque box is centred across.
+        QRect dark;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (QColor::fromRgba(icon.pixel(x, y)).lightness() < 90) dark |= QRect(x, y, 1, 1);
+        EXPECT_LE(std::abs(dark.left() - (size - 1 - dark.right())), std::max(2, size / 32)) << size;
+        EXPECT_GE(dark.height(), size / 2) << size;
+    }
+}
+
+TEST(AppIcon, LargeSizesKeepTheArtPixelsHard) {
+    // At 256 the 48-pixel-tall figure is drawn 3 times over: every pixel is the body, an
+    // eye or the tile, never a blend of body and eye.
+    const QImage icon = AppIcon::draw(fakeFrame(), 256).convertToFormat(QImage::Format_ARGB32);
+    int eyes = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const QRgb px = icon.pixel(x, y);
+            if (px == appIconTestEye) ++eyes;
+            const bool blend = qBlue(px) > 100 && px != appIconTestEye && qRed(px) < 120;
+            EXPECT_FALSE(blend) << x << "," << y;
+            if (blend) return;
+        }
+    EXPECT_EQ(eyes, 2 * (4 * 3) * (6 * 3));
+}
+
+TEST(AppIcon, AMissingFrameGivesTheTileAlone) {
+    const QImage icon = AppIcon::draw(QImage(), 48).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(QColor::fromRgba(icon.pixel(24, 24)).lightness(), 180);
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+}
+
+TEST(AppIcon, TheWindowIconHoldsTheBundledMascotUpToItsLargestSize) {
+    const QIcon icon = AppIcon::icon();
+    const QList<QSize> sizes = icon.availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    for (const QSize& s : sizes) EXPECT_LE(s.width(), AppIcon::windowIconLargest);
+    EXPECT_TRUE(sizes.contains(QSize(AppIcon::windowIconLargest, AppIcon::windowIconLargest)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    // Drawn from the real sheet: the figure is there, dark on the light tile.
+    const QImage big = icon.pixmap(QSize(128, 128)).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LT(QColor::fromRgba(big.pixel(64, 80)).lightness(), 90);
+}

@@ -1,0 +1,113 @@
+# Installing like a desktop app: `cmake --install build [--prefix P]` puts the programs, the
+# desktop entry, the hicolor icons and the AppStream metadata under any prefix (/usr,
+# /usr/local, ~/.local), and `cpack -G DEB` packs the same files for /usr.
+#   <prefix>/bin/pindle, <prefix>/bin/pindle-approve
+#   <prefix>/share/applications/app.pindle.Pindle.desktop
+#   <prefix>/share/icons/hicolor/<n>x<n>/apps/app.pindle.Pindle.png
+#   <prefix>/share/metainfo/app.pindle.Pindle.metainfo.xml
+#   <prefix>/share/doc/pindle/ (the licences of the bundled fonts and marks)
+# The app's fonts, symbol icons and mascot sheets are compiled into the program, so an
+# installed copy needs no resource folder. The app knows it runs installed when its
+# folder is <prefix>/bin beside <prefix>/share/applications/<id>.desktop.
+include(GNUInstallDirs)
+
+# The desktop id; the app's Installation::desktopId must say the same.
+set(PINDLE_DESKTOP_ID app.pindle.Pindle)
+set(PINDLE_HOMEPAGE "https://pindle.app" CACHE STRING "The project's home page, for the AppStream metadata")
+set(PINDLE_SCREENSHOT_URL "https://pindle.app/screenshots/pill-and-panel.png" CACHE STRING
+    "Where docs/screenshots/pill-and-panel.png is published, for the AppStream metadata")
+# The release the metadata announces; raise the date with the version.
+set(PINDLE_RELEASE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+set(PINDLE_RELEASE_DATE "2026-12-18")
+
+if(NOT TARGET VetraNative)
+  return()
+endif()
+
+install(TARGETS VetraNative pindle-approve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop entry names the program by its absolute path under the prefix the install
+# runs with (`--prefix`, or /usr when CPack installs), so it is written at install time.
+install(CODE "
+  set(PINDLE_DESKTOP_ID \"${PINDLE_DESKTOP_ID}\")
+  set(PINDLE_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(PINDLE_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(PINDLE_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(PINDLE_STAGE_DIR \"${PROJECT_BINARY_DIR}/install-stage\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")
+")
+
+configure_file(${PROJECT_SOURCE_DIR}/Resources/Desktop/${PINDLE_DESKTOP_ID}.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/install-stage/${PINDLE_DESKTOP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/install-stage/${PINDLE_DESKTOP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+install(FILES
+  ${PROJECT_SOURCE_DIR}/Resources/Fonts/SOURCES.txt
+  ${PROJECT_SOURCE_DIR}/Resources/Fonts/Geist-OFL.txt
+  ${PROJECT_SOURCE_DIR}/Resources/Fonts/IBMPlexMono-OFL.txt
+  ${PROJECT_SOURCE_DIR}/Resources/Fonts/Literata-OFL.txt
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pindle/fonts)
+install(FILES ${PROJECT_SOURCE_DIR}/Resources/Brand/LICENSE-simple-icons.md ${PROJECT_SOURCE_DIR}/Resources/Brand/SOURCES.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pindle/brand)
+install(FILES ${PROJECT_SOURCE_DIR}/Resources/Icons/tabler/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pindle/icons)
+
+# The hicolor icons, drawn from the mascot art by the app's own code during the build.
+# The sizes are AppIcon::sizes.
+if(TARGET app-icon)
+  set(pindle_icon_dir ${PROJECT_BINARY_DIR}/icons)
+  set(pindle_icons)
+  foreach(size 16 22 24 32 48 64 128 256 512)
+    list(APPEND pindle_icons ${pindle_icon_dir}/hicolor/${size}x${size}/apps/${PINDLE_DESKTOP_ID}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${pindle_icons}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:app-icon>
+            ${PROJECT_SOURCE_DIR}/Resources/Mascot ${pindle_icon_dir}
+    DEPENDS app-icon ${PROJECT_SOURCE_DIR}/Resources/Mascot/atlas.json
+            ${PROJECT_SOURCE_DIR}/Resources/Mascot/vetra-panel.png
+    COMMENT "Drawing the app icon"
+    VERBATIM)
+  add_custom_target(pindle-icons ALL DEPENDS ${pindle_icons})
+  install(DIRECTORY ${pindle_icon_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
+
+# The Debian package. Its library dependencies come from the programs themselves
+# (dpkg-shlibdeps); the programs the app runs are the "Running the app" group of
+# scripts/packages.txt, the list the setup script installs.
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/packages.txt pindle_package_lines)
+set(pindle_run_packages)
+set(pindle_in_run_group FALSE)
+foreach(line ${pindle_package_lines})
+  if(line MATCHES "^#")
+    if(line MATCHES "^# Running the app")
+      set(pindle_in_run_group TRUE)
+    else()
+      set(pindle_in_run_group FALSE)
+    endif()
+  elseif(pindle_in_run_group AND line MATCHES "^[a-z0-9][a-z0-9.+-]+$")
+    list(APPEND pindle_run_packages ${line})
+  endif()
+endforeach()
+list(JOIN pindle_run_packages ", " pindle_run_depends)
+
+# Packing never builds: the install rules need the built programs and fail without them,
+# and the package test packs while other tests of the same build run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pindle)
+set(CPACK_PACKAGE_VENDOR "Pindle")
+set(CPACK_PACKAGE_VERSION "${PINDLE_RELEASE_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion at the top of the screen")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${PINDLE_HOMEPAGE}")
+set(CPACK_PACKAGE_CONTACT "Pindle maintainers")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${pindle_run_depends}")
+# CPack puts the summary first; this is the extended description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A small pill at the top centre of the screen shows coding agents at work or\nwaiting for an answer, music, timers and calls; a panel of tiles opens from it.\npindle-approve is the permission hook coding-agent tools run.")
+include(CPack)
