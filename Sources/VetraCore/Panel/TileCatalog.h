@@ -34,6 +34,9 @@ namespace WorkTiles {
 std::shared_ptr<Tile> notes();
 std::shared_ptr<Tile> mail();
 std::shared_ptr<Tile> appleMail();
+// The Notes tile's views live in the application module, which installs its maker before
+// the catalog runs; notes() makes nothing without it.
+extern std::function<std::shared_ptr<Tile>()> makeNotes;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -16,6 +17,27 @@ namespace vetra {
 // `error` when asked; the target is then left as it was. Every file the app writes goes
 // through here.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode = std::nullopt,
+                         int* error = nullptr);
+
+// How a file is written when more than a mode must be said.
+struct AtomicWrite {
+    // The new file's permission bits (0600 when absent).
+    std::optional<mode_t> mode;
+    // The temporary file's name begins with "." (hidden from listings and folder watchers
+    // that skip hidden names): "." + name + ".tmp-XXXXXX" instead of name + ".tmp-XXXXXX".
+    bool hidden = false;
+    // Never replaces anything: when something already is at the path the write fails with
+    // EEXIST and the temporary file goes.
+    bool exclusive = false;
+    // Asked right before the rename, after the new bytes are on disk. When it answers false
+    // nothing is replaced, the temporary file goes and the write fails with ECANCELED.
+    std::function<bool()> beforeRename;
+};
+
+// The same writer with those choices. The temporary file is always made with mkostemp in the
+// target's folder (created exclusively, so a link planted under a temporary name is never
+// followed, and two writers never share one).
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, const AtomicWrite& how,
                          int* error = nullptr);
 
 // Makes the folder and every missing folder above it, each new one private to the user

@@ -171,6 +171,32 @@ JSONObject VetraStore::write(const JSONObject& patch) {
     return merged;
 }
 
+JSONObject VetraStore::update(const QString& key, const Change& change) {
+    JSONObject patch;
+    JSONObject merged;
+    std::vector<Listener> snapshot;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->cache) impl_->loadLocked();
+        auto next = change(lookupMember(*impl_->cache, key));
+        if (!next) return *impl_->cache;
+        if (!next->isFinite()) {
+            VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent").arg(key));
+            return *impl_->cache;
+        }
+        setMember(*impl_->cache, key, *next);
+        patch.insert(key, std::move(*next));
+        merged = *impl_->cache;
+        impl_->saveLocked();
+        snapshot.reserve(impl_->listeners.size());
+        for (const auto& [id, listener] : impl_->listeners)
+            snapshot.push_back(listener);
+    }
+    for (const auto& listener : snapshot)
+        listener(patch);
+    return merged;
+}
+
 Subscription VetraStore::onWrite(Listener listener) {
     quint64 id;
     {

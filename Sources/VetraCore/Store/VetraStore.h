@@ -66,6 +66,13 @@ public:
     // so it can never block later saves. Returns the merged object.
     JSONObject write(const JSONObject& patch);
 
+    // Reads and replaces one key under the store's lock, so no other write can come between
+    // the read and the write: `change` gets the member (absent when missing) and gives its new
+    // value, or nothing to leave the store alone. The patch is saved and announced like a
+    // write's. `change` must not use the store. Returns the merged object.
+    using Change = std::function<std::optional<JSONValue>(const std::optional<JSONValue>& current)>;
+    JSONObject update(const QString& key, const Change& change);
+
     // Calls `listener` with every later patch, until the returned token is cancelled or
     // released. A listener may read or write the store.
     [[nodiscard]] Subscription onWrite(Listener listener);

@@ -123,6 +123,70 @@ QString JSRe::replaceAll(const QString& text, const QString& with) const {
     return replaceLiterally(*re_->pattern, text, [&](RawMatch&&) { return with; });
 }
 
+struct JSRe::Scanner::Impl {
+    const QString* text = nullptr;
+    icu::UnicodeString input;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+
+    std::optional<Match> take() const {
+        UErrorCode status = U_ZERO_ERROR;
+        Match m;
+        m.location = matcher->start(status);
+        m.length = matcher->end(status) - m.location;
+        if (U_FAILURE(status)) return std::nullopt;
+        const int32_t groups = matcher->groupCount();
+        m.groups.reserve(groups + 1);
+        for (int32_t g = 0; g <= groups; ++g) {
+            UErrorCode groupStatus = U_ZERO_ERROR;
+            const int32_t s = matcher->start(g, groupStatus);
+            const int32_t e = matcher->end(g, groupStatus);
+            if (U_FAILURE(groupStatus) || s < 0)
+                m.groups.append(std::nullopt);
+            else
+                m.groups.append(text->mid(s, e - s));
+        }
+        return m;
+    }
+
+    bool region(qsizetype from) {
+        if (!matcher || !text || from < 0 || from > text->size()) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        matcher->region(static_cast<int64_t>(from), static_cast<int64_t>(text->size()), status);
+        return U_SUCCESS(status);
+    }
+};
+
+JSRe::Scanner::Scanner(const JSRe& re) : impl_(new Impl) {
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->matcher.reset(re.re_->pattern->matcher(status));
+    if (U_FAILURE(status)) impl_->matcher.reset();
+}
+
+JSRe::Scanner::Scanner(const JSRe& re, const QString& text) : Scanner(re) { reset(text); }
+
+void JSRe::Scanner::reset(const QString& text) {
+    impl_->text = &text;
+    // An alias of the text's own UTF-16, never a copy.
+    impl_->input.setTo(false, reinterpret_cast<const char16_t*>(text.constData()), static_cast<int32_t>(text.size()));
+    if (impl_->matcher) impl_->matcher->reset(impl_->input);
+}
+
+JSRe::Scanner::~Scanner() = default;
+
+std::optional<JSRe::Match> JSRe::Scanner::find(qsizetype from) {
+    if (!impl_->region(from)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!impl_->matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+    return impl_->take();
+}
+
+std::optional<JSRe::Match> JSRe::Scanner::lookingAt(qsizetype from) {
+    if (!impl_->region(from)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!impl_->matcher->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+    return impl_->take();
+}
+
 QString jsPrefix(const QString& text, qsizetype n) {
     if (n >= text.size()) return text;
     if (n <= 0) return QString();

@@ -46,6 +46,31 @@ public:
     // Every match replaced by `with` taken literally: "$1" and "\" are not expanded.
     QString replaceAll(const QString& text, const QString& with) const;
 
+    // Searches one text again and again from later places without compiling or copying. A
+    // search starts at its place as if the text began there for "^", but ICU's look-behind
+    // (and \b) still see the characters before that place: a caller that needs "nothing
+    // before" at the start uses a variant of its pattern without them there. The text must
+    // outlive the scanner.
+    class Scanner {
+    public:
+        // A scanner without a text yet (reset gives it one).
+        explicit Scanner(const JSRe& re);
+        Scanner(const JSRe& re, const QString& text);
+        ~Scanner();
+        // Another text for the same pattern, without building the engine's matcher again.
+        void reset(const QString& text);
+        Scanner(const Scanner&) = delete;
+        Scanner& operator=(const Scanner&) = delete;
+        // The first match at or after `from`; positions count from the start of the whole text.
+        std::optional<Match> find(qsizetype from);
+        // A match that starts exactly at `from`.
+        std::optional<Match> lookingAt(qsizetype from);
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl_;
+    };
+
 private:
     std::shared_ptr<const icutext::CompiledRegex> re_;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -124,8 +125,13 @@ TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
         "[vetra] store migrations: theme and loginItem hold only what their readers accept; "
         "a half-done welcome step is a string of at most 32\n"))
         << first.log.constData();
-    EXPECT_EQ(first.home.read(QStringLiteral("vetra/vetra-store.json")),
-              QByteArray("{\n  \"skin\" : \"og\",\n  \"storeVersion\" : 2,\n  \"theme\" : \"light\"\n}"));
+    // Migrated, and beside it only the Notes tile's welcome draft, written on first use.
+    QJsonObject stored = QJsonDocument::fromJson(first.home.read(QStringLiteral("vetra/vetra-store.json"))).object();
+    const QJsonArray notes = stored.take(QStringLiteral("notes")).toArray();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("welcome-1"));
+    EXPECT_EQ(QJsonDocument(stored).toJson(QJsonDocument::Compact),
+              QByteArray(R"({"skin":"og","storeVersion":2,"theme":"light"})"));
 
     // A second start over the same folder has nothing left to migrate.
     RunningApp second({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")},

@@ -1,5 +1,9 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 
+#include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/VaultAccess.h"
+
 namespace vetra::WorkBoot {
 
 void start() {
@@ -11,12 +15,13 @@ void start() {
     startAppleMail();
 }
 
+void beginVaultAccess() { VaultAccess::shared().begin(); }
+void restoreNoteDrafts() { NoteDrafts::shared().restore(); }
+void startNotesController() { NotesController::shared().start(); }
+
 // Seams: each fills in when its service joins the app.
-void beginVaultAccess() {}
-void restoreNoteDrafts() {}
 void startSyncWhenConfigured() {}
 void startMailService() {}
-void startNotesController() {}
 void startAppleMail() {}
 
 } // namespace vetra::WorkBoot

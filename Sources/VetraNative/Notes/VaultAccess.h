@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vetra {
+
+class VetraStore;
+
+// Whether the app may touch a folder of the notes vault. Linux keeps no per-folder grants
+// that an app must be given through a file chooser: every folder the user can read counts as
+// granted, so nothing is protected, nothing needs choosing, and the grant controls stay
+// hidden. The chosen folder still passes through `remember` (the connections hub's grant
+// seam) so that a desktop which does keep grants has one place to add them.
+class VaultAccess {
+public:
+    VaultAccess(VetraStore& store, const QString& home);
+
+    // The instance the app's vault asks, over the shared store and the user's home folder.
+    static VaultAccess& shared();
+
+    bool isProtected(const QString& path) const;
+    bool isGranted(const QString& path) const;
+    // isGranted when protected, else true.
+    bool canRead(const QString& path) const;
+    // After the user chose a folder; true when the grant is kept.
+    bool remember(const QString& folder);
+    // At launch: the folder of a grant kept from an earlier run, if any.
+    std::optional<QString> begin();
+    // Drops every grant.
+    void forget();
+
+private:
+    VetraStore& store_;
+    QString home_;
+};
+
+} // namespace vetra

@@ -1,0 +1,85 @@
+// The atomic writer's choices: a hidden temporary name, a write that never replaces, and a
+// last check right before the rename.
+#include "VetraCore/Store/AtomicFile.h"
+
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vetra;
+using vetra::test::TempDir;
+
+namespace {
+
+mode_t modeOfFile(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+QStringList everything(const TempDir& dir) {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST(AtomicWriteChoices, AHiddenTemporaryIsTheOnlyExtraNameWhileWriting) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("note.md"), "old");
+    QStringList during;
+    AtomicWrite how;
+    how.hidden = true;
+    how.mode = 0640;
+    how.beforeRename = [&] {
+        during = everything(dir);
+        return true;
+    };
+    ASSERT_TRUE(writeFileAtomically(path, "new", how));
+    ASSERT_EQ(during.size(), 2) << during.join(' ').toStdString();
+    const QString temporary = during.filter(QStringLiteral(".tmp-")).value(0);
+    EXPECT_TRUE(temporary.startsWith(QStringLiteral(".note.md.tmp-"))) << temporary.toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("note.md")), "new");
+    EXPECT_EQ(modeOfFile(path), 0640u);
+    EXPECT_EQ(everything(dir), QStringList{QStringLiteral("note.md")});
+}
+
+TEST(AtomicWriteChoices, ARefusalRightBeforeTheRenameReplacesNothing) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("note.md"), "theirs");
+    AtomicWrite how;
+    how.hidden = true;
+    how.beforeRename = [] { return false; };
+    int error = 0;
+    EXPECT_FALSE(writeFileAtomically(path, "mine", how, &error));
+    EXPECT_EQ(error, ECANCELED);
+    EXPECT_EQ(dir.read(QStringLiteral("note.md")), "theirs");
+    EXPECT_EQ(everything(dir), QStringList{QStringLiteral("note.md")});
+}
+
+TEST(AtomicWriteChoices, AnExclusiveWriteNeverReplacesAndLeavesNothingBehind) {
+    TempDir dir;
+    AtomicWrite how;
+    how.exclusive = true;
+    how.mode = 0600;
+    const QString fresh = dir.file(QStringLiteral("fresh.md"));
+    ASSERT_TRUE(writeFileAtomically(fresh, "first", how));
+    EXPECT_EQ(modeOfFile(fresh), 0600u);
+    int error = 0;
+    EXPECT_FALSE(writeFileAtomically(fresh, "second", how, &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(dir.read(QStringLiteral("fresh.md")), "first");
+    // A dangling link in the way is not followed and not replaced.
+    const QString outside = dir.file(QStringLiteral("outside-target"));
+    const QString link = dir.file(QStringLiteral("link.md"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_FALSE(writeFileAtomically(link, "x", how, &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_EQ(everything(dir), (QStringList{QStringLiteral("fresh.md"), QStringLiteral("link.md")}));
+}
+
+} // namespace
