@@ -1,5 +1,6 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "LocalHTTP.h"
+#include "Support/LocalHTTP.h"
+#include "Support/StderrCapture.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
@@ -50,8 +51,8 @@ TEST(ConnectionsHub, KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects) 
     Connections& hub = hubWithVault(std::nullopt);
     LocalHTTP ha;
     ha.answer = [](const LocalHTTP::Seen& s) {
-        return s.path == "/api/states" ? LocalHTTP::Reply{200, "application/json", "[1,2]"}
-                                       : LocalHTTP::Reply{404, "text/plain", ""};
+        return s.path == "/api/states" ? LocalHTTP::Reply{200, "[1,2]"}
+                                       : LocalHTTP::Reply{404, "", "text/plain"};
     };
     QList<QList<ConnectionId>> heard;
     Subscription listening = hub.onChange([&](const QList<ConnectionId>& ids) { heard.append(ids); });
@@ -108,7 +109,7 @@ TEST(ConnectionsHub, TheMemoryVaultNeverTouchesTheKeyring) {
     clearKeyring();
     Connections& hub = hubWithVault(QByteArray("memory"));
     LocalHTTP ha;
-    ha.answer = [](const LocalHTTP::Seen&) { return LocalHTTP::Reply{200, "application/json", "[]"}; };
+    ha.answer = [](const LocalHTTP::Seen&) { return LocalHTTP::Reply{200, "[]"}; };
     const auto views = saveHomeAssistant(hub, ha.url());
     EXPECT_EQ(views[7].state, ConnectionState::connected);
     EXPECT_EQ(hub.get("HOME_ASSISTANT_TOKEN"), token);

@@ -1,4 +1,5 @@
-#include "LocalHTTP.h"
+#include "Support/LocalHTTP.h"
+#include "Support/StderrCapture.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Mail/GoogleAuth.h"
 #include "VetraCore/Support/ChildProcess.h"
@@ -108,10 +109,9 @@ TEST_F(SignIn, TradesTheCodeAndKeepsTheTokensInTheKeyringWithoutLoggingThem) {
     endpoint.answer = [](const LocalHTTP::Seen& s) {
         const auto form = formOf(s.body);
         if (s.path != "/token" || form.value("grant_type") != "authorization_code")
-            return LocalHTTP::Reply{400, "application/json", "{}"};
+            return LocalHTTP::Reply{400, "{}"};
         return LocalHTTP::Reply{
-            200, "application/json",
-            R"({"access_token":"ya29.SECRET-ACCESS","refresh_token":"1//SECRET-REFRESH","expires_in":3599,)"
+            200, R"({"access_token":"ya29.SECRET-ACCESS","refresh_token":"1//SECRET-REFRESH","expires_in":3599,)"
             R"("scope":"https://www.googleapis.com/auth/gmail.readonly https://www.googleapis.com/auth/calendar.readonly","token_type":"Bearer"})"};
     };
     Browser browser;
@@ -146,9 +146,8 @@ TEST_F(SignIn, TheBrowserShowsTheOutcomeOfTheCodeExchange) {
         slot->write(std::nullopt);
         endpoint.seen.clear();
         endpoint.answer = [trades](const LocalHTTP::Seen&) {
-            if (!trades) return LocalHTTP::Reply{400, "application/json", R"({"error":"invalid_grant"})"};
-            return LocalHTTP::Reply{200, "application/json",
-                                    R"({"access_token":"ya29.SECRET","expires_in":3599,"scope":"x"})"};
+            if (!trades) return LocalHTTP::Reply{400, R"({"error":"invalid_grant"})"};
+            return LocalHTTP::Reply{200, R"({"access_token":"ya29.SECRET","expires_in":3599,"scope":"x"})"};
         };
         Browser browser;
         qsizetype tradedBeforePage = -1;
@@ -188,8 +187,7 @@ TEST_F(SignIn, ABrowserThatDoesNotOpenIsReportedAtOnce) {
         GoogleAuth::Endpoints{"https://accounts.invalid/o/oauth2/v2/auth", endpoint.url("/token")},
         GoogleAuth::consentTimeoutSeconds);
     endpoint.answer = [](const LocalHTTP::Seen&) {
-        return LocalHTTP::Reply{200, "application/json",
-                                R"({"access_token":"ya29.SECRET","expires_in":3599})"};
+        return LocalHTTP::Reply{200, R"({"access_token":"ya29.SECRET","expires_in":3599})"};
     };
     const auto runFor = [](QCoro::Task<Outcome<StoredTokens>> task, bool& done, Outcome<StoredTokens>& out) {
         [](QCoro::Task<Outcome<StoredTokens>> t, bool& d, Outcome<StoredTokens>& o) -> QCoro::Task<> {
@@ -239,21 +237,19 @@ TEST_F(SignIn, RefreshAnswers) {
     const QString both = gmailScope + " " + calendarScope;
     const Case cases[] = {
         {"fresh token",
-         {200, "application/json",
-          R"({"access_token":"ya29.SECRET-NEW","expires_in":3599,"scope":")" + gmailScope.toUtf8() + R"("})"},
+         {200, R"({"access_token":"ya29.SECRET-NEW","expires_in":3599,"scope":")" + gmailScope.toUtf8() + R"("})"},
          std::nullopt,
          gmailScope},
         {"no scope keeps the calendar grant",
-         {200, "application/json", R"({"access_token":"ya29.SECRET-NEW","expires_in":3599})"},
+         {200, R"({"access_token":"ya29.SECRET-NEW","expires_in":3599})"},
          std::nullopt,
          both},
         {"revoked grant",
-         {400, "application/json",
-          R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"},
+         {400, R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"},
          GmailError(GmailFailureKind::consent_revoked, QString("invalid_grant"), 400),
          both},
         {"2xx that is not JSON",
-         {200, "text/html", "<html>SECRET-PORTAL</html>"},
+         {200, "<html>SECRET-PORTAL</html>", "text/html"},
          GmailError(GmailFailureKind::unknown, QString("token endpoint sent no access token"), 200),
          both},
     };

@@ -1,6 +1,6 @@
 #include "VetraNative/Mail/AnthropicModel.h"
 #include "../../VetraCore/Connections/FakeHTTP.h"
-#include "FakeWebServer.h"
+#include "Support/LocalHTTP.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Connections/Vault.h"
 #include "VetraCore/Mail/MailErrors.h"
@@ -14,20 +14,20 @@ using namespace vetra::test;
 namespace {
 
 struct ModelRig {
-    FakeWebServer server;
+    LocalHTTP server;
     URLSessionHTTP http;
-    QList<FakeWebServer::Reply> replies;
+    QList<LocalHTTP::Reply> replies;
     ModelRig() {
-        server.answer = [this](const FakeWebServer::Seen&) {
+        server.answer = [this](const LocalHTTP::Seen&) {
             return replies.size() > 1 ? replies.takeFirst()
-                                      : replies.value(0, FakeWebServer::Reply{500, "{}"});
+                                      : replies.value(0, LocalHTTP::Reply{500, "{}"});
         };
     }
     AnthropicModel model(std::optional<QString> workspace = std::nullopt) {
         return AnthropicModel("claude-sonnet-5", "sk-test-key", workspace, http, 4096,
                               server.url("/v1/messages"));
     }
-    void reply(int status, const QByteArray& body) { replies.append(FakeWebServer::Reply{status, body}); }
+    void reply(int status, const QByteArray& body) { replies.append(LocalHTTP::Reply{status, body}); }
     JSONValue sentBody(int i) const { return *JSONValue::parse(server.seen.at(i).body); }
 };
 
@@ -57,7 +57,7 @@ TEST(AnthropicModel, ObjectRequestShapeAndTheFirstToolCall) {
     ASSERT_TRUE(r.value) << failureOf(r.error).toStdString();
     EXPECT_EQ(*r.value, JSONValue::object({{"results", JSONArray{}}}));
 
-    const FakeWebServer::Seen& seen = rig.server.seen[0];
+    const LocalHTTP::Seen& seen = rig.server.seen[0];
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.path, "/v1/messages");
     EXPECT_EQ(seen.headers.value("x-api-key"), "sk-test-key");

@@ -1,6 +1,6 @@
 #include "VetraNative/Mail/GmailProvider.h"
 #include "../../VetraCore/Connections/FakeHTTP.h"
-#include "FakeWebServer.h"
+#include "Support/LocalHTTP.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Mail/GmailError.h"
 #include "VetraCore/Mail/GmailParse.h"
@@ -48,7 +48,7 @@ JSONValue gmailMessage(const QString& id, const QString& date, QStringList label
 QByteArray json(const JSONValue& v) { return *v.write(); }
 
 struct GmailRig {
-    FakeWebServer server;
+    LocalHTTP server;
     URLSessionHTTP http;
     std::shared_ptr<MemorySlot> slot = std::make_shared<MemorySlot>();
     GoogleAuth auth{[] {
@@ -65,7 +65,7 @@ struct GmailRig {
     std::shared_ptr<GmailProvider> gmail;
     int refreshes = 0;
     // Answers by method and path; the token endpoint always hands out "a-2".
-    QMap<QByteArray, QList<FakeWebServer::Reply>> script;
+    QMap<QByteArray, QList<LocalHTTP::Reply>> script;
 
     explicit GmailRig(std::shared_ptr<ApprovalGate> gateToUse = nullptr, int concurrency = 4) {
         TokenStore(slot).write(
@@ -77,21 +77,21 @@ struct GmailRig {
                 co_return;
             },
             [] { return now; }, server.url("/gmail/v1"));
-        server.answer = [this](const FakeWebServer::Seen& s) {
+        server.answer = [this](const LocalHTTP::Seen& s) {
             if (s.path == "/token") {
                 ++refreshes;
-                return FakeWebServer::Reply{
+                return LocalHTTP::Reply{
                     200, R"({"access_token":"a-2","expires_in":3600,"token_type":"Bearer"})"};
             }
             const QByteArray key = s.method + ' ' + s.path.split('?').value(0);
-            QList<FakeWebServer::Reply>& queue = script[key];
-            if (queue.isEmpty()) return FakeWebServer::Reply{404, R"({"error":{"status":"NOT_FOUND"}})"};
+            QList<LocalHTTP::Reply>& queue = script[key];
+            if (queue.isEmpty()) return LocalHTTP::Reply{404, R"({"error":{"status":"NOT_FOUND"}})"};
             return queue.size() > 1 ? queue.takeFirst() : queue.first();
         };
     }
-    void on(const QByteArray& methodPath, FakeWebServer::Reply reply) { script[methodPath].append(reply); }
+    void on(const QByteArray& methodPath, LocalHTTP::Reply reply) { script[methodPath].append(reply); }
     void onJSON(const QByteArray& methodPath, const JSONValue& v, int status = 200) {
-        on(methodPath, FakeWebServer::Reply{status, json(v)});
+        on(methodPath, LocalHTTP::Reply{status, json(v)});
     }
     QList<QByteArray> calls() const {
         QList<QByteArray> out;
@@ -155,7 +155,7 @@ TEST(GmailProvider, A401RefreshesOnceAndRetries) {
 
 TEST(GmailProvider, RateLimitsWaitAsToldThenGiveUp) {
     GmailRig rig;
-    rig.on("GET /gmail/v1/users/me/profile", {429, "{}", {{"retry-after", "3"}}});
+    rig.on("GET /gmail/v1/users/me/profile", {.status = 429, .body = "{}", .headers = {{"retry-after", "3"}}});
     rig.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
     ASSERT_TRUE(run(rig.gmail->profile()).value);
     EXPECT_EQ(rig.sleeps, QList<double>{3000});
@@ -230,7 +230,7 @@ TEST(GmailProvider, NoAnswerIsOffline) {
                     [](const QString&) -> std::unique_ptr<LoopbackListener> { return nullptr; });
     QString closed;
     {
-        FakeWebServer gone;
+        LocalHTTP gone;
         closed = gone.url("/gmail/v1");
     }
     auto gmail = GmailProvider::create(
@@ -283,11 +283,13 @@ TEST(GmailProvider, ListingFetchesThreadsFourAtATime) {
         JSONArray messages{gmailMessage(id + "a", day + " Sep 2026 08:00:00 +0000"),
                            gmailMessage(id + "b", day + " Sep 2026 09:00:00 +0000", {"SENT"})};
         rig.on("GET /gmail/v1/users/me/threads/" + id.toUtf8(),
-               {200, json(JSONValue::object({{"id", id}, {"messages", messages}})), {}, 30 + (i % 3) * 20});
+               {.status = 200,
+                .body = json(JSONValue::object({{"id", id}, {"messages", messages}})),
+                .delayMs = 30 + (i % 3) * 20});
     }
     const auto listed = run(rig.gmail->listRecent({}));
     ASSERT_TRUE(listed.value);
-    EXPECT_EQ(rig.server.mostInFlight, 4);
+    EXPECT_EQ(rig.server.mostWaiting, 4);
     ASSERT_EQ(listed.value->size(), 10);
     EXPECT_EQ(listed.value->first().id, "t9a"); // newest first, and the newest INBOX message
     EXPECT_EQ(listed.value->last().id, "t0a");

@@ -6,18 +6,23 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace vetra::test {
 
-// An HTTP/1.1 server on 127.0.0.1 that plays a web service: each request is answered by
-// `answer`, after the reply's own delay, and the server counts how many requests were waiting
-// for their answer at once. Every connection is closed after its answer.
-class FakeWebServer {
+// A small HTTP/1.1 server on 127.0.0.1 that plays a web service (Google's endpoints, Home
+// Assistant, GitHub, Anthropic...). Each complete request (its body read up to Content-Length)
+// is recorded in `seen` and answered through `answer`; the reply goes out after the server's
+// `delayMs` plus the reply's own `delayMs`, and the connection is closed after it. The server
+// counts how many requests were waiting for their answer at once, so tests can see how many a
+// client keeps in flight.
+class LocalHTTP {
 public:
     struct Seen {
         QByteArray method, path, body;
@@ -26,15 +31,17 @@ public:
     struct Reply {
         int status = 200;
         QByteArray body;
-        QMap<QByteArray, QByteArray> headers = {{"content-type", "application/json"}};
-        int delayMs = 0;
+        QByteArray contentType = "application/json"; // empty: no content-type header
+        QMap<QByteArray, QByteArray> headers;          // any further headers
+        int delayMs = 0;                               // on top of the server's delayMs
     };
     std::function<Reply(const Seen&)> answer = [](const Seen&) { return Reply{404, "{}"}; };
     QList<Seen> seen;
-    int inFlight = 0;
-    int mostInFlight = 0;
+    int delayMs = 0;
+    int waiting = 0;
+    int mostWaiting = 0;
 
-    FakeWebServer() {
+    LocalHTTP() {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -43,9 +50,13 @@ public:
             }
         });
     }
+    LocalHTTP(const LocalHTTP&) = delete;
+    LocalHTTP& operator=(const LocalHTTP&) = delete;
+
     QString url(const QString& path = QString()) const {
         return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path;
     }
+    // "METHOD /path?query" of every request so far, in order.
     QList<QByteArray> paths() const {
         QList<QByteArray> out;
         for (const Seen& s : seen)
@@ -60,7 +71,6 @@ private:
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0) return;
         Seen s;
-        qsizetype length = 0;
         const QList<QByteArray> lines = buffer.left(end).split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
@@ -68,7 +78,7 @@ private:
             if (colon < 0) continue;
             s.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
-        length = s.headers.value("content-length").toLongLong();
+        const qsizetype length = s.headers.value("content-length").toLongLong();
         if (buffer.size() < end + 4 + length) return;
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         s.method = first.value(0);
@@ -76,19 +86,21 @@ private:
         s.body = buffer.mid(end + 4, length);
         buffers_.remove(socket);
         seen.append(s);
-        ++inFlight;
-        mostInFlight = std::max(mostInFlight, inFlight);
+        ++waiting;
+        mostWaiting = std::max(mostWaiting, waiting);
         const Reply r = answer(s);
-        QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(r.delayMs, &server_, [this, guarded, r] {
-            --inFlight;
-            if (!guarded) return;
-            QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " Status\r\n";
+        // Timed on the server, not the socket, so the count drops even when the client hangs up.
+        QPointer<QTcpSocket> alive(socket);
+        QTimer::singleShot(delayMs + r.delayMs, &server_, [this, alive, r] {
+            --waiting;
+            if (!alive) return;
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Status") + "\r\n";
+            if (!r.contentType.isEmpty()) head += "content-type: " + r.contentType + "\r\n";
             for (auto it = r.headers.cbegin(); it != r.headers.cend(); ++it)
                 head += it.key() + ": " + it.value() + "\r\n";
             head += "content-length: " + QByteArray::number(r.body.size()) + "\r\nconnection: close\r\n\r\n";
-            guarded->write(head + r.body);
-            guarded->disconnectFromHost();
+            alive->write(head + r.body);
+            alive->disconnectFromHost();
         });
     }
     QTcpServer server_;
