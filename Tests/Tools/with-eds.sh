@@ -3,6 +3,8 @@
 # first calendar call starts the service through bus activation. The bus daemon starts the
 # service with its own environment, so the home is set before the bus exists. Afterwards the
 # service's processes (found by their bus names) are ended and the home is removed.
+# In the sanitizer build, the client libraries' own lifetime allocations are not ours to report.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-eds.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 if [ -z "${VETRA_EDS_BUS:-}" ]; then
     home=$(mktemp -d)
     export HOME="$home"

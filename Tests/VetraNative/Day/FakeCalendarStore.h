@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace vetra::test {
@@ -73,14 +72,22 @@ public:
     // Lets every hung read answer (call it while what waits on them still lives).
     void release() {
         hang = false;
-        gate_.setObjectName(gate_.objectName() + QLatin1Char('x'));
+        if (gate_.isActive()) gate_.start(0);
     }
     ListenerList<> listeners;
 
 private:
-    QObject gate_;
+    // Runs (a day long) while reads hang; `release` fires it at once. A timer, not a signal of
+    // Qt's own: those carry a private argument that a coroutine's connection cannot pass.
+    QTimer gate_;
     QCoro::Task<void> pause() {
-        if (hang) co_await qCoro(&gate_, &QObject::objectNameChanged);
+        if (hang) {
+            if (!gate_.isActive()) {
+                gate_.setSingleShot(true);
+                gate_.start(24 * 3600 * 1000);
+            }
+            co_await gate_;
+        }
         if (delayMs > 0) {
             QTimer t;
             t.setSingleShot(true);

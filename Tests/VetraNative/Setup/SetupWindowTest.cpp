@@ -5,6 +5,7 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Setup/SetupModel.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -87,6 +88,8 @@ TEST(SetupWindow, ASeenFirstRunOpensNothingAndGoesOnAtOnce) {
 
 TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
     privateHome();
+    // A silent source of a fact is given up on soon.
+    SetupModel::shared().hookTimeoutMs = 300;
     test::TempDir dir;
     VetraStore store(dir.path());
     SetupWindow w(&store);
@@ -112,6 +115,9 @@ TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
     EXPECT_EQ(w.window(), nullptr);
     EXPECT_FALSE(AppSettings(store).firstRunSeen());
     EXPECT_EQ(AppSettings(store).onboardingStep(), "hello");
+    // The window's activation asked for the system's facts; the test ends once they came,
+    // rather than with the question still open.
+    EXPECT_TRUE(test::waitFor([] { return SetupModel::shared().facts().has_value(); }, 15000));
 }
 
 TEST(SetupWindow, CompletingTheWelcomeMarksTheFirstRunSeenThenGoesOn) {

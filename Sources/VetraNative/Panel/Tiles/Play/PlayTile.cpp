@@ -109,6 +109,9 @@ PlayTile::PlayTile(Deps deps)
 }
 
 PlayTile::~PlayTile() {
+    // The play area and its boards hold this tile by reference: they go first, while it is
+    // whole, wherever the panel has put them.
+    delete body_.data();
     for (const auto& c : std::as_const(watches_)) disconnect(c);
     if (input_) input_->remove();
 }

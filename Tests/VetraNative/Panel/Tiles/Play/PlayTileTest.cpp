@@ -2,6 +2,9 @@
 #include "Support/EventLoop.h"
 #include "VetraNative/Panel/Tiles/Play/PlayFrameClock.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -447,3 +450,15 @@ TEST(PlayFrameClock, APausedGameTakesNoFrames) {
 }
 
 } // namespace
+
+// The play area and its boards read the tile; the panel may keep the area a moment longer
+// than the tile (a tile set rebuilt, the app quitting), so the tile takes its area with it.
+TEST(PlayTile, ATileThatGoesTakesItsPlayAreaWithIt) {
+    PlayRig rig;
+    QWidget panel;
+    QPointer<QWidget> body = rig.tile->body(rig.ctx);
+    body->setParent(&panel);
+    rig.open();
+    rig.tile.reset();
+    EXPECT_TRUE(body.isNull());
+}
