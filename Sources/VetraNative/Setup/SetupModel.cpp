@@ -266,11 +266,18 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
     co_return SetupFacts::collect(in);
 }
 
-QCoro::Task<> SetupModel::refreshFacts() { setFacts(co_await collectFacts()); }
+QCoro::Task<> SetupModel::refreshFacts() {
+    ++refreshesInFlight_;
+    const Setup::Facts facts = co_await collectFacts();
+    --refreshesInFlight_;
+    setFacts(facts);
+}
 
 QCoro::Task<> SetupModel::refreshTruth() {
     if (!hooks.truth) co_return;
+    ++refreshesInFlight_;
     const auto report = co_await within(hooks.truth(), hookTimeoutMs);
+    --refreshesInFlight_;
     truth_ = report.value_or(SetupTruth{{}, Setup::notAvailableYet, {QStringLiteral("truth")}});
     emit changed();
 }

@@ -97,6 +97,8 @@ public:
     const QHash<QString, Result>& results() const { return results_; }
     const QSet<QString>& busy() const { return busy_; }
     bool listening() const { return listening_; }
+    // Whether a reading of the facts or of the truth report is still under way.
+    bool refreshing() const { return refreshesInFlight_ > 0; }
 
     void setConnections(const QList<Setup::ConnectionView>& list);
     void setFacts(const Setup::Facts& facts);
@@ -150,6 +152,7 @@ private:
     QHash<QString, Result> results_;
     QSet<QString> busy_;
     bool listening_ = false;
+    int refreshesInFlight_ = 0;
     std::optional<SetupTruth> truth_;
     bool started_ = false;
     Subscription watch_;

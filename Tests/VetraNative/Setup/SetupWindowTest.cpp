@@ -117,7 +117,10 @@ TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
     EXPECT_EQ(AppSettings(store).onboardingStep(), "hello");
     // The window's activation asked for the system's facts; the test ends once they came,
     // rather than with the question still open.
-    EXPECT_TRUE(test::waitFor([] { return SetupModel::shared().facts().has_value(); }, 15000));
+    EXPECT_TRUE(test::waitFor(
+        [] { return SetupModel::shared().facts().has_value() && !SetupModel::shared().refreshing(); }, 15000));
+    // And the sources given up on end their own waits (as long as the bound) too.
+    test::waitFor([] { return false; }, 2 * SetupModel::shared().hookTimeoutMs);
 }
 
 TEST(SetupWindow, CompletingTheWelcomeMarksTheFirstRunSeenThenGoesOn) {
