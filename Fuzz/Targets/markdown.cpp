@@ -21,11 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const QString ticked = Markdown::toggleTaskLine(text, item.task->line);
                 FUZZ_CHECK(ticked.size() == text.size());
                 int changed = 0;
+                qsizetype at = -1;
                 for (qsizetype k = 0; k < text.size(); ++k)
-                    if (ticked[k] != text[k]) ++changed;
+                    if (ticked[k] != text[k]) {
+                        ++changed;
+                        at = k;
+                    }
                 FUZZ_CHECK(changed == 1);
-                // Ticking twice gives the note back.
-                FUZZ_CHECK(Markdown::toggleTaskLine(ticked, item.task->line) == text);
+                // Ticking twice gives the note back (a box ticked with "X" comes back as "x").
+                QString expected = text;
+                if (at >= 0 && expected[at] == u'X') expected[at] = u'x';
+                FUZZ_CHECK(Markdown::toggleTaskLine(ticked, item.task->line) == expected);
             }
     return 0;
 }
