@@ -65,7 +65,6 @@ void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
 
 // Seams: each family fills its maker when its tiles join the app.
 TileList DayTiles::make(TileContext&) { return {}; }
-std::shared_ptr<Tile> WorkTiles::mail() { return nullptr; }
 std::shared_ptr<Tile> WorkTiles::appleMail() { return nullptr; }
 TileList VoiceTiles::make(TileContext&) { return {}; }
 TileList ShelfTiles::make(TileContext&) { return {}; }
@@ -75,6 +74,8 @@ std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
+std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;
+std::shared_ptr<Tile> WorkTiles::mail() { return makeMail ? makeMail() : nullptr; }
 std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;

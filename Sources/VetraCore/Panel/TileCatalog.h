@@ -37,6 +37,8 @@ std::shared_ptr<Tile> appleMail();
 // The Notes tile's views live in the application module, which installs its maker before
 // the catalog runs; notes() makes nothing without it.
 extern std::function<std::shared_ptr<Tile>()> makeNotes;
+// The same for the Mail tile.
+extern std::function<std::shared_ptr<Tile>()> makeMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home

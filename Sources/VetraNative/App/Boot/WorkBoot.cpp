@@ -1,6 +1,8 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 
+#include "VetraNative/Mail/MailService.h"
 #include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/VaultAccess.h"
 
@@ -18,10 +20,13 @@ void start() {
 void beginVaultAccess() { VaultAccess::shared().begin(); }
 void restoreNoteDrafts() { NoteDrafts::shared().restore(); }
 void startNotesController() { NotesController::shared().start(); }
+// The service tells the Mail tile when its data changed (show: bring the tile forward).
+void startMailService() {
+    MailService::shared().start([](bool show) { MailTile::shared().refresh(show); });
+}
 
 // Seams: each fills in when its service joins the app.
 void startSyncWhenConfigured() {}
-void startMailService() {}
 void startAppleMail() {}
 
 } // namespace vetra::WorkBoot

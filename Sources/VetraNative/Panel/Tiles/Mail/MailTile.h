@@ -1,0 +1,80 @@
+#pragma once
+
+#include "VetraCore/Connections/Registry.h"
+#include "VetraCore/Mail/Dashboard.h"
+#include "VetraCore/Mail/MailView.h"
+#include "VetraCore/Panel/Tile.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace vetra {
+
+class MailService;
+class TileContext;
+
+// The panel's Mail tile: the last mail view of the mail service, whether a triage or a Google
+// sign-in it started is running, which inbox groups are open, and how each card's proposal
+// ended. Main thread only; its waits on the service resume there. `changed` tells the body.
+class MailTile : public QObject, public Tile {
+    Q_OBJECT
+public:
+    // Signs in to Google, opening the consent page in the browser; the hub's result.
+    using ConnectFn = std::function<QCoro::Task<TestResult>()>;
+
+    MailTile(MailService& mail, TileContext& ctx, ConnectFn connect);
+    // The application's tile over the shared mail service, made on first use.
+    static MailTile& shared();
+    static std::shared_ptr<Tile> make();
+
+    const TileSpec& spec() const override { return spec_; }
+    QString meta() const override;
+    QWidget* body(TileContext& ctx) override;
+    void panelOpened(TileContext& ctx) override;
+
+    QCoro::Task<void> runTriage(bool quiet);
+    void refresh(bool show);
+    void resolve(const MailAction& action, bool ok);
+    void connectGmail();
+    void toggleSection(const QString& key);
+
+    const std::optional<MailView>& view() const { return view_; }
+    std::optional<MailDashboard> dashboard() const;
+    bool busy() const { return busy_; }
+    bool connecting() const { return connecting_; }
+    const QSet<QString>& openSections() const { return openSections_; }
+    const QMap<QString, QString>& done() const { return done_; }
+    bool firstLoad() const { return firstLoad_; }
+    // For still pictures: shows a given view without asking the service.
+    void show(std::optional<MailView> view, bool busy = false);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> opened();
+    QCoro::Task<void> refreshed(bool show);
+    QCoro::Task<void> resolved(MailAction action, bool ok);
+    QCoro::Task<void> connected();
+    void setView(std::optional<MailView> view);
+
+    TileSpec spec_;
+    MailService& mail_;
+    TileContext& ctx_;
+    ConnectFn connect_;
+    std::optional<MailView> view_;
+    bool busy_ = false;
+    bool connecting_ = false;
+    QSet<QString> openSections_{QStringLiteral("now"), QStringLiteral("today")};
+    QMap<QString, QString> done_;
+    bool firstLoad_ = true;
+};
+
+} // namespace vetra

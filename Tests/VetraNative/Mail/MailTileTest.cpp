@@ -1,0 +1,203 @@
+#include "MailRig.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Mail/MailTools.h"
+#include "VetraNative/Panel/Tiles/Mail/MailBody.h"
+#include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <qcoro/qcorotimer.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPixmap>
+
+using namespace vetra;
+using namespace vetra::test;
+
+namespace {
+
+struct TileRig {
+    MailRig mail;
+    TileContext ctx{false};
+    QStringList toasts;
+    QList<Mood> moods;
+    QStringList peeks;
+    int signIns = 0;
+    bool signInWorks = true;
+    std::unique_ptr<MailTile> tile;
+
+    explicit TileRig(bool signedIn = true) : mail(true, signedIn) {
+        ctx.onFlash = [this](Mood m, double) { moods.append(m); };
+        ctx.onPeek = [this](const QString& title, const QString& sub, double) { peeks.append(title + " / " + sub); };
+        QObject::connect(&ctx, &TileContext::toastTextChanged, [this] {
+            if (ctx.toastText()) toasts.append(*ctx.toastText());
+        });
+        tile = std::make_unique<MailTile>(*mail.mail, ctx, [this]() -> QCoro::Task<TestResult> {
+            ++signIns;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(30)); // the browser takes its time
+            co_return signInWorks ? TestResult::pass("me@northbeam.example") : TestResult::fail("Google said no.");
+        });
+    }
+    // Lets the tile's tasks run to their end.
+    void settle(int ms = 1500) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!tile->busy() && !tile->connecting() && clock.elapsed() > 200) break;
+        }
+    }
+};
+
+// Draws the body on the tile's ground, at 2x, light or dark, into /work/shots when asked.
+void shoot(MailTile& tile, const QString& name) {
+    const QByteArray dir = qgetenv("VETRA_MAIL_SHOTS");
+    if (dir.isEmpty()) return;
+    for (const ThemeName theme : {ThemeName::light, ThemeName::dark}) {
+        Theme::setAppearance(theme);
+        MailBody body(tile);
+        body.setFixedWidth(330);
+        body.adjustSize();
+        body.resize(330, std::max(200, body.sizeHint().height()));
+        QPixmap pixmap(body.size() * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Theme::ns("surface"));
+        QPainter p(&pixmap);
+        body.render(&p, {}, {}, QWidget::DrawChildren);
+        p.end();
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        pixmap.save(QString::fromLocal8Bit(dir) + "/mail-" + name + (theme == ThemeName::dark ? "-dark" : "-light") +
+                    ".png");
+    }
+    Theme::setAppearance(ThemeName::light);
+}
+
+} // namespace
+
+TEST(MailTile, OpeningSignedOutOffersConnectAndStartsNoTriage) {
+    TileRig rig(false);
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle();
+    ASSERT_TRUE(rig.tile->view());
+    EXPECT_EQ(rig.tile->view()->connection, "not_connected");
+    EXPECT_EQ(rig.mail.listings, 0);
+    EXPECT_TRUE(rig.tile->firstLoad());
+    EXPECT_EQ(MailBody(*rig.tile).shown(), MailBody::Layout::notConnected);
+    shoot(*rig.tile, "not-connected");
+
+    // A failed sign-in is told word for word and triages nothing.
+    rig.signInWorks = false;
+    rig.tile->connectGmail();
+    rig.tile->connectGmail(); // one sign-in at a time
+    rig.settle();
+    EXPECT_EQ(rig.signIns, 1);
+    EXPECT_EQ(rig.toasts, QStringList{"Google said no."});
+    EXPECT_EQ(rig.mail.listings, 0);
+}
+
+TEST(MailTile, TheFirstOpeningTriagesQuietlyAndApprovalsLeaveTheirSentence) {
+    TileRig rig;
+    MailBody waiting(*rig.tile);
+    EXPECT_EQ(waiting.shown(), MailBody::Layout::waiting);
+    shoot(*rig.tile, "waiting");
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    EXPECT_EQ(rig.mail.listings, 1);
+    EXPECT_FALSE(rig.tile->firstLoad());
+    EXPECT_TRUE(rig.moods.isEmpty()); // quiet: no mood, no peek
+    EXPECT_TRUE(rig.peeks.isEmpty());
+    ASSERT_TRUE(rig.tile->dashboard());
+    EXPECT_EQ(waiting.shown(), MailBody::Layout::inbox);
+    shoot(*rig.tile, "inbox");
+
+    // A second opening does not triage again.
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle();
+    EXPECT_EQ(rig.mail.listings, 1);
+
+    const MailAction read = *fromJSON<MailAction>(rig.tile->view()->actions.value("m3"));
+    rig.tile->resolve(read, true);
+    rig.settle();
+    EXPECT_EQ(rig.tile->done().value("m3"), "Mark this mail as read: done.");
+    EXPECT_EQ(rig.toasts.last(), "Mark this mail as read: done.");
+    EXPECT_EQ(rig.moods, QList<Mood>{Mood::happy});
+    EXPECT_FALSE(rig.tile->view()->actions.contains("m3"));
+    EXPECT_EQ(rig.mail.calls("POST /gmail/v1/users/me/messages/m3/modify").size(), 1);
+
+    // A triage asked for by hand clears the outcomes and says what it found.
+    QCoro::waitFor(rig.tile->runTriage(false));
+    EXPECT_TRUE(rig.tile->done().isEmpty());
+    EXPECT_EQ(rig.peeks, QStringList{"Inbox triaged / 11 need you now"});
+}
+
+TEST(MailTile, ProblemAndEmptyStates) {
+    TileRig rig;
+    rig.mail.threadCount = 0;
+    QCoro::waitFor(rig.tile->runTriage(false));
+    ASSERT_TRUE(rig.tile->view()->emptyWindow);
+    EXPECT_EQ(MailBody(*rig.tile).shown(), MailBody::Layout::inbox);
+    shoot(*rig.tile, "empty");
+
+    MailView problem = *rig.tile->view();
+    problem.dashboard = JSONValue();
+    problem.connection = "error";
+    problem.problem = QString("Gmail is not reachable right now. Check the connection and try again.");
+    rig.tile->show(problem);
+    EXPECT_EQ(MailBody(*rig.tile).shown(), MailBody::Layout::problem);
+    shoot(*rig.tile, "problem");
+    rig.tile->show(std::nullopt, true);
+    shoot(*rig.tile, "loading");
+}
+
+TEST(MailTile, UrgencyBarWidths) {
+    EXPECT_EQ(UrgencyBar::widths(0, 0, 0, 0, 100), QList<double>{});
+    EXPECT_EQ(UrgencyBar::widths(0, 3, 0, 0, 100), QList<double>{100});
+    const QList<double> w = UrgencyBar::widths(1, 0, 0, 99, 100);
+    ASSERT_EQ(w.size(), 2);
+    EXPECT_DOUBLE_EQ(w[0], 6);
+    EXPECT_DOUBLE_EQ(w[1], 97.02);
+}
+
+TEST(MailTools, TheAssistantCannotApproveWithoutTheUsersHeldYes) {
+    MailRig rig;
+    await(rig.mail->runTriage());
+    QStringList asked;
+    bool answer = false;
+    VoiceMail voice(*rig.mail, [&](QString title, QString sub) -> QCoro::Task<bool> {
+        asked.append(title + " | " + sub);
+        co_return answer;
+    });
+    EXPECT_EQ(text(await(voice.approvePending("approve", "archive"))), "You did not approve it, so nothing changed.");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Approve 10 mail actions? | Archive this mail, Archive this mail, and 8 more"));
+    EXPECT_TRUE(rig.calls("POST /gmail").isEmpty());
+    EXPECT_EQ(text(await(voice.approvePending("maybe", ""))), "I need a plain approve or deny for that. Nothing changed.");
+    EXPECT_EQ(asked.size(), 1);
+    answer = true;
+    EXPECT_EQ(text(await(voice.approvePending("approve", "archive"))), "Done: 10 mail actions applied. No mail was sent.");
+    EXPECT_EQ(rig.calls("POST /gmail/v1/users/me/messages/").size(), 10);
+}
+
+TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
+    TileContext ctx(false);
+    EXPECT_FALSE(await(MailTools::notchAsk(ctx)("t", "s"))); // no notch: no
+    std::optional<PeekAsk> shown;
+    ctx.onPeekAsk = [&](const PeekAsk& ask) {
+        shown = ask;
+        return true;
+    };
+    auto pending = MailTools::notchAsk(ctx, 0.05)("Approve 2 mail actions?", "Archive this mail");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->hold);
+    EXPECT_EQ(shown->title, "Approve 2 mail actions?");
+    EXPECT_FALSE(await(std::move(pending))); // nobody answered
+    auto yes = MailTools::notchAsk(ctx)("a", "b");
+    shown->approve();
+    EXPECT_TRUE(await(std::move(yes)));
+    auto no = MailTools::notchAsk(ctx)("a", "b");
+    shown->dropped();
+    EXPECT_FALSE(await(std::move(no)));
+}
