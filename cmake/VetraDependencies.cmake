@@ -9,6 +9,12 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xin
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The desktop's calendars and task lists (Evolution Data Server).
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
+# The user's local mail index (notmuch); its package ships no pkg-config file.
+find_path(NOTMUCH_INCLUDE_DIR notmuch.h REQUIRED)
+find_library(NOTMUCH_LIBRARY notmuch REQUIRED)
+add_library(Vetra::Notmuch UNKNOWN IMPORTED)
+set_target_properties(Vetra::Notmuch PROPERTIES IMPORTED_LOCATION "${NOTMUCH_LIBRARY}"
+                      INTERFACE_INCLUDE_DIRECTORIES "${NOTMUCH_INCLUDE_DIR}")
 find_package(Threads REQUIRED)
 # The Debian package's library dependencies (CPack) and the install test's checks.
 find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)

@@ -30,7 +30,7 @@ const QList<TileSpec>& TileCatalog::builtInSpecs() {
         make("clocks", "Clocks", "World clocks", 304, "tone-mist", 100),
         make("clipboard", "Clipboard", "Clipboard", 300, "tone-lilac", 110),
         make("mail", "Mail", "Mail", 330, "tone-apricot", 130),
-        make("applemail", "Apple Mail", "Apple Mail", 304, "tone-sky", 140),
+        make("applemail", "Local mail", "Local mail", 304, "tone-sky", 140),
         make("bots", "Bots", "Bots", 288, "tone-lilac", 150),
         make("downloads", "Downloads", "Downloads", 300, "tone-mint", 160),
         make("home", "Home", "Home", 392, "tone-mist", 170),
@@ -65,7 +65,6 @@ void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
 
 // Seams: each family fills its maker when its tiles join the app.
 TileList DayTiles::make(TileContext&) { return {}; }
-std::shared_ptr<Tile> WorkTiles::appleMail() { return nullptr; }
 TileList VoiceTiles::make(TileContext&) { return {}; }
 TileList ShelfTiles::make(TileContext&) { return {}; }
 TileList SystemTiles::make(TileContext&) { return {}; }
@@ -75,6 +74,8 @@ std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;
+std::function<std::shared_ptr<Tile>()> WorkTiles::makeAppleMail;
+std::shared_ptr<Tile> WorkTiles::appleMail() { return makeAppleMail ? makeAppleMail() : nullptr; }
 std::shared_ptr<Tile> WorkTiles::mail() { return makeMail ? makeMail() : nullptr; }
 std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : nullptr; }
 

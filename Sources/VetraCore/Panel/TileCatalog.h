@@ -39,6 +39,8 @@ std::shared_ptr<Tile> appleMail();
 extern std::function<std::shared_ptr<Tile>()> makeNotes;
 // The same for the Mail tile.
 extern std::function<std::shared_ptr<Tile>()> makeMail;
+// The local mail tile (the user's notmuch index) under the id "applemail".
+extern std::function<std::shared_ptr<Tile>()> makeAppleMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home

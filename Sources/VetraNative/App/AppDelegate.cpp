@@ -42,6 +42,7 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
+#include "VetraNative/Panel/Tiles/Mail/LocalMailTile.h"
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
@@ -286,6 +287,7 @@ void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     WorkTiles::makeNotes = &NotesTile::make;
     WorkTiles::makeMail = &MailTile::make;
+    WorkTiles::makeAppleMail = &LocalMailTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.

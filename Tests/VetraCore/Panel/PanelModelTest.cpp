@@ -88,7 +88,7 @@ TEST(TileCatalog, BuiltInSpecsAreTheFixedTable) {
         {"clocks", "Clocks", "World clocks", 304, "tone-mist", 100, true},
         {"clipboard", "Clipboard", "Clipboard", 300, "tone-lilac", 110, true},
         {"mail", "Mail", "Mail", 330, "tone-apricot", 130, true},
-        {"applemail", "Apple Mail", "Apple Mail", 304, "tone-sky", 140, true},
+        {"applemail", "Local mail", "Local mail", 304, "tone-sky", 140, true},
         {"bots", "Bots", "Bots", 288, "tone-lilac", 150, true},
         {"downloads", "Downloads", "Downloads", 300, "tone-mint", 160, true},
         {"home", "Home", "Home", 392, "tone-mist", 170, true},

@@ -1,5 +1,6 @@
 #include "VetraNative/App/Boot/WorkBoot.h"
 
+#include "VetraNative/Mail/LocalMailService.h"
 #include "VetraNative/Mail/MailService.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
@@ -20,6 +21,8 @@ void start() {
 void beginVaultAccess() { VaultAccess::shared().begin(); }
 void restoreNoteDrafts() { NoteDrafts::shared().restore(); }
 void startNotesController() { NotesController::shared().start(); }
+// The local mail card reads the user's notmuch index.
+void startAppleMail() { LocalMailService::shared().start(); }
 // The service tells the Mail tile when its data changed (show: bring the tile forward).
 void startMailService() {
     MailService::shared().start([](bool show) { MailTile::shared().refresh(show); });
@@ -27,6 +30,5 @@ void startMailService() {
 
 // Seams: each fills in when its service joins the app.
 void startSyncWhenConfigured() {}
-void startAppleMail() {}
 
 } // namespace vetra::WorkBoot

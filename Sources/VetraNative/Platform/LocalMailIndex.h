@@ -1,0 +1,29 @@
+#pragma once
+
+#include "VetraCore/Mail/LocalMail.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vetra {
+
+// The user's local mail index, read only. A read blocks: callers run it off the main thread.
+class LocalMailIndex {
+public:
+    struct Read {
+        std::optional<LocalMailInbox> inbox; // none when the index could not be read
+        QString problem;                     // why, in plain words
+        bool missing = false;                // there is no index at all
+    };
+    virtual ~LocalMailIndex() = default;
+    // The newest `most` messages tagged inbox; `vipTag` marks the important ones.
+    virtual Read recent(int most, const QString& vipTag) = 0;
+};
+
+// Over notmuch's library and the user's notmuch configuration ($NOTMUCH_CONFIG, else the
+// default places under $HOME and $XDG_CONFIG_HOME).
+std::unique_ptr<LocalMailIndex> makeNotmuchIndex();
+
+} // namespace vetra
