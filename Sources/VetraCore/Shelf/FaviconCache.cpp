@@ -11,20 +11,23 @@ namespace vetra {
 
 namespace {
 
-HTTPRequest faviconRequest(const QString& url) {
+HTTPRequest faviconRequest(const QString& url, double timeout) {
     HTTPRequest r;
     r.method = QStringLiteral("GET");
     r.url = url;
     r.headers.insert(QStringLiteral("User-Agent"),
                      QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                                     "Chrome/125 Safari/537.36"));
-    r.timeout = FaviconCache::timeout;
+    r.timeout = timeout;
+    // Neither a page nor an icon is read past 1 MB.
+    r.maxBody = 1000000;
     return r;
 }
 
 } // namespace
 
-FaviconCache::FaviconCache(QString dir, HTTPClient& http) : dir_(std::move(dir)), http_(http) {}
+FaviconCache::FaviconCache(QString dir, HTTPClient& http, double timeout)
+    : dir_(std::move(dir)), http_(http), timeout_(timeout) {}
 
 QString FaviconCache::name(const QString& host) {
     QString out;
@@ -59,7 +62,7 @@ QCoro::Task<std::optional<QString>> FaviconCache::fetch(QString site, std::optio
         candidates << *icon << fallback;
     } else {
         try {
-            const HTTPResponse page = co_await http_.send(faviconRequest(root));
+            const HTTPResponse page = co_await http_.send(faviconRequest(root, timeout_));
             if (page.ok()) candidates = SiteRules::iconLinks(page.text(), QUrl(root));
         } catch (const HTTPTransportError&) {
         }
@@ -70,7 +73,7 @@ QCoro::Task<std::optional<QString>> FaviconCache::fetch(QString site, std::optio
         if (!SiteRules::openable(candidates[i])) continue;
         HTTPResponse answer;
         try {
-            answer = co_await http_.send(faviconRequest(candidates[i]));
+            answer = co_await http_.send(faviconRequest(candidates[i], timeout_));
         } catch (const HTTPTransportError&) {
             continue;
         }

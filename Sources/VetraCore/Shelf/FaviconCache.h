@@ -14,9 +14,9 @@ namespace vetra {
 class FaviconCache {
 public:
     static constexpr int maxBytes = 999999;
-    static constexpr double timeout = 8; // seconds per request
+    static constexpr double defaultTimeout = 8; // seconds without progress per request
 
-    FaviconCache(QString dir, HTTPClient& http);
+    FaviconCache(QString dir, HTTPClient& http, double timeout = defaultTimeout);
 
     static QString name(const QString& host);
     // The stored icon's path, or nothing.
@@ -31,6 +31,7 @@ private:
     HTTPClient& http_;
     QSet<QString> failed_;
     QSet<QString> inFlight_;
+    double timeout_;
 };
 
 } // namespace vetra

@@ -204,3 +204,31 @@ void PinnedSites::setSites(QList<PinnedSite> sites) {
 }
 
 } // namespace vetra
+
+#include "VetraCore/Shelf/ClipHistory.h"
+
+namespace vetra {
+
+ClipKind ClipKinds::of(const ClipEntry& e) {
+    if (!e.files.isEmpty()) return ClipKind::files;
+    if (e.image) return ClipKind::image;
+    if (!e.text) return ClipKind::text;
+    if (YouTubeLink::parse(*e.text)) return ClipKind::youtube;
+    if (!SiteRules::normalize(*e.text)) return ClipKind::text;
+    const QString t = e.text->trimmed();
+    if (t.contains(QStringLiteral("://")) || t.startsWith(QStringLiteral("www."))) return ClipKind::link;
+    return ClipKind::text;
+}
+
+QString ClipKinds::word(ClipKind kind) {
+    switch (kind) {
+    case ClipKind::text: return QStringLiteral("Text");
+    case ClipKind::link: return QStringLiteral("Link");
+    case ClipKind::youtube: return QStringLiteral("YouTube");
+    case ClipKind::files: return QStringLiteral("Files");
+    case ClipKind::image: return QStringLiteral("Image");
+    }
+    return {};
+}
+
+} // namespace vetra

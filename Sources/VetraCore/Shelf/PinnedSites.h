@@ -73,3 +73,16 @@ private:
 };
 
 } // namespace vetra
+
+namespace vetra {
+
+struct ClipEntry;
+
+// What kind of copy an entry is, for its badge and its second line.
+enum class ClipKind { text, link, youtube, files, image };
+namespace ClipKinds {
+ClipKind of(const ClipEntry& entry);
+QString word(ClipKind kind);
+} // namespace ClipKinds
+
+} // namespace vetra

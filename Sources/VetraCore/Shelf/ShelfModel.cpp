@@ -3,8 +3,12 @@
 #include "VetraCore/Store/JSONValue.h"
 #include "VetraCore/Store/VetraStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 namespace vetra {
 
@@ -54,6 +58,22 @@ bool shelfInTrash(const QString& path) {
 }
 
 } // namespace
+
+std::optional<QString> LocalShelfFiles::canonical(const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) return std::nullopt;
+    return real;
+}
+
+std::optional<ShelfFiles::Fact> LocalShelfFiles::fact(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return Fact{quint64(st.st_ino), double(st.st_mtim.tv_sec) * 1000.0 + double(st.st_mtim.tv_nsec / 1000000)};
+}
+
+QStringList LocalShelfFiles::names(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
 
 ShelfModel::ShelfModel(VetraStore& store, ShelfFiles& files, std::function<double()> now)
     : store_(store), files_(files), now_(std::move(now)) {

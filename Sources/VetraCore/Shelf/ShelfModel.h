@@ -41,6 +41,14 @@ public:
     virtual QStringList names(const QString& folder) = 0;
 };
 
+// The local file system (stat, with links resolved by the kernel).
+class LocalShelfFiles : public ShelfFiles {
+public:
+    std::optional<QString> canonical(const QString& path) override;
+    std::optional<Fact> fact(const QString& path) override;
+    QStringList names(const QString& folder) override;
+};
+
 // The saved shelf (store key "shelf"), newest first, at most 30. Main thread only.
 class ShelfModel {
 public:
