@@ -43,7 +43,9 @@ TileList make(TileContext& ctx); // vetra, music, home
 }
 namespace ShelfTiles {
 TileList make(TileContext& ctx); // shelf, clipboard, sites
-}
+// The tiles' views live in the application module, which installs this before the catalog runs.
+extern std::function<TileList(TileContext&)> makeAll;
+} // namespace ShelfTiles
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vetra {
@@ -20,6 +21,7 @@ JSONValue shelfItemJSON(const ShelfItem& item) {
                                 {QStringLiteral("path"), item.path},
                                 {QStringLiteral("inode"), QString::number(item.inode)},
                                 {QStringLiteral("mtime"), item.mtime},
+                                {QStringLiteral("born"), item.born},
                                 {QStringLiteral("added"), item.added}});
 }
 
@@ -47,6 +49,7 @@ std::optional<QList<ShelfItem>> shelfItemsFromJSON(const JSONValue& value) {
         item.path = *path->string();
         item.mtime = *mtime->number();
         item.added = *added->number();
+        if (auto born = v[QStringLiteral("born")]; born && born->number()) item.born = *born->number();
         items << item;
     }
     return items;
@@ -66,9 +69,12 @@ std::optional<QString> LocalShelfFiles::canonical(const QString& path) {
 }
 
 std::optional<ShelfFiles::Fact> LocalShelfFiles::fact(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return Fact{quint64(st.st_ino), double(st.st_mtim.tv_sec) * 1000.0 + double(st.st_mtim.tv_nsec / 1000000)};
+    struct statx st {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MTIME | STATX_BTIME,
+                &st) != 0)
+        return std::nullopt;
+    auto ms = [](const struct statx_timestamp& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_nsec / 1000000); };
+    return Fact{quint64(st.stx_ino), ms(st.stx_mtime), (st.stx_mask & STATX_BTIME) ? ms(st.stx_btime) : 0};
 }
 
 QStringList LocalShelfFiles::names(const QString& folder) {
@@ -87,7 +93,7 @@ std::optional<ShelfModel::Resolved> ShelfModel::resolve(const ShelfItem& item) {
         if (!real || shelfInTrash(*real)) return std::nullopt;
         return real;
     };
-    if (auto fact = files_.fact(item.path); fact && fact->inode == item.inode) {
+    if (auto fact = files_.fact(item.path); fact && fact->same(item.inode, item.born)) {
         if (auto real = found(item.path)) return Resolved{*real, false};
         return std::nullopt;
     }
@@ -96,7 +102,7 @@ std::optional<ShelfModel::Resolved> ShelfModel::resolve(const ShelfItem& item) {
     for (const QString& name : files_.names(folder)) {
         const QString candidate = folder + u'/' + name;
         auto fact = files_.fact(candidate);
-        if (!fact || fact->inode != item.inode) continue;
+        if (!fact || !fact->same(item.inode, item.born)) continue;
         if (auto real = found(candidate)) return Resolved{*real, true};
     }
     return std::nullopt;
@@ -124,6 +130,7 @@ int ShelfModel::add(const QList<QUrl>& urls) {
         item.path = *path;
         item.inode = fact->inode;
         item.mtime = fact->mtime;
+        item.born = fact->born;
         item.added = now_ ? now_() : 0;
         copy.prepend(item);
         ++count;

@@ -12,14 +12,15 @@ namespace vetra {
 
 class VetraStore;
 
-// A file kept on the shelf, remembered by its path and its identity on disk (inode and
-// modification time), so a rename in its folder is followed and a replaced file is not.
+// A file kept on the shelf, remembered by its path and its identity on disk (inode, birth
+// and modification time), so a rename in its folder is followed and a replaced file is not.
 struct ShelfItem {
     QString id;
     QString name;
     QString path;
     quint64 inode = 0;
     double mtime = 0; // ms since 1970, when the file was kept or last seen
+    double born = 0;  // ms since 1970, the file's birth time; 0 where the file system has none
     double added = 0; // ms since 1970
 
     bool operator==(const ShelfItem&) const = default;
@@ -31,6 +32,11 @@ public:
     struct Fact {
         quint64 inode = 0;
         double mtime = 0;
+        double born = 0; // 0 when unknown
+        // The same file as the one kept: an inode number alone is reused once freed.
+        bool same(quint64 otherInode, double otherBorn) const {
+            return inode == otherInode && (born == 0 || otherBorn == 0 || born == otherBorn);
+        }
     };
     virtual ~ShelfFiles() = default;
     // The file or folder at the path with symbolic links resolved, or nothing when none exists.

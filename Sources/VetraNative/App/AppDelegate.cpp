@@ -44,6 +44,8 @@
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
+#include "VetraNative/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -285,6 +287,7 @@ void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     WorkTiles::makeNotes = &NotesTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
+    ShelfTiles::makeAll = &ShelfTilesNative::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
@@ -732,8 +735,11 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         openAgents(PanelEntry::shortcut);
         break;
     case ShortcutId::clipboard:
+        if (!ClipPicker::shared().isVisible()) notch_->collapse();
+        ShelfBoot::togglePicker();
+        break;
     case ShortcutId::dictate:
-        // Seams: the clipboard and dictation take these once they reach the notch.
+        // Seam: dictation takes this once it reaches the notch.
         break;
     }
 }
