@@ -62,7 +62,7 @@ ClipPicker& ClipPicker::shared() {
     return *picker;
 }
 
-bool ClipPicker::canPaste() const { return target_.has_value() && !offscreen_; }
+bool ClipPicker::canPaste() const { return target_.has_value(); }
 
 void ClipPicker::open() {
     if (Env::headless()) return;
