@@ -18,7 +18,8 @@ constexpr quint32 kPasteKeyV = 0x0076;        // XK_v
 constexpr quint32 kPasteKeyControl = 0xffe3;  // XK_Control_L
 } // namespace
 
-X11PasteKeys::X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs) : x_(std::move(x)), settleMs_(settleMs) {}
+X11PasteKeys::X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs, bool skipOwn)
+    : x_(std::move(x)), settleMs_(settleMs), skipOwn_(skipOwn) {}
 
 std::optional<PasteWindow> X11PasteKeys::front() {
     if (!x_ || !x_->available()) return std::nullopt;
@@ -27,7 +28,7 @@ std::optional<PasteWindow> X11PasteKeys::front() {
     PasteWindow w;
     w.window = *active;
     if (auto pid = x_->windowPid(*active)) {
-        if (qint64(*pid) == QCoreApplication::applicationPid()) return std::nullopt;
+        if (skipOwn_ && qint64(*pid) == QCoreApplication::applicationPid()) return std::nullopt;
         w.pid = qint32(*pid);
         if (auto exe = ProcFS::exe(*w.pid)) w.program = QFileInfo(*exe).fileName();
     }

@@ -33,14 +33,16 @@ public:
 // Over the app's X11 connection: _NET_ACTIVE_WINDOW, _NET_WM_PID and XTest.
 class X11PasteKeys : public PasteKeys {
 public:
-    // `settleMs`: how long the window may take to become active again.
-    explicit X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs = 600);
+    // `settleMs`: how long the window may take to become active again. `skipOwn`: the app's
+    // own windows are never a paste target (tests paste into windows of their own).
+    explicit X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs = 600, bool skipOwn = true);
     std::optional<PasteWindow> front() override;
     QCoro::Task<Outcome> paste(PasteWindow target) override;
 
 private:
     std::shared_ptr<X11Connection> x_;
     int settleMs_;
+    bool skipOwn_;
 };
 
 // For tests: a scripted front window and outcome; remembers every paste asked for.

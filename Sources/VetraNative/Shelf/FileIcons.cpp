@@ -1,6 +1,8 @@
 #include "VetraNative/Shelf/FileIcons.h"
 
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,6 +35,12 @@ QImage FileIcons::icon(const QString& path, int size) {
     if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
     if (icon.isNull()) icon = QIcon::fromTheme(QFileInfo(path).isDir() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
     QImage image = icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
+    if (image.isNull()) {
+        // No icon theme (a bare session): the bundled document or folder symbol.
+        const bool folder = QFileInfo(path).isDir();
+        image = SymbolIcons::image(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"), size,
+                                   Theme::ns(QStringLiteral("muted-deep")), 2);
+    }
     icons_.insert(key, image);
     return image;
 }

@@ -30,6 +30,8 @@ struct RecordCase {
     bool hasText, hasFiles, hasImage;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 class ClipRecordTable : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(ClipRecordTable, KeepsOneKindOfContentInPrecedenceOrder) {

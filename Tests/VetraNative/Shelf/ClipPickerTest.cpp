@@ -6,6 +6,7 @@
 #include "VetraNative/Shelf/ClipPicker.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ TEST(ClipPicker, WithoutAWindowToGoBackToThePickOnlyCopies) {
 // Renders the picker and the three tiles light and dark for a look by eye.
 TEST(ClipPicker, RendersLightAndDark) {
     PickerRig rig;
+    rig.clock = double(QDateTime::currentMSecsSinceEpoch()) - 5 * 60000;
     rig.keys.frontWindow = PasteWindow{1, 2, QStringLiteral("firefox")};
     rig.copyText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
     rig.copyText(QStringLiteral("Meeting notes: ship the shelf on Friday"));

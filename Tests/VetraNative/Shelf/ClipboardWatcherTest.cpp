@@ -21,6 +21,8 @@ struct SecretCase {
     bool recorded;
 };
 
+void PrintTo(const SecretCase& c, std::ostream* os) { *os << c.name; }
+
 class ClipboardSecretTable : public ::testing::TestWithParam<SecretCase> {};
 
 TEST_P(ClipboardSecretTable, PasswordManagersCopiesNeverEnter) {
