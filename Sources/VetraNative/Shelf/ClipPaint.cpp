@@ -12,6 +12,13 @@ namespace vetra {
 
 namespace {
 QColor clipToken(const char* token) { return Theme::ns(QString::fromLatin1(token)); }
+
+// The picker's lilac wash: the accent ink thinned, so it reads on light and dark cards alike.
+QColor clipWash() {
+    QColor c = clipToken("ink-violet");
+    c.setAlphaF(0.16);
+    return c;
+}
 } // namespace
 
 void ClipPaint::kindBadge(QPainter& p, const QRectF& sq, const ClipEntry& entry, const QImage& picture) {
@@ -66,7 +73,7 @@ void ClipPaint::row(QPainter& p, const QRectF& rect, const Row& r, double now) {
     if (r.on) {
         QPainterPath hl;
         hl.addRoundedRect(rect, 14, 14);
-        p.fillPath(hl, clipToken("tone-lilac"));
+        p.fillPath(hl, clipWash());
     }
     const QRectF inner = rect.adjusted(12, 0, -12, 0);
     const QRectF badgeRect(inner.left(), inner.center().y() - 18, 36, 36);
@@ -119,7 +126,7 @@ void ClipPaint::badge(QPainter& p, const QPointF& rc, const QString& text) {
     const QRectF r(rc.x() - w, rc.y() - 12, w, 24);
     QPainterPath cap;
     cap.addRoundedRect(r, 12, 12);
-    p.fillPath(cap, clipToken("tone-lilac"));
+    p.fillPath(cap, clipWash());
     SymbolIcons::paint(p, QRectF(r.left() + 10, r.center().y() - 6, 12, 12), QStringLiteral("doc.on.clipboard.fill"),
                        clipToken("ink-violet"));
     p.setPen(clipToken("ink-violet"));

@@ -77,6 +77,8 @@ public:
     void openInBrowser(const PinnedSite& site);
     // The known browsers that are installed.
     QList<SiteRules::Browser> browsers();
+    // Plays a video link in the notch's player; unset until the player joins the app.
+    std::function<void(const YouTubeLink&)> playLink;
 
 private:
     Deps deps_;

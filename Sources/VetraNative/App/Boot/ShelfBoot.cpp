@@ -24,9 +24,13 @@ void start() {
 std::function<void(const YouTubeLink&)> playLink;
 
 void wirePlayLinkAsk() {
-    ShelfHub::shared().clipboard().onYouTube = [](const YouTubeLink& link) {
+    ShelfHub& hub = ShelfHub::shared();
+    // Seam: the notch's player sets playLink once now playing joins the app.
+    hub.playLink = [](const YouTubeLink& link) {
+        if (playLink) playLink(link);
+    };
+    hub.clipboard().onYouTube = [](const YouTubeLink& link) {
         if (TileContext::shared().focusMode()) return;
-        // Seam: the notch's player takes the ask once now playing joins the app.
         if (playLink) playLink(link);
     };
 }

@@ -124,6 +124,8 @@ QRectF ClipboardBody::forgetRect(int i) const {
     const QRectF r = rowRect(i);
     return QRectF(r.right() - 32, r.center().y() - 11, 22, 22);
 }
+QRectF ClipboardBody::playRect(int i) const { return forgetRect(i).translated(-28, 0); }
+
 QRectF ClipboardBody::turnOnRect() const { return QRectF(width() / 2.0 - 50, height() / 2.0 + 40, 100, 28); }
 
 void ClipboardBody::paintEvent(QPaintEvent*) {
@@ -143,14 +145,22 @@ void ClipboardBody::paintEvent(QPaintEvent*) {
     const double now = double(QDateTime::currentMSecsSinceEpoch());
     for (int i = 0; i < entries.size(); ++i) {
         const QRectF r = rowRect(i);
-        if (r.top() > height()) break;
+        // Only whole rows: the tile shows the newest copies, the picker shows the rest.
+        if (r.bottom() > height()) break;
         ClipPaint::Row row;
         row.entry = entries[i];
         row.on = i == hover_;
         if (auto a = hub_.app(entries[i].app)) row.appName = a->name, row.appIcon = a->icon;
         row.picture = hub_.picture(entries[i]);
         ClipPaint::row(p, r, row, now);
-        if (i == hover_) shelfCloseMark(p, forgetRect(i));
+        if (i != hover_) continue;
+        shelfCloseMark(p, forgetRect(i));
+        if (hub_.playLink && entries[i].text && YouTubeLink::parse(*entries[i].text)) {
+            QPainterPath dot;
+            dot.addEllipse(playRect(i));
+            p.fillPath(dot, shelfToken("tint-pink"));
+            SymbolIcons::paint(p, playRect(i).adjusted(5, 5, -5, -5), QStringLiteral("play.fill"), shelfToken("ink-pink"));
+        }
     }
 }
 
@@ -180,6 +190,13 @@ void ClipboardBody::mousePressEvent(QMouseEvent* e) {
         if (forgetRect(i).contains(e->position())) {
             hub_.clips().remove(entries[i].id);
             return;
+        }
+        if (playRect(i).contains(e->position()) && hub_.playLink && entries[i].text) {
+            if (auto link = YouTubeLink::parse(*entries[i].text)) {
+                hub_.playLink(*link);
+                TileContext::shared().toast(QStringLiteral("Playing in the notch"), 2.6);
+                return;
+            }
         }
         hub_.paste(entries[i]);
         return;
@@ -401,7 +418,9 @@ void SitesBody::paintEvent(QPaintEvent*) {
         } else {
             QPainterPath dot;
             dot.addRoundedRect(art, 6, 6);
-            p.fillPath(dot, shelfToken("tone-mist"));
+            p.fillPath(dot, shelfToken("raised"));
+            p.setPen(QPen(shelfToken("hairline"), 1));
+            p.drawPath(dot);
             p.setPen(shelfToken("ink"));
             p.setFont(Theme::font(Theme::Face::text, 12, 700));
             p.drawText(art, Qt::AlignCenter, sites[i].title.left(1).toUpper());

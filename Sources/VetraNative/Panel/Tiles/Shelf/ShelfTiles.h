@@ -26,6 +26,8 @@ public:
     ClipboardBody(ShelfHub& hub, QWidget* parent = nullptr);
     QRectF rowRect(int index) const;
     QRectF forgetRect(int index) const;
+    // The hovered video link's "Play in the notch", left of the forget mark.
+    QRectF playRect(int index) const;
     QRectF turnOnRect() const;
     QSize sizeHint() const override { return {300, 260}; }
 
