@@ -58,7 +58,12 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent)
 }
 
 ClipPicker& ClipPicker::shared() {
-    static ClipPicker* picker = new ClipPicker(ShelfHub::shared(), Env::offscreen());
+    static ClipPicker* picker = [] {
+        auto* made = new ClipPicker(ShelfHub::shared(), Env::offscreen());
+        // Light and dark follow the app's theme.
+        ThemeController::shared().adopt(made);
+        return made;
+    }();
     return *picker;
 }
 
