@@ -142,7 +142,8 @@ TimeState sanitize(const std::optional<JSONValue>& raw, double now, const LocalC
 
     const JSONValue w = objectOrEmpty(o, "stopwatch");
     StopwatchState& sw = s.stopwatch;
-    for (const auto& lap : member(w, "laps").items()) {
+    const JSONValue laps = member(w, "laps");
+    for (const auto& lap : laps.items()) {
         const auto n = lap.number();
         if (n && std::isfinite(*n) && *n >= 0) sw.laps.append(*n);
     }
@@ -150,7 +151,8 @@ TimeState sanitize(const std::optional<JSONValue>& raw, double now, const LocalC
     if (const auto started = positiveInstant(field(w, "startedAt"))) sw.startedAt = std::min(*started, now);
     sw.baseMs = clampTo(roundedOr(field(w, "baseMs"), 0.0), 0.0, 3600000000.0);
 
-    const JSONArray& alarms = member(o, "alarms").items();
+    const JSONValue alarmList = member(o, "alarms");
+    const JSONArray& alarms = alarmList.items();
     for (qsizetype i = 0; i < std::min<qsizetype>(alarms.size(), maxAlarms); ++i) {
         const JSONValue& a = alarms[i];
         if (a.kind() != JSONValue::Kind::Object) continue;
@@ -160,7 +162,8 @@ TimeState sanitize(const std::optional<JSONValue>& raw, double now, const LocalC
         alarm.id = *id;
         alarm.hour = clampTo<qint64>(roundedIntOr(field(a, "hour"), 7), 0, 23);
         alarm.minute = clampTo<qint64>(roundedIntOr(field(a, "minute"), 0), 0, 59);
-        for (const auto& d : member(a, "days").items()) {
+        const JSONValue days = member(a, "days");
+        for (const auto& d : days.items()) {
             const auto n = d.number();
             if (!n || !std::isfinite(*n) || std::floor(*n) != *n || *n < 0 || *n > 6) continue;
             const auto day = static_cast<qint64>(*n);

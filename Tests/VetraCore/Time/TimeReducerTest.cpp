@@ -184,7 +184,7 @@ TEST(TimeReducer, FireDue) {
         std::vector<qint64> days;
         bool reported, late, on;
     };
-    for (const Case c : {Case{"2 min late", 120000, {}, true, true, false},
+    for (const Case& c : {Case{"2 min late", 120000, {}, true, true, false},
                          Case{"13 h, once", 13 * 3600000.0, {}, false, false, false},
                          Case{"13 h, repeating", 13 * 3600000.0, {1, 2, 3, 4, 5}, false, false, true},
                          Case{"just due", 0, {}, true, false, false}}) {
@@ -193,10 +193,14 @@ TEST(TimeReducer, FireDue) {
                           kNow - c.missedBy, std::nullopt}};
         const auto r = TimeTool::fireDue(a, kNow, kCal);
         EXPECT_EQ(r.fired.size(), c.reported ? 1 : 0) << c.name;
-        if (c.reported) EXPECT_EQ(r.fired[0].late, c.late) << c.name;
+        if (c.reported) {
+            EXPECT_EQ(r.fired[0].late, c.late) << c.name;
+        }
         EXPECT_EQ(r.state.ringing.has_value(), c.reported && !c.late) << c.name;
         EXPECT_EQ(r.state.alarms[0].on, c.on) << c.name;
-        if (c.on) EXPECT_GT(*r.state.alarms[0].nextAt, kNow) << c.name;
+        if (c.on) {
+            EXPECT_GT(*r.state.alarms[0].nextAt, kNow) << c.name;
+        }
     }
 
     // A focus phase that ended 2 minutes ago is late: no ring, but the cycle moves on.

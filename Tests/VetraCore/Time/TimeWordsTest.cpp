@@ -56,7 +56,7 @@ TEST(TimeWords, NoticesAndRings) {
     EXPECT_EQ(doneWords(Ringing{Fired::Kind::alarm, 0, QStringLiteral("a1")}, s), (Words{"Alarm", "7:30 PM"}));
     const auto gone = doneWords(Ringing{Fired::Kind::alarm, 0, QStringLiteral("zz")}, s);
     EXPECT_EQ(gone.title, "Alarm");
-    EXPECT_EQ(gone.sub, whenWords(0, LocalCal::current()));
+    EXPECT_EQ(gone.body, whenWords(0, LocalCal::current()));
 }
 
 TEST(TimeWake, PrimaryAndWakes) {
