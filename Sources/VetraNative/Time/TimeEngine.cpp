@@ -98,7 +98,7 @@ void TimeEngine::act(const QList<TimeAction>& actions) {
     setState(next);
     persist();
     arm();
-    changeListeners_.call();
+    callChangeListeners();
 }
 
 void TimeEngine::check() {
@@ -110,10 +110,15 @@ void TimeEngine::check() {
         VLOG(QStringLiteral("time: ") + rawValue(f.kind) + QStringLiteral(" fired") +
              (f.late ? QStringLiteral(" (late)") : QString()));
         if (onFired) onFired(f);
-        firedListeners_.call(f);
+        for (const auto& listener : std::vector(firedListeners_)) listener(f);
     }
     arm();
-    if (changed) changeListeners_.call();
+    if (changed) callChangeListeners();
+}
+
+void TimeEngine::callChangeListeners() {
+    // Over a copy: a listener may add another.
+    for (const auto& listener : std::vector(changeListeners_)) listener();
 }
 
 void TimeEngine::wake() {
@@ -178,7 +183,9 @@ QString TimeEngine::focus(const QString& action, double minutes) {
         const double n = std::clamp(TimeTool::roundHalfUp(m), 1.0, 120.0);
         act({TimeAction::focusPreset(static_cast<qint64>(n), FocusState::Phase::focus),
              TimeAction::plain(TimeAction::Kind::focusStart)});
-        return QStringLiteral("Focus timer started for ") + askedNumber(m) + QStringLiteral(" minutes.");
+        // Worded from what was stored: a length out of bounds is said as clamped.
+        return QStringLiteral("Focus timer started for ") + QString::number(state_.focus.focusMin) +
+               QStringLiteral(" minutes.");
     }
     if (action == QStringLiteral("pause")) {
         act(TimeAction::plain(TimeAction::Kind::focusPause));
@@ -204,14 +211,19 @@ QString TimeEngine::setTimer(double minutes) {
     const double ms = std::round(minutes * 60000);
     act({TimeAction::plain(TimeAction::Kind::timerReset), TimeAction::timerSet(ms),
          TimeAction::plain(TimeAction::Kind::timerStart), TimeAction::showMode(TimeState::Mode::timer)});
-    return QStringLiteral("Timer set for ") + askedNumber(minutes) + QStringLiteral(" minute") +
-           (minutes == 1 ? QString() : QStringLiteral("s")) + '.';
+    const double stored = state_.timer.durationMs / 60000;
+    return QStringLiteral("Timer set for ") + askedNumber(stored) + QStringLiteral(" minute") +
+           (stored == 1 ? QString() : QStringLiteral("s")) + '.';
 }
 
 QString TimeEngine::setAlarm(qint64 hour, qint64 minute, const QString& label) {
-    const auto count = state_.alarms.size();
+    const QList<Alarm> before = state_.alarms;
     act(TimeAction::alarmAdd(hour, minute, label, {}));
-    if (state_.alarms.size() <= count) return QStringLiteral("There are already twelve alarms.");
+    if (state_.alarms.size() <= before.size()) return QStringLiteral("There are already twelve alarms.");
+    // Worded from the alarm as stored: an hour of 25 was kept as 23 and is said as 11 PM.
+    for (const Alarm& a : state_.alarms)
+        if (std::none_of(before.begin(), before.end(), [&](const Alarm& b) { return b.id == a.id; }))
+            return QStringLiteral("Alarm set for ") + TimeTool::alarmClock(a.hour, a.minute) + '.';
     return QStringLiteral("Alarm set for ") + TimeTool::alarmClock(hour, minute) + '.';
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "VetraCore/Support/ListenerList.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraCore/Time/TimeReducer.h"
 
 #include <functional>
 #include <optional>
+#include <vector>
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -60,10 +61,9 @@ public:
     // Writes a pending state now (at quit).
     void flush();
 
-    Subscription addChangeListener(std::function<void()> listener) { return changeListeners_.add(std::move(listener)); }
-    Subscription addFiredListener(std::function<void(const Fired&)> listener) {
-        return firedListeners_.add(std::move(listener));
-    }
+    // Listeners stay for the engine's life (it lives as long as the process).
+    void addChangeListener(std::function<void()> listener) { changeListeners_.push_back(std::move(listener)); }
+    void addFiredListener(std::function<void(const Fired&)> listener) { firedListeners_.push_back(std::move(listener)); }
     std::function<void(const Fired&)> onFired;
     std::function<void(bool)> ultra;
     std::function<bool()> ultraOn = [] { return false; };
@@ -89,13 +89,14 @@ private:
     void persist();
     void writeNow();
     void arm();
+    void callChangeListeners();
 
     Deps deps_;
     TimeState state_;
     WallTimer* timer_ = nullptr;
     std::optional<double> armedAt_;
-    ListenerList<> changeListeners_;
-    ListenerList<const Fired&> firedListeners_;
+    std::vector<std::function<void()>> changeListeners_;
+    std::vector<std::function<void(const Fired&)>> firedListeners_;
     // Coalesced writing: the bytes on disk, whether newer ones wait, and when the last went.
     QByteArray written_;
     bool pending_ = false;

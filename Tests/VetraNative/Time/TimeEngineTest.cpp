@@ -124,7 +124,7 @@ TEST(TimeEngine, AClockStepReanchorsAlarmsToTheWallClock) {
     const double after = *rig.engine->state().alarms[0].nextAt;
     EXPECT_NE(before, after);
     EXPECT_EQ(rig.cal.parts(after).hour, 7);
-    EXPECT_EQ(rig.engine->armedAt(), after);
+    EXPECT_EQ(rig.engine->armedAt(), std::min(after, rig.now + TimeEngine::maxArmMs));
 }
 
 // The real wall-clock timer: a deadline a moment away fires and the engine checks.
@@ -149,14 +149,15 @@ TEST(TimeEngine, HostSentences) {
     EXPECT_EQ(rig.engine->focus(QStringLiteral("start"), 0), "Focus timer started for 25 minutes.");
     EXPECT_EQ(rig.engine->state().focus.focusMin, 25);
     EXPECT_EQ(rig.engine->focusState(), (TimeEngine::FocusReading{TimeEngine::FocusMode::timer, 25}));
-    EXPECT_EQ(rig.engine->focus(QStringLiteral("start"), 300), "Focus timer started for 300 minutes.");
+    EXPECT_EQ(rig.engine->focus(QStringLiteral("start"), 300), "Focus timer started for 120 minutes.");
     EXPECT_EQ(rig.engine->state().focus.focusMin, 120);
     EXPECT_EQ(rig.engine->focus(QStringLiteral("Start"), 10), "Timer stopped.");
     EXPECT_EQ(rig.engine->focusState(), (TimeEngine::FocusReading{}));
     EXPECT_EQ(rig.engine->setTimer(1), "Timer set for 1 minute.");
     EXPECT_EQ(rig.engine->setTimer(1.5), "Timer set for 1.5 minutes.");
     EXPECT_EQ(rig.engine->state().timer.durationMs, 90000);
-    EXPECT_EQ(rig.engine->setAlarm(25, 0, {}), "Alarm set for 1:00 AM.");
+    EXPECT_EQ(rig.engine->setTimer(900), "Timer set for 600 minutes.");
+    EXPECT_EQ(rig.engine->setAlarm(25, 0, {}), "Alarm set for 11:00 PM.") << "worded as stored";
     for (int i = 0; i < 11; ++i) rig.engine->setAlarm(6, i, {});
     EXPECT_EQ(rig.engine->setAlarm(6, 30, {}), "There are already twelve alarms.");
 }
