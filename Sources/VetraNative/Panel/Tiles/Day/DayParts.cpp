@@ -67,18 +67,31 @@ void ClockPlayButton::paintEvent(QPaintEvent*) {
                        running_ ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white);
 }
 
+void DayText::setToken(const QString& token) {
+    if (token == token_) return;
+    token_ = token;
+    update();
+}
+
+void DayText::paintEvent(QPaintEvent* e) {
+    const QColor ink = TokenStyle::resolved(token_, tileScheme(this));
+    if (palette().color(QPalette::WindowText) != ink) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, ink);
+        setPalette(pal);
+    }
+    QLabel::paintEvent(e);
+}
+
 QLabel* dayLabel(const QString& text, double size, double weight, const QString& token, QWidget* parent,
                  Theme::Face face) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new DayText(text, token, parent);
     label->setFont(Theme::font(face, size, weight));
-    setDayLabelInk(label, token);
     return label;
 }
 
 void setDayLabelInk(QLabel* label, const QString& token) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, tileScheme(label->parentWidget())));
-    label->setPalette(pal);
+    if (auto* text = qobject_cast<DayText*>(label)) text->setToken(token);
 }
 
 DayTicking::DayTicking(QWidget* owner, std::function<std::optional<double>()> wait, std::function<void()> tick)

@@ -45,6 +45,21 @@ private:
     bool running_;
 };
 
+// A label whose ink is a theme token, resolved for the scheme of the tile it is drawn in
+// (so it follows light and dark without being rebuilt).
+class DayText : public QLabel {
+    Q_OBJECT
+public:
+    DayText(const QString& text, const QString& token, QWidget* parent = nullptr) : QLabel(text, parent), token_(token) {}
+    void setToken(const QString& token);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString token_;
+};
+
 // A label in the skin's text or display face, coloured by a theme token.
 QLabel* dayLabel(const QString& text, double size, double weight, const QString& token, QWidget* parent,
                  Theme::Face face = Theme::Face::text);

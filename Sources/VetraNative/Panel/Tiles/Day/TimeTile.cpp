@@ -353,22 +353,9 @@ public:
         clock->addWidget(meridiem_, 0, Qt::AlignBottom);
         clock->addStretch(1);
         col->addLayout(clock);
-        auto* days = new QHBoxLayout;
-        days->setSpacing(4);
-        const char* names[] = {"S", "M", "T", "W", "T", "F", "S"};
-        for (int d = 0; d < 7; ++d) {
-            auto* b = new PindleButton(QString::fromLatin1(names[d]), {}, PindleButton::Kind::soft, true, [this, d] {
-                if (draft_.days.contains(d))
-                    draft_.days.removeAll(d);
-                else
-                    draft_.days = TimeTool::cleanDays(draft_.days + QList<qint64>{d});
-                changed();
-            });
-            dayButtons_.append(b);
-            days->addWidget(b);
-        }
-        days->addStretch(1);
-        col->addLayout(days);
+        days_ = new QHBoxLayout;
+        days_->setSpacing(4);
+        col->addLayout(days_);
         repeat_ = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
         col->addWidget(repeat_);
         auto* field = new PindleField(QStringLiteral("Label"), {}, {}, this);
@@ -394,14 +381,35 @@ private:
         minute_->setText(QString::asprintf("%02lld", draft_.minute));
         meridiem_->setText(draft_.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
         repeat_->setText(TimeTool::repeatWords(draft_.days));
-        for (int d = 0; d < 7; ++d) dayButtons_[d]->setDown(draft_.days.contains(d));
+        // The weekday pills, a chosen one filled.
+        while (auto* item = days_->takeAt(0)) {
+            if (auto* w = item->widget()) w->deleteLater();
+            delete item;
+        }
+        static const char* names[] = {"S", "M", "T", "W", "T", "F", "S"};
+        static const char* spoken[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+        for (int d = 0; d < 7; ++d) {
+            const bool on = draft_.days.contains(d);
+            auto* b = new PindleButton(QString::fromLatin1(names[d]), {}, on ? PindleButton::Kind::primary : PindleButton::Kind::soft,
+                                       true, [this, d] {
+                                           if (draft_.days.contains(d))
+                                               draft_.days.removeAll(d);
+                                           else
+                                               draft_.days = TimeTool::cleanDays(draft_.days + QList<qint64>{d});
+                                           changed();
+                                       },
+                                       this);
+            b->setAccessibleName(QString::fromLatin1(spoken[d]) + (on ? QStringLiteral(", on") : QStringLiteral(", off")));
+            days_->addWidget(b);
+        }
+        days_->addStretch(1);
     }
     AlarmDraft& draft_;
     BigTime* hour_;
     BigTime* minute_;
     QLabel* meridiem_;
     QLabel* repeat_;
-    QList<PindleButton*> dayButtons_;
+    QHBoxLayout* days_;
 };
 
 class RingingPane : public Pane {

@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include <QCoroTask>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -82,26 +82,28 @@ QWidget* focalRow(const DayEvent& e, Agenda::EventState state, double now, TileC
                                                            : QStringLiteral("Next, ") + DayRules::joinWhen(e, now, [cal](double ms) {
                                                                  return EnIN::time(ms, cal);
                                                              });
-    col->addWidget(dayLabel(when, 12, 600, QStringLiteral("ink-green"), w));
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(dayLabel(when, 12, 600, QStringLiteral("ink-green"), w), 1);
+    if (e.meetingUrl) {
+        QPointer<TileContext> c(&ctx);
+        head->addWidget(new PindleButton(QStringLiteral("Join"), QStringLiteral("video.fill"), PindleButton::Kind::primary,
+                                         true, [e, c] {
+                                             const auto said = DayService::shared().join(e);
+                                             if (said && c) toast(*c, *said);
+                                         },
+                                         w));
+    }
+    col->addLayout(head);
     auto* title = dayLabel(e.title, 18, 600, QStringLiteral("ink"), w, Theme::Face::display);
     title->setWordWrap(true);
     col->addWidget(title);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
     QString sub = meetingTime(e, cal);
     const QString where = DayRules::eventWhere(e);
     if (!where.isEmpty()) sub += QStringLiteral(" \u00B7 ") + where;
-    row->addWidget(dayLabel(sub, 13, 400, QStringLiteral("muted-deep"), w), 1);
-    if (e.meetingUrl) {
-        QPointer<TileContext> c(&ctx);
-        row->addWidget(new PindleButton(QStringLiteral("Join"), QStringLiteral("video.fill"), PindleButton::Kind::primary,
-                                        true, [e, c] {
-                                            const auto said = DayService::shared().join(e);
-                                            if (said && c) toast(*c, *said);
-                                        },
-                                        w));
-    }
-    col->addLayout(row);
+    auto* subLabel = dayLabel(sub, 13, 400, QStringLiteral("muted-deep"), w);
+    subLabel->setWordWrap(true);
+    col->addWidget(subLabel);
     return w;
 }
 
@@ -322,66 +324,61 @@ private:
             return;
         }
 
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* list = new QWidget;
-        list->setAutoFillBackground(false);
-        auto* col = new QVBoxLayout(list);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(14);
-        if (notice) col->addWidget(noticeRow(*notice, *ctx_, list));
+        auto* scroll = new TileScroll(14, this);
+        const auto block = [scroll](QLayout* layout) {
+            auto* w = new QWidget;
+            layout->setContentsMargins(0, 0, 0, 0);
+            w->setLayout(layout);
+            scroll->addRow(w);
+        };
+        if (notice) scroll->addRow(noticeRow(*notice, *ctx_, this));
         if (!allDay.isEmpty()) {
             QStringList titles;
             for (const auto& e : allDay) titles << e.title;
             auto* line = new QHBoxLayout;
             line->setSpacing(6);
-            line->addWidget(new SymbolMark(QStringLiteral("sun.max.fill"), QStringLiteral("ink-amber"), 12, list));
-            line->addWidget(dayLabel(titles.join(QStringLiteral(", ")), 13, 500, QStringLiteral("ink"), list), 1);
-            col->addLayout(line);
+            line->addWidget(new SymbolMark(QStringLiteral("sun.max.fill"), QStringLiteral("ink-amber"), 12, this));
+            line->addWidget(dayLabel(titles.join(QStringLiteral(", ")), 13, 500, QStringLiteral("ink"), this), 1);
+            block(line);
         }
         if (!rows.isEmpty()) {
-            col->addWidget(focalRow(rows.first().event, rows.first().state, now, *ctx_, list));
+            scroll->addRow(focalRow(rows.first().event, rows.first().state, now, *ctx_, this));
         } else if (!notice) {
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
-            line->addWidget(new SymbolMark(QStringLiteral("checkmark.seal.fill"), QStringLiteral("ink-green"), 14, list));
+            line->addWidget(new SymbolMark(QStringLiteral("checkmark.seal.fill"), QStringLiteral("ink-green"), 14, this));
             line->addWidget(dayLabel(QStringLiteral("Nothing left on the calendar today."), 13, 400,
-                                     QStringLiteral("muted-deep"), list), 1);
-            col->addLayout(line);
+                                     QStringLiteral("muted-deep"), this), 1);
+            block(line);
         }
         if (rows.size() >= 2) {
             auto* later = new QVBoxLayout;
             later->setSpacing(10);
-            later->addWidget(sectionLabel(QStringLiteral("Later today"), QStringLiteral("calendar"), list));
-            for (qsizetype i = 1; i < rows.size(); ++i) later->addWidget(eventRow(rows[i].event, *ctx_, list));
-            col->addLayout(later);
+            later->addWidget(sectionLabel(QStringLiteral("Later today"), QStringLiteral("calendar"), this));
+            for (qsizetype i = 1; i < rows.size(); ++i) later->addWidget(eventRow(rows[i].event, *ctx_, this));
+            block(later);
         }
         if (!items.isEmpty()) {
             auto* todo = new QVBoxLayout;
             todo->setSpacing(4);
-            todo->addWidget(sectionLabel(QStringLiteral("To do"), QStringLiteral("checklist"), list));
+            todo->addWidget(sectionLabel(QStringLiteral("To do"), QStringLiteral("checklist"), this));
             for (const DayItem& item : items) {
                 const QString second = item.note.isEmpty() ? item.sourceLabel : item.note;
                 if (item.writeBack != DayWriteBack::none) {
                     auto* row = new CheckRow(item.title, second, state_.ticked.contains(item.id), [this, item] { tick(item); },
-                                             list);
+                                             this);
                     row->setAccessibleName(QStringLiteral("Done: ") + item.title);
                     todo->addWidget(row);
                 } else {
                     auto* row = new QVBoxLayout;
                     row->setSpacing(2);
-                    row->addWidget(dayLabel(item.title, 14, 500, QStringLiteral("ink"), list));
-                    row->addWidget(dayLabel(second, 13, 400, QStringLiteral("muted-deep"), list));
+                    row->addWidget(dayLabel(item.title, 14, 500, QStringLiteral("ink"), this));
+                    row->addWidget(dayLabel(second, 13, 400, QStringLiteral("muted-deep"), this));
                     todo->addLayout(row);
                 }
             }
-            col->addLayout(todo);
+            block(todo);
         }
-        col->addStretch(1);
-        scroll->setWidget(list);
         content_->addWidget(scroll, 1);
     }
 
