@@ -474,9 +474,11 @@ private:
         const bool editor = editorOpen(s, draft_);
         picker_->setVisible(!editor);
         picker_->setEnabled(!s.ringing);
+        // Later, not now: the old pane may be what sent the action (a toggle, a row click).
         if (pane_) {
             host_->removeWidget(pane_);
-            delete pane_;
+            pane_->hide();
+            pane_->deleteLater();
         }
         if (s.ringing)
             pane_ = new RingingPane(*s.ringing, this);
