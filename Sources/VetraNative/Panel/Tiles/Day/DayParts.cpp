@@ -83,6 +83,12 @@ void DayText::paintEvent(QPaintEvent* e) {
     QLabel::paintEvent(e);
 }
 
+void retireDayWidget(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QLabel* dayLabel(const QString& text, double size, double weight, const QString& token, QWidget* parent,
                  Theme::Face face) {
     auto* label = new DayText(text, token, parent);

@@ -60,6 +60,10 @@ private:
     QString token_;
 };
 
+// Takes a widget out of its tile at once and deletes it once the event in hand is over (it
+// may be the control whose handler is running).
+void retireDayWidget(QWidget* widget);
+
 // A label in the skin's text or display face, coloured by a theme token.
 QLabel* dayLabel(const QString& text, double size, double weight, const QString& token, QWidget* parent,
                  Theme::Face face = Theme::Face::text);

@@ -383,7 +383,7 @@ private:
         repeat_->setText(TimeTool::repeatWords(draft_.days));
         // The weekday pills, a chosen one filled.
         while (auto* item = days_->takeAt(0)) {
-            if (auto* w = item->widget()) w->deleteLater();
+            if (auto* w = item->widget()) retireDayWidget(w);
             delete item;
         }
         static const char* names[] = {"S", "M", "T", "W", "T", "F", "S"};
@@ -477,8 +477,7 @@ private:
         // Later, not now: the old pane may be what sent the action (a toggle, a row click).
         if (pane_) {
             host_->removeWidget(pane_);
-            pane_->hide();
-            pane_->deleteLater();
+            retireDayWidget(pane_);
         }
         if (s.ringing)
             pane_ = new RingingPane(*s.ringing, this);
@@ -535,7 +534,7 @@ private:
     void clear() {
         rings_ = nullptr;
         while (auto* item = row_->takeAt(0)) {
-            if (auto* w = item->widget()) w->deleteLater();
+            if (auto* w = item->widget()) retireDayWidget(w);
             delete item;
         }
     }

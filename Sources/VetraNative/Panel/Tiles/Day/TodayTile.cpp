@@ -287,7 +287,7 @@ private:
 
     void clearContent() {
         while (auto* item = content_->takeAt(0)) {
-            if (auto* w = item->widget()) w->deleteLater();
+            if (auto* w = item->widget()) retireDayWidget(w);
             delete item;
         }
     }
