@@ -80,43 +80,38 @@ struct Rule {
     JSRe re;
 };
 
+// The patterns are matched against the phrase lower-cased unit by unit (so every offset stays
+// the phrase's own): written in lower case, they need no case-insensitive matching, which is
+// what made them slow.
 const std::array<Rule, 12>& rules() {
     static const std::array<Rule, 12> table = {
         Rule{TaskToken::Kind::repeat,
              JSRe(QStringLiteral("\\b(?:every\\s+(day|weekday|week|month|morning|evening|night|") + kWeekdayAlt +
-                      QStringLiteral(")|(daily|weekly|monthly|weekdays))\\b"),
-                  QStringLiteral("i"))},
-        Rule{TaskToken::Kind::repeat, JSRe(QStringLiteral("\\bevery\\s+(\\d{1,2})(?:st|nd|rd|th)\\b"), QStringLiteral("i"))},
+                      QStringLiteral(")|(daily|weekly|monthly|weekdays))\\b"))},
+        Rule{TaskToken::Kind::repeat, JSRe(QStringLiteral("\\bevery\\s+(\\d{1,2})(?:st|nd|rd|th)\\b"))},
         Rule{TaskToken::Kind::date,
-             JSRe(QStringLiteral("\\bin\\s+(\\d{1,3}|an?|half\\s+an)\\s*(minutes?|mins?|m|hours?|hrs?|h|days?|d|weeks?|w)\\b"),
-                  QStringLiteral("i"))},
+             JSRe(QStringLiteral("\\bin\\s+(\\d{1,3}|an?|half\\s+an)\\s*(minutes?|mins?|m|hours?|hrs?|h|days?|d|weeks?|w)\\b"))},
         Rule{TaskToken::Kind::date,
              JSRe(QStringLiteral("\\b(?:(day\\s+after\\s+tomorrow)|(today)|(tonight)|(tomorrow|tmrw|tmr)(?:\\s+(morning|"
                                  "afternoon|evening|night))?|this\\s+(morning|afternoon|evening|weekend)|(next\\s+week)|("
-                                 "this\\s+week))\\b"),
-                  QStringLiteral("i"))},
+                                 "this\\s+week))\\b"))},
         Rule{TaskToken::Kind::date,
              JSRe(QStringLiteral("\\b(?:(?:(on|by|next|this)\\s+)(") + kWeekdayAlt +
                       QStringLiteral(")|((?:sunday|monday|tuesday|tues|wednesday|thursday|thurs|friday|saturday)))(?:\\s+("
-                                     "morning|afternoon|evening|night))?\\b"),
-                  QStringLiteral("i"))},
+                                     "morning|afternoon|evening|night))?\\b"))},
         Rule{TaskToken::Kind::date,
              JSRe(QStringLiteral("\\b(?:(?:on\\s+)?(\\d{1,2})(?:st|nd|rd|th)?\\s+(") + kMonthAlt +
-                      QStringLiteral(")|(?:on\\s+)?(") + kMonthAlt + QStringLiteral(")\\s+(\\d{1,2})(?:st|nd|rd|th)?)\\b"),
-                  QStringLiteral("i"))},
+                      QStringLiteral(")|(?:on\\s+)?(") + kMonthAlt + QStringLiteral(")\\s+(\\d{1,2})(?:st|nd|rd|th)?)\\b"))},
         Rule{TaskToken::Kind::time,
-             JSRe(QStringLiteral("(?:\\b(?:at|by)\\s+|@\\s?|\\b)(\\d{1,2})(?::(\\d{2}))?\\s*(am|pm|a\\.m\\.|p\\.m\\.)(?![\\w])"),
-                  QStringLiteral("i"))},
+             JSRe(QStringLiteral("(?:\\b(?:at|by)\\s+|@\\s?|\\b)(\\d{1,2})(?::(\\d{2}))?\\s*(am|pm|a\\.m\\.|p\\.m\\.)(?![\\w])"))},
         Rule{TaskToken::Kind::time,
              JSRe(QStringLiteral("(?:\\b(?:at|by)\\s+|@\\s?)(\\d{1,2})(?::(\\d{2}))?\\b(?!\\s*(?:am|pm|%|min|hour|day|week))|"
-                                 "\\b(\\d{1,2}):(\\d{2})\\b"),
-                  QStringLiteral("i"))},
-        Rule{TaskToken::Kind::time, JSRe(QStringLiteral("\\b(?:at\\s+)?(noon|midday|midnight)\\b"), QStringLiteral("i"))},
+                                 "\\b(\\d{1,2}):(\\d{2})\\b"))},
+        Rule{TaskToken::Kind::time, JSRe(QStringLiteral("\\b(?:at\\s+)?(noon|midday|midnight)\\b"))},
         Rule{TaskToken::Kind::tag, JSRe(QStringLiteral("(?:^|(?<=\\s))#([\\p{L}\\p{N}_/-]+)"))},
         Rule{TaskToken::Kind::priority,
-             JSRe(QStringLiteral("(?:^|(?<=\\s))!(!{0,2}|high|hi|h|urgent|medium|med|m|low|lo|l|[123])(?=\\s|$)"),
-                  QStringLiteral("i"))},
-        Rule{TaskToken::Kind::priority, JSRe(QStringLiteral("\\bp([123])\\b"), QStringLiteral("i"))},
+             JSRe(QStringLiteral("(?:^|(?<=\\s))!(!{0,2}|high|hi|h|urgent|medium|med|m|low|lo|l|[123])(?=\\s|$)"))},
+        Rule{TaskToken::Kind::priority, JSRe(QStringLiteral("\\bp([123])\\b"))},
     };
     return table;
 }
@@ -373,9 +368,11 @@ ParsedTask parse(const QString& text, double now, const LocalCal& cal) {
     const double sod = cal.startOfDay(now);
     const Ctx c{now, cal, sod, cal.parts(sod).weekday};
 
+    QString lowered = phrase;
+    for (QChar& ch : lowered) ch = ch.toLower();
     QList<Candidate> candidates;
     for (size_t r = 0; r < rules().size(); ++r)
-        for (auto& m : rules()[r].re.matches(phrase))
+        for (auto& m : rules()[r].re.matches(lowered))
             if (m.length > 0) candidates.append(Candidate{r, std::move(m), candidates.size()});
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.match.location != b.match.location) return a.match.location < b.match.location;
@@ -394,7 +391,7 @@ ParsedTask parse(const QString& text, double now, const LocalCal& cal) {
         if (kind != TaskToken::Kind::tag && used[static_cast<int>(kind)]) continue;
         if (!readMatch(cand.rule, cand.match, c, acc)) continue;
         used[static_cast<int>(kind)] = true;
-        const QString matched = cand.match[0].value_or(QString());
+        const QString matched = phrase.mid(cand.match.location, cand.match.length);
         const qsizetype end = cand.match.location + cand.match.length;
         tokens.append(TaskToken{kind, cand.match.location + leadingSpace(matched), end, matched.trimmed()});
         cutStarts.append(cand.match.location);
