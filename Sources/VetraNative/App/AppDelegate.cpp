@@ -245,6 +245,9 @@ void AppDelegate::welcomeThenLaunch() {
 void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
+    // The one time engine exists before the tiles and the live line read it; it is checked
+    // (and its deadline armed) once the presence controller can show what rings.
+    if (!TimeEngine::shared()) TimeEngine::makeForApp(this);
     wireLiveSessionCounter();
     wireSetupTruth();
     startBootStarters();
