@@ -64,7 +64,15 @@ void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
 }
 
 // Seams: each family fills its maker when its tiles join the app.
-TileList DayTiles::make(TileContext&) { return {}; }
+TileList DayTiles::make(TileContext&) {
+    TileList tiles;
+    for (const auto& maker : {DayTiles::makeToday, DayTiles::makeTime})
+        if (maker)
+            if (auto tile = maker()) tiles.append(tile);
+    return tiles;
+}
+std::function<std::shared_ptr<Tile>()> DayTiles::makeToday;
+std::function<std::shared_ptr<Tile>()> DayTiles::makeTime;
 std::shared_ptr<Tile> WorkTiles::mail() { return nullptr; }
 std::shared_ptr<Tile> WorkTiles::appleMail() { return nullptr; }
 TileList VoiceTiles::make(TileContext&) { return {}; }
