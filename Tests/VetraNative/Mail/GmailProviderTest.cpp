@@ -15,7 +15,7 @@ using namespace vetra::test;
 
 namespace {
 
-const double now = 1'790'000'000'000; // 2026-09-21T14:13:20Z
+const double gmailNow = 1'790'000'000'000; // 2026-09-21T14:13:20Z
 
 QByteArray b64url(const QByteArray& bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -56,7 +56,7 @@ struct GmailRig {
                     },
                     TokenStore(slot),
                     http,
-                    [] { return now; },
+                    [] { return gmailNow; },
                     googleScopes(),
                     [](const QString&) -> std::unique_ptr<LoopbackListener> { return nullptr; },
                     GoogleAuth::Endpoints{server.url("/auth"), server.url("/token")}};
@@ -69,14 +69,14 @@ struct GmailRig {
 
     explicit GmailRig(std::shared_ptr<ApprovalGate> gateToUse = nullptr, int concurrency = 4) {
         TokenStore(slot).write(
-            StoredTokens{"a-1", QString("r-1"), now + 3'600'000, "s", "Bearer", std::nullopt});
+            StoredTokens{"a-1", QString("r-1"), gmailNow + 3'600'000, "s", "Bearer", std::nullopt});
         gmail = GmailProvider::create(
             auth, gateToUse ? gateToUse : gate, http, concurrency,
             [this](double ms) -> QCoro::Task<void> {
                 sleeps.append(ms);
                 co_return;
             },
-            [] { return now; }, server.url("/gmail/v1"));
+            [] { return gmailNow; }, server.url("/gmail/v1"));
         server.answer = [this](const LocalHTTP::Seen& s) {
             if (s.path == "/token") {
                 ++refreshes;
@@ -224,8 +224,8 @@ TEST(GmailProvider, OtherStatusesAndEmptyAnswers) {
 TEST(GmailProvider, NoAnswerIsOffline) {
     URLSessionHTTP http;
     std::shared_ptr<MemorySlot> slot = std::make_shared<MemorySlot>();
-    TokenStore(slot).write(StoredTokens{"a-1", QString("r-1"), now + 3'600'000, "s", "Bearer", std::nullopt});
-    GoogleAuth auth([] { return std::optional<GoogleClient>(); }, TokenStore(slot), http, [] { return now; },
+    TokenStore(slot).write(StoredTokens{"a-1", QString("r-1"), gmailNow + 3'600'000, "s", "Bearer", std::nullopt});
+    GoogleAuth auth([] { return std::optional<GoogleClient>(); }, TokenStore(slot), http, [] { return gmailNow; },
                     googleScopes(),
                     [](const QString&) -> std::unique_ptr<LoopbackListener> { return nullptr; });
     QString closed;
@@ -234,7 +234,7 @@ TEST(GmailProvider, NoAnswerIsOffline) {
         closed = gone.url("/gmail/v1");
     }
     auto gmail = GmailProvider::create(
-        auth, std::make_shared<HoldForApproval>(), http, 4, {}, [] { return now; }, closed);
+        auth, std::make_shared<HoldForApproval>(), http, 4, {}, [] { return gmailNow; }, closed);
     const auto e = failure(gmail->profile());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind(), GmailFailureKind::offline);
@@ -255,7 +255,7 @@ TEST(GmailProvider, ListingAsksForRecentInboxThreads) {
         EXPECT_TRUE(listed.value->isEmpty());
         EXPECT_EQ(rig.gmail->selfAddress().email, "a@b.example");
         const QByteArray path = rig.server.seen.last().path;
-        const qint64 after = qint64(std::floor((now - 24 * 3600000.0) / 1000));
+        const qint64 after = qint64(std::floor((gmailNow - 24 * 3600000.0) / 1000));
         EXPECT_EQ(path, "/gmail/v1/users/me/threads?q=in%3Ainbox%20after%3A" + QByteArray::number(after) +
                             "&maxResults=" + QByteArray::number(n));
     }
@@ -265,7 +265,7 @@ TEST(GmailProvider, ListingAsksForRecentInboxThreads) {
     week.sinceHours = 168;
     run(rig.gmail->listRecent(week));
     EXPECT_TRUE(rig.server.seen.last().path.contains(
-        "after%3A" + QByteArray::number(qint64(std::floor((now - 168 * 3600000.0) / 1000))) + "&"));
+        "after%3A" + QByteArray::number(qint64(std::floor((gmailNow - 168 * 3600000.0) / 1000))) + "&"));
 }
 
 // At most `concurrency` thread fetches are in flight; the result does not depend on which
