@@ -46,7 +46,10 @@ TileList make(TileContext& ctx); // shelf, clipboard, sites
 }
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
-}
+// The weather tile's views live in the application module, which installs its maker
+// before the catalog runs.
+extern std::function<std::shared_ptr<Tile>()> makeWeather;
+} // namespace SystemTiles
 namespace ShellTiles {
 TileList make(TileContext& ctx); // settings, bots
 }

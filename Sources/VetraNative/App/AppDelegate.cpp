@@ -44,6 +44,7 @@
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -285,6 +286,7 @@ void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     WorkTiles::makeNotes = &NotesTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
+    SystemTiles::makeWeather = &WeatherTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());

@@ -1,5 +1,7 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 
+#include "VetraNative/System/WeatherService.h"
+
 namespace vetra::SystemBoot {
 
 void start() {
@@ -12,7 +14,8 @@ void start() {
 // Seams: each fills in when its service joins the app.
 void startPower() {}
 void startDownloads() {}
-void startWeather() {}
 void startGitHub() {}
+
+void startWeather() { WeatherService::shared().start(); }
 
 } // namespace vetra::SystemBoot
