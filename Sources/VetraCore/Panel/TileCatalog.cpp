@@ -64,13 +64,11 @@ void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
 }
 
 // Seams: each family fills its maker when its tiles join the app.
-TileList DayTiles::make(TileContext&) { return {}; }
 std::shared_ptr<Tile> WorkTiles::mail() { return nullptr; }
 std::shared_ptr<Tile> WorkTiles::appleMail() { return nullptr; }
 TileList VoiceTiles::make(TileContext&) { return {}; }
 TileList ShelfTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
-std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
@@ -79,8 +77,14 @@ std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : null
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
 std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
 
+std::function<std::shared_ptr<Tile>()> DayTiles::makeClocks;
+TileList DayTiles::make(TileContext&) { return {makeClocks ? makeClocks() : nullptr}; }
+
 std::function<std::shared_ptr<Tile>()> SystemTiles::makeWeather;
 TileList SystemTiles::make(TileContext&) { return {makeWeather ? makeWeather() : nullptr}; }
+
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makeGitHub;
+std::shared_ptr<Tile> CatalogTiles::gitHub() { return makeGitHub ? makeGitHub() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makePlay;
 std::shared_ptr<Tile> CatalogTiles::play() { return makePlay ? makePlay() : nullptr; }

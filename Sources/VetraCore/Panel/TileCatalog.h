@@ -29,7 +29,10 @@ void registerAll(TileRegistry& registry, TileContext& ctx);
 // families whose services have not joined the app yet return none.
 namespace DayTiles {
 TileList make(TileContext& ctx); // today, reminders, time, clocks, wellbeing
-}
+// The clocks tile's views live in the application module, which installs its maker before
+// the catalog runs.
+extern std::function<std::shared_ptr<Tile>()> makeClocks;
+} // namespace DayTiles
 namespace WorkTiles {
 std::shared_ptr<Tile> notes();
 std::shared_ptr<Tile> mail();
@@ -64,6 +67,8 @@ std::shared_ptr<Tile> summary();
 extern std::function<std::shared_ptr<Tile>()> makeClaudeUsage;
 // The same for the Play tile: play() makes nothing until the application installs it.
 extern std::function<std::shared_ptr<Tile>()> makePlay;
+// The same for the GitHub tile.
+extern std::function<std::shared_ptr<Tile>()> makeGitHub;
 } // namespace CatalogTiles
 
 } // namespace vetra

@@ -45,6 +45,8 @@
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -287,6 +289,8 @@ void AppDelegate::registerTiles() {
     WorkTiles::makeNotes = &NotesTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
     SystemTiles::makeWeather = &WeatherTile::make;
+    DayTiles::makeClocks = &ClocksTile::make;
+    CatalogTiles::makeGitHub = &GitHubTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());

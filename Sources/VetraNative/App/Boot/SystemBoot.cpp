@@ -1,5 +1,6 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 
+#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/System/WeatherService.h"
 
 namespace vetra::SystemBoot {
@@ -14,8 +15,8 @@ void start() {
 // Seams: each fills in when its service joins the app.
 void startPower() {}
 void startDownloads() {}
-void startGitHub() {}
 
 void startWeather() { WeatherService::shared().start(); }
+void startGitHub() { GitHubService::shared().start(); }
 
 } // namespace vetra::SystemBoot
