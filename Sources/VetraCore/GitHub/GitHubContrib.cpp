@@ -318,7 +318,9 @@ QCoro::Task<QList<ContribDay>> GitHubContrib::fetch(QString user, HTTPClient& ht
     if (!username(user) || *username(user) != user) throw GitHubError(GitHubError::Kind::noSuchUser);
     bool pageFailed = false;
     try {
-        const HTTPResponse page = co_await http.send(getRequest(pageURL(user, webHost), QStringLiteral("text/html")));
+        // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+        const HTTPRequest pageAsk = getRequest(pageURL(user, webHost), QStringLiteral("text/html"));
+        const HTTPResponse page = co_await http.send(pageAsk);
         if (page.status == 404) throw GitHubError(GitHubError::Kind::noSuchUser);
         if (page.ok())
             if (auto days = parseHTML(page.text())) co_return *days;
@@ -328,8 +330,8 @@ QCoro::Task<QList<ContribDay>> GitHubContrib::fetch(QString user, HTTPClient& ht
         pageFailed = true;
     }
     if (!fallback || !pageFailed) throw GitHubError(GitHubError::Kind::unreadable);
-    const HTTPResponse answer =
-        co_await http.send(getRequest(fallbackURL(user, fallbackHost), QStringLiteral("application/json")));
+    const HTTPRequest serviceAsk = getRequest(fallbackURL(user, fallbackHost), QStringLiteral("application/json"));
+    const HTTPResponse answer = co_await http.send(serviceAsk);
     if (answer.status == 404) throw GitHubError(GitHubError::Kind::noSuchUser);
     if (answer.ok())
         if (auto days = decodeFallback(answer.body)) co_return *days;

@@ -61,7 +61,7 @@ QCoro::Task<std::optional<GeoFix>> OneShotLocator::locate() {
         });
     }
     if (!wait->done) co_await qCoro(wait.get(), &OneShotWait::settled);
-    co_return wait->fix;
+    co_return std::optional<GeoFix>(wait->fix);
 }
 
 // ---- service ----
@@ -165,13 +165,14 @@ QCoro::Task<> WeatherService::refresh(bool force) {
 }
 
 QCoro::Task<std::optional<WeatherPlace>> WeatherService::place() {
-    if (!useLocation_) co_return city_;
+    // Copies: g++ 12 moves a member named in co_return out of the object.
+    if (!useLocation_) co_return std::optional<WeatherPlace>(city_);
     const auto alive = alive_;
     const std::optional<GeoFix> fix = co_await locator_.locate();
     if (!*alive) co_return std::nullopt;
     // No reverse geocoder on the desktop: the computer's own place is "Here".
     if (fix) here_ = WeatherPlace{QStringLiteral("Here"), twoDecimals(fix->lat), twoDecimals(fix->lon)};
-    co_return here_ ? here_ : city_;
+    co_return std::optional<WeatherPlace>(here_ ? here_ : city_);
 }
 
 QCoro::Task<> WeatherService::guessFromTimeZone() {

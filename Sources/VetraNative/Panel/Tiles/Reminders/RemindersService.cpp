@@ -7,6 +7,23 @@
 
 namespace vetra {
 
+namespace remindersServiceDetail {
+// Results are made outside the coroutines: g++ 12 mishandles string literals built inside one.
+RemindersService::Result failed(const char* sentence) {
+    return RemindersService::Result{false, QString::fromUtf8(sentence), std::nullopt, std::nullopt};
+}
+RemindersService::Result added(const StoreAdded& saved) {
+    return RemindersService::Result{true, QStringLiteral("Added to ") + saved.container, saved.id, saved.container};
+}
+ReminderItem itemOf(const StoreTodo& t) {
+    return ReminderItem{t.id, t.title, t.listId, t.list, t.color.isEmpty() ? QStringLiteral("#6d9ef0") : t.color,
+                        t.due, t.hasTime, t.priority};
+}
+RemindersService::Result succeeded() { return RemindersService::Result{true, std::nullopt, std::nullopt, std::nullopt}; }
+} // namespace remindersServiceDetail
+
+using namespace remindersServiceDetail;
+
 RemindersService::RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
                                    QObject* parent)
     : QObject(parent), reader_(reader), now_(std::move(now)), panelOpen_(std::move(panelOpen)) {}
@@ -40,17 +57,19 @@ QCoro::Task<> RemindersService::load(bool force) {
     loading_ = true;
     emit changed();
     const auto alive = alive_;
-    const RemindersView v = co_await read();
-    if (!*alive) co_return;
-    view_ = v;
-    dirty_ = false;
-    loading_ = false;
-    tried_ = true;
-    emit changed();
-    if (rerun_) {
+    // Asks that came during a read are served by one more read each round.
+    bool again = true;
+    while (again) {
         rerun_ = false;
-        co_await load(true);
+        RemindersView v = co_await read();
+        if (!*alive) co_return;
+        view_ = std::move(v);
+        dirty_ = false;
+        tried_ = true;
+        again = rerun_;
     }
+    loading_ = false;
+    emit changed();
 }
 
 QCoro::Task<RemindersView> RemindersService::read() {
@@ -63,18 +82,24 @@ QCoro::Task<RemindersView> RemindersService::read() {
     if (v.access != RemindersAccess::granted) co_return v;
     const LocalCal cal = LocalCal::current();
     const double end = cal.addDays(now, 1);
-    const QList<StoreTodo> todos = co_await reader_.incompleteReminders(std::nullopt, end);
+    const std::optional<double> from, until = end;
+    const QList<StoreTodo> todos = co_await reader_.incompleteReminders(from, until);
     QList<ReminderItem> items;
     for (const StoreTodo& t : todos) {
         if (!t.due) continue;
-        items.append(ReminderItem{t.id, t.title, t.listId, t.list,
-                                  t.color.isEmpty() ? QStringLiteral("#6d9ef0") : t.color, t.due, t.hasTime, t.priority});
+        items.append(itemOf(t));
     }
     const auto split = RemindersRules::split(items, now, cal);
     v.today = split.today;
     v.overdue = split.overdue;
-    v.lists = co_await reader_.reminderLists();
-    if (co_await reader_.status(EventKitReader::reminders) == 3) v.defaultListId = co_await reader_.defaultListId();
+    // One await per statement: g++ 12 mishandles an await inside a condition.
+    const QList<ReminderList> lists = co_await reader_.reminderLists();
+    v.lists = lists;
+    const int still = co_await reader_.status(EventKitReader::reminders);
+    if (still == 3) {
+        const std::optional<QString> fallback = co_await reader_.defaultListId();
+        v.defaultListId = fallback;
+    }
     co_return v;
 }
 
@@ -88,36 +113,36 @@ void RemindersService::panelOpened() {
 
 QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft) {
     const QString title = draft.title.trimmed().left(200);
-    if (title.isEmpty()) co_return Result{false, QStringLiteral("A reminder needs a few words."), {}, {}};
+    if (title.isEmpty()) co_return failed("A reminder needs a few words.");
     const auto alive = alive_;
-    const auto saved = co_await reader_.add(ReminderDraft{title, draft.due, draft.hasTime, draft.listId});
-    if (!*alive) co_return Result{};
-    if (!saved) co_return Result{false, QStringLiteral("Reminders would not take it. Try again."), {}, {}};
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const ReminderDraft tidy{title, draft.due, draft.hasTime, draft.listId};
+    const auto saved = co_await reader_.add(tidy);
+    if (!*alive) co_return failed("");
+    if (!saved) co_return failed("Reminders would not take it. Try again.");
     if (onWrite) onWrite();
     co_await load(true);
-    co_return Result{true, QStringLiteral("Added to ") + saved->container, saved->id, saved->container};
+    co_return added(*saved);
 }
 
 QCoro::Task<RemindersService::Result> RemindersService::complete(QString id, bool done) {
-    if (id.isEmpty()) co_return Result{false, QStringLiteral("Nothing to tick."), {}, {}};
+    if (id.isEmpty()) co_return failed("Nothing to tick.");
     const auto alive = alive_;
     const bool ok = co_await reader_.setCompleted(id, done);
-    if (!*alive) co_return Result{};
-    if (!ok) co_return Result{false, QStringLiteral("Reminders would not accept the change."), {}, {}};
+    if (!*alive) co_return failed("");
+    if (!ok) co_return failed("Reminders would not accept the change.");
     if (onWrite) onWrite();
     co_await load(true);
-    co_return Result{true, {}, {}, {}};
+    co_return succeeded();
 }
 
 QCoro::Task<RemindersService::Result> RemindersService::connectStore() {
     co_await load(true);
     const RemindersAccess access = view_ ? view_->access : RemindersAccess::unasked;
-    if (access == RemindersAccess::granted) co_return Result{true, {}, {}, {}};
+    if (access == RemindersAccess::granted) co_return succeeded();
     // The desktop has no permission prompt: without an answering task store there is nothing to
     // switch on here.
-    co_return Result{false, QStringLiteral("Reminders are unavailable: the desktop's task lists (Evolution Data Server) "
-                                           "are not running."),
-                     {}, {}};
+    co_return failed("Reminders are unavailable: the desktop's task lists (Evolution Data Server) are not running.");
 }
 
 } // namespace vetra

@@ -72,7 +72,6 @@ TEST(GitHubService, SetUserChecksTheNameAndFetches) {
     EXPECT_FALSE(s.user());
     rig.http.onText("https://h/users/octocat/contributions", 200, page({"2025-06-09", "2025-06-10"}));
     EXPECT_TRUE(s.setUser(QStringLiteral("@octocat")));
-    QCoro::waitFor(s.refresh(true)); // dropped while the first runs; wait for it through the event loop
     for (int i = 0; i < 200 && s.loading(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(s.mine());

@@ -83,12 +83,14 @@ TEST(RemindersService, AddAndTickReportWhatHappened) {
 
 TEST(RemindersService, AskDuringAReadIsServedByOneMoreRead) {
     ReminderRig rig;
-    rig.store.delayMs = 50;
-    auto first = rig.service.load(true);
-    QCoro::waitFor(rig.service.load(true));
-    QCoro::waitFor(rig.service.load(true));
-    QCoro::waitFor(std::move(first));
-    ASSERT_TRUE(waitFor([&] { return !rig.service.loading(); }));
+    rig.store.hang = true;
+    rig.service.panelOpened();
+    ASSERT_TRUE(rig.service.loading());
+    rig.service.panelOpened();
+    rig.service.panelOpened();
+    rig.store.release();
+    ASSERT_TRUE(waitFor([&] { return !rig.service.loading() && rig.service.tried(); }));
+    turnTheLoop();
     EXPECT_EQ(rig.store.todoReads, 2);
 }
 

@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTest>
 
 using namespace vetra;
 using namespace vetra::test;
