@@ -78,7 +78,10 @@ std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
 std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> DayTiles::makeClocks;
-TileList DayTiles::make(TileContext&) { return {makeClocks ? makeClocks() : nullptr}; }
+std::function<std::shared_ptr<Tile>()> DayTiles::makeReminders;
+TileList DayTiles::make(TileContext&) {
+    return {makeReminders ? makeReminders() : nullptr, makeClocks ? makeClocks() : nullptr};
+}
 
 std::function<std::shared_ptr<Tile>()> SystemTiles::makeWeather;
 TileList SystemTiles::make(TileContext&) { return {makeWeather ? makeWeather() : nullptr}; }

@@ -32,6 +32,8 @@ TileList make(TileContext& ctx); // today, reminders, time, clocks, wellbeing
 // The clocks tile's views live in the application module, which installs its maker before
 // the catalog runs.
 extern std::function<std::shared_ptr<Tile>()> makeClocks;
+// The same for the reminders tile.
+extern std::function<std::shared_ptr<Tile>()> makeReminders;
 } // namespace DayTiles
 namespace WorkTiles {
 std::shared_ptr<Tile> notes();

@@ -47,6 +47,7 @@
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -290,6 +291,7 @@ void AppDelegate::registerTiles() {
     CatalogTiles::makePlay = &PlayTile::make;
     SystemTiles::makeWeather = &WeatherTile::make;
     DayTiles::makeClocks = &ClocksTile::make;
+    DayTiles::makeReminders = &RemindersTile::make;
     CatalogTiles::makeGitHub = &GitHubTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.

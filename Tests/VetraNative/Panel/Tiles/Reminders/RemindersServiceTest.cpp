@@ -1,6 +1,8 @@
 // The reminders service over the day's reader and a stand-in task store.
 #include "VetraNative/Day/EventKitReader.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 
 #include "../../../Day/FakeCalendarStore.h"
 #include "Support/EventLoop.h"
@@ -108,4 +110,39 @@ TEST(RemindersService, ChangesWhileClosedReloadOnOpening) {
     EXPECT_EQ(rig.store.todoReads, reads);
     rig.service.panelOpened();
     ASSERT_TRUE(waitFor([&] { return rig.store.todoReads > reads && !rig.service.loading(); }));
+}
+
+TEST(RemindersTile, ListsLateFirstAndTicksAfterAMoment) {
+    ReminderRig rig;
+    RemindersTile tile(rig.service);
+    tile.settleMs = 1;
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    auto* b = static_cast<RemindersBody*>(body.get());
+    EXPECT_EQ(b->shown(), RemindersBodyCase::reading);
+    EXPECT_FALSE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared())));
+    QCoro::waitFor(rig.service.load(true));
+    EXPECT_EQ(b->shown(), RemindersBodyCase::list);
+    ASSERT_EQ(b->rows().size(), 2);
+    EXPECT_TRUE(b->rows()[0]->accessibleName().startsWith(QStringLiteral("Pay rent")));
+    EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared())));
+    tile.tick(rig.service.view()->today.first());
+    EXPECT_TRUE(tile.ticked().contains(QStringLiteral("tasks/a")));
+    ASSERT_TRUE(waitFor([&] { return tile.ticked().isEmpty(); }));
+    EXPECT_EQ(rig.store.completed, QStringList{"tasks/a"});
+    EXPECT_EQ(b->rows().size(), 1);
+    tile.add(QStringLiteral("dentist tomorrow at 3"));
+    ASSERT_TRUE(waitFor([&] { return !tile.said().isEmpty(); }));
+    EXPECT_EQ(tile.said(), QStringLiteral("Added to Personal"));
+    EXPECT_EQ(rig.store.todoDrafts.last().title, QStringLiteral("dentist"));
+    EXPECT_TRUE(rig.store.todoDrafts.last().hasTime);
+}
+
+TEST(RemindersTile, WithoutTheStoreItSaysSo) {
+    ReminderRig rig;
+    rig.store.code = EventKitMap::unavailableStatus;
+    RemindersTile tile(rig.service);
+    QCoro::waitFor(rig.service.load(true));
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    EXPECT_EQ(static_cast<RemindersBody*>(body.get())->shown(), RemindersBodyCase::noAccess);
+    EXPECT_FALSE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared())));
 }
