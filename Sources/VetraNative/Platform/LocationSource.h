@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QObject>
 
@@ -22,9 +23,11 @@ public:
     virtual void request(std::function<void(std::optional<GeoFix>)> done) = 0;
 };
 
-// GeoClue (through Qt Positioning's "geoclue2" plugin) at city accuracy. Each request has a
-// deadline of `deadlineMs`: a location service that never answers cannot hold the caller.
-// GeoClue reports its first fix twice; only the first report of a request counts.
+// GeoClue (through Qt Positioning's "geoclue2" plugin) at city accuracy. The plugin waits on
+// some of its bus calls, so it runs on a thread of its own ("app.pindle.location"); each
+// request has a deadline of `deadlineMs` on the asking thread, so a location service that
+// never answers cannot hold the caller. GeoClue reports its first fix twice; only the first
+// report of a request counts.
 class GeoClueLocation : public QObject, public LocationSource {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
 private:
     struct Ask;
     int deadlineMs_;
+    std::unique_ptr<class SerialQueue> queue_;
 };
 
 } // namespace vetra
