@@ -53,7 +53,8 @@ public:
         : QWidget(parent), row_(row), day_(day), remove_(std::move(remove)) {
         setAttribute(Qt::WA_Hover);
         setMouseTracking(true);
-        setFixedHeight(40);
+        // Four clocks fit the card whole.
+        setFixedHeight(36);
         setAccessibleName(row.city + QStringLiteral(", ") + row.time + QStringLiteral(", ") + row.offset);
     }
     bool hovered() const { return hover_; }
