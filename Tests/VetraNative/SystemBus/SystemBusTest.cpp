@@ -188,7 +188,11 @@ struct Answers {
     }
 };
 
-void systemBusIsThisBus() { qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS")); }
+// The wrapper makes the private bus the system bus too; without it GeoClue's stand-in is not
+// where the plugin looks.
+void systemBusIsThisBus() {
+    ASSERT_EQ(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"), qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+}
 
 } // namespace
 
