@@ -155,7 +155,7 @@ public:
         if (now - calendar_.fetched > 2'100'000) return QStringLiteral("Updated ") + age;
         qint64 total = 0;
         const int weeks = graph_->weeks();
-        for (const auto& col : GitHubContrib::grid(calendar_.days, today_, weeks))
+        for (const auto& col : graph_->gridNow())
             for (const auto& d : col)
                 if (d) total += d->count;
         return GitHubContrib::grouped(total) + QStringLiteral(" in the last ") + QString::number(weeks) + QStringLiteral(" weeks");
@@ -502,11 +502,20 @@ ContribGraph::ContribGraph(QList<ContribDay> days, QString today, QWidget* paren
     setAccessibleName(QStringLiteral("Contribution graph"));
 }
 
+const QList<QList<std::optional<ContribDay>>>& ContribGraph::gridNow() const {
+    const int n = columns(width());
+    if (n != gridColumns_) {
+        grid_ = GitHubContrib::grid(days_, today_, n);
+        gridColumns_ = n;
+    }
+    return grid_;
+}
+
 void ContribGraph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int n = columns(width());
-    const auto grid = GitHubContrib::grid(days_, today_, n);
+    const auto& grid = gridNow();
     const double left = width() - (n * 15 - 3);
     const ThemeName scheme = tileScheme(this);
     p.setFont(hubFont(Theme::Face::text, 12, 500));
@@ -544,7 +553,7 @@ void ContribGraph::mouseMoveEvent(QMouseEvent* e) {
     const int c = int(std::floor((e->position().x() - left) / 15));
     const int r = int(std::floor((e->position().y() - 16) / 15));
     std::optional<ContribDay> day;
-    if (c >= 0 && c < n && r >= 0 && r < 7) day = GitHubContrib::grid(days_, today_, n)[c][r];
+    if (c >= 0 && c < n && r >= 0 && r < 7) day = gridNow()[c][r];
     if (day == hovered_) return;
     hovered_ = day;
     setToolTip(day ? GitHubContrib::label(*day) : QString());

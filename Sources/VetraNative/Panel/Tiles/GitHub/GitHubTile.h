@@ -81,6 +81,8 @@ public:
     static QList<std::pair<int, QString>> months(const QList<QList<std::optional<ContribDay>>>& grid);
     const std::optional<ContribDay>& hovered() const { return hovered_; }
     int weeks() const { return columns(width()); }
+    // The grid of the current width, made once per column count.
+    const QList<QList<std::optional<ContribDay>>>& gridNow() const;
     std::function<void()> onHover;
     QSize sizeHint() const override { return {330, 118}; }
 
@@ -93,6 +95,8 @@ private:
     QList<ContribDay> days_;
     QString today_;
     std::optional<ContribDay> hovered_;
+    mutable int gridColumns_ = -1;
+    mutable QList<QList<std::optional<ContribDay>>> grid_;
 };
 
 } // namespace vetra

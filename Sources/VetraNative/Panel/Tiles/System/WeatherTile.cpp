@@ -639,16 +639,8 @@ void WeatherSky::sync() {
     canvas_->setKey(key);
     canvas_->setVisible(!key.isEmpty());
     const Palette pal = palette(service_.weather(), int(LocalCal::current().parts(Clock::now()).hour));
-    if (pal.bloom != bloom_) {
-        bloom_ = pal.bloom;
-        delete light_;
-        light_ = new SoftLight(bloom_, 200, 48, this);
-        auto* effect = new QGraphicsOpacityEffect(light_);
-        effect->setOpacity(tileScheme(this) == ThemeName::dark ? 0.22 : 0.7);
-        light_->setGraphicsEffect(effect);
-        light_->lower();
-        light_->show();
-    }
+    bloom_ = pal.bloom;
+    syncLight();
     resizeEvent(nullptr);
     update();
 }
@@ -666,12 +658,22 @@ void WeatherSky::paintEvent(QPaintEvent*) {
     g.setColorAt(0, TokenStyle::resolved(pal.top, scheme));
     g.setColorAt(1, TokenStyle::resolved(pal.bottom, scheme));
     p.fillRect(rect(), g);
-    // The light is softer on a dark sky.
-    if (light_) {
-        auto* effect = static_cast<QGraphicsOpacityEffect*>(light_->graphicsEffect());
-        const double opacity = scheme == ThemeName::dark ? 0.22 : 0.7;
-        if (effect && !qFuzzyCompare(effect->opacity(), opacity)) effect->setOpacity(opacity);
-    }
+    // Not while painting: the light is a child widget.
+    QTimer::singleShot(0, this, [this] { syncLight(); });
+}
+
+// The light is softer on a dark sky. Its opacity goes into its colour (an opacity effect
+// would render it offscreen on every frame); a new colour makes a new light.
+void WeatherSky::syncLight() {
+    if (bloom_.isEmpty()) return;
+    QColor colour = TokenStyle::resolved(bloom_, tileScheme(this));
+    colour.setAlphaF(colour.alphaF() * (tileScheme(this) == ThemeName::dark ? 0.22 : 0.7));
+    if (light_ && light_->colour() == colour) return;
+    delete light_;
+    light_ = new SoftLight(colour, 200, 48, this);
+    light_->lower();
+    light_->placeFrame(QPointF(width() - 200 + 60, -20));
+    light_->show();
 }
 
 // ---- face ----

@@ -140,6 +140,7 @@ protected:
 
 private:
     void sync();
+    void syncLight();
     WeatherService& service_;
     SoftLight* light_ = nullptr;
     StillCanvas* canvas_ = nullptr;
