@@ -29,10 +29,12 @@ void registerAll(TileRegistry& registry, TileContext& ctx);
 // families whose services have not joined the app yet return none.
 namespace DayTiles {
 TileList make(TileContext& ctx); // today, reminders, time, clocks, wellbeing
-// The clocks tile's views live in the application module, which installs its maker before
-// the catalog runs.
+// The Today and Time tiles' views live in the application module, which installs their
+// makers before the catalog runs; without them make() leaves them out. The same for the
+// reminders and clocks tiles.
+extern std::function<std::shared_ptr<Tile>()> makeToday;
+extern std::function<std::shared_ptr<Tile>()> makeTime;
 extern std::function<std::shared_ptr<Tile>()> makeClocks;
-// The same for the reminders tile.
 extern std::function<std::shared_ptr<Tile>()> makeReminders;
 } // namespace DayTiles
 namespace WorkTiles {
@@ -48,7 +50,9 @@ TileList make(TileContext& ctx); // vetra, music, home
 }
 namespace ShelfTiles {
 TileList make(TileContext& ctx); // shelf, clipboard, sites
-}
+// The tiles' views live in the application module, which installs this before the catalog runs.
+extern std::function<TileList(TileContext&)> makeAll;
+} // namespace ShelfTiles
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
 // The weather tile's views live in the application module, which installs its maker
