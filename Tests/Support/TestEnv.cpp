@@ -25,6 +25,9 @@ QString builtProgram(const char* envName) {
 
 void applyTestDefaults() {
     ::setenv("VETRA_VAULT", "memory", 0);
+    // The weather service of an app under test asks a closed local port, never the web.
+    ::setenv("VETRA_FAKE_WEATHER", "http://127.0.0.1:9", 0);
+    ::setenv("VETRA_FAKE_GITHUB", "http://127.0.0.1:9", 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("PINDLE_APPROVE_BIN", VETRA_BUILT_PINDLE_APPROVE, 0);
     ::setenv("VETRA_NATIVE_BIN", VETRA_BUILT_VETRA_NATIVE, 0);

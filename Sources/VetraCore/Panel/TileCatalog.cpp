@@ -64,19 +64,19 @@ void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
 }
 
 // Seams: each family fills its maker when its tiles join the app.
+std::function<std::shared_ptr<Tile>()> DayTiles::makeToday;
+std::function<std::shared_ptr<Tile>()> DayTiles::makeTime;
+std::function<std::shared_ptr<Tile>()> DayTiles::makeReminders;
+std::function<std::shared_ptr<Tile>()> DayTiles::makeClocks;
 TileList DayTiles::make(TileContext&) {
     TileList tiles;
-    for (const auto& maker : {DayTiles::makeToday, DayTiles::makeTime})
+    for (const auto& maker : {DayTiles::makeToday, DayTiles::makeReminders, DayTiles::makeTime, DayTiles::makeClocks})
         if (maker)
             if (auto tile = maker()) tiles.append(tile);
     return tiles;
 }
-std::function<std::shared_ptr<Tile>()> DayTiles::makeToday;
-std::function<std::shared_ptr<Tile>()> DayTiles::makeTime;
 TileList VoiceTiles::make(TileContext&) { return {}; }
-TileList SystemTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
-std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
@@ -88,6 +88,12 @@ std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : null
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
 std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
+
+std::function<std::shared_ptr<Tile>()> SystemTiles::makeWeather;
+TileList SystemTiles::make(TileContext&) { return {makeWeather ? makeWeather() : nullptr}; }
+
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makeGitHub;
+std::shared_ptr<Tile> CatalogTiles::gitHub() { return makeGitHub ? makeGitHub() : nullptr; }
 
 std::function<TileList(TileContext&)> ShelfTiles::makeAll;
 TileList ShelfTiles::make(TileContext& ctx) { return makeAll ? makeAll(ctx) : TileList{}; }

@@ -30,10 +30,13 @@ void registerAll(TileRegistry& registry, TileContext& ctx);
 namespace DayTiles {
 TileList make(TileContext& ctx); // today, reminders, time, clocks, wellbeing
 // The Today and Time tiles' views live in the application module, which installs their
-// makers before the catalog runs; without them make() leaves them out.
+// makers before the catalog runs; without them make() leaves them out. The same for the
+// reminders and clocks tiles.
 extern std::function<std::shared_ptr<Tile>()> makeToday;
 extern std::function<std::shared_ptr<Tile>()> makeTime;
-}
+extern std::function<std::shared_ptr<Tile>()> makeClocks;
+extern std::function<std::shared_ptr<Tile>()> makeReminders;
+} // namespace DayTiles
 namespace WorkTiles {
 std::shared_ptr<Tile> notes();
 std::shared_ptr<Tile> mail();
@@ -56,7 +59,10 @@ extern std::function<TileList(TileContext&)> makeAll;
 } // namespace ShelfTiles
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
-}
+// The weather tile's views live in the application module, which installs its maker
+// before the catalog runs.
+extern std::function<std::shared_ptr<Tile>()> makeWeather;
+} // namespace SystemTiles
 namespace ShellTiles {
 TileList make(TileContext& ctx); // settings, bots
 }
@@ -71,6 +77,8 @@ std::shared_ptr<Tile> summary();
 extern std::function<std::shared_ptr<Tile>()> makeClaudeUsage;
 // The same for the Play tile: play() makes nothing until the application installs it.
 extern std::function<std::shared_ptr<Tile>()> makePlay;
+// The same for the GitHub tile.
+extern std::function<std::shared_ptr<Tile>()> makeGitHub;
 } // namespace CatalogTiles
 
 } // namespace vetra

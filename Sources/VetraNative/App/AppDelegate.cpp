@@ -46,6 +46,10 @@
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
 #include "VetraNative/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
@@ -299,6 +303,10 @@ void AppDelegate::registerTiles() {
     WorkTiles::makeMail = &MailTile::make;
     WorkTiles::makeAppleMail = &LocalMailTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
+    SystemTiles::makeWeather = &WeatherTile::make;
+    DayTiles::makeClocks = &ClocksTile::make;
+    DayTiles::makeReminders = &RemindersTile::make;
+    CatalogTiles::makeGitHub = &GitHubTile::make;
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;

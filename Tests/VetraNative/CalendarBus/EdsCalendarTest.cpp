@@ -10,6 +10,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/System/Visibility.h"
 
 #include <gtest/gtest.h>
@@ -350,4 +351,38 @@ TEST(EdsCalendar, WakingReArmsTheHeadsUp) {
     ASSERT_TRUE(waitFor([&] { return rig.service->headsUpArmedMs() && *rig.service->headsUpArmedMs() < 6 * 60000; }));
     EXPECT_NEAR(*rig.service->headsUpArmedMs(), 5 * 60000, 1000);
     QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+}
+
+// The reminders service over the real store: what it adds shows as due today, a tick takes it
+// off, and another app's write is read once, when the burst has settled.
+TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
+    EdsCalendarStore store;
+    EventKitReader reader(store);
+    RemindersService service(reader, [] { return Clock::now(); }, [] { return true; });
+    service.start();
+    QCoro::waitFor(service.load(true));
+    ASSERT_EQ(service.view()->access, RemindersAccess::granted);
+    const auto added = QCoro::waitFor(service.add(ReminderDraft{QStringLiteral("Water the plants"), std::nullopt, false, std::nullopt}));
+    ASSERT_TRUE(added.ok) << added.message.value_or(QString()).toStdString();
+    const auto listed = [&](const QString& title) {
+        for (const ReminderItem& r : service.view()->today)
+            if (r.title == title) return r.id;
+        return QString();
+    };
+    const QString id = listed(QStringLiteral("Water the plants"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(service.complete(id, true)).ok);
+    EXPECT_TRUE(listed(QStringLiteral("Water the plants")).isEmpty());
+    // Whatever the writes above stirred settles first.
+    test::waitFor([] { return false; }, 2500);
+    int loads = 0;
+    const QMetaObject::Connection counted = QObject::connect(&service, &RemindersService::changed, [&] {
+        if (!service.loading()) ++loads;
+    });
+    OtherApp other;
+    other.addTodo(QStringLiteral("Someone else's"));
+    ASSERT_TRUE(waitFor([&] { return loads >= 1; }, 15000));
+    test::waitFor([] { return false; }, EventKitReader::settleMs + 1000);
+    EXPECT_EQ(loads, 1);
+    QObject::disconnect(counted);
 }

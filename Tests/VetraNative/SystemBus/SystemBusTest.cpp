@@ -1,5 +1,6 @@
 // The visibility and the time-change watch on a private bus, with stand-ins for logind, the
 // screen saver and timedated on a connection of their own that owns their names.
+#include "VetraNative/Platform/LocationSource.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QWidget>
 
 using namespace vetra;
@@ -134,4 +137,88 @@ TEST(SystemBus, ATimeZoneChangeIsToldAndOtherPropertiesAreNot) {
     EXPECT_EQ(told, 1) << "only the zone of timedated counts";
     stand.zone(timedate, {}, {QStringLiteral("Timezone")});
     ASSERT_TRUE(waitFor([&] { return told == 2; }));
+}
+
+// GeoClue's place on the bus, played by a stand-in that either says no to every call or
+// never answers. The private bus plays the system bus GeoClue lives on.
+namespace {
+
+class GeoClueStandIn : public QDBusVirtualObject {
+public:
+    enum class Mode { deny, silent };
+    explicit GeoClueStandIn(Mode mode) : mode_(mode) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        ++calls;
+        if (mode_ == Mode::deny)
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                                     QStringLiteral("Location is off")));
+        // Silent: the call is taken and never answered.
+        return true;
+    }
+    int calls = 0;
+
+private:
+    Mode mode_;
+};
+
+struct GeoClueBus {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("geoclue"));
+    GeoClueStandIn standIn;
+    explicit GeoClueBus(GeoClueStandIn::Mode mode) : standIn(mode) {
+        EXPECT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.GeoClue2")));
+        EXPECT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/GeoClue2"), &standIn,
+                                              QDBusConnection::SubPath));
+    }
+    ~GeoClueBus() {
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/GeoClue2"), QDBusConnection::UnregisterTree);
+        bus.unregisterService(QStringLiteral("org.freedesktop.GeoClue2"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("geoclue"));
+    }
+};
+
+struct Answers {
+    int count = 0;
+    std::optional<GeoFix> last;
+    std::function<void(std::optional<GeoFix>)> take() {
+        return [this](std::optional<GeoFix> fix) {
+            ++count;
+            last = fix;
+        };
+    }
+};
+
+// The wrapper makes the private bus the system bus too; without it GeoClue's stand-in is not
+// where the plugin looks.
+void systemBusIsThisBus() {
+    ASSERT_EQ(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"), qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+} // namespace
+
+TEST(GeoClueLocation, ADenialAnswersNothingOnce) {
+    systemBusIsThisBus();
+    GeoClueBus geoclue(GeoClueStandIn::Mode::deny);
+    GeoClueLocation location(2000);
+    Answers answers;
+    location.request(answers.take());
+    ASSERT_TRUE(waitFor([&] { return answers.count > 0; }, 5000));
+    EXPECT_FALSE(answers.last);
+    test::waitFor([] { return false; }, 2500);
+    EXPECT_EQ(answers.count, 1) << "the deadline adds no second answer";
+}
+
+TEST(GeoClueLocation, ASilentServiceIsCutOffAtTheDeadline) {
+    systemBusIsThisBus();
+    GeoClueBus geoclue(GeoClueStandIn::Mode::silent);
+    GeoClueLocation location(400);
+    Answers answers;
+    QElapsedTimer clock;
+    clock.start();
+    location.request(answers.take());
+    ASSERT_TRUE(waitFor([&] { return answers.count > 0; }, 5000));
+    EXPECT_FALSE(answers.last);
+    EXPECT_GE(clock.elapsed(), 350);
+    test::turnTheLoop();
+    EXPECT_EQ(answers.count, 1);
 }

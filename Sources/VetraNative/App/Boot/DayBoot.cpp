@@ -8,6 +8,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Time/TimeEngine.h"
@@ -80,7 +81,14 @@ void startIslandLive() {
 
 // Seams: each fills in when its service joins the app.
 void startTaskStore() { TaskStore::shared().start(); }
-void startReminders() {}
+void startReminders() {
+    RemindersService& reminders = RemindersService::shared();
+    // A reminder added or ticked anywhere shows in the day at once.
+    reminders.onWrite = [] {
+        [](DayService* day) -> QCoro::Task<> { co_await day->refresh(true); }(&DayService::shared());
+    };
+    reminders.start();
+}
 void wireSchedulerFocus() {}
 void watchTimeEngineForCheckIns() {}
 void wireFocusModeCheckIns() {}

@@ -1,0 +1,411 @@
+#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vetra {
+
+namespace clocksTileDetail {
+
+QColor clockInk(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
+
+QStringList systemZoneIds() {
+    QStringList out;
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        out.append(QString::fromUtf8(id));
+    return out;
+}
+
+// The country's English name, else the zone's first part ("Europe").
+QString countryPart(const WorldCities::Match& m) {
+    if (m.country) {
+        const QLocale::Territory t = QLocale::codeToTerritory(*m.country);
+        if (t != QLocale::AnyTerritory) return QLocale::territoryToString(t);
+    }
+    return m.zone.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(0);
+}
+
+// One saved clock: day badge, city and offset, the time there, and a remove button on hover.
+class ClockRowView : public QWidget {
+public:
+    ClockRowView(const WorldClocks::Row& row, bool day, std::function<void()> remove, QWidget* parent)
+        : QWidget(parent), row_(row), day_(day), remove_(std::move(remove)) {
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+        // Four clocks fit the card whole.
+        setFixedHeight(36);
+        setAccessibleName(row.city + QStringLiteral(", ") + row.time + QStringLiteral(", ") + row.offset);
+    }
+    bool hovered() const { return hover_; }
+    QRectF removeRect() const { return QRectF(width() - 24, (height() - 24) / 2.0, 24, 24); }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
+            hover_ = e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen();
+            update();
+        }
+        return QWidget::event(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (hover_ && removeRect().contains(e->position()) && remove_) remove_();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF badge(0, (height() - 30) / 2.0, 30, 30);
+        QPainterPath circle;
+        circle.addEllipse(badge);
+        p.fillPath(circle, clockInk(QStringLiteral("veil"), this));
+        SymbolIcons::paint(p, badge.adjusted(8, 8, -8, -8), day_ ? QStringLiteral("sun.max.fill") : QStringLiteral("moon.stars.fill"),
+                           clockInk(day_ ? QStringLiteral("ink-amber") : QStringLiteral("ink-blue"), this));
+        const double right = hover_ ? width() - 24 - 10 : width();
+        const QFont timeFont = Theme::font(Theme::Face::figures, 24, 600);
+        const int timeW = QFontMetrics(timeFont).horizontalAdvance(row_.time);
+        p.setFont(timeFont);
+        p.setPen(clockInk(QStringLiteral("ink"), this));
+        p.drawText(QRectF(right - timeW, 0, timeW, height()), Qt::AlignRight | Qt::AlignVCenter, row_.time);
+        const double x = 40;
+        const double w = right - timeW - 10 - x;
+        const QFont cityFont = Theme::font(Theme::Face::text, 15, 600);
+        const QFont shortFont = Theme::font(Theme::Face::text, 12, 500);
+        const QFontMetrics cm(cityFont), sm(shortFont);
+        const double top = (height() - cm.height() - 1 - sm.height()) / 2.0;
+        p.setFont(cityFont);
+        p.drawText(QRectF(x, top, w, cm.height()), Qt::AlignLeft | Qt::AlignVCenter, cm.elidedText(row_.city, Qt::ElideRight, int(w)));
+        p.setFont(shortFont);
+        p.setPen(clockInk(QStringLiteral("muted-deep"), this));
+        p.drawText(QRectF(x, top + cm.height() + 1, w, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   sm.elidedText(row_.shortText, Qt::ElideRight, int(w)));
+        if (hover_) SymbolIcons::paint(p, removeRect().adjusted(6, 6, -6, -6), QStringLiteral("xmark"), clockInk(QStringLiteral("muted-deep"), this));
+    }
+
+private:
+    WorldClocks::Row row_;
+    bool day_;
+    std::function<void()> remove_;
+    bool hover_ = false;
+};
+
+// One match of the search: a plus, the name and where and what time it is there.
+class MatchRowView : public QAbstractButton {
+public:
+    MatchRowView(const WorldCities::Match& match, QString detail, bool on, std::function<void()> add,
+                 std::function<void()> hovered, QWidget* parent)
+        : QAbstractButton(parent), match_(match), detail_(std::move(detail)), on_(on), hovered_(std::move(hovered)) {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Add ") + match.name + QStringLiteral(", ") + detail_);
+        press_ = new PressStyle(this);
+        connect(this, &QAbstractButton::clicked, this, [add = std::move(add)] { add(); });
+        setFixedHeight(QFontMetrics(Theme::font(Theme::Face::text, 14, 600)).height() +
+                       QFontMetrics(Theme::font(Theme::Face::text, 12, 500)).height() + 8);
+    }
+    void setOn(bool on) {
+        if (on_ != on) {
+            on_ = on;
+            update();
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::HoverEnter && hovered_) hovered_();
+        return QAbstractButton::event(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        press_->apply(p, QRectF(rect()));
+        if (on_) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 10, 10);
+            p.fillPath(path, clockInk(QStringLiteral("veil"), this));
+        }
+        SymbolIcons::paint(p, QRectF(6, (height() - 15) / 2.0, 15, 15), QStringLiteral("plus.circle.fill"),
+                           clockInk(QStringLiteral("ink-teal"), this));
+        const QFont nameFont = Theme::font(Theme::Face::text, 14, 600);
+        const QFont detailFont = Theme::font(Theme::Face::text, 12, 500);
+        const double x = 6 + 15 + 10, w = width() - x - 6;
+        const int nh = QFontMetrics(nameFont).height();
+        p.setFont(nameFont);
+        p.setPen(clockInk(QStringLiteral("ink"), this));
+        p.drawText(QRectF(x, 4, w, nh), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(nameFont).elidedText(match_.name, Qt::ElideRight, int(w)));
+        p.setFont(detailFont);
+        p.setPen(clockInk(QStringLiteral("muted-deep"), this));
+        p.drawText(QRectF(x, 4 + nh, w, height() - 8 - nh), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(detailFont).elidedText(detail_, Qt::ElideRight, int(w)));
+    }
+
+private:
+    WorldCities::Match match_;
+    QString detail_;
+    bool on_;
+    std::function<void()> hovered_;
+    PressStyle* press_;
+};
+
+class ClocksNote : public QWidget {
+public:
+    ClocksNote(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) { setAccessibleName(text_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(Theme::font(Theme::Face::text, 13, 400));
+        p.setPen(clockInk(QStringLiteral("muted-deep"), this));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    }
+
+private:
+    QString text_;
+};
+
+} // namespace clocksTileDetail
+
+using namespace clocksTileDetail;
+
+// ---- model ----
+
+WorldClocksModel::WorldClocksModel(VetraStore& store, QObject* parent) : QObject(parent), store_(store) {
+    QStringList ids;
+    if (const auto v = store[WorldClocks::storeKey]; v && v->kind() == JSONValue::Kind::Array)
+        for (const JSONValue& item : v->items())
+            if (const auto s = item.string()) ids.append(*s);
+    ids_ = WorldClocks::sanitize(ids);
+    if (const auto v = store[WorldClocks::namesKey]; v && v->kind() == JSONValue::Kind::Object)
+        for (auto it = v->members().cbegin(); it != v->members().cend(); ++it)
+            if (const auto s = it.value().string()) names_.insert(it.key(), *s);
+    zones = systemZoneIds();
+}
+
+void WorldClocksModel::setQuery(const QString& query) {
+    if (query_ == query) return;
+    query_ = query;
+    // No geocoder on the desktop: the table and the system's zones are the whole search.
+    pick_ = 0;
+    emit changed();
+}
+
+QList<WorldCities::Match> WorldClocksModel::matches() const {
+    QList<WorldCities::Match> out;
+    for (const auto& m : WorldCities::search(query_, 8, WorldCities::all(), zones))
+        if (!ids_.contains(m.zone)) out.append(m);
+    return out;
+}
+
+void WorldClocksModel::save(const QStringList& ids, QMap<QString, QString> names) {
+    for (auto it = names.begin(); it != names.end();)
+        it = ids.contains(it.key()) ? std::next(it) : names.erase(it);
+    ids_ = ids;
+    names_ = names;
+    JSONArray list;
+    for (const QString& id : ids_)
+        list.append(id);
+    JSONObject named;
+    for (auto it = names_.cbegin(); it != names_.cend(); ++it)
+        named.insert(it.key(), it.value());
+    store_.write(JSONObject{{WorldClocks::storeKey, list}, {WorldClocks::namesKey, named}});
+    emit changed();
+}
+
+void WorldClocksModel::add(const WorldCities::Match& match) {
+    QMap<QString, QString> names = names_;
+    if (match.name == WorldClocks::city(match.zone)) names.remove(match.zone);
+    else names.insert(match.zone, match.name);
+    save(WorldClocks::add(match.zone, ids_), names);
+    setQuery(QString());
+}
+
+void WorldClocksModel::addPicked() {
+    const auto list = matches();
+    if (list.isEmpty()) return;
+    add(pick_ >= 0 && pick_ < list.size() ? list[pick_] : list.first());
+}
+
+void WorldClocksModel::remove(const QString& id) {
+    QMap<QString, QString> names = names_;
+    names.remove(id);
+    save(WorldClocks::remove(id, ids_), names);
+}
+
+bool WorldClocksModel::move(int delta) {
+    const auto list = matches();
+    if (list.isEmpty()) return false;
+    setPick(std::max(0, std::min(pick_ + delta, int(list.size()) - 1)));
+    return true;
+}
+
+void WorldClocksModel::setPick(int pick) {
+    if (pick_ == pick) return;
+    pick_ = pick;
+    emit changed();
+}
+
+// ---- tile ----
+
+ClocksTile::ClocksTile(VetraStore& store, QObject* parent)
+    : QObject(parent), spec_(TileCatalog::builtInSpec(QStringLiteral("clocks")).value_or(TileSpec{})),
+      model_(store) {
+    now = [] { return Clock::now(); };
+    localZone = [] { return QTimeZone::systemTimeZoneId(); };
+}
+
+std::shared_ptr<Tile> ClocksTile::make() { return std::make_shared<ClocksTile>(VetraStore::shared()); }
+
+QString ClocksTile::meta() const {
+    const auto n = model_.ids().size();
+    if (n == 0) return {};
+    return n == 1 ? QStringLiteral("1 city") : QString::number(n) + QStringLiteral(" cities");
+}
+
+QWidget* ClocksTile::body(TileContext&) { return new ClocksBody(*this); }
+QWidget* ClocksTile::foot(TileContext&) { return new ClocksField(*this); }
+
+// ---- body ----
+
+ClocksBody::ClocksBody(ClocksTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), frame_(new QVBoxLayout(this)) {
+    frame_->setContentsMargins(0, 0, 0, 0);
+    minute_.setSingleShot(true);
+    connect(&minute_, &QTimer::timeout, this, [this] {
+        builtFor_.clear();
+        refresh();
+        armMinute();
+    });
+    connect(&tile.model(), &WorldClocksModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void ClocksBody::showEvent(QShowEvent*) {
+    builtFor_.clear();
+    refresh();
+    armMinute();
+}
+
+void ClocksBody::hideEvent(QHideEvent*) { minute_.stop(); }
+
+void ClocksBody::armMinute() {
+    if (!isVisible()) return;
+    const double now = tile_.now();
+    const double next = 60'000 - std::fmod(now, 60'000);
+    minute_.start(int(next) + 5);
+}
+
+void ClocksBody::refresh() {
+    const WorldClocksModel& m = tile_.model();
+    const ClocksBodyCase c = !m.query().trimmed().isEmpty() ? ClocksBodyCase::matches
+                             : !m.ids().isEmpty()          ? ClocksBodyCase::clocks
+                                                           : ClocksBodyCase::empty;
+    const QString key = QString::number(int(c)) + m.query() + m.ids().join(QLatin1Char(',')) +
+                        QString::number(m.names().size());
+    if (key == builtFor_ && content_) {
+        if (c == ClocksBodyCase::matches)
+            for (int i = 0; i < rows_.size(); ++i)
+                static_cast<MatchRowView*>(rows_[i])->setOn(i == m.pick());
+        return;
+    }
+    builtFor_ = key;
+    case_ = c;
+    rebuild();
+}
+
+void ClocksBody::rebuild() {
+    if (content_) {
+        frame_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    rows_.clear();
+    WorldClocksModel& m = tile_.model();
+    const double now = tile_.now();
+    QWidget* content = nullptr;
+    if (case_ == ClocksBodyCase::empty) {
+        content = new EmptyState(QStringLiteral("Keep another city's time in view."), QStringLiteral("idle"), false,
+                                 std::nullopt, TileGlyph::ofSymbol(QStringLiteral("globe.americas.fill")), this);
+    } else if (case_ == ClocksBodyCase::clocks) {
+        auto* scroll = new TileScroll(10, this);
+        for (const WorldClocks::Row& r : WorldClocks::rows(m.ids(), m.names(), now, tile_.localZone())) {
+            const QString id = r.id;
+            auto* row = new ClockRowView(r, WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, scroll);
+            scroll->addRow(row);
+            rows_.append(row);
+        }
+        content = scroll;
+    } else {
+        const auto list = m.matches();
+        if (list.isEmpty()) {
+            content = new ClocksNote(QStringLiteral("No city by that name."), this);
+        } else {
+            auto* scroll = new TileScroll(2, this);
+            for (int i = 0; i < list.size(); ++i) {
+                const WorldCities::Match match = list[i];
+                QString detail = countryPart(match);
+                const QByteArray zone = match.zone.toUtf8();
+                if (QTimeZone::isTimeZoneIdAvailable(zone))
+                    detail += QStringLiteral(" · ") + EnIN::time(now, LocalCal(zone)) + QStringLiteral(" · ") +
+                              WorldClocks::utcOffset(zone, now);
+                auto* row = new MatchRowView(match, detail, i == m.pick(), [&m, match] { m.add(match); },
+                                             [&m, i] { m.setPick(i); }, scroll);
+                scroll->addRow(row);
+                rows_.append(row);
+            }
+            content = scroll;
+        }
+    }
+    content_ = content;
+    frame_->addWidget(content);
+    content->show();
+}
+
+// ---- foot ----
+
+ClocksField::ClocksField(ClocksTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    field_ = new PindleField(QStringLiteral("Add a city"), QStringLiteral("magnifyingglass"),
+                             [this] { tile_.model().addPicked(); }, this);
+    field_->setAccessibleName(QStringLiteral("Search for a city"));
+    field_->input()->setAccessibleName(QStringLiteral("Search for a city"));
+    field_->input()->installEventFilter(this);
+    connect(field_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { tile_.model().setQuery(t); });
+    connect(&tile.model(), &WorldClocksModel::changed, this, [this] { sync(); });
+    column->addWidget(field_);
+    sync();
+}
+
+void ClocksField::sync() {
+    if (field_->input()->text() != tile_.model().query()) field_->input()->setText(tile_.model().query());
+    field_->setVisible(tile_.model().ids().size() < WorldClocks::maxClocks);
+}
+
+bool ClocksField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_->input() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down) return tile_.model().move(1);
+        if (key == Qt::Key_Up) return tile_.model().move(-1);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vetra

@@ -1,0 +1,147 @@
+#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+
+#include <QUrl>
+
+namespace vetra {
+
+namespace gitHubServiceDetail {
+const QString keyUser = QStringLiteral("github.user");
+const QString keyCache = QStringLiteral("github.cache");
+const QString keyPeekDay = QStringLiteral("github.streakPeekDay");
+
+bool loopbackBase(const QString& text) {
+    const QUrl url(text);
+    return url.isValid() && url.scheme() == QLatin1String("http") &&
+           (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost")) && url.path().isEmpty();
+}
+} // namespace gitHubServiceDetail
+
+using namespace gitHubServiceDetail;
+
+GitHubService::GitHubService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (const auto v = (*deps_.store)[keyUser]) user_ = v->string();
+    calendar_ = deps_.store->decode<GitHubCalendar>(keyCache);
+}
+
+GitHubService::~GitHubService() { *alive_ = false; }
+
+GitHubService& GitHubService::shared() {
+    static GitHubService* service = [] {
+        Deps d;
+        d.store = &VetraStore::shared();
+        d.http = &URLSessionHTTP::shared();
+        d.now = [] { return Clock::now(); };
+        d.focusMode = [] { return TileContext::shared().focusMode(); };
+        d.peek = [](const QString& t, const QString& s, double ms) {
+            if (TileContext::shared().onPeek) TileContext::shared().onPeek(t, s, ms);
+        };
+        // A stand-in GitHub for screenshots and app tests; loopback only.
+        if (const auto fake = Env::value(QStringLiteral("VETRA_FAKE_GITHUB")); fake && loopbackBase(*fake)) {
+            d.webHost = *fake;
+            d.fallbackHost = *fake;
+        }
+        return new GitHubService(std::move(d));
+    }();
+    return *service;
+}
+
+template <class T> void GitHubService::set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    emit changed();
+}
+
+std::optional<GitHubCalendar> GitHubService::mine() const {
+    if (calendar_ && user_ && calendar_->user == *user_) return calendar_;
+    return std::nullopt;
+}
+
+bool GitHubService::fallbackAllowed() const {
+    const auto v = (*deps_.store)[fallbackKey];
+    return v && v->boolValue() && *v->boolValue();
+}
+
+void GitHubService::setFallbackAllowed(bool on) {
+    if (fallbackAllowed() == on) return;
+    deps_.store->write(JSONObject{{fallbackKey, on}});
+    emit changed();
+}
+
+void GitHubService::start() { refreshSoon(true); }
+
+void GitHubService::refreshSoon(bool force) {
+    [](GitHubService* self, bool force) -> QCoro::Task<> { co_await self->refresh(force); }(this, force);
+}
+
+QCoro::Task<> GitHubService::refresh(bool force) {
+    if (!user_ || loading_) co_return;
+    if (!force) {
+        const auto own = mine();
+        if (own && deps_.now() - own->fetched < GitHubContrib::maxAge) co_return;
+    }
+    set(loading_, true);
+    const QString name = *user_;
+    const auto alive = alive_;
+    std::optional<QList<ContribDay>> days;
+    std::optional<QString> failure;
+    try {
+        days = co_await GitHubContrib::fetch(name, *deps_.http, fallbackAllowed(), deps_.webHost, deps_.fallbackHost);
+    } catch (const GitHubError& e) {
+        failure = e.kind() == GitHubError::Kind::noSuchUser ? QStringLiteral("No GitHub user called ") + name + QStringLiteral(".")
+                                                            : offline;
+    } catch (const std::exception&) {
+        failure = offline;
+    }
+    if (!*alive) co_return;
+    if (failure) {
+        set(problem_, failure);
+        set(loading_, false);
+        co_return;
+    }
+    if (!user_ || *user_ != name) {
+        set(loading_, false);
+        co_return;
+    }
+    const auto own = mine();
+    const std::optional<QList<ContribDay>> before = own ? std::optional(own->days) : std::nullopt;
+    const GitHubCalendar fresh{name, *days, deps_.now()};
+    set(calendar_, std::optional(fresh));
+    set(problem_, std::optional<QString>());
+    deps_.store->encode(keyCache, fresh);
+    streakPeek(before, *days);
+    set(loading_, false);
+}
+
+void GitHubService::streakPeek(const std::optional<QList<ContribDay>>& before, const QList<ContribDay>& after) {
+    if (after.isEmpty()) return;
+    const QString today = after.last().date;
+    if (const auto v = (*deps_.store)[keyPeekDay]; v && v->string() == today) return;
+    if (deps_.focusMode && deps_.focusMode()) return;
+    const auto text = GitHubContrib::streakKept(before, after, today);
+    if (!text) return;
+    deps_.store->write(JSONObject{{keyPeekDay, today}});
+    if (deps_.peek) deps_.peek(*text, QStringLiteral("GitHub"), 3600);
+}
+
+bool GitHubService::setUser(const QString& raw) {
+    const auto name = GitHubContrib::username(raw);
+    if (!name) {
+        set(problem_, std::optional<QString>(notAName));
+        return false;
+    }
+    set(problem_, std::optional<QString>());
+    if (user_ != name) {
+        set(user_, name);
+        deps_.store->write(JSONObject{{keyUser, *name}});
+    }
+    refreshSoon(true);
+    return true;
+}
+
+} // namespace vetra

@@ -1,0 +1,148 @@
+#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+
+#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Day/EventKitReader.h"
+
+namespace vetra {
+
+namespace remindersServiceDetail {
+// Results are made outside the coroutines: g++ 12 mishandles string literals built inside one.
+RemindersService::Result failed(const char* sentence) {
+    return RemindersService::Result{false, QString::fromUtf8(sentence), std::nullopt, std::nullopt};
+}
+RemindersService::Result added(const StoreAdded& saved) {
+    return RemindersService::Result{true, QStringLiteral("Added to ") + saved.container, saved.id, saved.container};
+}
+ReminderItem itemOf(const StoreTodo& t) {
+    return ReminderItem{t.id, t.title, t.listId, t.list, t.color.isEmpty() ? QStringLiteral("#6d9ef0") : t.color,
+                        t.due, t.hasTime, t.priority};
+}
+RemindersService::Result succeeded() { return RemindersService::Result{true, std::nullopt, std::nullopt, std::nullopt}; }
+} // namespace remindersServiceDetail
+
+using namespace remindersServiceDetail;
+
+RemindersService::RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
+                                   QObject* parent)
+    : QObject(parent), reader_(reader), now_(std::move(now)), panelOpen_(std::move(panelOpen)) {}
+
+RemindersService::~RemindersService() { *alive_ = false; }
+
+RemindersService& RemindersService::shared() {
+    static RemindersService* service = new RemindersService(
+        EventKitReader::shared(), [] { return Clock::now(); }, [] { return TileContext::shared().panelOpen(); });
+    return *service;
+}
+
+void RemindersService::start() {
+    changes_ = reader_.onChange([this, alive = std::weak_ptr<bool>(alive_)] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        if (panelOpen_ && panelOpen_()) {
+            [](RemindersService* self) -> QCoro::Task<> { co_await self->load(true); }(this);
+        } else {
+            dirty_ = true;
+        }
+    });
+}
+
+QCoro::Task<> RemindersService::load(bool force) {
+    if (!force && view_ && now_() - view_->fetchedAt < RemindersRules::staleMs) co_return;
+    if (loading_) {
+        rerun_ = true;
+        co_return;
+    }
+    loading_ = true;
+    emit changed();
+    const auto alive = alive_;
+    // Asks that came during a read are served by one more read each round.
+    bool again = true;
+    while (again) {
+        rerun_ = false;
+        RemindersView v = co_await read();
+        if (!*alive) co_return;
+        view_ = std::move(v);
+        dirty_ = false;
+        tried_ = true;
+        again = rerun_;
+    }
+    loading_ = false;
+    emit changed();
+}
+
+QCoro::Task<RemindersView> RemindersService::read() {
+    const double now = now_();
+    const int status = co_await reader_.status(EventKitReader::reminders);
+    RemindersView v;
+    v.fetchedAt = now;
+    // No desktop task store at all reads as restricted: nothing to connect to.
+    v.access = status == EventKitMap::unavailableStatus ? RemindersAccess::restricted : remindersAccessOf(status);
+    if (v.access != RemindersAccess::granted) co_return v;
+    const LocalCal cal = LocalCal::current();
+    const double end = cal.addDays(now, 1);
+    const std::optional<double> from, until = end;
+    const QList<StoreTodo> todos = co_await reader_.incompleteReminders(from, until);
+    QList<ReminderItem> items;
+    for (const StoreTodo& t : todos) {
+        if (!t.due) continue;
+        items.append(itemOf(t));
+    }
+    const auto split = RemindersRules::split(items, now, cal);
+    v.today = split.today;
+    v.overdue = split.overdue;
+    // One await per statement: g++ 12 mishandles an await inside a condition.
+    const QList<ReminderList> lists = co_await reader_.reminderLists();
+    v.lists = lists;
+    const int still = co_await reader_.status(EventKitReader::reminders);
+    if (still == 3) {
+        const std::optional<QString> fallback = co_await reader_.defaultListId();
+        v.defaultListId = fallback;
+    }
+    co_return v;
+}
+
+void RemindersService::panelOpened() {
+    if (view_ && now_() - view_->fetchedAt <= RemindersRules::staleMs && view_->access == RemindersAccess::granted &&
+        !dirty_)
+        return;
+    const bool force = !view_ || view_->access != RemindersAccess::granted || dirty_;
+    [](RemindersService* self, bool force) -> QCoro::Task<> { co_await self->load(force); }(this, force);
+}
+
+QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft) {
+    const QString title = draft.title.trimmed().left(200);
+    if (title.isEmpty()) co_return failed("A reminder needs a few words.");
+    const auto alive = alive_;
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const ReminderDraft tidy{title, draft.due, draft.hasTime, draft.listId};
+    const auto saved = co_await reader_.add(tidy);
+    if (!*alive) co_return failed("");
+    if (!saved) co_return failed("Reminders would not take it. Try again.");
+    if (onWrite) onWrite();
+    co_await load(true);
+    co_return added(*saved);
+}
+
+QCoro::Task<RemindersService::Result> RemindersService::complete(QString id, bool done) {
+    if (id.isEmpty()) co_return failed("Nothing to tick.");
+    const auto alive = alive_;
+    const bool ok = co_await reader_.setCompleted(id, done);
+    if (!*alive) co_return failed("");
+    if (!ok) co_return failed("Reminders would not accept the change.");
+    if (onWrite) onWrite();
+    co_await load(true);
+    co_return succeeded();
+}
+
+QCoro::Task<RemindersService::Result> RemindersService::connectStore() {
+    co_await load(true);
+    const RemindersAccess access = view_ ? view_->access : RemindersAccess::unasked;
+    if (access == RemindersAccess::granted) co_return succeeded();
+    // The desktop has no permission prompt: without an answering task store there is nothing to
+    // switch on here.
+    co_return failed("Reminders are unavailable: the desktop's task lists (Evolution Data Server) are not running.");
+}
+
+} // namespace vetra

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "VetraCore/Reminders/RemindersRules.h"
+#include "VetraCore/Support/Subscription.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace vetra {
+
+class EventKitReader;
+
+// The app's one live view of the desktop's task lists (VTODO on Evolution Data Server, read
+// through the day's EventKitReader): the open to-dos due today or overdue, the lists, and
+// adding and ticking. One read at a time; asks during a read are served by one more read.
+// Main thread only.
+class RemindersService : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool ok = false;
+        std::optional<QString> message;
+        std::optional<QString> id;
+        std::optional<QString> list;
+        bool operator==(const Result&) const = default;
+    };
+
+    RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
+                     QObject* parent = nullptr);
+    ~RemindersService() override;
+    static RemindersService& shared();
+
+    const std::optional<RemindersView>& view() const { return view_; }
+    bool loading() const { return loading_; }
+    bool tried() const { return tried_; }
+    std::function<void()> onWrite;
+
+    // Listens to the store's settled changes; loads nothing yet.
+    void start();
+    QCoro::Task<> load(bool force);
+    void panelOpened();
+    QCoro::Task<Result> add(ReminderDraft draft);
+    QCoro::Task<Result> complete(QString id, bool done);
+    QCoro::Task<Result> connectStore();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<RemindersView> read();
+    EventKitReader& reader_;
+    std::function<double()> now_;
+    std::function<bool()> panelOpen_;
+    std::optional<RemindersView> view_;
+    bool loading_ = false;
+    bool tried_ = false;
+    bool dirty_ = false;
+    bool rerun_ = false;
+    Subscription changes_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace vetra

@@ -1,0 +1,102 @@
+// The Clocks tile's model and views over a store in a temporary folder.
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QImage>
+
+using namespace vetra;
+using namespace vetra::test;
+
+namespace {
+
+WorldCities::Match firstMatch(WorldClocksModel& m, const char* query) {
+    m.setQuery(QString::fromUtf8(query));
+    const auto list = m.matches();
+    EXPECT_FALSE(list.isEmpty()) << query;
+    return list.value(0, WorldCities::Match{});
+}
+
+} // namespace
+
+TEST(ClocksTile, LoadsLenientlyAndSavesBothKeysTogether) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    store.write(JSONObject{{WorldClocks::storeKey, JSONValue::array({"Asia/Tokyo", 3, "Nowhere/City", "Asia/Tokyo"})},
+                           {WorldClocks::namesKey, JSONValue::object({{"Asia/Tokyo", "Home"}, {"Europe/Paris", 1}})}});
+    ClocksTile tile(store);
+    WorldClocksModel& m = tile.model();
+    EXPECT_EQ(m.ids(), QStringList{"Asia/Tokyo"});
+    EXPECT_EQ(m.names().value("Asia/Tokyo"), QStringLiteral("Home"));
+    EXPECT_EQ(tile.meta(), QStringLiteral("1 city"));
+    // Yokohama shares Tokyo's zone: its name is kept under the zone.
+    m.remove(QStringLiteral("Asia/Tokyo"));
+    EXPECT_EQ(tile.meta(), QString());
+    EXPECT_EQ(store[WorldClocks::namesKey], JSONValue(JSONObject{}));
+    m.add(firstMatch(m, "yokohama"));
+    EXPECT_EQ(store[WorldClocks::namesKey], JSONValue::object({{"Asia/Tokyo", "Yokohama"}}));
+    EXPECT_TRUE(m.query().isEmpty());
+    // A city whose zone has a clock is not offered again.
+    m.setQuery(QStringLiteral("tokyo"));
+    for (const auto& match : m.matches())
+        EXPECT_NE(match.zone, QStringLiteral("Asia/Tokyo"));
+    m.setQuery(QString());
+    m.add(firstMatch(m, "paris"));
+    EXPECT_EQ(store[WorldClocks::storeKey], JSONValue::array({"Asia/Tokyo", "Europe/Paris"}));
+    EXPECT_EQ(tile.meta(), QStringLiteral("2 cities"));
+}
+
+TEST(ClocksTile, ArrowsAndReturnPickAMatch) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    WorldClocksModel& m = tile.model();
+    EXPECT_FALSE(m.move(1));
+    m.setQuery(QStringLiteral("san"));
+    const auto list = m.matches();
+    ASSERT_GE(list.size(), 3);
+    EXPECT_TRUE(m.move(-1));
+    EXPECT_EQ(m.pick(), 0);
+    for (int i = 0; i < 20; ++i)
+        m.move(1);
+    EXPECT_EQ(m.pick(), list.size() - 1);
+    m.setPick(1);
+    m.addPicked();
+    EXPECT_EQ(m.ids(), QStringList{list[1].zone});
+}
+
+TEST(ClocksTile, BodyAndFootFollowTheClocks) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    tile.now = [] { return QDateTime::fromString(QStringLiteral("2025-01-10T12:05:00Z"), Qt::ISODate).toMSecsSinceEpoch(); };
+    tile.localZone = [] { return QByteArray("UTC"); };
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> foot(tile.foot(TileContext::shared()));
+    auto* b = static_cast<ClocksBody*>(body.get());
+    auto* f = static_cast<ClocksField*>(foot.get());
+    EXPECT_EQ(b->shown(), ClocksBodyCase::empty);
+    tile.model().setQuery(QStringLiteral("zzzzqx"));
+    EXPECT_EQ(b->shown(), ClocksBodyCase::matches);
+    EXPECT_TRUE(b->rows().isEmpty());
+    tile.model().setQuery(QString());
+    const QStringList eight{"Asia/Tokyo",       "Europe/Paris",  "Europe/Berlin",   "America/New_York",
+                            "Australia/Sydney", "Europe/London", "America/Chicago", "Africa/Cairo"};
+    for (const QString& id : eight)
+        tile.model().add(WorldCities::Match{WorldClocks::city(id), std::nullopt, id});
+    EXPECT_EQ(b->shown(), ClocksBodyCase::clocks);
+    EXPECT_EQ(b->rows().size(), 8);
+    EXPECT_TRUE(f->field()->isHidden());
+    tile.model().remove(QStringLiteral("Asia/Tokyo"));
+    EXPECT_FALSE(f->field()->isHidden());
+    body->resize(280, 400);
+    QImage image(560, 800, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    body->render(&image);
+}
