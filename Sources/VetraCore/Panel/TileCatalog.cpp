@@ -69,7 +69,6 @@ std::shared_ptr<Tile> WorkTiles::mail() { return nullptr; }
 std::shared_ptr<Tile> WorkTiles::appleMail() { return nullptr; }
 TileList VoiceTiles::make(TileContext&) { return {}; }
 TileList ShelfTiles::make(TileContext&) { return {}; }
-TileList SystemTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
 std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
@@ -79,6 +78,9 @@ std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : null
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
 std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
+
+std::function<TileList(TileContext&)> SystemTiles::makeStatus;
+TileList SystemTiles::make(TileContext& ctx) { return makeStatus ? makeStatus(ctx) : TileList{}; }
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makePlay;
 std::shared_ptr<Tile> CatalogTiles::play() { return makePlay ? makePlay() : nullptr; }

@@ -46,6 +46,9 @@ TileList make(TileContext& ctx); // shelf, clipboard, sites
 }
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
+// The machine's status tiles (mac, downloads) live in the application module, which installs
+// their maker before the catalog runs.
+extern std::function<TileList(TileContext&)> makeStatus;
 }
 namespace ShellTiles {
 TileList make(TileContext& ctx); // settings, bots

@@ -6,6 +6,9 @@ namespace vetra {
 namespace SystemBoot {
 void start();
 
+// Installs the maker of the machine's status tiles for the catalog.
+void installTiles();
+
 void startPower();
 void startDownloads();
 void startWeather();
