@@ -1,6 +1,6 @@
 #include "VetraNative/Platform/DesktopFocus.h"
 
-#include <QCoroDBusPendingReply>
+#include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusVariant>
 

@@ -1,5 +1,6 @@
 #include "VetraNative/Platform/UPower.h"
 
+#include <QCoroDBusPendingCall>
 #include <QCoroDBusPendingReply>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -188,9 +189,10 @@ std::optional<DeviceBattery> BlueZBatteries::fromInterfaces(const QMap<QString, 
 }
 
 QCoro::Task<QList<DeviceBattery>> BlueZBatteries::connected() {
-    static const int registered = [] {
+    static const bool registered = [] {
         qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
-        return qDBusRegisterMetaType<ManagedObjects>();
+        qDBusRegisterMetaType<ManagedObjects>();
+        return true;
     }();
     Q_UNUSED(registered);
     QList<DeviceBattery> out;

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QProcess>
 #include <memory>
 
@@ -18,14 +19,20 @@ using test::waitFor;
 
 namespace {
 
+// Debian's own interpreter, which has the python3-dbusmock package (another python3 may come
+// first on PATH).
+QString python() {
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
 // One template served by python3 -m dbusmock until the object goes.
 class Mock {
 public:
     Mock(const QString& tmpl, const QString& busName, const QString& parameters = {}) {
-        QStringList args{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"), tmpl};
+        QStringList args{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), QStringLiteral("--template"), tmpl};
         if (!parameters.isEmpty()) args << QStringLiteral("-p") << parameters;
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start(QStringLiteral("python3"), args);
+        proc_.start(python(), args);
         up_ = proc_.waitForStarted() && waitFor([&] {
                   return QDBusConnection::sessionBus().interface()->isServiceRegistered(busName).value();
               });
@@ -83,7 +90,7 @@ TEST(PowerBus, ABatteryFallingFrom20To9GivesExactlyOneLowEvent) {
     ASSERT_TRUE(upower.call(QStringLiteral("/org/freedesktop/UPower"), QStringLiteral("org.freedesktop.DBus.Mock.SetDeviceProperties"),
                             {display, QStringLiteral("{'Percentage': <20.0>, 'TimeToEmpty': <int64 1800>, 'Energy': <9.0>}")}));
     ASSERT_TRUE(waitFor([&] { return service.reading()->percent == 20; }));
-    EXPECT_EQ(batteryNotices, before + 1) << "three property signals of one change are told once";
+    EXPECT_EQ(batteryNotices, before + 1) << "one change of several properties is told once";
     ASSERT_TRUE(upower.call(QStringLiteral("/org/freedesktop/UPower"), QStringLiteral("org.freedesktop.DBus.Mock.SetDeviceProperties"),
                             {display, QStringLiteral("{'Percentage': <9.0>, 'TimeToEmpty': <int64 600>}")}));
     ASSERT_TRUE(waitFor([&] { return service.reading()->percent == 9; }));
@@ -114,8 +121,8 @@ TEST(PowerBus, DeviceBatteriesComeFromUPowerAndBlueZ) {
     const QString dev = QStringLiteral("/org/bluez/hci0/dev_11_22_33_44_55_66");
     ASSERT_TRUE(bluez.call(dev, QStringLiteral("org.freedesktop.DBus.Mock.AddProperties"),
                            {QStringLiteral("org.bluez.Battery1"), QStringLiteral("{'Percentage': <byte 80>}")}));
-    ASSERT_TRUE(bluez.call(dev, QStringLiteral("org.freedesktop.DBus.Mock.AddProperties"),
-                           {QStringLiteral("org.bluez.Device1"), QStringLiteral("{'Icon': <'audio-headphones'>}")}));
+    ASSERT_TRUE(bluez.call(dev, QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                           {QStringLiteral("org.bluez.Device1"), QStringLiteral("Icon"), QStringLiteral("<'audio-headphones'>")}));
     ASSERT_TRUE(bluez.call(QStringLiteral("/"), QStringLiteral("org.bluez.Mock.ConnectDevice"),
                            {QStringLiteral("hci0"), QStringLiteral("11:22:33:44:55:66")}));
 

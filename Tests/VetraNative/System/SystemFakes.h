@@ -5,6 +5,7 @@
 #include "VetraNative/Platform/PowerSupply.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QTimer>
 
 namespace vetra::test {

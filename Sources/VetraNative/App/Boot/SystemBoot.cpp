@@ -3,8 +3,15 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Platform/FileManager.h"
+#include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/UPower.h"
+#include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/System/DevicesService.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
 
@@ -13,6 +20,7 @@ namespace vetra::SystemBoot {
 void start() {
     installTiles();
     startPower();
+    startAudio();
     startDownloads();
     startWeather();
     startGitHub();
@@ -21,7 +29,7 @@ void start() {
 void installTiles() {
     SystemTiles::makeStatus = [](TileContext&) {
         TileList list;
-        list << MacTile::make();
+        list << MacTile::make() << DownloadsTile::make();
         return list;
     };
 }
@@ -40,8 +48,43 @@ void startPower() {
     }
 }
 
+void startAudio() {
+    if (Env::headless()) return;
+    // The wing's music bars follow what the sound server plays.
+    static auto* levels = new SystemAudioLevels(
+        {PulseAudio::shared(), [](const QString& line) { VLOG(line); }, [](bool opened) {
+             AudioAccess::shared().setState(opened ? AudioPermissionState::granted : AudioPermissionState::denied);
+         }});
+    AudioLevels::install(levels);
+    PulseAudio::shared()->start();
+    // A Bluetooth output that arrives is announced with its battery when it reports one.
+    HeadphoneWatcher::shared().onConnect = [](const QString& name) {
+        DevicesService::shared().refresh([name](const QList<DeviceBattery>& devices) {
+            if (auto& peek = TileContext::shared().onPeek)
+                peek(name, Devices::connectedLine(Devices::match(name, devices)), 3000);
+        });
+    };
+    HeadphoneWatcher::shared().start();
+}
+
+void startDownloads() {
+    // A finished download asks on the notch whether to show it.
+    DownloadsWatcher::shared().onFinished = [](const Download& d, const QString& path) {
+        PeekAsk ask;
+        ask.id = QStringLiteral("download:") + d.id;
+        ask.title = QStringLiteral("Downloaded");
+        ask.sub = d.name;
+        ask.ms = 6000;
+        ask.yes = QStringLiteral("Show");
+        ask.no = QStringLiteral("Later");
+        ask.approve = [path] { FileManager::reveal(path); };
+        ask.deny = [] {};
+        if (auto& show = TileContext::shared().onPeekAsk) show(ask);
+    };
+    DownloadsWatcher::shared().start();
+}
+
 // Seams: each fills in when its service joins the app.
-void startDownloads() {}
 void startWeather() {}
 void startGitHub() {}
 

@@ -10,6 +10,8 @@ void start();
 void installTiles();
 
 void startPower();
+// The system-audio levels of the music bars and the Bluetooth output watch.
+void startAudio();
 void startDownloads();
 void startWeather();
 void startGitHub();

@@ -111,7 +111,8 @@ public:
         DevicesService* devices = nullptr;
         FocusService* focus = nullptr;
     };
-    explicit MacTile(Deps deps = {});
+    MacTile() : MacTile(Deps{}) {}
+    explicit MacTile(Deps deps);
     static std::shared_ptr<Tile> make();
 
     const TileSpec& spec() const override { return spec_; }
