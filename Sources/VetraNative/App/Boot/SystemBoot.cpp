@@ -6,6 +6,8 @@
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/MacTile.h"
 #include "VetraNative/Platform/FileManager.h"
+#include "VetraNative/Platform/IdleTime.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/AudioAccess.h"
@@ -14,6 +16,8 @@
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
 
 namespace vetra::SystemBoot {
 
@@ -22,6 +26,7 @@ void start() {
     startPower();
     startAudio();
     startDownloads();
+    startWellbeing();
     startWeather();
     startGitHub();
 }
@@ -29,7 +34,8 @@ void start() {
 void installTiles() {
     SystemTiles::makeStatus = [](TileContext&) {
         TileList list;
-        list << MacTile::make() << DownloadsTile::make();
+        // The wellbeing tile is a day tile; it is made here with the services it shares.
+        list << MacTile::make() << DownloadsTile::make() << WellbeingTile::make();
         return list;
     };
 }
@@ -82,6 +88,25 @@ void startDownloads() {
         if (auto& show = TileContext::shared().onPeekAsk) show(ask);
     };
     DownloadsWatcher::shared().start();
+}
+
+void startWellbeing() {
+    WellbeingService& wellbeing = WellbeingService::shared();
+    if (!Env::headless()) {
+        static IdleTime idle(X11Connection::shared());
+        wellbeing.setSources([] { return idle.seconds(); }, [] { return !Visibility::shared().state().screensOn; });
+        // Waking and unlocking bring the user back: stand and eyes start over.
+        static const Subscription woke = Visibility::shared().addWakeListener([] { WellbeingService::shared().back(); });
+        static bool screensWereOn = Visibility::shared().state().screensOn;
+        static const Subscription unlocked = Visibility::shared().addListener([] {
+            const bool on = Visibility::shared().state().screensOn;
+            if (on && !screensWereOn) WellbeingService::shared().back();
+            screensWereOn = on;
+        });
+    }
+    // Seams: the time engine's focus runs hold nudges once the engine offers its state, and
+    // the eyes countdown paints on the pill's live line once the notch offers it.
+    wellbeing.start();
 }
 
 // Seams: each fills in when its service joins the app.

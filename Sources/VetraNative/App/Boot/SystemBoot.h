@@ -13,6 +13,8 @@ void startPower();
 // The system-audio levels of the music bars and the Bluetooth output watch.
 void startAudio();
 void startDownloads();
+// The wellbeing nudges and water log.
+void startWellbeing();
 void startWeather();
 void startGitHub();
 } // namespace SystemBoot
