@@ -7,36 +7,57 @@
 namespace vetra {
 
 RealFFT1024::RealFFT1024() {
-    for (int k = 0; k < size / 2; ++k) {
-        const double a = -2.0 * std::numbers::pi * k / size;
+    for (int k = 0; k < half / 2; ++k) {
+        const double a = -2.0 * std::numbers::pi * k / half;
         twiddle_[std::size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
     }
-    for (int i = 0; i < size; ++i) {
+    for (int k = 0; k < half; ++k) {
+        const double a = -2.0 * std::numbers::pi * k / size;
+        untangle_[std::size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
+    }
+    for (int i = 0; i < half; ++i) {
         int r = 0;
-        for (int b = 0, v = i; b < 10; ++b, v >>= 1) r = (r << 1) | (v & 1);
+        for (int b = 0, v = i; b < 9; ++b, v >>= 1) r = (r << 1) | (v & 1);
         reversed_[std::size_t(i)] = r;
     }
 }
 
+namespace {
+// Written out: std::complex's operator* checks for infinities on every call.
+inline std::complex<float> fftTimes(std::complex<float> a, std::complex<float> b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+} // namespace
+
 void RealFFT1024::forward(const float* in) {
-    for (int i = 0; i < size; ++i) work_[std::size_t(reversed_[std::size_t(i)])] = {in[i], 0.0f};
-    for (int len = 2; len <= size; len <<= 1) {
-        const int half = len / 2;
-        const int step = size / len;
-        for (int start = 0; start < size; start += len) {
-            for (int j = 0; j < half; ++j) {
-                const std::complex<float> t = twiddle_[std::size_t(j * step)] * work_[std::size_t(start + j + half)];
+    for (int i = 0; i < half; ++i) work_[std::size_t(reversed_[std::size_t(i)])] = {in[2 * i], in[2 * i + 1]};
+    for (int len = 2; len <= half; len <<= 1) {
+        const int h = len / 2;
+        const int step = half / len;
+        for (int start = 0; start < half; start += len) {
+            for (int j = 0; j < h; ++j) {
+                const std::complex<float> t = fftTimes(twiddle_[std::size_t(j * step)], work_[std::size_t(start + j + h)]);
                 const std::complex<float> u = work_[std::size_t(start + j)];
                 work_[std::size_t(start + j)] = u + t;
-                work_[std::size_t(start + j + half)] = u - t;
+                work_[std::size_t(start + j + h)] = u - t;
             }
         }
+    }
+    // X_k = E_k + e^(-2πik/N) O_k, with E and O the spectra of the even and odd samples:
+    // E_k = (Z_k + conj Z_(M-k)) / 2, O_k = (Z_k - conj Z_(M-k)) / 2i.
+    for (int k = 0; k < half; ++k) {
+        const std::complex<float> z = work_[std::size_t(k)];
+        const std::complex<float> zc = std::conj(work_[std::size_t((half - k) % half)]);
+        const std::complex<float> even = (z + zc) * 0.5f;
+        const std::complex<float> d = (z - zc) * 0.5f;
+        const std::complex<float> odd(d.imag(), -d.real()); // d / i
+        spectrum_[std::size_t(k)] = even + fftTimes(untangle_[std::size_t(k)], odd);
     }
 }
 
 float RealFFT1024::magnitude(int k) const {
-    if (k == 0) return std::abs(work_[0].real()) * 2.0f / 512.0f;
-    return std::abs(work_[std::size_t(k)]) * 2.0f / 512.0f;
+    if (k == 0) return std::abs(spectrum_[0].real()) * 2.0f / 512.0f;
+    return std::abs(spectrum_[std::size_t(k)]) * 2.0f / 512.0f;
 }
 
 int LevelAnalyser::hopFor(double sampleRate) { return std::max(int(sampleRate / 12) - 64, 512); }

@@ -20,9 +20,14 @@ public:
     float magnitude(int k) const;
 
 private:
-    std::array<std::complex<float>, size> work_;
-    std::array<std::complex<float>, size / 2> twiddle_;
-    std::array<int, size> reversed_;
+    // The 1,024 real samples run as 512 complex ones (even samples real, odd imaginary)
+    // through a 512-point FFT, then are untangled into the real signal's half spectrum.
+    static constexpr int half = size / 2;
+    std::array<std::complex<float>, half> work_;
+    std::array<std::complex<float>, half / 2> twiddle_; // e^(-2πik/512)
+    std::array<std::complex<float>, half> untangle_;    // e^(-2πik/1024)
+    std::array<std::complex<float>, half> spectrum_;    // X_k for k = 0..511
+    std::array<int, half> reversed_;
 };
 
 // The system-audio tap's analysis, run on the capture thread: mono samples go into a ring,

@@ -48,6 +48,21 @@ TEST(RealFFT, ASineLandsInItsBinWithPackedScaling) {
     EXPECT_NEAR(fft.magnitude(100), 0.0, 1e-3);
 }
 
+TEST(RealFFT, MatchesAPlainDFT) {
+    RealFFT1024 fft;
+    std::vector<float> x(1024);
+    for (int n = 0; n < 1024; ++n) x[std::size_t(n)] = float(std::sin(n * 0.37) + 0.3 * std::cos(n * 1.9) + 0.05 * (n % 7));
+    fft.forward(x.data());
+    for (int k : {1, 5, 60, 255, 256, 400, 511}) {
+        double re = 0, im = 0;
+        for (int n = 0; n < 1024; ++n) {
+            re += x[std::size_t(n)] * std::cos(2 * std::numbers::pi * k * n / 1024);
+            im -= x[std::size_t(n)] * std::sin(2 * std::numbers::pi * k * n / 1024);
+        }
+        EXPECT_NEAR(fft.magnitude(k), std::hypot(re, im) * 2 / 512, 2e-3) << "bin " << k;
+    }
+}
+
 TEST(LevelAnalyser, HopFollowsTheRate) {
     EXPECT_EQ(LevelAnalyser::hopFor(48000), 3936);
     EXPECT_EQ(LevelAnalyser::hopFor(44100), 3611);
