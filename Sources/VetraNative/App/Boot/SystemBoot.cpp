@@ -13,6 +13,7 @@
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
@@ -46,6 +47,8 @@ void startPower() {
         if (auto& peek = TileContext::shared().onPeek) peek(title, sub, 4000);
     };
     PowerService::shared().start();
+    // Do not disturb is read once now, so the Mac tile has it before the panel first opens.
+    FocusService::shared().read();
     // The energy profile is one more input of the app's visibility: power saving or heat.
     if (!Env::headless()) {
         static auto* profiles = new PowerProfiles(QDBusConnection::systemBus());
