@@ -201,7 +201,7 @@ TEST(WellbeingTile, StartEditUndo) {
     EXPECT_EQ(body.face(), WellbeingBody::Face::water);
     tile.addGlass();
     EXPECT_TRUE(tile.undoable());
-    EXPECT_EQ(body.lines().value(0), QStringLiteral("1 glass of 8 glasses"));
+    EXPECT_EQ(body.lines().value(0), QStringLiteral("1 of 8 glasses"));
     tile.undo();
     EXPECT_FALSE(tile.undoable());
     EXPECT_EQ(rig.service->log().glasses, 0);

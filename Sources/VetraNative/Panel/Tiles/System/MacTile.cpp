@@ -273,7 +273,9 @@ void MacBody::rebuild() {
     focusRow->setSpacing(8);
     focusRow->addWidget(new StatusText(QStringLiteral("Focus"), Theme::Face::text, 13, 600, QStringLiteral("ink"), capsule));
     focusLine_ = focus_.sentence();
-    focusRow->addWidget(new StatusText(focusLine_, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), capsule), 1);
+    auto* sentence = new StatusText(focusLine_, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), capsule);
+    sentence->setToolTip(focusLine_);
+    focusRow->addWidget(sentence, 1);
     allow_ = focus_.status() == FocusService::Status::notDetermined;
     if (allow_) {
         auto* allow = new PindleButton(QStringLiteral("Allow"), QString(), PindleButton::Kind::primary, true,

@@ -46,7 +46,7 @@ class NudgeRowView : public QAbstractButton {
 public:
     NudgeRowView(Nudge n, bool on, const QString& due, std::function<void()> flip, QWidget* parent)
         : QAbstractButton(parent), nudge_(n), on_(on), due_(due) {
-        setFixedHeight(34);
+        setFixedHeight(28);
         setAccessibleName(nudgeLabel(n) + QStringLiteral(", ") + due);
         setToolTip(on ? QStringLiteral("Turn off") : QStringLiteral("Turn on"));
         connect(this, &QAbstractButton::clicked, this, [flip = std::move(flip)] { flip(); });
@@ -110,16 +110,16 @@ void WaterGlass::paintEvent(QPaintEvent*) {
     // A tumbler, wider at the rim.
     const double w = width(), h = height();
     QPainterPath glass;
-    glass.moveTo(6, 4);
-    glass.lineTo(w - 6, 4);
-    glass.lineTo(w - 14, h - 6);
-    glass.quadTo(w / 2, h - 2, 14, h - 6);
+    glass.moveTo(4, 3);
+    glass.lineTo(w - 4, 3);
+    glass.lineTo(w - 10, h - 4);
+    glass.quadTo(w / 2, h - 1, 10, h - 4);
     glass.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(TokenStyle::resolved(QStringLiteral("veil"), scheme));
     p.drawPath(glass);
     if (fraction_ > 0) {
-        const double top = 4 + (h - 10) * (1 - fraction_);
+        const double top = 3 + (h - 7) * (1 - fraction_);
         QPainterPath level;
         level.addRect(QRectF(0, top, w, h));
         QColor water = ink;
@@ -152,7 +152,7 @@ WellbeingBody::WellbeingBody(WellbeingTile& tile, WellbeingService& service, QWi
 QWidget* WellbeingBody::waterFace() {
     const WellbeingSettings& s = service_.settings();
     const WaterLog& log = service_.log();
-    auto* face = new TileScroll(10, this);
+    auto* face = new TileScroll(6, this);
     auto* top = new QWidget(face);
     auto* h = new QHBoxLayout(top);
     h->setContentsMargins(4, 0, 0, 0);
@@ -160,8 +160,10 @@ QWidget* WellbeingBody::waterFace() {
     h->addWidget(new WaterGlass(Water::progress(log.glasses, s.goal), [t = &tile_] { t->addGlass(); }, top));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const QString amount = Water::amount(log.glasses, s.unit) + QStringLiteral(" of ") + Water::amount(s.goal, s.unit);
-    texts->addWidget(new BigTime(QString::number(log.glasses), BigTime::Size::big, QStringLiteral("ink"), top, true));
+    const QString amount = s.unit == WaterUnit::glasses
+                               ? QStringLiteral("%1 of %2 glasses").arg(log.glasses).arg(s.goal)
+                               : Water::amount(log.glasses, s.unit) + QStringLiteral(" of ") + Water::amount(s.goal, s.unit);
+    texts->addWidget(new BigTime(QString::number(log.glasses), BigTime::Size::small, QStringLiteral("ink"), top, true));
     texts->addWidget(new StatusText(amount, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), top));
     const int streak = service_.streak();
     const QString streakLine = streak == 0 ? QStringLiteral("No streak yet")

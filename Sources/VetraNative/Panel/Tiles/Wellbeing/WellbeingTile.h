@@ -19,7 +19,7 @@ class WaterGlass : public QWidget {
     Q_OBJECT
 public:
     WaterGlass(double fraction, std::function<void()> add, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(84, 104); }
+    QSize sizeHint() const override { return QSize(58, 72); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
