@@ -94,8 +94,10 @@ void startDownloads() {
 }
 
 void startWellbeing() {
+    // A headless run has no pill to nudge on: the service stays as stored, unstarted.
+    if (Env::headless()) return;
     WellbeingService& wellbeing = WellbeingService::shared();
-    if (!Env::headless()) {
+    {
         static IdleTime idle(X11Connection::shared());
         wellbeing.setSources([] { return idle.seconds(); }, [] { return !Visibility::shared().state().screensOn; });
         // Waking and unlocking bring the user back: stand and eyes start over.
