@@ -6,9 +6,9 @@
 # - a faster linker when one is installed (lld, then mold; the default otherwise). lld links
 #   the app in about a quarter of the default's time; mold is a little faster still, but
 #   Debian 12's mold crashed once here under load, so it comes second;
-# - a choice of debug information (VETRA_DEBUG_INFO): CI's plain pass keeps line tables
-#   only, which still name functions and lines in a backtrace; the sanitizer pass keeps
-#   the build type's full information for its reports.
+# - a choice of debug information (VETRA_DEBUG_INFO): both CI passes keep line tables only,
+#   which still name functions, files and lines in a backtrace and in a sanitizer's report;
+#   variables and types are what they leave out.
 # None of this changes what is built: VETRA_UNITY=OFF and VETRA_PCH=OFF give the plain
 # one-file-at-a-time build, which is handier when editing one file over and over.
 

@@ -9,6 +9,8 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xin
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The desktop's calendars and task lists (Evolution Data Server).
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
+# The ring chime's event sounds (libcanberra over the sound server).
+pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 find_package(Threads REQUIRED)
 # The Debian package's library dependencies (CPack) and the install test's checks.
 find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)

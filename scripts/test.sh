@@ -19,7 +19,9 @@ if [ "$sanitize" = auto ]; then
   if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
 fi
 if [ "$sanitize" = 1 ]; then
-  VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_BENCHMARKS=0 BUILD_TYPE=Debug BUILD_DIR=build-asan scripts/setup.sh
+  # Line tables are all a sanitizer report needs to name the function, file and line.
+  VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
+    BUILD_DIR=build-asan scripts/setup.sh
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
 else
   echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"

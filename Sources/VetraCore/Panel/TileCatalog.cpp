@@ -64,11 +64,18 @@ void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
 }
 
 // Seams: each family fills its maker when its tiles join the app.
-TileList DayTiles::make(TileContext&) { return {}; }
+TileList DayTiles::make(TileContext&) {
+    TileList tiles;
+    for (const auto& maker : {DayTiles::makeToday, DayTiles::makeTime})
+        if (maker)
+            if (auto tile = maker()) tiles.append(tile);
+    return tiles;
+}
+std::function<std::shared_ptr<Tile>()> DayTiles::makeToday;
+std::function<std::shared_ptr<Tile>()> DayTiles::makeTime;
 std::shared_ptr<Tile> WorkTiles::mail() { return nullptr; }
 std::shared_ptr<Tile> WorkTiles::appleMail() { return nullptr; }
 TileList VoiceTiles::make(TileContext&) { return {}; }
-TileList ShelfTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
 std::shared_ptr<Tile> CatalogTiles::gitHub() { return nullptr; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
@@ -81,6 +88,9 @@ std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? mak
 
 std::function<TileList(TileContext&)> SystemTiles::makeStatus;
 TileList SystemTiles::make(TileContext& ctx) { return makeStatus ? makeStatus(ctx) : TileList{}; }
+
+std::function<TileList(TileContext&)> ShelfTiles::makeAll;
+TileList ShelfTiles::make(TileContext& ctx) { return makeAll ? makeAll(ctx) : TileList{}; }
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makePlay;
 std::shared_ptr<Tile> CatalogTiles::play() { return makePlay ? makePlay() : nullptr; }

@@ -29,6 +29,10 @@ void registerAll(TileRegistry& registry, TileContext& ctx);
 // families whose services have not joined the app yet return none.
 namespace DayTiles {
 TileList make(TileContext& ctx); // today, reminders, time, clocks, wellbeing
+// The Today and Time tiles' views live in the application module, which installs their
+// makers before the catalog runs; without them make() leaves them out.
+extern std::function<std::shared_ptr<Tile>()> makeToday;
+extern std::function<std::shared_ptr<Tile>()> makeTime;
 }
 namespace WorkTiles {
 std::shared_ptr<Tile> notes();
@@ -43,7 +47,9 @@ TileList make(TileContext& ctx); // vetra, music, home
 }
 namespace ShelfTiles {
 TileList make(TileContext& ctx); // shelf, clipboard, sites
-}
+// The tiles' views live in the application module, which installs this before the catalog runs.
+extern std::function<TileList(TileContext&)> makeAll;
+} // namespace ShelfTiles
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
 // The machine's status tiles (mac, downloads) live in the application module, which installs

@@ -19,6 +19,9 @@ struct HTTPRequest {
     QMap<QString, QString> headers; // names as sent
     std::optional<QByteArray> body;
     double timeout = 30; // seconds without progress before the request fails
+    // When set, an answer whose body grows past this many bytes is cut off and the request
+    // fails as a transport error, so a hostile server cannot fill memory.
+    std::optional<qint64> maxBody;
 
     // A request whose body is the compact JSON text of `body` (no body when it cannot be
     // encoded) and whose "content-type" header is "application/json".

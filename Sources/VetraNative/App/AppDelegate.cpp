@@ -44,10 +44,17 @@
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
+#include "VetraNative/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
+#include "VetraNative/Panel/Tiles/Day/TimeTile.h"
+#include "VetraNative/Panel/Tiles/Day/TodayTile.h"
+#include "VetraNative/Time/RingChimePlayer.h"
+#include "VetraNative/Time/TimeEngine.h"
+#include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
@@ -240,6 +247,9 @@ void AppDelegate::welcomeThenLaunch() {
 void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
+    // The one time engine exists before the tiles and the live line read it; it is checked
+    // (and its deadline armed) once the presence controller can show what rings.
+    if (!TimeEngine::shared()) TimeEngine::makeForApp(this);
     wireLiveSessionCounter();
     wireSetupTruth();
     startBootStarters();
@@ -285,6 +295,9 @@ void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     WorkTiles::makeNotes = &NotesTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
+    ShelfTiles::makeAll = &ShelfTilesNative::make;
+    DayTiles::makeToday = &TodayTile::make;
+    DayTiles::makeTime = &TimeTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
@@ -732,8 +745,11 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         openAgents(PanelEntry::shortcut);
         break;
     case ShortcutId::clipboard:
+        if (!ClipPicker::shared().isVisible()) notch_->collapse();
+        ShelfBoot::togglePicker();
+        break;
     case ShortcutId::dictate:
-        // Seams: the clipboard and dictation take these once they reach the notch.
+        // Seam: dictation takes this once it reaches the notch.
         break;
     }
 }
@@ -775,7 +791,20 @@ void AppDelegate::startPresence() {
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
-    // Seam: alarm answers reach the time engine once it joins the app.
+    d.focusRunning = [] {
+        auto* engine = TimeEngine::shared();
+        return engine && TimeTool::focusRunning(engine->state());
+    };
+    // The alarm notice's answers go to the time engine.
+    d.alarmAction = [](const QString& alarmId, const QString& action) {
+        auto* engine = TimeEngine::shared();
+        if (!engine) return;
+        const bool ringsNow = engine->state().ringing && engine->state().ringing->alarmId == alarmId;
+        if (action == QLatin1String("snooze"))
+            engine->act(ringsNow ? TimeAction::plain(TimeAction::Kind::ringSnooze) : TimeAction::alarmSnooze(alarmId));
+        else if (ringsNow)
+            engine->act(TimeAction::dismiss);
+    };
     presence_ = new PresenceController(std::move(d), this);
     presence_->start(*sessions_);
 }
@@ -784,7 +813,26 @@ void AppDelegate::startApprovals() {
     // Cards are taken back when a session moves on past its request.
     ApprovalService::shared().watch(*sessions_);
 }
-void AppDelegate::checkTimeEngine() {}
+// The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
+// and chimes; the chime stops once nothing rings. The first check arms its deadline.
+void AppDelegate::checkTimeEngine() {
+    TimeEngine* engine = TimeEngine::shared() ? TimeEngine::shared() : TimeEngine::makeForApp(this);
+    QPointer<PresenceController> presence(presence_);
+    engine->onFired = [presence](const Fired& fired) {
+        const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
+        const auto words = TimeTool::words(fired, clock);
+        if (fired.kind == Fired::Kind::alarm && presence)
+            presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
+        else if (auto& ctx = TileContext::shared(); ctx.onPeek)
+            ctx.onPeek(words.title, words.body, 5000);
+        if (!fired.late) RingChimePlayer::shared().start();
+    };
+    engine->addChangeListener([engine] {
+        if (!engine->state().ringing) RingChimePlayer::shared().stop();
+        IslandLiveService::shared().refresh();
+    });
+    engine->check();
+}
 void AppDelegate::startUsage() {
     // Before the session store starts: its watcher takes the transcript feed when it is built.
     UsageService::shared().start(*sessions_);

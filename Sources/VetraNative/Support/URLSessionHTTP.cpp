@@ -119,11 +119,23 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
     const auto progressed = [&idle] { idle.start(); };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, progressed);
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, progressed);
+    bool tooLarge = false;
+    if (request.maxBody) {
+        const qint64 limit = *request.maxBody;
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw, limit](qint64 received, qint64) {
+            if (received <= limit || tooLarge) return;
+            tooLarge = true;
+            raw->abort();
+        });
+    }
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, progressed);
     idle.start();
     if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
     idle.stop();
 
+    if (tooLarge)
+        throw HTTPTransportError(QStringLiteral("The answer was larger than expected."),
+                                 QString::number(int(QNetworkReply::OperationCanceledError)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // HTTP error statuses (400 and up) come back as content or server errors with a status:

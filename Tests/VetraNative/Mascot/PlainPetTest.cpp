@@ -11,7 +11,7 @@
 namespace vetra {
 namespace {
 
-LiveSession session(LiveActivity a, std::optional<WaitReason> w = std::nullopt) {
+LiveSession petSession(LiveActivity a, std::optional<WaitReason> w = std::nullopt) {
     LiveSession s;
     s.id = QStringLiteral("s1");
     s.agent = AgentKind::codex;
@@ -24,21 +24,21 @@ TEST(PlainPetTest, StatusDotAndPop) {
     MascotMotion::overrideForTesting(false, true);
     auto pet = PlainPet::create(20);
     EXPECT_EQ(pet->dot()->frame(), QRectF(13, 0, 7, 7));
-    pet->show(session(LiveActivity::thinking));
+    pet->show(petSession(LiveActivity::thinking));
     EXPECT_FALSE(pet->dot()->hidden());
     EXPECT_FALSE(pet->dot()->animation(QStringLiteral("pop"))); // the first show never pops
     const QString key = pet->key();
-    pet->show(session(LiveActivity::tool)); // still working: nothing redrawn
+    pet->show(petSession(LiveActivity::tool)); // still working: nothing redrawn
     EXPECT_EQ(pet->key(), key);
     EXPECT_FALSE(pet->dot()->animation(QStringLiteral("pop")));
     const QColor working = pet->dot()->backgroundColor();
     EXPECT_EQ(working, Theme::ns(QStringLiteral("blue"), ThemeName::dark));
-    pet->show(session(LiveActivity::waiting, WaitReason::approval));
+    pet->show(petSession(LiveActivity::waiting, WaitReason::approval));
     EXPECT_EQ(pet->dot()->backgroundColor(), Theme::ns(QStringLiteral("pink"), ThemeName::dark));
     EXPECT_TRUE(pet->dot()->animation(QStringLiteral("pop")));
     EXPECT_EQ(pet->mark()->opacity(), 1);
     pet->dot()->removeAllAnimations();
-    pet->show(session(LiveActivity::idle));
+    pet->show(petSession(LiveActivity::idle));
     EXPECT_EQ(pet->mark()->opacity(), 0.5);
     EXPECT_TRUE(pet->dot()->hidden());
     EXPECT_FALSE(pet->dot()->animation(QStringLiteral("pop")));

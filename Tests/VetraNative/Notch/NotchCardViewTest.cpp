@@ -22,12 +22,12 @@ using Card = NotchCardModel::Card;
 
 namespace {
 
-struct Rig {
+struct CardViewRig {
     NotchCardModel model;
     QStringList calls;
     std::unique_ptr<NotchCardView> view;
 
-    explicit Rig(const Card& card) {
+    explicit CardViewRig(const Card& card) {
         NotchCardView::Actions a;
         a.next = [this] { calls << QStringLiteral("next"); };
         a.finish = [this](bool setup) { calls << (setup ? QStringLiteral("finish setup") : QStringLiteral("finish")); };
@@ -79,7 +79,7 @@ TEST(NotchCardView, EachCardShowsItsButtonsAndTheyLeadWhereTheySay) {
                   {"choose automatic", "finish"}},
              Case{Card::updates(), {"Ask me first", "Update automatically"}, "Ask me first", {"choose ask", "finish"}},
          }) {
-        Rig r(k.card);
+        CardViewRig r(k.card);
         EXPECT_EQ(r.buttons(), k.buttons) << k.press.toStdString();
         r.press(k.press);
         EXPECT_EQ(r.calls, k.calls) << k.press.toStdString();
@@ -88,7 +88,7 @@ TEST(NotchCardView, EachCardShowsItsButtonsAndTheyLeadWhereTheySay) {
 
 TEST(NotchCardView, TourStepsShowTheirOwnWords) {
     for (int step : {0, 1, 2, 3, 7}) {
-        Rig r(Card::tour(step));
+        CardViewRig r(Card::tour(step));
         const TourStep& stop = TourStep::at(step);
         EXPECT_TRUE(r.words().contains(stop.title)) << step;
         EXPECT_TRUE(r.words().contains(stop.body)) << step;
@@ -100,7 +100,7 @@ TEST(NotchCardView, TourStepsShowTheirOwnWords) {
 TEST(NotchCardView, ReleaseNotesListAtMostFourItemsNewestFirst) {
     const QList<WhatsNew>& all = WhatsNew::bundled();
     {
-        Rig r(Card::whatsNew({all[0], all[1]}));
+        CardViewRig r(Card::whatsNew({all[0], all[1]}));
         const QStringList words = r.words();
         EXPECT_TRUE(words.contains(QStringLiteral("New in Pindle 0.2.3")));
         EXPECT_TRUE(words.contains(QStringLiteral("A neater notch")));
@@ -109,11 +109,11 @@ TEST(NotchCardView, ReleaseNotesListAtMostFourItemsNewestFirst) {
         for (const QString& item : all[1].items.mid(1)) EXPECT_FALSE(words.contains(item)) << item.toStdString();
     }
     {
-        Rig r(Card::whatsNew({all[2]}));
+        CardViewRig r(Card::whatsNew({all[2]}));
         for (const QString& item : all[2].items) EXPECT_TRUE(r.words().contains(item));
     }
     {
-        Rig r(Card::whatsNew({}));
+        CardViewRig r(Card::whatsNew({}));
         EXPECT_TRUE(r.words().contains(QStringLiteral("What's new")));
         EXPECT_TRUE(r.words().contains(QStringLiteral("New in Pindle ") + NotchCardView::appVersion()));
     }
@@ -123,7 +123,7 @@ TEST(NotchCardView, TheCardHangsBelowItsCaretInTheSchemesColours) {
     for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
         ThemeController::shared().choose(pref);
         const ThemeName scheme = ThemeController::shared().current();
-        Rig r(Card::tour(0));
+        CardViewRig r(Card::tour(0));
         r.model.setTop(47);
         const QRectF card = r.view->cardRect();
         EXPECT_DOUBLE_EQ(card.top(), 47 + 8);
@@ -150,7 +150,7 @@ TEST(NotchCardView, TheCardHangsBelowItsCaretInTheSchemesColours) {
 
 TEST(NotchCardView, ANewSchemeRedrawsTheCardAtOnce) {
     ThemeController::shared().choose(ThemePref::light);
-    Rig r(Card::updates());
+    CardViewRig r(Card::updates());
     const QRectF card = r.view->cardRect();
     const QPoint inside(int(card.left()) + 8, int(card.top()) + 8);
     EXPECT_EQ(r.render().pixelColor(inside).rgb(), TokenStyle::resolved("surface", ThemeName::light).rgb());
@@ -160,7 +160,7 @@ TEST(NotchCardView, ANewSchemeRedrawsTheCardAtOnce) {
 }
 
 TEST(NotchCardView, NoCardDrawsNothingAndTakesNoClicks) {
-    Rig r(Card::tour(0));
+    CardViewRig r(Card::tour(0));
     r.model.setShown(false);
     r.model.setCard(std::nullopt);
     QApplication::processEvents();
@@ -187,7 +187,7 @@ TEST(NotchCardView, TheCardWindowDrawsAndTakesClicksOnlyOnTheCard) {
 }
 
 TEST(NotchCardView, ACardOnScreenGlidesToTheIslandsNewOutline) {
-    Rig r(Card::tour(1));
+    CardViewRig r(Card::tour(1));
     r.view->show();
     const double from = r.view->cardRect().top();
     r.model.setTop(400);
@@ -237,7 +237,7 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
         SteppedTime time;
         Theme::setSkin(k.skin);
         ThemeController::shared().reduceMotionSetting = [k] { return k.reduceMotion; };
-        Rig r(Card::tour(0));
+        CardViewRig r(Card::tour(0));
         r.view->show();
         QApplication::processEvents();
         EXPECT_EQ(r.view->dotWidths(), (QList<double>{16, 6, 6, 6}));
@@ -276,7 +276,7 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
 
 TEST(NotchCardView, AStepChangeWhileTheRowStillSwapsLandsOnTheLastStep) {
     SteppedTime time;
-    Rig r(Card::tour(1));
+    CardViewRig r(Card::tour(1));
     r.view->show();
     QApplication::processEvents();
     r.model.setCard(Card::tour(2));

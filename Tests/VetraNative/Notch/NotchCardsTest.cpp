@@ -31,7 +31,7 @@ struct FakeWindow : NotchCardWindow {
     void moveTo(const QPointF& p) override { *at = p; }
 };
 
-struct Rig {
+struct CardsRig {
     TileContext ctx;
     TileRegistry registry{ctx, {}};
     RailHooks rail;
@@ -55,7 +55,7 @@ struct Rig {
         void cancel(int id) override { t->cancel(id); }
     };
 
-    explicit Rig(NotchCards::Launch launch = {}, bool withWindow = true) {
+    explicit CardsRig(NotchCards::Launch launch = {}, bool withWindow = true) {
         NotchController::Deps d;
         d.ctx = &ctx;
         d.keys = &keys;
@@ -90,7 +90,7 @@ struct Rig {
 } // namespace
 
 TEST(NotchCards, TheTourOpensThePanelPutsAPracticeAskAndThenTheNextCardFollows) {
-    Rig r({{First::tour, First::updates}, {}});
+    CardsRig r({{First::tour, First::updates}, {}});
     r.cards->firstLaunch(r.c.get(), false);
     r.clock.advance(1.19);
     EXPECT_FALSE(r.card());
@@ -135,7 +135,7 @@ TEST(NotchCards, TheTourOpensThePanelPutsAPracticeAskAndThenTheNextCardFollows) 
 }
 
 TEST(NotchCards, PointingAtTheNotchAtStepZeroPinsThePanelAndMovesOn) {
-    Rig r;
+    CardsRig r;
     r.island.heights = {{IslandMode::collapsed, 37}, {IslandMode::expanded, 400}};
     r.cards->tour(r.c.get());
     r.c->expand();
@@ -159,7 +159,7 @@ TEST(NotchCards, TheCaretHangsTenPointsBelowTheIslandAndNeverAboveThePill) {
     for (const Case& k : {Case{IslandMode::collapsed, 37, 47}, Case{IslandMode::peek, 80, 90},
                           Case{IslandMode::expanded, 400, 410}, Case{IslandMode::collapsed, 20, 47},
                           Case{IslandMode::peek, 0, 47}}) {
-        Rig r;
+        CardsRig r;
         r.island.mode_ = k.mode;
         r.island.heights = {{k.mode, k.outline}};
         r.cards->tour(r.c.get());
@@ -170,7 +170,7 @@ TEST(NotchCards, TheCaretHangsTenPointsBelowTheIslandAndNeverAboveThePill) {
 TEST(NotchCards, SkippingUndoesWhatTheStepSetUp) {
     // Skip at step 1 releases the pin and closes the panel.
     {
-        Rig r;
+        CardsRig r;
         r.cards->tour(r.c.get());
         r.cards->next();
         ASSERT_EQ(r.island.mode_, IslandMode::expanded);
@@ -181,7 +181,7 @@ TEST(NotchCards, SkippingUndoesWhatTheStepSetUp) {
     }
     // Skip at step 2 withdraws the practice ask; answering it afterwards does nothing.
     {
-        Rig r;
+        CardsRig r;
         r.cards->tour(r.c.get());
         r.cards->next();
         r.cards->next();
@@ -197,7 +197,7 @@ TEST(NotchCards, SkippingUndoesWhatTheStepSetUp) {
     }
     // Skip before the practice ask shows: it never appears.
     {
-        Rig r;
+        CardsRig r;
         r.cards->tour(r.c.get());
         r.cards->next();
         r.cards->next();
@@ -209,7 +209,7 @@ TEST(NotchCards, SkippingUndoesWhatTheStepSetUp) {
 }
 
 TEST(NotchCards, WithoutACardWindowTheQueueStillRunsToItsEnd) {
-    Rig r({{First::updates, First::whatsNew}, {WhatsNew{"2.1", "Shelf", {"Drop files"}}}}, false);
+    CardsRig r({{First::updates, First::whatsNew}, {WhatsNew{"2.1", "Shelf", {"Drop files"}}}}, false);
     r.settings.setPermissionsRecheck(true);
     r.cards->firstLaunch(r.c.get(), true);
     r.clock.advance(1.5);
@@ -225,7 +225,7 @@ TEST(NotchCards, WithoutACardWindowTheQueueStillRunsToItsEnd) {
 
 TEST(NotchCards, AnEmptyLaunchOpensThePermissionsPageOnlyAfterAReset) {
     for (bool recheck : {true, false}) {
-        Rig r;
+        CardsRig r;
         r.settings.setPermissionsRecheck(recheck);
         r.cards->firstLaunch(r.c.get(), true);
         r.clock.advance(1.49);
@@ -238,7 +238,7 @@ TEST(NotchCards, AnEmptyLaunchOpensThePermissionsPageOnlyAfterAReset) {
 }
 
 TEST(NotchCards, AReplayedTourReplacesTheCardOnScreenAndTheQueueCarriesOnAfter) {
-    Rig r({{First::updates, First::whatsNew}, {}});
+    CardsRig r({{First::updates, First::whatsNew}, {}});
     r.cards->firstLaunch(r.c.get(), true);
     r.clock.advance(1.5);
     ASSERT_EQ(r.card(), Card::updates());

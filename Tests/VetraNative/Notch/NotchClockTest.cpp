@@ -11,7 +11,7 @@ using namespace vetra;
 
 namespace {
 
-struct Rig {
+struct ClockRig {
     test::FakeTimers* timers = nullptr;
     BarHooks bar;
     double base = 0; // ms at timers->now == 0
@@ -21,7 +21,7 @@ struct Rig {
     QList<std::optional<QString>> painted;
     std::unique_ptr<NotchClock> clock;
 
-    explicit Rig(const char* iso) {
+    explicit ClockRig(const char* iso) {
         base = *Clock::parseISO(QString::fromLatin1(iso), LocalCal("UTC"));
         NotchClock::Deps d;
         auto t = std::make_unique<test::FakeTimers>();
@@ -56,7 +56,7 @@ TEST(NotchClock, ShowsTheTimeInTheLocalesHourStyle) {
                           Case{"2024-09-05T09:05:00Z", false, "9:05", "Thu 9:05"},
                           Case{"2024-09-05T00:00:30Z", false, "12:00", "Thu 12:00"},
                           Case{"2024-09-05T21:30:00Z", false, "9:30", "Thu 9:30"}}) {
-        Rig r(k.at);
+        ClockRig r(k.at);
         r.use24 = k.use24;
         r.clock->start();
         ASSERT_EQ(r.painted.size(), 1);
@@ -66,7 +66,7 @@ TEST(NotchClock, ShowsTheTimeInTheLocalesHourStyle) {
 }
 
 TEST(NotchClock, TicksJustAfterEachMinuteBoundary) {
-    Rig r("2024-09-05T09:05:59.900Z");
+    ClockRig r("2024-09-05T09:05:59.900Z");
     r.clock->start();
     EXPECT_EQ(r.watches, 1);
     r.timers->advance(0.149);
@@ -86,7 +86,7 @@ TEST(NotchClock, TicksJustAfterEachMinuteBoundary) {
 }
 
 TEST(NotchClock, TurningItOffClearsBothClocksAndStopsTicking) {
-    Rig r("2024-09-05T09:05:00Z");
+    ClockRig r("2024-09-05T09:05:00Z");
     r.clock->start();
     ASSERT_TRUE(r.clock->running());
     r.open = false; // the bar is cleared even while the panel is closed
@@ -99,7 +99,7 @@ TEST(NotchClock, TurningItOffClearsBothClocksAndStopsTicking) {
 }
 
 TEST(NotchClock, StandsStillWhileNothingCanBeSeen) {
-    Rig r("2024-09-05T09:05:00Z");
+    ClockRig r("2024-09-05T09:05:00Z");
     r.visible = false;
     r.clock->start();
     EXPECT_EQ(r.painted.size(), 1);
@@ -118,7 +118,7 @@ TEST(NotchClock, StandsStillWhileNothingCanBeSeen) {
 }
 
 TEST(NotchClock, WhileThePanelIsClosedOnlyThePillFollows) {
-    Rig r("2024-09-05T09:05:00Z");
+    ClockRig r("2024-09-05T09:05:00Z");
     r.clock->start();
     ASSERT_EQ(r.bar.clock(), QStringLiteral("Thu 09:05"));
     r.open = false;

@@ -12,8 +12,8 @@ using test::FakeTimers;
 namespace {
 
 // The controller's own rules: the context wired as the app wires it, the standard close delay.
-struct Rig : test::ControllerRig {
-    Rig() {
+struct WideRig : test::ControllerRig {
+    WideRig() {
         motion.closeAfter = MotionSettings::CloseAfter::standard;
         c->wireContext();
     }
@@ -60,7 +60,7 @@ TEST(NotchControllerHover, OpensAfterTheChosenDelayUnlessThePointerLeavesFirst) 
     for (const Case& k : {Case{MotionSettings::HoverOpen::instant, 0}, Case{MotionSettings::HoverOpen::tenth, 0.1},
                           Case{MotionSettings::HoverOpen::fifth, 0.2}, Case{MotionSettings::HoverOpen::longer, 0.35}}) {
         SCOPED_TRACE(k.delay);
-        Rig r;
+        WideRig r;
         r.motion.hoverOpen = k.setting;
         r.hoverPanel();
         if (k.delay == 0) {
@@ -72,7 +72,7 @@ TEST(NotchControllerHover, OpensAfterTheChosenDelayUnlessThePointerLeavesFirst) 
         r.timers->advance(0.02);
         EXPECT_EQ(r.mode(), IslandMode::expanded);
 
-        Rig early;
+        WideRig early;
         early.motion.hoverOpen = k.setting;
         early.hoverPanel();
         early.timers->advance(k.delay / 2);
@@ -83,7 +83,7 @@ TEST(NotchControllerHover, OpensAfterTheChosenDelayUnlessThePointerLeavesFirst) 
 }
 
 TEST(NotchControllerHover, WithOpenByClickOnlyAClickOpens) {
-    Rig r;
+    WideRig r;
     r.motion.openWith = MotionSettings::OpenWith::click;
     r.hoverPanel();
     r.timers->advance(2);
@@ -93,7 +93,7 @@ TEST(NotchControllerHover, WithOpenByClickOnlyAClickOpens) {
 }
 
 TEST(NotchControllerHover, TheProfessionalBarePillWaitsEvenWhenInstantIsChosen) {
-    Rig r;
+    WideRig r;
     r.professional = true;
     r.island.bare = true;
     r.hoverPanel();
@@ -105,7 +105,7 @@ TEST(NotchControllerHover, TheProfessionalBarePillWaitsEvenWhenInstantIsChosen) 
 }
 
 TEST(NotchControllerHover, LeavingClosesAfterTheCloseDelayUnlessThePointerComesBack) {
-    Rig r;
+    WideRig r;
     r.motion.closeAfter = MotionSettings::CloseAfter::slow;
     r.c->expand();
     r.leave();
@@ -121,7 +121,7 @@ TEST(NotchControllerHover, LeavingClosesAfterTheCloseDelayUnlessThePointerComesB
 }
 
 TEST(NotchControllerHover, APinnedPanelStaysWhenThePointerLeavesOrAClickLandsElsewhere) {
-    Rig r;
+    WideRig r;
     r.c->expand();
     r.model.setPinned(true);
     r.leave();
@@ -135,7 +135,7 @@ TEST(NotchControllerHover, APinnedPanelStaysWhenThePointerLeavesOrAClickLandsEls
 }
 
 TEST(NotchControllerHover, HoverOverAnAskCardDoesNothing) {
-    Rig r;
+    WideRig r;
     AskLog log;
     r.c->peekAsk(log.make(QStringLiteral("a")));
     r.hoverPanel();
@@ -144,7 +144,7 @@ TEST(NotchControllerHover, HoverOverAnAskCardDoesNothing) {
 }
 
 TEST(NotchControllerHover, AnotherAppsMenuKeepsTheCollapsedPillShut) {
-    Rig r;
+    WideRig r;
     bool menu = true;
     NotchController::Deps d;
     d.ctx = &r.ctx;
@@ -162,7 +162,7 @@ TEST(NotchControllerHover, AnotherAppsMenuKeepsTheCollapsedPillShut) {
 }
 
 TEST(NotchControllerKeys, EscapeAndClickAwayAreHeldExactlyWhileThePanelIsOpen) {
-    Rig r;
+    WideRig r;
     EXPECT_FALSE(r.keys.held.count(QStringLiteral("Escape")));
     r.c->expand();
     EXPECT_TRUE(r.keys.held.count(QStringLiteral("Escape")));
@@ -178,7 +178,7 @@ TEST(NotchControllerKeys, EscapeAndClickAwayAreHeldExactlyWhileThePanelIsOpen) {
 }
 
 TEST(NotchControllerKeys, OpeningThePanelBringsTheClocksUpToDate) {
-    Rig r;
+    WideRig r;
     r.c->expand();
     EXPECT_EQ(r.clockTicks, 1);
     r.c->expand(); // already open
@@ -186,7 +186,7 @@ TEST(NotchControllerKeys, OpeningThePanelBringsTheClocksUpToDate) {
 }
 
 TEST(NotchControllerKeys, AnEscapeHeldBySomeoneElseIsLeftAlone) {
-    Rig r;
+    WideRig r;
     r.keys.takenByOthers << QStringLiteral("Escape");
     r.c->expand();
     EXPECT_FALSE(r.c->escapeHeld());
@@ -198,7 +198,7 @@ TEST(NotchControllerKeys, AnEscapeHeldBySomeoneElseIsLeftAlone) {
 }
 
 TEST(NotchControllerKeys, EscapeFirstGoesToWhateverTakesIt) {
-    Rig r;
+    WideRig r;
     int taken = 1;
     NotchController::Deps d;
     d.ctx = &r.ctx;
@@ -216,7 +216,7 @@ TEST(NotchControllerKeys, EscapeFirstGoesToWhateverTakesIt) {
 }
 
 TEST(NotchControllerKeys, SettlingClosedTellsTheTilesAndReleasesTheOpenOnlyHooks) {
-    Rig r;
+    WideRig r;
     r.c->expand();
     EXPECT_TRUE(r.ctx.panelOpen());
     r.island.mode_ = IslandMode::collapsed; // closed by someone else's morph
@@ -230,7 +230,7 @@ TEST(NotchControllerKeys, SettlingClosedTellsTheTilesAndReleasesTheOpenOnlyHooks
 // new, collapsed one comes. Nothing of the open panel may stay held in between, and the new
 // island opens again with its own hooks; Escape then closes it in one press.
 TEST(NotchControllerKeys, AWindowRebuiltWhileOpenReleasesEverythingAndOpensTheNewIsland) {
-    Rig r;
+    WideRig r;
     r.c->setFullscreen(true); // a reason to tuck, held off only by the open panel
     r.c->expand();
     ASSERT_TRUE(r.c->escapeHeld());
@@ -265,7 +265,7 @@ TEST(NotchControllerKeys, AWindowRebuiltWhileOpenReleasesEverythingAndOpensTheNe
 }
 
 TEST(NotchControllerKeys, OffScreenNeverHoldsKeysOrWatchesClicks) {
-    Rig r;
+    WideRig r;
     NotchController::Deps d;
     d.ctx = &r.ctx;
     d.keys = &r.keys;
@@ -283,7 +283,7 @@ TEST(NotchControllerKeys, OffScreenNeverHoldsKeysOrWatchesClicks) {
 }
 
 TEST(NotchControllerKeys, WithoutAnIslandNothingHappens) {
-    Rig r;
+    WideRig r;
     r.c->setIsland(nullptr);
     r.c->expand();
     r.hoverPanel();
@@ -298,31 +298,31 @@ TEST(NotchControllerKeys, WithoutAnIslandNothingHappens) {
 TEST(NotchControllerPeeks, ANoticeIsAdmittedOrRefusedByWhatStandsInTheWay) {
     struct Case {
         const char* name;
-        std::function<void(Rig&, AskLog&)> setUp;
+        std::function<void(WideRig&, AskLog&)> setUp;
         Notice::Kind kind;
         NoticeQueue::ShowResult want;
         QString log;
     };
     const std::vector<Case> cases = {
-        {"free", [](Rig&, AskLog&) {}, Notice::Kind::arrival, NoticeQueue::ShowResult::shown(2600), {}},
-        {"panel open", [](Rig& r, AskLog&) { r.c->expand(); }, Notice::Kind::arrival,
+        {"free", [](WideRig&, AskLog&) {}, Notice::Kind::arrival, NoticeQueue::ShowResult::shown(2600), {}},
+        {"panel open", [](WideRig& r, AskLog&) { r.c->expand(); }, Notice::Kind::arrival,
          NoticeQueue::ShowResult::skip(), QStringLiteral("notice arrival pindle dropped: the panel is open")},
         {"ask up",
-         [](Rig& r, AskLog& l) { r.c->peekAsk(l.make(QStringLiteral("a"))); }, Notice::Kind::finished,
+         [](WideRig& r, AskLog& l) { r.c->peekAsk(l.make(QStringLiteral("a"))); }, Notice::Kind::finished,
          NoticeQueue::ShowResult::busy(), QStringLiteral("notice finished pindle waits: peeking ask")},
         {"line up",
-         [](Rig& r, AskLog&) { r.c->peekLine(QStringLiteral("t"), QStringLiteral("s"), 1000); },
+         [](WideRig& r, AskLog&) { r.c->peekLine(QStringLiteral("t"), QStringLiteral("s"), 1000); },
          Notice::Kind::arrival, NoticeQueue::ShowResult::busy(),
          QStringLiteral("notice arrival pindle waits: peeking line")},
-        {"asks only, arrival", [](Rig& r, AskLog&) { r.motion.peeks = MotionSettings::Peeks::asksOnly; },
+        {"asks only, arrival", [](WideRig& r, AskLog&) { r.motion.peeks = MotionSettings::Peeks::asksOnly; },
          Notice::Kind::arrival, NoticeQueue::ShowResult::skip(),
          QStringLiteral("notice arrival pindle dropped: Peeks: Only asks")},
-        {"asks only, waiting", [](Rig& r, AskLog&) { r.motion.peeks = MotionSettings::Peeks::asksOnly; },
+        {"asks only, waiting", [](WideRig& r, AskLog&) { r.motion.peeks = MotionSettings::Peeks::asksOnly; },
          Notice::Kind::waiting, NoticeQueue::ShowResult::shown(2600), {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Rig r;
+        WideRig r;
         AskLog l;
         k.setUp(r, l);
         r.logs.clear();
@@ -347,7 +347,7 @@ TEST(NotchControllerPeeks, ANoticeStaysForItsLengthThenTheIslandRests) {
                           Case{MotionSettings::PeekLength::long_, WaitReason::answer, 6720},
                           Case{MotionSettings::PeekLength::short_, std::nullopt, 1690}}) {
         SCOPED_TRACE(k.ms);
-        Rig r;
+        WideRig r;
         r.motion.peekLength = k.length;
         const auto shown = r.c->peek(notice(Notice::Kind::waiting, QStringLiteral("s"), k.wait));
         EXPECT_EQ(shown, NoticeQueue::ShowResult::shown(k.ms));
@@ -360,7 +360,7 @@ TEST(NotchControllerPeeks, ANoticeStaysForItsLengthThenTheIslandRests) {
 }
 
 TEST(NotchControllerPeeks, OpeningThePanelEndsThePeekAtOnce) {
-    Rig r;
+    WideRig r;
     r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s")));
     r.c->expand();
     EXPECT_FALSE(r.c->peekingId());
@@ -370,7 +370,7 @@ TEST(NotchControllerPeeks, OpeningThePanelEndsThePeekAtOnce) {
 }
 
 TEST(NotchControllerPeeks, ALinePeekWaitsForNothingAndShowsOnlyWhenFree) {
-    Rig r;
+    WideRig r;
     r.c->setFullscreen(true); // tucked
     r.c->peekLine(QStringLiteral("t"), QStringLiteral("s"), 1000);
     EXPECT_FALSE(r.c->peekingId());
@@ -385,7 +385,7 @@ TEST(NotchControllerPeeks, ALinePeekWaitsForNothingAndShowsOnlyWhenFree) {
 // ---- ask cards
 
 TEST(NotchControllerAsks, ApprovingCallsApproveThenEndsTheCardLater) {
-    Rig r;
+    WideRig r;
     AskLog l;
     ASSERT_TRUE(r.c->peekAsk(l.make(QStringLiteral("a"))));
     EXPECT_EQ(r.mode(), IslandMode::peek);
@@ -404,7 +404,7 @@ TEST(NotchControllerAsks, ApprovingCallsApproveThenEndsTheCardLater) {
 TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
     // A second card while the first waits: the first is dropped after the second is up.
     {
-        Rig r;
+        WideRig r;
         AskLog l;
         r.c->peekAsk(l.make(QStringLiteral("a")));
         r.c->peekAsk(l.make(QStringLiteral("b"), 3000));
@@ -417,7 +417,7 @@ TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
     }
     // An answered card replaced within its closing time is not dropped as well.
     {
-        Rig r;
+        WideRig r;
         AskLog l;
         r.c->peekAsk(l.make(QStringLiteral("a")));
         r.island.answer(false);
@@ -427,7 +427,7 @@ TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
     }
     // Nor is an answered card when the panel opens within its closing time.
     {
-        Rig r;
+        WideRig r;
         AskLog l;
         r.c->peekAsk(l.make(QStringLiteral("a")));
         r.island.answer(true);
@@ -437,7 +437,7 @@ TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
 }
 
 TEST(NotchControllerAsks, ThePanelRefusesPlainAsksAndGivesWayToUrgentOnes) {
-    Rig r;
+    WideRig r;
     AskLog l;
     r.c->expand();
     EXPECT_FALSE(r.c->peekAsk(l.make(QStringLiteral("a"))));
@@ -451,7 +451,7 @@ TEST(NotchControllerAsks, ThePanelRefusesPlainAsksAndGivesWayToUrgentOnes) {
 }
 
 TEST(NotchControllerAsks, OpeningThePanelDropsTheCard) {
-    Rig r;
+    WideRig r;
     AskLog l;
     r.c->peekAsk(l.make(QStringLiteral("a")));
     r.c->expand();
@@ -468,7 +468,7 @@ TEST(NotchControllerAsks, AHeldAskComesBackWithTheTimeItHasLeft) {
     };
     for (const Case& k : {Case{5, true, 5000}, Case{9, false, 0}, Case{8.4, true, 1600}}) {
         SCOPED_TRACE(k.awaySeconds);
-        Rig r;
+        WideRig r;
         AskLog l;
         r.c->setFullscreen(true);
         EXPECT_TRUE(r.island.tucked);
@@ -490,7 +490,7 @@ TEST(NotchControllerAsks, AHeldAskComesBackWithTheTimeItHasLeft) {
 }
 
 TEST(NotchControllerAsks, TuckingDuringACardHoldsItAgainWithItsFullTime) {
-    Rig r;
+    WideRig r;
     AskLog l;
     r.c->peekAsk(l.make(QStringLiteral("a"), 10000));
     r.timers->advance(4);
@@ -506,7 +506,7 @@ TEST(NotchControllerAsks, TuckingDuringACardHoldsItAgainWithItsFullTime) {
 }
 
 TEST(NotchControllerAsks, EscapeAnswersOnlyAnEscapableCardAndNeverTakesThePanelsKey) {
-    Rig r;
+    WideRig r;
     AskLog l;
     r.c->peekAsk(l.make(QStringLiteral("plain")));
     EXPECT_FALSE(r.keys.press(QStringLiteral("Escape")));
@@ -522,7 +522,7 @@ TEST(NotchControllerAsks, EscapeAnswersOnlyAnEscapableCardAndNeverTakesThePanels
 }
 
 TEST(NotchControllerAsks, AClickOnTheCardRunsItsOtherAction) {
-    Rig r;
+    WideRig r;
     AskLog l;
     r.c->peekAsk(l.make(QStringLiteral("a")));
     r.c->pillClick();
@@ -533,7 +533,7 @@ TEST(NotchControllerAsks, AClickOnTheCardRunsItsOtherAction) {
 }
 
 TEST(NotchControllerAsks, TakingBackByIdEndsTheCardWithoutCallbacks) {
-    Rig r;
+    WideRig r;
     AskLog l;
     r.c->peekAsk(l.make(QStringLiteral("a")));
     r.ctx.onRetractAsk(QString());
@@ -547,7 +547,7 @@ TEST(NotchControllerAsks, TakingBackByIdEndsTheCardWithoutCallbacks) {
 }
 
 TEST(NotchControllerAsks, TheContextsHooksReachTheController) {
-    Rig r;
+    WideRig r;
     AskLog l;
     EXPECT_TRUE(r.ctx.onPeekAsk(l.make(QStringLiteral("a"))));
     EXPECT_EQ(r.c->peekingId(), QStringLiteral("ask"));
@@ -562,8 +562,8 @@ TEST(NotchControllerAsks, TheContextsHooksReachTheController) {
 // ---- file drags
 
 namespace {
-struct DragRig : Rig {
-    DragRig() {
+struct WideDragRig : WideRig {
+    WideDragRig() {
         NotchController::Deps d;
         d.ctx = &ctx;
         d.keys = &keys;
@@ -578,7 +578,7 @@ struct DragRig : Rig {
 } // namespace
 
 TEST(NotchControllerDrags, ADragNearThePillShowsTheShelfAndItsEndPutsItAway) {
-    DragRig r;
+    WideDragRig r;
     r.c->dragMoved({100, 700});
     EXPECT_EQ(r.c->dragZone(), DragZone::far);
     EXPECT_EQ(r.mode(), IslandMode::collapsed);
@@ -598,7 +598,7 @@ TEST(NotchControllerDrags, ADragNearThePillShowsTheShelfAndItsEndPutsItAway) {
 }
 
 TEST(NotchControllerDrags, ANewDragCancelsThePreviousDragsPendingEnd) {
-    DragRig r;
+    WideDragRig r;
     r.c->dragMoved({640, 100});
     r.c->dragEnded();
     r.timers->advance(0.05);

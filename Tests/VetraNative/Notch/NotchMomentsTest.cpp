@@ -8,7 +8,7 @@ using namespace vetra;
 
 namespace {
 
-LiveSession session(const QString& id, LiveActivity activity = LiveActivity::tool) {
+LiveSession momentSession(const QString& id, LiveActivity activity = LiveActivity::tool) {
     LiveSession s;
     s.id = id;
     s.activity = activity;
@@ -18,11 +18,11 @@ LiveSession session(const QString& id, LiveActivity activity = LiveActivity::too
 
 // The shared rig, with the session lists the moments read: the controller sees every
 // session, the pill only those not hidden.
-struct Rig : test::ControllerRig {
+struct MomentsRig : test::ControllerRig {
     QList<LiveSession> live;
     bool focus = false;
 
-    Rig()
+    MomentsRig()
         : ControllerRig([this](NotchController::Deps& d) {
               d.sessions = [this] { return live; };
               d.pillSessions = [this](const QList<LiveSession>& all) {
@@ -64,48 +64,48 @@ const QString timerDone = QStringLiteral("event %1").arg(int(MomentEvent::timerD
 TEST(NotchMoments, EachInputReachesTheMomentsWithItsMoodEventOrAgents) {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> act;
+        std::function<void(MomentsRig&)> act;
         QStringList moments;
     };
     const QList<Case> cases{
         {"a new session list: the mood, then every agent, hidden ones too",
-         [](Rig& r) {
-             r.live = {session("a"), session("b", LiveActivity::waiting)};
+         [](MomentsRig& r) {
+             r.live = {momentSession("a"), momentSession("b", LiveActivity::waiting)};
              r.hidden = {"b"};
              r.c->sessionsChanged();
          },
          {"mood waiting", "agents a,b"}},
         {"a running focus cycle makes the mood focused",
-         [](Rig& r) {
+         [](MomentsRig& r) {
              r.focus = true;
-             r.live = {session("a", LiveActivity::waiting)};
+             r.live = {momentSession("a", LiveActivity::waiting)};
              r.c->sessionsChanged();
          },
          {"mood focused", "agents a"}},
         {"a flash, then the mood it settles back to",
-         [](Rig& r) {
+         [](MomentsRig& r) {
              r.ctx.onFlash(Mood::celebrate, 900);
              r.timers->advance(0.9);
          },
          {"mood celebrate", "mood idle"}},
-        {"an arrival is happy", [](Rig& r) { r.c->peek(notice(Notice::Kind::arrival)); }, {"mood happy"}},
-        {"a finished turn is happy", [](Rig& r) { r.c->peek(notice(Notice::Kind::finished)); }, {"mood happy"}},
-        {"a waiting notice leaves the mood alone", [](Rig& r) { r.c->peek(notice(Notice::Kind::waiting)); }, {}},
+        {"an arrival is happy", [](MomentsRig& r) { r.c->peek(notice(Notice::Kind::arrival)); }, {"mood happy"}},
+        {"a finished turn is happy", [](MomentsRig& r) { r.c->peek(notice(Notice::Kind::finished)); }, {"mood happy"}},
+        {"a waiting notice leaves the mood alone", [](MomentsRig& r) { r.c->peek(notice(Notice::Kind::waiting)); }, {}},
         {"a clock-toned card is a finished timer",
-         [](Rig& r) { r.c->peekAsk(ask(NoticeGlow::Tone::clock(QStringLiteral("timer")))); },
+         [](MomentsRig& r) { r.c->peekAsk(ask(NoticeGlow::Tone::clock(QStringLiteral("timer")))); },
          {timerDone}},
-        {"other cards give no moment", [](Rig& r) { r.c->peekAsk(ask(NoticeGlow::Tone::needsYou())); }, {}},
+        {"other cards give no moment", [](MomentsRig& r) { r.c->peekAsk(ask(NoticeGlow::Tone::needsYou())); }, {}},
     };
     for (const Case& k : cases) {
-        Rig r;
+        MomentsRig r;
         k.act(r);
         EXPECT_EQ(r.island.moments.join(" | "), k.moments.join(" | ")) << k.name;
     }
 }
 
 TEST(NotchMoments, TheHiddenSetChangingAloneTellsTheMomentsNothing) {
-    Rig r;
-    r.live = {session("a")};
+    MomentsRig r;
+    r.live = {momentSession("a")};
     r.hidden = {"a"};
     r.c->showSessions();
     EXPECT_TRUE(r.island.sessions.isEmpty());

@@ -56,7 +56,7 @@ ShelfPeekFile file(const QString& id, bool withUrl = true) {
                     : std::nullopt};
 }
 
-struct Rig {
+struct ShelfRig {
     TileContext ctx;
     FakeKeys keys;
     FakeTimers* timers = nullptr;
@@ -75,7 +75,7 @@ struct Rig {
     QList<ShelfMenuItem> menu;
     std::unique_ptr<NotchController> c;
 
-    explicit Rig(QList<ShelfPeekFile> held = {}) : store(std::move(held)) {
+    explicit ShelfRig(QList<ShelfPeekFile> held = {}) : store(std::move(held)) {
         NotchController::Deps d;
         d.ctx = &ctx;
         d.keys = &keys;
@@ -208,7 +208,7 @@ TEST(FileDrags, AUriListNamesFilesOnlyWithALocalFile) {
 // ---- the road of a file drag
 
 TEST(NotchShelf, AFileDragGrowsTheTargetTurnsItOverAndADropKeepsTheFiles) {
-    Rig r;
+    ShelfRig r;
     r.fileDrag({640, 100});
     EXPECT_EQ(r.c->shelf().phase, Phase::dragNear);
     EXPECT_EQ(r.shownLook(), ShelfLook::target(false));
@@ -239,7 +239,7 @@ TEST(NotchShelf, AFileDragGrowsTheTargetTurnsItOverAndADropKeepsTheFiles) {
 }
 
 TEST(NotchShelf, ADropTheShelfRefusesSettlesAsAnEndedDrag) {
-    Rig r;
+    ShelfRig r;
     r.keepDrops = false;
     r.fileDrag({640, 40});
     EXPECT_FALSE(r.c->filesDropped({QUrl::fromLocalFile(QStringLiteral("/tmp/gone"))}));
@@ -248,7 +248,7 @@ TEST(NotchShelf, ADropTheShelfRefusesSettlesAsAnEndedDrag) {
 }
 
 TEST(NotchShelf, DragsAreIgnoredWhileThePanelIsOpenButADropThereIsKept) {
-    Rig r;
+    ShelfRig r;
     r.c->expand();
     r.fileDrag({640, 40});
     EXPECT_EQ(r.c->shelf().phase, Phase::idle);
@@ -260,7 +260,7 @@ TEST(NotchShelf, DragsAreIgnoredWhileThePanelIsOpenButADropThereIsKept) {
 }
 
 TEST(NotchShelf, ADragEnteringTheIslandTurnsTheTargetOver) {
-    Rig r;
+    ShelfRig r;
     r.c->fileDragEntered();
     EXPECT_EQ(r.c->shelf().phase, Phase::dragOver);
     EXPECT_EQ(r.shownLook(), ShelfLook::target(true));
@@ -269,7 +269,7 @@ TEST(NotchShelf, ADragEnteringTheIslandTurnsTheTargetOver) {
 TEST(NotchShelf, ADragTakesTheIslandFromAPeekButNeverFromAnAsk) {
     for (const bool ask : {false, true}) {
         SCOPED_TRACE(ask);
-        Rig r;
+        ShelfRig r;
         if (ask) {
             PeekAsk a;
             a.id = QStringLiteral("a");
@@ -287,7 +287,7 @@ TEST(NotchShelf, ADragTakesTheIslandFromAPeekButNeverFromAnAsk) {
 }
 
 TEST(NotchShelf, EveryNewIslandStartsFromTheHeldFiles) {
-    Rig r({file(QStringLiteral("a")), file(QStringLiteral("b"))});
+    ShelfRig r({file(QStringLiteral("a")), file(QStringLiteral("b"))});
     EXPECT_EQ(r.c->shelf().phase, Phase::collapsed);
     EXPECT_EQ(r.c->shelf().count, 2);
     EXPECT_EQ(r.island.shelfHeld, 2);
@@ -298,7 +298,7 @@ TEST(NotchShelf, EveryNewIslandStartsFromTheHeldFiles) {
 }
 
 TEST(NotchShelf, HoveringTheBadgeOpensTheFilesAndLeavingClosesThemAfterAFifth) {
-    Rig r({file(QStringLiteral("a"))});
+    ShelfRig r({file(QStringLiteral("a"))});
     r.c->hover(IslandHover::of(IslandHover::Kind::shelf));
     EXPECT_EQ(r.c->shelf().phase, Phase::holding);
     EXPECT_EQ(r.shownLook(), ShelfLook::files());
@@ -311,7 +311,7 @@ TEST(NotchShelf, HoveringTheBadgeOpensTheFilesAndLeavingClosesThemAfterAFifth) {
 }
 
 TEST(NotchShelf, CardClicksFoldOpenThePanelOrOpenAFile) {
-    Rig r({file(QStringLiteral("a")), file(QStringLiteral("b"), false)});
+    ShelfRig r({file(QStringLiteral("a")), file(QStringLiteral("b"), false)});
     r.c->hover(IslandHover::of(IslandHover::Kind::shelf));
     r.c->shelfHit({IslandShelfCard::Hit::Kind::file, 0});
     r.c->shelfHit({IslandShelfCard::Hit::Kind::file, 1}); // no URL: nothing opens
@@ -327,7 +327,7 @@ TEST(NotchShelf, CardClicksFoldOpenThePanelOrOpenAFile) {
 // ---- the summoned shelf
 
 TEST(NotchShelf, SummoningTakesTheKeyboardAndASecondToggleGivesItBack) {
-    Rig r;
+    ShelfRig r;
     r.c->toggleShelf();
     EXPECT_TRUE(r.c->shelf().summoned);
     EXPECT_EQ(r.shownLook(), ShelfLook::target(false)); // the empty shelf invites a drop
@@ -344,7 +344,7 @@ TEST(NotchShelf, SummoningTakesTheKeyboardAndASecondToggleGivesItBack) {
 }
 
 TEST(NotchShelf, ThePlainKeysAreNeverTakenFromTheDesktop) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(2);
     // Only Escape is held desktop-wide; arrows, Space, Return and Backspace act in the notch
     // window, which has the keyboard while the shelf is summoned.
@@ -358,7 +358,7 @@ TEST(NotchShelf, ThePlainKeysAreNeverTakenFromTheDesktop) {
 }
 
 TEST(NotchShelf, ReleasingTheShelfKeysLeavesAnEscapeHeldByAnAsk) {
-    Rig r;
+    ShelfRig r;
     QStringList answers;
     PeekAsk a;
     a.id = QStringLiteral("a");
@@ -385,7 +385,7 @@ TEST(NotchShelf, ArrowsMoveTheSelectionWithinTheHeldFiles) {
                           Case{0, "Right", 1, true}, Case{1, "Down", 2, true}, Case{2, "Right", 2, false},
                           Case{0, "Left", 0, false}, Case{2, "Up", 1, true}}) {
         SCOPED_TRACE(std::string(k.key) + " from " + (k.from ? std::to_string(*k.from) : "none"));
-        Rig r;
+        ShelfRig r;
         r.summonWith(3);
         // Summoning selects the first file; walk to the case's start.
         if (!k.from) {
@@ -410,7 +410,7 @@ TEST(NotchShelf, ArrowsMoveTheSelectionWithinTheHeldFiles) {
 TEST(NotchShelf, SpaceAndReturnPreviewTheSelectedFileAndTheArrowsMoveThePreview) {
     for (const char* key : {"Space", "Return"}) {
         SCOPED_TRACE(key);
-        Rig r;
+        ShelfRig r;
         r.summonWith(3);
         const QString k = QString::fromLatin1(key);
         r.c->shelfKey(k);
@@ -426,7 +426,7 @@ TEST(NotchShelf, SpaceAndReturnPreviewTheSelectedFileAndTheArrowsMoveThePreview)
 }
 
 TEST(NotchShelf, EscapeClosesThePreviewFirstThenTheShelf) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(1);
     r.c->shelfKey(QStringLiteral("Space"));
     EXPECT_TRUE(r.keys.press(QStringLiteral("Escape")));
@@ -439,7 +439,7 @@ TEST(NotchShelf, EscapeClosesThePreviewFirstThenTheShelf) {
 }
 
 TEST(NotchShelf, ThePreviewSkipsFilesThatCannotBeFound) {
-    Rig r;
+    ShelfRig r;
     r.store = {file(QStringLiteral("a"), false), file(QStringLiteral("b")), file(QStringLiteral("c"))};
     r.storeChanged();
     r.c->toggleShelf();
@@ -458,7 +458,7 @@ TEST(NotchShelf, ThePreviewSkipsFilesThatCannotBeFound) {
 }
 
 TEST(NotchShelf, WithoutAPreviewerTheFileOpensWithItsApplication) {
-    Rig r;
+    ShelfRig r;
     r.previewer.works = false;
     r.summonWith(1);
     r.c->shelfKey(QStringLiteral("Space"));
@@ -467,7 +467,7 @@ TEST(NotchShelf, WithoutAPreviewerTheFileOpensWithItsApplication) {
 }
 
 TEST(NotchShelf, BackspaceRemovesTheSelectedFileAndTheSelectionFollows) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(3);
     r.c->shelfKey(QStringLiteral("Right"));
     r.c->shelfKey(QStringLiteral("Right"));
@@ -484,7 +484,7 @@ TEST(NotchShelf, BackspaceRemovesTheSelectedFileAndTheSelectionFollows) {
 }
 
 TEST(NotchShelf, AClickElsewhereDismissesTheShelf) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(1);
     ASSERT_TRUE(r.clickedAway);
     r.clickedAway();
@@ -494,7 +494,7 @@ TEST(NotchShelf, AClickElsewhereDismissesTheShelf) {
 }
 
 TEST(NotchShelf, OpeningThePanelDismissesTheShelfAndSettlingHandsTheKeyboardBack) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(1);
     r.c->expand();
     EXPECT_FALSE(r.c->shelf().summoned);
@@ -505,7 +505,7 @@ TEST(NotchShelf, OpeningThePanelDismissesTheShelfAndSettlingHandsTheKeyboardBack
 }
 
 TEST(NotchShelf, AFileWithoutALocationCanOnlyBeRemovedFromItsMenu) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(0);
     r.store = {file(QStringLiteral("gone"), false)};
     r.storeChanged();
@@ -520,7 +520,7 @@ TEST(NotchShelf, AFileWithoutALocationCanOnlyBeRemovedFromItsMenu) {
 }
 
 TEST(NotchShelf, AMenuActsOnTheFileItWasOpenedFor) {
-    Rig r;
+    ShelfRig r;
     r.summonWith(2);
     r.c->shelfMenu(1, {10, 10});
     const auto menu = r.menu;
@@ -537,7 +537,7 @@ TEST(NotchShelf, AMenuActsOnTheFileItWasOpenedFor) {
 TEST(NotchShelf, PassingOverABubbleWaitsBeforeActing) {
     for (const bool bubble : {false, true}) {
         SCOPED_TRACE(bubble);
-        Rig r;
+        ShelfRig r;
         if (bubble) r.island.bubbleKind = PillFit::Bubble::agents;
         int ran = 0;
         r.c->passOver([&] { ++ran; });
@@ -548,7 +548,7 @@ TEST(NotchShelf, PassingOverABubbleWaitsBeforeActing) {
 }
 
 TEST(NotchShelf, EveryModeChangeDecidesAgainWhetherThePanelCountsAsOpen) {
-    Rig r;
+    ShelfRig r;
     r.island.mode_ = IslandMode::expanded;
     r.c->syncAwayOpen();
     EXPECT_TRUE(r.c->away().open);

@@ -9,6 +9,8 @@
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Shell/ShellActions.h"
+#include "VetraNative/Day/TaskStore.h"
+#include "VetraNative/Time/TimeEngine.h"
 
 #include <QTimer>
 
@@ -57,10 +59,16 @@ void startDayService() {
 }
 
 void startIslandLive() {
-    // Until the time engine joins the app, the live line runs on an idle one (no focus, timer
-    // or stopwatch): it shows calls and the day's next meeting.
+    // The time engine is made a moment later in the launch; until then the line is idle.
     IslandLiveService::Sources sources;
-    sources.time = [] { return std::optional<TimeState>(TimeState{}); };
+    sources.time = [] {
+        auto* engine = TimeEngine::shared();
+        return std::optional<TimeState>(engine ? engine->state() : TimeState{});
+    };
+    sources.focusAct = [](bool pause) {
+        if (auto* engine = TimeEngine::shared())
+            engine->act(TimeAction::plain(pause ? TimeAction::Kind::focusPause : TimeAction::Kind::focusStart));
+    };
     sources.events = [] { return DayService::shared().view().upcoming(); };
     sources.callShow = [] { return AppSettings().callShow(); };
     sources.call = [] { return CallWatch::shared().state(); };
@@ -71,7 +79,7 @@ void startIslandLive() {
 }
 
 // Seams: each fills in when its service joins the app.
-void startTaskStore() {}
+void startTaskStore() { TaskStore::shared().start(); }
 void startReminders() {}
 void wireSchedulerFocus() {}
 void watchTimeEngineForCheckIns() {}

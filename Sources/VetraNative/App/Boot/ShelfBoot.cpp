@@ -1,8 +1,12 @@
 #include "VetraNative/App/Boot/ShelfBoot.h"
 
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
 #include "VetraNative/Platform/FilePreviewer.h"
+#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Shelf/ShelfHub.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,14 +21,46 @@ void start() {
     startClipboardWatcher();
 }
 
-// Seams: each fills in when its service joins the app.
-void wirePlayLinkAsk() {}
-void startClipboardWatcher() {}
+std::function<void(const YouTubeLink&)> playLink;
 
-QList<ShelfPeekFile> heldFiles() { return {}; }
-bool keep(const QList<QUrl>&) { return false; }
-void remove(const QString&) {}
-void watch(std::function<void()>) {}
+void wirePlayLinkAsk() {
+    ShelfHub& hub = ShelfHub::shared();
+    // Seam: the notch's player sets playLink once now playing joins the app.
+    hub.playLink = [](const YouTubeLink& link) {
+        if (playLink) playLink(link);
+    };
+    hub.clipboard().onYouTube = [](const YouTubeLink& link) {
+        if (TileContext::shared().focusMode()) return;
+        if (playLink) playLink(link);
+    };
+}
+
+void startClipboardWatcher() { ShelfHub::shared().clipboard().start(); }
+
+void togglePicker() {
+    ClipPicker& picker = ClipPicker::shared();
+    picker.screenOf = [] { return NotchScreen::screen(); };
+    picker.toggle();
+}
+
+QList<ShelfPeekFile> heldFiles() {
+    ShelfModel& shelf = ShelfHub::shared().shelf();
+    QList<ShelfPeekFile> out;
+    for (const ShelfItem& item : shelf.items()) out << ShelfPeekFile{item.id, item.name, shelf.url(item)};
+    return out;
+}
+
+bool keep(const QList<QUrl>& files) { return ShelfHub::shared().drop(files); }
+
+void remove(const QString& id) { ShelfHub::shared().shelf().remove(id); }
+
+void watch(std::function<void()> changed) {
+    // The shelf lives as long as the app; so does this watch.
+    static QList<Subscription> watches;
+    watches << ShelfHub::shared().shelf().addListener(std::move(changed));
+}
+
+// Sending a file to a nearby device has no Linux counterpart: the action is not offered.
 void send(const QUrl&) {}
 
 void open(const QUrl& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Shelf/YouTubeLink.h"
 #include "VetraNative/Notch/IslandParts.h"
 
 #include <functional>
@@ -17,6 +18,10 @@ void start();
 
 void wirePlayLinkAsk();
 void startClipboardWatcher();
+// Plays a copied video link in the notch (unless focus mode is on); set by the player.
+extern std::function<void(const YouTubeLink&)> playLink;
+// The clipboard shortcut: opens the picker, or closes it without pasting.
+void togglePicker();
 
 // Seams for the shelf's store: its files (newest first), a drop (true when a file was kept),
 // a removal, a watch of its changes, and sending a file to another device.

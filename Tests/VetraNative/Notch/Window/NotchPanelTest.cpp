@@ -85,7 +85,7 @@ TEST(NotchPanel, SitsAtTheTopCentreOfThePrimaryScreen) {
 namespace {
 
 // A plain window under the notch that counts the presses it gets.
-class Below : public QWidget {
+class PanelBelow : public QWidget {
 public:
     int presses = 0;
 
@@ -96,7 +96,7 @@ protected:
 } // namespace
 
 TEST(NotchPanel, OnlyThePillOutlineTakesClicks) {
-    Below below;
+    PanelBelow below;
     below.setGeometry(NotchScreen::screen()->geometry());
     below.show();
     Shown s(true);

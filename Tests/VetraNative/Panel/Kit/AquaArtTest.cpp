@@ -9,7 +9,7 @@
 using namespace vetra;
 
 namespace {
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString aquaText(const char* s) { return QString::fromUtf8(s); }
 
 QImage render(const std::function<void(QPainter&)>& draw, int w, int h) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -21,18 +21,18 @@ QImage render(const std::function<void(QPainter&)>& draw, int w, int h) {
 } // namespace
 
 TEST(Gel, RawValuesAreExact) {
-    EXPECT_EQ(parseGel(S("Blue")), std::nullopt);
-    EXPECT_EQ(parseGel(S("blueBright")), Gel::blueBright);
-    EXPECT_EQ(rawValue(Gel::graphite), S("graphite"));
+    EXPECT_EQ(parseGel(aquaText("Blue")), std::nullopt);
+    EXPECT_EQ(parseGel(aquaText("blueBright")), Gel::blueBright);
+    EXPECT_EQ(rawValue(Gel::graphite), aquaText("graphite"));
 }
 
 TEST(Gel, ShapeSizesAndKeys) {
     EXPECT_EQ(GelArt::shapeSize(2.4, std::nullopt), (GelArt::ShapeSize{4, 2, 8}));
     EXPECT_EQ(GelArt::shapeSize(21.6, std::nullopt), (GelArt::ShapeSize{22, 11, 26}));
     EXPECT_EQ(GelArt::shapeSize(20, 6.0), (GelArt::ShapeSize{20, 6, 20}));
-    EXPECT_EQ(GelArt::key(Gel::blue, 26, 22, std::nullopt, false), S("blue|26.0x22.0|11.0|false"));
-    EXPECT_EQ(GelArt::key(Gel::red, 20, 20, 6.0, true), S("red|20.0x20.0|6.0|true"));
-    EXPECT_EQ(GelArt::key(Gel::white, 10.5, 0.1, 3.5, false), S("white|10.5x0.1|3.5|false"));
+    EXPECT_EQ(GelArt::key(Gel::blue, 26, 22, std::nullopt, false), aquaText("blue|26.0x22.0|11.0|false"));
+    EXPECT_EQ(GelArt::key(Gel::red, 20, 20, 6.0, true), aquaText("red|20.0x20.0|6.0|true"));
+    EXPECT_EQ(GelArt::key(Gel::white, 10.5, 0.1, 3.5, false), aquaText("white|10.5x0.1|3.5|false"));
 }
 
 TEST(Gel, ImagesAreCachedByKeyAndPressedDiffers) {
@@ -93,12 +93,12 @@ TEST(TrafficLights, PinnedAndHover) {
     TrafficLights lights(true, {}, {}, [&] { ++pins; });
     const auto buttons = lights.buttons();
     ASSERT_EQ(buttons.size(), 3);
-    EXPECT_EQ(buttons[0]->toolTip(), S("Close"));
-    EXPECT_EQ(buttons[1]->accessibleName(), S("Tuck into the notch"));
-    EXPECT_EQ(buttons[2]->toolTip(), S("Stop keeping open"));
+    EXPECT_EQ(buttons[0]->toolTip(), aquaText("Close"));
+    EXPECT_EQ(buttons[1]->accessibleName(), aquaText("Tuck into the notch"));
+    EXPECT_EQ(buttons[2]->toolTip(), aquaText("Stop keeping open"));
     EXPECT_FALSE(lights.hover());
     lights.setPinned(false);
-    EXPECT_EQ(buttons[2]->accessibleName(), S("Keep open"));
+    EXPECT_EQ(buttons[2]->accessibleName(), aquaText("Keep open"));
     buttons[2]->click();
     EXPECT_EQ(pins, 1);
     EXPECT_EQ(lights.sizeHint(), QSize(58, 14));
@@ -118,10 +118,10 @@ TEST(AquaProgress, FillAndAccessibleValue) {
     EXPECT_DOUBLE_EQ(AquaProgress::fillWidth(0.01, 200, 8), 8);
     EXPECT_DOUBLE_EQ(AquaProgress::fillWidth(1.3, 200, 8), 200);
     EXPECT_DOUBLE_EQ(AquaProgress::fillWidth(0.5, 200, 8), 100);
-    EXPECT_EQ(AquaProgress::accessibleValue(0.426), S("43 percent"));
-    EXPECT_EQ(AquaProgress::accessibleValue(0), S("0 percent"));
+    EXPECT_EQ(AquaProgress::accessibleValue(0.426), aquaText("43 percent"));
+    EXPECT_EQ(AquaProgress::accessibleValue(0), aquaText("0 percent"));
     for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL})
-        EXPECT_EQ(AquaProgress::accessibleValue(odd), S("0 percent")) << odd;
+        EXPECT_EQ(AquaProgress::accessibleValue(odd), aquaText("0 percent")) << odd;
 }
 
 TEST(AquaProgress, RollsOnlyWhileThePanelCanBeSeen) {

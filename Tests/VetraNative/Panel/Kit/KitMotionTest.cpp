@@ -250,3 +250,6 @@ TEST_F(MotionTest, TheFieldsFocusRingComesAndGoes) {
 }
 
 } // namespace
+
+// Unity batches put the next file right after this one.
+#undef S

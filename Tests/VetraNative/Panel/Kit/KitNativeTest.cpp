@@ -198,3 +198,6 @@ TEST_F(NativeTest, PlatformControlsDrawInTheColourScheme) {
 }
 
 } // namespace
+
+// Unity batches put the next file right after this one.
+#undef S

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "VetraCore/Shelf/ClipPickerModel.h"
+#include "VetraNative/Platform/PasteKeys.h"
+
+#include <optional>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QScreen;
+
+namespace vetra {
+
+class ShelfHub;
+
+// The floating clipboard picker the clipboard shortcut opens over any window: a search line,
+// nine rows of the history and key hints. It takes the keyboard while open (X11 sends keys
+// only to the focused window), remembers the window the user was in, and on a pick puts the
+// entry on the clipboard, closes, gives that window the focus back and pastes into it.
+class ClipPicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pickFlashMs = 380;
+    static constexpr int closeMs = 100;
+
+    ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent = nullptr);
+    // The app's picker over the shared hub, made on first use.
+    static ClipPicker& shared();
+
+    ClipPickerModel& model() { return model_; }
+    const std::optional<PasteWindow>& target() const { return target_; }
+    bool open_() const { return isVisible() && model_.shown; }
+
+    void open();
+    void close(bool paste);
+    void toggle();
+    void pick(const ClipEntry& entry);
+    // A key as the picker reads it; true when taken.
+    bool key(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+
+    // The screen the picker shows on (the notch's); the primary screen when unset.
+    std::function<QScreen*()> screenOf;
+    // Told after a close with the outcome of the paste (tests, logs).
+    std::function<void(bool pasted)> onClosed;
+
+    // The card's geometry inside the window.
+    QRectF cardRect() const;
+    QRectF rowRect(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
+
+private:
+    void place();
+    QString emptyText() const;
+    bool canPaste() const;
+
+    ShelfHub& hub_;
+    ClipPickerModel model_;
+    bool offscreen_;
+    std::optional<PasteWindow> target_;
+    QTimer pickTimer_;
+    QTimer closeTimer_;
+    bool pasteAfterClose_ = false;
+};
+
+} // namespace vetra

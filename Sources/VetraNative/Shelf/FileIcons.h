@@ -1,0 +1,51 @@
+#pragma once
+
+#include "VetraCore/Support/ListenerList.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace vetra {
+
+class SerialQueue;
+
+// The pictures of files: the icon of their type (the mime database and the icon theme) and
+// a thumbnail of their content (the freedesktop thumbnail cache, else one made with
+// QImageReader on a worker queue). Both kept in memory for the app's life, so no file is
+// read twice. Main thread only; thumbnails arrive through the listeners.
+class FileIcons : public QObject {
+    Q_OBJECT
+public:
+    static FileIcons& shared();
+    // `cacheDir`: the thumbnail cache ($XDG_CACHE_HOME/thumbnails).
+    explicit FileIcons(QString cacheDir, QObject* parent = nullptr);
+    ~FileIcons() override;
+
+    // The icon of the file's type (from its content when it exists, else its name).
+    QImage icon(const QString& path, int size);
+    // The thumbnail when known; otherwise starts making one (images only) and returns none.
+    QImage thumbnail(const QString& path, int size);
+    // The freedesktop cache's file for the path at the size ("normal" up to 128, "large").
+    static QString cachedThumbnailPath(const QString& cacheDir, const QString& path, int size);
+
+    Subscription addListener(std::function<void(const QString& path)> listener) {
+        return ready_.add(std::move(listener));
+    }
+
+private:
+    QString cacheDir_;
+    QHash<QString, QImage> icons_;
+    QHash<QString, QImage> thumbs_;
+    QSet<QString> pending_;
+    QSet<QString> none_;
+    std::unique_ptr<SerialQueue> queue_;
+    ListenerList<const QString&> ready_;
+};
+
+} // namespace vetra

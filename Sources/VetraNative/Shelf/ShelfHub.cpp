@@ -1,0 +1,135 @@
+#include "VetraNative/Shelf/ShelfHub.h"
+
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Platform/Clipboard.h"
+#include "VetraNative/Platform/WebBrowsers.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/System/Visibility.h"
+#include "VetraCore/Panel/TileContext.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace vetra {
+
+ShelfHub& ShelfHub::shared() {
+    static LocalShelfFiles files;
+    static QtClipboard board;
+    static X11PasteKeys keys(X11Connection::shared());
+    static GioWebBrowsers browsers;
+    static ShelfHub hub([] {
+        Deps d;
+        d.store = &VetraStore::shared();
+        d.files = &files;
+        d.http = &URLSessionHTTP::shared();
+        d.iconDir = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("Favicons"));
+        d.clipboard = &board;
+        d.keys = &keys;
+        d.browsers = &browsers;
+        d.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+        d.screensOn = [] { return Visibility::shared().state().screensOn; };
+        d.tell = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+        d.collapse = [] {
+            if (TileContext::shared().onCollapse) TileContext::shared().onCollapse();
+        };
+        d.offscreen = Env::offscreen();
+        return d;
+    }());
+    return hub;
+}
+
+ShelfHub::ShelfHub(Deps deps)
+    : deps_(std::move(deps)), shelf_(*deps_.store, *deps_.files, deps_.now), clips_(deps_.now),
+      sites_(*deps_.store), icons_(deps_.iconDir, *deps_.http) {}
+
+ClipboardWatcher& ShelfHub::clipboard() {
+    if (!clipboard_) {
+        ClipboardWatcher::Deps d;
+        d.history = &clips_;
+        d.clipboard = deps_.clipboard;
+        d.store = deps_.store;
+        d.screensOn = deps_.screensOn;
+        PasteKeys* keys = deps_.keys;
+        d.frontApp = [keys]() -> std::optional<QString> {
+            if (!keys) return std::nullopt;
+            auto w = keys->front();
+            if (!w || w->program.isEmpty()) return std::nullopt;
+            return w->program;
+        };
+        clipboard_ = std::make_unique<ClipboardWatcher>(std::move(d));
+    }
+    return *clipboard_;
+}
+
+bool ShelfHub::drop(const QList<QUrl>& urls) {
+    const int n = shelf_.add(urls);
+    if (n == 0) return false;
+    if (deps_.tell)
+        deps_.tell(n == 1 ? QStringLiteral("Kept on the shelf") : QString::number(n) + QStringLiteral(" files kept on the shelf"));
+    return true;
+}
+
+std::optional<PasteWindow> ShelfHub::front() { return deps_.keys ? deps_.keys->front() : std::nullopt; }
+
+QCoro::Task<void> ShelfHub::paste(ClipEntry entry) {
+    const auto target = front();
+    clipboard().put(entry);
+    if (target && !deps_.offscreen && deps_.collapse) deps_.collapse();
+    co_await pasteInto(target);
+}
+
+QCoro::Task<bool> ShelfHub::pasteInto(std::optional<PasteWindow> target) {
+    if (deps_.offscreen) co_return false;
+    if (!target || !deps_.keys) {
+        if (deps_.tell) deps_.tell(pasteByHandSentence());
+        co_return false;
+    }
+    const PasteKeys::Outcome outcome = co_await deps_.keys->paste(*target);
+    if (outcome == PasteKeys::Outcome::pasted) co_return true;
+    VLOG(QStringLiteral("shelf: not pasted into %1 (%2)").arg(target->program).arg(int(outcome)));
+    if (deps_.tell) deps_.tell(pasteByHandSentence());
+    co_return false;
+}
+
+QImage ShelfHub::picture(const ClipEntry& entry) {
+    if (!entry.image) return {};
+    if (auto it = pictures_.constFind(entry.id); it != pictures_.cend()) return *it;
+    if (pictures_.size() > 60) pictures_.clear();
+    QImage image;
+    if (image.loadFromData(*entry.image)) pictures_.insert(entry.id, image);
+    else pictures_.remove(entry.id);
+    return image;
+}
+
+std::optional<ShelfHub::App> ShelfHub::app(const std::optional<QString>& program) {
+    if (!program || program->isEmpty()) return std::nullopt;
+    App a;
+    a.name = *program;
+    a.icon = QIcon::fromTheme(program->toLower());
+    return a;
+}
+
+void ShelfHub::unpin(const PinnedSite& site) {
+    sites_.remove(site.id);
+    for (const PinnedSite& s : sites_.sites())
+        if (s.host() == site.host()) return;
+    icons_.forget(site.host());
+}
+
+void ShelfHub::openInBrowser(const PinnedSite& site) {
+    // Checked again here: only http and https leave for a browser.
+    if (!SiteRules::openable(site.url) || !deps_.browsers) return;
+    if (auto problem = deps_.browsers->open(site.url, site.browser); problem && deps_.tell) deps_.tell(*problem);
+}
+
+QList<SiteRules::Browser> ShelfHub::browsers() {
+    QList<SiteRules::Browser> out;
+    if (!deps_.browsers) return out;
+    for (const SiteRules::Browser& b : SiteRules::browsers())
+        if (deps_.browsers->installed(b.id)) out << b;
+    return out;
+}
+
+} // namespace vetra

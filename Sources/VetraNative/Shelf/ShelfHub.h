@@ -1,0 +1,93 @@
+#pragma once
+
+#include "VetraCore/Shelf/ClipHistory.h"
+#include "VetraCore/Shelf/FaviconCache.h"
+#include "VetraCore/Shelf/PinnedSites.h"
+#include "VetraCore/Shelf/ShelfModel.h"
+#include "VetraNative/Platform/PasteKeys.h"
+#include "VetraNative/Shelf/ClipboardWatcher.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <qcoro/qcorotask.h>
+
+namespace vetra {
+
+class Clipboard;
+class HTTPClient;
+class VetraStore;
+class WebBrowsers;
+
+// The one object of the shelf, the clipboard history and the pinned sites: it owns their
+// models and carries the actions that need the desktop (keeping dropped files, pasting into
+// the window the user was in, opening sites). Main thread only.
+class ShelfHub {
+public:
+    struct Deps {
+        VetraStore* store = nullptr;
+        ShelfFiles* files = nullptr;
+        HTTPClient* http = nullptr;
+        QString iconDir;
+        Clipboard* clipboard = nullptr;
+        PasteKeys* keys = nullptr;
+        WebBrowsers* browsers = nullptr;
+        std::function<double()> now;
+        std::function<bool()> screensOn;
+        // Shows a sentence to the user for 2.6 s.
+        std::function<void(const QString&)> tell;
+        // Collapses the panel before a paste.
+        std::function<void()> collapse;
+        bool offscreen = false;
+    };
+
+    static QString pasteByHandSentence() { return QStringLiteral("Copied. Press Ctrl+V to paste"); }
+
+    // The app's hub over the desktop's services, made on first use.
+    static ShelfHub& shared();
+    explicit ShelfHub(Deps deps);
+
+    ShelfModel& shelf() { return shelf_; }
+    ClipHistory& clips() { return clips_; }
+    PinnedSites& sites() { return sites_; }
+    FaviconCache& icons() { return icons_; }
+    ClipboardWatcher& clipboard();
+
+    // Keeps files dropped on the notch or the Shelf tile; false when none was kept.
+    bool drop(const QList<QUrl>& urls);
+    // The window the user was in (not one of ours), for a later paste.
+    std::optional<PasteWindow> front();
+    // Puts the entry on the clipboard and pastes it into the window in front now.
+    QCoro::Task<void> paste(ClipEntry entry);
+    // Pastes what is on the clipboard into `target` once it is active again; when it is gone
+    // or does not come back, the copy stays on the clipboard and the user is told.
+    QCoro::Task<bool> pasteInto(std::optional<PasteWindow> target);
+    // The entry's image, decoded once (at most 60 kept).
+    QImage picture(const ClipEntry& entry);
+    // The icon and display name of the program an entry came from.
+    struct App {
+        QIcon icon;
+        QString name;
+    };
+    std::optional<App> app(const std::optional<QString>& program);
+    void unpin(const PinnedSite& site);
+    void openInBrowser(const PinnedSite& site);
+    // The known browsers that are installed.
+    QList<SiteRules::Browser> browsers();
+    // Plays a video link in the notch's player; unset until the player joins the app.
+    std::function<void(const YouTubeLink&)> playLink;
+
+private:
+    Deps deps_;
+    ShelfModel shelf_;
+    ClipHistory clips_;
+    PinnedSites sites_;
+    FaviconCache icons_;
+    std::unique_ptr<ClipboardWatcher> clipboard_;
+    QHash<QString, QImage> pictures_;
+};
+
+} // namespace vetra

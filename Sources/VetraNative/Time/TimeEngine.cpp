@@ -1,0 +1,230 @@
+#include "VetraNative/Time/TimeEngine.h"
+
+#include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Time/TimeWords.h"
+#include "VetraNative/Platform/TimeChanges.h"
+#include "VetraNative/Platform/WallTimer.h"
+#include "VetraNative/System/Visibility.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vetra {
+
+namespace timeEngineDetail {
+
+TimeEngine* gSharedEngine = nullptr;
+
+// A number as the assistant asked it: whole numbers without a decimal point.
+QString askedNumber(double x) {
+    if (std::isfinite(x) && std::floor(x) == x && std::fabs(x) < 9.2e18)
+        return QString::number(static_cast<qint64>(x));
+    return QString::number(x, 'g', 17).contains('e') ? QString::number(x) : QString::number(x, 'g', 15);
+}
+
+} // namespace timeEngineDetail
+
+using namespace timeEngineDetail;
+
+TimeEngine::TimeEngine(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.now) deps_.now = [] { return Clock::now(); };
+    if (!deps_.cal) deps_.cal = [] { return LocalCal::current(); };
+    if (!deps_.write)
+        deps_.write = [](const QString& path, const QByteArray& bytes) { return writeFileAtomically(path, bytes); };
+    QDir().mkpath(QFileInfo(deps_.file).absolutePath());
+    std::optional<QByteArray> bytes;
+    QFile f(deps_.file);
+    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    state_ = TimeTool::load(bytes, now(), cal());
+    // The loaded state is not written back: it counts as what the file holds.
+    written_ = TimeTool::fileBytes(state_);
+    if (!gSharedEngine) gSharedEngine = this;
+
+    timer_ = new WallTimer(this);
+    connect(timer_, &WallTimer::fired, this, [this] { check(); });
+    connect(timer_, &WallTimer::clockStepped, this, [this] { wake(); });
+    writeTimer_ = new QTimer(this);
+    writeTimer_->setSingleShot(true);
+    connect(writeTimer_, &QTimer::timeout, this, [this] { writeNow(); });
+}
+
+TimeEngine::~TimeEngine() {
+    flush();
+    if (gSharedEngine == this) gSharedEngine = nullptr;
+}
+
+TimeEngine* TimeEngine::shared() { return gSharedEngine; }
+
+TimeEngine* TimeEngine::makeForApp(QObject* parent) {
+    Deps deps;
+    deps.file = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("time.json"));
+    auto* engine = new TimeEngine(std::move(deps), parent);
+    engine->listenTo(&TimeChanges::shared(), &Visibility::shared());
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, engine, [engine] { engine->flush(); });
+    return engine;
+}
+
+// The machine woke, the clock was set or the zone changed: the wall clock moved under the
+// armed alarms, and whatever fell due meanwhile goes off now.
+void TimeEngine::listenTo(TimeChanges* changes, Visibility* visibility) {
+    if (changes) connect(changes, &TimeChanges::changed, this, [this] { wake(); });
+    if (visibility) woke_ = visibility->addWakeListener([this] { wake(); });
+}
+
+double TimeEngine::now() const { return deps_.now(); }
+LocalCal TimeEngine::cal() const { return deps_.cal(); }
+
+void TimeEngine::setState(const TimeState& next) {
+    if (next == state_) return;
+    state_ = next;
+    emit stateChanged();
+}
+
+void TimeEngine::act(const TimeAction& action) { act(QList<TimeAction>{action}); }
+
+void TimeEngine::act(const QList<TimeAction>& actions) {
+    const double t = now();
+    TimeState next = state_;
+    for (const auto& a : actions) next = TimeTool::reduce(std::move(next), a, t, cal());
+    setState(next);
+    persist();
+    arm();
+    callChangeListeners();
+}
+
+void TimeEngine::check() {
+    auto [next, fired] = TimeTool::fireDue(state_, now(), cal());
+    const bool changed = !fired.isEmpty() || next.ringing != state_.ringing;
+    setState(next);
+    if (changed) persist();
+    for (const Fired& f : fired) {
+        VLOG(QStringLiteral("time: ") + rawValue(f.kind) + QStringLiteral(" fired") +
+             (f.late ? QStringLiteral(" (late)") : QString()));
+        if (onFired) onFired(f);
+        for (const auto& listener : std::vector(firedListeners_)) listener(f);
+    }
+    arm();
+    if (changed) callChangeListeners();
+}
+
+void TimeEngine::callChangeListeners() {
+    // Over a copy: a listener may add another.
+    for (const auto& listener : std::vector(changeListeners_)) listener();
+}
+
+void TimeEngine::wake() {
+    setState(TimeTool::reanchorAlarms(state_, now(), cal()));
+    check();
+}
+
+// An action that changes nothing writes nothing; a burst of changes writes the first at once
+// and the last one gap later, so a spinning wheel costs at most four writes a second.
+void TimeEngine::persist() {
+    if (TimeTool::fileBytes(state_) == written_) {
+        pending_ = false;
+        writeTimer_->stop();
+        return;
+    }
+    pending_ = true;
+    if (writeTimer_->isActive()) return;
+    const qint64 since = sinceWrite_.isValid() ? sinceWrite_.elapsed() : deps_.writeGapMs;
+    if (since >= deps_.writeGapMs)
+        writeNow();
+    else
+        writeTimer_->start(static_cast<int>(deps_.writeGapMs - since));
+}
+
+void TimeEngine::writeNow() {
+    if (!pending_) return;
+    pending_ = false;
+    const QByteArray bytes = TimeTool::fileBytes(state_);
+    sinceWrite_.start();
+    ++writes_;
+    // A failure keeps the old file; the in-memory state stays and the next change tries again.
+    if (deps_.write(deps_.file, bytes)) written_ = bytes;
+}
+
+void TimeEngine::flush() {
+    writeTimer_->stop();
+    writeNow();
+}
+
+void TimeEngine::arm() {
+    timer_->cancel();
+    armedAt_.reset();
+    const auto deadline = TimeTool::nextDeadline(state_);
+    if (!deadline) return;
+    const double t = now();
+    const double delay = std::trunc(std::clamp(*deadline - t, 0.0, maxArmMs));
+    armedAt_ = t + delay;
+    timer_->armAt(*armedAt_);
+}
+
+QString TimeEngine::focus(const QString& action, double minutes) {
+    if (action == QStringLiteral("ultra")) {
+        if (ultra)
+            ultra(true);
+        else
+            act({TimeAction::focusPreset(50, FocusState::Phase::focus), TimeAction::plain(TimeAction::Kind::focusStart)});
+        return QStringLiteral("Ultra focus started: fifty minutes.");
+    }
+    if (action == QStringLiteral("start")) {
+        if (ultraOn() && ultra) ultra(false);
+        const double m = minutes > 0 ? minutes : 25;
+        const double n = std::clamp(TimeTool::roundHalfUp(m), 1.0, 120.0);
+        act({TimeAction::focusPreset(static_cast<qint64>(n), FocusState::Phase::focus),
+             TimeAction::plain(TimeAction::Kind::focusStart)});
+        // Worded from what was stored: a length out of bounds is said as clamped.
+        return QStringLiteral("Focus timer started for ") + QString::number(state_.focus.focusMin) +
+               QStringLiteral(" minutes.");
+    }
+    if (action == QStringLiteral("pause")) {
+        act(TimeAction::plain(TimeAction::Kind::focusPause));
+        return QStringLiteral("Timer paused.");
+    }
+    if (ultraOn() && ultra) ultra(false);
+    act(TimeAction::plain(TimeAction::Kind::focusPause));
+    return QStringLiteral("Timer stopped.");
+}
+
+TimeEngine::FocusReading TimeEngine::focusState() const {
+    const double t = now();
+    const FocusState& f = state_.focus;
+    if (ultraOn()) {
+        const double left = f.endsAt ? std::max(*f.endsAt - t, 0.0) : f.leftMs;
+        return {FocusMode::ultra, static_cast<qint64>(std::ceil(left / 60000))};
+    }
+    if (!f.endsAt) return {FocusMode::off, std::nullopt};
+    return {FocusMode::timer, static_cast<qint64>(std::ceil(std::max(*f.endsAt - t, 0.0) / 60000))};
+}
+
+QString TimeEngine::setTimer(double minutes) {
+    const double ms = std::round(minutes * 60000);
+    act({TimeAction::plain(TimeAction::Kind::timerReset), TimeAction::timerSet(ms),
+         TimeAction::plain(TimeAction::Kind::timerStart), TimeAction::showMode(TimeState::Mode::timer)});
+    const double stored = state_.timer.durationMs / 60000;
+    return QStringLiteral("Timer set for ") + askedNumber(stored) + QStringLiteral(" minute") +
+           (stored == 1 ? QString() : QStringLiteral("s")) + '.';
+}
+
+QString TimeEngine::setAlarm(qint64 hour, qint64 minute, const QString& label) {
+    const QList<Alarm> before = state_.alarms;
+    act(TimeAction::alarmAdd(hour, minute, label, {}));
+    if (state_.alarms.size() <= before.size()) return QStringLiteral("There are already twelve alarms.");
+    // Worded from the alarm as stored: an hour of 25 was kept as 23 and is said as 11 PM.
+    for (const Alarm& a : state_.alarms)
+        if (std::none_of(before.begin(), before.end(), [&](const Alarm& b) { return b.id == a.id; }))
+            return QStringLiteral("Alarm set for ") + TimeTool::alarmClock(a.hour, a.minute) + '.';
+    return QStringLiteral("Alarm set for ") + TimeTool::alarmClock(hour, minute) + '.';
+}
+
+} // namespace vetra

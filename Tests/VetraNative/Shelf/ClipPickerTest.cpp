@@ -1,0 +1,145 @@
+#include "ShelfRig.h"
+
+#include "Support/EventLoop.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
+#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using vetra::test::ShelfRig;
+using vetra::test::waitFor;
+
+namespace {
+
+struct PickerRig : ShelfRig {
+    ClipPicker picker{*hub, true};
+    std::optional<bool> closed;
+    PickerRig() {
+        keys.frontWindow = PasteWindow{77, 500, QStringLiteral("gedit")};
+        hub->clipboard().start();
+        picker.onClosed = [this](bool pasted) { closed = pasted; };
+    }
+    void copies(int n) {
+        for (int i = n; i >= 1; --i) copyText(QStringLiteral("copy %1").arg(i));
+    }
+    bool press(int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}) { return picker.key(key, mods, text); }
+};
+
+} // namespace
+
+TEST(ClipPicker, ReturnPastesTheSelectedEntryIntoTheWindowTheUserWasIn) {
+    PickerRig rig;
+    rig.copies(3);
+    rig.picker.open();
+    EXPECT_EQ(rig.picker.target(), rig.keys.frontWindow);
+    EXPECT_TRUE(rig.press(Qt::Key_Down));
+    EXPECT_TRUE(rig.press(Qt::Key_Return));
+    EXPECT_TRUE(rig.press(Qt::Key_Return)); // a second Return during the flash does nothing
+    ASSERT_EQ(rig.board.written.size(), 1);
+    EXPECT_EQ(rig.board.written.first().text, QStringLiteral("copy 2"));
+    EXPECT_EQ(rig.texts().first(), QStringLiteral("copy 2"));
+    ASSERT_TRUE(waitFor([&] { return rig.closed.has_value(); }));
+    EXPECT_TRUE(*rig.closed);
+    ASSERT_EQ(rig.keys.pasted.size(), 1);
+    EXPECT_EQ(rig.keys.pasted.first().window, 77u);
+    EXPECT_FALSE(rig.picker.isVisible());
+}
+
+TEST(ClipPicker, EscapeAndCtrlWCloseWithoutPasting) {
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_W)}) {
+        PickerRig rig;
+        rig.copies(2);
+        rig.picker.open();
+        EXPECT_TRUE(rig.press(key, key == Qt::Key_W ? Qt::ControlModifier : Qt::NoModifier));
+        ASSERT_TRUE(waitFor([&] { return rig.closed.has_value(); }));
+        EXPECT_FALSE(*rig.closed);
+        EXPECT_TRUE(rig.keys.pasted.isEmpty());
+        EXPECT_TRUE(rig.board.written.isEmpty());
+    }
+}
+
+TEST(ClipPicker, TypingFiltersAndOtherKeysPassOn) {
+    PickerRig rig;
+    rig.copies(3);
+    rig.picker.open();
+    EXPECT_TRUE(rig.press(Qt::Key_A, {}, QStringLiteral("a")));
+    EXPECT_TRUE(rig.press(Qt::Key_B, {}, QStringLiteral("b")));
+    EXPECT_TRUE(rig.press(Qt::Key_C, {}, QStringLiteral("c")));
+    EXPECT_TRUE(rig.press(Qt::Key_Backspace));
+    EXPECT_EQ(rig.picker.model().query, QStringLiteral("ab"));
+    EXPECT_TRUE(rig.press(Qt::Key_Backspace, Qt::ControlModifier));
+    EXPECT_EQ(rig.picker.model().query, QString());
+    EXPECT_FALSE(rig.press(Qt::Key_Tab, {}, QStringLiteral("\t")));
+    EXPECT_FALSE(rig.press(Qt::Key_Left));
+    EXPECT_FALSE(rig.press(Qt::Key_F5));
+    EXPECT_FALSE(rig.press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")));
+    EXPECT_FALSE(rig.press(Qt::Key_0, Qt::ControlModifier, QStringLiteral("0")));
+    EXPECT_TRUE(rig.press(Qt::Key_2, {}, QStringLiteral("2")));
+    EXPECT_EQ(rig.picker.model().entries().size(), 1);
+}
+
+TEST(ClipPicker, CtrlDigitPicksAVisibleRowAndBeyondIsTakenButDoesNothing) {
+    PickerRig rig;
+    rig.copies(5);
+    rig.picker.open();
+    EXPECT_TRUE(rig.press(Qt::Key_7, Qt::ControlModifier, QStringLiteral("7")));
+    EXPECT_TRUE(rig.board.written.isEmpty());
+    EXPECT_TRUE(rig.press(Qt::Key_3, Qt::ControlModifier, QStringLiteral("3")));
+    ASSERT_EQ(rig.board.written.size(), 1);
+    EXPECT_EQ(rig.board.written.first().text, QStringLiteral("copy 3"));
+}
+
+TEST(ClipPicker, WithoutAWindowToGoBackToThePickOnlyCopies) {
+    PickerRig rig;
+    rig.keys.frontWindow.reset();
+    rig.copies(1);
+    rig.picker.open();
+    rig.press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return rig.closed.has_value(); }));
+    EXPECT_FALSE(*rig.closed);
+    EXPECT_TRUE(rig.keys.pasted.isEmpty());
+    EXPECT_EQ(rig.told, QStringList{ShelfHub::pasteByHandSentence()});
+    EXPECT_EQ(rig.board.content.text, QStringLiteral("copy 1"));
+}
+
+// Renders the picker and the three tiles light and dark for a look by eye.
+TEST(ClipPicker, RendersLightAndDark) {
+    PickerRig rig;
+    rig.clock = double(QDateTime::currentMSecsSinceEpoch()) - 5 * 60000;
+    rig.keys.frontWindow = PasteWindow{1, 2, QStringLiteral("firefox")};
+    rig.copyText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+    rig.copyText(QStringLiteral("Meeting notes: ship the shelf on Friday"));
+    rig.copyText(QStringLiteral("www.debian.org/releases"));
+    rig.keys.frontWindow = PasteWindow{1, 2, QStringLiteral("kate")};
+    rig.copyText(QStringLiteral("  git commit -m \"Clipboard picker\"  \n second line"));
+    const QString dir = qEnvironmentVariable("VETRA_SHOTS_DIR");
+    rig.hub->drop({QUrl::fromLocalFile(rig.data.write(QStringLiteral("notes.txt"), "hello")),
+                   QUrl::fromLocalFile(rig.data.write(QStringLiteral("report.pdf"), "%PDF-1.4"))});
+    for (ThemeName scheme : {ThemeName::light, ThemeName::dark}) {
+        ThemeController::shared().choose(scheme == ThemeName::dark ? ThemePref::dark : ThemePref::light);
+        rig.picker.open();
+        rig.press(Qt::Key_Down);
+        const QImage shot = rig.picker.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        const TileList tiles = ShelfTilesNative::makeWith(*rig.hub);
+        ASSERT_EQ(tiles.size(), 3);
+        if (dir.isEmpty()) continue;
+        const QString name = scheme == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        shot.save(QDir(dir).filePath(QStringLiteral("picker-%1.png").arg(name)));
+        for (const auto& tile : tiles) {
+            std::unique_ptr<QWidget> body(tile->body(TileContext::shared()));
+            body->resize(int(tile->spec().width), 300);
+            QImage image(body->size(), QImage::Format_ARGB32);
+            image.fill(ThemeController::scheme() == ThemeName::dark ? QColor(40, 40, 44) : QColor(250, 250, 252));
+            body->render(&image, {}, {}, QWidget::DrawChildren);
+            image.save(QDir(dir).filePath(QStringLiteral("tile-%1-%2.png").arg(tile->spec().id, name)));
+        }
+        rig.picker.close(false);
+        waitFor([&] { return !rig.picker.isVisible(); });
+    }
+}

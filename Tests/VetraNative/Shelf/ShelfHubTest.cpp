@@ -1,0 +1,97 @@
+#include "ShelfRig.h"
+
+#include <QBuffer>
+#include <QCoroTask>
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using vetra::test::ShelfRig;
+
+TEST(ShelfHub, DropsToastTheNumberKept) {
+    ShelfRig rig;
+    const QUrl a = QUrl::fromLocalFile(rig.data.write(QStringLiteral("a.txt"), "a"));
+    const QUrl b = QUrl::fromLocalFile(rig.data.write(QStringLiteral("b.txt"), "b"));
+    const QUrl gone = QUrl::fromLocalFile(rig.data.file(QStringLiteral("gone.txt")));
+    EXPECT_TRUE(rig.hub->drop({a, gone, b}));
+    EXPECT_EQ(rig.told, QStringList{"2 files kept on the shelf"});
+    EXPECT_FALSE(rig.hub->drop({gone}));
+    EXPECT_EQ(rig.told.size(), 1);
+    rig.data.write(QStringLiteral("c.txt"), "c");
+    EXPECT_TRUE(rig.hub->drop({QUrl::fromLocalFile(rig.data.file(QStringLiteral("c.txt")))}));
+    EXPECT_EQ(rig.told.last(), QStringLiteral("Kept on the shelf"));
+}
+
+TEST(ShelfHub, PasteGoesToTheWindowInFrontAndCollapsesThePanel) {
+    ShelfRig rig;
+    rig.keys.frontWindow = PasteWindow{9, 100, QStringLiteral("kate")};
+    rig.hub->clips().record(QStringLiteral("x"), {}, std::nullopt, {}, std::nullopt);
+    QCoro::waitFor(rig.hub->paste(rig.hub->clips().entries().first()));
+    ASSERT_EQ(rig.keys.pasted.size(), 1);
+    EXPECT_EQ(rig.keys.pasted.first().window, 9u);
+    EXPECT_EQ(rig.collapsed, 1);
+    EXPECT_TRUE(rig.told.isEmpty());
+    EXPECT_EQ(rig.board.written.size(), 1);
+}
+
+TEST(ShelfHub, NoPasteIsSentBlind) {
+    struct Case {
+        std::optional<PasteWindow> front;
+        PasteKeys::Outcome outcome;
+        int asked;
+    };
+    const QList<Case> cases{{std::nullopt, PasteKeys::Outcome::pasted, 0},
+                            {PasteWindow{9, 1, QStringLiteral("a")}, PasteKeys::Outcome::gone, 1},
+                            {PasteWindow{9, 1, QStringLiteral("a")}, PasteKeys::Outcome::notActive, 1}};
+    for (const Case& c : cases) {
+        ShelfRig rig;
+        rig.keys.frontWindow = c.front;
+        rig.keys.outcome = c.outcome;
+        rig.hub->clips().record(QStringLiteral("x"), {}, std::nullopt, {}, std::nullopt);
+        QCoro::waitFor(rig.hub->paste(rig.hub->clips().entries().first()));
+        EXPECT_EQ(rig.keys.pasted.size(), c.asked);
+        // The copy stays on the clipboard, and the user is told how to paste it.
+        EXPECT_EQ(rig.board.content.text, QStringLiteral("x"));
+        EXPECT_EQ(rig.told, QStringList{ShelfHub::pasteByHandSentence()});
+    }
+}
+
+TEST(ShelfHub, UnpinningTheLastSiteOfAHostForgetsItsIcon) {
+    ShelfRig rig;
+    auto one = rig.hub->sites().add(QStringLiteral("a.example/1"));
+    auto two = rig.hub->sites().add(QStringLiteral("a.example/2"));
+    rig.data.write(QStringLiteral("Favicons/a.example.icon"), "\x89PNG");
+    rig.hub->unpin(*one);
+    EXPECT_TRUE(rig.hub->icons().file(QStringLiteral("a.example")));
+    rig.hub->unpin(*two);
+    EXPECT_FALSE(rig.hub->icons().file(QStringLiteral("a.example")));
+}
+
+TEST(ShelfHub, OpensOnlyWebAddressesInTheChosenBrowser) {
+    ShelfRig rig;
+    rig.browsers.present = {QStringLiteral("firefox")};
+    auto site = rig.hub->sites().add(QStringLiteral("a.example"));
+    rig.hub->sites().setBrowser(site->id, QStringLiteral("firefox"));
+    rig.hub->openInBrowser(rig.hub->sites().sites().last());
+    PinnedSite bad{QStringLiteral("x"), QStringLiteral("file:///etc/passwd"), QStringLiteral("x"), std::nullopt, std::nullopt};
+    rig.hub->openInBrowser(bad);
+    ASSERT_EQ(rig.browsers.opened.size(), 1);
+    EXPECT_EQ(rig.browsers.opened.first().second, QStringLiteral("firefox"));
+    ASSERT_EQ(rig.hub->browsers().size(), 1);
+    EXPECT_EQ(rig.hub->browsers().first().name, QStringLiteral("Firefox"));
+}
+
+TEST(ShelfHub, PicturesAreDecodedOnceAndTheCacheIsBounded) {
+    ShelfRig rig;
+    QImage tiny(2, 2, QImage::Format_ARGB32);
+    tiny.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tiny.save(&buffer, "PNG");
+    for (int i = 0; i < 62; ++i) {
+        ClipEntry e{QString::number(i), std::nullopt, {}, png, std::nullopt, 0};
+        EXPECT_FALSE(rig.hub->picture(e).isNull());
+    }
+    ClipEntry broken{QStringLiteral("b"), std::nullopt, {}, QByteArray("nope"), std::nullopt, 0};
+    EXPECT_TRUE(rig.hub->picture(broken).isNull());
+}
