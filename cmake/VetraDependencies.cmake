@@ -5,7 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-ewmh x11 x11-xcb)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-ewmh xcb-screensaver x11 x11-xcb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The desktop's calendars and task lists (Evolution Data Server).
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)

@@ -51,6 +51,7 @@ struct PeekAsk {
     QString color;                       // "#RRGGBB"
     std::shared_ptr<const QImage> image; // the card's lead picture (optional)
     bool escapable = false;              // Escape runs `other`
+    std::function<void()> shown;         // the card is on the pill now, not just queued (optional)
 };
 
 } // namespace vetra

@@ -90,7 +90,13 @@ std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
 std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> SystemTiles::makeWeather;
-TileList SystemTiles::make(TileContext&) { return {makeWeather ? makeWeather() : nullptr}; }
+std::function<TileList(TileContext&)> SystemTiles::makeStatus;
+TileList SystemTiles::make(TileContext& ctx) {
+    TileList tiles = makeStatus ? makeStatus(ctx) : TileList{};
+    if (makeWeather)
+        if (auto tile = makeWeather()) tiles.append(tile);
+    return tiles;
+}
 
 std::function<std::shared_ptr<Tile>()> CatalogTiles::makeGitHub;
 std::shared_ptr<Tile> CatalogTiles::gitHub() { return makeGitHub ? makeGitHub() : nullptr; }

@@ -59,8 +59,9 @@ extern std::function<TileList(TileContext&)> makeAll;
 } // namespace ShelfTiles
 namespace SystemTiles {
 TileList make(TileContext& ctx); // mac, downloads, weather
-// The weather tile's views live in the application module, which installs its maker
-// before the catalog runs.
+// The machine's status tiles (mac, downloads) and the weather tile live in the application
+// module, which installs their makers before the catalog runs.
+extern std::function<TileList(TileContext&)> makeStatus;
 extern std::function<std::shared_ptr<Tile>()> makeWeather;
 } // namespace SystemTiles
 namespace ShellTiles {

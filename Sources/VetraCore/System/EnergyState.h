@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace vetra {
 
 // Whether anything the app draws can be seen, and whether it should save energy.
@@ -10,5 +14,13 @@ struct EnergyState {
     bool seen() const { return screensOn && windowVisible; }
     bool operator==(const EnergyState&) const = default;
 };
+
+namespace Energy {
+// Tap buffers wanted a second.
+inline constexpr double tapRate = 12;
+// Frames per tap buffer for a device rate: a twelfth of a second (4,000 when the rate is not
+// a positive number), clamped into the range the device allows when it is known, at least 1.
+std::uint32_t tapFrames(double sampleRate, std::optional<std::pair<double, double>> range = std::nullopt);
+} // namespace Energy
 
 } // namespace vetra

@@ -2,11 +2,17 @@
 
 namespace vetra {
 
-AudioLevels& AudioLevels::shared() {
-    // Capturing system audio (a PulseAudio monitor source with our own FFT) belongs to the
-    // system-status feature; until it exists the tap never starts.
-    static AudioLevels levels;
-    return levels;
+namespace {
+AudioLevels* installedLevels = nullptr;
 }
+
+AudioLevels& AudioLevels::shared() {
+    // Capturing system audio (the sound server's monitor with our own FFT) belongs to the
+    // system-status feature, which installs it at boot; without it the tap never starts.
+    static AudioLevels fallback;
+    return installedLevels ? *installedLevels : fallback;
+}
+
+void AudioLevels::install(AudioLevels* levels) { installedLevels = levels; }
 
 } // namespace vetra

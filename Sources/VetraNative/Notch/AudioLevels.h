@@ -14,15 +14,17 @@ enum class Bars { off, breath, live };
 
 // The system-audio tap as its listeners see it: holders receive the five band levels
 // (0…1, low to high) about twelve times a second, or nothing while the tap is silent or
-// stopped. The process-wide instance has no capture yet: its start() fails, so the bars
-// breathe. Fakes in tests deliver levels by hand.
+// stopped. Until the system boot installs the capture, start() fails and the bars breathe. Fakes in tests deliver levels by hand.
 class AudioLevels {
 public:
     using Levels = std::optional<std::vector<double>>;
     using Callback = std::function<void(const Levels&)>;
 
     virtual ~AudioLevels() = default;
+    // The installed tap, or one that never starts until the system boot installs the real one.
     static AudioLevels& shared();
+    // Makes `levels` (kept for the life of the process) the shared one.
+    static void install(AudioLevels* levels);
 
     QHash<const void*, Callback>& holders() { return holders_; }
     // True when running (at once when it already runs).

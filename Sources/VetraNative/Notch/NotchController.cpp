@@ -499,6 +499,7 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
     endPeek(ask.ms / 1000);
     // A card already answered has had its answer: it is never also told it was dropped.
     if (previous && !previousAnswered && previous->dropped) previous->dropped();
+    if (ask.shown) ask.shown();
     return true;
 }
 

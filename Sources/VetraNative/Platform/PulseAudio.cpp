@@ -50,11 +50,13 @@ struct PulseAudio::Callbacks {
             me->noteServerLocked(true);
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
                                                                   PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
+                                                                  PA_SUBSCRIPTION_MASK_SINK);
             pa_operation_unref(pa_context_subscribe(c, mask, nullptr, nullptr));
             pa_operation_unref(pa_context_get_server_info(c, &Callbacks::server, me));
             pa_operation_unref(pa_context_get_source_info_list(c, &Callbacks::source, me));
             pa_operation_unref(pa_context_get_source_output_info_list(c, &Callbacks::output, me));
+            pa_operation_unref(pa_context_get_sink_info_list(c, &Callbacks::sink, me));
             break;
         }
         case PA_CONTEXT_FAILED:
@@ -81,6 +83,12 @@ struct PulseAudio::Callbacks {
             } else {
                 pa_operation_unref(pa_context_get_source_info_by_index(c, index, &Callbacks::source, me));
             }
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
+            if (removed) {
+                if (me->loopFacts_.sinks.remove(index)) me->publishLocked();
+            } else {
+                pa_operation_unref(pa_context_get_sink_info_by_index(c, index, &Callbacks::sink, me));
+            }
         } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
             if (removed) {
                 if (me->loopFacts_.sourceOutputs.remove(index)) me->publishLocked();
@@ -106,6 +114,16 @@ struct PulseAudio::Callbacks {
         me->loopFacts_.sources.insert(info->index,
                                       Source{QString::fromUtf8(info->name), info->state == PA_SOURCE_RUNNING,
                                              info->monitor_of_sink != PA_INVALID_INDEX});
+        me->publishLocked();
+    }
+
+    static void sink(pa_context* c, const pa_sink_info* info, int eol, void* self) {
+        PulseAudio* me = owner(c, self);
+        if (!me || eol || !info) return;
+        Sink s{QString::fromUtf8(info->name), info->description ? QString::fromUtf8(info->description) : QString(),
+               prop(info->proplist, PA_PROP_DEVICE_BUS) == QLatin1String("bluetooth")};
+        if (me->loopFacts_.sinks.value(info->index) == s && me->loopFacts_.sinks.contains(info->index)) return;
+        me->loopFacts_.sinks.insert(info->index, s);
         me->publishLocked();
     }
 
@@ -353,6 +371,81 @@ bool PulseAudio::outputMonitorOpens() {
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     return opened;
+}
+
+// One record stream on a sink's monitor. The loop's thread reads it and hands the samples
+// to the consumer in place (no copy, no allocation); the destructor takes the stream down
+// under the loop's lock, after which no callback runs.
+class PulseAudio::PulseTap final : public SoundServer::MonitorTap {
+public:
+    PulseTap(PulseAudio* owner, TapSpec spec) : owner_(owner), spec_(std::move(spec)) {}
+    ~PulseTap() override {
+        LoopLock lock(owner_->loop_);
+        if (!stream_) return;
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+
+    // Under the loop's lock.
+    bool connectLocked(pa_context* context) {
+        const pa_sample_spec sample{PA_SAMPLE_FLOAT32LE, uint32_t(spec_.rate), uint8_t(spec_.channels)};
+        stream_ = pa_stream_new(context, "Pindle visualiser", &sample, nullptr);
+        if (!stream_) return false;
+        pa_stream_set_state_callback(stream_, &PulseTap::state, this);
+        pa_stream_set_read_callback(stream_, &PulseTap::read, this);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(-1);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(spec_.fragmentFrames * spec_.channels * int(sizeof(float)));
+        const QByteArray monitor = spec_.sink.toUtf8() + ".monitor";
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        return pa_stream_connect_record(stream_, monitor.constData(), &attr, flags) >= 0;
+    }
+
+private:
+    static void state(pa_stream* s, void* self) {
+        auto* me = static_cast<PulseTap*>(self);
+        const auto st = pa_stream_get_state(s);
+        if (me->told_ || (st != PA_STREAM_READY && PA_STREAM_IS_GOOD(st))) return;
+        me->told_ = true;
+        if (!me->spec_.opened) return;
+        QMetaObject::invokeMethod(
+            me->owner_, [opened = me->spec_.opened, ok = st == PA_STREAM_READY] { opened(ok); }, Qt::QueuedConnection);
+    }
+
+    static void read(pa_stream* s, size_t, void* self) {
+        auto* me = static_cast<PulseTap*>(self);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+            if (data && me->spec_.consume)
+                me->spec_.consume(static_cast<const float*>(data),
+                                  int(bytes / (sizeof(float) * size_t(me->spec_.channels))));
+            pa_stream_drop(s); // a hole (no data) is dropped too
+        }
+    }
+
+    PulseAudio* owner_;
+    TapSpec spec_;
+    pa_stream* stream_ = nullptr;
+    bool told_ = false;
+};
+
+std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapMonitor(TapSpec spec) {
+    if (!loop_ || spec.sink.isEmpty() || spec.channels < 1 || spec.rate < 1) return nullptr;
+    auto tap = std::make_unique<PulseTap>(this, std::move(spec));
+    bool connected = false;
+    {
+        LoopLock lock(loop_);
+        connected = context_ && pa_context_get_state(context_) == PA_CONTEXT_READY && tap->connectLocked(context_);
+    }
+    if (!connected) return nullptr; // the tap's destructor takes a half-made stream down
+    return tap;
 }
 
 } // namespace vetra

@@ -42,6 +42,7 @@ public:
     Subscription onFactsChanged(std::function<void()> listener) override;
     bool hasCaptureSource() override;
     bool outputMonitorOpens() override;
+    std::unique_ptr<MonitorTap> tapMonitor(TapSpec spec) override;
 
 private:
     PulseAudio();
@@ -64,6 +65,8 @@ private:
     // The library's callbacks, on the loop's thread with the lock held.
     struct Callbacks;
     friend struct Callbacks;
+    class PulseTap;
+    friend class PulseTap;
 
     // ---- main thread ----------------------------------------------------------------------
     void receive(const Facts& facts, bool lost);

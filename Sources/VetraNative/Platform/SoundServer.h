@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Subscription.h"
 
 #include <functional>
+#include <memory>
 #include <QHash>
 #include <QString>
 
@@ -29,12 +30,20 @@ public:
         bool corked = false;
         bool operator==(const SourceOutput&) const = default;
     };
+    // An output device (a sink).
+    struct Sink {
+        QString name;
+        QString description; // the name people see ("WH-1000XM4")
+        bool bluetooth = false; // device.bus is "bluetooth"
+        bool operator==(const Sink&) const = default;
+    };
     // Everything known while connected; empty while not.
     struct Facts {
         QString defaultSource;
         QString defaultSink;
         QHash<quint32, Source> sources;             // by the server's index
         QHash<quint32, SourceOutput> sourceOutputs; // by the server's index
+        QHash<quint32, Sink> sinks;                 // by the server's index
         bool operator==(const Facts&) const = default;
     };
 
@@ -52,6 +61,25 @@ public:
     virtual bool hasCaptureSource() = 0;
     // The default output's monitor opens for recording.
     virtual bool outputMonitorOpens() = 0;
+
+    // A running capture of an output's monitor; destroying it stops the capture (and no
+    // callback runs after the destructor returns).
+    class MonitorTap {
+    public:
+        virtual ~MonitorTap() = default;
+    };
+    struct TapSpec {
+        QString sink;             // the output whose monitor is read
+        int rate = 48000;         // frames a second
+        int channels = 2;         // interleaved 32-bit float samples
+        int fragmentFrames = 4000; // frames per delivery the server is asked for
+        // On the server's own thread, for every delivery; must not block or allocate.
+        std::function<void(const float* interleaved, int frames)> consume;
+        // On the main thread once: the monitor opened, or it did not.
+        std::function<void(bool opened)> opened;
+    };
+    // Starts a capture; nothing when the server is not connected. Main thread.
+    virtual std::unique_ptr<MonitorTap> tapMonitor(TapSpec) { return nullptr; }
 };
 
 } // namespace vetra

@@ -61,6 +61,11 @@ void Visibility::watch(QWidget* window) {
     update();
 }
 
+void Visibility::setLowPower(bool low) {
+    lowPower_ = low;
+    update();
+}
+
 bool Visibility::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         windowVisible_ = event->type() == QEvent::Show;
@@ -73,6 +78,7 @@ void Visibility::update() {
     EnergyState next = state_;
     next.screensOn = !systemAsleep_ && !saverActive_;
     next.windowVisible = windowVisible_;
+    next.lowPower = lowPower_;
     if (next == state_) return;
     state_ = next;
     if (deps_.log)

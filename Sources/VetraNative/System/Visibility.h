@@ -44,6 +44,8 @@ public:
     // Makes this window the one whose showing and hiding drives `windowVisible`, replacing any
     // window watched before. A window that goes away counts as visible.
     void watch(QWidget* window);
+    // The energy profile's reading (power saver on, or performance held back by heat).
+    void setLowPower(bool low);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +65,7 @@ private:
     bool systemAsleep_ = false;
     bool saverActive_ = false;
     bool windowVisible_ = true;
+    bool lowPower_ = false;
 };
 
 } // namespace vetra

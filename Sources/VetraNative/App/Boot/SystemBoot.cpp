@@ -1,20 +1,120 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
+#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
+#include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Platform/FileManager.h"
+#include "VetraNative/Platform/IdleTime.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Platform/PulseAudio.h"
+#include "VetraNative/Platform/UPower.h"
+#include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/System/DevicesService.h"
+#include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/System/FocusService.h"
+#include "VetraNative/System/SystemAudio.h"
+#include "VetraNative/System/PowerService.h"
+#include "VetraNative/System/Visibility.h"
+#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
 
 namespace vetra::SystemBoot {
 
 void start() {
+    installTiles();
     startPower();
+    startAudio();
     startDownloads();
+    startWellbeing();
     startWeather();
     startGitHub();
 }
 
-// Seams: each fills in when its service joins the app.
-void startPower() {}
-void startDownloads() {}
+void installTiles() {
+    SystemTiles::makeStatus = [](TileContext&) {
+        TileList list;
+        // The wellbeing tile is a day tile; it is made here with the services it shares.
+        list << MacTile::make() << DownloadsTile::make() << WellbeingTile::make();
+        return list;
+    };
+}
+
+void startPower() {
+    PowerService::shared().onEvent = [](const PowerEvent& event, const PowerReading& reading) {
+        const auto [title, sub] = PowerRules::peek(event, reading);
+        if (auto& peek = TileContext::shared().onPeek) peek(title, sub, 4000);
+    };
+    PowerService::shared().start();
+    // Do not disturb is read once now, so the Mac tile has it before the panel first opens.
+    FocusService::shared().read();
+    // The energy profile is one more input of the app's visibility: power saving or heat.
+    if (!Env::headless()) {
+        static auto* profiles = new PowerProfiles(QDBusConnection::systemBus());
+        static const Subscription follow = profiles->onChanged([] { Visibility::shared().setLowPower(profiles->lowPower()); });
+        profiles->start();
+    }
+}
+
+void startAudio() {
+    if (Env::headless()) return;
+    // The wing's music bars follow what the sound server plays.
+    static auto* levels = new SystemAudioLevels(
+        {PulseAudio::shared(), [](const QString& line) { VLOG(line); }, [](bool opened) {
+             AudioAccess::shared().setState(opened ? AudioPermissionState::granted : AudioPermissionState::denied);
+         }});
+    AudioLevels::install(levels);
+    PulseAudio::shared()->start();
+    // A Bluetooth output that arrives is announced with its battery when it reports one.
+    HeadphoneWatcher::shared().onConnect = [](const QString& name) {
+        DevicesService::shared().refresh([name](const QList<DeviceBattery>& devices) {
+            if (auto& peek = TileContext::shared().onPeek)
+                peek(name, Devices::connectedLine(Devices::match(name, devices)), 3000);
+        });
+    };
+    HeadphoneWatcher::shared().start();
+}
+
+void startDownloads() {
+    // A finished download asks on the notch whether to show it.
+    DownloadsWatcher::shared().onFinished = [](const Download& d, const QString& path) {
+        PeekAsk ask;
+        ask.id = QStringLiteral("download:") + d.id;
+        ask.title = QStringLiteral("Downloaded");
+        ask.sub = d.name;
+        ask.ms = 6000;
+        ask.yes = QStringLiteral("Show");
+        ask.no = QStringLiteral("Later");
+        ask.approve = [path] { FileManager::reveal(path); };
+        ask.deny = [] {};
+        if (auto& show = TileContext::shared().onPeekAsk) show(ask);
+    };
+    DownloadsWatcher::shared().start();
+}
+
+void startWellbeing() {
+    // A headless run has no pill to nudge on: the service stays as stored, unstarted.
+    if (Env::headless()) return;
+    WellbeingService& wellbeing = WellbeingService::shared();
+    {
+        static IdleTime idle(X11Connection::shared());
+        wellbeing.setSources([] { return idle.seconds(); }, [] { return !Visibility::shared().state().screensOn; });
+        // Waking and unlocking bring the user back: stand and eyes start over.
+        static const Subscription woke = Visibility::shared().addWakeListener([] { WellbeingService::shared().back(); });
+        static bool screensWereOn = Visibility::shared().state().screensOn;
+        static const Subscription unlocked = Visibility::shared().addListener([] {
+            const bool on = Visibility::shared().state().screensOn;
+            if (on && !screensWereOn) WellbeingService::shared().back();
+            screensWereOn = on;
+        });
+    }
+    // Seams: the time engine's focus runs hold nudges once the engine offers its state, and
+    // the eyes countdown paints on the pill's live line once the notch offers it.
+    wellbeing.start();
+}
 
 void startWeather() { WeatherService::shared().start(); }
 void startGitHub() { GitHubService::shared().start(); }

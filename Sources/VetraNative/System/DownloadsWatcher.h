@@ -1,0 +1,71 @@
+#pragma once
+
+#include "VetraCore/Support/Subscription.h"
+#include "VetraCore/System/Downloads.h"
+
+#include <functional>
+#include <memory>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace vetra {
+
+class FileWatcher;
+class VetraStore;
+
+// Downloads in progress in the user's download folder (the XDG one, which may be localised)
+// and the ones that finished since launch. Watching is off until the user turns it on
+// ("downloads.watch" in the store). Folder events rescan the top level: the first event
+// after a quiet second at once, later ones gathered into one rescan a second. Main thread.
+class DownloadsWatcher : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        VetraStore* store = nullptr;
+        QString folder; // the watched folder, fixed for the watcher's life
+    };
+    using Finished = std::function<void(const Download& download, const QString& path)>;
+
+    static DownloadsWatcher& shared();
+    // XDG_CONFIG_HOME/user-dirs.dirs's download folder, else ~/Downloads.
+    static QString xdgDownloadFolder();
+    explicit DownloadsWatcher(Deps deps, QObject* parent = nullptr);
+    ~DownloadsWatcher() override;
+
+    const QList<Download>& active() const { return active_; }
+    const QList<Download>& recent() const { return recent_; }
+    bool enabled() const { return enabled_; }
+    bool denied() const { return denied_; }
+    bool watching() const { return watch_ >= 0; }
+    const QString& folder() const { return deps_.folder; }
+    // Told once per finished download with its path in the folder. A second party keeps the
+    // previous hook and calls it from its own.
+    Finished onFinished;
+
+    // Begins watching when enabled and not yet watching.
+    void start();
+    // The user's choice: remembered, then watching starts.
+    void turnOn();
+    // Lists the folder once and updates everything.
+    void scan();
+
+signals:
+    void changed();
+
+private:
+    void heard();
+
+    Deps deps_;
+    QList<Download> active_;
+    QList<Download> recent_;
+    bool enabled_ = false;
+    bool denied_ = false;
+    std::unique_ptr<FileWatcher> files_;
+    Subscription listening_;
+    int watch_ = -1;
+    QTimer gather_;
+    QElapsedTimer lastScan_;
+};
+
+} // namespace vetra

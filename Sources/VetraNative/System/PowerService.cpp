@@ -1,0 +1,42 @@
+#include "VetraNative/System/PowerService.h"
+
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Platform/UPower.h"
+
+#include <QDBusConnection>
+
+namespace vetra {
+
+PowerService& PowerService::shared() {
+    static PowerService* service = [] {
+        // A headless run has no desktop bus to listen to; the supply then never reads one.
+        const QDBusConnection bus = Env::headless() ? QDBusConnection(QString()) : QDBusConnection::systemBus();
+        return new PowerService(std::make_shared<UPowerSupply>(bus));
+    }();
+    return *service;
+}
+
+PowerService::PowerService(std::shared_ptr<PowerSupply> supply, QObject* parent)
+    : QObject(parent), supply_(std::move(supply)) {}
+
+void PowerService::start() {
+    if (started_ || !supply_) return;
+    started_ = true;
+    changes_ = supply_->onBatteryChanged([this] { read(); });
+    supply_->start();
+    read();
+}
+
+void PowerService::read() {
+    const auto next = PowerReading::parse(supply_->battery());
+    // A description that is not a battery keeps the last reading.
+    if (!next || next == reading_) return;
+    const std::optional<PowerReading> previous = reading_;
+    const QList<PowerEvent> events = PowerRules::events(previous, *next);
+    reading_ = next;
+    emit readingChanged();
+    for (const PowerEvent& e : events)
+        if (onEvent) onEvent(e, *next);
+}
+
+} // namespace vetra

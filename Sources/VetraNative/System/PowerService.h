@@ -1,0 +1,45 @@
+#pragma once
+
+#include "VetraCore/System/Power.h"
+#include "VetraCore/Support/Subscription.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+
+namespace vetra {
+
+class PowerSupply;
+
+// The machine's battery reading and its events (plugged, unplugged, a low mark crossed).
+// The reading follows the power supply's change notices; a machine without a battery never
+// gets one. Main thread.
+class PowerService : public QObject {
+    Q_OBJECT
+public:
+    using EventHook = std::function<void(const PowerEvent&, const PowerReading&)>;
+
+    // The app's one service, over UPower on the system bus (no bus when headless).
+    static PowerService& shared();
+    explicit PowerService(std::shared_ptr<PowerSupply> supply, QObject* parent = nullptr);
+
+    const std::optional<PowerReading>& reading() const { return reading_; }
+    // Told once per event, after `reading` holds the new value; looked up afresh each time.
+    EventHook onEvent;
+    // Reads now and follows every change; later calls do nothing.
+    void start();
+
+signals:
+    void readingChanged();
+
+private:
+    void read();
+
+    std::shared_ptr<PowerSupply> supply_;
+    std::optional<PowerReading> reading_;
+    Subscription changes_;
+    bool started_ = false;
+};
+
+} // namespace vetra

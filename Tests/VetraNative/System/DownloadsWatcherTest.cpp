@@ -1,0 +1,151 @@
+// The downloads watcher on a temporary XDG download folder: partial files appear, grow and
+// finish, watched through inotify.
+#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+using namespace vetra;
+using test::waitFor;
+
+namespace {
+
+void writeBytes(const QString& path, int bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(bytes, 'x'));
+}
+
+struct WatchRig {
+    test::TempDir dir;
+    QString folder = dir.path() + QStringLiteral("/T\u00e9l\u00e9chargements");
+    VetraStore store{dir.path() + QStringLiteral("/data")};
+    std::unique_ptr<DownloadsWatcher> watcher;
+    QStringList finished;
+    WatchRig() {
+        QDir().mkpath(folder);
+        watcher = std::make_unique<DownloadsWatcher>(DownloadsWatcher::Deps{&store, folder});
+        watcher->onFinished = [this](const Download& d, const QString& path) {
+            finished << d.name;
+            EXPECT_EQ(path, folder + QLatin1Char('/') + d.name);
+        };
+    }
+};
+
+} // namespace
+
+TEST(DownloadsWatcher, OffUntilTurnedOnAndTheChoiceIsRemembered) {
+    WatchRig rig;
+    EXPECT_FALSE(rig.watcher->enabled());
+    rig.watcher->start();
+    EXPECT_FALSE(rig.watcher->watching());
+    writeBytes(rig.folder + QStringLiteral("/a.zip.part"), 10);
+    rig.watcher->scan();
+    EXPECT_EQ(rig.watcher->active().size(), 1) << "a scan works while not watching";
+    rig.watcher->turnOn();
+    EXPECT_TRUE(rig.watcher->watching());
+    EXPECT_EQ(rig.store.value(QStringLiteral("downloads.watch")), JSONValue(true));
+    DownloadsWatcher again({&rig.store, rig.folder});
+    EXPECT_TRUE(again.enabled());
+}
+
+TEST(DownloadsWatcher, PartialFilesAppearGrowAndFinish) {
+    WatchRig rig;
+    rig.watcher->turnOn();
+    ASSERT_TRUE(rig.watcher->watching());
+    writeBytes(rig.folder + QStringLiteral("/film.mkv.part"), 1000);
+    writeBytes(rig.folder + QStringLiteral("/Unconfirmed 42.crdownload"), 10);
+    ASSERT_TRUE(waitFor([&] { return rig.watcher->active().size() == 2; }));
+    EXPECT_EQ(rig.watcher->active()[0].name, QStringLiteral("Download"));
+    writeBytes(rig.folder + QStringLiteral("/film.mkv.part"), 5000);
+    ASSERT_TRUE(waitFor([&] { return rig.watcher->active().value(1).bytes == 5000; }));
+
+    // The browser renames the finished file into place.
+    ASSERT_TRUE(QFile::rename(rig.folder + QStringLiteral("/film.mkv.part"), rig.folder + QStringLiteral("/film.mkv")));
+    ASSERT_TRUE(waitFor([&] { return rig.watcher->active().size() == 1; }));
+    EXPECT_EQ(rig.finished, QStringList{QStringLiteral("film.mkv")});
+    ASSERT_EQ(rig.watcher->recent().size(), 1);
+    // A cancelled download just goes.
+    ASSERT_TRUE(QFile::remove(rig.folder + QStringLiteral("/Unconfirmed 42.crdownload")));
+    ASSERT_TRUE(waitFor([&] { return rig.watcher->active().isEmpty(); }));
+    EXPECT_EQ(rig.finished.size(), 1);
+}
+
+TEST(DownloadsWatcher, RecentKeepsTheFiveNewestNewestFirst) {
+    WatchRig rig;
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("%1/f%2.bin").arg(rig.folder).arg(i);
+        writeBytes(name + QStringLiteral(".part"), 1);
+        rig.watcher->scan();
+        ASSERT_TRUE(QFile::rename(name + QStringLiteral(".part"), name));
+        rig.watcher->scan();
+    }
+    ASSERT_EQ(rig.watcher->recent().size(), 5);
+    EXPECT_EQ(rig.watcher->recent().first().name, QStringLiteral("f6.bin"));
+    EXPECT_EQ(rig.watcher->recent().last().name, QStringLiteral("f2.bin"));
+}
+
+TEST(DownloadsWatcher, AFolderThatCannotBeListedIsDeniedAndTheOldListStays) {
+    WatchRig rig;
+    writeBytes(rig.folder + QStringLiteral("/a.zip.part"), 10);
+    rig.watcher->scan();
+    ASSERT_EQ(rig.watcher->active().size(), 1);
+    const QString aside = rig.folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(rig.folder, aside));
+    rig.watcher->scan();
+    EXPECT_TRUE(rig.watcher->denied());
+    EXPECT_EQ(rig.watcher->active().size(), 1);
+    ASSERT_TRUE(QDir().rename(aside, rig.folder));
+    DownloadsTile tile(rig.watcher.get());
+    tile.panelOpened(TileContext::shared());
+    EXPECT_FALSE(rig.watcher->denied()) << "opening the panel lists the folder again";
+    EXPECT_EQ(tile.meta(), QStringLiteral("1 going"));
+    EXPECT_TRUE(tile.live());
+}
+
+TEST(DownloadsWatcher, TheFolderIsTheXdgOne) {
+    test::TempDir home;
+    QDir().mkpath(home.path() + QStringLiteral("/cfg"));
+    QFile dirs(home.path() + QStringLiteral("/cfg/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n");
+    dirs.close();
+    {
+        test::ScopedEnv homeVar("HOME", home.path().toUtf8());
+        test::ScopedEnv config("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/cfg")).toUtf8());
+        Env::resetForTesting();
+        EXPECT_EQ(DownloadsWatcher::xdgDownloadFolder(), home.path() + QStringLiteral("/Descargas"));
+        test::ScopedEnv noConfig("XDG_CONFIG_HOME", std::nullopt);
+        Env::resetForTesting();
+        EXPECT_EQ(DownloadsWatcher::xdgDownloadFolder(), home.path() + QStringLiteral("/Downloads"))
+            << "no user-dirs.dirs under ~/.config";
+    }
+    Env::resetForTesting();
+}
+
+TEST(DownloadsTile, BodyStates) {
+    WatchRig rig;
+    DownloadsBody body(*rig.watcher);
+    EXPECT_EQ(body.state(), DownloadsBody::State::welcome);
+    EXPECT_EQ(body.shownNames(), (QStringList{QStringLiteral("Keynote recording.mov"), QStringLiteral("brand-assets.zip"),
+                                              QStringLiteral("Xcode_17.xip")}))
+        << "the sample's lead is the first with a total";
+    rig.watcher->turnOn();
+    EXPECT_EQ(body.state(), DownloadsBody::State::empty);
+    writeBytes(rig.folder + QStringLiteral("/b.iso.part"), 10);
+    rig.watcher->scan();
+    EXPECT_EQ(body.state(), DownloadsBody::State::list);
+    EXPECT_EQ(DownloadsBody::headline({{}, {}, 15, 10}), QStringLiteral("100%"));
+    EXPECT_EQ(DownloadsBody::headline({{}, {}, 1, 1000}), QStringLiteral("0%"));
+    EXPECT_EQ(DownloadsBody::headline({{}, {}, 1, std::nullopt}), QStringLiteral("Downloading"));
+    EXPECT_EQ(ProgressRing::arcFraction(0.001), 0.02);
+}

@@ -1,0 +1,215 @@
+#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
+
+#include "VetraCore/Panel/PeekAsk.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vetra;
+
+namespace {
+
+const LocalCal zurich(QByteArrayLiteral("Europe/Zurich"));
+double at(int day, int hour, int minute = 0, int second = 0) { return zurich.make(2025, 5, day, hour, minute, second); }
+
+struct Rig {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    TileContext tiles{false};
+    double clock = at(10, 8);
+    std::optional<double> idle;
+    bool screenOff = false;
+    QList<PeekAsk> asks;
+    QStringList retracted;
+    bool notchShows = true; // the card goes on the pill at once, else it is only queued
+    QList<std::optional<int>> painted;
+    QList<Mood> flashes;
+    std::unique_ptr<WellbeingService> service;
+
+    Rig() {
+        tiles.onPeekAsk = [this](const PeekAsk& ask) {
+            asks << ask;
+            if (notchShows && ask.shown) ask.shown();
+            return true;
+        };
+        tiles.onRetractAsk = [this](const QString& id) { retracted << id; };
+        tiles.onFlash = [this](Mood m, double) { flashes << m; };
+        make();
+    }
+    void make() {
+        WellbeingService::Deps d;
+        d.store = &store;
+        d.tiles = &tiles;
+        d.now = [this] { return clock; };
+        d.calendar = [] { return zurich; };
+        d.idleSeconds = [this] { return idle; };
+        d.screenUnavailable = [this] { return screenOff; };
+        d.paintCountdown = [this](std::optional<int> left) { painted << left; };
+        service = std::make_unique<WellbeingService>(d);
+    }
+    void startNudges(bool eyes = false, bool others = true) {
+        service->start();
+        service->update([eyes, others](WellbeingSettings& s) {
+            s.started = true;
+            s.eyes = eyes;
+            s.water = s.stand = others;
+        });
+    }
+};
+
+} // namespace
+
+TEST(WellbeingService, AFreshInstallSchedulesNothingButTheDayRollover) {
+    Rig rig;
+    rig.clock = at(10, 23, 50);
+    rig.make();
+    rig.service->start();
+    EXPECT_TRUE(rig.service->due().empty());
+    const auto water = rig.store.value(QStringLiteral("wellbeingWater"));
+    ASSERT_TRUE(water);
+    EXPECT_EQ(WaterLog::fromJSON(*water), (WaterLog{QStringLiteral("2025-06-10"), 0, {}}));
+    // The timer sleeps until one second past midnight, not a moment less.
+    ASSERT_TRUE(rig.service->wakeAt());
+    EXPECT_EQ(*rig.service->wakeAt(), at(11, 0, 0, 1));
+    rig.clock = at(10, 12);
+    rig.service->tick();
+    EXPECT_EQ(*rig.service->wakeAt(), at(10, 12, 30)) << "never more than 30 minutes ahead";
+}
+
+TEST(WellbeingService, TheLogRollsOverAtMidnight) {
+    Rig rig;
+    rig.clock = at(10, 22);
+    rig.make();
+    rig.service->start();
+    rig.service->addGlass(6);
+    rig.clock = at(11, 0, 0, 1);
+    rig.service->tick();
+    EXPECT_EQ(rig.service->log().day, QStringLiteral("2025-06-11"));
+    EXPECT_EQ(rig.service->log().glasses, 0);
+    EXPECT_EQ(WaterLog::fromJSON(*rig.store.value(QStringLiteral("wellbeingWater")))->day, QStringLiteral("2025-06-11"));
+}
+
+TEST(WellbeingService, StartingAt8PlansWaterAndStand) {
+    Rig rig;
+    rig.startNudges();
+    EXPECT_EQ(rig.service->due().at(Nudge::water), at(10, 9));
+    EXPECT_EQ(rig.service->due().at(Nudge::stand), at(10, 9, 50));
+    EXPECT_FALSE(rig.service->due().count(Nudge::eyes));
+    EXPECT_EQ(*rig.service->wakeAt(), at(10, 8, 30));
+    rig.clock = at(10, 8, 30);
+    rig.service->tick();
+    EXPECT_EQ(*rig.service->wakeAt(), at(10, 9));
+}
+
+TEST(WellbeingService, ADueNudgeShowsAsACardAndItsAnswerCounts) {
+    Rig rig;
+    rig.startNudges();
+    rig.service->addGlass(3);
+    rig.clock = at(10, 9);
+    rig.service->tick();
+    ASSERT_EQ(rig.asks.size(), 1);
+    const PeekAsk card = rig.asks.first();
+    EXPECT_EQ(card.id, QStringLiteral("wellbeing-water"));
+    EXPECT_EQ(card.title, QStringLiteral("Time for a glass of water"));
+    EXPECT_EQ(card.sub, QStringLiteral("3 of 8 glasses so far"));
+    EXPECT_EQ(card.yes, QStringLiteral("+1 glass"));
+    EXPECT_EQ(card.ms, 14000);
+    card.approve();
+    EXPECT_EQ(rig.service->log().glasses, 4);
+    EXPECT_EQ(rig.service->due().at(Nudge::water), at(10, 10));
+}
+
+TEST(WellbeingService, AQueuedCardIsTakenBackAndStartsNoCountdown) {
+    Rig rig;
+    rig.startNudges(true, false);
+    rig.notchShows = false;
+    rig.clock = at(10, 9, 20);
+    rig.service->tick();
+    ASSERT_EQ(rig.asks.size(), 1);
+    EXPECT_EQ(rig.asks.first().id, QStringLiteral("wellbeing-eyes"));
+    EXPECT_EQ(rig.retracted, QStringList{QStringLiteral("wellbeing-eyes")});
+    EXPECT_FALSE(rig.service->countingDown());
+    EXPECT_TRUE(rig.painted.isEmpty());
+    EXPECT_EQ(rig.service->due().at(Nudge::eyes), at(10, 9, 25)) << "held five minutes";
+
+    rig.notchShows = true;
+    rig.clock = at(10, 9, 25);
+    rig.service->tick();
+    EXPECT_TRUE(rig.service->countingDown());
+    ASSERT_FALSE(rig.painted.isEmpty());
+    EXPECT_EQ(rig.painted.first(), 20);
+    rig.asks.last().approve();
+    EXPECT_FALSE(rig.service->countingDown());
+    EXPECT_EQ(rig.painted.last(), std::nullopt) << "the line is given back";
+}
+
+TEST(WellbeingService, FocusAndAbsenceHoldNudges) {
+    Rig rig;
+    rig.startNudges();
+    rig.clock = at(10, 9);
+    rig.store.write(JSONObject{{QStringLiteral("ultraFocus"),
+                                JSONValue::object({{QStringLiteral("on"), true}, {QStringLiteral("endsAt"), at(10, 10)}})}});
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::focus);
+    rig.service->tick();
+    EXPECT_TRUE(rig.asks.isEmpty());
+    rig.store.write(JSONObject{{QStringLiteral("ultraFocus"), JSONValue::object({{QStringLiteral("on"), true}})}});
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::none) << "no end time: no hold";
+    rig.idle = 299;
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::none);
+    rig.idle = 300;
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::away);
+    rig.idle.reset();
+    rig.screenOff = true;
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::away);
+}
+
+TEST(WellbeingService, GlassesFlashAndGoalChangesSettleToday) {
+    Rig rig;
+    rig.startNudges();
+    rig.service->addGlass(7);
+    rig.service->addGlass(1);
+    EXPECT_EQ(rig.flashes, (QList<Mood>{Mood::happy, Mood::celebrate}));
+    EXPECT_EQ(rig.service->log().met, QStringList{QStringLiteral("2025-06-10")});
+    rig.service->addGlass(-1);
+    EXPECT_EQ(rig.flashes.size(), 2) << "taking one back does not flash";
+    rig.service->addGlass(1);
+    rig.service->update([](WellbeingSettings& s) { s.goal = 10; });
+    EXPECT_TRUE(rig.service->log().met.isEmpty());
+    const auto before = rig.service->due();
+    rig.service->update([](WellbeingSettings& s) { s.unit = WaterUnit::ml; });
+    EXPECT_EQ(rig.service->due(), before) << "the unit restarts nothing";
+    rig.clock = at(10, 12);
+    rig.service->update([](WellbeingSettings& s) { s.waterEvery = 45; });
+    EXPECT_EQ(rig.service->due().at(Nudge::water), rig.clock + 45 * 60000.0);
+    EXPECT_EQ(rig.service->due().at(Nudge::stand), before.at(Nudge::stand));
+}
+
+TEST(WellbeingTile, StartEditUndo) {
+    Rig rig;
+    rig.service->start();
+    WellbeingTile tile(rig.service.get());
+    WellbeingBody body(tile, *rig.service);
+    EXPECT_EQ(body.face(), WellbeingBody::Face::start);
+    EXPECT_EQ(tile.actions(rig.tiles), nullptr);
+    EXPECT_EQ(tile.foot(rig.tiles), nullptr);
+    tile.start();
+    EXPECT_EQ(body.face(), WellbeingBody::Face::water);
+    tile.addGlass();
+    EXPECT_TRUE(tile.undoable());
+    EXPECT_EQ(body.lines().value(0), QStringLiteral("1 of 8 glasses"));
+    tile.undo();
+    EXPECT_FALSE(tile.undoable());
+    EXPECT_EQ(rig.service->log().glasses, 0);
+    EXPECT_EQ(tile.adds(), 1);
+    tile.setEditing(true);
+    EXPECT_EQ(body.face(), WellbeingBody::Face::settings);
+    tile.panelClosed(rig.tiles);
+    EXPECT_EQ(body.face(), WellbeingBody::Face::water);
+    EXPECT_EQ(WellbeingTile::dueText(at(10, 8, 25), at(10, 8), zurich), QStringLiteral("in 25 min"));
+    EXPECT_EQ(WellbeingTile::dueText(std::nullopt, at(10, 8), zurich), QStringLiteral("off"));
+}
