@@ -22,6 +22,20 @@
 
 namespace vetra {
 
+namespace {
+// Colours a label's text by a theme token, now and after every change of theme: empty states
+// and previews outlive a switch between light and dark while their tile keeps its body.
+void followInkToken(QLabel* label, const QString& token) {
+    const auto apply = [label, token] {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::shared().current()));
+        label->setPalette(pal);
+    };
+    apply();
+    QObject::connect(&ThemeController::shared(), &ThemeController::currentChanged, label, apply);
+}
+} // namespace
+
 PindleField::PindleField(const QString& placeholder, const QString& icon, std::function<void()> onSubmit,
                          QWidget* parent)
     : QWidget(parent), icon_(icon) {
@@ -170,10 +184,7 @@ EmptyState::EmptyState(const QString& text, const QString& state, bool mascot, s
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
     message->setFont(Theme::font(Theme::Face::text, 14, 400));
-    QPalette pal = message->palette();
-    pal.setColor(QPalette::WindowText,
-                 TokenStyle::resolved(QStringLiteral("muted-deep"), ThemeController::shared().current()));
-    message->setPalette(pal);
+    followInkToken(message, QStringLiteral("muted-deep"));
     column->addWidget(message);
     if (action)
         column->addWidget(new PindleButton(action->title, {}, PindleButton::Kind::soft, true, action->run, this), 0,
@@ -226,9 +237,7 @@ QLabel* kitLabel(const QString& text, Theme::Face face, double pt, double weight
     l->setFont(Theme::font(face, pt, weight));
     l->setAlignment(Qt::AlignHCenter);
     l->setWordWrap(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::shared().current()));
-    l->setPalette(pal);
+    followInkToken(l, token);
     return l;
 }
 } // namespace

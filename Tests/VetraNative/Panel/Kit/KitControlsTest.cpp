@@ -183,6 +183,32 @@ TEST_F(ControlsTest, EmptyStateArtFrames) {
     EXPECT_TRUE(EmptyState(QStringLiteral("x"), QStringLiteral("idle"), false, std::nullopt, glyph).findChildren<PindleButton*>().isEmpty());
 }
 
+// An empty state or a preview keeps its body across a switch of theme, so its words must
+// take the new theme's ink, not keep the one they were made with.
+TEST_F(ControlsTest, EmptyAndPreviewWordsFollowTheTheme) {
+    ThemeController::shared().choose(ThemePref::light);
+    EmptyState empty(QStringLiteral("All clear"), QStringLiteral("idle"), false, std::nullopt, TileGlyph::noGlyph());
+    PreviewEmpty preview(QStringLiteral("Your graph"), QStringLiteral("Just a name."), std::nullopt, new QWidget);
+    const auto inkOf = [](QWidget& w, const QString& text) {
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->text() == text) return l->palette().color(QPalette::WindowText);
+        ADD_FAILURE() << "no label " << text.toStdString();
+        return QColor();
+    };
+    struct Row {
+        ThemePref pref;
+        ThemeName name;
+    };
+    for (const Row& r : {Row{ThemePref::dark, ThemeName::dark}, Row{ThemePref::light, ThemeName::light}}) {
+        ThemeController::shared().choose(r.pref);
+        ASSERT_EQ(ThemeController::shared().current(), r.name);
+        EXPECT_EQ(inkOf(preview, QStringLiteral("Your graph")), TokenStyle::resolved(QStringLiteral("ink"), r.name));
+        EXPECT_EQ(inkOf(preview, QStringLiteral("Just a name.")), TokenStyle::resolved(QStringLiteral("muted-deep"), r.name));
+        EXPECT_EQ(inkOf(empty, QStringLiteral("All clear")), TokenStyle::resolved(QStringLiteral("muted-deep"), r.name));
+    }
+    EXPECT_NE(TokenStyle::resolved(QStringLiteral("ink"), ThemeName::dark), TokenStyle::resolved(QStringLiteral("ink"), ThemeName::light));
+}
+
 TEST_F(ControlsTest, CheckRowLeavesDoneToItsCaller) {
     int toggles = 0;
     CheckRow row(QStringLiteral("Call the bank"), QString(), false, [&] { ++toggles; });
