@@ -56,6 +56,8 @@ public:
         deps_.idleSeconds = std::move(idleSeconds);
         deps_.screenUnavailable = std::move(screenUnavailable);
     }
+    // The time engine's focus or break run, once the app has made the engine.
+    void setTimeFocus(std::function<bool()> running) { deps_.timeFocusRunning = std::move(running); }
     void start();
     void tick();
     // The user is back (wake, unlock): stand and eyes restart, then a tick.

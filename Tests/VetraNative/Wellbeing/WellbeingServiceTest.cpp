@@ -159,6 +159,11 @@ TEST(WellbeingService, FocusAndAbsenceHoldNudges) {
     EXPECT_TRUE(rig.asks.isEmpty());
     rig.store.write(JSONObject{{QStringLiteral("ultraFocus"), JSONValue::object({{QStringLiteral("on"), true}})}});
     EXPECT_EQ(rig.service->block(), NudgeClock::Block::none) << "no end time: no hold";
+    bool timeFocus = true;
+    rig.service->setTimeFocus([&timeFocus] { return timeFocus; });
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::focus) << "the time engine's focus run holds too";
+    timeFocus = false;
+    EXPECT_EQ(rig.service->block(), NudgeClock::Block::none);
     rig.idle = 299;
     EXPECT_EQ(rig.service->block(), NudgeClock::Block::none);
     rig.idle = 300;

@@ -19,6 +19,7 @@
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
@@ -111,8 +112,12 @@ void startWellbeing() {
             screensWereOn = on;
         });
     }
-    // Seams: the time engine's focus runs hold nudges once the engine offers its state, and
-    // the eyes countdown paints on the pill's live line once the notch offers it.
+    // A focus or break run of the time engine holds nudges like the tiles' focus mode.
+    wellbeing.setTimeFocus([] {
+        TimeEngine* engine = TimeEngine::shared();
+        return engine && TimeTool::focusRunning(engine->state());
+    });
+    // Seam: the eyes countdown paints on the pill's live line once the notch offers it.
     wellbeing.start();
 }
 
