@@ -1,13 +1,13 @@
 #include "VetraNative/System/DevicesService.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Support/Uptime.h"
 #include "VetraNative/Platform/UPower.h"
 
 #include <QCoroTask>
 #include <algorithm>
 #include <utility>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QPointer>
 
 namespace vetra {
@@ -25,14 +25,7 @@ DevicesService& DevicesService::shared() {
 
 DevicesService::DevicesService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.uptime)
-        deps_.uptime = [] {
-            static QElapsedTimer since = [] {
-                QElapsedTimer t;
-                t.start();
-                return t;
-            }();
-            return double(since.elapsed()) / 1000.0;
-        };
+        deps_.uptime = &uptimeSeconds;
 }
 
 void DevicesService::refresh(Completion then) {

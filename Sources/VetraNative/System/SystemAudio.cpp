@@ -2,9 +2,9 @@
 
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/System/EnergyState.h"
+#include "VetraNative/Support/Uptime.h"
 #include "VetraNative/Platform/PulseAudio.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <sys/eventfd.h>
@@ -130,14 +130,7 @@ HeadphoneWatcher& HeadphoneWatcher::shared() {
 
 HeadphoneWatcher::HeadphoneWatcher(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.uptime)
-        deps_.uptime = [] {
-            static QElapsedTimer since = [] {
-                QElapsedTimer t;
-                t.start();
-                return t;
-            }();
-            return double(since.elapsed()) / 1000.0;
-        };
+        deps_.uptime = &uptimeSeconds;
 }
 
 namespace {
