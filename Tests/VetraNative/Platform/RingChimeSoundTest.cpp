@@ -85,7 +85,12 @@ TEST(RingChimeSound, StrikesAreHeardTwoSecondsApartUntilStopped) {
     // The stream of the first strike may still be starting while the sink wakes; what
     // matters is the beat and the cut.
     ASSERT_GE(heard.size(), 2) << "strikes heard at " << seen.join(',').toStdString();
-    for (qsizetype i = 1; i < heard.size(); ++i)
-        EXPECT_NEAR(heard[i] - heard[i - 1], 2000, 500) << seen.join(',').toStdString();
+    // Each strike is a stream of its own, which a busy sound server may start a little late;
+    // the beat itself is checked to the millisecond by the player's own tests. Here: one
+    // strike a beat, never two close together, none missed.
+    for (qsizetype i = 1; i < heard.size(); ++i) {
+        EXPECT_GE(heard[i] - heard[i - 1], 1500) << seen.join(',').toStdString();
+        EXPECT_LE(heard[i] - heard[i - 1], 3000) << seen.join(',').toStdString();
+    }
     EXPECT_LT(heard.last(), started + 4600 + 700) << "nothing after stop(): " << seen.join(',').toStdString();
 }

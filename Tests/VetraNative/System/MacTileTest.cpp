@@ -49,6 +49,8 @@ TEST(MacTile, OpeningThePanelRereadsDevicesOnlyWhenMissingOrStale) {
     rig.clock += 1;
     rig.tile.panelOpened(TileContext::shared());
     ASSERT_TRUE(waitFor([&] { return rig.supply->deviceReads == 2; }));
+    // The read finishes before the rig goes: a read cut off midway would strand its coroutine.
+    ASSERT_TRUE(waitFor([&] { return !rig.devices.reading(); }));
 }
 
 TEST(MacTile, BodyFollowsTheServices) {
