@@ -488,6 +488,8 @@ QList<DayEvent> mapEvents(const QList<GcalEvent>& events, const GcalCalendarEntr
                 end = *e;
             }
         }
+        // A date no calendar day can be (a year of seventeen digits) makes no event.
+        if (!JSDate::valid(start) || !JSDate::valid(end)) continue;
         DayEvent e;
         e.id = QStringLiteral("gcal:") + calendar.id + QLatin1Char(':') + g.id;
         e.title = jsTrimmed(g.summary && !g.summary->isEmpty() ? *g.summary : QStringLiteral("(No title)"));

@@ -178,7 +178,7 @@ MailMessage GmailParse::message(const JSONValue& json, int threadSize, double no
         if (const auto internal = stringAt(json, "internalDate")) {
             bool ok = false;
             const double ms = internal->toDouble(&ok);
-            if (ok && std::isfinite(ms)) when = ms;
+            if (ok && JSDate::valid(ms)) when = ms;
         }
 
     MailMessage m;

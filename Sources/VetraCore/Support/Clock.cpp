@@ -360,18 +360,24 @@ Civil civil(qint64 days) {
 }
 
 QString iso(double ms) {
+    if (!valid(ms)) return {};
     const double seconds = std::floor(ms / 1000.0);
     const auto millis = static_cast<qint64>(std::floor(ms - seconds * 1000.0));
     const auto whole = static_cast<qint64>(seconds);
     const qint64 days = floorDiv(whole, 86400);
     const qint64 secondOfDay = whole - days * 86400;
     const Civil c = civil(days);
+    char year[24];
+    if (c.year >= 0 && c.year <= 9999)
+        std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(c.year));
+    else
+        std::snprintf(year, sizeof year, "%c%06lld", c.year < 0 ? '-' : '+',
+                      static_cast<long long>(c.year < 0 ? -c.year : c.year));
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<long long>(c.year), static_cast<long long>(c.month),
-                  static_cast<long long>(c.day), static_cast<long long>(secondOfDay / 3600),
-                  static_cast<long long>(secondOfDay % 3600 / 60), static_cast<long long>(secondOfDay % 60),
-                  static_cast<long long>(millis));
+    std::snprintf(buffer, sizeof buffer, "%s-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", year,
+                  static_cast<long long>(c.month), static_cast<long long>(c.day),
+                  static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay % 3600 / 60),
+                  static_cast<long long>(secondOfDay % 60), static_cast<long long>(millis));
     return QString::fromLatin1(buffer);
 }
 

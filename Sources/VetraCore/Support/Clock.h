@@ -102,7 +102,12 @@ struct Civil {
     bool operator==(const Civil&) const = default;
 };
 
-// "2024-09-05T14:07:00.250Z"
+// The instants a JavaScript Date can hold: 100,000,000 days either side of 1970.
+inline constexpr double kMaxMs = 8.64e15;
+constexpr bool valid(double ms) { return ms >= -kMaxMs && ms <= kMaxMs; } // false for NaN too
+
+// "2024-09-05T14:07:00.250Z"; years outside 0-9999 are written "+010000"/"-000001", as
+// JavaScript does. An instant no Date can hold gives an empty text, where JavaScript throws.
 QString iso(double ms);
 std::optional<double> parse(const std::optional<QString>& text);
 Civil civil(qint64 days);

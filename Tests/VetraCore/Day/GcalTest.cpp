@@ -120,6 +120,9 @@ TEST(Gcal, EventMapping) {
     GcalEvent noEnd = gcalTimed("noEnd", "2025-06-10T09:00:00+02:00", nullptr);
     GcalEvent dateEnd = gcalTimed("dateEnd", "2025-06-10T09:00:00+02:00", nullptr);
     dateEnd.end = GcalTime{{}, QStringLiteral("2025-06-11"), {}};
+    GcalEvent farOff = allDay; // a year no Date can hold
+    farOff.id = QStringLiteral("farOff");
+    farOff.start = GcalTime{{}, QStringLiteral("20111111111111126-12-18"), {}};
     GcalEvent badStart = gcalTimed("badStart", "soon", "2025-06-10T10:00:00+02:00");
     GcalEvent badEnd = gcalTimed("badEnd", "2025-06-10T09:00:00+02:00", "later");
     GcalEvent noStart;
@@ -148,7 +151,7 @@ TEST(Gcal, EventMapping) {
         {QStringLiteral("phone"), QStringLiteral("tel:+1")},
         {QStringLiteral("video"), QStringLiteral("https://acme.zoom.us/j/55")}}};
 
-    const auto mapped = Gcal::mapEvents({allDay, threeDays, noEnd, dateEnd, badStart, badEnd, noStart, declined,
+    const auto mapped = Gcal::mapEvents({allDay, threeDays, farOff, noEnd, dateEnd, badStart, badEnd, noStart, declined,
                                          otherDeclined, cancelled, where, blanks, untitled},
                                         team, tz);
     QStringList ids;

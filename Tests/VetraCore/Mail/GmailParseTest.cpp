@@ -117,6 +117,11 @@ TEST(GmailParse, FallbacksForSubjectSnippetAndDate) {
         GmailParse::message(gmail(container({}), {{"Subject", ""}}), 1, 1789000000000);
     EXPECT_EQ(emptySubject.subject, "");
     EXPECT_EQ(emptySubject.date, "2026-09-10T00:26:40.000Z"); // no date at all: the time given
+    // A stamp no date can hold is no stamp: the time given stands in for it.
+    for (const char* stamp : {"1e300", "8640000000000001", "-9e15"})
+        EXPECT_EQ(GmailParse::message(gmail(container({}), {}, {}, QString(stamp)), 1, 1789000000000).date,
+                  "2026-09-10T00:26:40.000Z")
+            << stamp;
 }
 
 // A comma inside a quoted display name ("Doe, Jane") does not split the address.

@@ -2,6 +2,8 @@
 #include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <QDateTime>
 
 using namespace vetra;
@@ -168,6 +170,23 @@ TEST(JSDate, IsoTexts) {
     EXPECT_EQ(JSDate::iso(-1), "1969-12-31T23:59:59.999Z");
     EXPECT_EQ(JSDate::iso(951782400000.0), "2000-02-29T00:00:00.000Z");
     EXPECT_EQ(Clock::parseISO(JSDate::iso(sept5 + 42), utc), sept5 + 42);
+}
+
+// The edges of what a Date holds, written as toISOString writes them; past them there is no text.
+TEST(JSDate, IsoTextsAtTheEdgesOfTheRange) {
+    const std::pair<double, const char*> cases[] = {
+        {253402300799999.0, "9999-12-31T23:59:59.999Z"},
+        {253402300800000.0, "+010000-01-01T00:00:00.000Z"},
+        {-62167219200001.0, "-000001-12-31T23:59:59.999Z"},
+        {8.64e15, "+275760-09-13T00:00:00.000Z"},
+        {-8.64e15, "-271821-04-20T00:00:00.000Z"},
+        {8.64e15 + 1, ""},
+        {1e300, ""},
+        {-std::numeric_limits<double>::infinity(), ""},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+    };
+    for (const auto& [ms, text] : cases) EXPECT_EQ(JSDate::iso(ms), QString::fromLatin1(text)) << ms;
+    EXPECT_EQ(Clock::parseISO(QStringLiteral("9999-12-31T23:59:59Z")), 253402300799000.0);
 }
 
 TEST(JSDate, CivilIsTheInverseOfDaysFromCivil) {
