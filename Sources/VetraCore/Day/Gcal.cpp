@@ -387,9 +387,17 @@ std::shared_ptr<const icu::TimeZone> gcalKnownZone(const QString& tz) {
     return zone;
 }
 
+// The day a date names, or none where no Date could hold it (Date.UTC gives NaN there); the
+// bound also keeps the day arithmetic of a seventeen-digit year from overflowing.
+std::optional<qint64> dayNumber(const Ymd& d) {
+    constexpr qint64 far = 1'000'000;
+    if (std::abs(d.year) > far || std::abs(d.month) > far || std::abs(d.day) > far) return std::nullopt;
+    return Clock::daysFromCivil(d.year, d.month, d.day);
+}
+
 QString shiftedDate(const QString& date, qint64 days) {
-    const Ymd d = ymd(date);
-    return JSDate::iso((Clock::daysFromCivil(d.year, d.month, d.day) + days) * kGcalDayMs).left(10);
+    const auto day = dayNumber(ymd(date));
+    return day ? JSDate::iso(double(*day + days) * kGcalDayMs).left(10) : QString();
 }
 
 } // namespace
@@ -420,8 +428,9 @@ Ymd ymd(const QString& date) {
 }
 
 double zonedMidnight(const QString& date, const QString& tz) {
-    const Ymd d = ymd(date);
-    const double x = Clock::daysFromCivil(d.year, d.month, d.day) * kGcalDayMs;
+    const auto day = dayNumber(ymd(date));
+    if (!day) return std::numeric_limits<double>::quiet_NaN();
+    const double x = double(*day) * kGcalDayMs;
     const double guess = x - tzOffsetMs(x, tz);
     return x - tzOffsetMs(guess, tz);
 }

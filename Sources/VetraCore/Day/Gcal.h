@@ -173,6 +173,7 @@ QList<GoogleCalendarChoice> calendarChoices(const QList<GcalCalendarEntry>& entr
 QList<DayEvent> mapEvents(const QList<GcalEvent>& events, const GcalCalendarEntry& calendar, const QString& tz);
 std::optional<Meeting::Link> meetingOf(const GcalEvent& event);
 Window dayWindow(double now, const QString& tz);
+// NaN for a date no Date could hold.
 double zonedMidnight(const QString& date, const QString& tz);
 QString zonedDate(double ms, const QString& tz);
 double tzOffsetMs(double ms, const QString& tz);

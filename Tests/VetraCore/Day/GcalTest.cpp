@@ -99,6 +99,8 @@ TEST(Gcal, DayWindowInTheZone) {
     // A zone nobody knows: UTC offsets, the date of the system's zone.
     EXPECT_EQ(Gcal::tzOffsetMs(at("2025-06-10T12:00:00Z"), QStringLiteral("Mars/Olympus")), 0);
     EXPECT_EQ(Gcal::zonedDate(at("2025-06-10T23:30:00Z"), QStringLiteral("Mars/Olympus")), QStringLiteral("2025-06-11"));
+    EXPECT_TRUE(std::isnan(Gcal::zonedMidnight(QStringLiteral("20111111111111126-12-18"), QStringLiteral("UTC"))));
+    EXPECT_TRUE(std::isnan(Gcal::zonedMidnight(QStringLiteral("2024-99999999999-01"), QStringLiteral("UTC"))));
     EXPECT_EQ(Gcal::ymd(QString()), (Gcal::Ymd{1970, 1, 1}));
     EXPECT_EQ(Gcal::ymd(QStringLiteral("2024-07")), (Gcal::Ymd{2024, 7, 1}));
     EXPECT_EQ(Gcal::ymd(QStringLiteral("2024-xx-05")), (Gcal::Ymd{2024, 0, 5}));
