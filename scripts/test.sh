@@ -19,10 +19,13 @@ if [ "$sanitize" = auto ]; then
   if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # Line tables are all a sanitizer report needs to name the function, file and line.
+  # Line tables are all a sanitizer report needs to name the function, file and line. Each
+  # test program runs its cases in one process: a sanitized start costs more than most cases.
+  # The package's contents are the plain pass's to check; packing a sanitized build only
+  # takes time.
   VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
-    BUILD_DIR=build-asan scripts/setup.sh
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
+    VETRA_TEST_CASES_APART=OFF BUILD_DIR=build-asan scripts/setup.sh
+  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE install)
 else
   echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
 fi

@@ -1,5 +1,7 @@
 #include "Support/TestEnv.h"
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
 
 namespace vetra::test {
@@ -24,6 +26,13 @@ QString builtProgram(const char* envName) {
 }
 
 void applyTestDefaults() {
+    // A data folder for the whole program, gone when it ends: a case that reaches the shared
+    // store without a folder of its own never writes the user's, also when every case of the
+    // program runs in one process.
+    if (!std::getenv("VETRA_DATA_DIR")) {
+        static QTemporaryDir data;
+        if (data.isValid()) ::setenv("VETRA_DATA_DIR", data.path().toLocal8Bit().constData(), 1);
+    }
     ::setenv("VETRA_VAULT", "memory", 0);
     // The weather service of an app under test asks a closed local port, never the web.
     ::setenv("VETRA_FAKE_WEATHER", "http://127.0.0.1:9", 0);

@@ -1,6 +1,5 @@
 #include "VetraNative/Setup/FlowScreens.h"
 
-#include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Store/AppSettings.h"
@@ -10,15 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 using namespace vetra;
 
 // The welcome runs before the shortcuts start: its keys step names the key the desktop would
 // really take, never a refused one as the key that opens the panel.
 TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
-    vetra::test::TempDir data;
-    vetra::test::ScopedEnv dir("VETRA_DATA_DIR", data.path().toUtf8());
-    Env::resetForTesting();
-    ASSERT_EQ(VetraStore::shared().file(), data.file(QStringLiteral("vetra-store.json")));
+    // The program's own data folder (the test main's), wherever an earlier case of the same
+    // process first reached the store: never the user's.
+    ASSERT_TRUE(VetraStore::shared().file().startsWith(QDir::tempPath())) << VetraStore::shared().file().toStdString();
     struct Case {
         const char* name;
         QString stored; // the toggle's stored key; empty: the defaults
@@ -41,5 +41,4 @@ TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
         EXPECT_EQ(pills[0]->text(), c.shown);
         EXPECT_EQ(pills[3]->text(), QStringLiteral("Control+Shift+A"));
     }
-    Env::resetForTesting();
 }
