@@ -102,7 +102,7 @@ void Notmuch200Of(benchmark::State& state) {
     }
     const auto reader = makeNotmuchIndex();
     for (auto _ : state) {
-        const auto read = reader->recent(200, QStringLiteral("flagged"));
+        const auto read = reader->recent(200, QStringLiteral("flagged"), 0);
         if (!read.inbox || read.inbox->messages.size() != 200) state.SkipWithError("listing failed");
         benchmark::DoNotOptimize(read);
     }

@@ -218,3 +218,40 @@ TEST(WellbeingTile, StartEditUndo) {
     EXPECT_EQ(WellbeingTile::dueText(at(10, 8, 25), at(10, 8), zurich), QStringLiteral("in 25 min"));
     EXPECT_EQ(WellbeingTile::dueText(std::nullopt, at(10, 8), zurich), QStringLiteral("off"));
 }
+
+// An eye card while the time engine, a call or a meeting holds the pill's line: the card shows,
+// the line keeps what it shows, no countdown starts. On a free line the countdown's line is a
+// break ring from 0:20 emptying by a twentieth a second.
+TEST(WellbeingService, TheEyesCountdownKeepsToAFreeLine) {
+    Rig rig;
+    bool taken = true;
+    rig.service->setCountdown([&taken] { return taken; }, [&rig](std::optional<int> left) { rig.painted << left; });
+    rig.startNudges(true, false);
+    rig.clock = at(10, 9, 20);
+    rig.service->tick();
+    ASSERT_EQ(rig.asks.size(), 1);
+    EXPECT_FALSE(rig.service->countingDown());
+    EXPECT_TRUE(rig.painted.isEmpty());
+
+    taken = false;
+    rig.asks.last().deny();
+    rig.clock = at(10, 9, 21) + WellbeingSettings::snoozeMin * 60000.0;
+    rig.service->tick();
+    ASSERT_EQ(rig.asks.size(), 2);
+    EXPECT_TRUE(rig.service->countingDown());
+    EXPECT_EQ(rig.painted, (QList<std::optional<int>>{20}));
+
+    struct Row {
+        int left;
+        QString text;
+        double progress;
+    };
+    for (const Row& r : {Row{20, "0:20", 1.0}, Row{5, "0:05", 0.25}, Row{1, "0:01", 0.05}}) {
+        const LiveLine line = WellbeingService::countdownLine(r.left);
+        EXPECT_EQ(line.kind, IslandLive::Kind::break_);
+        EXPECT_EQ(line.text, r.text);
+        EXPECT_DOUBLE_EQ(line.progress, r.progress);
+        EXPECT_DOUBLE_EQ(line.rate, -0.05);
+        EXPECT_FALSE(line.icon);
+    }
+}

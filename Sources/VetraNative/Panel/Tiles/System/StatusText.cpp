@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vetra {
@@ -28,6 +29,8 @@ void StatusText::setMaxLines(int lines) {
     lines_ = std::max(1, lines);
     QSizePolicy p = sizePolicy();
     p.setHeightForWidth(lines_ > 1);
+    // A fixed height would hold the widget to one line whatever the width asks for.
+    p.setVerticalPolicy(lines_ > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     setSizePolicy(p);
     updateGeometry();
 }
@@ -45,7 +48,10 @@ QSize StatusText::minimumSizeHint() const {
 int StatusText::heightForWidth(int width) const {
     const QFontMetricsF m(font_);
     if (lines_ <= 1 || m.horizontalAdvance(text_) <= width) return int(std::ceil(m.height()));
-    return int(std::ceil(m.height() * lines_));
+    // As many lines as the words take at this width, at most `lines_`.
+    const QRectF wrapped = m.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::TextWordWrap, text_);
+    const int lines = std::clamp(int(std::lround(wrapped.height() / m.lineSpacing())), 1, lines_);
+    return int(std::ceil(m.height() + m.lineSpacing() * (lines - 1)));
 }
 
 void StatusText::paintEvent(QPaintEvent*) {
@@ -55,7 +61,7 @@ void StatusText::paintEvent(QPaintEvent*) {
     p.setPen(TokenStyle::resolved(token_, tileScheme(this)));
     const QFontMetricsF m(font_);
     if (lines_ > 1 && m.horizontalAdvance(text_) > width()) {
-        p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+        p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text_);
         return;
     }
     const QString shown = m.elidedText(text_, elide_, width());

@@ -14,6 +14,7 @@ public:
     StatusText(const QString& text, Theme::Face face, double size, double weight, const QString& token,
                QWidget* parent = nullptr, Qt::TextElideMode elide = Qt::ElideRight);
     const QString& text() const { return text_; }
+    const QFont& textFont() const { return font_; }
     void setText(const QString& text);
     // Up to `lines` lines, wrapped at word boundaries.
     void setMaxLines(int lines);
