@@ -68,6 +68,8 @@ public:
     bool isVip(const LocalMailMessage& message) const;
     QString vipTag() const;
     bool armed() const { return timer_.isActive(); }
+    // The service's clock (ms since 1970), which the card's ages are counted by.
+    double now() const;
 
 signals:
     void changed();
@@ -81,7 +83,6 @@ private:
     void arm();
     void apply(const Result& result);
     void peek(const QList<LocalMailMessage>& worth);
-    double now() const;
 
     std::shared_ptr<LocalMailIndex> index_;
     VetraStore& store_;

@@ -200,7 +200,7 @@ QWidget* LocalMailBody::row(const LocalMailMessage& m, double now, QWidget* pare
 }
 
 void LocalMailBody::rebuild() {
-    const double now = now_ > 0 ? now_ : double(QDateTime::currentMSecsSinceEpoch());
+    const double now = now_ > 0 ? now_ : service_.now();
     const Case was = case_;
     QWidget* next = nullptr;
     const auto& inbox = service_.inbox();
@@ -270,7 +270,9 @@ void LocalMailBody::rebuild() {
     }
     if (content_) content_->deleteLater();
     content_ = next;
-    frame_->addWidget(next);
+    // A moment stands in the middle of the tile's height.
+    if (qobject_cast<TileMoment*>(next)) frame_->addWidget(next, 1, Qt::AlignVCenter);
+    else frame_->addWidget(next);
     // A new face comes in with the kit's insertion; a refresh of the same face does not move.
     if (was != case_) MailParts::enter(next);
 }

@@ -357,8 +357,12 @@ QWidget* MailBody::hero(const MailDashboard& board, QWidget* parent) {
         auto* item = new QHBoxLayout;
         item->setSpacing(5);
         item->addWidget(new MailDot(token, 6, box));
-        item->addWidget(MailParts::text(QString::number(count), 12, 600, QStringLiteral("ink"), box, 1, Theme::Face::figures));
-        item->addWidget(MailParts::text(label, 12, 600, QStringLiteral("muted-deep"), box));
+        for (StatusText* t : {MailParts::text(QString::number(count), 12, 600, QStringLiteral("ink"), box, 1,
+                                              Theme::Face::figures),
+                              MailParts::text(label, 12, 600, QStringLiteral("muted-deep"), box)}) {
+            t->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            item->addWidget(t);
+        }
         legend->addLayout(item);
     }
     legend->addStretch(1);
@@ -588,7 +592,8 @@ QWidget* MailBody::problem(const MailView& view) {
                                  [this] { tile_.runTriage(false); }};
     const QString title = view.demo ? QStringLiteral("The demo inbox is missing") : QStringLiteral("Gmail is not answering");
     const TileGlyph badge = view.demo ? TileGlyph::ofSymbol(QStringLiteral("testtube.2")) : TileGlyph::ofBrand(BrandMark::Kind::gmail);
-    column->addWidget(new TileMoment(title, view.problem.value_or(QString()), QStringLiteral("sleepy"), badge, action, box), 1);
+    column->addWidget(new TileMoment(title, view.problem.value_or(QString()), QStringLiteral("sleepy"), badge, action, box));
+    column->addStretch(1);
     column->addWidget(new PrivacyNote(box));
     return box;
 }
@@ -601,7 +606,7 @@ QWidget* MailBody::waiting(const std::optional<MailView>& view) {
     if (tile_.busy()) {
         column->addWidget(new TileMoment(QStringLiteral("Reading your inbox"), std::nullopt, QStringLiteral("thinking"),
                                          TileGlyph::ofBrand(BrandMark::Kind::gmail), std::nullopt, box),
-                          1);
+                          1, Qt::AlignVCenter);
     } else {
         column->addWidget(new PreviewEmpty(QStringLiteral("Your inbox, sorted"),
                                            QStringLiteral("One proposed action per mail, nothing sent without you."),

@@ -27,11 +27,20 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // What a width makes of the text: the lines shown (the last one elided when words are
+    // left over). Shaping text is the dearest part of drawing it, so the last answer is kept
+    // until the text or the width changes.
+    const QStringList& linesFor(int width) const;
+    double advance() const;
+
     QString text_;
     QFont font_;
     QString token_;
     Qt::TextElideMode elide_;
     int lines_ = 1;
+    mutable double advance_ = -1;
+    mutable int laidWidth_ = -1;
+    mutable QStringList laid_;
 };
 
 } // namespace vetra
