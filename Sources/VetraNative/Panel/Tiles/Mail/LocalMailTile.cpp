@@ -268,7 +268,11 @@ void LocalMailBody::rebuild() {
         column->addWidget(scroll, 1);
         next = box;
     }
-    if (content_) content_->deleteLater();
+    // The old face leaves at once: it is deleted later, but must not show under the new one.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
     content_ = next;
     // A moment stands in the middle of the tile's height.
     if (qobject_cast<TileMoment*>(next)) frame_->addWidget(next, 1, Qt::AlignVCenter);

@@ -309,7 +309,11 @@ void MailBody::rebuild() {
     case Layout::problem: next = problem(*v); break;
     case Layout::waiting: next = waiting(v); break;
     }
-    if (content_) content_->deleteLater();
+    // The old face leaves at once: it is deleted later, but must not show under the new one.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
     content_ = next;
     frame_->addWidget(content_);
     // A new layout comes in with the kit's swap; the same layout built again stays put.

@@ -62,6 +62,7 @@ ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now,
     setSizePolicy(p);
     setToolTip(QStringLiteral("Paste"));
     setAccessibleName(QStringLiteral("Paste ") + entry.label());
+    setFixedHeight(heightForWidth(280));
     hoverTween_ = new KitTween(this, 0);
     if (!hub_) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,6 +126,8 @@ void ClipRow::enterEvent(QEnterEvent*) { setHover(true); }
 void ClipRow::leaveEvent(QEvent*) { setHover(false); }
 
 void ClipRow::resizeEvent(QResizeEvent*) {
+    // The newest copy's text wraps: its height follows the width the list gives it.
+    if (const int h = heightForWidth(width()); h != height()) setFixedHeight(h);
     const double y = latest_ ? 8 : (height() - 22) / 2.0;
     double x = width() - kPadX - 22;
     if (forget_) forget_->move(int(x), int(y));
@@ -267,7 +270,11 @@ void ClipboardBody::rebuild() {
         }
         next = scroll;
     }
-    if (content_) content_->deleteLater();
+    // The old face leaves at once: it is deleted later, but must not show under the new one.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
     content_ = next;
     frame_->addWidget(next);
     if (built_ && was != face_ && isVisible()) AgentMotion::play(next, AgentMotion::swapAway(), true);

@@ -388,7 +388,10 @@ void SitesBody::rebuild() {
         }
         scroll->addRow(row);
     }
-    if (list_) list_->deleteLater();
+    if (list_) {
+        list_->hide();
+        list_->deleteLater();
+    }
     list_ = scroll;
     column_->insertWidget(1, scroll, 1);
     // A newly pinned site (or the empty placeholder) comes in with the kit's insertion.
