@@ -131,6 +131,16 @@ TEST_P(SystemTilesRender, TheCardsDrawTheirContent) {
         keepShot(image, QString::fromUtf8(c.name) + QLatin1Char('-') + scheme);
     }
     EXPECT_EQ(downloads.meta(), QStringLiteral("2 going"));
+
+    // The wellbeing settings in the same card.
+    wellbeing.setEditing(true);
+    TileFrame settings(wellbeing, scene.ctx, 520, nullptr);
+    settings.resize(320 + 32, 520);
+    settings.show();
+    vetra::test::turnTheLoop();
+    const QImage image = renderCard(settings);
+    EXPECT_GT(colourCount(image), 40);
+    keepShot(image, QStringLiteral("wellbeing-settings-") + scheme);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SystemTilesRender, ::testing::Values(ThemePref::light, ThemePref::dark));
