@@ -14,6 +14,7 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "Support/CardShots.h"
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -25,28 +26,6 @@ using namespace vetra;
 using namespace vetra::test;
 
 namespace {
-
-QImage mailCard(QWidget& w) {
-    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-int mailColours(const QImage& image) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
-
-void keepMailShot(const QImage& image, const QString& name) {
-    const QString dir = qEnvironmentVariable("VETRA_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    image.save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
-}
 
 // Every text the card shows, painted or in a label.
 QStringList textsOf(QWidget& w) {
@@ -126,12 +105,12 @@ TEST_P(MailTilesRender, EachMailStateHasItsFace) {
         auto* body = qobject_cast<MailBody*>(frame.body());
         ASSERT_TRUE(body);
         EXPECT_EQ(body->shown(), s.layout);
-        const QImage image = mailCard(frame);
-        EXPECT_GT(mailColours(image), 40) << "drew its content";
+        const QImage image = drawAt2x(frame);
+        EXPECT_GT(colourCount(image), 40) << "drew its content";
         const QStringList said = textsOf(frame);
         EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& t) { return t.contains(s.says); }))
             << s.says.toStdString() << " in " << said.join(" | ").toStdString();
-        keepMailShot(image, QStringLiteral("mail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
+        keepShot(image, QStringLiteral("mail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
     }
 }
 
@@ -195,9 +174,9 @@ TEST_P(MailTilesRender, EachLocalMailStateHasItsFace) {
         auto* body = qobject_cast<LocalMailBody*>(frame.body());
         ASSERT_TRUE(body);
         EXPECT_EQ(body->shown(), s.face);
-        const QImage image = mailCard(frame);
-        EXPECT_GT(mailColours(image), 40);
-        keepMailShot(image, QStringLiteral("localmail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
+        const QImage image = drawAt2x(frame);
+        EXPECT_GT(colourCount(image), 40);
+        keepShot(image, QStringLiteral("localmail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
         if (s.face == LocalMailBody::Case::list) {
             // Six rows at most, a rule between two of them, and the stop button in the head.
             int replies = 0;

@@ -12,6 +12,7 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "Support/CardShots.h"
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,20 @@ struct ShelfTilesRig {
         TileContext::shared().setPanelOpen(true);
     }
     ~ShelfTilesRig() { TileContext::shared().setPanelOpen(false); }
+    // The tile in its card, shown and laid out.
+    std::unique_ptr<TileFrame> card(const QString& id) {
+        Tile& t = tile(id);
+        auto frame = std::make_unique<TileFrame>(t, TileContext::shared(), 420, nullptr);
+        frame->resize(int(t.spec().width) + 32, 420);
+        frame->show();
+        turnTheLoop();
+        return frame;
+    }
 };
 
 void keepShelfShot(QWidget& card, const QString& name) {
     turnTheLoop(); // laid out, the faces it replaced gone
-    const QString dir = qEnvironmentVariable("VETRA_SHOTS");
-    if (dir.isEmpty()) return;
-    QImage image(card.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QDir().mkpath(dir);
-    image.save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+    keepShot(drawAt2x(card), name);
 }
 
 QString schemeName() {
@@ -64,10 +67,8 @@ TEST(ShelfTiles, TheClipboardTileShowsEachFaceAndTheNewestLarger) {
         ThemeController::shared().choose(pref);
         ShelfTilesRig rig;
         Tile& tile = rig.tile(QStringLiteral("clipboard"));
-        TileFrame frame(tile, TileContext::shared(), 420, nullptr);
-        frame.resize(300 + 32, 420);
-        frame.show();
-        turnTheLoop();
+        const auto card = rig.card(QStringLiteral("clipboard"));
+        TileFrame& frame = *card;
         auto* body = qobject_cast<ClipboardBody*>(frame.body());
         ASSERT_TRUE(body);
         auto* foot = frame.findChild<ClipboardFoot*>();
@@ -120,10 +121,8 @@ TEST(ShelfTiles, SitesSitTwoToARowAndMove) {
         ThemeController::shared().choose(pref);
         ShelfTilesRig rig;
         Tile& tile = rig.tile(QStringLiteral("sites"));
-        TileFrame frame(tile, TileContext::shared(), 420, nullptr);
-        frame.resize(148 + 32, 420);
-        frame.show();
-        turnTheLoop();
+        const auto card = rig.card(QStringLiteral("sites"));
+        TileFrame& frame = *card;
         auto* body = qobject_cast<SitesBody*>(frame.body());
         ASSERT_TRUE(body);
         EXPECT_EQ(tile.meta(), QStringLiteral("6"));

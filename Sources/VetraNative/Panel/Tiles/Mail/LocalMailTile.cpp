@@ -268,15 +268,9 @@ void LocalMailBody::rebuild() {
         column->addWidget(scroll, 1);
         next = box;
     }
-    // The old face leaves at once: it is deleted later, but must not show under the new one.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
     // A moment stands in the middle of the tile's height.
-    if (qobject_cast<TileMoment*>(next)) frame_->addWidget(next, 1, Qt::AlignVCenter);
-    else frame_->addWidget(next);
+    const bool moment = qobject_cast<TileMoment*>(next) != nullptr;
+    replaceFace(frame_, content_, next, moment ? 1 : 0, moment ? Qt::AlignVCenter : Qt::Alignment());
     // A new face comes in with the kit's insertion; a refresh of the same face does not move.
     if (was != case_) MailParts::enter(next);
 }

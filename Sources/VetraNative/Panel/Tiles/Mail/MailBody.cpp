@@ -309,13 +309,7 @@ void MailBody::rebuild() {
     case Layout::problem: next = problem(*v); break;
     case Layout::waiting: next = waiting(v); break;
     }
-    // The old face leaves at once: it is deleted later, but must not show under the new one.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
-    frame_->addWidget(content_);
+    replaceFace(frame_, content_, next);
     // A new layout comes in with the kit's swap; the same layout built again stays put.
     if (built_ && was != shown_ && isVisible()) AgentMotion::play(content_, AgentMotion::swapAway(), true);
     built_ = true;

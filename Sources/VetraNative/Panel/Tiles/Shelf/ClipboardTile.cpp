@@ -8,6 +8,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shelf/ClipPaint.h"
@@ -270,13 +271,7 @@ void ClipboardBody::rebuild() {
         }
         next = scroll;
     }
-    // The old face leaves at once: it is deleted later, but must not show under the new one.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
-    frame_->addWidget(next);
+    replaceFace(frame_, content_, next);
     if (built_ && was != face_ && isVisible()) AgentMotion::play(next, AgentMotion::swapAway(), true);
     built_ = true;
 }

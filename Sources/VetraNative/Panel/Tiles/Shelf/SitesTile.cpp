@@ -9,6 +9,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/System/StatusText.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
@@ -388,12 +389,7 @@ void SitesBody::rebuild() {
         }
         scroll->addRow(row);
     }
-    if (list_) {
-        list_->hide();
-        list_->deleteLater();
-    }
-    list_ = scroll;
-    column_->insertWidget(1, scroll, 1);
+    replaceFace(column_, list_, scroll, 1, {}, 1);
     // A newly pinned site (or the empty placeholder) comes in with the kit's insertion.
     for (QWidget* w : arriving)
         QMetaObject::invokeMethod(w, [w] { AgentMotion::play(w, AgentMotion::cardAway(), true); }, Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/System/StatusText.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
@@ -509,27 +510,24 @@ QWidget* WellbeingBody::settingsView() {
 
 void WellbeingBody::rebuild() {
     const Face was = face_;
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    QWidget* next = nullptr;
     if (!service_.settings().started) {
         face_ = Face::start;
         lines_.clear();
-        content_ = new EmptyState(QStringLiteral("Water, a stretch and rested eyes, nudged gently on the notch while you work."),
+        next = new EmptyState(QStringLiteral("Water, a stretch and rested eyes, nudged gently on the notch while you work."),
                                   QStringLiteral("happy"), false,
                                   EmptyState::Action{QStringLiteral("Start"), [t = &tile_] { t->start(); }},
                                   TileGlyph::ofSymbol(QStringLiteral("drop.fill")), this);
     } else if (tile_.editing()) {
         face_ = Face::settings;
-        content_ = settingsView();
+        next = settingsView();
     } else {
         face_ = Face::water;
-        content_ = waterFace();
+        next = waterFace();
     }
     // The water face keeps to its height at the top; the settings list takes the whole body.
-    if (face_ == Face::settings) column_->addWidget(content_, 1);
-    else column_->addWidget(content_, 0, Qt::AlignTop);
+    const bool whole = face_ == Face::settings;
+    replaceFace(column_, content_, next, whole ? 1 : 0, whole ? Qt::Alignment() : Qt::AlignTop);
     // A new face comes in with the kit's insertion.
     if (was != face_ && isVisible()) AgentMotion::play(content_, AgentMotion::cardAway(), true);
 }
