@@ -252,15 +252,22 @@ void FillingGlass::paintEvent(QPaintEvent*) {
     count.setLetterSpacing(QFont::AbsoluteSpacing, -1.6 * spec(Theme::skin()).fonts.tracking);
     const QRectF countArea(10, 34, w - 20, h - 34);
     const QString digits = QString::number(glasses_);
+    // Shrunk to fit, down to 0.6 of its size, about the middle of its area.
     const double fit = std::clamp(countArea.width() / std::max(1.0, QFontMetricsF(count).horizontalAdvance(digits)), 0.6, 1.0);
-    count.setPointSizeF(count.pointSizeF() * fit);
-    p.setFont(count);
-    p.setPen(ink);
-    p.drawText(countArea, Qt::AlignCenter, digits);
+    const auto drawCount = [&](const QColor& colour) {
+        p.save();
+        p.translate(countArea.center());
+        p.scale(fit, fit);
+        p.translate(-countArea.center());
+        p.setFont(count);
+        p.setPen(colour);
+        p.drawText(countArea, Qt::AlignCenter, digits);
+        p.restore();
+    };
+    drawCount(ink);
     p.save();
     p.setClipPath(front);
-    p.setPen(TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
-    p.drawText(countArea, Qt::AlignCenter, digits);
+    drawCount(TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
     p.restore();
 
     QPainterPath shine;
