@@ -5,22 +5,17 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
-#include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/FileIcons.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,16 +6,12 @@
 #include "VetraCore/Shelf/PinnedSites.h"
 #include "VetraCore/Support/ListenerList.h"
 
-#include <QHash>
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
-class QLineEdit;
 
 namespace vetra {
 
-class PindleField;
 class ShelfHub;
 
 // The Shelf tile's body: the kept files with their icons or thumbnails (gone ones dimmed),
