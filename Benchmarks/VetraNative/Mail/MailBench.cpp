@@ -10,6 +10,7 @@
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Platform/LocalMailIndex.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,9 @@ void DashboardOf40(benchmark::State& state) {
 BENCHMARK(DashboardOf40)->Unit(benchmark::kMillisecond);
 
 void MailTileFrameAt2x(benchmark::State& state) {
+    // The app registers its bundled faces at start; without them every text's font is looked up
+    // through fontconfig again, which the app never does.
+    Theme::registerFonts();
     auto service = MailService::create(MailService::Parts{});
     TileContext ctx(false);
     MailTile tile(*service, ctx, {});
@@ -102,7 +106,7 @@ void Notmuch200Of(benchmark::State& state) {
     }
     const auto reader = makeNotmuchIndex();
     for (auto _ : state) {
-        const auto read = reader->recent(200, QStringLiteral("flagged"));
+        const auto read = reader->recent(200, QStringLiteral("flagged"), 0);
         if (!read.inbox || read.inbox->messages.size() != 200) state.SkipWithError("listing failed");
         benchmark::DoNotOptimize(read);
     }

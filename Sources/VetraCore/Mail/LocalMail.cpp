@@ -20,10 +20,14 @@ LocalMail::Sender LocalMail::split(const QString& sender) {
     return {text, text.toLower()};
 }
 
-QList<LocalMailMessage> LocalMail::worthAPeek(const QList<LocalMailMessage>& messages, const QSet<QString>& seen) {
+QList<LocalMailMessage> LocalMail::worthAPeek(const QList<LocalMailMessage>& messages, const QSet<QString>& seen,
+                                              const QSet<QString>& vips, const QSet<QString>& replied) {
     QList<LocalMailMessage> out;
-    for (const LocalMailMessage& m : messages)
-        if (m.unread && !seen.contains(m.id) && m.vip) out.append(m);
+    for (const LocalMailMessage& m : messages) {
+        if (!m.unread || seen.contains(m.id)) continue;
+        const QString address = split(m.sender).address;
+        if (m.vip || vips.contains(address) || replied.contains(address)) out.append(m);
+    }
     std::stable_sort(out.begin(), out.end(),
                      [](const LocalMailMessage& a, const LocalMailMessage& b) { return a.received < b.received; });
     return out;

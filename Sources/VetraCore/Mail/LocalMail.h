@@ -39,8 +39,10 @@ struct Sender {
 };
 // "Name <Address>" → (Name, address); a bare address is both.
 Sender split(const QString& sender);
-// New unread mail from an important sender, oldest first.
-QList<LocalMailMessage> worthAPeek(const QList<LocalMailMessage>& messages, const QSet<QString>& seen);
+// New unread mail worth a peek, oldest first: it carries the important tag, or its sender
+// (lower-cased address) is one the user marked or has answered.
+QList<LocalMailMessage> worthAPeek(const QList<LocalMailMessage>& messages, const QSet<QString>& seen,
+                                   const QSet<QString>& vips, const QSet<QString>& replied);
 // A mailto address answering the message: every field percent-encoded, so nothing in a mail's
 // header can add a recipient or a header of its own. Empty when the sender has no address.
 QString replyURL(const LocalMailMessage& message);

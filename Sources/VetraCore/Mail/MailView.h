@@ -21,6 +21,7 @@ struct MailView {
     double lookbackHours = 0;
     bool emptyWindow = false;
     std::optional<QString> problem;
+    bool canConnect = false; // signing in to Google again may mend the problem
     std::optional<QString> error;
     JSONValue dashboard;
     JSONObject actions;

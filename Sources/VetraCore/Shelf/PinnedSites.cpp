@@ -1,5 +1,7 @@
 #include "VetraCore/Shelf/PinnedSites.h"
 
+#include <algorithm>
+
 #include "VetraCore/Store/JSONValue.h"
 #include "VetraCore/Store/VetraStore.h"
 
@@ -181,6 +183,18 @@ void PinnedSites::remove(const QString& id) {
     for (const PinnedSite& s : sites_)
         if (s.id != id) next << s;
     setSites(std::move(next));
+}
+
+bool PinnedSites::move(const QString& id, int index) {
+    const auto it = std::find_if(sites_.begin(), sites_.end(), [&](const PinnedSite& s) { return s.id == id; });
+    if (it == sites_.end()) return false;
+    const int from = int(it - sites_.begin());
+    const int to = std::clamp(index, 0, int(sites_.size()) - 1);
+    if (from == to) return true;
+    QList<PinnedSite> next = sites_;
+    next.move(from, to);
+    setSites(std::move(next));
+    return true;
 }
 
 void PinnedSites::setBrowser(const QString& id, const std::optional<QString>& browser) {

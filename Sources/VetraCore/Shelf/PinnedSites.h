@@ -61,6 +61,9 @@ public:
     std::optional<PinnedSite> add(const QString& text, const std::optional<QString>& title = std::nullopt);
     void remove(const QString& id);
     void setBrowser(const QString& id, const std::optional<QString>& browser);
+    // Moves a site to `index` of the list (clamped to its ends), the others keeping their
+    // order; saves only when the order changed. False for an id that is not pinned.
+    bool move(const QString& id, int index);
 
     Subscription addListener(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
 

@@ -3,17 +3,27 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Platform/UrlOpener.h"
+#include "VetraNative/System/Visibility.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace vetra {
 
 LocalMailService::LocalMailService(std::unique_ptr<LocalMailIndex> index, VetraStore& store, TileContext& ctx,
-                                   UrlOpener& opener)
-    : index_(std::move(index)), store_(store), ctx_(ctx), opener_(opener) {
+                                   UrlOpener& opener, Deps deps)
+    : index_(std::move(index)), store_(store), ctx_(ctx), opener_(opener), deps_(std::move(deps)) {
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, &LocalMailService::refresh);
+    const auto switched = store_[onKey];
+    on_ = switched && switched->boolValue() == std::optional<bool>(true);
+    const auto stored = store_[vipsKey];
+    const std::optional<JSONArray> list = stored ? stored->array() : std::nullopt;
+    for (const JSONValue& v : list.value_or(JSONArray()))
+        if (const auto address = v.string()) vips_.insert(*address);
 }
 
 LocalMailService::~LocalMailService() {
@@ -23,8 +33,13 @@ LocalMailService::~LocalMailService() {
 
 LocalMailService& LocalMailService::shared() {
     static auto* service = new LocalMailService(makeNotmuchIndex(), VetraStore::shared(), TileContext::shared(),
-                                                UrlOpener::desktop());
+                                                UrlOpener::desktop(),
+                                                Deps{{}, [] { return Visibility::shared().state().screensOn; }});
     return *service;
+}
+
+double LocalMailService::now() const {
+    return deps_.now ? deps_.now() : double(QDateTime::currentMSecsSinceEpoch());
 }
 
 QString LocalMailService::vipTag() const {
@@ -35,27 +50,92 @@ QString LocalMailService::vipTag() const {
     return LocalMail::cleanTag(*text).value_or(LocalMail::defaultVipTag);
 }
 
-void LocalMailService::start() {
+std::optional<QString> LocalMailService::setVipTag(const QString& tag) {
+    const auto clean = LocalMail::cleanTag(tag);
+    if (!clean) return QStringLiteral("A tag is one word of letters, digits and . _ : / -");
+    if (*clean == vipTag()) return std::nullopt;
+    store_.write(JSONObject{{vipTagKey, *clean}});
+    emit changed();
+    refresh(); // the marks follow the new tag at once
+    return std::nullopt;
+}
+
+bool LocalMailService::isVip(const LocalMailMessage& message) const {
+    return message.vip || vips_.contains(LocalMail::split(message.sender).address);
+}
+
+void LocalMailService::start() { arm(); }
+
+void LocalMailService::arm() {
+    timer_.stop();
+    if (!on_) return;
     timer_.start();
     refresh();
 }
 
+void LocalMailService::enable() {
+    if (!on_) {
+        on_ = true;
+        store_.write(JSONObject{{onKey, true}});
+        emit changed();
+    }
+    arm();
+}
+
+void LocalMailService::disable() {
+    if (on_) store_.write(JSONObject{{onKey, false}});
+    on_ = false;
+    timer_.stop();
+    inbox_.reset();
+    seen_.reset();
+    emit changed();
+}
+
+void LocalMailService::toggleVIP(const LocalMailMessage& message) {
+    const QString address = LocalMail::split(message.sender).address;
+    if (address.isEmpty()) return;
+    if (!vips_.remove(address)) vips_.insert(address);
+    QStringList sorted(vips_.begin(), vips_.end());
+    std::sort(sorted.begin(), sorted.end());
+    JSONArray list;
+    for (const QString& a : sorted)
+        list.append(a);
+    store_.write(JSONObject{{vipsKey, JSONValue(std::move(list))}});
+    emit changed();
+}
+
 void LocalMailService::refresh() {
-    if (loading_) return;
+    if (!on_ || loading_) return;
+    if (deps_.awake && !deps_.awake()) return;
     loading_ = true;
     emit changed();
     const std::shared_ptr<LocalMailIndex> index = index_;
     const QString tag = vipTag();
+    const double at = now();
+    // The answered senders change slowly: read again every six hours, and after a failed read.
+    const bool repliedDue = repliedAt_ == 0 || at - repliedAt_ > repliedEveryMs;
     const QPointer<QObject> self(this);
-    queue_.async([index, tag, self] {
-        const LocalMailIndex::Read read = index->recent(most, tag);
-        SerialQueue::onMain(self, [self, read] { static_cast<LocalMailService*>(self.data())->apply(read); });
+    queue_.async([index, tag, at, repliedDue, self] {
+        Result result;
+        result.at = at;
+        result.read = index->recent(most, tag, at - listedDays * 86'400'000);
+        if (repliedDue && result.read.inbox) result.replied = index->replied(at - repliedDays * 86'400'000);
+        SerialQueue::onMain(self, [self, result] { static_cast<LocalMailService*>(self.data())->apply(result); });
     });
 }
 
-void LocalMailService::apply(const LocalMailIndex::Read& read) {
+void LocalMailService::apply(const Result& result) {
     loading_ = false;
+    const LocalMailIndex::Read& read = result.read;
     missing_ = read.missing;
+    if (result.replied) {
+        replied_ = *result.replied;
+        repliedAt_ = result.at;
+    }
+    if (!on_) { // switched off while the read ran
+        emit changed();
+        return;
+    }
     if (read.inbox) {
         problem_.clear();
         inbox_ = read.inbox;
@@ -63,11 +143,11 @@ void LocalMailService::apply(const LocalMailIndex::Read& read) {
         for (const LocalMailMessage& m : read.inbox->messages)
             ids.insert(m.id);
         if (seen_) {
-            const QList<LocalMailMessage> worth = LocalMail::worthAPeek(read.inbox->messages, *seen_);
+            const QList<LocalMailMessage> worth = LocalMail::worthAPeek(read.inbox->messages, *seen_, vips_, replied_);
             if (!worth.isEmpty() && !ctx_.focusMode()) peek(worth);
             seen_->unite(ids);
         } else {
-            seen_ = ids; // the first read only learns what is there
+            seen_ = ids; // the first read after switching on only learns what is there
         }
     } else {
         problem_ = read.problem;

@@ -16,6 +16,7 @@
 #include "VetraNative/Support/URLSessionHTTP.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QMetaObject>
 #include <QUuid>
 
@@ -33,6 +34,12 @@ MailProblem noClientProblem() {
 }
 MailProblem notConnectedProblem() {
     return MailProblem{GmailFailureKind::not_connected, QStringLiteral("Gmail is not connected yet."), true};
+}
+// The switch is on but the sample mails are not where the build put them (a VETRA_MAIL_FIXTURES
+// folder that is gone): said plainly, never shown as an empty inbox.
+MailProblem missingDemoProblem(const QString& dir) {
+    return MailProblem{GmailFailureKind::unknown,
+                       QStringLiteral("The demo inbox is not there: ") + QDir::toNativeSeparators(dir) + u'.', false};
 }
 
 QString toneWords(ReplyTone tone) { return rawValue(tone).replace(u'_', u' '); }
@@ -137,8 +144,14 @@ void MailService::start(RefreshFn onRefresh) {
     }));
 }
 
+bool MailService::demoInboxOn() const {
+    const auto on = (*parts_.store)[demoInboxKey];
+    return on && on->boolValue() == std::optional<bool>(true);
+}
+
 void MailService::reset(const QString&) {
     gmail_.reset();
+    fixtures_.reset();
     lastProblem_.reset();
     degraded_ = false;
     account_.clear();
@@ -182,19 +195,26 @@ std::optional<MailModels> MailService::liveModels() {
 MailBrain MailService::currentBrain() { return MailBrain::forInbox(demoInboxOn(), liveModels()); }
 
 MailService::Resolved MailService::resolve() {
+    if (demoInboxOn()) {
+        const std::optional<QString> dir = parts_.fixtureDir ? parts_.fixtureDir() : FixtureProvider::bundledDir();
+        if (!dir || !QDir(*dir).exists())
+            return Resolved{MailSource::none, nullptr, nullptr, missingDemoProblem(dir.value_or(QString()))};
+        if (!fixtures_) fixtures_ = FixtureProvider::create(*dir, gate_, std::nullopt, parts_.now);
+        return Resolved{MailSource::demo, nullptr, fixtures_, std::nullopt};
+    }
     GoogleAuth& auth = parts_.connections->google();
-    if (!auth.configured()) return Resolved{MailSource::none, nullptr, noClientProblem()};
-    if (!auth.connected()) return Resolved{MailSource::none, nullptr, notConnectedProblem()};
+    if (!auth.configured()) return Resolved{MailSource::none, nullptr, nullptr, noClientProblem()};
+    if (!auth.connected()) return Resolved{MailSource::none, nullptr, nullptr, notConnectedProblem()};
     if (!gmail_)
         gmail_ = GmailProvider::create(auth, gate_, *parts_.http, 4, parts_.sleep, parts_.now,
                                        parts_.gmailAPI.isEmpty() ? GmailProvider::googleAPI : parts_.gmailAPI);
-    return Resolved{MailSource::gmail, gmail_, std::nullopt};
+    return Resolved{MailSource::gmail, gmail_, nullptr, std::nullopt};
 }
 
 std::shared_ptr<MailProvider> MailService::currentProvider() {
     const Resolved r = resolve();
     if (r.problem) throw GmailError(r.problem->kind);
-    return r.gmail;
+    return r.provider();
 }
 
 MailState MailService::state() {
@@ -213,7 +233,15 @@ MailState MailService::state() {
         }
     }
     input.account = account;
-    return MailStateRule::state(input);
+    MailState st = MailStateRule::state(input);
+    // A demo inbox that cannot be read (its folder gone) says so instead of passing for empty.
+    if (input.demo) {
+        if (const Resolved r = resolve(); r.problem) {
+            st.problem = r.problem;
+            st.connection = MailConnection::error;
+        }
+    }
+    return st;
 }
 
 MailView MailService::view() {
@@ -229,7 +257,10 @@ MailView MailService::view() {
     v.gmailAvailable = parts_.connections->google().configured();
     v.lookbackHours = st.source == MailSource::demo ? demoLookbackHours : gmailLookbackHours;
     v.emptyWindow = emptyWindow_;
-    if (st.problem) v.problem = st.problem->message;
+    if (st.problem) {
+        v.problem = st.problem->message;
+        v.canConnect = st.problem->canConnect;
+    }
     if (degraded_) v.error = degradedSentence;
     if (dashboard_) v.dashboard = toJSON(*dashboard_).value_or(JSONValue());
     const QMap<QString, MailAction> actions = gate_->actions();
@@ -308,7 +339,7 @@ QCoro::Task<MailView> MailService::triageOnce(std::optional<int> max, std::optio
         co_return view();
     }
     const MailBrain brain = MailBrain::forInbox(r.source == MailSource::demo, liveModels());
-    const std::shared_ptr<GmailProvider> provider = r.gmail;
+    const std::shared_ptr<MailProvider> provider = r.provider();
     ListOptions options;
     options.sinceHours = sinceHours.value_or(r.source == MailSource::demo ? demoLookbackHours : gmailLookbackHours);
     options.max = max.value_or(defaultMax);
@@ -319,7 +350,8 @@ QCoro::Task<MailView> MailService::triageOnce(std::optional<int> max, std::optio
         lastProblem_ = MailStateRule::problemFrom(std::current_exception());
         co_return view();
     }
-    if (const QString me = provider->selfAddress().email; !me.isEmpty()) account_ = me;
+    // The demo mailbox's owner is made up: the account stays the state's "demo inbox" words.
+    if (const QString me = provider->selfAddress().email; r.gmail && !me.isEmpty()) account_ = me;
     const QStringList vips = r.source == MailSource::demo ? Dashboard::defaultVips() : QStringList();
     lastProblem_.reset();
     emptyWindow_ = messages.isEmpty();
@@ -344,7 +376,8 @@ void MailService::saveEntry(const MailBrain& brain) {
 
 QCoro::Task<MailView> MailService::cached() {
     const Resolved r = resolve();
-    const MailBrain brain = MailBrain::forInbox(false, liveModels());
+    // A saved demo run was sorted by the demo's canned triage; it comes back under that brain.
+    const MailBrain brain = MailBrain::forInbox(r.source == MailSource::demo, liveModels());
     if (dashboard_) {
         if (dashboardSource_ != r.source) clearDashboard();
     } else if (r.source != MailSource::none) {
@@ -468,10 +501,15 @@ ReplyTone MailService::toTone(const std::optional<QString>& text) {
         .value_or(ReplyTone::quick_ack);
 }
 
+MailBrain MailService::draftBrain() {
+    // The demo inbox answers with its canned replies when no key is set; real mail needs one.
+    return MailBrain::forInbox(demoInboxOn() && resolve().source == MailSource::demo, liveModels());
+}
+
 QCoro::Task<MailService::DraftRequest> MailService::draft(QString cardId, QString tone) {
     const std::optional<MailCard> card = findCard(cardId);
     if (!card) co_return DraftRequest{false, QStringLiteral("I cannot find that mail."), std::nullopt};
-    const MailBrain brain = MailBrain::forInbox(false, liveModels());
+    const MailBrain brain = draftBrain();
     if (brain.kind == MailBrain::Kind::none) co_return DraftRequest{false, needsKeySentence, std::nullopt};
     try {
         const std::optional<MailAction> action = co_await proposeDraft(*card, toTone(tone), brain);
@@ -518,7 +556,7 @@ QCoro::Task<std::optional<MailAction>> MailService::proposeDraft(MailCard card, 
 QCoro::Task<JSONObject> MailService::writeDraft(QString cardId, QString threadId, ReplyTone tone) {
     // Keeps the service alive while the reply is written.
     const std::shared_ptr<MailService> self = shared_from_this();
-    const MailBrain brain = MailBrain::forInbox(false, liveModels());
+    const MailBrain brain = draftBrain();
     if (brain.kind == MailBrain::Kind::none)
         co_return JSONObject{{QStringLiteral("ok"), false}, {QStringLiteral("detail"), needsKeySentence}};
     const std::shared_ptr<MailProvider> provider = currentProvider();

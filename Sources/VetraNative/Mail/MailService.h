@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Mail/Dashboard.h"
+#include "VetraCore/Mail/FixtureProvider.h"
 #include "VetraCore/Mail/LanguageModel.h"
 #include "VetraCore/Mail/MailModel.h"
 #include "VetraCore/Mail/MailState.h"
@@ -63,6 +64,8 @@ public:
         Connections* connections = nullptr;
         HTTPClient* http = nullptr;
         std::function<QString()> fullName;
+        // The demo inbox's folder (FixtureProvider::bundledDir when unset).
+        std::function<std::optional<QString>()> fixtureDir;
         NowFn now;
         // Google's and Anthropic's addresses; tests point them at a local server.
         QString gmailAPI = GmailProvider::googleAPI;
@@ -73,7 +76,12 @@ public:
     struct Resolved {
         MailSource source = MailSource::none;
         std::shared_ptr<GmailProvider> gmail;
+        std::shared_ptr<FixtureProvider> fixtures; // the demo inbox
         std::optional<MailProblem> problem;
+        std::shared_ptr<MailProvider> provider() const {
+            if (gmail) return gmail;
+            return fixtures;
+        }
     };
 
     struct Resolution {
@@ -109,7 +117,8 @@ public:
     // Subscribes once to connection and demo-inbox changes; a later call only replaces `onRefresh`.
     void start(RefreshFn onRefresh);
     void reset(const QString& reason);
-    bool demoInboxOn() const { return false; }
+    // The setup's demo-inbox switch ("mailDemoInbox"): the sample mails stand in for Gmail.
+    bool demoInboxOn() const;
     std::optional<MailModels> liveModels();
     void setModels(std::optional<MailModels> models) { cachedModels_ = std::move(models); }
     MailBrain currentBrain();
@@ -169,6 +178,8 @@ private:
     QCoro::Task<std::pair<bool, QString>> approveRun(QString id);
     QCoro::Task<JSONObject> writeDraft(QString cardId, QString threadId, ReplyTone tone);
     MailProposal draftProposal(const MailCard& card, ReplyTone tone);
+    // The brain that writes a reply at approval: the models, the demo inbox's canned text, or none.
+    MailBrain draftBrain();
     void saveEntry(const MailBrain& brain);
     void refreshHost(bool show);
     double now() const;
@@ -178,6 +189,7 @@ private:
     std::unique_ptr<QObject> anchor_;
 
     std::shared_ptr<GmailProvider> gmail_;
+    std::shared_ptr<FixtureProvider> fixtures_;
     std::optional<MailProblem> lastProblem_;
     QString account_;
     std::optional<MailDashboard> dashboard_;

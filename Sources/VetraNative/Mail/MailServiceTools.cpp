@@ -71,7 +71,7 @@ QCoro::Task<QString> MailService::toolReadUrgent() {
 
 QCoro::Task<QString> MailService::toolDraftReply(QString thread, std::optional<QString> tone) {
     if (const auto blocked = co_await ensureTriaged()) co_return *blocked;
-    const MailBrain brain = MailBrain::forInbox(false, liveModels());
+    const MailBrain brain = draftBrain();
     if (brain.kind == MailBrain::Kind::none) co_return needsKeySentence;
     const std::optional<MailCard> card = findCard(thread);
     if (!card) co_return QStringLiteral("I cannot find a mail matching ") + quoted(thread) + u'.';

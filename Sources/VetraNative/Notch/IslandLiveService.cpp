@@ -142,7 +142,7 @@ void IslandLiveService::refresh() {
 
     if (island_.show) {
         const auto slot = IslandLive::slot(*state, events, now, call, callTime);
-        line_ = slot ? std::optional(lineFor(*slot, *state, now, call, show.pill)) : std::nullopt;
+        line_ = slot ? std::optional(lineFor(*slot, *state, now, call, show.pill)) : lent_;
         if (island_.setReal) island_.setReal(line_);
         if (!island_.previewing || !island_.previewing()) island_.show(line_);
     }
@@ -176,6 +176,20 @@ void IslandLiveService::refresh() {
     if (delay && !std::isnan(*delay))
         timer_.start(static_cast<int>(
             std::clamp(std::floor(*delay), 0.0, static_cast<double>(std::numeric_limits<int>::max()))));
+}
+
+bool IslandLiveService::taken() const {
+    const std::optional<TimeState> timed = sources_.time ? sources_.time() : std::nullopt;
+    const CallShow show = sources_.callShow();
+    const std::optional<CallState> call = show.notch ? sources_.call() : std::nullopt;
+    return IslandLive::slot(timed.value_or(TimeState{}), sources_.events(), sources_.now(), call,
+                            show.pill == CallPill::time)
+        .has_value();
+}
+
+void IslandLiveService::lend(const std::optional<LiveLine>& line) {
+    lent_ = line;
+    refresh();
 }
 
 std::optional<int> IslandLiveService::armedMs() const {

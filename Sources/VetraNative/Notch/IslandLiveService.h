@@ -84,6 +84,14 @@ public:
     // The bar's focus toggle: pause a running focus, else start one.
     void focusToggle();
 
+    // Whether the time engine, a call or the day holds the line now.
+    bool taken() const;
+    // A line another feature shows for a while (the eyes countdown): it stands on the pill
+    // while nothing of the line's own holds it, and a new slot of its own wins over it.
+    // Nothing gives the line back.
+    void lend(const std::optional<LiveLine>& line);
+    const std::optional<LiveLine>& lent() const { return lent_; }
+
     // The delay of the armed refresh, if any (whole milliseconds).
     std::optional<int> armedMs() const;
     const std::optional<LiveLine>& line() const { return line_; }
@@ -105,6 +113,7 @@ private:
     bool paused_ = false;
     bool started_ = false;
     std::optional<LiveLine> line_;
+    std::optional<LiveLine> lent_;
     std::optional<BarFocus> bar_;
     QList<Subscription> subscriptions_;
 };

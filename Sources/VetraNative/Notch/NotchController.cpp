@@ -1,4 +1,5 @@
 #include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Panel/Kit/Popover.h"
 
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Panel/PanelModel.h"
@@ -229,7 +230,9 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
             schedule(collapseWork_, 0.2, [this] { shelfSend(ShelfPeekState::Event::hover(false)); });
         } else if (peekingId_ == kMusic) {
             schedule(collapseWork_, 0.2, [this] { endMusicPeek(); });
-        } else if (has(IslandMode::expanded) && !(deps_.model && deps_.model->pinned())) {
+        } else if (has(IslandMode::expanded) && !(deps_.model && deps_.model->pinned()) &&
+                   PanelPopovers::shared().open().isEmpty()) {
+            // A popover card of the panel floats outside it: pointing at it keeps the panel.
             schedule(collapseWork_, closeAfter, [this] { collapse(); });
             island_->takePanelShot();
         }

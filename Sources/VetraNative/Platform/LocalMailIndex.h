@@ -18,8 +18,12 @@ public:
         bool missing = false;                // there is no index at all
     };
     virtual ~LocalMailIndex() = default;
-    // The newest `most` messages tagged inbox; `vipTag` marks the important ones.
-    virtual Read recent(int most, const QString& vipTag) = 0;
+    // The newest `most` messages tagged inbox received since `sinceMs` (0: any time);
+    // `vipTag` marks the important ones.
+    virtual Read recent(int most, const QString& vipTag, double sinceMs) = 0;
+    // The lower-cased senders of mail the user answered (tagged "replied") since `sinceMs`;
+    // none when the index cannot be read.
+    virtual std::optional<QSet<QString>> replied(double sinceMs) = 0;
 };
 
 // Over notmuch's library and the user's notmuch configuration ($NOTMUCH_CONFIG, else the

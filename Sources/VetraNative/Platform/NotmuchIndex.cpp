@@ -10,8 +10,25 @@ namespace notmuchindexdetail {
 
 class NotmuchIndex : public LocalMailIndex {
 public:
-    Read recent(int most, const QString& vipTag) override;
+    Read recent(int most, const QString& vipTag, double sinceMs) override;
+    std::optional<QSet<QString>> replied(double sinceMs) override;
 };
+
+// notmuch's own date range: seconds since 1970 onwards.
+QByteArray since(const char* terms, double sinceMs) {
+    QByteArray query(terms);
+    if (sinceMs > 0) query += " and date:@" + QByteArray::number(qint64(sinceMs / 1000)) + "..";
+    return query;
+}
+
+// Opens the user's index read only. Its message can name paths; the user gets a plain sentence.
+notmuch_status_t openIndex(notmuch_database_t** db) {
+    char* message = nullptr;
+    const notmuch_status_t opened =
+        notmuch_database_open_with_config(nullptr, NOTMUCH_DATABASE_MODE_READ_ONLY, nullptr, nullptr, db, &message);
+    if (message) std::free(message);
+    return opened;
+}
 
 QString fromC(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
@@ -24,13 +41,10 @@ bool hasTag(notmuch_message_t* message, const QByteArray& tag) {
     return found;
 }
 
-LocalMailIndex::Read NotmuchIndex::recent(int most, const QString& vipTag) {
+LocalMailIndex::Read NotmuchIndex::recent(int most, const QString& vipTag, double sinceMs) {
     Read read;
     notmuch_database_t* db = nullptr;
-    char* message = nullptr;
-    const notmuch_status_t opened = notmuch_database_open_with_config(
-        nullptr, NOTMUCH_DATABASE_MODE_READ_ONLY, nullptr, nullptr, &db, &message);
-    if (message) std::free(message); // its text can name paths; the user gets a plain sentence
+    const notmuch_status_t opened = openIndex(&db);
     if (opened != NOTMUCH_STATUS_SUCCESS || !db) {
         read.missing = opened == NOTMUCH_STATUS_NO_DATABASE || opened == NOTMUCH_STATUS_NO_CONFIG ||
                        opened == NOTMUCH_STATUS_FILE_ERROR || opened == NOTMUCH_STATUS_PATH_ERROR;
@@ -46,7 +60,8 @@ LocalMailIndex::Read NotmuchIndex::recent(int most, const QString& vipTag) {
         if (notmuch_query_count_messages(unread, &count) == NOTMUCH_STATUS_SUCCESS) inbox.unread = int(count);
         notmuch_query_destroy(unread);
     }
-    notmuch_query_t* query = notmuch_query_create(db, "tag:inbox");
+    const QByteArray terms = since("tag:inbox", sinceMs);
+    notmuch_query_t* query = notmuch_query_create(db, terms.constData());
     if (!query) ok = false;
     notmuch_messages_t* messages = nullptr;
     if (ok) {
@@ -77,6 +92,31 @@ LocalMailIndex::Read NotmuchIndex::recent(int most, const QString& vipTag) {
     }
     read.inbox = inbox;
     return read;
+}
+
+std::optional<QSet<QString>> NotmuchIndex::replied(double sinceMs) {
+    notmuch_database_t* db = nullptr;
+    if (openIndex(&db) != NOTMUCH_STATUS_SUCCESS || !db) {
+        if (db) notmuch_database_destroy(db);
+        return std::nullopt;
+    }
+    std::optional<QSet<QString>> out;
+    const QByteArray terms = since("tag:replied", sinceMs);
+    notmuch_query_t* query = notmuch_query_create(db, terms.constData());
+    notmuch_messages_t* messages = nullptr;
+    if (query && notmuch_query_search_messages(query, &messages) == NOTMUCH_STATUS_SUCCESS) {
+        out.emplace();
+        for (; messages && notmuch_messages_valid(messages); notmuch_messages_move_to_next(messages)) {
+            notmuch_message_t* m = notmuch_messages_get(messages);
+            const QString address = LocalMail::split(fromC(notmuch_message_get_header(m, "from"))).address;
+            if (!address.isEmpty()) out->insert(address);
+            notmuch_message_destroy(m);
+        }
+    }
+    if (messages) notmuch_messages_destroy(messages);
+    if (query) notmuch_query_destroy(query);
+    notmuch_database_destroy(db);
+    return out;
 }
 
 } // namespace notmuchindexdetail

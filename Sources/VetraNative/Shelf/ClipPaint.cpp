@@ -6,6 +6,7 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 
 namespace vetra {
@@ -70,7 +71,7 @@ double ClipPaint::keyCap(QPainter& p, const QPointF& at, const QString& text, bo
 
 void ClipPaint::row(QPainter& p, const QRectF& rect, const Row& r, double now) {
     p.save();
-    if (r.on) {
+    if (r.on && r.wash) {
         QPainterPath hl;
         hl.addRoundedRect(rect, 14, 14);
         p.fillPath(hl, clipWash());
@@ -82,12 +83,21 @@ void ClipPaint::row(QPainter& p, const QRectF& rect, const Row& r, double now) {
         r.appIcon.paint(&p, QRect(int(badgeRect.right() - 13), int(badgeRect.bottom() - 13), 18, 18));
     double right = inner.right();
     if (r.copied) {
+        // The mark comes in faded and grown from 0.9.
+        p.save();
+        const double grow = 0.9 + 0.1 * r.copiedShown;
+        const QPointF c(right - 17, inner.center().y());
+        p.setOpacity(p.opacity() * std::clamp(r.copiedShown, 0.0, 1.0));
+        p.translate(c);
+        p.scale(grow, grow);
+        p.translate(-c);
         const QRectF mark(right - 34, inner.center().y() - 11, 34, 22);
         QPainterPath cap;
         cap.addRoundedRect(mark, 11, 11);
         p.fillPath(cap, clipToken("ink-violet"));
         SymbolIcons::paint(p, QRectF(mark.center().x() - 6, mark.center().y() - 6, 12, 12), QStringLiteral("checkmark"),
                            clipToken("on-accent"));
+        p.restore();
         right -= 34 + 12;
     } else if (r.number > 0) {
         const QString text = QStringLiteral("Ctrl %1").arg(r.number);

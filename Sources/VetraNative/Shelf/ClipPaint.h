@@ -18,7 +18,9 @@ struct Row {
     ClipEntry entry;
     int number = 0; // 1-9: its place in the visible window; 0 draws no key cap
     bool on = false;
+    bool wash = true; // the selected row's own wash (the picker glides one of its own)
     bool copied = false;
+    double copiedShown = 1; // how far the copied mark has come in (0 to 1)
     QString appName;
     QIcon appIcon;
     QImage picture;

@@ -1,6 +1,8 @@
 #include "VetraNative/Shelf/ClipPicker.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -8,6 +10,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -40,6 +43,9 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent)
     resize(int(kPickerW), int(kPickerH));
     pickTimer_.setSingleShot(true);
     closeTimer_.setSingleShot(true);
+    shownTween_ = new KitTween(this, 0);
+    glide_ = new KitTween(this, 0);
+    copiedTween_ = new KitTween(this, 1);
     connect(&pickTimer_, &QTimer::timeout, this, [this] { close(true); });
     connect(&closeTimer_, &QTimer::timeout, this, [this] {
         hide();
@@ -89,8 +95,16 @@ void ClipPicker::open() {
         setFocus(Qt::ActiveWindowFocusReason);
     }
     model_.shown = true;
+    // The card drops in slightly and fades in: a quick spring, a fade under reduce motion.
+    shownTween_->set(0);
+    glideTo_ = -1;
+    const MotionCurve drop{MotionCurve::Kind::spring, 0.2, 0.86, 0};
+    shownTween_->animate(1, ThemeController::shared().reduceMotion() ? Motion::fade() : drop);
     update();
 }
+
+double ClipPicker::shownValue() const { return shownTween_->value(); }
+double ClipPicker::highlightAt() const { return glide_->value(); }
 
 void ClipPicker::place() {
     QScreen* screen = screenOf ? screenOf() : QGuiApplication::primaryScreen();
@@ -103,6 +117,7 @@ void ClipPicker::place() {
 void ClipPicker::close(bool paste) {
     if (!isVisible() || !model_.shown) return;
     model_.shown = false;
+    shownTween_->animate(0, MotionCurve::bezier(0.42, 0, 1, 1, 0.09)); // an ease-in, gone before the window hides
     update();
     pasteAfterClose_ = paste;
     closeTimer_.start(closeMs);
@@ -117,6 +132,8 @@ void ClipPicker::pick(const ClipEntry& entry) {
     if (model_.copied) return;
     hub_.clipboard().put(entry);
     model_.copied = entry.id;
+    copiedTween_->set(0);
+    copiedTween_->animate(1, kitMotion(Motion::snappy()));
     update();
     pickTimer_.start(pickFlashMs);
 }
@@ -230,8 +247,14 @@ QString ClipPicker::emptyText() const {
 void ClipPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(model_.shown ? 1.0 : 0.0);
+    const double shown = std::clamp(shownTween_->value(), 0.0, 1.0);
+    p.setOpacity(shown);
     const QRectF card = cardRect();
+    // Scaled from 0.96 about the card's top centre as it comes in.
+    const double scale = 0.96 + 0.04 * shownTween_->value();
+    p.translate(card.center().x(), card.top());
+    p.scale(scale, scale);
+    p.translate(-card.center().x(), -card.top());
     QPainterPath shape;
     shape.addRoundedRect(card, 18, 18);
     ClipPaint::shadow(p, shape);
@@ -272,6 +295,23 @@ void ClipPicker::paintEvent(QPaintEvent*) {
                               !hub_.clipboard().enabled() ? QStringLiteral("Turn on") : QString());
     } else {
         const double now = double(QDateTime::currentMSecsSinceEpoch());
+        // One highlight glides to the selected row.
+        int selected = -1;
+        for (int i = 0; i < window.size(); ++i)
+            if (current && window[i].id == current->id) selected = i;
+        if (selected >= 0 && selected != glideTo_) {
+            if (glideTo_ < 0) glide_->set(selected);
+            else glide_->animate(selected, kitMotion(Motion::snappy()));
+            glideTo_ = selected;
+        }
+        if (selected >= 0) {
+            const QRectF at = rowRect(0).translated(0, glide_->value() * (rowRect(1).top() - rowRect(0).top()));
+            QPainterPath wash;
+            wash.addRoundedRect(at, 14, 14);
+            QColor violet = Theme::ns(QStringLiteral("ink-violet"));
+            violet.setAlphaF(0.16);
+            p.fillPath(wash, violet);
+        }
         for (int i = 0; i < window.size(); ++i) {
             const ClipEntry& e = window[i];
             ClipPaint::Row row;
@@ -279,6 +319,8 @@ void ClipPicker::paintEvent(QPaintEvent*) {
             row.number = i + 1;
             row.on = current && current->id == e.id;
             row.copied = model_.copied == e.id;
+            row.wash = false;
+            row.copiedShown = copiedTween_->value();
             if (auto a = hub_.app(e.app)) row.appName = a->name, row.appIcon = a->icon;
             row.picture = hub_.picture(e);
             ClipPaint::row(p, rowRect(i), row, now);

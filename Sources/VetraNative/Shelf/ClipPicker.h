@@ -49,6 +49,9 @@ public:
     // The card's geometry inside the window.
     QRectF cardRect() const;
     QRectF rowRect(int index) const;
+    // How far the card has come in (0 to 1) and where the highlight stands (a row index).
+    double shownValue() const;
+    double highlightAt() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -68,6 +71,12 @@ private:
     std::optional<PasteWindow> target_;
     QTimer pickTimer_;
     QTimer closeTimer_;
+    // The card's coming and going (0 away, 1 shown), the highlight's row (it glides between
+    // rows) and the copied mark's arrival.
+    class KitTween* shownTween_ = nullptr;
+    class KitTween* glide_ = nullptr;
+    class KitTween* copiedTween_ = nullptr;
+    int glideTo_ = -1;
     bool pasteAfterClose_ = false;
 };
 

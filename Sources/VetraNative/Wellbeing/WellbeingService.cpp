@@ -217,9 +217,19 @@ void WellbeingService::update(const std::function<void(WellbeingSettings&)>& cha
     arm(std::nullopt);
 }
 
+LiveLine WellbeingService::countdownLine(int left) {
+    LiveLine line;
+    line.kind = IslandLive::Kind::break_;
+    line.text = QStringLiteral("0:%1").arg(left, 2, 10, QLatin1Char('0'));
+    line.progress = left / (kEyesMs / 1000.0);
+    line.rate = -1000.0 / kEyesMs;
+    return line;
+}
+
 void WellbeingService::startCountdown() {
     // A line the time engine, a call or a meeting holds keeps its place.
     if (!deps_.paintCountdown) return;
+    if (deps_.liveLineTaken && deps_.liveLineTaken()) return;
     countdownEnd_ = now() + kEyesMs;
     countdown_.start();
     countdownTick();

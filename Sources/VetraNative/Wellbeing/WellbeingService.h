@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/Wellbeing/NudgeClock.h"
 #include "VetraCore/Wellbeing/Wellbeing.h"
+#include "VetraNative/Notch/IslandLiveService.h"
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,8 @@ public:
         std::function<bool()> timeFocusRunning;
         // The eyes countdown's line on the pill: seconds left, or nothing to give the line back.
         std::function<void(std::optional<int> left)> paintCountdown;
+        // The pill's live line is held by the time engine, a call or a meeting: no countdown.
+        std::function<bool()> liveLineTaken;
     };
 
     static WellbeingService& shared();
@@ -56,6 +59,13 @@ public:
         deps_.idleSeconds = std::move(idleSeconds);
         deps_.screenUnavailable = std::move(screenUnavailable);
     }
+    // Where the eyes countdown paints, once the notch offers its live line.
+    void setCountdown(std::function<bool()> taken, std::function<void(std::optional<int>)> paint) {
+        deps_.liveLineTaken = std::move(taken);
+        deps_.paintCountdown = std::move(paint);
+    }
+    // The countdown's line for `left` seconds: a break ring emptying by a twentieth a second.
+    static LiveLine countdownLine(int left);
     // The time engine's focus or break run, once the app has made the engine.
     void setTimeFocus(std::function<bool()> running) { deps_.timeFocusRunning = std::move(running); }
     void start();

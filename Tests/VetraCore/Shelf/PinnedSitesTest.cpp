@@ -109,6 +109,41 @@ TEST(PinnedSites, RemoveAlwaysWritesAndSetBrowserOnlyOnChange) {
     EXPECT_EQ(PinnedSites(rig.store).sites()[3].browser, QStringLiteral("firefox"));
 }
 
+// Reordering: a site lands where it is dropped, the rest keep their order, the new order is
+// saved; a move to where it already stands writes nothing.
+TEST(PinnedSites, MovingASiteKeepsTheOthersInOrder) {
+    SitesRig rig;
+    PinnedSites sites(rig.store);
+    const auto ids = [](const PinnedSites& s) {
+        QStringList out;
+        for (const PinnedSite& site : s.sites()) out << site.id.mid(8); // without "default-"
+        return out;
+    };
+    ASSERT_EQ(ids(sites), (QStringList{"gmail", "calendar", "youtube", "github", "claude", "notion"}));
+    struct Case {
+        const char* id;
+        int to;
+        QStringList after;
+        int writes;
+    };
+    const Case cases[] = {
+        {"notion", 0, {"notion", "gmail", "calendar", "youtube", "github", "claude"}, 1},
+        {"gmail", 3, {"notion", "calendar", "youtube", "gmail", "github", "claude"}, 2},
+        {"gmail", 3, {"notion", "calendar", "youtube", "gmail", "github", "claude"}, 2}, // already there
+        {"calendar", 99, {"notion", "youtube", "gmail", "github", "claude", "calendar"}, 3}, // clamped to the end
+        {"youtube", -5, {"youtube", "notion", "gmail", "github", "claude", "calendar"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_TRUE(sites.move(QStringLiteral("default-") + c.id, c.to));
+        EXPECT_EQ(ids(sites), c.after);
+        EXPECT_EQ(rig.writes, c.writes);
+    }
+    EXPECT_FALSE(sites.move(QStringLiteral("nope"), 0));
+    EXPECT_EQ(rig.writes, 4);
+    EXPECT_EQ(ids(PinnedSites(rig.store)), cases[4].after); // kept for the next launch
+}
+
 TEST(SiteRules, IconLinks) {
     const QString html = QStringLiteral(
         "<link rel=\"icon\" href=\"/a.png\"><LINK REL='apple-touch-icon' HREF='/t.png'>"

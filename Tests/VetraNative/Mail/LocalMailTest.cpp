@@ -73,12 +73,20 @@ struct LocalRig {
     TileContext ctx{false};
     FakeOpener opener;
     QList<PeekAsk> peeks;
-    LocalMailService service{makeNotmuchIndex(), store, ctx, opener};
-    LocalRig() {
+    double now = 1'790'000'000'000; // 2026-09-21T14:13:20Z, after the fixtures' mail
+    bool awake = true;
+    bool switchedOn; // written to the store before the service reads it
+    LocalMailService service{makeNotmuchIndex(), store, ctx, opener,
+                             LocalMailService::Deps{[this] { return now; }, [this] { return awake; }}};
+    explicit LocalRig(bool on = true) : switchedOn(switchOn(store, on)) {
         ctx.onPeekAsk = [this](const PeekAsk& ask) {
             peeks.append(ask);
             return true;
         };
+    }
+    static bool switchOn(VetraStore& store, bool on) {
+        if (on) store.write(JSONObject{{LocalMailService::onKey, true}});
+        return on;
     }
     void read() {
         service.refresh();
@@ -121,7 +129,7 @@ TEST(LocalMail, ListsTheNotmuchInboxWithUnreadAndImportantMail) {
     ASSERT_TRUE(home.notmuch({"tag", "+flagged", "--", "from:boss@work.example"}));
     ASSERT_TRUE(home.notmuch({"tag", "-unread", "--", "from:news@list.example"}));
 
-    const auto read = makeNotmuchIndex()->recent(40, "flagged");
+    const auto read = makeNotmuchIndex()->recent(40, "flagged", 0);
     ASSERT_TRUE(read.inbox) << read.problem.toStdString();
     EXPECT_EQ(read.inbox->unread, 2);
     ASSERT_EQ(read.inbox->messages.size(), 3);
@@ -134,7 +142,7 @@ TEST(LocalMail, ListsTheNotmuchInboxWithUnreadAndImportantMail) {
     EXPECT_TRUE(QFile::exists(first.file)) << first.file.toStdString();
     EXPECT_FALSE(read.inbox->messages[1].vip);
     EXPECT_FALSE(read.inbox->messages[2].unread);
-    EXPECT_EQ(makeNotmuchIndex()->recent(1, "flagged").inbox->messages.size(), 1);
+    EXPECT_EQ(makeNotmuchIndex()->recent(1, "flagged", 0).inbox->messages.size(), 1);
 
     LocalRig rig;
     rig.read();
@@ -143,7 +151,7 @@ TEST(LocalMail, ListsTheNotmuchInboxWithUnreadAndImportantMail) {
 
 TEST(LocalMail, WithoutAnIndexTheCardSaysSoPlainly) {
     NotmuchHome home(false);
-    const auto read = makeNotmuchIndex()->recent(40, "flagged");
+    const auto read = makeNotmuchIndex()->recent(40, "flagged", 0);
     EXPECT_FALSE(read.inbox);
     EXPECT_TRUE(read.missing);
     EXPECT_EQ(read.problem, "No local mail index");
@@ -181,6 +189,88 @@ TEST(LocalMail, NewImportantMailRaisesOnePeek) {
     // A tag that is not a plain word never reaches the query.
     rig.store.write(JSONObject{{LocalMailService::vipTagKey, "flagged or tag:inbox"}});
     EXPECT_EQ(rig.service.vipTag(), "flagged");
+}
+
+// The card reads nothing until switched on; switching it off forgets the inbox and stops the
+// reads; the switch is kept for the next launch.
+TEST(LocalMail, TheCardReadsOnlyWhileSwitchedOn) {
+    NotmuchHome home;
+    home.mail("Ira Sen <ira@lumen.example>", "Lunch on Friday?", "Mon, 21 Sep 2026 09:00:00 +0000");
+    ASSERT_TRUE(home.notmuch({"new", "--quiet"}));
+    LocalRig rig(false);
+    EXPECT_FALSE(rig.service.on());
+    rig.service.start();
+    rig.service.refresh();
+    EXPECT_FALSE(rig.service.loading());
+    EXPECT_FALSE(rig.service.armed());
+    EXPECT_FALSE(rig.service.inbox());
+
+    rig.service.enable();
+    EXPECT_TRUE(rig.service.armed());
+    rig.read();
+    ASSERT_TRUE(rig.service.inbox());
+    EXPECT_EQ(rig.service.inbox()->messages.size(), 1);
+    EXPECT_EQ(rig.store[LocalMailService::onKey]->boolValue(), true);
+
+    rig.service.disable();
+    EXPECT_FALSE(rig.service.armed());
+    EXPECT_FALSE(rig.service.inbox());
+    EXPECT_EQ(rig.store[LocalMailService::onKey]->boolValue(), false);
+
+    // Mail older than three days is not listed; nothing is read while the screens are off.
+    rig.service.enable();
+    rig.read();
+    rig.now += 4 * 86'400'000.0;
+    rig.read();
+    EXPECT_TRUE(rig.service.inbox()->messages.isEmpty());
+    rig.awake = false;
+    rig.service.refresh();
+    EXPECT_FALSE(rig.service.loading());
+}
+
+// New unread mail peeks when it carries the important tag, when its sender was marked in the
+// card, or when the user has answered that sender within 90 days.
+TEST(LocalMail, MarkedAndAnsweredSendersPeekToo) {
+    NotmuchHome home;
+    home.mail("Ira Sen <Ira@Lumen.example>", "Lunch on Friday?", "Mon, 21 Sep 2026 09:00:00 +0000");
+    home.mail("Dana <dana@north.example>", "Contract", "Sun, 20 Sep 2026 09:00:00 +0000");
+    ASSERT_TRUE(home.notmuch({"new", "--quiet"}));
+    ASSERT_TRUE(home.notmuch({"tag", "+replied", "-unread", "--", "from:dana@north.example"}));
+    LocalRig rig;
+    rig.read();
+    EXPECT_EQ(rig.service.replied(), QSet<QString>{"dana@north.example"});
+    EXPECT_TRUE(rig.peeks.isEmpty());
+
+    const LocalMailMessage ira = rig.service.inbox()->messages.first(); // the newer of the two
+    ASSERT_EQ(ira.subject, "Lunch on Friday?");
+    rig.service.toggleVIP(ira);
+    EXPECT_TRUE(rig.service.isVip(ira));
+    rig.service.toggleVIP(ira);
+    rig.service.toggleVIP(ira);
+    EXPECT_EQ(rig.store[LocalMailService::vipsKey], JSONValue(JSONArray{"ira@lumen.example"}));
+
+    home.mail("Ira Sen <ira@lumen.example>", "Moved to noon", "Mon, 21 Sep 2026 12:00:00 +0000");
+    home.mail("Dana <dana@north.example>", "Signed copy", "Mon, 21 Sep 2026 12:05:00 +0000");
+    home.mail("Stranger <who@else.example>", "Hello", "Mon, 21 Sep 2026 12:10:00 +0000");
+    ASSERT_TRUE(home.notmuch({"new", "--quiet"}));
+    rig.read();
+    ASSERT_EQ(rig.peeks.size(), 1);
+    EXPECT_EQ(rig.peeks[0].title, "Dana"); // the newer of the two worth a peek
+    EXPECT_EQ(rig.peeks[0].sub, "Signed copy, and 1 more");
+
+    // In focus mode nothing peeks, and what arrived then never peeks later.
+    rig.ctx.setFocusMode(true);
+    home.mail("Ira Sen <ira@lumen.example>", "Running late", "Mon, 21 Sep 2026 12:20:00 +0000");
+    ASSERT_TRUE(home.notmuch({"new", "--quiet"}));
+    rig.read();
+    rig.ctx.setFocusMode(false);
+    rig.read();
+    EXPECT_EQ(rig.peeks.size(), 1);
+
+    // A restart keeps the marks.
+    LocalMailService again(makeNotmuchIndex(), rig.store, rig.ctx, rig.opener);
+    EXPECT_EQ(again.vips(), QSet<QString>{"ira@lumen.example"});
+    EXPECT_TRUE(again.on());
 }
 
 TEST(LocalMail, ReplyAddressesCannotCarryExtraHeaders) {

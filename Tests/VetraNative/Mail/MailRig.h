@@ -82,6 +82,8 @@ struct MailRig {
     bool modelDown = false;
     int modifyStatus = 200;
     QList<bool> refreshes;
+    // The demo inbox's folder; the one the app bundles unless a test names another.
+    QString fixtures = QStringLiteral(VETRA_SOURCE_ROOT "/Resources/MailFixtures");
 
     explicit MailRig(bool key = true, bool signedIn = true) {
         QMap<QString, QString> env;
@@ -107,6 +109,7 @@ struct MailRig {
         parts.connections = hub.get();
         parts.http = &http;
         parts.fullName = [] { return QStringLiteral("Arjun Rao"); };
+        parts.fixtureDir = [this] { return std::optional<QString>(fixtures); };
         parts.now = [] { return now; };
         parts.gmailAPI = server.url("/gmail/v1");
         parts.messagesURL = server.url("/v1/messages");

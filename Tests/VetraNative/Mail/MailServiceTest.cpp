@@ -191,6 +191,62 @@ TEST(MailService, TheSavedDashboardComesBackAfterARestart) {
     EXPECT_TRUE(await(keyless.mail->cached()).dashboard.isNull());
 }
 
+// The demo inbox stands in for Gmail: sorted by its canned triage without a key, its changes
+// made in memory only, a reply written with canned text and saved on a second yes; nothing
+// reaches Google. Its saved dashboard comes back after a restart under the same brain.
+TEST(MailService, TheDemoInboxIsAMailboxOfItsOwn) {
+    MailRig rig(false, false);
+    rig.store.write(JSONObject{{MailService::demoInboxKey, true}});
+    ASSERT_TRUE(rig.mail->demoInboxOn());
+    const MailView v = await(rig.mail->runTriage());
+    EXPECT_EQ(v.source, "demo");
+    EXPECT_EQ(v.connection, "demo");
+    EXPECT_TRUE(v.demo);
+    EXPECT_EQ(v.lookbackHours, 336);
+    const auto board = fromJSON<MailDashboard>(v.dashboard);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->stats.total, 25);
+    EXPECT_FALSE(v.actions.isEmpty()); // the canned triage proposes, header rules would not
+    EXPECT_TRUE(rig.server.paths().isEmpty());
+
+    std::optional<MailAction> reply;
+    for (const JSONValue& a : v.actions)
+        if (auto action = fromJSON<MailAction>(a); action && action->kind == "mail.createDraft") reply = action;
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(await(rig.mail->approve(reply->id)).endsWith("Read it on the card, then approve saving it as a draft."));
+    const MailAction save = rig.mail->gate()->actions().value(reply->cardId);
+    EXPECT_EQ(save.title, "Save this reply as a draft");
+    EXPECT_EQ(await(rig.mail->approve(save.id)), "Save this reply as a draft: done.");
+    EXPECT_TRUE(rig.server.paths().isEmpty());
+
+    auto restarted = rig.makeService();
+    const MailView back = await(restarted->cached());
+    EXPECT_EQ(back.source, "demo");
+    EXPECT_TRUE(fromJSON<MailDashboard>(back.dashboard));
+    EXPECT_FALSE(back.actions.isEmpty());
+
+    // Turning it off resets the service: Gmail's state shows again, without the demo's cards.
+    rig.mail->start({});
+    rig.store.write(JSONObject{{MailService::demoInboxKey, false}});
+    QCoreApplication::processEvents();
+    const MailView off = await(rig.mail->cached());
+    EXPECT_EQ(off.connection, "not_connected");
+    EXPECT_TRUE(off.dashboard.isNull());
+}
+
+// A demo inbox whose folder is gone is a problem in words, never an empty inbox.
+TEST(MailService, AMissingDemoFolderIsSaidPlainly) {
+    MailRig rig(false, false);
+    rig.fixtures = rig.dir.path() + "/nowhere";
+    rig.store.write(JSONObject{{MailService::demoInboxKey, true}});
+    const MailView v = await(rig.mail->runTriage());
+    EXPECT_TRUE(v.dashboard.isNull());
+    EXPECT_FALSE(v.emptyWindow);
+    ASSERT_TRUE(v.problem);
+    EXPECT_TRUE(v.problem->startsWith("The demo inbox is not there: ")) << text(*v.problem);
+    EXPECT_EQ(v.connection, "error");
+}
+
 TEST(MailService, ConnectionChangesResetAndForgetModelsOnlyForTheKey) {
     MailRig rig;
     rig.mail->start([&](bool show) { rig.refreshes.append(show); });

@@ -289,3 +289,37 @@ TEST_F(IslandLiveServiceTest, SampleCall) {
     EXPECT_EQ(line->id, "zoom");
     EXPECT_TRUE(IslandLiveService::demoCall(CallPill::clock, now)->clockBeside);
 }
+
+// A lent line (the eyes countdown) stands only on a free line: a timer that starts meanwhile
+// wins, the lent line comes back when the timer ends, and giving it back frees the line. A
+// pill preview keeps it as the real line without showing it.
+TEST_F(IslandLiveServiceTest, ALentLineStandsOnlyOnAFreeLine) {
+    LiveLine countdown;
+    countdown.kind = IslandLive::Kind::break_;
+    countdown.text = QStringLiteral("0:20");
+    countdown.progress = 1;
+    countdown.rate = -0.05;
+    EXPECT_FALSE(service.taken());
+    service.lend(countdown);
+    EXPECT_EQ(shown, countdown);
+    EXPECT_EQ(real, countdown);
+
+    engine->timer = {600000, now + 3000, 3000};
+    EXPECT_TRUE(service.taken());
+    service.refresh();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind, IslandLive::Kind::timer);
+    engine->timer = {};
+    service.refresh();
+    EXPECT_EQ(shown, countdown);
+
+    service.lend(std::nullopt);
+    EXPECT_EQ(shown, std::nullopt);
+    EXPECT_EQ(real, std::nullopt);
+
+    previewing = true;
+    const int before = shows;
+    service.lend(countdown);
+    EXPECT_EQ(shows, before);
+    EXPECT_EQ(real, countdown);
+}

@@ -1,6 +1,7 @@
 // The notch controller's rules against a stand-in island, a hand-driven clock and a
 // stand-in key registry.
 #include "ControllerRig.h"
+#include "VetraNative/Panel/Kit/Popover.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,22 @@ TEST(NotchControllerHover, LeavingClosesAfterTheCloseDelayUnlessThePointerComesB
     r.timers->advance(0.69);
     EXPECT_EQ(r.mode(), IslandMode::expanded);
     r.timers->advance(0.02);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+// A popover of the panel (the important tag's field, the privacy note) floats outside the
+// panel: the pointer going to it does not close the panel under it.
+TEST(NotchControllerHover, AnOpenPopoverKeepsThePanel) {
+    WideRig r;
+    r.c->expand();
+    const QUuid card = QUuid::createUuid();
+    PanelPopovers::shared().opened(card);
+    r.leave();
+    r.timers->advance(5);
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    PanelPopovers::shared().closed(card);
+    r.leave();
+    r.timers->advance(5);
     EXPECT_EQ(r.mode(), IslandMode::collapsed);
 }
 

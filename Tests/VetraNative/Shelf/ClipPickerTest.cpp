@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
 #include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QDateTime>
@@ -142,4 +143,36 @@ TEST(ClipPicker, RendersLightAndDark) {
         rig.picker.close(false);
         waitFor([&] { return !rig.picker.isVisible(); });
     }
+}
+
+// The card drops in (fading in, from 0.96 of its size) and the one highlight glides from row
+// to row as the selection moves, on the layer engine's clock.
+TEST(ClipPicker, TheCardComesInAndTheHighlightGlides) {
+    double t = 1000;
+    FrameClock::shared().setTimeSource([&t] { return t; });
+    const auto step = [&t](double seconds) {
+        t += seconds;
+        FrameClock::shared().tick();
+    };
+    {
+        PickerRig rig;
+        rig.copies(3);
+        rig.picker.open();
+        EXPECT_LT(rig.picker.shownValue(), 0.05);
+        step(1);
+        EXPECT_NEAR(rig.picker.shownValue(), 1, 0.01);
+        rig.picker.grab();
+        EXPECT_EQ(rig.picker.highlightAt(), 0);
+        rig.press(Qt::Key_Down);
+        rig.picker.grab(); // the paint sees the new selection and sets the glide off
+        step(0.04);
+        EXPECT_GT(rig.picker.highlightAt(), 0.01);
+        EXPECT_LT(rig.picker.highlightAt(), 0.99) << "on its way, not jumped";
+        step(1);
+        EXPECT_NEAR(rig.picker.highlightAt(), 1, 0.01);
+        rig.picker.close(false);
+        step(1);
+        EXPECT_NEAR(rig.picker.shownValue(), 0, 0.01);
+    }
+    FrameClock::shared().setTimeSource({});
 }

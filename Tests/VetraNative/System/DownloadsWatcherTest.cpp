@@ -2,6 +2,7 @@
 // finish, watched through inotify.
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/Panel/Kit/Field.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 using namespace vetra;
 using test::waitFor;
@@ -148,4 +150,24 @@ TEST(DownloadsTile, BodyStates) {
     EXPECT_EQ(DownloadsBody::headline({{}, {}, 1, 1000}), QStringLiteral("0%"));
     EXPECT_EQ(DownloadsBody::headline({{}, {}, 1, std::nullopt}), QStringLiteral("Downloading"));
     EXPECT_EQ(ProgressRing::arcFraction(0.001), 0.02);
+}
+
+// The welcome's dimmed sample shows its three downloads: it is drawn by the preview while
+// hidden, so it must lay out without ever being shown.
+TEST(DownloadsTile, TheWelcomeSampleDrawsItsRows) {
+    WatchRig rig;
+    DownloadsBody body(*rig.watcher);
+    ASSERT_EQ(body.state(), DownloadsBody::State::welcome);
+    body.resize(268, 320);
+    body.show();
+    vetra::test::turnTheLoop();
+    auto* preview = body.findChild<PreviewEmpty*>();
+    ASSERT_TRUE(preview);
+    QImage image(preview->sampleArea()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    preview->sampleArea()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 40;
+    EXPECT_GT(inked, 1500) << "three sample rows, not an empty strip";
 }

@@ -1,4 +1,5 @@
 #include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Panel/Tiles/System/StatusText.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/System/DevicesService.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <QFontMetricsF>
 
 using namespace vetra;
 using test::waitFor;
@@ -102,4 +104,25 @@ TEST(MacTile, DeviceSymbols) {
     DeviceRow row(caseOnly);
     EXPECT_FALSE(row.hasRing());
     EXPECT_EQ(row.summaryText(), QStringLiteral("Case 30%"));
+}
+
+// The sentence of a desktop without a do-not-disturb switch is longer than the row: the row
+// grows to two lines instead of cutting it short.
+TEST(MacTile, TheFocusSentenceIsNeverCutShort) {
+    MacRig rig;
+    rig.desktop->reading = {false, std::nullopt};
+    rig.focus.read();
+    ASSERT_TRUE(waitFor([&] { return rig.focus.status() == FocusService::Status::restricted; }));
+    MacBody body(rig.power, rig.devices, rig.focus);
+    body.resize(256, 400);
+    body.show();
+    test::turnTheLoop();
+    StatusText* sentence = nullptr;
+    for (StatusText* t : body.findChildren<StatusText*>())
+        if (t->text() == QStringLiteral("Not available on this desktop")) sentence = t;
+    ASSERT_TRUE(sentence);
+    const QFontMetricsF m(sentence->textFont());
+    ASSERT_GT(m.horizontalAdvance(sentence->text()), sentence->width()) << "the row is narrower than the words";
+    EXPECT_GE(sentence->height(), int(m.height() + m.lineSpacing())) << "two lines, not one cut short";
+    EXPECT_GE(sentence->parentWidget()->height(), 38);
 }

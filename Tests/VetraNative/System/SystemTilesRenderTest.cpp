@@ -12,6 +12,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "Support/CardShots.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "SystemFakes.h"
@@ -24,30 +25,6 @@
 using namespace vetra;
 
 namespace {
-
-QImage renderCard(QWidget& w) {
-    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-// The pictures go where the reviewers look when asked to (VETRA_SHOTS).
-void keepShot(const QImage& image, const QString& name) {
-    const QString dir = qEnvironmentVariable("VETRA_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    image.save(dir + QStringLiteral("/system-offscreen-") + name + QStringLiteral(".png"));
-}
-
-// How many distinct colours a picture has: a card that drew nothing has one or two.
-int colourCount(const QImage& image) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
 
 struct Scene {
     test::TempDir dir;
@@ -126,11 +103,21 @@ TEST_P(SystemTilesRender, TheCardsDrawTheirContent) {
         frame.show();
         vetra::test::turnTheLoop();
         ASSERT_NE(frame.body(), nullptr) << c.name;
-        const QImage image = renderCard(frame);
-        EXPECT_GT(colourCount(image), 40) << c.name << " drew its content";
-        keepShot(image, QString::fromUtf8(c.name) + QLatin1Char('-') + scheme);
+        const QImage image = vetra::test::drawAt2x(frame);
+        EXPECT_GT(vetra::test::colourCount(image), 40) << c.name << " drew its content";
+        vetra::test::keepShot(image, QStringLiteral("system-offscreen-") + QString::fromUtf8(c.name) + QLatin1Char('-') + scheme);
     }
     EXPECT_EQ(downloads.meta(), QStringLiteral("2 going"));
+
+    // The wellbeing settings in the same card.
+    wellbeing.setEditing(true);
+    TileFrame settings(wellbeing, scene.ctx, 520, nullptr);
+    settings.resize(320 + 32, 520);
+    settings.show();
+    vetra::test::turnTheLoop();
+    const QImage image = vetra::test::drawAt2x(settings);
+    EXPECT_GT(vetra::test::colourCount(image), 40);
+    vetra::test::keepShot(image, QStringLiteral("system-offscreen-") + QStringLiteral("wellbeing-settings-") + scheme);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SystemTilesRender, ::testing::Values(ThemePref::light, ThemePref::dark));

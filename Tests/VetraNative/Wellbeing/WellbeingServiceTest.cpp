@@ -200,13 +200,22 @@ TEST(WellbeingTile, StartEditUndo) {
     WellbeingTile tile(rig.service.get());
     WellbeingBody body(tile, *rig.service);
     EXPECT_EQ(body.face(), WellbeingBody::Face::start);
-    EXPECT_EQ(tile.actions(rig.tiles), nullptr);
-    EXPECT_EQ(tile.foot(rig.tiles), nullptr);
+    // The card makes its head and foot once: before the start they stand hidden, then show.
+    QWidget card;
+    QWidget* actions = tile.actions(rig.tiles);
+    QWidget* foot = tile.foot(rig.tiles);
+    actions->setParent(&card);
+    foot->setParent(&card);
+    EXPECT_TRUE(actions->isHidden());
+    EXPECT_TRUE(foot->isHidden());
     tile.start();
     EXPECT_EQ(body.face(), WellbeingBody::Face::water);
+    EXPECT_FALSE(actions->isHidden());
+    EXPECT_FALSE(foot->isHidden());
     tile.addGlass();
     EXPECT_TRUE(tile.undoable());
-    EXPECT_EQ(body.lines().value(0), QStringLiteral("1 of 8 glasses"));
+    EXPECT_EQ(body.lines().value(0), QStringLiteral("7 to go"));
+    EXPECT_EQ(body.lines().value(1), QStringLiteral("1 of 8 glasses \u00B7 250 ml"));
     tile.undo();
     EXPECT_FALSE(tile.undoable());
     EXPECT_EQ(rig.service->log().glasses, 0);
@@ -215,6 +224,61 @@ TEST(WellbeingTile, StartEditUndo) {
     EXPECT_EQ(body.face(), WellbeingBody::Face::settings);
     tile.panelClosed(rig.tiles);
     EXPECT_EQ(body.face(), WellbeingBody::Face::water);
-    EXPECT_EQ(WellbeingTile::dueText(at(10, 8, 25), at(10, 8), zurich), QStringLiteral("in 25 min"));
-    EXPECT_EQ(WellbeingTile::dueText(std::nullopt, at(10, 8), zurich), QStringLiteral("off"));
+}
+
+// When a nudge is next due, in the list's words.
+TEST(WellbeingTile, DueTexts) {
+    struct Row {
+        double ahead; // ms
+        const char* text;
+    };
+    const double now = at(10, 8);
+    for (const Row& r : {Row{30'000, "in 1 min"}, Row{-5'000, "now"}, Row{59 * 60000.0, "in 59 min"},
+                         Row{60 * 60000.0, "in 1 h"}, Row{90 * 60000.0, "in 1 h 30 min"},
+                         Row{179 * 60000.0, "in 2 h 59 min"}, Row{180 * 60000.0, "at 11:00"}})
+        EXPECT_EQ(WellbeingTile::dueText(now + r.ahead, now, zurich), QString::fromLatin1(r.text)) << r.text;
+    EXPECT_EQ(WellbeingTile::dueText(at(11, 0, 5), now, zurich), QStringLiteral("at 12:05")) << "midnight reads 12";
+    EXPECT_EQ(WellbeingTile::dueText(std::nullopt, now, zurich), QStringLiteral("later"));
+    EXPECT_EQ(FillingGlass::marks(8, QRectF(0, 0, 88, 160)).size(), 7);
+    EXPECT_TRUE(FillingGlass::marks(1, QRectF(0, 0, 88, 160)).isEmpty());
+    EXPECT_TRUE(FillingGlass::marks(17, QRectF(0, 0, 88, 160)).isEmpty());
+    EXPECT_EQ(FillingGlass::waterTop(0, 160), 168) << "an empty glass hides its water below the bottom";
+    EXPECT_EQ(FillingGlass::waterTop(1, 160), -6);
+}
+
+// An eye card while the time engine, a call or a meeting holds the pill's line: the card shows,
+// the line keeps what it shows, no countdown starts. On a free line the countdown's line is a
+// break ring from 0:20 emptying by a twentieth a second.
+TEST(WellbeingService, TheEyesCountdownKeepsToAFreeLine) {
+    Rig rig;
+    bool taken = true;
+    rig.service->setCountdown([&taken] { return taken; }, [&rig](std::optional<int> left) { rig.painted << left; });
+    rig.startNudges(true, false);
+    rig.clock = at(10, 9, 20);
+    rig.service->tick();
+    ASSERT_EQ(rig.asks.size(), 1);
+    EXPECT_FALSE(rig.service->countingDown());
+    EXPECT_TRUE(rig.painted.isEmpty());
+
+    taken = false;
+    rig.asks.last().deny();
+    rig.clock = at(10, 9, 21) + WellbeingSettings::snoozeMin * 60000.0;
+    rig.service->tick();
+    ASSERT_EQ(rig.asks.size(), 2);
+    EXPECT_TRUE(rig.service->countingDown());
+    EXPECT_EQ(rig.painted, (QList<std::optional<int>>{20}));
+
+    struct Row {
+        int left;
+        QString text;
+        double progress;
+    };
+    for (const Row& r : {Row{20, "0:20", 1.0}, Row{5, "0:05", 0.25}, Row{1, "0:01", 0.05}}) {
+        const LiveLine line = WellbeingService::countdownLine(r.left);
+        EXPECT_EQ(line.kind, IslandLive::Kind::break_);
+        EXPECT_EQ(line.text, r.text);
+        EXPECT_DOUBLE_EQ(line.progress, r.progress);
+        EXPECT_DOUBLE_EQ(line.rate, -0.05);
+        EXPECT_FALSE(line.icon);
+    }
 }

@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/MacTile.h"
@@ -117,7 +118,12 @@ void startWellbeing() {
         TimeEngine* engine = TimeEngine::shared();
         return engine && TimeTool::focusRunning(engine->state());
     });
-    // Seam: the eyes countdown paints on the pill's live line once the notch offers it.
+    // The eyes countdown stands on the pill's live line while nothing else holds it.
+    wellbeing.setCountdown([] { return IslandLiveService::shared().taken(); },
+                           [](std::optional<int> left) {
+                               IslandLiveService::shared().lend(
+                                   left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
+                           });
     wellbeing.start();
 }
 

@@ -425,6 +425,12 @@ IconButton::IconButton(const QString& symbol, const QString& label, bool on, dou
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
+void IconButton::setSymbol(const QString& symbol) {
+    if (symbol == symbol_) return;
+    symbol_ = symbol;
+    update();
+}
+
 void IconButton::setOn(bool on) {
     if (on == on_) return;
     on_ = on;

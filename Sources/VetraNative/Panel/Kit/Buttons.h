@@ -123,6 +123,8 @@ public:
                std::function<void()> action, QWidget* parent = nullptr);
     void setOn(bool on);
     bool on() const { return on_; }
+    // A button that stays (a card's head is made once) can change what it shows.
+    void setSymbol(const QString& symbol);
     QColor discColour(ThemeName scheme) const;
     QColor symbolColour(ThemeName scheme) const;
     // How far the hover and on looks have come (0 to 1).

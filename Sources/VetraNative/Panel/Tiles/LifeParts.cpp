@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Tiles/LifeParts.h"
 
+#include <QBoxLayout>
+
 #include "VetraCore/Panel/TileParts.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -148,6 +150,16 @@ TileMoment::TileMoment(const QString& title, const std::optional<QString>& text,
         button_ = b;
         column->addWidget(b, 0, Qt::AlignHCenter);
     }
+}
+
+void replaceFace(QBoxLayout* frame, QWidget*& current, QWidget* next, int stretch, Qt::Alignment align, int index) {
+    if (current) {
+        current->hide();
+        current->deleteLater();
+    }
+    current = next;
+    if (index >= 0) frame->insertWidget(index, next, stretch, align);
+    else frame->addWidget(next, stretch, align);
 }
 
 // --- wrap row ---

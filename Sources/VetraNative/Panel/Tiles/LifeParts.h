@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QBoxLayout;
 
 namespace vetra {
 
@@ -64,6 +65,11 @@ public:
 private:
     QAbstractButton* button_ = nullptr;
 };
+
+// Puts `next` in the place of `current` in `frame` (at `index`, or at the end): the old face
+// is hidden at once and deleted later, so it never shows under the new one.
+void replaceFace(QBoxLayout* frame, QWidget*& current, QWidget* next, int stretch = 0, Qt::Alignment align = {},
+                 int index = -1);
 
 // Sets items at their ideal sizes in lines, wrapping to the next line when the width
 // runs out (300 points when none is offered).

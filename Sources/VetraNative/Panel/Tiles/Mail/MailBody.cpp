@@ -1,16 +1,23 @@
 #include "VetraNative/Panel/Tiles/Mail/MailBody.h"
 
 #include "VetraCore/Mail/MailText.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
+#include "VetraNative/Panel/Tiles/Mail/MailParts.h"
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shell/ShellActions.h"
-#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/SymbolIcons.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -20,49 +27,6 @@
 namespace vetra {
 
 namespace mailbodydetail {
-
-QLabel* mailLabel(const QString& text, double size, int weight, const QString& ink, QWidget* parent,
-                  bool wrap = false) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(Theme::font(Theme::Face::text, size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::ns(ink));
-    label->setPalette(palette);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// A small filled circle of a colour token.
-class MailDot : public QWidget {
-public:
-    MailDot(const QString& token, double size, QWidget* parent) : QWidget(parent), token_(token) {
-        setFixedSize(int(size), int(size));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::ns(token_));
-        p.drawEllipse(rect());
-    }
-
-private:
-    QString token_;
-};
-
-// A capsule mark: text on a tinted capsule.
-QLabel* mailChip(const QString& text, const QString& bg, const QString& ink, QWidget* parent) {
-    auto* chip = mailLabel(text, 12, 600, ink, parent);
-    chip->setAlignment(Qt::AlignCenter);
-    chip->setFixedHeight(20);
-    chip->setContentsMargins(7, 0, 7, 0);
-    chip->setAutoFillBackground(false);
-    chip->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(Theme::ns(bg).name(QColor::HexArgb)));
-    return chip;
-}
 
 QString sectionDot(const QString& key) {
     if (key == QLatin1String("now")) return QStringLiteral("mail-now-ink");
@@ -81,41 +45,236 @@ QString urgencySection(Urgency u) {
     }
 }
 
-QWidget* footnote(const QString& text, const QString& ink, QWidget* parent) {
-    auto* label = mailLabel(text, 12, 500, ink, parent, true);
-    return label;
-}
-
-QWidget* privacyNote(QWidget* parent) {
-    auto* note = mailLabel(QStringLiteral("Private mail stays on this computer"), 12, 500, QStringLiteral("muted-deep"),
-                           parent);
-    note->setToolTip(MailText::privacyLine);
-    note->setAccessibleName(MailText::privacyLine);
-    return note;
-}
-
-// A clickable header row of a section.
-class SectionHeader : public QWidget {
+// A filled circle of a colour token.
+class MailDot : public QWidget {
 public:
-    SectionHeader(std::function<void()> click, QWidget* parent) : QWidget(parent), click_(std::move(click)) {
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(28);
+    MailDot(const QString& token, double size, QWidget* parent) : QWidget(parent), token_(token) {
+        setFixedSize(int(size), int(size));
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (rect().contains(e->position().toPoint()) && click_) click_();
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(TokenStyle::resolved(token_, tileScheme(this)));
+        p.drawEllipse(QRectF(rect()));
     }
 
 private:
-    std::function<void()> click_;
+    QString token_;
 };
 
-// The dimmed sample behind the invitations: made-up people, never real mail.
-const MailDashboard& sampleBoard() {
+// A symbol of a token in a square of its own.
+class MailSymbol : public QWidget {
+public:
+    MailSymbol(const QString& symbol, double size, const QString& token, QWidget* parent)
+        : QWidget(parent), symbol_(symbol), token_(token) {
+        setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        SymbolIcons::paint(p, QRectF(rect()), symbol_, TokenStyle::resolved(token_, tileScheme(this)));
+    }
+
+private:
+    QString symbol_, token_;
+};
+
+// The kit's round badge of a symbol (the model-key row's key).
+class MailBadge : public QWidget {
+public:
+    MailBadge(const QString& symbol, double size, QWidget* parent) : QWidget(parent), symbol_(symbol) {
+        setFixedSize(int(size), int(size));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintSymbolBadge(p, QRectF(rect()), symbol_, TileEnvironment::ink(this), tileScheme(this));
+    }
+
+private:
+    QString symbol_;
+};
+
+// The green tick of an outcome line, 0.7 of the kit's check mark in a 14-point square.
+class DoneMark : public QWidget {
+public:
+    explicit DoneMark(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double side = 14 / 0.7;
+        const QRectF square(7 - side / 2, 7 - side / 2, side, side);
+        p.translate(7, 7);
+        p.scale(0.7, 0.7);
+        p.translate(-7, -7);
+        paintCheckMark(p, square, true, TokenStyle{QStringLiteral("ink-green")}, tileScheme(this));
+    }
+};
+
+// A group's header: dot, name, count and a chevron that turns as the group opens or closes.
+class SectionHeader : public QAbstractButton {
+public:
+    SectionHeader(const QString& key, const QString& label, int count, bool open, std::optional<bool> was,
+                  QWidget* parent)
+        : QAbstractButton(parent), key_(key), label_(label), count_(count), open_(open) {
+        setFixedHeight(28);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+        setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+        press_ = new PressStyle(this);
+        // The chevron starts where the last build left it and turns to where it belongs now.
+        turn_ = new KitTween(this, was.value_or(open) ? 1 : 0);
+        turn_->animate(open ? 1 : 0, AgentMotion::panelAnimation());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        press_->apply(p, QRectF(rect()));
+        const ThemeName scheme = tileScheme(this);
+        const double mid = height() / 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(TokenStyle::resolved(sectionDot(key_), scheme));
+        p.drawEllipse(QRectF(0, mid - 3.5, 7, 7));
+        QFont name = Theme::font(Theme::Face::display, 13, 600);
+        name.setLetterSpacing(QFont::AbsoluteSpacing, -0.13 * spec(Theme::skin()).fonts.tracking);
+        p.setFont(name);
+        p.setPen(TokenStyle::resolved(count_ > 0 ? QStringLiteral("ink") : QStringLiteral("muted-deep"), scheme));
+        p.drawText(QRectF(15, 0, width() - 15, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+        const QColor muted = TokenStyle::resolved(QStringLiteral("muted-deep"), scheme);
+        p.save();
+        p.translate(width() - 4.5, mid);
+        p.rotate(-90 * (1 - turn_->value()));
+        SymbolIcons::paint(p, QRectF(-4.5, -4.5, 9, 9), QStringLiteral("chevron.down"), muted);
+        p.restore();
+        p.setFont(Theme::font(Theme::Face::figures, 13, 600));
+        p.setPen(muted);
+        p.drawText(QRectF(0, 0, width() - 17, height()), Qt::AlignRight | Qt::AlignVCenter, QString::number(count_));
+    }
+
+private:
+    QString key_, label_;
+    int count_;
+    bool open_;
+    PressStyle* press_;
+    KitTween* turn_;
+};
+
+QWidget* padded(QWidget* view, int top, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, top, 0, 0);
+    view->setParent(box);
+    column->addWidget(view);
+    return box;
+}
+
+// The segments of a bar, one place per count whether shown or not: where each starts and
+// how wide it is (0 for a count of none).
+QList<std::pair<double, double>> barPlaces(const QList<int>& counts, double width) {
+    const QList<double> sizes = UrgencyBar::widths(counts[0], counts[1], counts[2], counts[3], width);
+    QList<std::pair<double, double>> out;
+    double x = 0;
+    qsizetype i = 0;
+    for (int c : counts) {
+        if (c <= 0) {
+            out.append({x, 0});
+            continue;
+        }
+        out.append({x, sizes[i]});
+        x += sizes[i] + 2;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace mailbodydetail
+
+using namespace mailbodydetail;
+
+// --- urgency bar ----------------------------------------------------------------------------
+
+UrgencyBar::UrgencyBar(int now, int today, int week, int rest, QWidget* parent)
+    : QWidget(parent), counts_{now, today, week, rest} {
+    setFixedHeight(6);
+    setAccessibleName(QStringLiteral("%1 now, %2 today, %3 this week").arg(now).arg(today).arg(week));
+}
+
+void UrgencyBar::moveFrom(const QList<int>& counts) {
+    if (counts.size() != 4 || counts == counts_) return;
+    from_ = counts;
+    move_ = new KitTween(this, 0);
+    move_->animate(1, AgentMotion::panelAnimation());
+}
+
+QList<double> UrgencyBar::widths(int now, int today, int week, int rest, double width) {
+    QList<int> counts;
+    for (int c : {now, today, week, rest})
+        if (c > 0) counts.append(c);
+    const double total = std::max(1, now + today + week + rest);
+    const double room = counts.size() >= 2 ? width - 2.0 * double(counts.size() - 1) : width;
+    QList<double> out;
+    for (int c : counts)
+        out.append(std::max(6.0, c * room / total));
+    return out;
+}
+
+void UrgencyBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = tileScheme(this);
+    const QRectF bar = rect();
+    const double r = bar.height() / 2;
+    QPainterPath track;
+    track.addRoundedRect(bar, r, r);
+    p.setClipPath(track);
+    p.fillPath(track, TokenStyle::resolved(QStringLiteral("wash-1"), scheme));
+    static const QString tokens[] = {QStringLiteral("mail-now-ink"), QStringLiteral("mail-today-ink"),
+                                     QStringLiteral("mail-week-ink"), QStringLiteral("wash-2")};
+    const auto to = barPlaces(counts_, bar.width());
+    const double t = move_ && !from_.isEmpty() ? move_->value() : 1;
+    const auto from = t < 1 ? barPlaces(from_, bar.width()) : to;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        const double x = from[i].first + (to[i].first - from[i].first) * t;
+        const double w = from[i].second + (to[i].second - from[i].second) * t;
+        if (w <= 0.01) continue;
+        p.setBrush(TokenStyle::resolved(tokens[i], scheme));
+        p.drawRoundedRect(QRectF(x, 0, w, bar.height()), r, r);
+    }
+}
+
+// --- body -----------------------------------------------------------------------------------
+
+MailBody::MailBody(MailTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), frame_(new QVBoxLayout(this)) {
+    frame_->setContentsMargins(0, 0, 0, 0);
+    connect(&tile, &MailTile::changed, this, &MailBody::rebuild);
+    rebuild();
+}
+
+MailBody::Layout MailBody::decide(const std::optional<MailView>& view, bool hasDashboard) {
+    if (view && hasDashboard) return Layout::inbox;
+    if (view && (view->connection == QLatin1String("not_connected") ||
+                 view->connection == QLatin1String("needs_client")))
+        return Layout::notConnected;
+    if (view && view->problem) return Layout::problem;
+    return Layout::waiting;
+}
+
+const MailDashboard& MailBody::sampleBoard() {
     static const MailDashboard board = [] {
-        const auto card = [](const QString& id, const QString& sender, const QString& summary, Urgency u,
-                             bool reply) {
+        const auto card = [](const QString& id, const QString& sender, const QString& summary, Urgency u, bool reply) {
             MailCard c;
             c.id = id;
             c.threadId = id;
@@ -138,75 +297,10 @@ const MailDashboard& sampleBoard() {
     return board;
 }
 
-} // namespace mailbodydetail
-
-using namespace mailbodydetail;
-
-// --- urgency bar ----------------------------------------------------------------------------
-
-UrgencyBar::UrgencyBar(int now, int today, int week, int rest, QWidget* parent)
-    : QWidget(parent), now_(now), today_(today), week_(week), rest_(rest) {
-    setFixedHeight(6);
-    setAccessibleName(QStringLiteral("%1 now, %2 today, %3 this week").arg(now).arg(today).arg(week));
-}
-
-QList<double> UrgencyBar::widths(int now, int today, int week, int rest, double width) {
-    QList<int> counts;
-    for (int c : {now, today, week, rest})
-        if (c > 0) counts.append(c);
-    const double total = std::max(1, now + today + week + rest);
-    const double room = counts.size() >= 2 ? width - 2.0 * double(counts.size() - 1) : width;
-    QList<double> out;
-    for (int c : counts)
-        out.append(std::max(6.0, c * room / total));
-    return out;
-}
-
-void UrgencyBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF bar = rect();
-    QPainterPath track;
-    track.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-    p.setClipPath(track);
-    p.fillPath(track, Theme::ns(QStringLiteral("wash-1")));
-    const QList<std::pair<int, QString>> all{{now_, QStringLiteral("mail-now-ink")},
-                                             {today_, QStringLiteral("mail-today-ink")},
-                                             {week_, QStringLiteral("mail-week-ink")},
-                                             {rest_, QStringLiteral("wash-2")}};
-    const QList<double> sizes = widths(now_, today_, week_, rest_, bar.width());
-    double x = 0;
-    qsizetype i = 0;
-    for (const auto& [count, token] : all) {
-        if (count <= 0) continue;
-        QPainterPath segment;
-        segment.addRoundedRect(QRectF(x, 0, sizes[i], bar.height()), bar.height() / 2, bar.height() / 2);
-        p.fillPath(segment, Theme::ns(token));
-        x += sizes[i] + 2;
-        ++i;
-    }
-}
-
-// --- body -----------------------------------------------------------------------------------
-
-MailBody::MailBody(MailTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), frame_(new QVBoxLayout(this)) {
-    frame_->setContentsMargins(0, 0, 0, 0);
-    connect(&tile, &MailTile::changed, this, &MailBody::rebuild);
-    rebuild();
-}
-
-MailBody::Layout MailBody::decide(const std::optional<MailView>& view, bool hasDashboard) {
-    if (view && hasDashboard) return Layout::inbox;
-    if (view && (view->connection == QLatin1String("not_connected") ||
-                 view->connection == QLatin1String("needs_client")))
-        return Layout::notConnected;
-    if (view && view->problem) return Layout::problem;
-    return Layout::waiting;
-}
-
 void MailBody::rebuild() {
     const std::optional<MailView>& v = tile_.view();
     const std::optional<MailDashboard> board = tile_.dashboard();
+    const Layout was = shown_;
     shown_ = decide(v, board.has_value());
     QWidget* next = nullptr;
     switch (shown_) {
@@ -215,46 +309,58 @@ void MailBody::rebuild() {
     case Layout::problem: next = problem(*v); break;
     case Layout::waiting: next = waiting(v); break;
     }
-    if (content_) content_->deleteLater();
-    content_ = next;
-    frame_->addWidget(content_);
+    replaceFace(frame_, content_, next);
+    // A new layout comes in with the kit's swap; the same layout built again stays put.
+    if (built_ && was != shown_ && isVisible()) AgentMotion::play(content_, AgentMotion::swapAway(), true);
+    built_ = true;
+    openWas_ = tile_.openSections();
+    doneWas_ = tile_.done();
+    if (board)
+        countsWas_ = {int(board->now.size()), int(board->today.size()), int(board->thisWeek.size()),
+                      int(board->waitingOnMe.size() + board->fyi.size() + board->suspicious.size())};
 }
 
-QWidget* MailBody::hero(const MailDashboard& board) {
-    auto* box = new QWidget;
+QWidget* MailBody::hero(const MailDashboard& board, QWidget* parent) {
+    auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const qsizetype need = board.now.size() + board.today.size();
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
-    top->addWidget(mailLabel(QString::number(need), 30, 600, need < 1 ? QStringLiteral("muted-deep") : QStringLiteral("ink"), box));
-    auto* words = new QVBoxLayout;
-    words->setSpacing(0);
-    words->addWidget(mailLabel(need ? QStringLiteral("need you") : QStringLiteral("all clear"), 13, 600, QStringLiteral("ink"), box));
-    words->addWidget(mailLabel(QStringLiteral("now or today"), 13, 400, QStringLiteral("muted-deep"), box));
-    top->addLayout(words);
-    top->addStretch(1);
+    const int need = int(board.now.size() + board.today.size());
+
+    auto* control = new QWidget;
+    auto* controlRow = new QHBoxLayout(control);
+    controlRow->setContentsMargins(0, 0, 0, 0);
+    controlRow->setSpacing(6);
+    if (tile_.busy()) controlRow->addWidget(new WorkingDots(QStringLiteral("muted-deep"), control));
     auto* triage = new PindleButton(tile_.busy() ? QStringLiteral("Reading") : QStringLiteral("Triage"),
-                                    QStringLiteral("sparkles"), PindleButton::Kind::primary, true,
-                                    [this] { tile_.runTriage(false); }, box);
+                                    tile_.busy() ? QString() : QStringLiteral("sparkles"), PindleButton::Kind::primary,
+                                    true, [this] { tile_.runTriage(false); }, control);
     triage->setEnabled(!tile_.busy());
-    top->addWidget(triage);
-    column->addLayout(top);
-    column->addWidget(new UrgencyBar(int(board.now.size()), int(board.today.size()), int(board.thisWeek.size()),
-                                     int(board.waitingOnMe.size() + board.fyi.size() + board.suspicious.size()), box));
+    controlRow->addWidget(triage);
+    column->addWidget(new MailHeroRow(need, need ? QStringLiteral("need you") : QStringLiteral("all clear"),
+                                      QStringLiteral("now or today"), control, box));
+
+    const QList<int> counts{int(board.now.size()), int(board.today.size()), int(board.thisWeek.size()),
+                            int(board.waitingOnMe.size() + board.fyi.size() + board.suspicious.size())};
+    auto* bar = new UrgencyBar(counts[0], counts[1], counts[2], counts[3], box);
+    if (!countsWas_.isEmpty()) bar->moveFrom(countsWas_);
+    column->addWidget(bar);
+
     auto* legend = new QHBoxLayout;
     legend->setSpacing(12);
-    const QList<std::tuple<QString, qsizetype, QString>> items{
-        {QStringLiteral("Now"), board.now.size(), QStringLiteral("mail-now-ink")},
-        {QStringLiteral("Today"), board.today.size(), QStringLiteral("mail-today-ink")},
-        {QStringLiteral("This week"), board.thisWeek.size(), QStringLiteral("mail-week-ink")}};
+    const QList<std::tuple<QString, int, QString>> items{{QStringLiteral("Now"), counts[0], QStringLiteral("mail-now-ink")},
+                                                         {QStringLiteral("Today"), counts[1], QStringLiteral("mail-today-ink")},
+                                                         {QStringLiteral("This week"), counts[2], QStringLiteral("mail-week-ink")}};
     for (const auto& [label, count, token] : items) {
         auto* item = new QHBoxLayout;
         item->setSpacing(5);
         item->addWidget(new MailDot(token, 6, box));
-        item->addWidget(mailLabel(QString::number(count), 12, 600, QStringLiteral("ink"), box));
-        item->addWidget(mailLabel(label, 12, 600, QStringLiteral("muted-deep"), box));
+        for (StatusText* t : {MailParts::text(QString::number(count), 12, 600, QStringLiteral("ink"), box, 1,
+                                              Theme::Face::figures),
+                              MailParts::text(label, 12, 600, QStringLiteral("muted-deep"), box)}) {
+            t->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            item->addWidget(t);
+        }
         legend->addLayout(item);
     }
     legend->addStretch(1);
@@ -263,112 +369,131 @@ QWidget* MailBody::hero(const MailDashboard& board) {
 }
 
 QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& action, bool needsKey,
-                       const QString& key) {
-    auto* box = new QWidget;
+                       const QString& key, QWidget* parent) {
+    auto* box = new QWidget(parent);
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 8, 0, 8);
     line->setSpacing(10);
     line->addWidget(new MailAvatar(card.sender, card.senderEmail, 30, box), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
+
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
-    QLabel* sender = mailLabel(card.sender, 13, 600, QStringLiteral("ink"), box);
+    StatusText* sender = MailParts::text(card.sender, 13, 600, QStringLiteral("ink"), box);
     sender->setToolTip(card.subject);
-    first->addWidget(sender);
-    if (card.vip) first->addWidget(mailLabel(QStringLiteral("★"), 9, 600, QStringLiteral("ink-amber"), box));
+    sender->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    first->addWidget(sender, 0);
+    if (card.vip) first->addWidget(new MailSymbol(QStringLiteral("star.fill"), 9, QStringLiteral("ink-amber"), box));
     first->addStretch(1);
+    first->addSpacing(4);
     const QString own = urgencySection(card.urgency);
     if (!own.isEmpty() && own != key) {
         static const QMap<Urgency, std::tuple<QString, QString, QString>> chips{
             {Urgency::now, {QStringLiteral("Now"), QStringLiteral("mail-now"), QStringLiteral("mail-now-ink")}},
             {Urgency::today, {QStringLiteral("Today"), QStringLiteral("mail-today"), QStringLiteral("mail-today-ink")}},
-            {Urgency::this_week,
-             {QStringLiteral("This week"), QStringLiteral("mail-week"), QStringLiteral("mail-week-ink")}}};
+            {Urgency::this_week, {QStringLiteral("This week"), QStringLiteral("mail-week"), QStringLiteral("mail-week-ink")}}};
         const auto& [label, bg, ink] = chips[card.urgency];
-        first->addWidget(mailChip(label, bg, ink, box));
+        first->addWidget(new MailChip(label, std::nullopt, bg, ink, box));
     }
     if (card.source == VerdictSource::local) {
-        QLabel* chip = mailChip(QStringLiteral("On device"), QStringLiteral("veil"), QStringLiteral("muted-deep"), box);
+        auto* chip = new MailChip(QStringLiteral("On device"), QStringLiteral("lock.fill"), QStringLiteral("veil"),
+                                  QStringLiteral("muted-deep"), box);
         chip->setToolTip(QStringLiteral("This body never reached a model."));
         first->addWidget(chip);
     } else if (card.source == VerdictSource::rules && !needsKey) {
-        QLabel* chip = mailChip(QStringLiteral("Rules"), QStringLiteral("veil"), QStringLiteral("muted-deep"), box);
+        auto* chip = new MailChip(QStringLiteral("Rules"), QStringLiteral("list.bullet"), QStringLiteral("veil"),
+                                  QStringLiteral("muted-deep"), box);
         chip->setToolTip(QStringLiteral("Sorted by its headers on this computer. No model read it."));
         first->addWidget(chip);
     }
     text->addLayout(first);
-    QLabel* summary = mailLabel(card.summary, 13, 400, QStringLiteral("muted-deep"), box, true);
-    text->addWidget(summary);
+    text->addWidget(MailParts::text(card.summary, 13, 400, QStringLiteral("muted-deep"), box, 2));
+
+    QWidget* third = nullptr;
     if (const auto doneLine = tile_.done().value(card.id); !doneLine.isEmpty()) {
-        auto* outcome = new QHBoxLayout;
+        third = new QWidget(box);
+        auto* outcome = new QHBoxLayout(third);
+        outcome->setContentsMargins(0, 4, 0, 0);
         outcome->setSpacing(6);
-        outcome->addWidget(mailLabel(QStringLiteral("✓"), 12, 600, QStringLiteral("ink-green"), box));
-        outcome->addWidget(mailLabel(doneLine, 13, 500, QStringLiteral("ink"), box, true), 1);
-        text->addLayout(outcome);
+        outcome->addWidget(new DoneMark(third), 0, Qt::AlignVCenter);
+        outcome->addWidget(MailParts::text(doneLine, 13, 500, QStringLiteral("ink"), third, 4), 1);
+        text->addWidget(third);
+        // The outcome takes the action's place with the kit's swap, once, when it is new.
+        if (doneWas_.value(card.id) != doneLine) AgentMotion::play(third, AgentMotion::swapAway(), true);
     } else if (action) {
+        third = new QWidget(box);
+        auto* column = new QVBoxLayout(third);
+        column->setContentsMargins(0, 4, 0, 0);
+        column->setSpacing(6);
         auto* act = new QHBoxLayout;
         act->setSpacing(6);
-        act->addWidget(mailLabel(action->kind.contains(QLatin1String("reply")) ? QStringLiteral("↩") : QStringLiteral("✦"),
-                                 11, 600, QStringLiteral("ink-pink"), box));
-        QLabel* title = mailLabel(action->title, 13, 600, QStringLiteral("ink"), box);
+        act->addWidget(new MailSymbol(action->kind.contains(QLatin1String("reply"))
+                                          ? QStringLiteral("arrowshape.turn.up.left.fill")
+                                          : QStringLiteral("wand.and.stars"),
+                                      11, QStringLiteral("ink-pink"), third));
+        StatusText* title = MailParts::text(action->title, 13, 600, QStringLiteral("ink"), third);
         title->setToolTip(action->detail);
-        title->setMinimumWidth(20);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         act->addWidget(title, 1);
         const MailAction chosen = *action;
         act->addWidget(new IconButton(QStringLiteral("xmark"), QStringLiteral("Deny"), false, 26, std::nullopt,
-                                      [this, chosen] { tile_.resolve(chosen, false); }, box));
+                                      [this, chosen] { tile_.resolve(chosen, false); }, third));
         act->addWidget(new IconButton(QStringLiteral("checkmark"), QStringLiteral("Approve"), true, 26, std::nullopt,
-                                      [this, chosen] { tile_.resolve(chosen, true); }, box));
-        text->addLayout(act);
+                                      [this, chosen] { tile_.resolve(chosen, true); }, third));
+        column->addLayout(act);
+        // A written reply waits on the card for the user to read before it may be saved.
         if (action->preview && chosen.kind == QLatin1String("mail.createDraft"))
-            text->addWidget(mailLabel(*action->preview, 12, 400, QStringLiteral("ink"), box, true));
+            column->addWidget(MailParts::text(*action->preview, 12, 400, QStringLiteral("ink"), third, 12));
+        text->addWidget(third);
     }
     line->addLayout(text, 1);
     return box;
 }
 
 QWidget* MailBody::section(const QString& key, const QString& label, const QList<MailCard>& cards,
-                           const MailView& view) {
-    auto* box = new QWidget;
+                           const MailView* view, QWidget* parent) {
+    auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    const bool open = tile_.openSections().contains(key);
-    auto* header = new SectionHeader([this, key] { tile_.toggleSection(key); }, box);
-    header->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
-    auto* head = new QHBoxLayout(header);
-    head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(8);
-    head->addWidget(new MailDot(sectionDot(key), 7, header));
-    QLabel* name = mailLabel(label, 13, 600, cards.isEmpty() ? QStringLiteral("muted-deep") : QStringLiteral("ink"), header);
-    name->setFont(Theme::font(Theme::Face::display, 13, 600));
-    head->addWidget(name);
-    head->addStretch(1);
-    head->addWidget(mailLabel(QString::number(cards.size()), 13, 600, QStringLiteral("muted-deep"), header));
-    head->addWidget(mailLabel(open ? QStringLiteral("▾") : QStringLiteral("▸"), 9, 600, QStringLiteral("muted-deep"), header));
+    // The sample behind an invitation is always open and takes no clicks.
+    const bool open = !view || tile_.openSections().contains(key);
+    const std::optional<bool> was = view && built_ ? std::optional<bool>(openWas_.contains(key)) : std::nullopt;
+    auto* header = new SectionHeader(key, label, int(cards.size()), open, was, box);
+    if (view) QObject::connect(header, &QAbstractButton::clicked, box, [this, key] { tile_.toggleSection(key); });
+    else header->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(header);
-    if (open) {
+    if (open && !cards.isEmpty()) {
+        auto* list = new QWidget(box);
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
         bool first = true;
         for (const MailCard& card : cards) {
-            if (!first) {
-                auto* rule = new QWidget(box);
-                rule->setFixedHeight(1);
-                rule->setAutoFillBackground(true);
-                QPalette palette = rule->palette();
-                palette.setColor(QPalette::Window, Theme::ns(QStringLiteral("hairline")));
-                rule->setPalette(palette);
-                auto* indent = new QHBoxLayout;
-                indent->setContentsMargins(40, 0, 0, 0);
-                indent->addWidget(rule);
-                column->addLayout(indent);
-            }
+            if (!first) rows->addWidget(MailParts::rule(list));
             first = false;
-            const auto action = fromJSON<MailAction>(view.actions.value(card.id));
-            column->addWidget(row(card, action, view.needsKey, key));
+            const auto action = view ? fromJSON<MailAction>(view->actions.value(card.id)) : std::nullopt;
+            rows->addWidget(row(card, action, view && view->needsKey, key, list));
         }
+        column->addWidget(list);
+        // A group that has just opened brings its rows in with the kit's insertion.
+        if (was == false) AgentMotion::play(list, AgentMotion::cardAway(), true);
     }
+    return box;
+}
+
+QWidget* MailBody::keyRow(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new MailBadge(QStringLiteral("key.fill"), 26, box));
+    StatusText* line = MailParts::text(MailText::needsKeyLine, 13, 500, QStringLiteral("ink"), box, 3);
+    line->setToolTip(MailText::rulesLine);
+    row->addWidget(line, 1);
+    row->addWidget(new PindleButton(QStringLiteral("Add key"), QString(), PindleButton::Kind::soft, true,
+                                    [] { ShellActions::openSetup(MailText::keyRow); }, box));
     return box;
 }
 
@@ -377,34 +502,47 @@ QWidget* MailBody::inbox(const MailView& view, const MailDashboard& board) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(hero(board));
-    if (view.problem) column->addWidget(footnote(QStringLiteral("⚠ ") + *view.problem, QStringLiteral("mail-now-ink"), box));
-    if (view.needsKey && view.source == QLatin1String("gmail")) {
-        auto* keyRow = new QHBoxLayout;
-        keyRow->setSpacing(10);
-        QLabel* line = mailLabel(MailText::needsKeyLine, 13, 500, QStringLiteral("ink"), box, true);
-        line->setToolTip(MailText::rulesLine);
-        keyRow->addWidget(line, 1);
-        keyRow->addWidget(new PindleButton(QStringLiteral("Add key"), QString(), PindleButton::Kind::soft, true,
-                                           [] { ShellActions::openSetup(MailText::keyRow); }, box));
-        column->addLayout(keyRow);
-    }
-    if (view.error) column->addWidget(footnote(*view.error, QStringLiteral("muted-deep"), box));
+    column->addWidget(hero(board, box));
+    auto* scroll = new TileScroll(10, box);
+    if (view.problem)
+        scroll->addRow(new Footnote(QStringLiteral("exclamationmark.triangle.fill"), *view.problem,
+                                    TokenStyle{QStringLiteral("mail-now-ink")}, scroll));
+    if (view.needsKey && view.source == QLatin1String("gmail")) scroll->addRow(keyRow(scroll));
+    if (view.error)
+        scroll->addRow(new Footnote(QStringLiteral("info.circle.fill"), *view.error,
+                                    TokenStyle{QStringLiteral("muted-deep")}, scroll));
     if (view.emptyWindow && board.stats.total == 0) {
-        column->addWidget(mailLabel(QStringLiteral("Inbox zero"), 15, 600, QStringLiteral("ink"), box));
-        column->addWidget(mailLabel(QStringLiteral("Nothing arrived in the last %1 hours.").arg(qint64(view.lookbackHours)),
-                                    13, 400, QStringLiteral("muted-deep"), box, true));
+        scroll->addRow(new TileMoment(QStringLiteral("Inbox zero"),
+                                      QStringLiteral("Nothing arrived in the last %1 hours.").arg(qint64(view.lookbackHours)),
+                                      QStringLiteral("happy"), TileGlyph::noGlyph(), std::nullopt, scroll));
     } else {
         for (const MailText::Section& s : MailText::sections())
-            column->addWidget(section(s.key, s.label, board.section(s.key), view));
+            scroll->addRow(section(s.key, s.label, board.section(s.key), &view, scroll));
     }
+    auto* closing = new QWidget(scroll);
+    auto* notes = new QVBoxLayout(closing);
+    notes->setContentsMargins(0, 6, 0, 0);
+    notes->setSpacing(6);
     if (board.stats.total >= 1)
-        column->addWidget(footnote(QStringLiteral("%1 filed away, about %2 minutes you did not spend reading.")
-                                       .arg(board.stats.hidden)
-                                       .arg(board.stats.minutesSaved),
-                                   QStringLiteral("muted-deep"), box));
-    column->addWidget(privacyNote(box));
-    column->addStretch(1);
+        notes->addWidget(new Footnote(QStringLiteral("tray.and.arrow.down.fill"),
+                                      QStringLiteral("%1 filed away, about %2 minutes you did not spend reading.")
+                                          .arg(board.stats.hidden)
+                                          .arg(board.stats.minutesSaved),
+                                      TokenStyle{QStringLiteral("muted-deep")}, closing));
+    if (view.demo) {
+        notes->addWidget(new Footnote(QStringLiteral("testtube.2"),
+                                      QStringLiteral("Demo inbox: 25 sample mails from people who do not exist. Turn it "
+                                                     "off in Setup for your Gmail."),
+                                      TokenStyle{QStringLiteral("ink-pink")}, closing));
+        if (!view.liveModel)
+            notes->addWidget(new Footnote(QStringLiteral("text.bubble.fill"),
+                                          QStringLiteral("Demo triage and replies are canned text for these sample "
+                                                         "mails. No model ran."),
+                                          TokenStyle{QStringLiteral("muted-deep")}, closing));
+    }
+    notes->addWidget(new PrivacyNote(closing));
+    scroll->addRow(closing);
+    column->addWidget(scroll, 1);
     return box;
 }
 
@@ -423,8 +561,9 @@ QWidget* MailBody::notConnected(const MailView& view) {
     }
     column->addWidget(new PreviewEmpty(QStringLiteral("Your inbox, sorted"),
                                        QStringLiteral("What needs you now, with one proposed reply. Nothing sent without you."),
-                                       action, sample(), box));
-    column->addWidget(privacyNote(box));
+                                       action, sample(), box),
+                      1);
+    column->addWidget(new PrivacyNote(box));
     return box;
 }
 
@@ -433,20 +572,8 @@ QWidget* MailBody::sample() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    MailView view;
-    for (const MailText::Section& s : MailText::sections().mid(0, 2)) {
-        auto* group = new QVBoxLayout;
-        group->setSpacing(2);
-        auto* head = new QHBoxLayout;
-        head->setSpacing(8);
-        head->addWidget(new MailDot(sectionDot(s.key), 7, box));
-        head->addWidget(mailLabel(s.label, 13, 600, QStringLiteral("ink"), box));
-        head->addStretch(1);
-        group->addLayout(head);
-        for (const MailCard& card : sampleBoard().section(s.key))
-            group->addWidget(row(card, std::nullopt, false, s.key));
-        column->addLayout(group);
-    }
+    for (const MailText::Section& s : MailText::sections().mid(0, 2))
+        column->addWidget(section(s.key, s.label, sampleBoard().section(s.key), nullptr, box));
     return box;
 }
 
@@ -455,13 +582,17 @@ QWidget* MailBody::problem(const MailView& view) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(mailLabel(QStringLiteral("Gmail is not answering"), 15, 600, QStringLiteral("ink"), box));
-    column->addWidget(mailLabel(*view.problem, 13, 400, QStringLiteral("muted-deep"), box, true));
-    column->addWidget(new PindleButton(QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"),
-                                       PindleButton::Kind::soft, true, [this] { tile_.runTriage(false); }, box),
-                      0, Qt::AlignLeft);
+    const TileMoment::Action action =
+        view.canConnect
+            ? TileMoment::Action{tile_.connecting() ? QStringLiteral("Opening Google") : QStringLiteral("Connect again"),
+                                 QStringLiteral("arrow.clockwise"), tile_.connecting(), [this] { tile_.connectGmail(); }}
+            : TileMoment::Action{QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), false,
+                                 [this] { tile_.runTriage(false); }};
+    const QString title = view.demo ? QStringLiteral("The demo inbox is missing") : QStringLiteral("Gmail is not answering");
+    const TileGlyph badge = view.demo ? TileGlyph::ofSymbol(QStringLiteral("testtube.2")) : TileGlyph::ofBrand(BrandMark::Kind::gmail);
+    column->addWidget(new TileMoment(title, view.problem.value_or(QString()), QStringLiteral("sleepy"), badge, action, box));
     column->addStretch(1);
-    column->addWidget(privacyNote(box));
+    column->addWidget(new PrivacyNote(box));
     return box;
 }
 
@@ -471,18 +602,19 @@ QWidget* MailBody::waiting(const std::optional<MailView>& view) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (tile_.busy()) {
-        column->addWidget(mailLabel(QStringLiteral("Reading your inbox"), 15, 600, QStringLiteral("ink"), box));
+        column->addWidget(new TileMoment(QStringLiteral("Reading your inbox"), std::nullopt, QStringLiteral("thinking"),
+                                         TileGlyph::ofBrand(BrandMark::Kind::gmail), std::nullopt, box),
+                          1, Qt::AlignVCenter);
     } else {
-        column->addWidget(new PreviewEmpty(
-            QStringLiteral("Your inbox, sorted"), QStringLiteral("One proposed action per mail, nothing sent without you."),
-            PreviewEmpty::Action{QStringLiteral("Triage now"), QStringLiteral("sparkles"), false,
-                                 [this] { tile_.runTriage(false); }},
-            sample(), box));
+        column->addWidget(new PreviewEmpty(QStringLiteral("Your inbox, sorted"),
+                                           QStringLiteral("One proposed action per mail, nothing sent without you."),
+                                           PreviewEmpty::Action{QStringLiteral("Triage now"), QStringLiteral("sparkles"),
+                                                                false, [this] { tile_.runTriage(false); }},
+                                           sample(), box),
+                          1);
     }
-    if (view && view->needsKey && view->source == QLatin1String("gmail"))
-        column->addWidget(mailLabel(MailText::needsKeyLine, 13, 500, QStringLiteral("ink"), box, true));
-    column->addStretch(1);
-    column->addWidget(privacyNote(box));
+    if (view && view->needsKey && view->source == QLatin1String("gmail")) column->addWidget(keyRow(box));
+    column->addWidget(new PrivacyNote(box));
     return box;
 }
 

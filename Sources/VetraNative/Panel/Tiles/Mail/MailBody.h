@@ -3,6 +3,7 @@
 #include "VetraCore/Mail/Dashboard.h"
 #include "VetraCore/Mail/MailView.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -11,11 +12,14 @@ class QVBoxLayout;
 
 namespace vetra {
 
+class KitTween;
 class MailTile;
 
 // The Mail tile's content, rebuilt from the tile whenever it changes: the triaged inbox (hero,
 // urgency bar, six groups of rows with their proposed action), the invitation to connect
-// Gmail, the notice that Gmail is not answering, or the waiting state.
+// Gmail, the notice that the mailbox is not answering, or the waiting state. A new layout
+// comes in with the kit's swap; a group that opens and an outcome line that replaces an
+// action come in with the kit's insertion.
 class MailBody : public QWidget {
     Q_OBJECT
 public:
@@ -25,12 +29,17 @@ public:
     static Layout decide(const std::optional<MailView>& view, bool hasDashboard);
     Layout shown() const { return shown_; }
     void rebuild();
+    // The dimmed sample behind the invitations: made-up people, never real mail.
+    static const MailDashboard& sampleBoard();
 
 private:
     QWidget* inbox(const MailView& view, const MailDashboard& board);
-    QWidget* hero(const MailDashboard& board);
-    QWidget* section(const QString& key, const QString& label, const QList<MailCard>& cards, const MailView& view);
-    QWidget* row(const MailCard& card, const std::optional<MailAction>& action, bool needsKey, const QString& key);
+    QWidget* hero(const MailDashboard& board, QWidget* parent);
+    QWidget* section(const QString& key, const QString& label, const QList<MailCard>& cards, const MailView* view,
+                     QWidget* parent);
+    QWidget* row(const MailCard& card, const std::optional<MailAction>& action, bool needsKey, const QString& key,
+                 QWidget* parent);
+    QWidget* keyRow(QWidget* parent);
     QWidget* sample();
     QWidget* notConnected(const MailView& view);
     QWidget* problem(const MailView& view);
@@ -40,13 +49,21 @@ private:
     QVBoxLayout* frame_;
     QWidget* content_ = nullptr;
     Layout shown_ = Layout::waiting;
+    bool built_ = false;
+    // What the last build showed, so that only what changed moves.
+    QSet<QString> openWas_;
+    QMap<QString, QString> doneWas_;
+    QList<int> countsWas_;
 };
 
-// The thin stacked bar of how much mail is urgent: now, today, this week and the rest.
+// The thin stacked bar of how much mail is urgent: now, today, this week and the rest. A
+// change of the counts slides the segments with the panel animation.
 class UrgencyBar : public QWidget {
     Q_OBJECT
 public:
     UrgencyBar(int now, int today, int week, int rest, QWidget* parent = nullptr);
+    // Starts from these counts and moves to its own.
+    void moveFrom(const QList<int>& counts);
     // The segments' widths in a bar `width` wide (each at least 6; the overflow is clipped).
     static QList<double> widths(int now, int today, int week, int rest, double width);
     QSize sizeHint() const override { return {120, 6}; }
@@ -55,7 +72,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    int now_, today_, week_, rest_;
+    QList<int> counts_;
+    QList<int> from_;
+    KitTween* move_ = nullptr;
 };
 
 } // namespace vetra

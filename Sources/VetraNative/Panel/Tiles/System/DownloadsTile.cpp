@@ -189,16 +189,28 @@ DownloadsBody::DownloadsBody(DownloadsWatcher& watcher, QWidget* parent) : QWidg
 }
 
 QWidget* DownloadsBody::list(QWidget* parent, const QList<Download>& active, const QList<Download>& recent, bool withDone) {
-    auto* scroll = new TileScroll(4, parent);
+    // The welcome's sample (no done rows) is drawn by its preview while hidden, which a scroll
+    // list never lays out: it is a plain column.
+    TileScroll* list = withDone ? new TileScroll(4, parent) : nullptr;
+    QWidget* scroll = list ? static_cast<QWidget*>(list) : new QWidget(parent);
+    QVBoxLayout* plain = list ? nullptr : new QVBoxLayout(scroll);
+    if (plain) {
+        plain->setContentsMargins(0, 0, 0, 0);
+        plain->setSpacing(4);
+    }
+    const auto add = [list, plain](QWidget* row) {
+        if (list) list->addRow(row);
+        else plain->addWidget(row);
+    };
     names_.clear();
     const auto first = lead(active);
     if (first) {
-        scroll->addRow(downloadRowWidget(*first, true, scroll));
+        add(downloadRowWidget(*first, true, scroll));
         names_ << first->name;
     }
     for (const Download& d : active) {
         if (first && d.id == first->id) continue;
-        scroll->addRow(downloadRowWidget(d, false, scroll));
+        add(downloadRowWidget(d, false, scroll));
         names_ << d.name;
     }
     if (withDone && !recent.isEmpty()) {
@@ -208,10 +220,10 @@ QWidget* DownloadsBody::list(QWidget* parent, const QList<Download>& active, con
         auto* v = new QVBoxLayout(holder);
         v->setContentsMargins(8, active.isEmpty() ? 0 : 8, 0, 0);
         v->addWidget(head);
-        scroll->addRow(holder);
+        add(holder);
         for (const Download& d : recent) {
             const QString path = QDir(watcher_.folder()).filePath(d.name);
-            scroll->addRow(new DoneRow(d, path, [path] { FileManager::reveal(path); }, scroll));
+            add(new DoneRow(d, path, [path] { FileManager::reveal(path); }, scroll));
             names_ << d.name;
         }
     }

@@ -174,7 +174,8 @@ namespace {
 // The capsule behind the do-not-disturb row.
 class FocusCapsule : public QWidget {
 public:
-    FocusCapsule(bool focused, QWidget* parent) : QWidget(parent), focused_(focused) { setFixedHeight(38); }
+    // At least 38 high; it grows when the desktop's sentence needs a second line.
+    FocusCapsule(bool focused, QWidget* parent) : QWidget(parent), focused_(focused) { setMinimumHeight(38); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -183,7 +184,8 @@ protected:
         const ThemeName scheme = tileScheme(this);
         p.setPen(Qt::NoPen);
         p.setBrush(TokenStyle::resolved(QStringLiteral("veil"), scheme));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        const double radius = std::min(height(), 38) / 2.0;
+        p.drawRoundedRect(QRectF(rect()), radius, radius);
         SymbolIcons::paint(p, QRectF(12, (height() - 12) / 2.0, 12, 12),
                            focused_ ? QStringLiteral("moon.fill") : QStringLiteral("moon"),
                            TokenStyle::resolved(focused_ ? QStringLiteral("ink-blue") : QStringLiteral("muted-deep"), scheme));
@@ -269,19 +271,20 @@ void MacBody::rebuild() {
     const bool focused = focus_.focused().value_or(false);
     auto* capsule = new FocusCapsule(focused, scroll);
     auto* focusRow = new QHBoxLayout(capsule);
-    focusRow->setContentsMargins(12 + 12 + 8, 0, 12, 0);
+    focusRow->setContentsMargins(12 + 12 + 8, 6, 12, 6);
     focusRow->setSpacing(8);
     focusRow->addWidget(new StatusText(QStringLiteral("Focus"), Theme::Face::text, 13, 600, QStringLiteral("ink"), capsule));
     focusLine_ = focus_.sentence();
     auto* sentence = new StatusText(focusLine_, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), capsule);
-    sentence->setToolTip(focusLine_);
+    // "Not available on this desktop" is longer than the row: it wraps rather than being cut.
+    sentence->setMaxLines(2);
     focusRow->addWidget(sentence, 1);
     allow_ = focus_.status() == FocusService::Status::notDetermined;
     if (allow_) {
         auto* allow = new PindleButton(QStringLiteral("Allow"), QString(), PindleButton::Kind::primary, true,
                                        [f = &focus_] { f->ask(); }, capsule);
         focusRow->addWidget(allow);
-        focusRow->setContentsMargins(12 + 12 + 8, 0, 4, 0);
+        focusRow->setContentsMargins(12 + 12 + 8, 6, 4, 6);
     }
     scroll->addRow(capsule);
 

@@ -1,0 +1,221 @@
+// The Mail and local mail tiles in their cards, in each state they can be in, drawn offscreen
+// light and dark (kept under VETRA_SHOTS when set, for a look by eye).
+#include "MailRig.h"
+#include "VetraCore/Mail/MailText.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Mail/LocalMailService.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/Mail/LocalMailTile.h"
+#include "VetraNative/Panel/Tiles/Mail/MailBody.h"
+#include "VetraNative/Panel/Tiles/Mail/MailParts.h"
+#include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Platform/UrlOpener.h"
+#include "VetraNative/Theme/ThemeController.h"
+#include "Support/CardShots.h"
+#include "Support/EventLoop.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+
+using namespace vetra;
+using namespace vetra::test;
+
+namespace {
+
+// Every text the card shows, painted or in a label.
+QStringList textsOf(QWidget& w) {
+    QStringList out;
+    for (StatusText* t : w.findChildren<StatusText*>())
+        if (t->isVisibleTo(&w)) out << t->text();
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->isVisibleTo(&w)) out << l->text();
+    return out;
+}
+
+// A local index that answers what the test says.
+struct ScriptedIndex : LocalMailIndex {
+    Read next;
+    Read recent(int, const QString&, double) override { return next; }
+    std::optional<QSet<QString>> replied(double) override { return QSet<QString>(); }
+};
+
+struct NoOpener : UrlOpener {
+    std::optional<QString> open(const QString&, const QStringList&) override { return std::nullopt; }
+};
+
+class MailTilesRender : public ::testing::TestWithParam<ThemePref> {
+protected:
+    void SetUp() override { ThemeController::shared().choose(GetParam()); }
+    void TearDown() override { ThemeController::shared().choose(ThemePref::light); }
+    QString scheme() const { return GetParam() == ThemePref::dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+};
+
+} // namespace
+
+// Loading, waiting, not connected, error, empty and full: each its own face, drawn.
+TEST_P(MailTilesRender, EachMailStateHasItsFace) {
+    MailRig rig(false, false);
+    rig.store.write(JSONObject{{MailService::demoInboxKey, true}});
+    TileContext ctx(false);
+    MailTile tile(*rig.mail, ctx, {});
+    const MailView full = await(rig.mail->runTriage());
+    ASSERT_TRUE(fromJSON<MailDashboard>(full.dashboard));
+
+    MailView connected;
+    connected.source = QStringLiteral("gmail");
+    connected.connection = QStringLiteral("connected");
+    connected.lookbackHours = 24;
+    connected.needsKey = true;
+    MailView signedOut = connected;
+    signedOut.connection = QStringLiteral("not_connected");
+    MailView failing = connected;
+    failing.connection = QStringLiteral("error");
+    failing.problem = QStringLiteral("Gmail did not answer in time. Check the network and try again.");
+    MailView empty = connected;
+    empty.emptyWindow = true;
+    empty.dashboard = *toJSON(MailDashboard{});
+
+    struct State {
+        const char* name;
+        std::optional<MailView> view;
+        bool busy;
+        MailBody::Layout layout;
+        QString says;
+    };
+    const State states[] = {
+        {"loading", std::nullopt, true, MailBody::Layout::waiting, QStringLiteral("Reading your inbox")},
+        {"waiting", connected, false, MailBody::Layout::waiting, MailText::needsKeyLine},
+        {"signed-out", signedOut, false, MailBody::Layout::notConnected, QStringLiteral("Your inbox, sorted")},
+        {"error", failing, false, MailBody::Layout::problem, QStringLiteral("Gmail is not answering")},
+        {"empty", empty, false, MailBody::Layout::inbox, QStringLiteral("Inbox zero")},
+        {"full", full, false, MailBody::Layout::inbox, QStringLiteral("need you")},
+    };
+    for (const State& s : states) {
+        SCOPED_TRACE(s.name);
+        tile.show(s.view, s.busy);
+        TileFrame frame(tile, ctx, 560, nullptr);
+        frame.resize(330 + 32, 560);
+        frame.show();
+        turnTheLoop();
+        auto* body = qobject_cast<MailBody*>(frame.body());
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->shown(), s.layout);
+        const QImage image = drawAt2x(frame);
+        EXPECT_GT(colourCount(image), 40) << "drew its content";
+        const QStringList said = textsOf(frame);
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& t) { return t.contains(s.says); }))
+            << s.says.toStdString() << " in " << said.join(" | ").toStdString();
+        keepShot(image, QStringLiteral("mail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
+    }
+}
+
+// The local mail card: off, reading, no index, not answering, quiet and listing.
+TEST_P(MailTilesRender, EachLocalMailStateHasItsFace) {
+    TempDir data;
+    VetraStore store(data.path());
+    TileContext ctx(false);
+    NoOpener opener;
+    auto index = std::make_unique<ScriptedIndex>();
+    ScriptedIndex* script = index.get();
+    LocalMailService service(std::move(index), store, ctx, opener,
+                             LocalMailService::Deps{[] { return 1'790'000'000'000.0; }, {}});
+    LocalMailTile tile(service);
+    const auto read = [&] {
+        service.refresh();
+        waitFor([&] { return !service.loading(); });
+    };
+    struct State {
+        const char* name;
+        std::function<void()> arrange;
+        LocalMailBody::Case face;
+    };
+    const State states[] = {
+        {"off", [] {}, LocalMailBody::Case::off},
+        {"no-index",
+         [&] {
+             script->next = {std::nullopt, LocalMail::noIndexSentence, true};
+             service.enable();
+             waitFor([&] { return !service.loading(); });
+         },
+         LocalMailBody::Case::noIndex},
+        {"problem",
+         [&] {
+             script->next = {std::nullopt, QStringLiteral("Could not read the local mail index."), false};
+             read();
+         },
+         LocalMailBody::Case::problem},
+        {"empty",
+         [&] {
+             script->next = {LocalMailInbox{4, {}}, QString(), false};
+             read();
+         },
+         LocalMailBody::Case::empty},
+        {"list",
+         [&] {
+             LocalMailInbox inbox = LocalMailBody::sampleInbox();
+             for (int i = 0; i < 4; ++i) inbox.messages << inbox.messages[i]; // eight: six are shown
+             script->next = {inbox, QString(), false};
+             read();
+         },
+         LocalMailBody::Case::list},
+    };
+    for (const State& s : states) {
+        SCOPED_TRACE(s.name);
+        s.arrange();
+        TileFrame frame(tile, ctx, 480, nullptr);
+        frame.resize(304 + 32, 480);
+        frame.show();
+        turnTheLoop();
+        auto* body = qobject_cast<LocalMailBody*>(frame.body());
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->shown(), s.face);
+        const QImage image = drawAt2x(frame);
+        EXPECT_GT(colourCount(image), 40);
+        keepShot(image, QStringLiteral("localmail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
+        if (s.face == LocalMailBody::Case::list) {
+            // Six rows at most, a rule between two of them, and the stop button in the head.
+            int replies = 0;
+            for (IconButton* b : frame.findChildren<IconButton*>())
+                if (b->accessibleName() == QStringLiteral("Reply")) ++replies;
+            EXPECT_EQ(replies, LocalMailBody::shownRows);
+        }
+    }
+    // Stopping from the head returns to the invitation.
+    for (IconButton* b : tile.actions(ctx)->findChildren<IconButton*>())
+        if (b->accessibleName() == QStringLiteral("Stop reading mail")) b->click();
+    EXPECT_FALSE(service.on());
+}
+
+// The privacy note opens a card with the whole sentence instead of a tooltip.
+TEST(MailParts, ThePrivacyNoteOpensItsCard) {
+    PanelPopovers registry;
+    QWidget host;
+    host.resize(330, 200);
+    auto* note = new PrivacyNote(&host);
+    note->setGeometry(0, 160, 330, 20);
+    host.show();
+    EXPECT_TRUE(note->toolTip().isEmpty());
+    note->click();
+    ASSERT_TRUE(note->popover()->presented());
+    ASSERT_TRUE(note->popover()->card());
+    EXPECT_TRUE(textsOf(*note->popover()->card()).contains(MailText::privacyLine));
+    note->click();
+    EXPECT_FALSE(note->popover()->presented());
+}
+
+// The working dots wave one after another: the second trails the first by 0.14 s.
+TEST(MailParts, TheWorkingDotsWaveInTurn) {
+    EXPECT_DOUBLE_EQ(WorkingDots::rise(0, 0), 0);
+    EXPECT_DOUBLE_EQ(WorkingDots::rise(0, 0.55), 1);
+    EXPECT_DOUBLE_EQ(WorkingDots::rise(0, 1.1), 0);
+    EXPECT_DOUBLE_EQ(WorkingDots::rise(1, 0.69), WorkingDots::rise(0, 0.55));
+    EXPECT_DOUBLE_EQ(WorkingDots::rise(2, 0.14), 0) << "the last dot has not started yet";
+    EXPECT_GT(WorkingDots::rise(0, 0.3), WorkingDots::rise(1, 0.3));
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, MailTilesRender, ::testing::Values(ThemePref::light, ThemePref::dark));
