@@ -167,6 +167,17 @@ QCoro::Task<std::optional<BotsSnapshot>> BotsService::snapshot(std::optional<QSt
     co_return co_await std::move(pending);
 }
 
+QCoro::Task<BridgeRead> BotsService::readBridge() {
+    std::function<BridgeRead(State&)> work = [](State& s) {
+        const QString path = s.env.bridgePath();
+        if (!BotsBridgeFile::allowed(path, s.env.home)) return BridgeRead::unreadable(BotsBridgeRules::outsideHomeReason);
+        return BotsBridgeFile::read(path);
+    };
+    auto pending = botsOnQueue<BridgeRead>(queue_, state_, std::move(work));
+    const auto read = co_await std::move(pending);
+    co_return read.value_or(BridgeRead::unreadable(QStringLiteral("could not read the bridge")));
+}
+
 QCoro::Task<BotsService::OpenResult> BotsService::openBot(QString agentId) {
     auto pending = botsOpen(env_.open, agentId);
     co_return co_await std::move(pending);

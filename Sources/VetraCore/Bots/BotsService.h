@@ -64,6 +64,8 @@ public:
     // When the next transcript state runs out; infinite when none is due. Set by snapshot().
     double nextExpiry() const { return nextExpiry_->load(); }
 
+    // The bridge file as it reads now (a path outside the home folder is refused).
+    QCoro::Task<BridgeRead> readBridge();
     QCoro::Task<OpenResult> openBot(QString agentId);
     QCoro::Task<OpenResult> open(QString botId);
     QCoro::Task<SendResult> sendMessage(QString botId, QString text);
