@@ -97,7 +97,8 @@ QString gemPath() {
 QString cloudPath() {
     return sampledOutline(
         [](double t) {
-            const double r = 1 + 0.075 * std::cos(6 * t) + 0.02 * std::cos(12 * t);
+            // Six round lobes meeting in soft notches.
+            const double r = 1 + 0.11 * std::pow(std::abs(std::cos(3 * t)), 0.8);
             return FacePoint{r * std::cos(t), r * 0.82 * std::sin(t)};
         },
         160, 0.03, 228.51, 22.49, 206.04);
