@@ -6,6 +6,7 @@
 
 #include "VetraCore/Bots/BotsBridgeFile.h"
 #include "VetraCore/Bots/BotsService.h"
+#include "VetraCore/Bots/GrokTranscripts.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <benchmark/benchmark.h>
@@ -21,24 +22,8 @@ namespace {
 
 const double kBenchNow = 1'741'608'000'000; // 2025-03-10T12:00:00Z
 
-// A real base-32 name, as the companion app writes them.
-QString benchName(const QString& key) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    const QByteArray bytes = key.toUtf8();
-    QString out;
-    quint32 buffer = 0;
-    int bits = 0;
-    for (const char c : bytes) {
-        buffer = (buffer << 8) | quint8(c);
-        bits += 8;
-        while (bits >= 5) {
-            bits -= 5;
-            out += QLatin1Char(alphabet[(buffer >> bits) & 31]);
-        }
-    }
-    if (bits > 0) out += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
-    return out + QStringLiteral(".blob");
-}
+// A store file's name, as the companion app writes them.
+QString benchName(const QString& key) { return GrokTranscripts::b32encodeStem(key) + QStringLiteral(".blob"); }
 
 void benchWrite(const QString& path, const QByteArray& bytes) {
     QFile f(path);

@@ -39,17 +39,6 @@ std::optional<QString> bridgeTime(const JSONObject& o, const QString& key) {
     return text;
 }
 
-qint64 bridgeUnread(const JSONObject& o) {
-    const auto member = lookupMember(o, QStringLiteral("unread"));
-    const auto n = member ? member->number() : std::nullopt;
-    if (!n || !std::isfinite(*n)) return 0;
-    const double whole = std::floor(*n);
-    if (whole <= 0) return 0;
-    // A count past what 64 bits hold is clamped rather than overflowing.
-    if (whole >= double(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
-    return qint64(whole);
-}
-
 } // namespace
 
 QString rawValue(GrokHit::State state) {
@@ -104,6 +93,15 @@ bool underHome(const QString& path, const QString& home) {
     return clean.startsWith(root + u'/') && clean.size() > root.size() + 1;
 }
 
+qint64 wholeCount(const std::optional<JSONValue>& value) {
+    const auto n = value ? value->number() : std::nullopt;
+    if (!n || !std::isfinite(*n)) return 0;
+    const double whole = std::floor(*n);
+    if (whole <= 0) return 0;
+    if (whole >= double(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
+    return qint64(whole);
+}
+
 BridgeRead parseBridge(const QByteArray& utf8) {
     const auto value = JSONValue::parse(utf8);
     if (!value) return BridgeRead::unreadable(QStringLiteral("not valid JSON"));
@@ -144,7 +142,7 @@ std::optional<BotRow> sanitiseRow(const JSONValue& value) {
     row.lastMessage = bridgeText(*object, QStringLiteral("lastMessage"), 2400).value_or(QString());
     row.lastMessageAt = bridgeTime(*object, QStringLiteral("lastMessageAt"));
     row.lastMessageFrom = parseBotLineFrom(bridgeText(*object, QStringLiteral("lastMessageFrom")).value_or(QString()));
-    row.unread = bridgeUnread(*object);
+    row.unread = wholeCount(lookupMember(*object, QStringLiteral("unread")));
     row.accent = parseBotAccent(bridgeText(*object, QStringLiteral("accent")).value_or(QString()));
     row.avatarShape = bridgeText(*object, QStringLiteral("avatarShape"), 40);
     row.avatarColor = bridgeText(*object, QStringLiteral("avatarColor"), 40);

@@ -118,6 +118,10 @@ bool underHome(const QString& path, const QString& home);
 // The reason a refused path reads as unreadable with.
 inline const QString outsideHomeReason = QStringLiteral("outside the home folder");
 
+// A count read from outside: a JSON number taken down to a whole number; negative, not a
+// number, or of another kind reads 0, and one past 64 bits is clamped (it means many).
+qint64 wholeCount(const std::optional<JSONValue>& value);
+
 // Judges a file's text; never `missing`.
 BridgeRead parseBridge(const QString& text);
 BridgeRead parseBridge(const QByteArray& utf8);

@@ -52,17 +52,6 @@ QString rosterText(const JSONObject& row, const QString& key, qsizetype max) {
     return JSFormat::trim(textAt(row, key).value_or(QString())).left(max);
 }
 
-qint64 rosterCount(const JSONObject& row) {
-    const auto it = row.constFind(QStringLiteral("unreadCount"));
-    const auto n = it == row.cend() ? std::nullopt : it->number();
-    if (!n || !std::isfinite(*n)) return 0;
-    const double whole = std::floor(*n);
-    if (whole <= 0) return 0;
-    // A count past 64 bits is clamped: it means many, not a crash.
-    if (whole >= double(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
-    return qint64(whole);
-}
-
 } // namespace
 
 std::optional<QString> b32decodeStem(const QString& stem) {
@@ -84,6 +73,25 @@ std::optional<QString> b32decodeStem(const QString& stem) {
         }
     }
     return QString::fromUtf8(bytes);
+}
+
+QString b32encodeStem(const QString& key) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    const QByteArray bytes = key.toUtf8();
+    QString out;
+    out.reserve(bytes.size() * 8 / 5 + 1);
+    quint32 buffer = 0;
+    int bits = 0;
+    for (const char c : bytes) {
+        buffer = (buffer << 8) | quint8(c);
+        bits += 8;
+        while (bits >= 5) {
+            bits -= 5;
+            out += QLatin1Char(alphabet[(buffer >> bits) & 31]);
+        }
+    }
+    if (bits > 0) out += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
+    return out;
 }
 
 std::optional<QString> keyOf(const QString& name) {
@@ -118,7 +126,7 @@ std::optional<QList<GrokRosterRow>> parseRoster(const std::optional<JSONValue>& 
         r.title = rosterText(row, QStringLiteral("title"), 40);
         r.avatarShape = rosterText(row, QStringLiteral("avatarShape"), 40);
         r.avatarColor = rosterText(row, QStringLiteral("avatarColor"), 40);
-        r.unread = rosterCount(row);
+        r.unread = BotsBridgeRules::wholeCount(row.value(QStringLiteral("unreadCount")));
         if (const auto it = row.constFind(QStringLiteral("lastActivityAt")); it != row.cend())
             if (const auto n = it->number(); n && *n > 0 && JSDate::valid(*n)) r.lastActivityAt = JSDate::iso(*n);
         out.append(r);

@@ -22,6 +22,9 @@ inline const QString transcriptMark = QStringLiteral("transcript.replicas.");
 inline const QString rosterMark = QStringLiteral(".roster.last-roster");
 
 std::optional<QString> b32decodeStem(const QString& stem);
+// The stem the companion app names a key's file with: the key's UTF-8 in upper-case base-32
+// without padding.
+QString b32encodeStem(const QString& key);
 std::optional<QString> keyOf(const QString& name);
 bool matters(const QString& name);
 

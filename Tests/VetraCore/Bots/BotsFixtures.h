@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Bots/GrokTranscripts.h"
 #include "VetraCore/Store/JSONValue.h"
 #include "VetraCore/Support/Clock.h"
 
@@ -17,23 +18,7 @@
 namespace vetra::botsfixture {
 
 // The base-32 stem (RFC 4648, no padding) the companion app names its files with.
-inline QString base32(const QString& key) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    const QByteArray bytes = key.toUtf8();
-    QString out;
-    quint32 buffer = 0;
-    int bits = 0;
-    for (const char c : bytes) {
-        buffer = (buffer << 8) | quint8(c);
-        bits += 8;
-        while (bits >= 5) {
-            bits -= 5;
-            out += QLatin1Char(alphabet[(buffer >> bits) & 31]);
-        }
-    }
-    if (bits > 0) out += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
-    return out;
-}
+inline QString base32(const QString& key) { return GrokTranscripts::b32encodeStem(key); }
 
 inline QString transcriptName(const QString& agentId, const QString& suffix = QString()) {
     return base32(QStringLiteral("workspace.transcript.replicas.") + agentId + suffix) + QStringLiteral(".blob");

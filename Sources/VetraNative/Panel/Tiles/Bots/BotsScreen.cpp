@@ -337,15 +337,7 @@ void BotCard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
     const double base = p.opacity();
-    if (rise < 1) {
-        p.setOpacity(base * (1 - rise));
-        paintShadow(p, card, radius, QStringLiteral("sh-1"), scheme, true);
-    }
-    if (rise > 0) {
-        p.setOpacity(base * rise);
-        paintShadow(p, card, radius, QStringLiteral("sh-2"), scheme, true);
-    }
-    p.setOpacity(base);
+    paintLiftShadow(p, card, radius, rise, scheme, botsInk(accent.tone).alpha() == 255);
     p.fillPath(shape, botsInk(accent.tone));
     paintDarkToneWash(p, shape, accent.tone, scheme);
     p.save();
