@@ -219,10 +219,11 @@ void BotsEmpty::paintEvent(QPaintEvent*) {
 BotCard::BotCard(const BotRow& bot, double width, double height, std::function<void()> open, TileContext& ctx,
                  std::function<double()> now, QWidget* parent)
     : QWidget(parent), bot_(bot), width_(width), height_(height), open_(std::move(open)), ctx_(ctx), now_(std::move(now)),
-      lift_(new KitTween(this, 0)) {
+      lift_(new KitTween(this, 0)), slide_(new KitTween(this, 0)) {
     setAttribute(Qt::WA_Hover);
     setFixedSize(int(std::round(width)), int(std::round(height)));
     lift_->onFrame = [this] { place(); };
+    slide_->onFrame = [this] { move(int(std::round(slide_->value())), at_.y()); };
     rebuild();
 }
 
@@ -246,6 +247,20 @@ void BotCard::setCardSize(double width, double height) {
     width_ = width;
     height_ = height;
     setFixedSize(int(std::round(width)), int(std::round(height)));
+}
+
+void BotCard::moveTo(const QPoint& at, bool slide) {
+    const bool moving = slide_->moving();
+    if (at == at_ && (moving || pos() == at)) return;
+    at_ = at;
+    if (!slide || (!moving && pos().x() == at.x())) {
+        slide_->set(at.x());
+        move(at);
+        return;
+    }
+    if (!moving) slide_->set(x());
+    slide_->animate(at.x(), kitMotion(Motion::spring()));
+    move(int(std::round(slide_->value())), at.y());
 }
 
 bool BotCard::ringed() const { return bot_.status == BotStatus::waiting || bot_.unread >= 1; }
@@ -424,6 +439,7 @@ void BotsScreen::refresh() {
         for (auto& c : cards_)
             if (c) c->deleteLater();
         cards_.clear();
+        placed_.clear();
         scroll_->hide();
         const std::optional<bool> installed = hub_.snapshot() ? hub_.snapshot()->grokInstalled : std::nullopt;
         if (!empty_ || empty_->installed() != installed) {
@@ -468,8 +484,10 @@ void BotsScreen::refresh() {
         }
         next.append(card);
     }
-    for (BotCard* gone : kept)
+    for (BotCard* gone : kept) {
+        placed_.remove(gone);
         gone->deleteLater();
+    }
     cards_ = next;
     layoutCards();
 }
@@ -481,12 +499,17 @@ void BotsScreen::layoutCards() {
     // The area's own size: a hidden screen's viewport learns its size only when shown.
     const double w = cardWidth(scroll_->width(), n);
     const double h = std::max(0, scroll_->height() - 4);
+    // Cards that were there already slide to their new places when the order changes.
+    const bool slide = botsAnimate(ctx_);
     double x = 16;
     for (BotCard* card : shown) {
         card->setCardSize(w, h);
-        card->move(int(std::round(x)), 4);
+        card->moveTo(QPoint(int(std::round(x)), 4), slide && placed_.contains(card));
         x += w + 12;
     }
+    placed_.clear();
+    for (BotCard* card : shown)
+        placed_.insert(card);
     strip_->resize(int(std::ceil(x - 12 + 16)), scroll_->height());
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QWidget>
 
 namespace vetra {
@@ -66,6 +67,8 @@ public:
             std::function<double()> now, QWidget* parent = nullptr);
     void setBot(const BotRow& bot);
     void setCardSize(double width, double height);
+    // Puts the card at `at` in the row; `slide` moves it there with the kit's spring.
+    void moveTo(const QPoint& at, bool slide);
     const BotRow& bot() const { return bot_; }
     bool hovered() const { return hover_; }
     bool ringed() const;
@@ -97,6 +100,8 @@ private:
     Paragraph* text_ = nullptr;
     PindleButton* button_ = nullptr;
     KitTween* lift_;
+    KitTween* slide_;
+    QPoint at_;
 };
 
 // The panel's Bots screen: a row of bot cards from the hub, or the large empty state. The
@@ -124,6 +129,7 @@ private:
     QWidget* strip_;
     BotsEmpty* empty_ = nullptr;
     QList<QPointer<BotCard>> cards_;
+    QSet<const BotCard*> placed_; // cards laid out before: they slide, new ones fade in
 };
 
 } // namespace vetra

@@ -236,3 +236,26 @@ TEST(GrokFace, MoodsAndLooks) {
     const QColor middle = picture.pixelColor(60, 90);
     EXPECT_GT(middle.green(), middle.red() + 60);
 }
+
+TEST(BotsScreen, CardsAreKeyedByBotAndSlideWhenTheOrderChanges) {
+    ViewsRig rig;
+    rig.ctx.setPanelOpen(true);
+    rig.show({viewsBot("a"), viewsBot("b")});
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(900, 330);
+    screen.show();
+    BotCard* a = screen.cards()[0];
+    const int firstX = a->x();
+    // "b" comes to need the user, so it moves in front; "a" keeps its card and slides right.
+    rig.show({viewsBot("a"), viewsBot("b", BotStatus::waiting)});
+    ASSERT_EQ(screen.cards().size(), 2);
+    EXPECT_EQ(screen.cards()[1], a);
+    EXPECT_EQ(screen.cards()[0]->bot().id, QStringLiteral("b"));
+    EXPECT_EQ(a->x(), firstX); // on its way, not there yet
+    ASSERT_TRUE(test::waitFor([&] { return a->x() == 16 + 300 + 12; }, 5000));
+    // With the panel closed the order changes at once.
+    rig.ctx.setPanelOpen(false);
+    rig.show({viewsBot("a", BotStatus::waiting), viewsBot("b")});
+    EXPECT_EQ(screen.cards()[0], a);
+    EXPECT_EQ(a->x(), 16);
+}
