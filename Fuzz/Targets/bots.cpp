@@ -22,12 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const BridgeRead read = BotsBridgeRules::parseBridge(QString::fromUtf8(bytes));
         const auto* ok = read.asOk();
         if (!ok) break;
-        const QList<BotRow> rows = BotsBridgeRules::rowsForSnapshot(ok->bridge.bots(), ok->bridge.outbox(), {}, QList<GrokRosterRow>{});
+        const QList<BotRow> rows = BotsBridgeRules::rowsForSnapshot(ok->bridge.bots(), ok->bridge.outbox(),
+                                                                    {}, QList<GrokRosterRow>{});
         (void)rows;
         // Merging a document with itself changes nothing that would stop it being written
         // and read back.
         const BotsBridge merged = BotsBridgeRules::mergeBridge(ok->bridge, ok->bridge, ok->bridge);
-        FUZZ_CHECK(BotsBridgeRules::parseBridge(QString::fromUtf8(BotsBridgeFile::serialise(merged))).asOk() != nullptr);
+        FUZZ_CHECK(
+            BotsBridgeRules::parseBridge(QString::fromUtf8(BotsBridgeFile::serialise(merged))).asOk() !=
+            nullptr);
         break;
     }
     case 1: {
@@ -37,10 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)GrokTranscripts::newestEntry(doc, now);
         break;
     }
-    case 2: (void)GrokTranscripts::parseRoster(JSONValue::parse(bytes)); break;
-    case 3: (void)GrokTranscripts::matters(QString::fromUtf8(bytes)); break;
-    case 4: (void)DuzaZedCheck::parseStatus(bytes); break;
-    case 5: (void)SvgPath::parse(QString::fromUtf8(bytes)); break;
+    case 2:
+        (void)GrokTranscripts::parseRoster(JSONValue::parse(bytes));
+        break;
+    case 3:
+        (void)GrokTranscripts::matters(QString::fromUtf8(bytes));
+        break;
+    case 4:
+        (void)DuzaZedCheck::parseStatus(bytes);
+        break;
+    case 5:
+        (void)SvgPath::parse(QString::fromUtf8(bytes));
+        break;
     }
     return 0;
 }

@@ -23,7 +23,9 @@ namespace {
 const double kBenchNow = 1'741'608'000'000; // 2025-03-10T12:00:00Z
 
 // A store file's name, as the companion app writes them.
-QString benchName(const QString& key) { return GrokTranscripts::b32encodeStem(key) + QStringLiteral(".blob"); }
+QString benchName(const QString& key) {
+    return GrokTranscripts::b32encodeStem(key) + QStringLiteral(".blob");
+}
 
 void benchWrite(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -48,18 +50,25 @@ struct BenchStore {
             ids.append(id);
             JSONArray entries;
             for (int e = 0; e < 40; ++e)
-                entries.append(JSONValue(JSONObject{{QStringLiteral("kind"), JSONValue("message")},
-                                                    {QStringLiteral("role"), JSONValue(e % 2 ? "assistant" : "user")},
-                                                    {QStringLiteral("content"), JSONValue(QString(120, u'x'))},
-                                                    {QStringLiteral("timestampMs"), JSONValue(kBenchNow - (60 - e) * 60'000.0)}}));
-            const JSONValue doc(JSONObject{{QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("entries"), JSONValue(entries)}})}});
-            benchWrite(store + u'/' + benchName(QStringLiteral("ws.transcript.replicas.") + id), *doc.write());
-            roster.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("name"), JSONValue(id)}}));
-            rows.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("b%1").arg(b))},
-                                             {QStringLiteral("agentId"), JSONValue(id)},
-                                             {QStringLiteral("name"), JSONValue(QStringLiteral("Bot %1").arg(b))}}));
+                entries.append(JSONValue(
+                    JSONObject{{QStringLiteral("kind"), JSONValue("message")},
+                               {QStringLiteral("role"), JSONValue(e % 2 ? "assistant" : "user")},
+                               {QStringLiteral("content"), JSONValue(QString(120, u'x'))},
+                               {QStringLiteral("timestampMs"), JSONValue(kBenchNow - (60 - e) * 60'000.0)}}));
+            const JSONValue doc(
+                JSONObject{{QStringLiteral("value"),
+                            JSONValue(JSONObject{{QStringLiteral("entries"), JSONValue(entries)}})}});
+            benchWrite(store + u'/' + benchName(QStringLiteral("ws.transcript.replicas.") + id),
+                       *doc.write());
+            roster.append(JSONValue(
+                JSONObject{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("name"), JSONValue(id)}}));
+            rows.append(
+                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("b%1").arg(b))},
+                                     {QStringLiteral("agentId"), JSONValue(id)},
+                                     {QStringLiteral("name"), JSONValue(QStringLiteral("Bot %1").arg(b))}}));
         }
-        const JSONValue rosterDoc(JSONObject{{QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("rows"), JSONValue(roster)}})}});
+        const JSONValue rosterDoc(JSONObject{
+            {QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("rows"), JSONValue(roster)}})}});
         benchWrite(store + u'/' + benchName(QStringLiteral("app.roster.last-roster")), *rosterDoc.write());
         for (int o = 0; o < 149; ++o)
             benchWrite(store + u'/' + benchName(QStringLiteral("ws.settings.%1").arg(o)), "{}");
@@ -107,19 +116,21 @@ struct BenchBridge {
     BenchBridge() {
         JSONArray bots, outbox;
         for (int b = 0; b < 50; ++b)
-            bots.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("b%1").arg(b))},
-                                             {QStringLiteral("name"), JSONValue(QStringLiteral("Bot %1").arg(b))},
-                                             {QStringLiteral("unread"), JSONValue(3)},
-                                             {QStringLiteral("statusLabel"), JSONValue("working")},
-                                             {QStringLiteral("lastMessage"), JSONValue(QString(400, u'm'))},
-                                             {QStringLiteral("updatedAt"), JSONValue("2025-03-10T11:00:00.000Z")}}));
+            bots.append(
+                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("b%1").arg(b))},
+                                     {QStringLiteral("name"), JSONValue(QStringLiteral("Bot %1").arg(b))},
+                                     {QStringLiteral("unread"), JSONValue(3)},
+                                     {QStringLiteral("statusLabel"), JSONValue("working")},
+                                     {QStringLiteral("lastMessage"), JSONValue(QString(400, u'm'))},
+                                     {QStringLiteral("updatedAt"), JSONValue("2025-03-10T11:00:00.000Z")}}));
         for (int o = 0; o < 2000; ++o)
-            outbox.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("out-%1").arg(o))},
-                                               {QStringLiteral("botId"), JSONValue(QStringLiteral("b%1").arg(o % 50))},
-                                               {QStringLiteral("text"), JSONValue(QString(400, u't'))},
-                                               {QStringLiteral("createdAt"), JSONValue("2025-03-10T10:00:00.000Z")},
-                                               {QStringLiteral("updatedAt"), JSONValue("2025-03-10T10:00:00.000Z")},
-                                               {QStringLiteral("delivered"), JSONValue(o < 1900)}}));
+            outbox.append(
+                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("out-%1").arg(o))},
+                                     {QStringLiteral("botId"), JSONValue(QStringLiteral("b%1").arg(o % 50))},
+                                     {QStringLiteral("text"), JSONValue(QString(400, u't'))},
+                                     {QStringLiteral("createdAt"), JSONValue("2025-03-10T10:00:00.000Z")},
+                                     {QStringLiteral("updatedAt"), JSONValue("2025-03-10T10:00:00.000Z")},
+                                     {QStringLiteral("delivered"), JSONValue(o < 1900)}}));
         base = BotsBridge(QStringLiteral("2025-03-10T11:00:00.000Z"), bots, outbox);
         bytes = BotsBridgeFile::serialise(base).size();
         ours = base;
@@ -128,7 +139,8 @@ struct BenchBridge {
         row.insert(QStringLiteral("unread"), JSONValue(0));
         row.insert(QStringLiteral("updatedAt"), JSONValue("2025-03-10T12:00:00.000Z"));
         ourBots[7] = JSONValue(row);
-        ourOut.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("out-new")}, {QStringLiteral("delivered"), JSONValue(false)}}));
+        ourOut.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("out-new")},
+                                           {QStringLiteral("delivered"), JSONValue(false)}}));
         ours.setBots(ourBots);
         ours.setOutbox(ourOut);
         theirs = base;

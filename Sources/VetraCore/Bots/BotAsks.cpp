@@ -24,7 +24,8 @@ Fresh fresh(const QList<BotRow>& rows, const std::optional<QSet<QString>>& seen,
             if (!seen->contains(a.key)) out.peek.append(a);
             continue;
         }
-        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const BotRow& r) { return r.id == a.botId; });
+        const auto row =
+            std::find_if(rows.cbegin(), rows.cend(), [&](const BotRow& r) { return r.id == a.botId; });
         if (row == rows.cend()) continue;
         const std::optional<QString> at = row->activityAt ? row->activityAt : row->lastMessageAt;
         const auto ms = at ? Clock::parseISO(*at) : std::nullopt;

@@ -43,9 +43,12 @@ std::optional<QString> bridgeTime(const JSONObject& o, const QString& key) {
 
 QString rawValue(GrokHit::State state) {
     switch (state) {
-    case GrokHit::State::working: return QStringLiteral("working");
-    case GrokHit::State::asking: return QStringLiteral("asking");
-    case GrokHit::State::idle: return QStringLiteral("idle");
+    case GrokHit::State::working:
+        return QStringLiteral("working");
+    case GrokHit::State::asking:
+        return QStringLiteral("asking");
+    case GrokHit::State::idle:
+        return QStringLiteral("idle");
     }
     return {};
 }
@@ -75,7 +78,9 @@ void BotsBridge::setUpdatedAt(const std::optional<QString>& stamp) {
 
 namespace BotsBridgeRules {
 
-QString defaultBridgePath(const QString& dataHome) { return dataHome + u'/' + defaultFolder + u'/' + fileName; }
+QString defaultBridgePath(const QString& dataHome) {
+    return dataHome + u'/' + defaultFolder + u'/' + fileName;
+}
 
 QString bridgePath(const std::optional<QString>& setting, const QString& home, const QString& dataHome) {
     QString s = JSFormat::trim(setting.value_or(QString()));
@@ -126,7 +131,8 @@ std::optional<BotRow> sanitiseRow(const JSONValue& value) {
     if (!id || id->isEmpty()) return std::nullopt;
     BotRow row;
     row.id = *id;
-    row.status = parseBotStatus(bridgeText(*object, QStringLiteral("status")).value_or(QString())).value_or(BotStatus::idle);
+    row.status = parseBotStatus(bridgeText(*object, QStringLiteral("status")).value_or(QString()))
+                     .value_or(BotStatus::idle);
     row.statusLabel = bridgeText(*object, QStringLiteral("statusLabel"), 80).value_or(QString());
     // The bridge's old way of saying the user's message is unanswered: a waiting bot whose
     // label says so is an idle one.
@@ -141,7 +147,8 @@ std::optional<BotRow> sanitiseRow(const JSONValue& value) {
     row.agentId = bridgeText(*object, QStringLiteral("agentId"), 80).value_or(QString());
     row.lastMessage = bridgeText(*object, QStringLiteral("lastMessage"), 2400).value_or(QString());
     row.lastMessageAt = bridgeTime(*object, QStringLiteral("lastMessageAt"));
-    row.lastMessageFrom = parseBotLineFrom(bridgeText(*object, QStringLiteral("lastMessageFrom")).value_or(QString()));
+    row.lastMessageFrom =
+        parseBotLineFrom(bridgeText(*object, QStringLiteral("lastMessageFrom")).value_or(QString()));
     row.unread = wholeCount(lookupMember(*object, QStringLiteral("unread")));
     row.accent = parseBotAccent(bridgeText(*object, QStringLiteral("accent")).value_or(QString()));
     row.avatarShape = bridgeText(*object, QStringLiteral("avatarShape"), 40);

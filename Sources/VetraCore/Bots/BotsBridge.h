@@ -56,7 +56,9 @@ struct BridgeRead {
 
     static BridgeRead ok(BotsBridge bridge, QString text) { return {Ok{std::move(bridge), std::move(text)}}; }
     static BridgeRead unreadable(QString reason) { return {Unreadable{std::move(reason)}}; }
-    static BridgeRead unsupported(std::optional<JSONValue> version) { return {Unsupported{std::move(version)}}; }
+    static BridgeRead unsupported(std::optional<JSONValue> version) {
+        return {Unsupported{std::move(version)}};
+    }
     static BridgeRead missing() { return {Missing{}}; }
 
     const Ok* asOk() const { return std::get_if<Ok>(&value); }
@@ -133,13 +135,15 @@ std::optional<BotRow> sanitiseRow(const JSONValue& value);
 BotsBridge mergeBridge(const BotsBridge& base, const BotsBridge& ours, const BotsBridge& theirs);
 using ItemFix = std::function<JSONObject(const JSONObject& merged, const std::optional<JSONObject>& base,
                                          const std::optional<JSONObject>& ours, const JSONObject& theirs)>;
-JSONArray mergeItems(const JSONArray& base, const JSONArray& ours, const JSONArray& theirs, const ItemFix& fix = {});
+JSONArray mergeItems(const JSONArray& base, const JSONArray& ours, const JSONArray& theirs,
+                     const ItemFix& fix = {});
 JSONObject mergeItem(const std::optional<JSONObject>& base, const JSONObject& ours, const JSONObject& theirs);
 JSONArray trimOutbox(const JSONArray& items);
 
 // The shown rows: the bridge's rows cleaned, the roster's bots the bridge lacks, each with
 // its newest message, history, reply wait, roster look and live status. Not sorted.
-QList<BotRow> rowsForSnapshot(const JSONArray& bots, const JSONArray& outbox, const QHash<QString, GrokHit>& transcripts,
+QList<BotRow> rowsForSnapshot(const JSONArray& bots, const JSONArray& outbox,
+                              const QHash<QString, GrokHit>& transcripts,
                               const std::optional<QList<GrokRosterRow>>& roster);
 // At most six distinct lines, newest first.
 QList<BotLine> mergeLines(const QList<QList<BotLine>>& lists);

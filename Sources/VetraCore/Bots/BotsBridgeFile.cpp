@@ -37,7 +37,8 @@ BridgeRead readOnce(const QString& path, BridgeIdentity* identity) {
     const QByteArray native = QFile::encodeName(path);
     const BridgeRead cannot = BridgeRead::unreadable(QStringLiteral("could not read ") + path);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? BridgeRead::missing() : cannot;
+    if (::stat(native.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? BridgeRead::missing() : cannot;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? BridgeRead::missing() : cannot;
     // The identity is taken before the bytes: a writer that changes the file while it is read
@@ -87,7 +88,8 @@ std::optional<MutateResult> notWritable(const BridgeRead& read) {
     return std::nullopt;
 }
 
-int writeBridge(const QString& path, const BotsBridge& bridge, std::function<bool()> beforeRename, bool exclusive) {
+int writeBridge(const QString& path, const BotsBridge& bridge, std::function<bool()> beforeRename,
+                bool exclusive) {
     AtomicWrite how;
     how.mode = 0600;
     how.hidden = true;
@@ -110,7 +112,9 @@ QByteArray serialise(const BotsBridge& bridge) {
     return JSONValue(bridge.raw).write(options).value_or(QByteArrayLiteral("{}")) + '\n';
 }
 
-int writeAtomic(const QString& path, const BotsBridge& bridge) { return writeBridge(path, bridge, {}, false); }
+int writeAtomic(const QString& path, const BotsBridge& bridge) {
+    return writeBridge(path, bridge, {}, false);
+}
 
 std::variant<bool, int> createIfMissing(const QString& path, const BotsBridge& bridge) {
     const int error = writeBridge(path, bridge, {}, true);
@@ -126,7 +130,8 @@ bool allowed(const QString& path, const QString& home) {
     // The deepest part of the path that exists, with its links resolved, must still lie in
     // the home folder (the home folder itself counts for the folders above the file).
     QString probe = QDir::cleanPath(path);
-    while (!QFileInfo::exists(probe) && probe != QStringLiteral("/")) probe = QFileInfo(probe).path();
+    while (!QFileInfo::exists(probe) && probe != QStringLiteral("/"))
+        probe = QFileInfo(probe).path();
     const QString real = QFileInfo(probe).canonicalFilePath();
     if (real.isEmpty()) return false;
     if (real == realHome) return probe != QDir::cleanPath(path);
@@ -139,7 +144,8 @@ MutateResult mutate(const QString& path, const QString& home, const std::functio
     if (!allowed(path, home)) return {MutateResult::Unreadable{BotsBridgeRules::outsideHomeReason}};
     BridgeRead first = read(path);
     if (first.isMissing()) {
-        if (!makePrivateFolder(QFileInfo(path).absolutePath())) return {MutateResult::Failed{errno ? errno : EACCES}};
+        if (!makePrivateFolder(QFileInfo(path).absolutePath()))
+            return {MutateResult::Failed{errno ? errno : EACCES}};
         const auto created = createIfMissing(path, seed());
         if (const int* error = std::get_if<int>(&created)) return {MutateResult::Failed{*error}};
         first = read(path);
@@ -154,7 +160,8 @@ MutateResult mutate(const QString& path, const QString& home, const std::functio
         if (auto refused = notWritable(second)) return *refused;
         BotsBridge merged = BotsBridgeRules::mergeBridge(base, *ours, second.asOk()->bridge);
         merged.setUpdatedAt(now());
-        const int error = writeBridge(path, merged, [&path, &seen] { return stillTheSame(path, seen); }, false);
+        const int error = writeBridge(
+            path, merged, [&path, &seen] { return stillTheSame(path, seen); }, false);
         if (error == 0) return {MutateResult::Wrote{merged}};
         // Another writer got in after the second read: merge again over what it wrote.
         if (error != ECANCELED) return {MutateResult::Failed{error}};

@@ -44,7 +44,9 @@ struct MutateResult {
     };
     std::variant<Wrote, Unchanged, Unreadable, Unsupported, Failed> value;
 
-    bool ok() const { return std::holds_alternative<Wrote>(value) || std::holds_alternative<Unchanged>(value); }
+    bool ok() const {
+        return std::holds_alternative<Wrote>(value) || std::holds_alternative<Unchanged>(value);
+    }
     bool operator==(const MutateResult&) const = default;
 };
 

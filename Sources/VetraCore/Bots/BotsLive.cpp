@@ -72,7 +72,8 @@ void BotsLive::start() {
 }
 
 void BotsLive::dropWatcher(int id) {
-    const auto it = std::find_if(watchers_.begin(), watchers_.end(), [id](const Watcher& w) { return w.id == id; });
+    const auto it =
+        std::find_if(watchers_.begin(), watchers_.end(), [id](const Watcher& w) { return w.id == id; });
     if (it == watchers_.end()) return;
     Cancel stopper = std::move(it->stop);
     watchers_.erase(it);

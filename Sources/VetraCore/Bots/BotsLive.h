@@ -4,11 +4,11 @@
 
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 #include <vector>
 
 namespace vetra {
@@ -44,7 +44,8 @@ public:
         std::function<double()> expiry;
         // Starts watching a folder: `onChange` with the entry's name when known, `onGone`
         // when the folder can no longer be watched. Nothing when it cannot be watched.
-        std::function<std::optional<Cancel>(const QString& dir, std::function<void(const std::optional<QString>&)> onChange,
+        std::function<std::optional<Cancel>(const QString& dir,
+                                            std::function<void(const std::optional<QString>&)> onChange,
                                             std::function<void()> onGone)>
             watch;
         // Runs the function once after the delay; the result cancels it. Default: a

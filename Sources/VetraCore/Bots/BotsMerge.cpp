@@ -55,7 +55,8 @@ JSONObject headerOf(const BotsBridge& doc) {
 
 } // namespace
 
-JSONObject mergeItem(const std::optional<JSONObject>& base, const JSONObject& ours, const JSONObject& theirs) {
+JSONObject mergeItem(const std::optional<JSONObject>& base, const JSONObject& ours,
+                     const JSONObject& theirs) {
     const double ourTime = mergeTime(ours), theirTime = mergeTime(theirs);
     const JSONObject empty;
     const JSONObject& b = base ? *base : empty;
@@ -78,7 +79,8 @@ JSONObject mergeItem(const std::optional<JSONObject>& base, const JSONObject& ou
     return out;
 }
 
-JSONArray mergeItems(const JSONArray& base, const JSONArray& ours, const JSONArray& theirs, const ItemFix& fix) {
+JSONArray mergeItems(const JSONArray& base, const JSONArray& ours, const JSONArray& theirs,
+                     const ItemFix& fix) {
     const QHash<QString, qsizetype> baseIndex = mergeIndex(base), ourIndex = mergeIndex(ours);
     QSet<QString> seen;
     seen.reserve(theirs.size() + ours.size());
@@ -139,7 +141,8 @@ BotsBridge mergeBridge(const BotsBridge& base, const BotsBridge& ours, const Bot
     BotsBridge out(mergeItem(headerOf(base), headerOf(ours), headerOf(theirs)));
     const ItemFix keepDelivered = [](const JSONObject& merged, const std::optional<JSONObject>& was,
                                      const std::optional<JSONObject>& mine, const JSONObject& their) {
-        if (!isDelivered(merged) && !isDelivered(their) && !isDelivered(mine) && !isDelivered(was)) return merged;
+        if (!isDelivered(merged) && !isDelivered(their) && !isDelivered(mine) && !isDelivered(was))
+            return merged;
         JSONObject fixed = merged;
         setMember(fixed, QStringLiteral("delivered"), JSONValue(true));
         return fixed;

@@ -50,7 +50,9 @@ BotRow rosterOnlyRow(const GrokRosterRow& r) {
 void applyHitState(BotRow& row, const GrokHit& hit) {
     const GrokHit::State state = *hit.state;
     // A bridge row that changed after the companion's latest activity keeps what it says.
-    if (row.status != BotStatus::idle && row.updatedAt && *row.updatedAt >= hit.activityAt.value_or(QString())) return;
+    if (row.status != BotStatus::idle && row.updatedAt &&
+        *row.updatedAt >= hit.activityAt.value_or(QString()))
+        return;
     switch (state) {
     case GrokHit::State::working:
         row.status = BotStatus::active;
@@ -98,11 +100,13 @@ QList<BotLine> mergeLines(const QList<QList<BotLine>>& lists) {
             keys.insert(key);
             kept.append(l);
         }
-    std::stable_sort(kept.begin(), kept.end(), [](const BotLine& a, const BotLine& b) { return a.at > b.at; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const BotLine& a, const BotLine& b) { return a.at > b.at; });
     return kept.mid(0, 6);
 }
 
-QList<BotRow> rowsForSnapshot(const JSONArray& bots, const JSONArray& outbox, const QHash<QString, GrokHit>& transcripts,
+QList<BotRow> rowsForSnapshot(const JSONArray& bots, const JSONArray& outbox,
+                              const QHash<QString, GrokHit>& transcripts,
                               const std::optional<QList<GrokRosterRow>>& roster) {
     const QHash<QString, BotLine> outgoing = newestOutgoing(outbox);
 
@@ -139,9 +143,10 @@ QList<BotRow> rowsForSnapshot(const JSONArray& bots, const JSONArray& outbox, co
         QList<BotLine> lines;
         if (hit && !hit->text.isEmpty()) lines.append(hit->line());
         if (!row.lastMessage.isEmpty() && row.lastMessageAt)
-            lines.append(BotLine{row.lastMessage, *row.lastMessageAt,
-                                 row.lastMessageFrom == BotLine::From::you ? BotLine::From::you : BotLine::From::bot,
-                                 std::nullopt});
+            lines.append(
+                BotLine{row.lastMessage, *row.lastMessageAt,
+                        row.lastMessageFrom == BotLine::From::you ? BotLine::From::you : BotLine::From::bot,
+                        std::nullopt});
         const auto out = outgoing.constFind(row.id);
         if (out != outgoing.cend()) {
             lines.append(*out);
@@ -184,8 +189,9 @@ QList<BotRow> rowsForSnapshot(const JSONArray& bots, const JSONArray& outbox, co
             if (r->unread >= 1) row.unseen = r->unread;
         }
 
-        const auto activity = newer(newer(hit ? hit->activityAt : std::nullopt, r ? r->lastActivityAt : std::nullopt),
-                                    row.lastMessageAt);
+        const auto activity =
+            newer(newer(hit ? hit->activityAt : std::nullopt, r ? r->lastActivityAt : std::nullopt),
+                  row.lastMessageAt);
         if (activity) row.activityAt = activity;
 
         if (hit && hit->state) applyHitState(row, *hit);

@@ -20,7 +20,9 @@ QString botTimeKey(const BotRow& row) {
     return row.lastMessageAt.value_or(QString());
 }
 
-QString botLabel(const BotRow& row) { return row.statusLabel.isEmpty() ? QString() : sentenceCase(row.statusLabel); }
+QString botLabel(const BotRow& row) {
+    return row.statusLabel.isEmpty() ? QString() : sentenceCase(row.statusLabel);
+}
 
 } // namespace
 
@@ -110,13 +112,15 @@ QString glanceWord(const BotRow& row, double now) {
     case BotMood::sleepy:
         return row.status == BotStatus::offline ? QStringLiteral("Offline") : QStringLiteral("Resting");
     case BotMood::working: {
-        if (const auto m = JSFormat::match(label, QStringLiteral("^Handed to (.+)$")); m && m->size() > 1 && m->at(1))
+        if (const auto m = JSFormat::match(label, QStringLiteral("^Handed to (.+)$"));
+            m && m->size() > 1 && m->at(1))
             return QStringLiteral("With ") + *m->at(1);
         return shortLabel ? label : QStringLiteral("Working");
     }
     case BotMood::waiting:
         if (row.status != BotStatus::waiting)
-            return row.unread == 1 ? QStringLiteral("1 unread") : QString::number(row.unread) + QStringLiteral(" unread");
+            return row.unread == 1 ? QStringLiteral("1 unread")
+                                   : QString::number(row.unread) + QStringLiteral(" unread");
         if (row.ask && !row.ask->isEmpty()) return QStringLiteral("Asks you");
         return shortLabel ? label : QStringLiteral("Needs you");
     }
@@ -126,11 +130,13 @@ QString glanceWord(const BotRow& row, double now) {
 EmptyText emptyState(std::optional<bool> grokInstalled) {
     if (grokInstalled == false)
         return {QStringLiteral("Grok Bot not found"),
-                QStringLiteral("Grok Bot is a desktop app for AI teammates that work in their own chats. Install it "
-                               "and your bots show here, with their status and a way to message them. A bot that "
-                               "writes a Pindle bridge file shows here too; Setup has the path.")};
+                QStringLiteral(
+                    "Grok Bot is a desktop app for AI teammates that work in their own chats. Install it "
+                    "and your bots show here, with their status and a way to message them. A bot that "
+                    "writes a Pindle bridge file shows here too; Setup has the path.")};
     return {QStringLiteral("No bots yet"),
-            QStringLiteral("Grok Bot is on this computer but has no bots. Make one in Grok Bot and it shows here.")};
+            QStringLiteral(
+                "Grok Bot is on this computer but has no bots. Make one in Grok Bot and it shows here.")};
 }
 
 } // namespace vetra::Bots

@@ -39,8 +39,8 @@ struct BotsService::State {
             return b;
         }
         if (read.isMissing()) return {};
-        const auto state =
-            read.asUnsupported() ? BotsSnapshot::BridgeState::unsupported : BotsSnapshot::BridgeState::retrying;
+        const auto state = read.asUnsupported() ? BotsSnapshot::BridgeState::unsupported
+                                                : BotsSnapshot::BridgeState::retrying;
         if (lastGood) return {lastGood->first, lastGood->second, state};
         return {{}, {}, state};
     }
@@ -64,8 +64,8 @@ struct BotsService::State {
         for (const GrokHit& hit : pass.heard)
             if (hit.stateUntil && *hit.stateUntil > now) expiry = std::min(expiry, *hit.stateUntil);
         nextExpiry->store(expiry);
-        const QList<BotRow> rows = Bots::orderBots(
-            BotsBridgeRules::rowsForSnapshot(bridge.bots, bridge.outbox, pass.heard, pass.roster ? pass.roster : lastRoster));
+        const QList<BotRow> rows = Bots::orderBots(BotsBridgeRules::rowsForSnapshot(
+            bridge.bots, bridge.outbox, pass.heard, pass.roster ? pass.roster : lastRoster));
         BotsSnapshot s;
         s.bridgePath = env.bridgePath();
         s.bots = rows;
@@ -75,9 +75,8 @@ struct BotsService::State {
                                    item.members().value(QStringLiteral("delivered")).boolValue() == true;
             if (!delivered) ++s.pendingOut;
         }
-        const bool known = selectedId && std::any_of(rows.cbegin(), rows.cend(), [&](const BotRow& r) {
-                               return r.id == *selectedId;
-                           });
+        const bool known = selectedId && std::any_of(rows.cbegin(), rows.cend(),
+                                                     [&](const BotRow& r) { return r.id == *selectedId; });
         if (known)
             s.selectedId = selectedId;
         else if (!rows.isEmpty())
@@ -103,19 +102,24 @@ struct BotsService::State {
 namespace {
 
 template <class T>
-QCoro::Task<std::optional<T>> botsOnQueue(std::shared_ptr<SerialQueue> queue, std::shared_ptr<BotsService::State> state,
+QCoro::Task<std::optional<T>> botsOnQueue(std::shared_ptr<SerialQueue> queue,
+                                          std::shared_ptr<BotsService::State> state,
                                           std::function<T(BotsService::State&)> work) {
     SerialQueue* q = queue.get();
     // Named before the await: g++ 12 destroys the captures of a lambda written inside a
     // co_await expression twice.
-    const std::function<void(std::function<void()>)> post = [q](std::function<void()> block) { q->async(std::move(block)); };
+    const std::function<void(std::function<void()>)> post = [q](std::function<void()> block) {
+        q->async(std::move(block));
+    };
     std::function<T()> job = [state, work = std::move(work)] { return work(*state); };
     std::optional<T> result = co_await awaitPosted<T>(post, std::move(job));
     co_return result;
 }
 
-QCoro::Task<BotsService::OpenResult> botsOpen(std::function<QCoro::Task<bool>(QString)> open, QString agentId) {
-    if (agentId.isEmpty()) co_return BotsService::OpenResult{false, QStringLiteral("This bot has no Grok Bot id")};
+QCoro::Task<BotsService::OpenResult> botsOpen(std::function<QCoro::Task<bool>(QString)> open,
+                                              QString agentId) {
+    if (agentId.isEmpty())
+        co_return BotsService::OpenResult{false, QStringLiteral("This bot has no Grok Bot id")};
     bool opened = false;
     if (open) {
         auto pending = open(BotsService::botURL(agentId));
@@ -127,9 +131,11 @@ QCoro::Task<BotsService::OpenResult> botsOpen(std::function<QCoro::Task<bool>(QS
 
 } // namespace
 
-BotsService::Env BotsService::Env::live(const QString& home, const QString& dataHome, const QString& appFolder,
+BotsService::Env BotsService::Env::live(const QString& home, const QString& dataHome,
+                                        const QString& appFolder,
                                         std::function<std::optional<QString>()> setting,
-                                        std::function<QCoro::Task<bool>(QString)> open, std::function<double()> now) {
+                                        std::function<QCoro::Task<bool>(QString)> open,
+                                        std::function<double()> now) {
     Env env;
     env.home = home;
     env.bridgePath = [home, dataHome, setting = std::move(setting)] {
@@ -170,7 +176,8 @@ QCoro::Task<std::optional<BotsSnapshot>> BotsService::snapshot(std::optional<QSt
 QCoro::Task<BridgeRead> BotsService::readBridge() {
     std::function<BridgeRead(State&)> work = [](State& s) {
         const QString path = s.env.bridgePath();
-        if (!BotsBridgeFile::allowed(path, s.env.home)) return BridgeRead::unreadable(BotsBridgeRules::outsideHomeReason);
+        if (!BotsBridgeFile::allowed(path, s.env.home))
+            return BridgeRead::unreadable(BotsBridgeRules::outsideHomeReason);
         return BotsBridgeFile::read(path);
     };
     auto pending = botsOnQueue<BridgeRead>(queue_, state_, std::move(work));
@@ -185,7 +192,9 @@ QCoro::Task<BotsService::OpenResult> BotsService::openBot(QString agentId) {
 
 QCoro::Task<BotsService::OpenResult> BotsService::open(QString botId) {
     auto open = env_.open;
-    std::function<std::variant<QString, QString>(State&)> work = [botId](State& s) { return s.agentFor(botId); };
+    std::function<std::variant<QString, QString>(State&)> work = [botId](State& s) {
+        return s.agentFor(botId);
+    };
     auto pending = botsOnQueue<std::variant<QString, QString>>(queue_, state_, std::move(work));
     const auto found = co_await std::move(pending);
     if (!found) co_return OpenResult{false, QStringLiteral("unknown bot")};
@@ -236,7 +245,8 @@ QCoro::Task<BotsService::SendResult> BotsService::sendMessage(QString botId, QSt
             }
             BotsBridge changed = bridge;
             JSONArray outbox = changed.outbox();
-            outbox.append(JSONCodec<BotOutboxItem>::encode(BotOutboxItem{id, botId, clean, stamp, false, stamp}));
+            outbox.append(
+                JSONCodec<BotOutboxItem>::encode(BotOutboxItem{id, botId, clean, stamp, false, stamp}));
             changed.setOutbox(std::move(outbox));
             return changed;
         };
@@ -245,7 +255,8 @@ QCoro::Task<BotsService::SendResult> BotsService::sendMessage(QString botId, QSt
         if (!found)
             out.error = QStringLiteral("unknown bot");
         else if (std::holds_alternative<BotsBridgeFile::MutateResult::Unsupported>(result.value))
-            out.error = QStringLiteral("The bots bridge is from a newer version, so Pindle will not write to it");
+            out.error =
+                QStringLiteral("The bots bridge is from a newer version, so Pindle will not write to it");
         else if (!result.ok())
             out.error = QStringLiteral("The bots bridge is busy, try again in a moment");
         out.after = s.snapshot(botId);
@@ -253,7 +264,8 @@ QCoro::Task<BotsService::SendResult> BotsService::sendMessage(QString botId, QSt
     };
     auto pending = botsOnQueue<Sent>(queue, state, std::move(work));
     const auto sent = co_await std::move(pending);
-    if (!sent) co_return SendResult{{}, false, QStringLiteral("The bots bridge is busy, try again in a moment"), {}};
+    if (!sent)
+        co_return SendResult{{}, false, QStringLiteral("The bots bridge is busy, try again in a moment"), {}};
     if (sent->error) co_return SendResult{sent->after, false, sent->error, std::nullopt};
     auto opening = botsOpen(open, sent->agentId);
     const OpenResult opened = co_await std::move(opening);
@@ -308,7 +320,9 @@ QString BotsService::outboxId(double now) {
 namespace BotsTool {
 
 namespace {
-QString botsWithoutBot(const QString& text) { return JSFormat::replace(text, QStringLiteral("\\s+bot$"), QString()); }
+QString botsWithoutBot(const QString& text) {
+    return JSFormat::replace(text, QStringLiteral("\\s+bot$"), QString());
+}
 } // namespace
 
 std::optional<BotRow> findBot(const QList<BotRow>& rows, const QString& said) {
@@ -325,9 +339,12 @@ std::optional<BotRow> findBot(const QList<BotRow>& rows, const QString& said) {
 
 Resolution resolve(const QList<BotRow>& rows, const QString& said, bool grokInstalled) {
     if (rows.isEmpty())
-        return {std::nullopt,
-                grokInstalled ? QStringLiteral("Grok Bot has no bots yet, so there is no one to message. Make one in Grok Bot first.")
-                              : QStringLiteral("Grok Bot is not on this computer, so there are no bots to message.")};
+        return {
+            std::nullopt,
+            grokInstalled
+                ? QStringLiteral(
+                      "Grok Bot has no bots yet, so there is no one to message. Make one in Grok Bot first.")
+                : QStringLiteral("Grok Bot is not on this computer, so there are no bots to message.")};
     if (!said.isEmpty())
         if (auto found = findBot(rows, said)) return {found, std::nullopt};
     if (said.isEmpty() && rows.size() == 1) return {rows.first(), std::nullopt};
@@ -336,7 +353,8 @@ Resolution resolve(const QList<BotRow>& rows, const QString& said, bool grokInst
         names.append(r.name);
     const QString list = names.join(QStringLiteral(", "));
     if (said.isEmpty()) return {std::nullopt, QStringLiteral("Which bot? The bots are ") + list + u'.'};
-    return {std::nullopt, QStringLiteral("There is no bot called ") + said + QStringLiteral(". The bots are ") + list + u'.'};
+    return {std::nullopt, QStringLiteral("There is no bot called ") + said +
+                              QStringLiteral(". The bots are ") + list + u'.'};
 }
 
 } // namespace BotsTool

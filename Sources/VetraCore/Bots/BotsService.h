@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 #include <variant>
 
 namespace vetra {
@@ -26,17 +26,17 @@ class SerialQueue;
 class BotsService {
 public:
     struct Env {
-        std::function<QString()> bridgePath;              // afresh on every use
-        std::function<bool()> grokInstalled;              // the companion app is here
+        std::function<QString()> bridgePath;                // afresh on every use
+        std::function<bool()> grokInstalled;                // the companion app is here
         std::function<QCoro::Task<bool>(QString url)> open; // opens a link; true when it opened
-        std::function<double()> now;                      // ms since 1970
-        QString home;                                     // the bridge file must lie under it
+        std::function<double()> now;                        // ms since 1970
+        QString home;                                       // the bridge file must lie under it
 
         // The running app's environment: the bridge path from the setting, the companion
         // app installed when its folder exists.
         static Env live(const QString& home, const QString& dataHome, const QString& appFolder,
-                        std::function<std::optional<QString>()> setting, std::function<QCoro::Task<bool>(QString)> open,
-                        std::function<double()> now);
+                        std::function<std::optional<QString>()> setting,
+                        std::function<QCoro::Task<bool>(QString)> open, std::function<double()> now);
     };
 
     struct OpenResult {

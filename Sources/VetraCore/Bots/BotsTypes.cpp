@@ -20,10 +20,12 @@ constexpr EnumRow<BotRow::Accent> kBotAccents[] = {{BotRow::Accent::pink, "pink"
                                                    {BotRow::Accent::blue, "blue"},
                                                    {BotRow::Accent::violet, "violet"},
                                                    {BotRow::Accent::mint, "mint"}};
-constexpr EnumRow<BotRow::Source> kBotSources[] = {{BotRow::Source::bridge, "bridge"}, {BotRow::Source::grok, "grok"}};
-constexpr EnumRow<BotsSnapshot::BridgeState> kBridgeStates[] = {{BotsSnapshot::BridgeState::ok, "ok"},
-                                                                {BotsSnapshot::BridgeState::retrying, "retrying"},
-                                                                {BotsSnapshot::BridgeState::unsupported, "unsupported"}};
+constexpr EnumRow<BotRow::Source> kBotSources[] = {{BotRow::Source::bridge, "bridge"},
+                                                   {BotRow::Source::grok, "grok"}};
+constexpr EnumRow<BotsSnapshot::BridgeState> kBridgeStates[] = {
+    {BotsSnapshot::BridgeState::ok, "ok"},
+    {BotsSnapshot::BridgeState::retrying, "retrying"},
+    {BotsSnapshot::BridgeState::unsupported, "unsupported"}};
 
 } // namespace
 
@@ -42,7 +44,9 @@ std::optional<BotRow::Accent> parseBotAccent(const QString& raw) { return parseT
 QString rawValue(BotRow::Source source) { return rawText(kBotSources, source); }
 std::optional<BotRow::Source> parseBotSource(const QString& raw) { return parseText(kBotSources, raw); }
 QString rawValue(BotsSnapshot::BridgeState state) { return rawText(kBridgeStates, state); }
-std::optional<BotsSnapshot::BridgeState> parseBridgeState(const QString& raw) { return parseText(kBridgeStates, raw); }
+std::optional<BotsSnapshot::BridgeState> parseBridgeState(const QString& raw) {
+    return parseText(kBridgeStates, raw);
+}
 
 BotRow BotRow::named(const QString& id, const std::optional<QString>& name) {
     BotRow row;
@@ -56,7 +60,12 @@ bool BotsSnapshot::sameForViewer(const BotsSnapshot& other) const {
 }
 
 JSONValue JSONCodec<BotLine>::encode(const BotLine& v) {
-    return JSONObjectBuilder().set("text", v.text).set("at", v.at).set("from", v.from).setIfPresent("ask", v.ask).build();
+    return JSONObjectBuilder()
+        .set("text", v.text)
+        .set("at", v.at)
+        .set("from", v.from)
+        .setIfPresent("ask", v.ask)
+        .build();
 }
 
 std::optional<BotLine> JSONCodec<BotLine>::decode(const JSONValue& v) {

@@ -32,13 +32,17 @@ std::optional<QStringList> listFolder(const QString& folder) {
 
 GrokScanner::GrokScanner(QString folder) : folder_(std::move(folder)) {}
 
-QString GrokScanner::storeFolder(const QString& appFolder) { return appFolder + QStringLiteral("/sand-client-persistence"); }
+QString GrokScanner::storeFolder(const QString& appFolder) {
+    return appFolder + QStringLiteral("/sand-client-persistence");
+}
 
 bool GrokScanner::matters(const QString& name) const { return GrokTranscripts::matters(name); }
 
 GrokScanner::Read GrokScanner::readAll(const QStringList& ids, double now) { return read(ids, now, true); }
 
-QHash<QString, GrokHit> GrokScanner::scan(const QStringList& ids, double now) { return read(ids, now, false).heard; }
+QHash<QString, GrokHit> GrokScanner::scan(const QStringList& ids, double now) {
+    return read(ids, now, false).heard;
+}
 
 std::optional<QString> GrokScanner::key(const QString& name) {
     if (const auto it = keys_.constFind(name); it != keys_.cend()) return *it;
@@ -90,7 +94,8 @@ GrokScanner::Read GrokScanner::read(const QStringList& ids, double now, bool wit
         if (mark < 0) continue;
         const QString tail = k->mid(mark + GrokTranscripts::transcriptMark.size());
         const auto bot = std::find_if(wanted.cbegin(), wanted.cend(), [&](const QString& id) {
-            return tail == id || (tail.startsWith(id) && tail.size() > id.size() && tail.at(id.size()) == u'.');
+            return tail == id ||
+                   (tail.startsWith(id) && tail.size() > id.size() && tail.at(id.size()) == u'.');
         });
         if (bot == wanted.cend()) continue;
         const auto file = readTranscriptFile(n);
@@ -119,7 +124,8 @@ std::optional<JSONValue> GrokScanner::parse(const QString& name) {
     return JSONValue::parse(bytes);
 }
 
-std::optional<std::pair<std::optional<JSONValue>, double>> GrokScanner::readTranscriptFile(const QString& name) {
+std::optional<std::pair<std::optional<JSONValue>, double>>
+GrokScanner::readTranscriptFile(const QString& name) {
     const auto facts = stat(name);
     if (!facts) {
         cache_.remove(name);
@@ -149,7 +155,8 @@ std::optional<std::pair<std::optional<JSONValue>, double>> GrokScanner::readTran
 
 std::optional<QList<GrokRosterRow>> GrokScanner::readRoster(const QString& name) {
     const auto facts = stat(name);
-    if (facts && rosterCache_ && rosterCache_->facts.mtimeMs == facts->mtimeMs && rosterCache_->facts.size == facts->size)
+    if (facts && rosterCache_ && rosterCache_->facts.mtimeMs == facts->mtimeMs &&
+        rosterCache_->facts.size == facts->size)
         return rosterCache_->rows;
     if (facts)
         if (const auto doc = parse(name)) {

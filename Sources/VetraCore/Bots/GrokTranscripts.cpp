@@ -57,7 +57,8 @@ QString rosterText(const JSONObject& row, const QString& key, qsizetype max) {
 std::optional<QString> b32decodeStem(const QString& stem) {
     static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
     QString s = stem.toUpper();
-    while (s.endsWith(u'=')) s.chop(1);
+    while (s.endsWith(u'='))
+        s.chop(1);
     QByteArray bytes;
     bytes.reserve(s.size() * 5 / 8 + 1);
     quint32 buffer = 0;
@@ -128,7 +129,8 @@ std::optional<QList<GrokRosterRow>> parseRoster(const std::optional<JSONValue>& 
         r.avatarColor = rosterText(row, QStringLiteral("avatarColor"), 40);
         r.unread = BotsBridgeRules::wholeCount(row.value(QStringLiteral("unreadCount")));
         if (const auto it = row.constFind(QStringLiteral("lastActivityAt")); it != row.cend())
-            if (const auto n = it->number(); n && *n > 0 && JSDate::valid(*n)) r.lastActivityAt = JSDate::iso(*n);
+            if (const auto n = it->number(); n && *n > 0 && JSDate::valid(*n))
+                r.lastActivityAt = JSDate::iso(*n);
         out.append(r);
     }
     return out;
@@ -136,19 +138,22 @@ std::optional<QList<GrokRosterRow>> parseRoster(const std::optional<JSONValue>& 
 
 bool isInbound(const JSONObject& entry) {
     const QString kind = kindOf(entry);
-    return (kind == QStringLiteral("message") && textAt(entry, QStringLiteral("role")) == QStringLiteral("user")) ||
+    return (kind == QStringLiteral("message") &&
+            textAt(entry, QStringLiteral("role")) == QStringLiteral("user")) ||
            kind == QStringLiteral("user-attachment");
 }
 
 bool isOutbound(const JSONObject& entry) {
     const QString kind = kindOf(entry);
     return kind == QStringLiteral("send-message") ||
-           (kind == QStringLiteral("message") && textAt(entry, QStringLiteral("role")) == QStringLiteral("assistant"));
+           (kind == QStringLiteral("message") &&
+            textAt(entry, QStringLiteral("role")) == QStringLiteral("assistant"));
 }
 
 std::optional<QString> openWidget(const JSONObject& message, const JSONObject& entry) {
     const auto widget = objectAt(message, QStringLiteral("widget"));
-    const QString prompt = widget ? JSFormat::trim(textAt(*widget, QStringLiteral("prompt")).value_or(QString())) : QString();
+    const QString prompt =
+        widget ? JSFormat::trim(textAt(*widget, QStringLiteral("prompt")).value_or(QString())) : QString();
     if (prompt.isEmpty() || answered(entry) || answered(message)) return std::nullopt;
     return prompt;
 }
@@ -157,7 +162,8 @@ std::optional<QString> openPermission(const JSONObject& message) {
     const auto ask = objectAt(message, QStringLiteral("ask"));
     if (!ask) return std::nullopt;
     const QString status = textAt(*ask, QStringLiteral("status")).value_or(QStringLiteral("pending"));
-    if (status != QStringLiteral("pending") && status != QStringLiteral("waiting") && status != QStringLiteral("requested"))
+    if (status != QStringLiteral("pending") && status != QStringLiteral("waiting") &&
+        status != QStringLiteral("requested"))
         return std::nullopt;
     if (const auto action = textAt(*ask, QStringLiteral("action")))
         return QStringLiteral("Asks to ") + QString(*action).replace(u'-', u' ');
@@ -186,7 +192,8 @@ std::optional<EntryText> extractEntryText(const std::optional<JSONObject>& entry
         if (type == QStringLiteral("widget")) {
             const auto widget = objectAt(*message, QStringLiteral("widget"));
             const QString prompt =
-                widget ? JSFormat::trim(textAt(*widget, QStringLiteral("prompt")).value_or(QString())) : QString();
+                widget ? JSFormat::trim(textAt(*widget, QStringLiteral("prompt")).value_or(QString()))
+                       : QString();
             if (prompt.isEmpty()) return std::nullopt;
             return EntryText{clip(prompt, max), BotLine::From::bot, true};
         }
@@ -216,12 +223,14 @@ std::optional<BotLine> newestEntry(const std::optional<JSONValue>& entries, doub
         if (!line) continue;
         const double t = entryTime(entry, fileMtimeMs);
         if (!usableTime(t)) return std::nullopt;
-        return BotLine{line->text, JSDate::iso(t), line->from, line->ask ? std::optional<bool>(true) : std::nullopt};
+        return BotLine{line->text, JSDate::iso(t), line->from,
+                       line->ask ? std::optional<bool>(true) : std::nullopt};
     }
     return std::nullopt;
 }
 
-std::optional<GrokHit> readTranscript(const std::optional<JSONValue>& entries, double fileMtimeMs, double now) {
+std::optional<GrokHit> readTranscript(const std::optional<JSONValue>& entries, double fileMtimeMs,
+                                      double now) {
     if (!entries || entries->kind() != JSONValue::Kind::Array) return std::nullopt;
     const JSONArray& list = entries->items();
     QList<BotLine> lines;
@@ -248,7 +257,8 @@ std::optional<GrokHit> readTranscript(const std::optional<JSONValue>& entries, d
                     state = GrokHit::State::working;
                     until = t + workingForMs;
                 }
-            } else if (kindOf(entry) == QStringLiteral("message") && objectAt(entry, QStringLiteral("toAgent"))) {
+            } else if (kindOf(entry) == QStringLiteral("message") &&
+                       objectAt(entry, QStringLiteral("toAgent"))) {
                 if (fresh) {
                     state = GrokHit::State::working;
                     until = t + workingForMs;

@@ -44,7 +44,8 @@ struct EntryText {
 };
 std::optional<EntryText> extractEntryText(const std::optional<JSONObject>& entry, int max);
 std::optional<BotLine> newestEntry(const std::optional<JSONValue>& entries, double fileMtimeMs);
-std::optional<GrokHit> readTranscript(const std::optional<JSONValue>& entries, double fileMtimeMs, double now);
+std::optional<GrokHit> readTranscript(const std::optional<JSONValue>& entries, double fileMtimeMs,
+                                      double now);
 
 } // namespace GrokTranscripts
 

@@ -99,9 +99,10 @@ const QList<ConnectionDef>& connections() {
             {ConnectionId::grok_bot,
              "Grok Bot",
              "Your Grok Bot teammates in the Bots card, and messages to them",
-             {field(S::botsBridge, "Bridge file", K::text, true, QStringLiteral("~/.local/share/vetra/bots-bridge.json"),
-                    QStringLiteral("Leave blank for the default. Point it at the file your bots read, inside your home "
-                                   "folder."))},
+             {field(S::botsBridge, "Bridge file", K::text, true,
+                    QStringLiteral("~/.local/share/vetra/bots-bridge.json"),
+                    QStringLiteral("Leave blank for the default. Point it at the file your bots read, inside "
+                                   "your home folder."))},
              false,
              none,
              false,

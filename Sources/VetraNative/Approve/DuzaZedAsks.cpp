@@ -15,7 +15,8 @@ namespace vetra {
 
 namespace {
 
-QCoro::Task<std::optional<BotsSnapshot>> asksSnapshot(std::shared_ptr<BotsService> service, QPointer<DuzaZedAsks> self,
+QCoro::Task<std::optional<BotsSnapshot>> asksSnapshot(std::shared_ptr<BotsService> service,
+                                                      QPointer<DuzaZedAsks> self,
                                                       std::function<void(double)> noteExpiry) {
     auto pending = service->snapshot();
     std::optional<BotsSnapshot> s = co_await std::move(pending);
@@ -53,7 +54,8 @@ DuzaZedAsks& DuzaZedAsks::shared() {
 void DuzaZedAsks::start() {
     if (live_ || !deps_.ctx->showBots()) return;
     const QString app = deps_.appFolder();
-    BotsService::Env env = BotsService::Env::live(deps_.home, deps_.dataHome, app, deps_.setting, deps_.open, deps_.now);
+    BotsService::Env env =
+        BotsService::Env::live(deps_.home, deps_.dataHome, app, deps_.setting, deps_.open, deps_.now);
     if (!env.grokInstalled()) return;
     service_ = std::make_shared<BotsService>(GrokScanner(GrokScanner::storeFolder(app)), env,
                                              QStringLiteral("vetra.bots.asks"));

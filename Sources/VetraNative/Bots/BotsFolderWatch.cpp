@@ -14,8 +14,8 @@ namespace vetra {
 
 namespace {
 
-constexpr quint32 kBotsFolderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
-                                      IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr quint32 kBotsFolderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                      IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 struct BotsWatchEntry {
     QString dir;
@@ -84,7 +84,8 @@ public:
 
 private:
     BotsInotify() {
-        if (!files_.ok()) VLOG(QStringLiteral("bots: no inotify instance; bots refresh when the panel opens"));
+        if (!files_.ok())
+            VLOG(QStringLiteral("bots: no inotify instance; bots refresh when the panel opens"));
         listening_ = files_.listen([this](const QList<FileWatcher::Event>& events) { heard(events); });
     }
 
@@ -104,7 +105,8 @@ private:
                 }
                 if (ev.watch != e->wd) continue;
                 if (!e->onParent && !(ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
-                    if (e->onChange) e->onChange(ev.name.isEmpty() ? std::nullopt : std::optional<QString>(ev.name));
+                    if (e->onChange)
+                        e->onChange(ev.name.isEmpty() ? std::nullopt : std::optional<QString>(ev.name));
                     continue;
                 }
                 // The folder went, or something changed above the missing folder: look again.
@@ -128,12 +130,13 @@ private:
 
 } // namespace
 
-std::optional<BotsLive::Cancel> BotsFolderWatch::watch(const QString& dir,
-                                                      std::function<void(const std::optional<QString>&)> onChange,
-                                                      std::function<void()> onGone) {
+std::optional<BotsLive::Cancel>
+BotsFolderWatch::watch(const QString& dir, std::function<void(const std::optional<QString>&)> onChange,
+                       std::function<void()> onGone) {
     BotsInotify& inotify = BotsInotify::shared();
     if (!inotify.ok()) return std::nullopt;
-    auto entry = std::make_shared<BotsWatchEntry>(BotsWatchEntry{dir, std::move(onChange), std::move(onGone)});
+    auto entry =
+        std::make_shared<BotsWatchEntry>(BotsWatchEntry{dir, std::move(onChange), std::move(onGone)});
     if (!inotify.arm(*entry)) return std::nullopt;
     inotify.add(entry);
     return [entry] {

@@ -16,7 +16,8 @@ namespace vetra {
 namespace BotsFolderWatch {
 
 // Nothing when not even a parent of the folder can be watched.
-std::optional<BotsLive::Cancel> watch(const QString& dir, std::function<void(const std::optional<QString>&)> onChange,
+std::optional<BotsLive::Cancel> watch(const QString& dir,
+                                      std::function<void(const std::optional<QString>&)> onChange,
                                       std::function<void()> onGone);
 
 // The inotify watches held now (tests).

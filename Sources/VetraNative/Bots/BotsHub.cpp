@@ -21,8 +21,10 @@ namespace {
 // Blanks and tabs only: the setting's own test of emptiness.
 QString hubTrimBlanks(const QString& s) {
     qsizetype a = 0, b = s.size();
-    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t')) ++a;
-    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t')) --b;
+    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t'))
+        ++a;
+    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t'))
+        --b;
     return s.mid(a, b - a);
 }
 
@@ -125,7 +127,8 @@ QCoro::Task<Setup::GrokFact> BotsHub::fact() {
     const BotsSnapshot snap = (co_await std::move(pending)).value_or(BotsSnapshot{});
     Setup::GrokFact f;
     f.path = snap.bridgePath;
-    f.isDefault = !self || !self->deps_.setting || hubTrimBlanks(self->deps_.setting().value_or(QString())).isEmpty();
+    f.isDefault =
+        !self || !self->deps_.setting || hubTrimBlanks(self->deps_.setting().value_or(QString())).isEmpty();
     f.appInstalled = snap.grokInstalled == true;
     for (const BotRow& r : snap.bots)
         f.bots.append(r.name);

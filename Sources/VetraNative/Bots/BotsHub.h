@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <QObject>
 #include <qcoro/qcorotask.h>
+#include <QObject>
 
 namespace vetra {
 

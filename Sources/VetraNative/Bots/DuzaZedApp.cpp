@@ -14,7 +14,8 @@
 namespace vetra::DuzaZedApp {
 
 QString defaultFolder() {
-    return Env::home(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) + QStringLiteral("/Grok Bot");
+    return Env::home(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) +
+           QStringLiteral("/Grok Bot");
 }
 
 QString dataHome() { return Env::home(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share")); }
@@ -22,14 +23,16 @@ QString dataHome() { return Env::home(QStringLiteral("XDG_DATA_HOME"), QStringLi
 QString folder(Connections& hub) {
     const QString set = JSFormat::trim(hub.get(SecretKey::grokBotFolder).value_or(QString()));
     if (set.isEmpty()) return defaultFolder();
-    if (set == QStringLiteral("~") || set.startsWith(QStringLiteral("~/"))) return QDir::homePath() + set.mid(1);
+    if (set == QStringLiteral("~") || set.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + set.mid(1);
     return set;
 }
 
 std::optional<QString> bridgeSetting(Connections& hub) { return hub.get(SecretKey::botsBridge); }
 
 bool isAppExecutable(const QString& path) {
-    return path.contains(QStringLiteral("/Grok Bot/")) || QFileInfo(path).fileName() == QStringLiteral("grok-bot");
+    return path.contains(QStringLiteral("/Grok Bot/")) ||
+           QFileInfo(path).fileName() == QStringLiteral("grok-bot");
 }
 
 bool isRunning(qint32 pid, const QString& procRoot) {

@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <optional>
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 namespace vetra {
 

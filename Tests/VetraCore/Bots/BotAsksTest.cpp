@@ -10,7 +10,8 @@ namespace {
 
 const double kAsksNow = *Clock::parseISO(QStringLiteral("2025-03-10T12:00:00.000Z"));
 
-BotRow asksRow(const char* id, BotStatus status, std::optional<QString> ask, std::optional<double> activeAgo = std::nullopt,
+BotRow asksRow(const char* id, BotStatus status, std::optional<QString> ask,
+               std::optional<double> activeAgo = std::nullopt,
                std::optional<double> messageAgo = std::nullopt) {
     BotRow r = BotRow::named(QLatin1String(id));
     r.status = status;
@@ -30,7 +31,8 @@ QStringList asksBots(const QList<BotAsks::Ask>& asks) {
 } // namespace
 
 TEST(BotAsks, OnlyWaitingBotsWithAQuestion) {
-    const QList<BotRow> rows{asksRow("empty", BotStatus::waiting, QString()), asksRow("active", BotStatus::active, QStringLiteral("Q?")),
+    const QList<BotRow> rows{asksRow("empty", BotStatus::waiting, QString()),
+                             asksRow("active", BotStatus::active, QStringLiteral("Q?")),
                              asksRow("asks", BotStatus::waiting, QStringLiteral("Ship it?"))};
     const auto open = BotAsks::open(rows);
     ASSERT_EQ(open.size(), 1);
@@ -40,10 +42,11 @@ TEST(BotAsks, OnlyWaitingBotsWithAQuestion) {
 
 TEST(BotAsks, FirstSnapshotShowsOnlyRecentOnes) {
     const double minute = 60'000;
-    const QList<BotRow> rows{asksRow("nine", BotStatus::waiting, QStringLiteral("a"), 9 * minute),
-                             asksRow("eleven", BotStatus::waiting, QStringLiteral("b"), 11 * minute),
-                             asksRow("message", BotStatus::waiting, QStringLiteral("c"), std::nullopt, 2 * minute),
-                             asksRow("untimed", BotStatus::waiting, QStringLiteral("d"))};
+    const QList<BotRow> rows{
+        asksRow("nine", BotStatus::waiting, QStringLiteral("a"), 9 * minute),
+        asksRow("eleven", BotStatus::waiting, QStringLiteral("b"), 11 * minute),
+        asksRow("message", BotStatus::waiting, QStringLiteral("c"), std::nullopt, 2 * minute),
+        asksRow("untimed", BotStatus::waiting, QStringLiteral("d"))};
     const auto first = BotAsks::fresh(rows, std::nullopt, kAsksNow);
     EXPECT_EQ(asksBots(first.peek), (QStringList{"nine", "message"}));
     EXPECT_EQ(first.seen.size(), 4);
@@ -51,7 +54,8 @@ TEST(BotAsks, FirstSnapshotShowsOnlyRecentOnes) {
     EXPECT_TRUE(BotAsks::fresh(rows, first.seen, kAsksNow).peek.isEmpty());
     QList<BotRow> changed = rows;
     changed[1].ask = QStringLiteral("another");
-    EXPECT_EQ(asksBots(BotAsks::fresh(changed, first.seen, kAsksNow).peek), QStringList{QStringLiteral("eleven")});
+    EXPECT_EQ(asksBots(BotAsks::fresh(changed, first.seen, kAsksNow).peek),
+              QStringList{QStringLiteral("eleven")});
 }
 
 TEST(BotAsks, DetailLine) {

@@ -36,7 +36,8 @@ struct BridgeFileRig {
 std::optional<BotsBridge> bridgeFileAppend(const BotsBridge& b, const QString& id) {
     BotsBridge changed = b;
     JSONArray outbox = changed.outbox();
-    outbox.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("delivered"), JSONValue(false)}}));
+    outbox.append(JSONValue(
+        JSONObject{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("delivered"), JSONValue(false)}}));
     changed.setOutbox(outbox);
     return changed;
 }
@@ -64,7 +65,8 @@ TEST(BotsBridgeFile, ReadRetriesOnlyABrokenFile) {
     clock.restart();
     EXPECT_TRUE(BotsBridgeFile::read(rig.path).asUnreadable());
     EXPECT_GE(clock.elapsed(), 80); // three attempts, 40 ms apart
-    EXPECT_EQ(BotsBridgeFile::read(rig.home), BridgeRead::unreadable(QStringLiteral("could not read ") + rig.home));
+    EXPECT_EQ(BotsBridgeFile::read(rig.home),
+              BridgeRead::unreadable(QStringLiteral("could not read ") + rig.home));
 }
 
 TEST(BotsBridgeFile, WritesSortedPrivateAndClean) {
@@ -88,8 +90,9 @@ TEST(BotsBridgeFile, WritesSortedPrivateAndClean) {
 TEST(BotsBridgeFile, MutateCreatesChangesAndMerges) {
     BridgeFileRig rig;
     const auto now = [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); };
-    const auto r = BotsBridgeFile::mutate(rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "o1"); },
-                                          bridgeFileSeed);
+    const auto r = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "o1"); },
+        bridgeFileSeed);
     ASSERT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Wrote>(r.value));
     EXPECT_EQ(bridgeFileOutboxIds(rig.doc()), QStringList{QStringLiteral("o1")});
     EXPECT_EQ(rig.doc().updatedAt(), now());
@@ -102,7 +105,8 @@ TEST(BotsBridgeFile, MutateCreatesChangesAndMerges) {
     const QByteArray before = rig.bytes();
     struct stat was {};
     ::stat(QFile::encodeName(rig.path).constData(), &was);
-    const auto none = BotsBridgeFile::mutate(rig.path, rig.home, now, [](const BotsBridge&) { return std::nullopt; }, bridgeFileSeed);
+    const auto none = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge&) { return std::nullopt; }, bridgeFileSeed);
     EXPECT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Unchanged>(none.value));
     struct stat after {};
     ::stat(QFile::encodeName(rig.path).constData(), &after);
@@ -135,14 +139,16 @@ TEST(BotsBridgeFile, AWriteBetweenOurReadAndOurRenameSurvives) {
         if (++stamps <= 2) {
             BotsBridge theirs = rig.doc();
             JSONArray bots = theirs.bots();
-            bots.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("bot%1").arg(stamps))}}));
+            bots.append(JSONValue(
+                JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("bot%1").arg(stamps))}}));
             theirs.setBots(bots);
             BotsBridgeFile::writeAtomic(rig.path, theirs);
         }
         return QStringLiteral("2025-03-01T10:05:00.000Z");
     };
-    const auto r = BotsBridgeFile::mutate(rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "mine"); },
-                                          bridgeFileSeed);
+    const auto r = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "mine"); },
+        bridgeFileSeed);
     EXPECT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Wrote>(r.value));
     EXPECT_EQ(stamps, 3);
     EXPECT_EQ(bridgeFileOutboxIds(rig.doc()), QStringList{QStringLiteral("mine")});
@@ -151,8 +157,9 @@ TEST(BotsBridgeFile, AWriteBetweenOurReadAndOurRenameSurvives) {
 
     // A file that keeps changing is given up on, never written over.
     stamps = -100;
-    const auto busy = BotsBridgeFile::mutate(rig.path, rig.home, now,
-                                             [](const BotsBridge& b) { return bridgeFileAppend(b, "again"); }, bridgeFileSeed);
+    const auto busy = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "again"); },
+        bridgeFileSeed);
     EXPECT_FALSE(busy.ok());
     EXPECT_EQ(stamps, -100 + 1 + BotsBridgeFile::remerges);
     EXPECT_FALSE(bridgeFileOutboxIds(rig.doc()).contains(QStringLiteral("again")));
@@ -164,10 +171,12 @@ TEST(BotsBridgeFile, RefusesWhatItMustNotWrite) {
     const auto add = [](const BotsBridge& b) { return bridgeFileAppend(b, "x"); };
     rig.put(R"({"version":2,"bots":[]})");
     EXPECT_EQ(BotsBridgeFile::mutate(rig.path, rig.home, now, add, bridgeFileSeed),
-              (BotsBridgeFile::MutateResult{BotsBridgeFile::MutateResult::Unsupported{QStringLiteral("version 2")}}));
+              (BotsBridgeFile::MutateResult{
+                  BotsBridgeFile::MutateResult::Unsupported{QStringLiteral("version 2")}}));
     rig.put(R"({"bots":[]})");
     EXPECT_EQ(BotsBridgeFile::mutate(rig.path, rig.home, now, add, bridgeFileSeed),
-              (BotsBridgeFile::MutateResult{BotsBridgeFile::MutateResult::Unsupported{QStringLiteral("version undefined")}}));
+              (BotsBridgeFile::MutateResult{
+                  BotsBridgeFile::MutateResult::Unsupported{QStringLiteral("version undefined")}}));
     rig.put(R"({"version":1,"bots":)");
     EXPECT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Unreadable>(
         BotsBridgeFile::mutate(rig.path, rig.home, now, add, bridgeFileSeed).value));
@@ -177,12 +186,16 @@ TEST(BotsBridgeFile, RefusesWhatItMustNotWrite) {
     test::TempDir elsewhere;
     const QString outside = elsewhere.file(QStringLiteral("made/bots-bridge.json"));
     EXPECT_EQ(BotsBridgeFile::mutate(outside, rig.home, now, add, bridgeFileSeed),
-              (BotsBridgeFile::MutateResult{BotsBridgeFile::MutateResult::Unreadable{BotsBridgeRules::outsideHomeReason}}));
+              (BotsBridgeFile::MutateResult{
+                  BotsBridgeFile::MutateResult::Unreadable{BotsBridgeRules::outsideHomeReason}}));
     EXPECT_FALSE(QFileInfo::exists(elsewhere.file(QStringLiteral("made"))));
     const QString link = rig.home + QStringLiteral("/linked");
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(link).constData()),
+              0);
     EXPECT_FALSE(BotsBridgeFile::allowed(link + QStringLiteral("/made/bots-bridge.json"), rig.home));
-    EXPECT_FALSE(BotsBridgeFile::mutate(link + QStringLiteral("/bots-bridge.json"), rig.home, now, add, bridgeFileSeed).ok());
+    EXPECT_FALSE(
+        BotsBridgeFile::mutate(link + QStringLiteral("/bots-bridge.json"), rig.home, now, add, bridgeFileSeed)
+            .ok());
     EXPECT_FALSE(QFileInfo::exists(elsewhere.file(QStringLiteral("bots-bridge.json"))));
     EXPECT_TRUE(BotsBridgeFile::allowed(rig.home + QStringLiteral("/new/deeper/b.json"), rig.home));
 }
@@ -208,7 +221,8 @@ TEST(BotsBridgeFile, TwoProcessesRacingToCreateIt) {
                 if (std::holds_alternative<int>(created)) ::_exit(99);
                 // Both go on with the one file there is: report whose it is.
                 const BridgeRead now = BotsBridgeFile::read(rig.path);
-                const int writer = now.asOk() ? int(*now.asOk()->bridge.raw.value(QStringLiteral("writer")).number()) : 9;
+                const int writer =
+                    now.asOk() ? int(*now.asOk()->bridge.raw.value(QStringLiteral("writer")).number()) : 9;
                 ::_exit((std::get<bool>(created) ? 10 : 0) + writer);
             }
         }

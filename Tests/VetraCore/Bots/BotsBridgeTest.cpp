@@ -38,9 +38,9 @@ TEST(BotsBridgePath, SettingForms) {
 TEST(BotsBridgePath, OnlyUnderTheHomeFolder) {
     const QString home = QStringLiteral("/home/a");
     const std::pair<const char*, bool> cases[] = {
-        {"/home/a/b.json", true},  {"/home/a/x/y/b.json", true}, {"/home/ab/b.json", false},
-        {"/home/a", false},        {"/tmp/b.json", false},       {"/home/a/../b/b.json", false},
-        {"rel/b.json", false},     {"/home/a/./b.json", true},   {"~other/x.json", false},
+        {"/home/a/b.json", true}, {"/home/a/x/y/b.json", true}, {"/home/ab/b.json", false},
+        {"/home/a", false},       {"/tmp/b.json", false},       {"/home/a/../b/b.json", false},
+        {"rel/b.json", false},    {"/home/a/./b.json", true},   {"~other/x.json", false},
     };
     for (const auto& [path, ok] : cases)
         EXPECT_EQ(BotsBridgeRules::underHome(QLatin1String(path), home), ok) << path;
@@ -65,14 +65,17 @@ TEST(BotsBridgeParse, Judgements) {
     };
     for (const Case& c : cases) {
         const BridgeRead r = BotsBridgeRules::parseBridge(QString::fromLatin1(c.text));
-        const QString kind = r.asOk() ? QStringLiteral("ok") : r.asUnsupported() ? QStringLiteral("unsupported") : QStringLiteral("unreadable");
+        const QString kind = r.asOk()            ? QStringLiteral("ok")
+                             : r.asUnsupported() ? QStringLiteral("unsupported")
+                                                 : QStringLiteral("unreadable");
         EXPECT_EQ(kind, QLatin1String(c.kind)) << c.text;
         if (c.reason && r.asUnreadable()) {
             EXPECT_EQ(r.asUnreadable()->reason, QLatin1String(c.reason)) << c.text;
         }
     }
     EXPECT_EQ(BotsBridgeRules::parseBridge(QStringLiteral("{}")), BridgeRead::unsupported(std::nullopt));
-    EXPECT_EQ(BotsBridgeRules::parseBridge(QStringLiteral(R"({"version":"1"})")), BridgeRead::unsupported(JSONValue("1")));
+    EXPECT_EQ(BotsBridgeRules::parseBridge(QStringLiteral(R"({"version":"1"})")),
+              BridgeRead::unsupported(JSONValue("1")));
     const BridgeRead ok = BotsBridgeRules::parseBridge(QStringLiteral(R"({"version":1,"bots":[]})"));
     ASSERT_TRUE(ok.asOk());
     EXPECT_EQ(ok.asOk()->bridge.raw.value(QStringLiteral("outbox")), JSONValue(JSONArray{}));
@@ -92,16 +95,18 @@ TEST(BotsBridgeRows, Sanitising) {
         const char* value;
         qint64 reads;
     };
-    for (const Unread& u : {Unread{"2.9", 2}, Unread{"-3", 0}, Unread{"\"5\"", 0}, Unread{"1e300", std::numeric_limits<qint64>::max()}}) {
+    for (const Unread& u : {Unread{"2.9", 2}, Unread{"-3", 0}, Unread{"\"5\"", 0},
+                            Unread{"1e300", std::numeric_limits<qint64>::max()}}) {
         const QString text = QStringLiteral(R"({"id":"a","unread":%1})").arg(QLatin1String(u.value));
         EXPECT_EQ(BotsBridgeRules::sanitiseRow(*JSONValue::parse(text))->unread, u.reads) << u.value;
     }
 
-    const auto waitingForReply =
-        BotsBridgeRules::sanitiseRow(bridgeJson(R"({"id":"a","status":"waiting","statusLabel":"  Waiting For Reply "})"));
+    const auto waitingForReply = BotsBridgeRules::sanitiseRow(
+        bridgeJson(R"({"id":"a","status":"waiting","statusLabel":"  Waiting For Reply "})"));
     EXPECT_EQ(waitingForReply->status, BotStatus::idle);
     EXPECT_EQ(waitingForReply->statusLabel, QString());
-    const auto waiting = BotsBridgeRules::sanitiseRow(bridgeJson(R"({"id":"a","status":"waiting","statusLabel":"Ship it?"})"));
+    const auto waiting =
+        BotsBridgeRules::sanitiseRow(bridgeJson(R"({"id":"a","status":"waiting","statusLabel":"Ship it?"})"));
     EXPECT_EQ(waiting->status, BotStatus::waiting);
     EXPECT_EQ(waiting->statusLabel, QStringLiteral("Ship it?"));
 

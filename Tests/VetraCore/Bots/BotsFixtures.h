@@ -21,10 +21,13 @@ namespace vetra::botsfixture {
 inline QString base32(const QString& key) { return GrokTranscripts::b32encodeStem(key); }
 
 inline QString transcriptName(const QString& agentId, const QString& suffix = QString()) {
-    return base32(QStringLiteral("workspace.transcript.replicas.") + agentId + suffix) + QStringLiteral(".blob");
+    return base32(QStringLiteral("workspace.transcript.replicas.") + agentId + suffix) +
+           QStringLiteral(".blob");
 }
 
-inline QString rosterName() { return base32(QStringLiteral("app.roster.last-roster")) + QStringLiteral(".blob"); }
+inline QString rosterName() {
+    return base32(QStringLiteral("app.roster.last-roster")) + QStringLiteral(".blob");
+}
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -45,7 +48,8 @@ inline QByteArray json(const JSONValue& v) { return v.write().value_or(QByteArra
 
 // A transcript document holding the given entries.
 inline QByteArray transcript(const JSONArray& entries) {
-    return json(JSONValue(JSONObject{{QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("entries"), JSONValue(entries)}})}}));
+    return json(JSONValue(JSONObject{
+        {QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("entries"), JSONValue(entries)}})}}));
 }
 
 inline JSONValue message(const char* role, const QString& content, double ms) {
@@ -56,7 +60,8 @@ inline JSONValue message(const char* role, const QString& content, double ms) {
 }
 
 inline JSONValue rosterDoc(const JSONArray& rows) {
-    return JSONValue(JSONObject{{QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("rows"), JSONValue(rows)}})}});
+    return JSONValue(JSONObject{
+        {QStringLiteral("value"), JSONValue(JSONObject{{QStringLiteral("rows"), JSONValue(rows)}})}});
 }
 
 } // namespace vetra::botsfixture

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QObject>
 #include <qcoro/qcorosignal.h>
+#include <QObject>
 
 #include <cmath>
 #include <map>
@@ -36,7 +36,9 @@ struct LiveClock {
         for (;;) {
             auto soonest = pending.end();
             for (auto it = pending.begin(); it != pending.end(); ++it)
-                if (it->second.due <= until && (soonest == pending.end() || it->second.due < soonest->second.due)) soonest = it;
+                if (it->second.due <= until &&
+                    (soonest == pending.end() || it->second.due < soonest->second.due))
+                    soonest = it;
             if (soonest == pending.end()) break;
             now = soonest->second.due;
             auto fn = std::move(soonest->second.fn);
@@ -81,8 +83,9 @@ struct LiveRig {
     };
     std::vector<std::shared_ptr<Watch>> watches;
     QStringList unwatchable;
-    QList<BotsWatchedFolder> folders{{QStringLiteral("/bridge"), [](const QString& n) { return n == QStringLiteral("b.json"); }},
-                                     {QStringLiteral("/store"), [](const QString&) { return true; }}};
+    QList<BotsWatchedFolder> folders{
+        {QStringLiteral("/bridge"), [](const QString& n) { return n == QStringLiteral("b.json"); }},
+        {QStringLiteral("/store"), [](const QString&) { return true; }}};
 
     BotsLive::Deps deps() {
         BotsLive::Deps d;
@@ -103,7 +106,9 @@ struct LiveRig {
             watches.push_back(w);
             return [w] { w->stopped = true; };
         };
-        d.schedule = [this](double ms, std::function<void()> fn) { return clock.schedule(ms, std::move(fn)); };
+        d.schedule = [this](double ms, std::function<void()> fn) {
+            return clock.schedule(ms, std::move(fn));
+        };
         d.now = [this] { return clock.now; };
         return d;
     }
@@ -211,7 +216,8 @@ TEST(BotsLive, ExpiryTimers) {
         double ahead;
         std::optional<double> timer;
     };
-    const Case cases[] = {{600'000, 600'250}, {600, 1000}, {-5000, 1000}, {INFINITY, std::nullopt}, {NAN, std::nullopt}};
+    const Case cases[] = {
+        {600'000, 600'250}, {600, 1000}, {-5000, 1000}, {INFINITY, std::nullopt}, {NAN, std::nullopt}};
     for (const Case& c : cases) {
         LiveRig rig;
         rig.expiry = rig.clock.now + c.ahead;

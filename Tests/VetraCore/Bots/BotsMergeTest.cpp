@@ -34,11 +34,14 @@ TEST(BotsMerge, TheirDeliveredMarkAndOurNewItem) {
 }
 
 TEST(BotsMerge, DeliveredStaysWhateverTheTimes) {
-    const BotsBridge base = mergeDoc(R"({"version":1,"bots":[],"outbox":[{"id":"o1","text":"a","delivered":false,
+    const BotsBridge base =
+        mergeDoc(R"({"version":1,"bots":[],"outbox":[{"id":"o1","text":"a","delivered":false,
                                         "updatedAt":"2025-03-01T10:00:00Z"}]})");
-    const BotsBridge ours = mergeDoc(R"({"version":1,"bots":[],"outbox":[{"id":"o1","text":"b","delivered":false,
+    const BotsBridge ours =
+        mergeDoc(R"({"version":1,"bots":[],"outbox":[{"id":"o1","text":"b","delivered":false,
                                         "updatedAt":"2025-03-01T11:00:00Z"}]})");
-    const BotsBridge theirs = mergeDoc(R"({"version":1,"bots":[],"outbox":[{"id":"o1","text":"a","delivered":true,
+    const BotsBridge theirs =
+        mergeDoc(R"({"version":1,"bots":[],"outbox":[{"id":"o1","text":"a","delivered":true,
                                           "updatedAt":"2025-03-01T10:30:00Z"}]})");
     const JSONValue item = BotsBridgeRules::mergeBridge(base, ours, theirs).outbox().at(0);
     EXPECT_EQ(item[QStringLiteral("delivered")], JSONValue(true));
@@ -46,7 +49,8 @@ TEST(BotsMerge, DeliveredStaysWhateverTheTimes) {
 }
 
 TEST(BotsMerge, KeyByKeyAndByTime) {
-    const auto base = mergeJson(R"({"id":"a","unread":3,"statusLabel":"x","updatedAt":"2025-03-01T10:00:00Z"})").object();
+    const auto base =
+        mergeJson(R"({"id":"a","unread":3,"statusLabel":"x","updatedAt":"2025-03-01T10:00:00Z"})").object();
     struct Case {
         const char* what;
         const char* ours;
@@ -73,15 +77,18 @@ TEST(BotsMerge, KeyByKeyAndByTime) {
          R"({"id":"a","unread":3,"updatedAt":"2025-03-01T10:00:00Z"})"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JSONValue(BotsBridgeRules::mergeItem(base, *mergeJson(c.ours).object(), *mergeJson(c.theirs).object())),
+        EXPECT_EQ(JSONValue(BotsBridgeRules::mergeItem(base, *mergeJson(c.ours).object(),
+                                                       *mergeJson(c.theirs).object())),
                   mergeJson(c.result))
             << c.what;
 }
 
 TEST(BotsMerge, ListsByIdAgainstTheirOrder) {
     const JSONArray base = mergeJson(R"([{"id":"a","v":1},{"id":"b","v":1},{"v":"loose"}])").items();
-    const JSONArray ours = mergeJson(R"([{"id":"a","v":2},{"id":"b","v":1},{"id":"n","v":1},{"v":"ours-loose"},
-                                         {"id":"n","v":9}])").items();
+    const JSONArray ours =
+        mergeJson(R"([{"id":"a","v":2},{"id":"b","v":1},{"id":"n","v":1},{"v":"ours-loose"},
+                                         {"id":"n","v":9}])")
+            .items();
     const JSONArray theirs = mergeJson(R"([{"id":"b","v":3},{"v":"loose"},{},{"id":"b","v":4}])").items();
     const JSONArray merged = BotsBridgeRules::mergeItems(base, ours, theirs);
     // "a" was removed by them though we changed it; their duplicate "b" and our loose item
@@ -101,8 +108,9 @@ TEST(BotsMerge, TrimKeepsTheNewestHundredDelivered) {
         items.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("d%1").arg(i))},
                                           {QStringLiteral("delivered"), JSONValue(true)}}));
     for (int i = 0; i < 3; ++i)
-        items.insert(i * 60, JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("u%1").arg(i))},
-                                                  {QStringLiteral("delivered"), JSONValue(false)}}));
+        items.insert(i * 60,
+                     JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("u%1").arg(i))},
+                                          {QStringLiteral("delivered"), JSONValue(false)}}));
     items.append(JSONValue("not an object"));
     const JSONArray trimmed = BotsBridgeRules::trimOutbox(items);
     ASSERT_EQ(trimmed.size(), 104);
@@ -116,8 +124,10 @@ TEST(BotsMerge, TrimKeepsTheNewestHundredDelivered) {
 }
 
 TEST(BotsMerge, TopLevelKeys) {
-    const BotsBridge base = mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:00:00Z","bots":[],"outbox":[]})");
-    const BotsBridge ours = mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:05:00Z","mine":1,"shared":"us",
+    const BotsBridge base =
+        mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:00:00Z","bots":[],"outbox":[]})");
+    const BotsBridge ours =
+        mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:05:00Z","mine":1,"shared":"us",
                                         "bots":[],"outbox":[]})");
     const BotsBridge theirsOlder = mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:01:00Z","theirs":2,
                                               "shared":"them","bots":[],"outbox":[]})");
@@ -125,8 +135,10 @@ TEST(BotsMerge, TopLevelKeys) {
     EXPECT_EQ(merged.raw.value(QStringLiteral("theirs")), JSONValue(2));
     EXPECT_EQ(merged.raw.value(QStringLiteral("mine")), JSONValue(1));
     EXPECT_EQ(merged.raw.value(QStringLiteral("shared")), JSONValue("us"));
-    const BotsBridge theirsNewer = mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:05:00Z","shared":"them",
+    const BotsBridge theirsNewer =
+        mergeDoc(R"({"version":1,"updatedAt":"2025-03-01T10:05:00Z","shared":"them",
                                               "bots":[],"outbox":[]})");
-    EXPECT_EQ(BotsBridgeRules::mergeBridge(base, ours, theirsNewer).raw.value(QStringLiteral("shared")), JSONValue("them"));
+    EXPECT_EQ(BotsBridgeRules::mergeBridge(base, ours, theirsNewer).raw.value(QStringLiteral("shared")),
+              JSONValue("them"));
     EXPECT_EQ(merged.raw.value(QStringLiteral("version")), JSONValue(1));
 }

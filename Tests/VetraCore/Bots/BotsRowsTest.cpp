@@ -7,11 +7,14 @@ using namespace vetra::BotsBridgeRules;
 
 namespace {
 
-JSONArray rowsJson(const char* text) { return JSONValue::parse(QByteArray(text)).value_or(JSONValue()).items(); }
+JSONArray rowsJson(const char* text) {
+    return JSONValue::parse(QByteArray(text)).value_or(JSONValue()).items();
+}
 
 GrokRosterRow rowsRoster(const char* agent, const char* name = "R", qint64 unread = 0) {
-    return GrokRosterRow{QLatin1String(agent), QLatin1String(name), QStringLiteral("Roster title"),
-                         QStringLiteral("hex"), QStringLiteral("mint"), unread, std::nullopt};
+    return GrokRosterRow{QLatin1String(agent),  QLatin1String(name),    QStringLiteral("Roster title"),
+                         QStringLiteral("hex"), QStringLiteral("mint"), unread,
+                         std::nullopt};
 }
 
 GrokHit rowsHit(std::optional<GrokHit::State> state, const char* activity, const char* text = "") {
@@ -27,12 +30,13 @@ GrokHit rowsHit(std::optional<GrokHit::State> state, const char* activity, const
 
 TEST(BotsRows, SourcesJoin) {
     // A hit alone never makes a row.
-    EXPECT_TRUE(rowsForSnapshot({}, {}, {{QStringLiteral("g1"), rowsHit(GrokHit::State::working, "2025")}}, std::nullopt)
+    EXPECT_TRUE(rowsForSnapshot({}, {}, {{QStringLiteral("g1"), rowsHit(GrokHit::State::working, "2025")}},
+                                std::nullopt)
                     .isEmpty());
     const JSONArray bots = rowsJson(R"([{"id":"b1","name":"Ada","agentId":"g1"},{"id":"b1","name":"Again"},
                                         {"id":"b2","name":"Max","title":"Own title"}])");
-    const QList<GrokRosterRow> roster{rowsRoster("g1", "Roster Ada", 4), rowsRoster("g2", "Gus"), rowsRoster("g2", "Dup"),
-                                      rowsRoster("")};
+    const QList<GrokRosterRow> roster{rowsRoster("g1", "Roster Ada", 4), rowsRoster("g2", "Gus"),
+                                      rowsRoster("g2", "Dup"), rowsRoster("")};
     const QList<BotRow> rows = rowsForSnapshot(bots, {}, {}, roster);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].name, QStringLiteral("Ada")); // the roster never renames a bridge row
@@ -49,7 +53,8 @@ TEST(BotsRows, SourcesJoin) {
 }
 
 TEST(BotsRows, OutgoingMessagesAndTheReplyWait) {
-    const JSONArray bots = rowsJson(R"([{"id":"b1","lastMessage":"old","lastMessageAt":"2025-03-01T09:00:00.000Z",
+    const JSONArray bots =
+        rowsJson(R"([{"id":"b1","lastMessage":"old","lastMessageAt":"2025-03-01T09:00:00.000Z",
                                          "lastMessageFrom":"bot"}])");
     struct Case {
         const char* what;
@@ -58,12 +63,18 @@ TEST(BotsRows, OutgoingMessagesAndTheReplyWait) {
         const char* last;
     };
     const Case cases[] = {
-        {"newer outgoing", R"([{"botId":"b1","text":"hi","createdAt":"2025-03-01T10:00:00.000Z","delivered":true}])", true, "hi"},
-        {"bot line at the same time", R"([{"botId":"b1","text":"hi","createdAt":"2025-03-01T09:00:00.000Z"}])", true, "old"},
-        {"bot line a millisecond later", R"([{"botId":"b1","text":"hi","createdAt":"2025-03-01T08:59:59.999Z"}])", false, "old"},
+        {"newer outgoing",
+         R"([{"botId":"b1","text":"hi","createdAt":"2025-03-01T10:00:00.000Z","delivered":true}])", true,
+         "hi"},
+        {"bot line at the same time",
+         R"([{"botId":"b1","text":"hi","createdAt":"2025-03-01T09:00:00.000Z"}])", true, "old"},
+        {"bot line a millisecond later",
+         R"([{"botId":"b1","text":"hi","createdAt":"2025-03-01T08:59:59.999Z"}])", false, "old"},
         {"unreadable time", R"([{"botId":"b1","text":"hi","createdAt":"soon"}])", std::nullopt, "old"},
-        {"newest of two, first of equals", R"([{"botId":"b1","text":"a","createdAt":"2025-03-01T10:00:00.000Z"},
-           {"botId":"b1","text":"b","createdAt":"2025-03-01T10:00:00.000Z"}])", true, "a"},
+        {"newest of two, first of equals",
+         R"([{"botId":"b1","text":"a","createdAt":"2025-03-01T10:00:00.000Z"},
+           {"botId":"b1","text":"b","createdAt":"2025-03-01T10:00:00.000Z"}])",
+         true, "a"},
     };
     for (const Case& c : cases) {
         const QList<BotRow> rows = rowsForSnapshot(bots, rowsJson(c.outbox), {}, std::nullopt);
@@ -74,8 +85,8 @@ TEST(BotsRows, OutgoingMessagesAndTheReplyWait) {
     const QList<BotRow> mine = rowsForSnapshot(bots, rowsJson(cases[0].outbox), {}, std::nullopt);
     EXPECT_EQ(mine[0].lastMessageFrom, BotLine::From::you);
     // A message without a valid time and no other line is emptied.
-    const QList<BotRow> emptied = rowsForSnapshot(rowsJson(R"([{"id":"b","lastMessage":"x","lastMessageFrom":"bot"}])"),
-                                                  {}, {}, std::nullopt);
+    const QList<BotRow> emptied = rowsForSnapshot(
+        rowsJson(R"([{"id":"b","lastMessage":"x","lastMessageFrom":"bot"}])"), {}, {}, std::nullopt);
     EXPECT_EQ(emptied[0].lastMessage, QString());
     EXPECT_EQ(emptied[0].lastMessageFrom, std::nullopt);
 }
@@ -91,12 +102,16 @@ TEST(BotsRows, LiveStateAgainstTheBridgeRow) {
         const char* label;
     };
     const Case cases[] = {
-        {"the bridge row is newer", R"({"id":"b","agentId":"g","status":"waiting","updatedAt":"2025-03-01T10:05:00.000Z"})",
-         GrokHit::State::working, "2025-03-01T10:00:00.000Z", QStringLiteral("Reviewer"), BotStatus::waiting, ""},
-        {"the companion is newer", R"({"id":"b","agentId":"g","status":"waiting","updatedAt":"2025-03-01T10:05:00.000Z"})",
+        {"the bridge row is newer",
+         R"({"id":"b","agentId":"g","status":"waiting","updatedAt":"2025-03-01T10:05:00.000Z"})",
+         GrokHit::State::working, "2025-03-01T10:00:00.000Z", QStringLiteral("Reviewer"), BotStatus::waiting,
+         ""},
+        {"the companion is newer",
+         R"({"id":"b","agentId":"g","status":"waiting","updatedAt":"2025-03-01T10:05:00.000Z"})",
          GrokHit::State::working, "2025-03-01T10:07:00.000Z", QStringLiteral("Reviewer"), BotStatus::active,
          "Handed to Reviewer"},
-        {"an idle bridge row always follows", R"({"id":"b","agentId":"g","status":"idle","updatedAt":"2025-03-02T00:00:00.000Z"})",
+        {"an idle bridge row always follows",
+         R"({"id":"b","agentId":"g","status":"idle","updatedAt":"2025-03-02T00:00:00.000Z"})",
          GrokHit::State::working, "2025-03-01T10:00:00.000Z", std::nullopt, BotStatus::active, ""},
         {"offline stays offline", R"({"id":"b","agentId":"g","status":"offline","statusLabel":"away"})",
          GrokHit::State::idle, "2025-03-01T10:00:00.000Z", std::nullopt, BotStatus::offline, "away"},
@@ -119,10 +134,11 @@ TEST(BotsRows, LiveStateAgainstTheBridgeRow) {
 TEST(BotsRows, AskingTakesTheQuestion) {
     const JSONArray bots = rowsJson(R"([{"id":"b","agentId":"g"}])");
     GrokHit hit = rowsHit(GrokHit::State::asking, "2025-03-01T10:00:00.000Z", "Shall I merge?");
-    hit.history = QList<BotLine>{{QStringLiteral("Shall I merge?"), QStringLiteral("2025-03-01T10:00:00.000Z"),
-                                  BotLine::From::bot, std::nullopt},
-                                 {QStringLiteral("Which branch?"), QStringLiteral("2025-03-01T09:00:00.000Z"),
-                                  BotLine::From::bot, true}};
+    hit.history =
+        QList<BotLine>{{QStringLiteral("Shall I merge?"), QStringLiteral("2025-03-01T10:00:00.000Z"),
+                        BotLine::From::bot, std::nullopt},
+                       {QStringLiteral("Which branch?"), QStringLiteral("2025-03-01T09:00:00.000Z"),
+                        BotLine::From::bot, true}};
     const QList<BotRow> rows = rowsForSnapshot(bots, {}, {{QStringLiteral("g"), hit}}, std::nullopt);
     EXPECT_EQ(rows[0].status, BotStatus::waiting);
     EXPECT_EQ(rows[0].ask, QStringLiteral("Which branch?"));
@@ -135,7 +151,8 @@ TEST(BotsRows, AskingTakesTheQuestion) {
 }
 
 TEST(BotsRows, MergeLinesAndNewer) {
-    const BotLine same{QStringLiteral("hello"), QStringLiteral("2025-03-01T10:00:00.000Z"), BotLine::From::bot, std::nullopt};
+    const BotLine same{QStringLiteral("hello"), QStringLiteral("2025-03-01T10:00:00.000Z"),
+                       BotLine::From::bot, std::nullopt};
     EXPECT_EQ(mergeLines({{same}, {same}, {same}}), QList<BotLine>{same});
     QList<BotLine> eight;
     for (int i = 0; i < 8; ++i)
@@ -152,6 +169,7 @@ TEST(BotsRows, MergeLinesAndNewer) {
 
     EXPECT_EQ(newer(std::nullopt, QStringLiteral("b")), QStringLiteral("b"));
     EXPECT_EQ(newer(QString(), std::nullopt), std::nullopt);
-    EXPECT_EQ(newer(QStringLiteral("2025-03-02"), QStringLiteral("2025-03-01")), QStringLiteral("2025-03-02"));
+    EXPECT_EQ(newer(QStringLiteral("2025-03-02"), QStringLiteral("2025-03-01")),
+              QStringLiteral("2025-03-02"));
     EXPECT_EQ(newer(QStringLiteral("a"), QString()), QStringLiteral("a"));
 }

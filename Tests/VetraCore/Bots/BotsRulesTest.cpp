@@ -12,7 +12,8 @@ const double kRulesNow = *Clock::parseISO(QStringLiteral("2025-03-10T12:00:00.00
 
 QString rulesAgo(double ms) { return JSDate::iso(kRulesNow - ms); }
 
-BotRow rulesRow(const char* id, BotStatus status, qint64 unread = 0, std::optional<QString> time = std::nullopt) {
+BotRow rulesRow(const char* id, BotStatus status, qint64 unread = 0,
+                std::optional<QString> time = std::nullopt) {
     BotRow r = BotRow::named(QString::fromLatin1(id));
     r.status = status;
     r.unread = unread;
@@ -38,8 +39,9 @@ TEST(BotsRules, OrderPutsWhoNeedsYouFirst) {
     };
     EXPECT_EQ(rulesIds(Bots::orderBots(in)), (QStringList{"waiting", "unread", "active", "idle"}));
     // Rows without a time keep their order after the timed rows of their rank.
-    const QList<BotRow> untimed{rulesRow("a", BotStatus::idle), rulesRow("b", BotStatus::idle),
-                                rulesRow("c", BotStatus::idle, 0, QStringLiteral("2025-03-01T00:00:00.000Z"))};
+    const QList<BotRow> untimed{
+        rulesRow("a", BotStatus::idle), rulesRow("b", BotStatus::idle),
+        rulesRow("c", BotStatus::idle, 0, QStringLiteral("2025-03-01T00:00:00.000Z"))};
     EXPECT_EQ(rulesIds(Bots::orderBots(untimed)), (QStringList{"c", "a", "b"}));
     EXPECT_EQ(Bots::countNeedsYou(in), 2);
 }
@@ -93,8 +95,10 @@ TEST(BotsRules, RelativeTime) {
         const char* text;
     };
     const Case cases[] = {
-        {59'999, "just now"},       {60'000, "1m ago"},         {3'599'999, "59m ago"},     {3'600'000, "1h ago"},
-        {2159 * 60'000.0, "35h ago"}, {36 * 3'600'000.0, "1d ago"}, {48 * 3'600'000.0, "2d ago"}, {-1, ""},
+        {59'999, "just now"},         {60'000, "1m ago"},
+        {3'599'999, "59m ago"},       {3'600'000, "1h ago"},
+        {2159 * 60'000.0, "35h ago"}, {36 * 3'600'000.0, "1d ago"},
+        {48 * 3'600'000.0, "2d ago"}, {-1, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Bots::relativeTime(rulesAgo(c.ago), kRulesNow), QLatin1String(c.text)) << c.ago;
@@ -114,11 +118,14 @@ TEST(BotsRules, Moods) {
     const double day = 86'400'000;
     const Case cases[] = {
         {"fresh reply", BotStatus::idle, BotLine::From::bot, 4 * 60'000.0, std::nullopt, BotMood::done},
-        {"reply at the limit", BotStatus::idle, BotLine::From::bot, Bots::justRepliedMs, std::nullopt, BotMood::idle},
+        {"reply at the limit", BotStatus::idle, BotLine::From::bot, Bots::justRepliedMs, std::nullopt,
+         BotMood::idle},
         {"the user's message", BotStatus::idle, BotLine::From::you, 60'000.0, std::nullopt, BotMood::idle},
-        {"three days and 1 ms", BotStatus::idle, std::nullopt, std::nullopt, rulesAgo(3 * day + 1), BotMood::sleepy},
+        {"three days and 1 ms", BotStatus::idle, std::nullopt, std::nullopt, rulesAgo(3 * day + 1),
+         BotMood::sleepy},
         {"exactly three days", BotStatus::idle, std::nullopt, std::nullopt, rulesAgo(3 * day), BotMood::idle},
-        {"unreadable activity", BotStatus::idle, BotLine::From::you, 30 * day, QStringLiteral("soon"), BotMood::idle},
+        {"unreadable activity", BotStatus::idle, BotLine::From::you, 30 * day, QStringLiteral("soon"),
+         BotMood::idle},
         {"no time", BotStatus::idle, std::nullopt, std::nullopt, std::nullopt, BotMood::idle},
         {"offline", BotStatus::offline, std::nullopt, std::nullopt, std::nullopt, BotMood::sleepy},
         {"active", BotStatus::active, std::nullopt, std::nullopt, std::nullopt, BotMood::working},

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <qcoro/qcorotask.h>
+#include <QDir>
 
 #include <cmath>
 
@@ -43,7 +43,9 @@ struct ServiceRig {
     void said(const QString& agent, const JSONArray& entries) const {
         writeFile(store + u'/' + transcriptName(agent), transcript(entries));
     }
-    void roster(const JSONArray& rows) const { writeFile(store + u'/' + rosterName(), json(rosterDoc(rows))); }
+    void roster(const JSONArray& rows) const {
+        writeFile(store + u'/' + rosterName(), json(rosterDoc(rows)));
+    }
 };
 
 BotsSnapshot serviceSnap(BotsService& s, std::optional<QString> selected = std::nullopt) {
@@ -75,10 +77,12 @@ TEST(BotsService, EmptyWorld) {
 
 TEST(BotsService, SnapshotJoinsBothSourcesInOrder) {
     ServiceRig rig;
-    rig.putBridge(R"({"version":1,"bots":[{"id":"b1","name":"Ada","agentId":"g1"},{"id":"b2","name":"Max","status":"waiting"}],
+    rig.putBridge(
+        R"({"version":1,"bots":[{"id":"b1","name":"Ada","agentId":"g1"},{"id":"b2","name":"Max","status":"waiting"}],
                       "outbox":[null,{"delivered":true},{"delivered":false},{},"text"]})");
     rig.roster({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g1")}}),
-                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g9")}, {QStringLiteral("name"), JSONValue("Gus")}})});
+                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g9")},
+                                     {QStringLiteral("name"), JSONValue("Gus")}})});
     rig.said(QStringLiteral("g1"), {message("user", QStringLiteral("do it"), kServiceNow - 120'000)});
     rig.said(QStringLiteral("g9"), {message("user", QStringLiteral("and you"), kServiceNow - 300'000)});
     auto service = rig.make();
@@ -127,7 +131,8 @@ TEST(BotsService, ABridgeOutsideTheHomeFolderIsNotUsed) {
 
 TEST(BotsService, SendingMessages) {
     ServiceRig rig;
-    rig.roster({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g9")}, {QStringLiteral("name"), JSONValue("Gus")}})});
+    rig.roster({JSONValue(
+        JSONObject{{QStringLiteral("id"), JSONValue("g9")}, {QStringLiteral("name"), JSONValue("Gus")}})});
     auto service = rig.make();
     serviceSnap(*service); // learns the roster
 
@@ -212,7 +217,8 @@ TEST(BotsService, OpeningBots) {
     rig.opens = false;
     auto failed = service->openBot(QStringLiteral("g"));
     EXPECT_EQ(QCoro::waitFor(std::move(failed)).error, QStringLiteral("Grok Bot did not open"));
-    EXPECT_EQ(BotsService::botURL(QStringLiteral("x-_.!~*'()")), QStringLiteral("duzazed://app/v1/sidebar?agent=x-_.!~*'()"));
+    EXPECT_EQ(BotsService::botURL(QStringLiteral("x-_.!~*'()")),
+              QStringLiteral("duzazed://app/v1/sidebar?agent=x-_.!~*'()"));
 }
 
 TEST(BotsService, OutboxIds) {
@@ -235,7 +241,8 @@ TEST(BotsService, ResolvingNames) {
         EXPECT_EQ(BotsTool::resolve(rows, QLatin1String(said), true).draft, ada) << said;
     EXPECT_EQ(BotsTool::resolve(rows, QStringLiteral("zed"), true).say,
               QStringLiteral("There is no bot called zed. The bots are Ada Bot, Max."));
-    EXPECT_EQ(BotsTool::resolve(rows, QString(), true).say, QStringLiteral("Which bot? The bots are Ada Bot, Max."));
+    EXPECT_EQ(BotsTool::resolve(rows, QString(), true).say,
+              QStringLiteral("Which bot? The bots are Ada Bot, Max."));
     EXPECT_EQ(BotsTool::resolve({max}, QString(), true).draft, max);
     EXPECT_EQ(BotsTool::resolve({}, QStringLiteral("x"), false).say,
               QStringLiteral("Grok Bot is not on this computer, so there are no bots to message."));

@@ -11,7 +11,8 @@ JSONValue botsTypesJson(const char* text) { return *JSONValue::parse(QByteArray(
 } // namespace
 
 TEST(BotsTypes, RawValuesBothWays) {
-    EXPECT_EQ(allBotStatuses(), (QList<BotStatus>{BotStatus::idle, BotStatus::active, BotStatus::waiting, BotStatus::offline}));
+    EXPECT_EQ(allBotStatuses(),
+              (QList<BotStatus>{BotStatus::idle, BotStatus::active, BotStatus::waiting, BotStatus::offline}));
     for (BotStatus s : allBotStatuses())
         EXPECT_EQ(parseBotStatus(rawValue(s)), s);
     EXPECT_EQ(parseBotStatus(QStringLiteral("Idle")), std::nullopt); // exact, case-sensitive
@@ -23,7 +24,8 @@ TEST(BotsTypes, RawValuesBothWays) {
 
 TEST(BotsTypes, RowWithoutNameIsNamedByItsId) {
     EXPECT_EQ(BotRow::named(QStringLiteral("ada")).name, QStringLiteral("ada"));
-    EXPECT_EQ(BotRow::named(QStringLiteral("ada"), QStringLiteral("Ada Bot")).name, QStringLiteral("Ada Bot"));
+    EXPECT_EQ(BotRow::named(QStringLiteral("ada"), QStringLiteral("Ada Bot")).name,
+              QStringLiteral("Ada Bot"));
 }
 
 TEST(BotsTypes, RowReadingIsStrict) {
@@ -37,15 +39,15 @@ TEST(BotsTypes, RowReadingIsStrict) {
     };
     const Case cases[] = {
         {"idle", "0", "", true},
-        {"busy", "0", "", false},                        // not a status
-        {"idle", "null", "", false},                     // required and null
-        {"idle", "1.5", "", false},                      // not a whole number
-        {"idle", "2", R"(,"accent":"teal")", false},     // not an accent
+        {"busy", "0", "", false},                    // not a status
+        {"idle", "null", "", false},                 // required and null
+        {"idle", "1.5", "", false},                  // not a whole number
+        {"idle", "2", R"(,"accent":"teal")", false}, // not an accent
         {"idle", "2", R"(,"accent":"mint")", true},
-        {"idle", "2", R"(,"accent":null)", true},        // null reads as absent
+        {"idle", "2", R"(,"accent":null)", true}, // null reads as absent
         {"waiting", "0", R"(,"history":[{"text":"x","at":"t","from":"bot"}])", true},
         {"waiting", "0", R"(,"history":[{"text":"x","at":"t","from":"them"}])", false},
-        {"idle", "0", R"(,"whatever":1)", true},         // keys not listed are ignored
+        {"idle", "0", R"(,"whatever":1)", true}, // keys not listed are ignored
     };
     for (const Case& c : cases) {
         const QString text = QString::fromLatin1(base).arg(QLatin1String(c.status), QLatin1String(c.unread),
@@ -54,9 +56,11 @@ TEST(BotsTypes, RowReadingIsStrict) {
         EXPECT_EQ(row.has_value(), c.reads) << text.toStdString();
     }
     // Without "unread" the whole row is unreadable.
-    EXPECT_FALSE(fromJSON<BotRow>(botsTypesJson(R"({"id":"a","name":"A","title":"","agentId":"","status":"idle",
+    EXPECT_FALSE(
+        fromJSON<BotRow>(botsTypesJson(R"({"id":"a","name":"A","title":"","agentId":"","status":"idle",
                                                    "statusLabel":"","lastMessage":""})")));
-    const auto mint = fromJSON<BotRow>(botsTypesJson(R"({"id":"a","name":"A","title":"","agentId":"","status":"idle",
+    const auto mint =
+        fromJSON<BotRow>(botsTypesJson(R"({"id":"a","name":"A","title":"","agentId":"","status":"idle",
                                                        "statusLabel":"","lastMessage":"","unread":0})"));
     ASSERT_TRUE(mint);
     EXPECT_EQ(mint->accent, std::nullopt);
@@ -68,12 +72,17 @@ TEST(BotsTypes, WritingLeavesAbsentOptionalsOut) {
     EXPECT_FALSE(json[QStringLiteral("lastMessageAt")]);
     EXPECT_FALSE(json[QStringLiteral("history")]);
     EXPECT_EQ(json[QStringLiteral("unread")], JSONValue(0));
-    row.history = QList<BotLine>{{QStringLiteral("hi"), QStringLiteral("2025-03-01T09:30:00.000Z"), BotLine::From::you, true}};
+    row.history = QList<BotLine>{
+        {QStringLiteral("hi"), QStringLiteral("2025-03-01T09:30:00.000Z"), BotLine::From::you, true}};
     row.accent = BotRow::Accent::pink;
     EXPECT_EQ(fromJSON<BotRow>(*toJSON(row)), row);
 
-    BotOutboxItem item{QStringLiteral("out-1"), QStringLiteral("a"), QStringLiteral("hey"),
-                       QStringLiteral("2025-03-01T09:30:00.000Z"), false, std::nullopt};
+    BotOutboxItem item{QStringLiteral("out-1"),
+                       QStringLiteral("a"),
+                       QStringLiteral("hey"),
+                       QStringLiteral("2025-03-01T09:30:00.000Z"),
+                       false,
+                       std::nullopt};
     const JSONValue itemJson = *toJSON(item);
     EXPECT_FALSE(itemJson[QStringLiteral("updatedAt")]);
     EXPECT_EQ(fromJSON<BotOutboxItem>(itemJson), item);

@@ -59,8 +59,8 @@ TEST(GrokFaceData, TablesInTheirOrder) {
     EXPECT_EQ(shapes().at(11).name, QStringLiteral("wedge"));
     EXPECT_EQ(shapes().at(11).face, (Tune{0, 24, 0.7, 0.7, 0.79}));
     EXPECT_EQ(shapes().at(11).tiltScale, 0.22);
-    EXPECT_EQ(colours().at(8), (Colour{QStringLiteral("violet"), QStringLiteral("#B792FE"), QStringLiteral("#804EE0"),
-                                       QStringLiteral("#A97EFE")}));
+    EXPECT_EQ(colours().at(8), (Colour{QStringLiteral("violet"), QStringLiteral("#B792FE"),
+                                       QStringLiteral("#804EE0"), QStringLiteral("#A97EFE")}));
 }
 
 TEST(GrokFaceData, LongOutlinesHaveTheirFormAndExtents) {

@@ -36,7 +36,8 @@ TEST(GrokScanner, MatchesAgentIdsByTail) {
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard.value(QStringLiteral("bot-7")).text, QStringLiteral("seven"));
     // A second part of the same bot counts, and the later line wins.
-    store.said(QStringLiteral("bot-7"), QStringLiteral("later part"), kScanNow - 100'000, QStringLiteral(".part2"));
+    store.said(QStringLiteral("bot-7"), QStringLiteral("later part"), kScanNow - 100'000,
+               QStringLiteral(".part2"));
     heard = scanner.scan({QStringLiteral("bot-7")}, kScanNow);
     EXPECT_EQ(heard.value(QStringLiteral("bot-7")).text, QStringLiteral("later part"));
     // A bot nobody asked about is not read at all.
@@ -62,11 +63,14 @@ TEST(GrokScanner, OnlyTheLastEightyEntriesCount) {
     // The one question is entry 100 of 200: outside the last 80, so the bot is not asking.
     for (int i = 0; i < 200; ++i) {
         if (i == 100) {
-            entries.append(JSONValue(JSONObject{
-                {QStringLiteral("kind"), JSONValue("send-message")},
-                {QStringLiteral("timestampMs"), JSONValue(kScanNow - 60'000)},
-                {QStringLiteral("message"), JSONValue(JSONObject{{QStringLiteral("type"), JSONValue("widget")},
-                                                                 {QStringLiteral("widget"), JSONValue(JSONObject{{QStringLiteral("prompt"), JSONValue("Q?")}})}})}}));
+            entries.append(JSONValue(
+                JSONObject{{QStringLiteral("kind"), JSONValue("send-message")},
+                           {QStringLiteral("timestampMs"), JSONValue(kScanNow - 60'000)},
+                           {QStringLiteral("message"),
+                            JSONValue(JSONObject{
+                                {QStringLiteral("type"), JSONValue("widget")},
+                                {QStringLiteral("widget"),
+                                 JSONValue(JSONObject{{QStringLiteral("prompt"), JSONValue("Q?")}})}})}}));
             continue;
         }
         entries.append(JSONValue(JSONObject{{QStringLiteral("kind"), JSONValue("note")}}));
@@ -78,8 +82,9 @@ TEST(GrokScanner, OnlyTheLastEightyEntriesCount) {
 
 TEST(GrokScanner, RereadsOnlyWhatChanged) {
     ScannerStore store;
-    store.put(rosterName(), json(rosterDoc({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("r1")},
-                                                                 {QStringLiteral("name"), JSONValue("Rosie")}})})));
+    store.put(rosterName(),
+              json(rosterDoc({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("r1")},
+                                                   {QStringLiteral("name"), JSONValue("Rosie")}})})));
     store.said(QStringLiteral("r1"), QStringLiteral("hello"), kScanNow - 300'000);
     store.said(QStringLiteral("b1"), QStringLiteral("bridge bot"), kScanNow - 300'000);
     store.put(QStringLiteral("notes.txt"), "not a blob");
@@ -99,7 +104,8 @@ TEST(GrokScanner, RereadsOnlyWhatChanged) {
 
 TEST(GrokScanner, RosterKeepsItsLastGoodValue) {
     ScannerStore store;
-    store.put(rosterName(), json(rosterDoc({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("r1")}})})));
+    store.put(rosterName(),
+              json(rosterDoc({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("r1")}})})));
     GrokScanner scanner(store.folder);
     ASSERT_TRUE(scanner.readAll({}, kScanNow).roster);
     store.put(rosterName(), "{ half written", kScanNow - 1000);

@@ -12,7 +12,9 @@ namespace {
 const double kTranscriptNow = *Clock::parseISO(QStringLiteral("2025-03-10T12:00:00.000Z"));
 constexpr double kMinute = 60'000;
 
-JSONValue transcriptEntries(const char* text) { return JSONValue::parse(QByteArray(text)).value_or(JSONValue()); }
+JSONValue transcriptEntries(const char* text) {
+    return JSONValue::parse(QByteArray(text)).value_or(JSONValue());
+}
 
 JSONValue sendMessage(const JSONObject& message, double ms, const JSONObject& extra = {}) {
     JSONObject o{{QStringLiteral("kind"), JSONValue("send-message")},
@@ -55,8 +57,8 @@ TEST(GrokTranscripts, Roster) {
         {"name":"no id"}, 7]}})"));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2);
-    EXPECT_EQ(rows->at(0), (GrokRosterRow{QStringLiteral("g1"), QStringLiteral("Bot"), QString(), QString(), QString(), 0,
-                                          QStringLiteral("2025-03-10T12:00:00.000Z")}));
+    EXPECT_EQ(rows->at(0), (GrokRosterRow{QStringLiteral("g1"), QStringLiteral("Bot"), QString(), QString(),
+                                          QString(), 0, QStringLiteral("2025-03-10T12:00:00.000Z")}));
     EXPECT_EQ(rows->at(1).name, QStringLiteral("Shown"));
     EXPECT_EQ(rows->at(1).unread, 2);
     EXPECT_EQ(rows->at(1).avatarShape, QStringLiteral("leaf"));
@@ -81,34 +83,74 @@ TEST(GrokTranscripts, States) {
         std::optional<BotLine::From> from;
         std::optional<bool> ask;
     };
-    const double t5 = kTranscriptNow - 5 * kMinute, t20 = kTranscriptNow - 20 * kMinute, t2h = kTranscriptNow - 120 * kMinute;
+    const double t5 = kTranscriptNow - 5 * kMinute, t20 = kTranscriptNow - 20 * kMinute,
+                 t2h = kTranscriptNow - 120 * kMinute;
     JSONObject answered = widget("Pick a name?");
     answered.insert(QStringLiteral("respondedValue"), JSONValue("Ada"));
     const JSONObject permission{{QStringLiteral("type"), JSONValue("local-tool-permission")},
-                                {QStringLiteral("ask"), JSONValue(JSONObject{{QStringLiteral("action"), JSONValue("delete-branch")}})}};
+                                {QStringLiteral("ask"), JSONValue(JSONObject{{QStringLiteral("action"),
+                                                                              JSONValue("delete-branch")}})}};
     const JSONObject granted{{QStringLiteral("type"), JSONValue("local-tool-permission")},
-                             {QStringLiteral("ask"), JSONValue(JSONObject{{QStringLiteral("status"), JSONValue("granted")},
-                                                                          {QStringLiteral("action"), JSONValue("delete-branch")}})}};
-    const JSONValue handOff(JSONObject{{QStringLiteral("kind"), JSONValue("message")},
-                                       {QStringLiteral("role"), JSONValue("assistant")},
-                                       {QStringLiteral("content"), JSONValue("over to you")},
-                                       {QStringLiteral("toAgent"), JSONValue(JSONObject{{QStringLiteral("name"), JSONValue(" Reviewer ")}})},
-                                       {QStringLiteral("timestampMs"), JSONValue(t5)}});
+                             {QStringLiteral("ask"),
+                              JSONValue(JSONObject{{QStringLiteral("status"), JSONValue("granted")},
+                                                   {QStringLiteral("action"), JSONValue("delete-branch")}})}};
+    const JSONValue handOff(JSONObject{
+        {QStringLiteral("kind"), JSONValue("message")},
+        {QStringLiteral("role"), JSONValue("assistant")},
+        {QStringLiteral("content"), JSONValue("over to you")},
+        {QStringLiteral("toAgent"), JSONValue(JSONObject{{QStringLiteral("name"), JSONValue(" Reviewer ")}})},
+        {QStringLiteral("timestampMs"), JSONValue(t5)}});
     const Case cases[] = {
-        {"fresh user message", {botsfixture::message("user", QStringLiteral("hi"), t5)}, GrokHit::State::working,
-         t5 + workingForMs, "hi", BotLine::From::you, std::nullopt},
-        {"old user message", {botsfixture::message("user", QStringLiteral("hi"), t20)}, GrokHit::State::idle, std::nullopt, "hi",
-         BotLine::From::you, std::nullopt},
-        {"open question", {sendMessage(widget("Pick a name?"), t2h)}, GrokHit::State::asking, t2h + askingForMs,
-         "Pick a name?", BotLine::From::bot, true},
-        {"answered question", {sendMessage(answered, t2h)}, GrokHit::State::idle, std::nullopt, "Pick a name?",
-         BotLine::From::bot, true},
-        {"permission request", {sendMessage(permission, t2h)}, GrokHit::State::asking, t2h + askingForMs,
-         "Asks to delete branch", BotLine::From::bot, true},
-        {"permission settled", {sendMessage(granted, t2h)}, std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
+        {"fresh user message",
+         {botsfixture::message("user", QStringLiteral("hi"), t5)},
+         GrokHit::State::working,
+         t5 + workingForMs,
+         "hi",
+         BotLine::From::you,
+         std::nullopt},
+        {"old user message",
+         {botsfixture::message("user", QStringLiteral("hi"), t20)},
+         GrokHit::State::idle,
+         std::nullopt,
+         "hi",
+         BotLine::From::you,
+         std::nullopt},
+        {"open question",
+         {sendMessage(widget("Pick a name?"), t2h)},
+         GrokHit::State::asking,
+         t2h + askingForMs,
+         "Pick a name?",
+         BotLine::From::bot,
+         true},
+        {"answered question",
+         {sendMessage(answered, t2h)},
+         GrokHit::State::idle,
+         std::nullopt,
+         "Pick a name?",
+         BotLine::From::bot,
+         true},
+        {"permission request",
+         {sendMessage(permission, t2h)},
+         GrokHit::State::asking,
+         t2h + askingForMs,
+         "Asks to delete branch",
+         BotLine::From::bot,
+         true},
+        {"permission settled",
+         {sendMessage(granted, t2h)},
+         std::nullopt,
+         std::nullopt,
+         "",
+         std::nullopt,
+         std::nullopt},
         {"hand-off", {handOff}, GrokHit::State::working, t5 + workingForMs, "", std::nullopt, std::nullopt},
-        {"nothing to show", {JSONValue(JSONObject{{QStringLiteral("kind"), JSONValue("tool-call")}})}, std::nullopt,
-         std::nullopt, "", std::nullopt, std::nullopt},
+        {"nothing to show",
+         {JSONValue(JSONObject{{QStringLiteral("kind"), JSONValue("tool-call")}})},
+         std::nullopt,
+         std::nullopt,
+         "",
+         std::nullopt,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         const auto hit = readTranscript(JSONValue(c.entries), kTranscriptNow - 1000, kTranscriptNow);
@@ -140,7 +182,8 @@ TEST(GrokTranscripts, HistoryAndActivity) {
     for (int i = 0; i < 10; ++i)
         entries.append(botsfixture::message(i % 2 ? "assistant" : "user", QStringLiteral("line %1").arg(i),
                                             kTranscriptNow - (60 - i) * kMinute));
-    entries.append(JSONValue(JSONObject{{QStringLiteral("kind"), JSONValue("note")}, {QStringLiteral("timestampMs"), JSONValue(kTranscriptNow)}}));
+    entries.append(JSONValue(JSONObject{{QStringLiteral("kind"), JSONValue("note")},
+                                        {QStringLiteral("timestampMs"), JSONValue(kTranscriptNow)}}));
     const auto hit = readTranscript(JSONValue(entries), 0, kTranscriptNow);
     ASSERT_TRUE(hit);
     ASSERT_EQ(hit->history->size(), 6);
@@ -149,8 +192,9 @@ TEST(GrokTranscripts, HistoryAndActivity) {
     EXPECT_EQ(hit->activityAt, JSDate::iso(kTranscriptNow - 51 * kMinute));
     EXPECT_EQ(hit->state, GrokHit::State::idle);
     // An entry without its own time takes the file's.
-    const auto fileTime = readTranscript(transcriptEntries(R"([{"kind":"message","role":"assistant","content":"x"}])"),
-                                         kTranscriptNow - kMinute, kTranscriptNow);
+    const auto fileTime =
+        readTranscript(transcriptEntries(R"([{"kind":"message","role":"assistant","content":"x"}])"),
+                       kTranscriptNow - kMinute, kTranscriptNow);
     EXPECT_EQ(fileTime->at, JSDate::iso(kTranscriptNow - kMinute));
     EXPECT_EQ(newestEntry(JSONValue(entries), 0)->text, QStringLiteral("line 9"));
 }

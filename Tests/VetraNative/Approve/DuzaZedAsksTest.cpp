@@ -71,8 +71,10 @@ JSONValue asksQuestion(const char* prompt, double ago) {
     return JSONValue(JSONObject{
         {QStringLiteral("kind"), JSONValue("send-message")},
         {QStringLiteral("timestampMs"), JSONValue(kAsksNativeNow - ago)},
-        {QStringLiteral("message"), JSONValue(JSONObject{{QStringLiteral("type"), JSONValue("widget")},
-                                                         {QStringLiteral("widget"), JSONValue(JSONObject{{QStringLiteral("prompt"), JSONValue(prompt)}})}})}});
+        {QStringLiteral("message"),
+         JSONValue(JSONObject{{QStringLiteral("type"), JSONValue("widget")},
+                              {QStringLiteral("widget"),
+                               JSONValue(JSONObject{{QStringLiteral("prompt"), JSONValue(prompt)}})}})}});
 }
 
 } // namespace
@@ -83,8 +85,10 @@ TEST(DuzaZedAsks, ANewQuestionShowsOnce) {
     const QString store = rig.app + QStringLiteral("/sand-client-persistence");
     botsfixture::writeFile(store + u'/' + botsfixture::rosterName(),
                            botsfixture::json(botsfixture::rosterDoc(
-                               {JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g1")}, {QStringLiteral("name"), JSONValue("Ada")}}),
-                                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g2")}, {QStringLiteral("name"), JSONValue("Max")}})})));
+                               {JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g1")},
+                                                     {QStringLiteral("name"), JSONValue("Ada")}}),
+                                JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("g2")},
+                                                     {QStringLiteral("name"), JSONValue("Max")}})})));
     botsfixture::writeFile(store + u'/' + botsfixture::transcriptName(QStringLiteral("g1")),
                            botsfixture::transcript({asksQuestion("Shall I merge the branch?", 60'000)}));
     botsfixture::writeFile(store + u'/' + botsfixture::transcriptName(QStringLiteral("g2")),

@@ -29,8 +29,9 @@ struct WatchRig {
     BotsLive::Deps deps() {
         BotsLive::Deps d;
         d.folders = [this] {
-            return QList<BotsWatchedFolder>{{bridgeDir, [](const QString& n) { return n == QStringLiteral("bots-bridge.json"); }},
-                                            {storeDir, [](const QString& n) { return n.endsWith(QStringLiteral(".blob")); }}};
+            return QList<BotsWatchedFolder>{
+                {bridgeDir, [](const QString& n) { return n == QStringLiteral("bots-bridge.json"); }},
+                {storeDir, [](const QString& n) { return n.endsWith(QStringLiteral(".blob")); }}};
         };
         d.snapshot = [this]() -> QCoro::Task<std::optional<BotsSnapshot>> {
             BotsSnapshot s;

@@ -61,13 +61,15 @@ struct HubRig {
 
 TEST(BotsHub, WatchingPublishesOnlyChanges) {
     HubRig rig;
-    rig.put(rig.bridge, R"({"version":1,"bots":[{"id":"b1","name":"Ada","status":"waiting"},{"id":"b2","unread":2}]})");
+    rig.put(rig.bridge,
+            R"({"version":1,"bots":[{"id":"b1","name":"Ada","status":"waiting"},{"id":"b2","unread":2}]})");
     auto hub = rig.make();
     int changed = 0;
     QObject::connect(hub.get(), &BotsHub::changed, [&changed] { ++changed; });
     hub->watch(true);
     hub->watch(true); // one target, two full sends
-    ASSERT_TRUE(test::waitFor([&] { return hub->snapshot().has_value() && hub->live() && !hub->live()->busy(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return hub->snapshot().has_value() && hub->live() && !hub->live()->busy(); }));
     EXPECT_EQ(changed, 1); // the second, equal snapshot woke nobody
     EXPECT_EQ(hub->rows().size(), 2);
     EXPECT_EQ(rig.watches, 2); // the bridge folder and the store, once
@@ -100,7 +102,8 @@ TEST(BotsHub, ConnectionTest) {
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.message, QStringLiteral("Grok Bot is not on this computer."));
 
-    rig.put(rig.app + QStringLiteral("/desktop-status.json"), R"({"pid":4242,"signedIn":true,"appVersion":"1.4.2"})");
+    rig.put(rig.app + QStringLiteral("/desktop-status.json"),
+            R"({"pid":4242,"signedIn":true,"appVersion":"1.4.2"})");
     rig.put(rig.bridge, R"({"version":1,"bots":[{"id":"b1"}]})");
     auto hub2 = rig.make();
     auto check2 = hub2->check();
@@ -113,7 +116,8 @@ TEST(BotsHub, ConnectionTest) {
 
 TEST(BotsHub, SetupFacts) {
     HubRig rig;
-    rig.put(rig.bridge, R"({"version":1,"bots":[{"id":"b1","name":"Ada"},{"id":"b2","name":"Max","status":"waiting"}]})");
+    rig.put(rig.bridge,
+            R"({"version":1,"bots":[{"id":"b1","name":"Ada"},{"id":"b2","name":"Max","status":"waiting"}]})");
     rig.setting = QStringLiteral(" \t ");
     auto hub = rig.make();
     auto fact = hub->fact();
@@ -130,10 +134,8 @@ TEST(BotsHub, SetupFacts) {
 
 TEST(DuzaZedApp, WhichProcessIsTheCompanionApp) {
     const std::pair<const char*, bool> cases[] = {
-        {"/opt/Grok Bot/grok-bot", true},
-        {"/home/u/Applications/Grok Bot/chrome-sandbox", true},
-        {"/usr/bin/grok-bot", true},
-        {"/opt/Grok Bot Tools/helper", false},
+        {"/opt/Grok Bot/grok-bot", true}, {"/home/u/Applications/Grok Bot/chrome-sandbox", true},
+        {"/usr/bin/grok-bot", true},      {"/opt/Grok Bot Tools/helper", false},
         {"/usr/bin/grok", false},
     };
     for (const auto& [path, is] : cases)

@@ -20,7 +20,8 @@ void start() {
     BuildServices::setHas(BuildService::bots, true);
     ShellTiles::makeBots = &BotsTile::make;
     // The control bar's Bots segment counts the bots that need the user.
-    QObject::connect(&hub, &BotsHub::changed, &hub, [&hub] { BarHooks::shared().setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
+    QObject::connect(&hub, &BotsHub::changed, &hub,
+                     [&hub] { BarHooks::shared().setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
     TileContext::shared().botAsks = [](bool on) {
         if (on)
             DuzaZedAsks::shared().start();

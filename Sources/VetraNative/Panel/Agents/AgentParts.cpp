@@ -111,7 +111,8 @@ void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& 
     draw(QRect(QPoint(hole.right() + 1, hole.top()), QPoint(inked.right(), hole.bottom())));
 }
 
-void paintLiftShadow(QPainter& p, const QRectF& rect, double radius, double rise, ThemeName scheme, bool coveredInside) {
+void paintLiftShadow(QPainter& p, const QRectF& rect, double radius, double rise, ThemeName scheme,
+                     bool coveredInside) {
     const double base = p.opacity();
     if (rise < 1) {
         p.setOpacity(base * (1 - rise));

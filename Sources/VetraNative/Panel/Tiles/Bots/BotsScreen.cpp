@@ -44,14 +44,17 @@ QColor botsInk(const QString& token) { return TokenStyle::resolved(token, ThemeC
 
 QFont botsFont(Theme::Face face, double size, double weight, double tracking = 0) {
     QFont f = Theme::font(face, size, weight);
-    if (tracking != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, tracking * spec(Theme::skin()).fonts.tracking);
+    if (tracking != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking * spec(Theme::skin()).fonts.tracking);
     return f;
 }
 
 // Counts and ages in the figures face, whose digits share one width.
 QFont botsDigits(double size, double weight) { return Theme::font(Theme::Face::figures, size, weight); }
 
-bool botsAnimate(const TileContext& ctx) { return ctx.panelOpen() && spec(Theme::skin()).motion.animatesPanel; }
+bool botsAnimate(const TileContext& ctx) {
+    return ctx.panelOpen() && spec(Theme::skin()).motion.animatesPanel;
+}
 
 // The unread count over the face's corner.
 class BotBadge : public QWidget {
@@ -85,7 +88,8 @@ struct BotPill {
     QString fill, ink;
     bool dot = false;
     double width() const {
-        return 10 + (dot ? 12 : 0) + QFontMetricsF(botsFont(Theme::Face::text, 12, 600)).horizontalAdvance(text) + 10;
+        return 10 + (dot ? 12 : 0) +
+               QFontMetricsF(botsFont(Theme::Face::text, 12, 600)).horizontalAdvance(text) + 10;
     }
 };
 
@@ -133,10 +137,14 @@ bool botAsks(const BotRow& bot) { return bot.ask && !bot.ask->isEmpty(); }
 BotAccentLook botAccentLook(const std::optional<BotRow::Accent>& accent) {
     if (!accent) return {QStringLiteral("tone-lilac"), QStringLiteral("ink-blue")};
     switch (*accent) {
-    case BotRow::Accent::pink: return {QStringLiteral("tone-blossom"), QStringLiteral("ink-pink")};
-    case BotRow::Accent::blue: return {QStringLiteral("tone-sky"), QStringLiteral("ink-blue")};
-    case BotRow::Accent::violet: return {QStringLiteral("tone-lilac"), QStringLiteral("ink-blue")};
-    case BotRow::Accent::mint: return {QStringLiteral("tone-mint"), QStringLiteral("ink-green")};
+    case BotRow::Accent::pink:
+        return {QStringLiteral("tone-blossom"), QStringLiteral("ink-pink")};
+    case BotRow::Accent::blue:
+        return {QStringLiteral("tone-sky"), QStringLiteral("ink-blue")};
+    case BotRow::Accent::violet:
+        return {QStringLiteral("tone-lilac"), QStringLiteral("ink-blue")};
+    case BotRow::Accent::mint:
+        return {QStringLiteral("tone-mint"), QStringLiteral("ink-green")};
     }
     return {QStringLiteral("tone-lilac"), QStringLiteral("ink-blue")};
 }
@@ -146,12 +154,14 @@ BotAccentLook botAccentLook(const std::optional<BotRow::Accent>& accent) {
 BotsEmpty::BotsEmpty(std::optional<bool> installed, bool large, QWidget* parent)
     : QWidget(parent), installed_(installed), large_(large) {
     const bool missing = installed == false;
-    button_ = missing ? new PindleButton(QStringLiteral("Set up in Pindle"), QStringLiteral("gearshape.fill"),
-                                         PindleButton::Kind::soft, !large,
-                                         [] { ShellActions::openSetup(QStringLiteral("grok_bot")); }, this)
-                      : new PindleButton(QStringLiteral("Open Grok Bot"), QStringLiteral("arrow.up.forward.app"),
-                                         large ? PindleButton::Kind::primary : PindleButton::Kind::soft, !large,
-                                         [] { DuzaZedApp::launch(); }, this);
+    button_ = missing ? new PindleButton(
+                            QStringLiteral("Set up in Pindle"), QStringLiteral("gearshape.fill"),
+                            PindleButton::Kind::soft, !large,
+                            [] { ShellActions::openSetup(QStringLiteral("grok_bot")); }, this)
+                      : new PindleButton(
+                            QStringLiteral("Open Grok Bot"), QStringLiteral("arrow.up.forward.app"),
+                            large ? PindleButton::Kind::primary : PindleButton::Kind::soft, !large,
+                            [] { DuzaZedApp::launch(); }, this);
     setAccessibleName(title() + QStringLiteral(". ") + detail());
 }
 
@@ -199,7 +209,8 @@ void BotsEmpty::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Geometry g = geometry();
-    paintGlyph(p, g.icon, TileGlyph::ofApp(AppRef::duzaZed), TokenStyle{QStringLiteral("ink-blue")}, ThemeController::scheme());
+    paintGlyph(p, g.icon, TileGlyph::ofApp(AppRef::duzaZed), TokenStyle{QStringLiteral("ink-blue")},
+               ThemeController::scheme());
     const Qt::Alignment align = large_ ? Qt::AlignLeft : Qt::AlignHCenter;
     double y = g.text.top();
     p.setFont(g.titleFont);
@@ -218,8 +229,8 @@ void BotsEmpty::paintEvent(QPaintEvent*) {
 
 BotCard::BotCard(const BotRow& bot, double width, double height, std::function<void()> open, TileContext& ctx,
                  std::function<double()> now, QWidget* parent)
-    : QWidget(parent), bot_(bot), width_(width), height_(height), open_(std::move(open)), ctx_(ctx), now_(std::move(now)),
-      lift_(new KitTween(this, 0)), slide_(new KitTween(this, 0)) {
+    : QWidget(parent), bot_(bot), width_(width), height_(height), open_(std::move(open)), ctx_(ctx),
+      now_(std::move(now)), lift_(new KitTween(this, 0)), slide_(new KitTween(this, 0)) {
     setAttribute(Qt::WA_Hover);
     setFixedSize(int(std::round(width)), int(std::round(height)));
     lift_->onFrame = [this] { place(); };
@@ -233,9 +244,10 @@ void BotCard::setBot(const BotRow& bot) {
     bot_ = bot;
     const BotMood mood = Bots::botMood(bot_, now_());
     // The same bot keeps its face (and its mood moves); anything else builds anew.
-    if (face_ && was.avatarShape == bot.avatarShape && was.avatarColor == bot.avatarColor && was.agentId == bot.agentId &&
-        was.id == bot.id && was.unread == bot.unread && Bots::needsYou(was) == Bots::needsYou(bot) &&
-        was.lastMessage == bot.lastMessage && was.ask == bot.ask && was.lastMessageFrom == bot.lastMessageFrom) {
+    if (face_ && was.avatarShape == bot.avatarShape && was.avatarColor == bot.avatarColor &&
+        was.agentId == bot.agentId && was.id == bot.id && was.unread == bot.unread &&
+        Bots::needsYou(was) == Bots::needsYou(bot) && was.lastMessage == bot.lastMessage &&
+        was.ask == bot.ask && was.lastMessageFrom == bot.lastMessageFrom) {
         face_->setMood(mood);
         update();
         return;
@@ -267,7 +279,9 @@ bool BotCard::ringed() const { return bot_.status == BotStatus::waiting || bot_.
 
 BotCard::Line BotCard::line() const {
     const BotAccentLook accent = botAccentLook(bot_.accent);
-    if (botAsks(bot_)) return {QStringLiteral("questionmark.bubble.fill"), QStringLiteral("veil"), QStringLiteral("ink-pink"), *bot_.ask};
+    if (botAsks(bot_))
+        return {QStringLiteral("questionmark.bubble.fill"), QStringLiteral("veil"),
+                QStringLiteral("ink-pink"), *bot_.ask};
     if (!bot_.lastMessage.isEmpty()) {
         if (bot_.lastMessageFrom == BotLine::From::you)
             return {QStringLiteral("person.fill"), QStringLiteral("tint-blue"), accent.ink, bot_.lastMessage};
@@ -283,7 +297,8 @@ void BotCard::rebuild() {
     }
     const double now = now_();
     const QString faceId = bot_.agentId.isEmpty() ? bot_.id : bot_.agentId;
-    face_ = new GrokFace(bot_.avatarShape, bot_.avatarColor, faceId, Bots::botMood(bot_, now), kFaceSize, this);
+    face_ =
+        new GrokFace(bot_.avatarShape, bot_.avatarColor, faceId, Bots::botMood(bot_, now), kFaceSize, this);
     badge_ = bot_.unread >= 1 ? new BotBadge(bot_.unread, this) : nullptr;
     text_ = nullptr;
     const Line l = line();
@@ -293,13 +308,13 @@ void BotCard::rebuild() {
         text_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     const bool reply = bot_.status == BotStatus::waiting || bot_.unread >= 1;
-    button_ = new PindleButton(reply ? QStringLiteral("Reply") : QStringLiteral("Open chat"),
-                               QStringLiteral("arrow.up.forward.app"),
-                               reply ? PindleButton::Kind::primary : PindleButton::Kind::soft, true,
-                               [this] {
-                                   if (open_) open_();
-                               },
-                               this);
+    button_ = new PindleButton(
+        reply ? QStringLiteral("Reply") : QStringLiteral("Open chat"), QStringLiteral("arrow.up.forward.app"),
+        reply ? PindleButton::Kind::primary : PindleButton::Kind::soft, true,
+        [this] {
+            if (open_) open_();
+        },
+        this);
     setAccessibleName(bot_.name + QStringLiteral(", ") + Bots::glanceWord(bot_, now));
     for (QWidget* fresh : std::initializer_list<QWidget*>{face_, badge_, text_, button_})
         if (fresh) fresh->show();
@@ -311,18 +326,20 @@ void BotCard::place() {
     const double lift = -2 * lift_->value();
     const double inner = width() - 2 * kCardPad;
     if (face_) face_->move(int(kCardPad), int(std::round(kCardPad + lift)));
-    if (badge_) badge_->move(int(kCardPad + kFaceSize - badge_->width() + 6), int(std::round(kCardPad - 2 + lift)));
+    if (badge_)
+        badge_->move(int(kCardPad + kFaceSize - badge_->width() + 6), int(std::round(kCardPad - 2 + lift)));
     const double nameY = kCardPad + kFaceSize + 10;
     const double nameH = QFontMetricsF(botsFont(Theme::Face::display, 18, 600, -0.36)).height();
     const double pillsY = nameY + nameH + 8;
     if (text_) {
         const double textW = inner - 20 - 14 - 8;
-        text_->setGeometry(int(kCardPad + 10 + 14 + 8), int(std::round(pillsY + 24 + 14 + 8 + lift)), int(textW),
-                           text_->heightForWidth(int(textW)));
+        text_->setGeometry(int(kCardPad + 10 + 14 + 8), int(std::round(pillsY + 24 + 14 + 8 + lift)),
+                           int(textW), text_->heightForWidth(int(textW)));
     }
     if (button_) {
         const QSize b = button_->sizeHint();
-        button_->setGeometry(int(kCardPad), int(std::round(height() - kCardPad - b.height() + lift)), b.width(), b.height());
+        button_->setGeometry(int(kCardPad), int(std::round(height() - kCardPad - b.height() + lift)),
+                             b.width(), b.height());
     }
     update();
 }
@@ -363,7 +380,8 @@ void BotCard::paintEvent(QPaintEvent*) {
     const QString age = Bots::relativeTime(bot_.activityAt ? bot_.activityAt : bot_.lastMessageAt, now);
     p.setFont(botsDigits(12, 500));
     p.setPen(botsInk(QStringLiteral("muted-deep")));
-    p.drawText(QRectF(kCardPad + kFaceSize + 4, kCardPad, inner - kFaceSize - 4, 18), Qt::AlignRight | Qt::AlignTop, age);
+    p.drawText(QRectF(kCardPad + kFaceSize + 4, kCardPad, inner - kFaceSize - 4, 18),
+               Qt::AlignRight | Qt::AlignTop, age);
 
     const double nameY = kCardPad + kFaceSize + 10;
     const QFont nameFont = botsFont(Theme::Face::display, 18, 600, -0.36);
@@ -466,7 +484,8 @@ void BotsScreen::refresh() {
             card->setBot(row);
         } else {
             BotsHub* hub = &hub_;
-            card = new BotCard(row, 300, 200, [hub, row] { hub->open(row); }, ctx_, now_, strip_);
+            card = new BotCard(
+                row, 300, 200, [hub, row] { hub->open(row); }, ctx_, now_, strip_);
             card->show();
             if (animate) {
                 // A new bot fades in (the move of the others follows from the layout).

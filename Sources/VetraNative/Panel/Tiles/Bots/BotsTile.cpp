@@ -22,7 +22,9 @@ namespace vetra {
 
 namespace {
 
-QColor botRowInk(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
+QColor botRowInk(const QString& token, const QWidget* w) {
+    return TokenStyle::resolved(token, tileScheme(w));
+}
 
 constexpr double kRowFace = 40;
 
@@ -46,7 +48,8 @@ void BotsTile::panelClosed(TileContext&) { hub_.watch(false); }
 
 // --- row ---
 
-BotRowView::BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now, QWidget* parent)
+BotRowView::BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now,
+                       QWidget* parent)
     : QAbstractButton(parent), bot_(bot), now_(std::move(now)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -71,11 +74,15 @@ QString BotRowView::news() const {
 QString BotRowView::markToken() const {
     if (bot_.unread >= 1) return QStringLiteral("pink");
     switch (Bots::botMood(bot_, now_())) {
-    case BotMood::waiting: return QStringLiteral("pink");
-    case BotMood::working: return QStringLiteral("blue");
-    case BotMood::done: return QStringLiteral("green");
+    case BotMood::waiting:
+        return QStringLiteral("pink");
+    case BotMood::working:
+        return QStringLiteral("blue");
+    case BotMood::done:
+        return QStringLiteral("green");
     case BotMood::idle:
-    case BotMood::sleepy: return QStringLiteral("wash-3");
+    case BotMood::sleepy:
+        return QStringLiteral("wash-3");
     }
     return QStringLiteral("wash-3");
 }
@@ -167,7 +174,8 @@ void BotsBody::refresh() {
         auto* scroll = new TileScroll(4, this);
         BotsHub* hub = &hub_;
         for (const BotRow& row : rows) {
-            auto* view = new BotRowView(row, [hub, row] { hub->open(row); }, now_, scroll);
+            auto* view = new BotRowView(
+                row, [hub, row] { hub->open(row); }, now_, scroll);
             scroll->addRow(view);
             rows_.append(view);
         }

@@ -41,7 +41,8 @@ private:
 class BotRowView : public QAbstractButton {
     Q_OBJECT
 public:
-    BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now, QWidget* parent = nullptr);
+    BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now,
+               QWidget* parent = nullptr);
     const BotRow& bot() const { return bot_; }
     bool hovered() const { return hover_; }
     // The line under the name: the question, else the last message, else the glance word.

@@ -29,11 +29,21 @@ QPainterPath faceOutlineFrom(const QString& text) {
     QPainterPath path;
     for (const SvgPath::Op& op : SvgPath::parse(text)) {
         switch (op.kind) {
-        case SvgPath::Op::Kind::move: path.moveTo(op.points.at(0)); break;
-        case SvgPath::Op::Kind::line: path.lineTo(op.points.at(0)); break;
-        case SvgPath::Op::Kind::cubic: path.cubicTo(op.points.at(0), op.points.at(1), op.points.at(2)); break;
-        case SvgPath::Op::Kind::quad: path.quadTo(op.points.at(0), op.points.at(1)); break;
-        case SvgPath::Op::Kind::close: path.closeSubpath(); break;
+        case SvgPath::Op::Kind::move:
+            path.moveTo(op.points.at(0));
+            break;
+        case SvgPath::Op::Kind::line:
+            path.lineTo(op.points.at(0));
+            break;
+        case SvgPath::Op::Kind::cubic:
+            path.cubicTo(op.points.at(0), op.points.at(1), op.points.at(2));
+            break;
+        case SvgPath::Op::Kind::quad:
+            path.quadTo(op.points.at(0), op.points.at(1));
+            break;
+        case SvgPath::Op::Kind::close:
+            path.closeSubpath();
+            break;
         }
     }
     path.setFillRule(Qt::WindingFill);
@@ -73,19 +83,23 @@ int FaceOutline::parsed() { return faceOutlinesParsed(); }
 
 GrokFace::Look GrokFace::look(BotMood mood) {
     switch (mood) {
-    case BotMood::waiting: return {1.08, 1.08, -1, 1, 0};
-    case BotMood::working: return {1, 0.82, 0, 1, 0};
+    case BotMood::waiting:
+        return {1.08, 1.08, -1, 1, 0};
+    case BotMood::working:
+        return {1, 0.82, 0, 1, 0};
     case BotMood::done:
-    case BotMood::idle: return {1, 1, 0, 1, 0};
-    case BotMood::sleepy: return {1, 0.35, 1, 0.72, -4};
+    case BotMood::idle:
+        return {1, 1, 0, 1, 0};
+    case BotMood::sleepy:
+        return {1, 0.35, 1, 0.72, -4};
     }
     return {};
 }
 
-GrokFace::GrokFace(const std::optional<QString>& shape, const std::optional<QString>& colour, const QString& id,
-                   BotMood mood, double size, QWidget* parent)
-    : QWidget(parent), face_(GrokFaceData::face(shape, colour, id)), mood_(mood), size_(size), from_(look(mood)),
-      to_(look(mood)), change_(new KitTween(this, 1)) {
+GrokFace::GrokFace(const std::optional<QString>& shape, const std::optional<QString>& colour,
+                   const QString& id, BotMood mood, double size, QWidget* parent)
+    : QWidget(parent), face_(GrokFaceData::face(shape, colour, id)), mood_(mood), size_(size),
+      from_(look(mood)), to_(look(mood)), change_(new KitTween(this, 1)) {
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decoration: the card or row says who the bot is.
@@ -121,7 +135,8 @@ void GrokFace::paint(QPainter& p, const GrokFaceData::Face& face, const Look& lo
     p.rotate(look.tilt - 8 * face.shape.tiltScale);
     p.translate(-size / 2, -size / 2);
 
-    const QPainterPath body = FaceOutline::fitted(FaceOutline::path(face.shape.name, face.shape.path), QRectF(0, 0, size, size));
+    const QPainterPath body =
+        FaceOutline::fitted(FaceOutline::path(face.shape.name, face.shape.path), QRectF(0, 0, size, size));
     // A soft glyph shadow one point below the outline.
     QColor shadow = Theme::ns(QStringLiteral("sh-glyph"));
     for (int i = 0; i < 3; ++i) {

@@ -35,8 +35,8 @@ public:
     };
     static Look look(BotMood mood);
 
-    GrokFace(const std::optional<QString>& shape, const std::optional<QString>& colour, const QString& id, BotMood mood,
-             double size, QWidget* parent = nullptr);
+    GrokFace(const std::optional<QString>& shape, const std::optional<QString>& colour, const QString& id,
+             BotMood mood, double size, QWidget* parent = nullptr);
     void setMood(BotMood mood);
     BotMood mood() const { return mood_; }
     const GrokFaceData::Face& face() const { return face_; }

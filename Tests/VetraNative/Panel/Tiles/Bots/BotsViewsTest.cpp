@@ -115,8 +115,10 @@ TEST(BotCard, WhatACardShows) {
         PindleButton::Kind kind;
     };
     const Case cases[] = {
-        {"active with two unread", viewsBot("a", BotStatus::active, 2), true, true, "Reply", PindleButton::Kind::primary},
-        {"waiting, nothing unread", viewsBot("w", BotStatus::waiting), false, true, "Reply", PindleButton::Kind::primary},
+        {"active with two unread", viewsBot("a", BotStatus::active, 2), true, true, "Reply",
+         PindleButton::Kind::primary},
+        {"waiting, nothing unread", viewsBot("w", BotStatus::waiting), false, true, "Reply",
+         PindleButton::Kind::primary},
         {"idle", viewsBot("i"), false, false, "Open chat", PindleButton::Kind::soft},
     };
     for (const Case& c : cases) {
@@ -145,7 +147,8 @@ TEST(BotCard, WhatACardShows) {
 TEST(BotCard, LiftsOnlyInTheOpenPanel) {
     ViewsRig rig;
     int opened = 0;
-    BotCard card(viewsBot("a"), 280, 320, [&] { ++opened; }, rig.ctx, rig.now());
+    BotCard card(
+        viewsBot("a"), 280, 320, [&] { ++opened; }, rig.ctx, rig.now());
     QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
     QApplication::sendEvent(&card, &enter);
     EXPECT_FALSE(card.hovered()); // a panel on its way closed keeps the card flat
@@ -204,9 +207,11 @@ TEST(BotsTile, MetaRowsAndWatching) {
 }
 
 TEST(GrokFace, OutlinesFitAndAreParsedOncePerName) {
-    const QPainterPath square = FaceOutline::path(QStringLiteral("test-square"), QStringLiteral("M0 0L10 0L10 10Z"));
+    const QPainterPath square =
+        FaceOutline::path(QStringLiteral("test-square"), QStringLiteral("M0 0L10 0L10 10Z"));
     const int parsed = FaceOutline::parsed();
-    const QPainterPath again = FaceOutline::path(QStringLiteral("test-square"), QStringLiteral("M0 0L99 99Z"));
+    const QPainterPath again =
+        FaceOutline::path(QStringLiteral("test-square"), QStringLiteral("M0 0L99 99Z"));
     EXPECT_EQ(FaceOutline::parsed(), parsed);
     EXPECT_EQ(again, square); // the first text under a name stands
     const QPainterPath full = FaceOutline::fitted(square, QRectF(0, 0, 259, 259));
