@@ -39,7 +39,10 @@ BridgeRead readOnce(const QString& path, BridgeIdentity* identity) {
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? BridgeRead::missing() : cannot;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Only a regular file of a sane size: a pipe or a device put in its place would block the
+    // read or never end it. O_NONBLOCK keeps a pipe swapped in after the look from blocking.
+    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) return cannot;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? BridgeRead::missing() : cannot;
     // The identity is taken before the bytes: a writer that changes the file while it is read
     // shows as a change at the check before the rename.
@@ -59,6 +62,10 @@ BridgeRead readOnce(const QString& path, BridgeIdentity* identity) {
         }
         if (n == 0) break;
         bytes.append(chunk, qsizetype(n));
+        if (bytes.size() > maxBytes) {
+            ::close(fd);
+            return cannot;
+        }
     }
     ::close(fd);
     if (identity) *identity = identityOf(st);

@@ -54,6 +54,8 @@ struct MutateResult {
 inline constexpr int remerges = 3;
 inline constexpr int readRetries = 2;
 inline constexpr int readRetryDelayMs = 40;
+// A bridge file larger than this is not read (a thousand times a busy one).
+inline constexpr qint64 maxBytes = 32 * 1024 * 1024;
 
 BridgeRead read(const QString& path, int retries = readRetries, int retryDelayMs = readRetryDelayMs);
 // Pretty JSON, keys sorted at every level, slashes not escaped, one final line feed.

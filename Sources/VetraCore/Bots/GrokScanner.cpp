@@ -112,13 +112,17 @@ std::optional<GrokScanner::FileFacts> GrokScanner::stat(const QString& name) con
     struct stat st {};
     const QByteArray path = QFile::encodeName(folder_ + u'/' + name);
     if (::stat(path.constData(), &st) != 0) return std::nullopt;
+    // Only regular files of a sane size: a pipe or a device in the store would block or
+    // never end the read.
+    if (!S_ISREG(st.st_mode) || st.st_size > maxFileBytes) return std::nullopt;
     return FileFacts{double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec) / 1e6, qint64(st.st_size)};
 }
 
 std::optional<JSONValue> GrokScanner::parse(const QString& name) {
     QFile file(folder_ + u'/' + name);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (bytes.size() > maxFileBytes) return std::nullopt;
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     ++lastReads_;
     return JSONValue::parse(bytes);

@@ -20,6 +20,9 @@ public:
         std::optional<QList<GrokRosterRow>> roster;
     };
 
+    // A store file larger than this is left alone.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
     explicit GrokScanner(QString folder);
 
     // The store folder inside the companion app's folder.

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <limits>
@@ -109,8 +110,11 @@ QCoro::Task<TestResult> BotsHub::check() {
     const BotsSnapshot snap = (co_await std::move(pending)).value_or(BotsSnapshot{});
     if (!self) co_return TestResult::fail(QStringLiteral("Grok Bot could not be checked."));
     DuzaZedCheck::Facts facts;
-    QFile status(DuzaZedCheck::statusPath(deps_.appFolder()));
-    if (status.open(QIODevice::ReadOnly)) facts.status = DuzaZedCheck::parseStatus(status.readAll());
+    // A few bytes of a regular file only: this read runs on the main thread.
+    const QString statusPath = DuzaZedCheck::statusPath(deps_.appFolder());
+    QFile status(statusPath);
+    if (QFileInfo(statusPath).isFile() && status.open(QIODevice::ReadOnly))
+        facts.status = DuzaZedCheck::parseStatus(status.read(64 * 1024));
     facts.installed = snap.grokInstalled == true;
     facts.running = facts.status && deps_.isDuzaZed(facts.status->pid);
     facts.bridgePath = snap.bridgePath;

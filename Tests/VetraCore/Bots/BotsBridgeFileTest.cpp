@@ -243,3 +243,16 @@ TEST(BotsBridgeFile, TwoProcessesRacingToCreateIt) {
         EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
     }
 }
+
+TEST(BotsBridgeFile, APipeOrADeviceInItsPlaceIsNeverWaitedOn) {
+    BridgeFileRig rig;
+    QDir().mkpath(QFileInfo(rig.path).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rig.path).constData(), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
+    EXPECT_LT(clock.elapsed(), 2000);
+    ::unlink(QFile::encodeName(rig.path).constData());
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(rig.path).constData()), 0);
+    EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
+}

@@ -123,3 +123,18 @@ TEST(GrokScanner, MissingFolderReadsAsNothing) {
     EXPECT_TRUE(r.heard.isEmpty());
     EXPECT_FALSE(r.roster);
 }
+
+TEST(GrokScanner, PipesAndDevicesInTheStoreAreLeftAlone) {
+    ScannerStore store;
+    QDir().mkpath(store.folder);
+    const QString pipe = store.folder + u'/' + transcriptName(QStringLiteral("g"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString roster = store.folder + u'/' + rosterName();
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(roster).constData()), 0);
+    store.said(QStringLiteral("h"), QStringLiteral("still read"), kScanNow - 60'000);
+    GrokScanner scanner(store.folder);
+    const auto pass = scanner.readAll({QStringLiteral("g"), QStringLiteral("h")}, kScanNow);
+    EXPECT_FALSE(pass.roster);
+    EXPECT_FALSE(pass.heard.contains(QStringLiteral("g")));
+    EXPECT_EQ(pass.heard.value(QStringLiteral("h")).text, QStringLiteral("still read"));
+}
