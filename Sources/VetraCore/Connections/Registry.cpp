@@ -100,8 +100,9 @@ const QList<ConnectionDef>& connections() {
              "Grok Bot",
              "Your Grok Bot teammates in the Bots card, and messages to them",
              {field(S::botsBridge, "Bridge file", K::text, true,
-                    QStringLiteral("~/Library/Application Support/vetra/bots-bridge.json"),
-                    QStringLiteral("Leave blank for the default. Point it at the file your bots read."))},
+                    QStringLiteral("~/.local/share/vetra/bots-bridge.json"),
+                    QStringLiteral("Leave blank for the default. Point it at the file your bots read, inside "
+                                   "your home folder."))},
              false,
              none,
              false,

@@ -76,7 +76,13 @@ TileList DayTiles::make(TileContext&) {
     return tiles;
 }
 TileList VoiceTiles::make(TileContext&) { return {}; }
-TileList ShellTiles::make(TileContext&) { return {}; }
+std::function<std::shared_ptr<Tile>()> ShellTiles::makeBots;
+TileList ShellTiles::make(TileContext&) {
+    TileList tiles;
+    if (makeBots)
+        if (auto tile = makeBots()) tiles.append(tile);
+    return tiles;
+}
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;

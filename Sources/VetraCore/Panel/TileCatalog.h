@@ -66,7 +66,10 @@ extern std::function<std::shared_ptr<Tile>()> makeWeather;
 } // namespace SystemTiles
 namespace ShellTiles {
 TileList make(TileContext& ctx); // settings, bots
-}
+// The Bots tile's views live in the application module, which installs its maker before the
+// catalog runs.
+extern std::function<std::shared_ptr<Tile>()> makeBots;
+} // namespace ShellTiles
 // The single tiles the catalog makes itself.
 namespace CatalogTiles {
 std::shared_ptr<Tile> play();

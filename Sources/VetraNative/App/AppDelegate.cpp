@@ -14,6 +14,7 @@
 #include "VetraCore/Store/StoreMigrations.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/App/Boot/BotsBoot.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
@@ -172,8 +173,7 @@ void AppDelegate::installAgentProbes() {
     AgentCLI::install();
 }
 
-// Seam until the bots hub joins the app.
-void AppDelegate::startBotsHook() {}
+void AppDelegate::startBotsHook() { BotsBoot::start(); }
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }
 

@@ -1,5 +1,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 
+#include "VetraNative/Approve/DuzaZedAsks.h"
+
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
@@ -85,7 +87,10 @@ ApprovalService& ApprovalService::shared() {
     // Never released: card callbacks and timers may still refer to it at shutdown.
     static ApprovalService* service = [] {
         auto& deps = pendingDeps();
-        return new ApprovalService(deps ? *deps : Deps{});
+        Deps d = deps ? *deps : Deps{};
+        // The bot asks start with the app's listener.
+        if (!d.startBotAsks) d.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+        return new ApprovalService(std::move(d));
     }();
     return *service;
 }

@@ -24,7 +24,6 @@ QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx) {
     rail->setParent(screen);
     return screen;
 }
-QWidget* buildBotsScreen() { return new QWidget; }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,
                      BarHooks& hooks, QWidget* parent)

@@ -60,7 +60,7 @@ private:
 };
 
 // Seams: the screens' own views join the app with their features; until then each is an
-// empty screen. The agents screen is built in Panel/Agents.
+// empty screen. The agents screen is built in Panel/Agents, the bots screen in Panel/Tiles/Bots.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx);
 QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store);
 QWidget* buildBotsScreen();

@@ -1,5 +1,6 @@
 #include "VetraNative/Setup/SetupFacts.h"
 
+#include "VetraCore/Bots/BotsBridge.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Support/Env.h"
 
@@ -16,7 +17,7 @@ qint64 countDirs(const QString& path) {
 Setup::GrokFact defaultGrokFact() {
     const QString data = Env::home(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share"));
     Setup::GrokFact fact;
-    fact.path = data + QStringLiteral("/Grok Bot/bridge.json");
+    fact.path = BotsBridgeRules::defaultBridgePath(data);
     fact.isDefault = true;
     fact.appInstalled = false;
     return fact;

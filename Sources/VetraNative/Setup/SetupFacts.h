@@ -26,8 +26,8 @@ struct Inputs {
 Setup::Facts collect(const Inputs& inputs);
 // How many entries of the folder are folders themselves; 0 when it cannot be listed.
 qint64 countDirs(const QString& path);
-// The Grok Bot fact when the bots feature is not there to give its own: the default bridge
-// file in the data folder and no app installed. The bots feature is not in this build yet.
+// The Grok Bot fact when the bots hub gives none (its hook is not installed, or it did not
+// answer in time): the default bridge file and no app installed.
 Setup::GrokFact defaultGrokFact();
 // Whether the app opens at login, from the stored choice; the autostart service is not in
 // this build yet, so a choice never made reads as off.

@@ -206,17 +206,7 @@ void AgentCard::paintCard(QPainter& p) {
     shape.addRoundedRect(card.adjusted(0, 0, 0, 0), radius, radius);
     // The resting shadow gives way to the raised one as the card lifts.
     const QColor ground = TokenStyle::resolved(tone.ground, scheme);
-    const bool opaque = ground.alpha() == 255;
-    const double base = p.opacity();
-    if (rise < 1) {
-        p.setOpacity(base * (1 - rise));
-        paintShadow(p, card, radius, QStringLiteral("sh-1"), scheme, opaque);
-    }
-    if (rise > 0) {
-        p.setOpacity(base * rise);
-        paintShadow(p, card, radius, QStringLiteral("sh-2"), scheme, opaque);
-    }
-    p.setOpacity(base);
+    paintLiftShadow(p, card, radius, rise, scheme, ground.alpha() == 255);
     p.fillPath(shape, ground);
     paintDarkSheen(p, shape, scheme);
     p.save();

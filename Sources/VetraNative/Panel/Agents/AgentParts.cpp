@@ -111,6 +111,20 @@ void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& 
     draw(QRect(QPoint(hole.right() + 1, hole.top()), QPoint(inked.right(), hole.bottom())));
 }
 
+void paintLiftShadow(QPainter& p, const QRectF& rect, double radius, double rise, ThemeName scheme,
+                     bool coveredInside) {
+    const double base = p.opacity();
+    if (rise < 1) {
+        p.setOpacity(base * (1 - rise));
+        paintShadow(p, rect, radius, QStringLiteral("sh-1"), scheme, coveredInside);
+    }
+    if (rise > 0) {
+        p.setOpacity(base * rise);
+        paintShadow(p, rect, radius, QStringLiteral("sh-2"), scheme, coveredInside);
+    }
+    p.setOpacity(base);
+}
+
 void paintAgentBadge(QPainter& p, const QRectF& square, BrandMark::Kind kind, ThemeName scheme) {
     const double size = square.width();
     QPainterPath shape;

@@ -109,6 +109,11 @@ private:
 void paintShadow(QPainter& painter, const QRectF& rect, double radius, const QString& token, ThemeName scheme,
                  bool coveredInside = false);
 
+// A card's shadow as it lifts: the resting "sh-1" gives way to the raised "sh-2" as `rise`
+// goes from 0 to 1.
+void paintLiftShadow(QPainter& painter, const QRectF& rect, double radius, double rise, ThemeName scheme,
+                     bool coveredInside = false);
+
 // An agent's brand mark on a raised rounded square of side `size`.
 void paintAgentBadge(QPainter& painter, const QRectF& square, BrandMark::Kind kind, ThemeName scheme);
 

@@ -1,0 +1,179 @@
+#include "VetraCore/Bots/BotsBridgeFile.h"
+
+#include "VetraCore/Store/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vetra::BotsBridgeFile {
+
+namespace {
+
+// What a read saw of the file, to tell later whether anyone wrote it since.
+struct BridgeIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+};
+
+BridgeIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+bool stillTheSame(const QString& path, const BridgeIdentity& seen) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return st.st_dev == seen.dev && st.st_ino == seen.ino && st.st_size == seen.size &&
+           st.st_mtim.tv_sec == seen.mtime.tv_sec && st.st_mtim.tv_nsec == seen.mtime.tv_nsec;
+}
+
+BridgeRead readOnce(const QString& path, BridgeIdentity* identity) {
+    const QByteArray native = QFile::encodeName(path);
+    const BridgeRead cannot = BridgeRead::unreadable(QStringLiteral("could not read ") + path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? BridgeRead::missing() : cannot;
+    // Only a regular file of a sane size: a pipe or a device put in its place would block the
+    // read or never end it. O_NONBLOCK keeps a pipe swapped in after the look from blocking.
+    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) return cannot;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? BridgeRead::missing() : cannot;
+    // The identity is taken before the bytes: a writer that changes the file while it is read
+    // shows as a change at the check before the rename.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return cannot;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return cannot;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, qsizetype(n));
+        if (bytes.size() > maxBytes) {
+            ::close(fd);
+            return cannot;
+        }
+    }
+    ::close(fd);
+    if (identity) *identity = identityOf(st);
+    return BotsBridgeRules::parseBridge(QString::fromUtf8(bytes));
+}
+
+BridgeRead readRetrying(const QString& path, int retries, int retryDelayMs, BridgeIdentity* identity) {
+    const int attempts = std::max(retries, 0) + 1;
+    BridgeRead last = BridgeRead::missing();
+    for (int i = 0; i < attempts; ++i) {
+        last = readOnce(path, identity);
+        if (!last.asUnreadable()) return last;
+        if (i + 1 < attempts && retryDelayMs > 0) QThread::msleep(static_cast<unsigned long>(retryDelayMs));
+    }
+    return last;
+}
+
+QString versionText(const BridgeRead::Unsupported& u) {
+    return QStringLiteral("version ") + (u.version ? u.version->looseString() : QStringLiteral("undefined"));
+}
+
+// The outcome of a read that is not a usable document, as a mutate result.
+std::optional<MutateResult> notWritable(const BridgeRead& read) {
+    if (const auto* u = read.asUnsupported()) return MutateResult{MutateResult::Unsupported{versionText(*u)}};
+    if (const auto* r = read.asUnreadable()) return MutateResult{MutateResult::Unreadable{r->reason}};
+    if (read.isMissing()) return MutateResult{MutateResult::Unreadable{QStringLiteral("missing")}};
+    return std::nullopt;
+}
+
+int writeBridge(const QString& path, const BotsBridge& bridge, std::function<bool()> beforeRename,
+                bool exclusive) {
+    AtomicWrite how;
+    how.mode = 0600;
+    how.hidden = true;
+    how.exclusive = exclusive;
+    how.beforeRename = std::move(beforeRename);
+    int error = 0;
+    return writeFileAtomically(path, serialise(bridge), how, &error) ? 0 : (error ? error : EIO);
+}
+
+} // namespace
+
+BridgeRead read(const QString& path, int retries, int retryDelayMs) {
+    return readRetrying(path, retries, retryDelayMs, nullptr);
+}
+
+QByteArray serialise(const BotsBridge& bridge) {
+    JSONWriteOptions options;
+    options.pretty = true;
+    options.escapeSlashes = false;
+    return JSONValue(bridge.raw).write(options).value_or(QByteArrayLiteral("{}")) + '\n';
+}
+
+int writeAtomic(const QString& path, const BotsBridge& bridge) {
+    return writeBridge(path, bridge, {}, false);
+}
+
+std::variant<bool, int> createIfMissing(const QString& path, const BotsBridge& bridge) {
+    const int error = writeBridge(path, bridge, {}, true);
+    if (error == 0) return true;
+    if (error == EEXIST) return false;
+    return error;
+}
+
+bool allowed(const QString& path, const QString& home) {
+    if (!BotsBridgeRules::underHome(path, home)) return false;
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+    if (realHome.isEmpty()) return false;
+    // The deepest part of the path that exists, with its links resolved, must still lie in
+    // the home folder (the home folder itself counts for the folders above the file).
+    QString probe = QDir::cleanPath(path);
+    while (!QFileInfo::exists(probe) && probe != QStringLiteral("/"))
+        probe = QFileInfo(probe).path();
+    const QString real = QFileInfo(probe).canonicalFilePath();
+    if (real.isEmpty()) return false;
+    if (real == realHome) return probe != QDir::cleanPath(path);
+    return BotsBridgeRules::underHome(real, realHome);
+}
+
+MutateResult mutate(const QString& path, const QString& home, const std::function<QString()>& now,
+                    const std::function<std::optional<BotsBridge>(const BotsBridge&)>& change,
+                    const std::function<BotsBridge()>& seed) {
+    if (!allowed(path, home)) return {MutateResult::Unreadable{BotsBridgeRules::outsideHomeReason}};
+    BridgeRead first = read(path);
+    if (first.isMissing()) {
+        if (!makePrivateFolder(QFileInfo(path).absolutePath()))
+            return {MutateResult::Failed{errno ? errno : EACCES}};
+        const auto created = createIfMissing(path, seed());
+        if (const int* error = std::get_if<int>(&created)) return {MutateResult::Failed{*error}};
+        first = read(path);
+    }
+    if (auto refused = notWritable(first)) return *refused;
+    const BotsBridge base = first.asOk()->bridge;
+    const std::optional<BotsBridge> ours = change(base);
+    if (!ours) return {MutateResult::Unchanged{base}};
+    for (int attempt = 0; attempt <= remerges; ++attempt) {
+        BridgeIdentity seen;
+        const BridgeRead second = readRetrying(path, readRetries, readRetryDelayMs, &seen);
+        if (auto refused = notWritable(second)) return *refused;
+        BotsBridge merged = BotsBridgeRules::mergeBridge(base, *ours, second.asOk()->bridge);
+        merged.setUpdatedAt(now());
+        const int error = writeBridge(
+            path, merged, [&path, &seen] { return stillTheSame(path, seen); }, false);
+        if (error == 0) return {MutateResult::Wrote{merged}};
+        // Another writer got in after the second read: merge again over what it wrote.
+        if (error != ECANCELED) return {MutateResult::Failed{error}};
+    }
+    return {MutateResult::Unreadable{QStringLiteral("the file kept changing")}};
+}
+
+} // namespace vetra::BotsBridgeFile

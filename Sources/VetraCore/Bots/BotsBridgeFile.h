@@ -1,0 +1,83 @@
+#pragma once
+
+#include "VetraCore/Bots/BotsBridge.h"
+
+#include <functional>
+#include <optional>
+#include <QByteArray>
+#include <QString>
+#include <variant>
+
+namespace vetra {
+
+// The only code that touches the bridge file on disk. Reads retry briefly against a
+// half-written file; writes go through the app's one atomic writer (a hidden temporary file
+// in the same folder, flushed and renamed over the target, mode 0600: the file holds private
+// messages); a missing file is created only where nothing is yet. Every change is a read,
+// the change, a second read and a three-way merge, and right before the rename the file is
+// looked at again (inode, size, modification time): when another writer got in between,
+// the merge is done again over what it wrote. All calls block their thread (the bots
+// service's queue) and take no locks.
+namespace BotsBridgeFile {
+
+struct MutateResult {
+    struct Wrote {
+        BotsBridge bridge;
+        bool operator==(const Wrote&) const = default;
+    };
+    struct Unchanged {
+        BotsBridge bridge;
+        bool operator==(const Unchanged&) const = default;
+    };
+    struct Unreadable {
+        QString reason;
+        bool operator==(const Unreadable&) const = default;
+    };
+    struct Unsupported {
+        QString version; // "version 2", "version undefined"
+        bool operator==(const Unsupported&) const = default;
+    };
+    // A write step failed; `code` is the system's error number.
+    struct Failed {
+        int code = 0;
+        bool operator==(const Failed&) const = default;
+    };
+    std::variant<Wrote, Unchanged, Unreadable, Unsupported, Failed> value;
+
+    bool ok() const {
+        return std::holds_alternative<Wrote>(value) || std::holds_alternative<Unchanged>(value);
+    }
+    bool operator==(const MutateResult&) const = default;
+};
+
+// How many times a write is merged again when the file changed under it.
+inline constexpr int remerges = 3;
+inline constexpr int readRetries = 2;
+inline constexpr int readRetryDelayMs = 40;
+// A bridge file larger than this is not read (a thousand times a busy one).
+inline constexpr qint64 maxBytes = 32 * 1024 * 1024;
+
+BridgeRead read(const QString& path, int retries = readRetries, int retryDelayMs = readRetryDelayMs);
+// Pretty JSON, keys sorted at every level, slashes not escaped, one final line feed.
+QByteArray serialise(const BotsBridge& bridge);
+// Replaces the file in one step; 0 or the failing call's error number.
+int writeAtomic(const QString& path, const BotsBridge& bridge);
+// Creates the file unless something is already there. True when this call created it;
+// an error number when it could not tell.
+std::variant<bool, int> createIfMissing(const QString& path, const BotsBridge& bridge);
+
+// Whether a path may be read and written: under the home folder (BotsBridgeRules::underHome)
+// and still there with every link that exists on the way resolved.
+bool allowed(const QString& path, const QString& home);
+
+// The one way the app changes the file. `change` gives the changed document, or nothing when
+// no write is needed; `seed` the document of a file that does not exist yet; `now` the stamp
+// of the top-level "updatedAt". A path that is not allowed is refused without touching the
+// disk; folders are made (0700) only under the home folder.
+MutateResult mutate(const QString& path, const QString& home, const std::function<QString()>& now,
+                    const std::function<std::optional<BotsBridge>(const BotsBridge&)>& change,
+                    const std::function<BotsBridge()>& seed);
+
+} // namespace BotsBridgeFile
+
+} // namespace vetra

@@ -1,0 +1,142 @@
+#include "VetraNative/Bots/BotsHub.h"
+
+#include "VetraCore/Bots/BotsRules.h"
+#include "VetraCore/Bots/DuzaZedCheck.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Bots/BotsFolderWatch.h"
+#include "VetraNative/Bots/DuzaZedApp.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <limits>
+
+namespace vetra {
+
+namespace {
+
+// Blanks and tabs only: the setting's own test of emptiness.
+QString hubTrimBlanks(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t'))
+        ++a;
+    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t'))
+        --b;
+    return s.mid(a, b - a);
+}
+
+// A free coroutine: its arguments live in its own frame, whatever happens to the caller's.
+QCoro::Task<std::optional<BotsSnapshot>> hubSnapshot(BotsService* service, QPointer<BotsHub> self) {
+    auto pending = service->snapshot();
+    std::optional<BotsSnapshot> s = co_await std::move(pending);
+    if (!self) co_return std::nullopt; // the hub, and its service, are gone
+    self->noteExpiry(service->nextExpiry());
+    co_return s;
+}
+
+} // namespace
+
+BotsHub::BotsHub(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), expiry_(std::numeric_limits<double>::infinity()) {
+    if (!deps_.now) deps_.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+    if (!deps_.watch) deps_.watch = &BotsFolderWatch::watch;
+    if (!deps_.isDuzaZed) deps_.isDuzaZed = [](qint32 pid) { return DuzaZedApp::isRunning(pid); };
+    if (!deps_.ctx) deps_.ctx = &TileContext::shared();
+    if (!deps_.appFolder) deps_.appFolder = &DuzaZedApp::defaultFolder;
+    const QString app = deps_.appFolder();
+    service_ = std::make_unique<BotsService>(
+        GrokScanner(GrokScanner::storeFolder(app)),
+        BotsService::Env::live(deps_.home, deps_.dataHome, app, deps_.setting, deps_.open, deps_.now));
+}
+
+BotsHub::~BotsHub() {
+    if (live_) live_->want(this, false);
+}
+
+BotsHub& BotsHub::shared() {
+    // Never released: card and toast callbacks may still reach it at shutdown.
+    static BotsHub* hub = [] {
+        Deps d;
+        d.home = QDir::homePath();
+        d.dataHome = DuzaZedApp::dataHome();
+        d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
+        d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
+        d.open = &DuzaZedApp::open;
+        return new BotsHub(std::move(d));
+    }();
+    return *hub;
+}
+
+QList<BotRow> BotsHub::rows() const { return snapshot_ ? Bots::orderBots(snapshot_->bots) : QList<BotRow>{}; }
+
+void BotsHub::send(const BotsSnapshot& snapshot) {
+    if (snapshot_ == snapshot) return;
+    snapshot_ = snapshot;
+    emit changed();
+}
+
+void BotsHub::watch(bool on) {
+    if (!live_) {
+        BotsLive::Deps d;
+        BotsService* service = service_.get();
+        QPointer<BotsHub> self(this);
+        d.folders = [service] { return service->folders(); };
+        d.snapshot = [service, self] { return hubSnapshot(service, self); };
+        d.expiry = [self] { return self ? self->expiry_ : std::numeric_limits<double>::infinity(); };
+        d.watch = deps_.watch;
+        d.now = deps_.now;
+        live_ = new BotsLive(std::move(d), this);
+    }
+    live_->want(this, on);
+}
+
+void BotsHub::open(const BotRow& row) {
+    [](QPointer<BotsHub> self, QString botId) -> QCoro::Task<> {
+        if (!self) co_return;
+        auto pending = self->service_->open(botId);
+        const BotsService::OpenResult r = co_await std::move(pending);
+        if (!self || r.ok) co_return;
+        self->deps_.ctx->toast(r.error.value_or(QStringLiteral("Grok Bot did not open")), 2.6);
+    }(QPointer<BotsHub>(this), row.id);
+}
+
+QCoro::Task<TestResult> BotsHub::check() {
+    QPointer<BotsHub> self(this);
+    auto pending = service_->snapshot();
+    const BotsSnapshot snap = (co_await std::move(pending)).value_or(BotsSnapshot{});
+    if (!self) co_return TestResult::fail(QStringLiteral("Grok Bot could not be checked."));
+    DuzaZedCheck::Facts facts;
+    // A few bytes of a regular file only: this read runs on the main thread.
+    const QString statusPath = DuzaZedCheck::statusPath(deps_.appFolder());
+    QFile status(statusPath);
+    if (QFileInfo(statusPath).isFile() && status.open(QIODevice::ReadOnly))
+        facts.status = DuzaZedCheck::parseStatus(status.read(64 * 1024));
+    facts.installed = snap.grokInstalled == true;
+    facts.running = facts.status && deps_.isDuzaZed(facts.status->pid);
+    facts.bridgePath = snap.bridgePath;
+    facts.bots = snap.bots.size();
+    auto reading = service_->readBridge();
+    facts.bridge = co_await std::move(reading);
+    if (!self) co_return TestResult::fail(QStringLiteral("Grok Bot could not be checked."));
+    co_return DuzaZedCheck::result(facts, deps_.home);
+}
+
+QCoro::Task<Setup::GrokFact> BotsHub::fact() {
+    QPointer<BotsHub> self(this);
+    auto pending = service_->snapshot();
+    const BotsSnapshot snap = (co_await std::move(pending)).value_or(BotsSnapshot{});
+    Setup::GrokFact f;
+    f.path = snap.bridgePath;
+    f.isDefault =
+        !self || !self->deps_.setting || hubTrimBlanks(self->deps_.setting().value_or(QString())).isEmpty();
+    f.appInstalled = snap.grokInstalled == true;
+    for (const BotRow& r : snap.bots)
+        f.bots.append(r.name);
+    co_return f;
+}
+
+} // namespace vetra

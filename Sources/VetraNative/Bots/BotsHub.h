@@ -1,0 +1,73 @@
+#pragma once
+
+#include "VetraCore/Bots/BotsLive.h"
+#include "VetraCore/Bots/BotsService.h"
+#include "VetraCore/Connections/Registry.h"
+#include "VetraCore/Setup/SetupRows.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <QObject>
+
+namespace vetra {
+
+class TileContext;
+
+// The app's owner of the bots: the one bots service of the panel, the latest snapshot the
+// Bots screen and tile draw, live watching of the bridge folder and the companion store
+// while the panel is open, opening a bot in the companion app, and Setup's Grok Bot test
+// and facts. Main thread; the service works on its own queue.
+class BotsHub : public QObject, public BotsLiveTarget {
+    Q_OBJECT
+public:
+    struct Deps {
+        QString home;
+        QString dataHome;                                   // where the default bridge file lives
+        std::function<QString()> appFolder;                 // the companion app's folder
+        std::function<std::optional<QString>()> setting;    // the bridge-path setting
+        std::function<QCoro::Task<bool>(QString url)> open; // opens a bot's link
+        decltype(BotsLive::Deps::watch) watch;              // default: BotsFolderWatch
+        std::function<bool(qint32 pid)> isDuzaZed;          // default: DuzaZedApp::isRunning
+        std::function<double()> now;                        // default: the wall clock
+        TileContext* ctx = nullptr;                         // default: TileContext::shared()
+    };
+
+    explicit BotsHub(Deps deps, QObject* parent = nullptr);
+    ~BotsHub() override;
+
+    // The process-wide hub over the connections hub's settings, made on first use.
+    static BotsHub& shared();
+
+    const std::optional<BotsSnapshot>& snapshot() const { return snapshot_; }
+    // The snapshot's bots in display order; empty without one.
+    QList<BotRow> rows() const;
+    BotsService& service() const { return *service_; }
+    BotsLive* live() const { return live_; }
+
+    // Live watching on while the panel is open; returns at once.
+    void watch(bool on);
+    // Opens the bot's chat in the companion app; a failure shows as a toast.
+    void open(const BotRow& row);
+    QCoro::Task<TestResult> check();
+    QCoro::Task<Setup::GrokFact> fact();
+
+    void send(const BotsSnapshot& snapshot) override;
+    // When the watched snapshot goes stale by itself, as the service last said.
+    void noteExpiry(double at) { expiry_ = at; }
+    bool isDestroyed() const override { return false; }
+
+signals:
+    // The snapshot changed.
+    void changed();
+
+private:
+    Deps deps_;
+    std::unique_ptr<BotsService> service_;
+    BotsLive* live_ = nullptr;
+    std::optional<BotsSnapshot> snapshot_;
+    double expiry_;
+};
+
+} // namespace vetra

@@ -1,0 +1,51 @@
+#include "VetraNative/Bots/DuzaZedApp.h"
+
+#include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/Text.h"
+#include "VetraNative/Platform/DesktopApps.h"
+#include "VetraNative/Platform/ProcFS.h"
+#include "VetraNative/Platform/UrlOpener.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vetra::DuzaZedApp {
+
+QString defaultFolder() {
+    return Env::home(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) +
+           QStringLiteral("/Grok Bot");
+}
+
+QString dataHome() { return Env::home(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share")); }
+
+QString folder(Connections& hub) {
+    const QString set = JSFormat::trim(hub.get(SecretKey::grokBotFolder).value_or(QString()));
+    if (set.isEmpty()) return defaultFolder();
+    if (set == QStringLiteral("~") || set.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + set.mid(1);
+    return set;
+}
+
+std::optional<QString> bridgeSetting(Connections& hub) { return hub.get(SecretKey::botsBridge); }
+
+bool isAppExecutable(const QString& path) {
+    return path.contains(QStringLiteral("/Grok Bot/")) ||
+           QFileInfo(path).fileName() == QStringLiteral("grok-bot");
+}
+
+bool isRunning(qint32 pid, const QString& procRoot) {
+    if (pid <= 0) return false;
+    const auto exe = ProcFS::exe(pid, procRoot);
+    return exe && isAppExecutable(*exe);
+}
+
+QCoro::Task<bool> open(QString url) { co_return !UrlOpener::desktop().open(url, {linkScheme}).has_value(); }
+
+void launch() {
+    if (DesktopApps::launch(desktopId)) return;
+    DesktopApps::launchSchemeHandler(linkScheme);
+}
+
+} // namespace vetra::DuzaZedApp

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "VetraCore/Bots/BotsTypes.h"
+#include "VetraCore/Panel/Tile.h"
+
+#include <functional>
+#include <memory>
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace vetra {
+
+class BotsHub;
+class GrokFace;
+class PressStyle;
+
+// The workspace tile of the bots: compact rows (face, name, one line of news, an unread
+// count or a state dot), a click opening that bot's chat; its meta counts the bots that
+// need the user. While the panel is open it keeps the hub's live watching on.
+class BotsTile : public Tile {
+public:
+    explicit BotsTile(BotsHub& hub);
+    static std::shared_ptr<Tile> make();
+
+    const TileSpec& spec() const override { return spec_; }
+    QString meta() const override;
+    QWidget* body(TileContext& ctx) override;
+    void panelOpened(TileContext& ctx) override;
+    void panelClosed(TileContext& ctx) override;
+    BotsHub& hub() const { return hub_; }
+
+private:
+    TileSpec spec_;
+    BotsHub& hub_;
+};
+
+// One bot in the tile; the whole row is a button.
+class BotRowView : public QAbstractButton {
+    Q_OBJECT
+public:
+    BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now,
+               QWidget* parent = nullptr);
+    const BotRow& bot() const { return bot_; }
+    bool hovered() const { return hover_; }
+    // The line under the name: the question, else the last message, else the glance word.
+    QString news() const;
+    // The trailing mark's fill token: "pink" for an unread count, else the mood's dot.
+    QString markToken() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    BotRow bot_;
+    std::function<double()> now_;
+    bool hover_ = false;
+    GrokFace* face_;
+    PressStyle* press_;
+};
+
+// The tile's body: the rows of the hub, or the small empty state.
+class BotsBody : public QWidget {
+    Q_OBJECT
+public:
+    BotsBody(BotsHub& hub, std::function<double()> now = {}, QWidget* parent = nullptr);
+    QList<BotRowView*> rows() const { return rows_; }
+    QWidget* empty() const { return empty_; }
+    void refresh();
+
+private:
+    BotsHub& hub_;
+    std::function<double()> now_;
+    QVBoxLayout* frame_;
+    QPointer<QWidget> content_;
+    QWidget* empty_ = nullptr;
+    QList<BotRowView*> rows_;
+};
+
+} // namespace vetra

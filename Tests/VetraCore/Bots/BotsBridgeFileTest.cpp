@@ -1,0 +1,258 @@
+#include "VetraCore/Bots/BotsBridgeFile.h"
+
+#include "BotsFixtures.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vetra;
+
+namespace {
+
+struct BridgeFileRig {
+    test::TempDir dir;
+    QString home = QDir(dir.path()).canonicalPath();
+    QString path = home + QStringLiteral("/share/vetra/bots-bridge.json");
+
+    void put(const QByteArray& bytes) const { botsfixture::writeFile(path, bytes); }
+    QByteArray bytes() const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    BotsBridge doc() const { return BotsBridgeRules::parseBridge(bytes()).asOk()->bridge; }
+    QStringList leftovers() const {
+        return QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+// Appends one outbox item with the given id.
+std::optional<BotsBridge> bridgeFileAppend(const BotsBridge& b, const QString& id) {
+    BotsBridge changed = b;
+    JSONArray outbox = changed.outbox();
+    outbox.append(JSONValue(
+        JSONObject{{QStringLiteral("id"), JSONValue(id)}, {QStringLiteral("delivered"), JSONValue(false)}}));
+    changed.setOutbox(outbox);
+    return changed;
+}
+
+QStringList bridgeFileOutboxIds(const BotsBridge& b) {
+    QStringList ids;
+    for (const auto& v : b.outbox())
+        ids.append(v[QStringLiteral("id")]->looseString());
+    return ids;
+}
+
+BotsBridge bridgeFileSeed() { return BotsBridge(QStringLiteral("2025-03-01T10:00:00.000Z"), {}, {}); }
+
+} // namespace
+
+TEST(BotsBridgeFile, ReadRetriesOnlyABrokenFile) {
+    BridgeFileRig rig;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(BotsBridgeFile::read(rig.path).isMissing());
+    EXPECT_LT(clock.elapsed(), 40); // no sleep for a missing file
+    rig.put(R"({"version":2})");
+    EXPECT_EQ(BotsBridgeFile::read(rig.path), BridgeRead::unsupported(JSONValue(2)));
+    rig.put(R"({"version":1,"bots":[)");
+    clock.restart();
+    EXPECT_TRUE(BotsBridgeFile::read(rig.path).asUnreadable());
+    EXPECT_GE(clock.elapsed(), 80); // three attempts, 40 ms apart
+    EXPECT_EQ(BotsBridgeFile::read(rig.home),
+              BridgeRead::unreadable(QStringLiteral("could not read ") + rig.home));
+}
+
+TEST(BotsBridgeFile, WritesSortedPrivateAndClean) {
+    BridgeFileRig rig;
+    QDir().mkpath(QFileInfo(rig.path).path());
+    BotsBridge b = bridgeFileSeed();
+    b.raw.insert(QStringLiteral("link"), JSONValue("https://x/y"));
+    ASSERT_EQ(BotsBridgeFile::writeAtomic(rig.path, b), 0);
+    const QByteArray bytes = rig.bytes();
+    EXPECT_TRUE(bytes.endsWith("}\n"));
+    EXPECT_TRUE(bytes.contains("https://x/y")); // slashes not escaped
+    EXPECT_LT(bytes.indexOf("\"bots\""), bytes.indexOf("\"version\""));
+    EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(rig.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::get<bool>(BotsBridgeFile::createIfMissing(rig.path, bridgeFileSeed())), false);
+    EXPECT_EQ(rig.doc(), b);
+}
+
+TEST(BotsBridgeFile, MutateCreatesChangesAndMerges) {
+    BridgeFileRig rig;
+    const auto now = [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); };
+    const auto r = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "o1"); },
+        bridgeFileSeed);
+    ASSERT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Wrote>(r.value));
+    EXPECT_EQ(bridgeFileOutboxIds(rig.doc()), QStringList{QStringLiteral("o1")});
+    EXPECT_EQ(rig.doc().updatedAt(), now());
+    // The folders made for it are private.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(rig.path).path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A change that asks for nothing writes nothing.
+    const QByteArray before = rig.bytes();
+    struct stat was {};
+    ::stat(QFile::encodeName(rig.path).constData(), &was);
+    const auto none = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge&) { return std::nullopt; }, bridgeFileSeed);
+    EXPECT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Unchanged>(none.value));
+    struct stat after {};
+    ::stat(QFile::encodeName(rig.path).constData(), &after);
+    EXPECT_EQ(rig.bytes(), before);
+    EXPECT_EQ(after.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, was.st_ino);
+
+    // A bot's write between our first and second read is merged in.
+    const auto racing = BotsBridgeFile::mutate(
+        rig.path, rig.home, now,
+        [&rig](const BotsBridge& b) {
+            BotsBridge theirs = b;
+            theirs.setBots({JSONValue(JSONObject{{QStringLiteral("id"), JSONValue("bot")}})});
+            BotsBridgeFile::writeAtomic(rig.path, theirs);
+            return bridgeFileAppend(b, "o2");
+        },
+        bridgeFileSeed);
+    EXPECT_TRUE(racing.ok());
+    EXPECT_EQ(bridgeFileOutboxIds(rig.doc()), (QStringList{"o1", "o2"}));
+    EXPECT_EQ(rig.doc().bots().size(), 1);
+}
+
+TEST(BotsBridgeFile, AWriteBetweenOurReadAndOurRenameSurvives) {
+    BridgeFileRig rig;
+    rig.put(BotsBridgeFile::serialise(bridgeFileSeed()));
+    int stamps = 0;
+    // The stamp is taken after the second read and before the rename: a bot writing there
+    // is exactly the write a blind rename would lose. It writes twice, then stops.
+    const auto now = [&] {
+        if (++stamps <= 2) {
+            BotsBridge theirs = rig.doc();
+            JSONArray bots = theirs.bots();
+            bots.append(JSONValue(
+                JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("bot%1").arg(stamps))}}));
+            theirs.setBots(bots);
+            BotsBridgeFile::writeAtomic(rig.path, theirs);
+        }
+        return QStringLiteral("2025-03-01T10:05:00.000Z");
+    };
+    const auto r = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "mine"); },
+        bridgeFileSeed);
+    EXPECT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Wrote>(r.value));
+    EXPECT_EQ(stamps, 3);
+    EXPECT_EQ(bridgeFileOutboxIds(rig.doc()), QStringList{QStringLiteral("mine")});
+    EXPECT_EQ(rig.doc().bots().size(), 2);
+    EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
+
+    // A file that keeps changing is given up on, never written over.
+    stamps = -100;
+    const auto busy = BotsBridgeFile::mutate(
+        rig.path, rig.home, now, [](const BotsBridge& b) { return bridgeFileAppend(b, "again"); },
+        bridgeFileSeed);
+    EXPECT_FALSE(busy.ok());
+    EXPECT_EQ(stamps, -100 + 1 + BotsBridgeFile::remerges);
+    EXPECT_FALSE(bridgeFileOutboxIds(rig.doc()).contains(QStringLiteral("again")));
+}
+
+TEST(BotsBridgeFile, RefusesWhatItMustNotWrite) {
+    BridgeFileRig rig;
+    const auto now = [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); };
+    const auto add = [](const BotsBridge& b) { return bridgeFileAppend(b, "x"); };
+    rig.put(R"({"version":2,"bots":[]})");
+    EXPECT_EQ(BotsBridgeFile::mutate(rig.path, rig.home, now, add, bridgeFileSeed),
+              (BotsBridgeFile::MutateResult{
+                  BotsBridgeFile::MutateResult::Unsupported{QStringLiteral("version 2")}}));
+    rig.put(R"({"bots":[]})");
+    EXPECT_EQ(BotsBridgeFile::mutate(rig.path, rig.home, now, add, bridgeFileSeed),
+              (BotsBridgeFile::MutateResult{
+                  BotsBridgeFile::MutateResult::Unsupported{QStringLiteral("version undefined")}}));
+    rig.put(R"({"version":1,"bots":)");
+    EXPECT_TRUE(std::holds_alternative<BotsBridgeFile::MutateResult::Unreadable>(
+        BotsBridgeFile::mutate(rig.path, rig.home, now, add, bridgeFileSeed).value));
+    EXPECT_EQ(rig.bytes(), QByteArray(R"({"version":1,"bots":)"));
+
+    // Outside the home folder, directly or through a link, nothing is made or written.
+    test::TempDir elsewhere;
+    const QString outside = elsewhere.file(QStringLiteral("made/bots-bridge.json"));
+    EXPECT_EQ(BotsBridgeFile::mutate(outside, rig.home, now, add, bridgeFileSeed),
+              (BotsBridgeFile::MutateResult{
+                  BotsBridgeFile::MutateResult::Unreadable{BotsBridgeRules::outsideHomeReason}}));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.file(QStringLiteral("made"))));
+    const QString link = rig.home + QStringLiteral("/linked");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(link).constData()),
+              0);
+    EXPECT_FALSE(BotsBridgeFile::allowed(link + QStringLiteral("/made/bots-bridge.json"), rig.home));
+    EXPECT_FALSE(
+        BotsBridgeFile::mutate(link + QStringLiteral("/bots-bridge.json"), rig.home, now, add, bridgeFileSeed)
+            .ok());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.file(QStringLiteral("bots-bridge.json"))));
+    EXPECT_TRUE(BotsBridgeFile::allowed(rig.home + QStringLiteral("/new/deeper/b.json"), rig.home));
+}
+
+TEST(BotsBridgeFile, TwoProcessesRacingToCreateIt) {
+    for (int round = 0; round < 8; ++round) {
+        BridgeFileRig rig;
+        QDir().mkpath(QFileInfo(rig.path).path());
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        pid_t children[2];
+        for (int who = 0; who < 2; ++who) {
+            children[who] = ::fork();
+            ASSERT_GE(children[who], 0);
+            if (children[who] == 0) {
+                ::close(gate[1]);
+                char c;
+                while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                BotsBridge mine = bridgeFileSeed();
+                mine.raw.insert(QStringLiteral("writer"), JSONValue(who));
+                const auto created = BotsBridgeFile::createIfMissing(rig.path, mine);
+                if (std::holds_alternative<int>(created)) ::_exit(99);
+                // Both go on with the one file there is: report whose it is.
+                const BridgeRead now = BotsBridgeFile::read(rig.path);
+                const int writer =
+                    now.asOk() ? int(*now.asOk()->bridge.raw.value(QStringLiteral("writer")).number()) : 9;
+                ::_exit((std::get<bool>(created) ? 10 : 0) + writer);
+            }
+        }
+        ::close(gate[0]);
+        ::close(gate[1]); // both children start at once
+        int codes[2];
+        for (int who = 0; who < 2; ++who) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(children[who], &status, 0), children[who]);
+            ASSERT_TRUE(WIFEXITED(status));
+            codes[who] = WEXITSTATUS(status);
+        }
+        const int creators = (codes[0] >= 10) + (codes[1] >= 10);
+        EXPECT_EQ(creators, 1) << "round " << round;
+        const int creator = codes[0] >= 10 ? 0 : 1;
+        EXPECT_EQ(codes[0] % 10, creator) << "round " << round;
+        EXPECT_EQ(codes[1] % 10, creator) << "round " << round;
+        EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
+    }
+}
+
+TEST(BotsBridgeFile, APipeOrADeviceInItsPlaceIsNeverWaitedOn) {
+    BridgeFileRig rig;
+    QDir().mkpath(QFileInfo(rig.path).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rig.path).constData(), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
+    EXPECT_LT(clock.elapsed(), 2000);
+    ::unlink(QFile::encodeName(rig.path).constData());
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(rig.path).constData()), 0);
+    EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
+}

@@ -1,0 +1,266 @@
+// The Bots screen, the Bots tile and the bot faces, offscreen, over a hub fed by hand.
+#include "VetraNative/Panel/Tiles/Bots/BotsScreen.h"
+#include "VetraNative/Panel/Tiles/Bots/BotsTile.h"
+#include "VetraNative/Panel/Tiles/Bots/GrokFace.h"
+
+#include "VetraCore/Bots/BotsRules.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHoverEvent>
+#include <QImage>
+#include <QPainter>
+
+using namespace vetra;
+
+namespace {
+
+const double kViewsNow = *Clock::parseISO(QStringLiteral("2025-03-10T12:00:00.000Z"));
+
+struct ViewsRig {
+    test::TempDir dir;
+    TileContext ctx;
+    int watches = 0;
+    std::unique_ptr<BotsHub> hub;
+
+    ViewsRig() {
+        BotsHub::Deps d;
+        d.home = QDir(dir.path()).canonicalPath();
+        d.dataHome = d.home + QStringLiteral("/.local/share");
+        d.appFolder = [home = d.home] { return home + QStringLiteral("/.config/Grok Bot"); };
+        d.open = [](QString) -> QCoro::Task<bool> { co_return true; };
+        d.watch = [this](const QString&, std::function<void(const std::optional<QString>&)>,
+                         std::function<void()>) -> std::optional<BotsLive::Cancel> {
+            ++watches;
+            return [] {};
+        };
+        d.now = [] { return kViewsNow; };
+        d.ctx = &ctx;
+        hub = std::make_unique<BotsHub>(std::move(d));
+    }
+    void show(const QList<BotRow>& bots, std::optional<bool> installed = true) {
+        BotsSnapshot s;
+        s.bots = bots;
+        s.grokInstalled = installed;
+        hub->send(s);
+    }
+    std::function<double()> now() const {
+        return [] { return kViewsNow; };
+    }
+};
+
+BotRow viewsBot(const char* id, BotStatus status = BotStatus::idle, qint64 unread = 0) {
+    BotRow r = BotRow::named(QLatin1String(id), QStringLiteral("Bot ") + QLatin1String(id));
+    r.status = status;
+    r.unread = unread;
+    return r;
+}
+
+} // namespace
+
+TEST(BotsScreen, CardsShareTheWidth) {
+    EXPECT_EQ(BotsScreen::cardWidth(700, 1), 300);
+    EXPECT_EQ(BotsScreen::cardWidth(700, 3), 236); // 214.7 raised to the least
+    EXPECT_NEAR(BotsScreen::cardWidth(900, 3), (900 - 32 - 24) / 3.0, 1e-9);
+    ViewsRig rig;
+    rig.show({viewsBot("a"), viewsBot("b"), viewsBot("c")});
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(700, 330);
+    screen.show();
+    ASSERT_EQ(screen.cards().size(), 3);
+    for (BotCard* card : screen.cards()) {
+        EXPECT_EQ(card->width(), 236);
+        EXPECT_EQ(card->height(), 330 - 20 - 4);
+    }
+    EXPECT_GT(screen.row()->widget()->width(), screen.row()->width()); // the row scrolls
+    rig.show({viewsBot("a")});
+    ASSERT_EQ(screen.cards().size(), 1);
+    EXPECT_EQ(screen.cards()[0]->width(), 300);
+}
+
+TEST(BotsScreen, EmptyStates) {
+    ViewsRig rig;
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(700, 330);
+    ASSERT_TRUE(screen.empty());
+    EXPECT_EQ(screen.empty()->title(), QStringLiteral("No bots yet"));
+    EXPECT_EQ(screen.empty()->button()->text(), QStringLiteral("Open Grok Bot"));
+    EXPECT_EQ(screen.empty()->button()->kind(), PindleButton::Kind::primary);
+    rig.show({}, false);
+    ASSERT_TRUE(screen.empty());
+    EXPECT_EQ(screen.empty()->title(), QStringLiteral("Grok Bot is not here yet"));
+    EXPECT_EQ(screen.empty()->button()->text(), QStringLiteral("Set up in Pindle"));
+    BotsEmpty small(true, false);
+    EXPECT_EQ(small.button()->kind(), PindleButton::Kind::soft);
+    EXPECT_TRUE(small.button()->compact());
+}
+
+TEST(BotCard, WhatACardShows) {
+    ViewsRig rig;
+    struct Case {
+        const char* what;
+        BotRow bot;
+        bool badge, ring;
+        const char* button;
+        PindleButton::Kind kind;
+    };
+    const Case cases[] = {
+        {"active with two unread", viewsBot("a", BotStatus::active, 2), true, true, "Reply",
+         PindleButton::Kind::primary},
+        {"waiting, nothing unread", viewsBot("w", BotStatus::waiting), false, true, "Reply",
+         PindleButton::Kind::primary},
+        {"idle", viewsBot("i"), false, false, "Open chat", PindleButton::Kind::soft},
+    };
+    for (const Case& c : cases) {
+        BotCard card(c.bot, 280, 320, {}, rig.ctx, rig.now());
+        EXPECT_EQ(card.badge() != nullptr, c.badge) << c.what;
+        EXPECT_EQ(card.ringed(), c.ring) << c.what;
+        EXPECT_EQ(card.button()->text(), QLatin1String(c.button)) << c.what;
+        EXPECT_EQ(card.button()->kind(), c.kind) << c.what;
+    }
+    BotRow asking = viewsBot("q", BotStatus::waiting);
+    asking.ask = QStringLiteral("Which branch?");
+    asking.lastMessage = QStringLiteral("Done with the tests");
+    const BotCard::Line ask = BotCard(asking, 280, 320, {}, rig.ctx, rig.now()).line();
+    EXPECT_EQ(ask.text, QStringLiteral("Which branch?"));
+    EXPECT_EQ(ask.symbol, QStringLiteral("questionmark.bubble.fill"));
+    EXPECT_EQ(ask.ink, QStringLiteral("ink-pink"));
+    BotRow mint = viewsBot("m");
+    mint.accent = BotRow::Accent::mint;
+    mint.lastMessage = QStringLiteral("Shipped");
+    EXPECT_EQ(botAccentLook(mint.accent).tone, QStringLiteral("tone-mint"));
+    EXPECT_EQ(BotCard(mint, 280, 320, {}, rig.ctx, rig.now()).line().ink, QStringLiteral("ink-green"));
+    mint.lastMessageFrom = BotLine::From::you;
+    EXPECT_EQ(BotCard(mint, 280, 320, {}, rig.ctx, rig.now()).line().box, QStringLiteral("tint-blue"));
+}
+
+TEST(BotCard, LiftsOnlyInTheOpenPanel) {
+    ViewsRig rig;
+    int opened = 0;
+    BotCard card(
+        viewsBot("a"), 280, 320, [&] { ++opened; }, rig.ctx, rig.now());
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_FALSE(card.hovered()); // a panel on its way closed keeps the card flat
+    rig.ctx.setPanelOpen(true);
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.hovered());
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(10, 10));
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_FALSE(card.hovered());
+    card.button()->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(BotsTile, MetaRowsAndWatching) {
+    ViewsRig rig;
+    BotsTile tile(*rig.hub);
+    EXPECT_EQ(tile.spec().id, QStringLiteral("bots"));
+    EXPECT_EQ(tile.spec().width, 288);
+    EXPECT_EQ(tile.meta(), QString());
+    rig.show({viewsBot("a", BotStatus::waiting)});
+    EXPECT_EQ(tile.meta(), QStringLiteral("1 need you"));
+    BotRow unread = viewsBot("u", BotStatus::idle, 3);
+    BotRow replied = viewsBot("r");
+    replied.lastMessageFrom = BotLine::From::bot;
+    replied.lastMessageAt = JSDate::iso(kViewsNow - 60'000);
+    replied.lastMessage = QStringLiteral("All done");
+    BotRow asking = viewsBot("q", BotStatus::waiting);
+    asking.ask = QStringLiteral("Merge now?");
+    asking.lastMessage = QStringLiteral("Tests pass");
+    rig.show({unread, replied, asking});
+    EXPECT_EQ(tile.meta(), QStringLiteral("2 need you"));
+    BotsBody body(*rig.hub, rig.now());
+    ASSERT_EQ(body.rows().size(), 3);
+    QHash<QString, BotRowView*> byId;
+    for (BotRowView* row : body.rows())
+        byId.insert(row->bot().id, row);
+    EXPECT_EQ(byId[QStringLiteral("u")]->markToken(), QStringLiteral("pink"));
+    EXPECT_EQ(byId[QStringLiteral("r")]->markToken(), QStringLiteral("green"));
+    EXPECT_EQ(byId[QStringLiteral("q")]->news(), QStringLiteral("Merge now?"));
+    EXPECT_EQ(byId[QStringLiteral("r")]->toolTip(), QStringLiteral("Open Bot r in Grok Bot"));
+    // The row's veil follows the pointer even with the panel closed.
+    QHoverEvent hoverEnter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+    QApplication::sendEvent(byId[QStringLiteral("r")], &hoverEnter);
+    EXPECT_TRUE(byId[QStringLiteral("r")]->hovered());
+    // Every open of the panel turns watching on, every close off.
+    tile.panelOpened(rig.ctx);
+    EXPECT_TRUE(rig.hub->live()->watching());
+    tile.panelClosed(rig.ctx);
+    EXPECT_FALSE(rig.hub->live()->watching());
+    tile.panelOpened(rig.ctx);
+    EXPECT_TRUE(rig.hub->live()->watching());
+    tile.panelClosed(rig.ctx);
+    rig.show({});
+    BotsBody empty(*rig.hub, rig.now());
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(GrokFace, OutlinesFitAndAreParsedOncePerName) {
+    const QPainterPath square =
+        FaceOutline::path(QStringLiteral("test-square"), QStringLiteral("M0 0L10 0L10 10Z"));
+    const int parsed = FaceOutline::parsed();
+    const QPainterPath again =
+        FaceOutline::path(QStringLiteral("test-square"), QStringLiteral("M0 0L99 99Z"));
+    EXPECT_EQ(FaceOutline::parsed(), parsed);
+    EXPECT_EQ(again, square); // the first text under a name stands
+    const QPainterPath full = FaceOutline::fitted(square, QRectF(0, 0, 259, 259));
+    EXPECT_EQ(full.elementAt(1).x, 25);
+    EXPECT_EQ(full.elementAt(1).y, 15);
+    const QPainterPath small = FaceOutline::fitted(square, QRectF(0, 0, 40, 40));
+    EXPECT_NEAR(small.elementAt(1).x, 25 * 40.0 / 259, 1e-9);
+    // A wider box keeps the scale of its height and the spare room at the right.
+    const QPainterPath wide = FaceOutline::fitted(square, QRectF(5, 5, 518, 259));
+    EXPECT_EQ(wide.elementAt(0).x, 5 + 15);
+}
+
+TEST(GrokFace, MoodsAndLooks) {
+    EXPECT_EQ(GrokFace::look(BotMood::sleepy), (GrokFace::Look{1, 0.35, 1, 0.72, -4}));
+    EXPECT_EQ(GrokFace::look(BotMood::waiting), (GrokFace::Look{1.08, 1.08, -1, 1, 0}));
+    EXPECT_EQ(GrokFace::look(BotMood::working).eyeY, 0.82);
+    GrokFace face(std::nullopt, std::nullopt, QStringLiteral("abc"), BotMood::idle, 40);
+    EXPECT_EQ(face.face().shape.name, QStringLiteral("bean"));
+    // Drawn, a face fills its colour's gradient and leaves the corners clear.
+    QImage picture(120, 120, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    GrokFace::paint(p, GrokFaceData::face(QStringLiteral("squircle"), QStringLiteral("green"), std::nullopt),
+                    GrokFace::look(BotMood::idle), 120);
+    p.end();
+    EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0);
+    const QColor middle = picture.pixelColor(60, 90);
+    EXPECT_GT(middle.green(), middle.red() + 60);
+}
+
+TEST(BotsScreen, CardsAreKeyedByBotAndSlideWhenTheOrderChanges) {
+    ViewsRig rig;
+    rig.ctx.setPanelOpen(true);
+    rig.show({viewsBot("a"), viewsBot("b")});
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(900, 330);
+    screen.show();
+    BotCard* a = screen.cards()[0];
+    const int firstX = a->x();
+    // "b" comes to need the user, so it moves in front; "a" keeps its card and slides right.
+    rig.show({viewsBot("a"), viewsBot("b", BotStatus::waiting)});
+    ASSERT_EQ(screen.cards().size(), 2);
+    EXPECT_EQ(screen.cards()[1], a);
+    EXPECT_EQ(screen.cards()[0]->bot().id, QStringLiteral("b"));
+    EXPECT_EQ(a->x(), firstX); // on its way, not there yet
+    ASSERT_TRUE(test::waitFor([&] { return a->x() == 16 + 300 + 12; }, 5000));
+    // With the panel closed the order changes at once.
+    rig.ctx.setPanelOpen(false);
+    rig.show({viewsBot("a", BotStatus::waiting), viewsBot("b")});
+    EXPECT_EQ(screen.cards()[0], a);
+    EXPECT_EQ(a->x(), 16);
+}
