@@ -429,7 +429,6 @@ void SetupHome::showPage() {
     head_ = new PageHead(page, status(page), column_);
     v->addWidget(head_);
     body_ = makePage(page, nav_, model_, column_);
-    body_->setObjectName(QStringLiteral("pageBody"));
     v->addWidget(body_);
     v->addStretch(1);
     // No alignment flags: an aligned item would be laid out at its size hint's width while
