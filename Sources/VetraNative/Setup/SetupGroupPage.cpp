@@ -751,6 +751,7 @@ WatchedRow::WatchedRow(const WatchedAgent& watched, QWidget* parent) : QWidget(p
 // ---- the group page ----
 
 QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& model, QWidget* parent) {
+    using SetupPageViews::Rebuilt;
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("group-") + Setup::rawValue(group));
     auto* v = column(page, 0);
@@ -767,17 +768,23 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
         approve->setObjectName(QStringLiteral("approveCard"));
         for (ApproveWire::Agent agent : ApproveWire::allAgents) approve->addRow(new ApproveRow(agent, ApproveSetup::shared()));
         v->addWidget(approve);
-        auto* watched = new SetupCard(QStringLiteral("Also watched"),
-                                      QStringLiteral("Read from their own files on this computer, never written. Cursor, Aider "
-                                                     "and OpenCode cannot be answered from the notch: their prompts are "
-                                                     "answered where they run."),
-                                      page);
-        watched->setObjectName(QStringLiteral("watchedCard"));
-        for (const WatchedAgent& w : WatchedAgent::all()) watched->addRow(new WatchedRow(w));
-        v->addWidget(watched);
-        auto* usage = SetupPageViews::usage(UsageService::shared(), CodexUsageService::shared(), page);
-        usage->setContentsMargins(0, 16, 0, 0);
-        v->addWidget(usage);
+        // Below the first screen: built on the next turn, so the page's first frame is not
+        // held up by them.
+        auto* below = new Rebuilt([](QWidget* into) {
+            auto* bv = column(into, 0);
+            auto* watched = new SetupCard(QStringLiteral("Also watched"),
+                                          QStringLiteral("Read from their own files on this computer, never written. Cursor, "
+                                                         "Aider and OpenCode cannot be answered from the notch: their prompts "
+                                                         "are answered where they run."),
+                                          into);
+            watched->setObjectName(QStringLiteral("watchedCard"));
+            for (const WatchedAgent& w : WatchedAgent::all()) watched->addRow(new WatchedRow(w));
+            bv->addWidget(watched);
+            auto* usage = SetupPageViews::usage(UsageService::shared(), CodexUsageService::shared(), into);
+            usage->setContentsMargins(0, 16, 0, 0);
+            bv->addWidget(usage);
+        }, page, true);
+        v->addWidget(below);
     }
     if (group == Setup::GroupId::day) {
         for (const ConnectionView& view : model.views())

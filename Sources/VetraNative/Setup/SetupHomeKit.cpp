@@ -3,7 +3,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
-#include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -59,6 +59,16 @@ void SetupText::setToken(const QString& token) {
     if (token == token_) return;
     token_ = token;
     recolour();
+}
+
+int SetupText::heightForWidth(int width) const {
+    const QString fontKey = font().key();
+    if (width == heightWidth_ && text() == heightText_ && fontKey == heightFont_) return height_;
+    height_ = QLabel::heightForWidth(width);
+    heightWidth_ = width;
+    heightText_ = text();
+    heightFont_ = fontKey;
+    return height_;
 }
 
 void SetupText::recolour() {
@@ -126,7 +136,7 @@ void SetupTile::paintEvent(QPaintEvent*) {
     const double r = spec(Theme::skin()).radii.tile;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
-    paintThemeShadow(p, shape, QStringLiteral("sh-1"), s);
+    paintShadowBehind(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ShadowShape::rounded(r), QStringLiteral("sh-1"), s, true);
     p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), s));
 }
 
@@ -267,7 +277,7 @@ void KeyCaps::paintEvent(QPaintEvent*) {
     const QRectF cap = QRectF(rect()).adjusted(2, 2, -2, -2);
     QPainterPath shape;
     shape.addRoundedRect(cap, 8, 8);
-    paintThemeShadow(p, shape, QStringLiteral("sh-near"), s);
+    paintShadowBehind(p, cap, ShadowShape::rounded(8), QStringLiteral("sh-near"), s, true);
     p.fillPath(shape, TokenStyle::resolved(QStringLiteral("raised"), s));
     if (live_) {
         QColor ring = TokenStyle::resolved(QStringLiteral("focus"), s);
@@ -398,7 +408,7 @@ void MarkTile::paintEvent(QPaintEvent*) {
     const ThemeName s = ThemeController::scheme();
     QPainterPath tile;
     tile.addRoundedRect(QRectF(rect()), 10, 10);
-    paintThemeShadow(p, tile, QStringLiteral("sh-near"), s);
+    paintShadowBehind(p, QRectF(rect()), ShadowShape::rounded(10), QStringLiteral("sh-near"), s, true);
     p.fillPath(tile, TokenStyle::resolved(QStringLiteral("ground"), s));
     const QRectF mark(18 - size_ / 2, 18 - size_ / 2, size_, size_);
     switch (glyph_.kind) {

@@ -31,10 +31,17 @@ public:
               QWidget* parent = nullptr, bool wrap = false);
     void setToken(const QString& token);
     const QString& token() const { return token_; }
+    // A wrapped sentence is asked its height for the same width many times in one layout;
+    // the answer is kept until the text, the font or the width changes.
+    int heightForWidth(int width) const override;
 
 private:
     void recolour();
     QString token_;
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
+    mutable QString heightText_;
+    mutable QString heightFont_;
 };
 
 // The row title's font: the display face at 15 points, weight 600, tracked in by the skin.

@@ -271,13 +271,20 @@ NotchPage::NotchPage(QWidget* parent) : QWidget(parent), state_(NotchPageState::
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     QPointer<NotchPage> self(this);
-    body_ = new SetupPageViews::Rebuilt([self](QWidget* into) {
-        if (self) self->build(into);
+    // The first screen's cards come at once; the rest, below them, on the next turn.
+    top_ = new SetupPageViews::Rebuilt([self](QWidget* into) {
+        if (self) self->build(into, true);
     }, this);
-    v->addWidget(body_);
-    for (auto change : {&ThemeController::mascotChanged, &ThemeController::skinChanged})
-        connect(&ThemeController::shared(), change, body_, &SetupPageViews::Rebuilt::refresh);
-    connect(&AudioAccess::shared(), &AudioAccess::stateChanged, body_, &SetupPageViews::Rebuilt::refresh);
+    rest_ = new SetupPageViews::Rebuilt([self](QWidget* into) {
+        if (self) self->build(into, false);
+    }, this, true);
+    v->addWidget(top_);
+    v->addWidget(rest_);
+    for (SetupPageViews::Rebuilt* part : {top_, rest_}) {
+        for (auto change : {&ThemeController::mascotChanged, &ThemeController::skinChanged})
+            connect(&ThemeController::shared(), change, part, &SetupPageViews::Rebuilt::refresh);
+        connect(&AudioAccess::shared(), &AudioAccess::stateChanged, part, &SetupPageViews::Rebuilt::refresh);
+    }
     // A permission changed while the page was closed shows as soon as it opens again.
     AudioAccess::shared().readPermission();
 }
@@ -288,19 +295,22 @@ void NotchPage::change(const std::function<void(NotchPageState&)>& edit) {
     const NotchPageState before = state_;
     state_ = next;
     state_.apply(before);
-    body_->refresh();
+    top_->refresh();
+    rest_->refresh();
 }
 
-void NotchPage::build(QWidget* into) {
+void NotchPage::build(QWidget* into, bool top) {
     auto* v = new QVBoxLayout(into);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     const NotchPageState& st = state_;
     const bool mascot = ThemeController::shared().mascot() == MascotMode::vetra;
     QPointer<NotchPage> self(this);
-    const auto edit = [self](std::function<void(NotchPageState&)> f) {
+    const Edit edit = [self](std::function<void(NotchPageState&)> f) {
         if (self) self->change(f);
     };
+
+    if (!top) return buildRest(into, v, mascot, edit);
 
     // On the notch.
     auto* on = new SetupCard(QStringLiteral("At the top of the screen"), std::nullopt, into);
@@ -354,7 +364,11 @@ void NotchPage::build(QWidget* into) {
     sit->addRow(new ToggleRow(QStringLiteral("Bars sit"), SetupPageWords::barsSitNote(st.placement, mascot),
                               QStringLiteral("arrow.left.and.right"), outer));
     v->addWidget(sit);
+}
 
+void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit& edit) {
+    const NotchPageState& st = state_;
+    QPointer<NotchPage> self(this);
     v->addWidget(motionCard(st.motion, [edit](const MotionSettings& m) { edit([m](NotchPageState& s) { s.motion = m; }); }, into));
 
     // Out of the way.

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 #include <functional>
 
 namespace vetra {
@@ -46,10 +48,14 @@ public:
     void change(const std::function<void(NotchPageState&)>& edit);
 
 private:
-    void build(QWidget* into);
+    using Edit = std::function<void(std::function<void(NotchPageState&)>)>;
+    // The first screen's cards (`top`), or the ones below them.
+    void build(QWidget* into, bool top);
+    void buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit& edit);
 
     NotchPageState state_;
-    SetupPageViews::Rebuilt* body_;
+    SetupPageViews::Rebuilt* top_;
+    SetupPageViews::Rebuilt* rest_;
 };
 
 // How often the time-check peek comes and between which hours. Disabled, with the defaults,

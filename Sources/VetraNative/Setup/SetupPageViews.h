@@ -91,7 +91,9 @@ QWidget* usage(UsageService& claude, CodexUsageService& codex, QWidget* parent);
 class Rebuilt : public QWidget {
     Q_OBJECT
 public:
-    explicit Rebuilt(std::function<void(QWidget* into)> build, QWidget* parent = nullptr);
+    // With `later`, the first build waits for the next turn too: a part below the first
+    // screen of a page does not hold up the page's first frame.
+    explicit Rebuilt(std::function<void(QWidget* into)> build, QWidget* parent = nullptr, bool later = false);
     // Builds again on the next turn; several calls in one turn build once.
     void refresh();
     // Builds again now.

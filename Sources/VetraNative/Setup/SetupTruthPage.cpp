@@ -119,12 +119,13 @@ QWidget* SetupPageViews::truth(std::function<void(const QString&)> jump, SetupMo
     return page;
 }
 
-SetupPageViews::Rebuilt::Rebuilt(std::function<void(QWidget* into)> build, QWidget* parent)
+SetupPageViews::Rebuilt::Rebuilt(std::function<void(QWidget* into)> build, QWidget* parent, bool later)
     : QWidget(parent), build_(std::move(build)) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    rebuild();
+    if (later) refresh();
+    else rebuild();
 }
 
 void SetupPageViews::Rebuilt::refresh() {
