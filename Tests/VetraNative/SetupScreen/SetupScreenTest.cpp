@@ -10,6 +10,8 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
@@ -26,6 +28,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
@@ -168,4 +173,31 @@ TEST(SetupScreen, TheRecorderKeepsAFreeKeyAndRefusesOneAnotherClientHolds) {
         if (v.id == ShortcutId::shelf) {
             EXPECT_EQ(v.state, ShortcutState::on);
         }
+}
+
+TEST(SetupScreen, TheSettingsTileReadsTheRealReport) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    setupScreenHome();
+    Theme::registerFonts();
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    SetupPanelTile tile(&store);
+    TileContext ctx;
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    v->addWidget(tile.body(ctx));
+    window.resize(304, 560);
+    window.show();
+    ASSERT_TRUE(test::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    tile.panelOpened(ctx);
+    ASSERT_TRUE(test::waitFor([&] { return tile.truth().has_value(); }));
+    ASSERT_EQ(tile.truth()->rows.size(), 12);
+    test::turnTheLoop();
+    auto* headline = window.findChild<QLabel*>(QStringLiteral("headline"));
+    ASSERT_NE(headline, nullptr);
+    EXPECT_NE(headline->text(), QStringLiteral("Could not read"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(\\d+ of 12 live|All live)$")).match(headline->text()).hasMatch())
+        << headline->text().toStdString();
+    const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS");
+    if (!shots.isEmpty()) onScreen(&window).save(shots + QStringLiteral("/settings-tile.png"));
 }
