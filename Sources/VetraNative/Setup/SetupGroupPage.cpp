@@ -535,13 +535,7 @@ void HomeRow::rebuild() {
     last_ = shown();
     ++builds_;
     auto* v = static_cast<QVBoxLayout*>(layout());
-    while (QLayoutItem* item = v->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(v);
     auto* content = new QWidget(this);
     auto* c = column(content, 8, QMargins(20, 14, 20, 14));
     const QString key = Setup::rawValue(id_);

@@ -115,12 +115,7 @@ void SetupTile::addRow(QWidget* row) {
     layout_->addWidget(row);
 }
 
-void SetupTile::clear() {
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
+void SetupTile::clear() { clearLayout(layout_); }
 
 int SetupTile::rows() const {
     int n = 0;
@@ -449,6 +444,16 @@ ValueStepper::ValueStepper(const QString& text, bool minus, bool plus, std::func
 }
 
 QString ValueStepper::text() const { return label_->text(); }
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
 
 QWidget* controlRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent) {
     auto* w = new QWidget(parent);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QLayout;
 class QVBoxLayout;
 
 namespace vetra {
@@ -221,6 +222,9 @@ private:
     SetupText* label_;
 };
 
+// Takes every item out of a layout; their widgets go once the event loop turns (one may be
+// the button whose press asked for the new content).
+void clearLayout(QLayout* layout);
 // A horizontal box with no margins, for controls laid side by side.
 QWidget* controlRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent = nullptr);
 // The setup pages' rows and cards go by the skin's motion: whether changes animate at all.

@@ -60,13 +60,7 @@ void TimeCheckRow::set(const SetupTimeCheck& policy) {
 
 void TimeCheckRow::build() {
     auto* v = static_cast<QVBoxLayout*>(layout());
-    while (QLayoutItem* item = v->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(v);
     const bool available = SetupScheduler::available();
     auto* control = new QWidget();
     auto* cv = new QVBoxLayout(control);

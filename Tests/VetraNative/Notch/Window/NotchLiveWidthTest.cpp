@@ -45,13 +45,7 @@ TEST(NotchLiveWidth, TheNotchPageWidensThePillOnScreen) {
     static test::TempDir data;
     ::setenv("VETRA_DATA_DIR", data.path().toUtf8().constData(), 1);
     // A white window under the pill, so the pill's black stands out.
-    QWidget below;
-    QPalette white;
-    white.setColor(QPalette::Window, Qt::white);
-    below.setPalette(white);
-    below.setAutoFillBackground(true);
-    below.setGeometry(NotchScreen::screen()->geometry());
-    below.show();
+    test::WhiteBelow below;
     ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
     AppSettings(VetraStore::shared()).setPillWidth(PillWidth::compact);
     test::OnScreenNotch n;
