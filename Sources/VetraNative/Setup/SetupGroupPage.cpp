@@ -5,6 +5,8 @@
 #include "VetraCore/Setup/SetupPages.h"
 #include "VetraCore/Setup/SetupRowWords.h"
 #include "VetraCore/Setup/SetupRules.h"
+#include "VetraCore/Mail/MailText.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
@@ -325,6 +327,31 @@ AlexaSteps::AlexaSteps(SetupModel& model, QWidget* parent) : QWidget(parent) {
                       this));
 }
 
+// ---- the demo inbox ----
+
+QWidget* demoInboxSwitch(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("demoInbox"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(new SetupText(QStringLiteral("Demo inbox: 25 sample mails instead of your Gmail"), Theme::Face::text, 13, 500,
+                               QStringLiteral("ink"), row, true),
+                 1);
+    // The mail service follows the stored switch at once; the report's demo row names it.
+    const QString key = MailText::demoKey;
+    auto* on = new SetupSwitch(
+        QStringLiteral("Demo inbox"),
+        [key] {
+            const auto value = VetraStore::shared().value(key);
+            return value && *value == JSONValue(true);
+        },
+        [key](bool value) { VetraStore::shared().write({{key, JSONValue(value)}}); }, row);
+    on->setObjectName(QStringLiteral("switch"));
+    h->addWidget(on, 0, Qt::AlignVCenter);
+    return row;
+}
+
 // ---- the row panel ----
 
 RowPanel::RowPanel(RowId id, bool home, SetupModel& model, QWidget* parent) : QWidget(parent), id_(id), model_(model) {
@@ -442,6 +469,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
             v->addWidget(help);
         }
         fields({});
+        v->addWidget(demoInboxSwitch(body));
         break;
     }
     case RowId::home_assistant:

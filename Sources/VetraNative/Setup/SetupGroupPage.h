@@ -65,6 +65,9 @@ public:
     explicit AlexaSteps(SetupModel& model, QWidget* parent = nullptr);
 };
 
+// The demo inbox switch of the Google row: 25 sample mails in place of Gmail ("mailDemoInbox").
+QWidget* demoInboxSwitch(QWidget* parent);
+
 // What an open row shows: its fields, help and links, and on the setup home its primary
 // button and its last result.
 class RowPanel : public QWidget {

@@ -261,6 +261,11 @@ TEST(SetupHome, TheGoogleRowSignsInThroughTheLoopbackListener) {
         auto* b = buttonIn(&row, QStringLiteral("primary"));
         return b && b->text() == u"Add Calendar";
     }));
+    // The demo inbox the report's mail row names is switched in the same panel.
+    auto* demo = row.findChild<QWidget*>(QStringLiteral("demoInbox"));
+    ASSERT_NE(demo, nullptr);
+    buttonIn(demo, QStringLiteral("switch"))->click();
+    EXPECT_EQ(VetraStore::shared().value(QStringLiteral("mailDemoInbox")), JSONValue(true));
 }
 
 TEST(SetupHome, TheApprovalRowOfGrokAddsItsHookAfterTheConfirmation) {

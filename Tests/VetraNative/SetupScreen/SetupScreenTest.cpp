@@ -11,6 +11,9 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
 #include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/SetupHome.h"
@@ -100,6 +103,13 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
+    // A few of the panel's tiles, so the workspace page lists real rows.
+    if (TileRegistry::shared().all().isEmpty()) {
+        TileRegistry::shared().registerTile(PlayTile::make());
+        TileRegistry::shared().registerTile(ClocksTile::make());
+        TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
+        TileRegistry::shared().rearrange();
+    }
     SetupWindow w(&store);
     w.openHome(QString());
     ASSERT_NE(w.window(), nullptr);
@@ -128,7 +138,12 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
                                                                                               : QStringLiteral("light")));
         }
     }
+    // An open row: its facts, fields, primary button and Disconnect under the head.
     ThemeController::shared().choose(ThemePref::light);
+    w.nav().focus(QStringLiteral("claude_code"));
+    ASSERT_TRUE(test::waitFor([&] { return home->findChild<QWidget*>(QStringLiteral("panel-claude_code")); }));
+    test::turnTheLoop();
+    if (!shots.isEmpty()) onScreen(w.window()).save(shots + QStringLiteral("/setup-agents-open-row-light.png"));
 }
 
 TEST(SetupScreen, TheRecorderKeepsAFreeKeyAndRefusesOneAnotherClientHolds) {
