@@ -2,7 +2,16 @@
 
 namespace vetra {
 
-using namespace Setup;
+// Named one by one: a using-directive here would reach every later file of the unity batch.
+using Setup::AgentsFact;
+using Setup::AlexaFact;
+using Setup::Facts;
+using Setup::GrokFact;
+using Setup::ListenTest;
+using Setup::MacOSFact;
+using Setup::PermissionFact;
+using Setup::RowStatus;
+using Setup::SpeechFact;
 
 JSONValue JSONCodec<RowStatus>::encode(const RowStatus& v) {
     return JSONObjectBuilder()

@@ -34,6 +34,7 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchClock.h"
+#include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
 #include "VetraNative/Mascot/VetraMoments.h"
@@ -621,6 +622,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     notchPanel_->onKey = [notch](const QString& name) { return notch && notch->shelfKey(name); };
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
+    // The settings pages change the running island and controller through here.
+    NotchLive::install(island_, notch_);
     notch_->showSessions();
     QPointer<IslandView> view(island_);
     NotchClock::shared().paint = [view](const std::optional<QString>& text) {

@@ -21,4 +21,12 @@ qint64 parseBuild(const QString& text) {
     return ok ? n : 0;
 }
 
+QString line(const QString& version, const QString& build) {
+    QString text = QStringLiteral("native-") + (version.isEmpty() ? QStringLiteral("dev") : version);
+    if (!build.isEmpty()) text += QStringLiteral(" (") + build + QStringLiteral(")");
+    return text;
+}
+
+QString line() { return line(version(), buildText()); }
+
 } // namespace vetra::BuildInfo

@@ -16,6 +16,10 @@ qint64 build();
 // A build number's text as a decimal integer with an optional sign; 0 when it is empty or
 // not a number.
 qint64 parseBuild(const QString& text);
+// "native-" and the version, then the build number in brackets when there is one:
+// "native-1.4.2 (57)", "native-dev".
+QString line(const QString& version, const QString& build);
+QString line();
 } // namespace BuildInfo
 
 } // namespace vetra

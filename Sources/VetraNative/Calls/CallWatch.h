@@ -45,6 +45,9 @@ public:
     std::optional<int> pendingRecheckMs() const;
     // Runs the pending re-evaluation now, as its timer would.
     void recheckNow();
+    // Samples the microphone, camera, call apps and browser titles now (after a change of the
+    // call settings).
+    void evaluate();
     // The input device whose state is being listened to; empty for none.
     const QString& inputDevice() const { return inputDevice_; }
 
@@ -55,7 +58,6 @@ public:
 
 private:
     void inputChanged();
-    void evaluate();
     QStringList micApps(const QHash<qint64, CallProcesses::Process>& table) const;
     void watchExits(const QHash<qint64, CallProcesses::Process>& table);
 

@@ -241,6 +241,9 @@ public:
     void desktopsChanged();
     void setOffDesktop(bool off);
     bool offDesktop() const { return offDesktop_; }
+    // The displays and desktops as the desktop watch reads them, and the notch's display.
+    QList<Desktops::Display> displays() const { return deps_.displays ? deps_.displays() : QList<Desktops::Display>(); }
+    std::optional<QString> notchDisplay() const { return deps_.notchDisplay ? deps_.notchDisplay() : std::nullopt; }
     // The notch is hidden now, by a reason or by the desktop choice.
     bool pillHidden() const { return offDesktop_ || away_.tucked() || screensAsleep_; }
     // Why the pill cannot be seen now, for log lines; empty while it can.

@@ -58,6 +58,8 @@ QList<Setup::ConnectionView> setupConnectionsSeam() { return setupConnectionView
 
 SetupModel::SetupModel(QObject* parent) : QObject(parent) {
     loadConnections = [] { return setupConnectionsSeam(); };
+    loadViews = [] { return ConnectionsHub::shared().list(); };
+    hub = []() -> Connections& { return ConnectionsHub::shared(); };
     watchConnections = [](std::function<void()> changed) {
         return ConnectionsHub::shared().onChange([changed](const QList<ConnectionId>&) { changed(); });
     };
@@ -166,7 +168,52 @@ void SetupModel::start() {
 }
 
 void SetupModel::reloadConnections() {
+    if (loadViews) {
+        QList<ConnectionView> views = loadViews();
+        if (views != views_) {
+            views_ = std::move(views);
+            if (!loadConnections) connections_ = setupConnectionViews(views_);
+            emit changed();
+        }
+    }
     if (loadConnections) setConnections(loadConnections());
+}
+
+std::optional<ConnectionView> SetupModel::fullView(Setup::RowId row) const {
+    if (!Setup::isConnectionRow(row)) return std::nullopt;
+    const auto id = parseConnectionId(Setup::rawValue(row));
+    for (const ConnectionView& v : views_)
+        if (id && v.id == *id) return v;
+    return std::nullopt;
+}
+
+QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
+    const auto id = parseConnectionId(key);
+    const ConnectionDef* def = id ? Registry::find(*id) : nullptr;
+    if (!def) co_return Result{false, QStringLiteral("Unknown row."), false};
+    const QHash<QString, QString> typed = rowDrafts(key);
+    std::optional<ConnectionView> view;
+    for (const ConnectionView& v : views_)
+        if (v.id == *id) view = v;
+    for (const ConnectionField& f : Registry::requiredFields(*def)) {
+        const bool stored = view && !view->values.value(f.key).isEmpty();
+        const bool drafted = !typed.value(f.key).trimmed().isEmpty();
+        if (!stored && !drafted) co_return Result{false, f.label + QStringLiteral(" first."), false};
+    }
+    Connections& connections = hub();
+    if (!typed.isEmpty()) {
+        QMap<QString, QString> values;
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) values.insert(it.key(), it.value());
+        const QList<ConnectionView> saved = co_await connections.save(*id, values);
+        Q_UNUSED(saved);
+        reloadConnections();
+        clearDrafts(key);
+        co_return outcome(key);
+    }
+    const TestResult tested = co_await connections.test(*id);
+    // A test alone is not announced by the hub; the row reads its new state here.
+    reloadConnections();
+    co_return Result{tested.ok, tested.message, false};
 }
 
 Setup::RowStatus SetupModel::status(Setup::RowId row) const {

@@ -16,6 +16,7 @@
 namespace vetra {
 
 struct ConnectionView;
+class Connections;
 class Permissions;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
@@ -79,6 +80,11 @@ public:
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;
+    // The hub's whole views (fields, masked values, where each value comes from, the Google
+    // facts), which the rows of the setup home read; loaded beside `loadConnections`.
+    std::function<QList<ConnectionView>()> loadViews;
+    // The hub that saves and tests rows; the app's one by default.
+    std::function<Connections&()> hub;
     std::function<Subscription(std::function<void()>)> watchConnections;
     std::function<qint64()> sessionsAlive = [] { return qint64(0); };
     // The microphone fact of the facts; without it the microphone reads as unknown. The app's
@@ -91,6 +97,9 @@ public:
     int hookTimeoutMs = 10000;
 
     const QList<Setup::ConnectionView>& connections() const { return connections_; }
+    const QList<ConnectionView>& views() const { return views_; }
+    // The whole view of a connection row; nothing for the four system rows.
+    std::optional<ConnectionView> fullView(Setup::RowId row) const;
     const std::optional<Setup::Facts>& facts() const { return facts_; }
     const std::optional<SetupTruth>& truth() const { return truth_; }
     const QHash<QString, QString>& drafts() const { return drafts_; }
@@ -124,6 +133,10 @@ public:
     QHash<QString, QString> rowDrafts(const QString& row) const;
     void clearDrafts(const QString& row);
     Result outcome(const QString& row) const;
+    // Saves the row's drafts through the hub (which also tests it) and clears them; without
+    // drafts tests the row. A required field with neither a stored value nor a draft is asked
+    // for first. The drafts never leave memory except into the hub's vault.
+    QCoro::Task<Result> saveRow(QString key);
     QCoro::Task<Result> listen(qint64 ms);
     QCoro::Task<Setup::Facts> collectFacts();
     QCoro::Task<> refreshFacts();
@@ -147,6 +160,7 @@ signals:
 
 private:
     QList<Setup::ConnectionView> connections_;
+    QList<ConnectionView> views_;
     std::optional<Setup::Facts> facts_;
     QHash<QString, QString> drafts_;
     QHash<QString, Result> results_;

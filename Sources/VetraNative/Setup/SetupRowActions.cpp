@@ -1,36 +1,225 @@
 #include "VetraNative/Setup/SetupRowActions.h"
 
 #include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Setup/SetupRules.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 
 namespace vetra::SetupRowActions {
 
-std::optional<Primary> primary(Setup::RowId row, SetupModel& model) {
-    std::optional<ConnectionId> id;
-    if (row == Setup::RowId::claude_code) id = ConnectionId::claude_code;
-    if (row == Setup::RowId::codex) id = ConnectionId::codex;
-    if (row == Setup::RowId::grok_cli) id = ConnectionId::grok_cli;
-    if (!id) return std::nullopt;
+using Setup::RowId;
+
+namespace {
+
+using Work = SetupModel::Work;
+
+// The facts gathered again, then the row's status as the outcome.
+Work statusWork(RowId row, QPointer<SetupModel> m) {
+    return [row, m]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        if (!m) co_return std::nullopt;
+        co_await m->refreshFacts();
+        if (!m) co_return std::nullopt;
+        const Setup::RowStatus status = m->status(row);
+        co_return SetupModel::Result{Setup::isWorking(status), status.detail, false};
+    };
+}
+
+Work saveWork(QString key, QPointer<SetupModel> m) {
+    return [key, m]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        if (!m) co_return std::nullopt;
+        const SetupModel::Result r = co_await m->saveRow(key);
+        co_return r;
+    };
+}
+
+Work listenWork(QPointer<SetupModel> m) {
+    return [m]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        if (!m) co_return std::nullopt;
+        const SetupModel::Result r = co_await m->listen(5000);
+        co_return r;
+    };
+}
+
+QString homeFolder() { return QDir::homePath(); }
+
+} // namespace
+
+SetupRowWords::Inputs inputs(RowId row, const SetupModel& model) {
+    SetupRowWords::Inputs in;
+    in.view = model.fullView(row);
+    in.facts = model.facts();
+    in.hasDrafts = !model.rowDrafts(Setup::rawValue(row)).isEmpty();
+    in.home = model.facts() ? model.facts()->home : homeFolder();
+    return in;
+}
+
+Primary googlePrimary(const ConnectionView& view, SetupModel& model) {
+    const bool drafts = !model.rowDrafts(QStringLiteral("gmail")).isEmpty();
+    const bool secret = !view.values.value(SecretKey::gmailClientId).isEmpty() &&
+                        !view.values.value(SecretKey::gmailClientSecret).isEmpty();
+    const QString label = SetupRowWords::googleLabel(view, drafts);
     QPointer<SetupModel> m(&model);
-    const ConnectionId which = *id;
-    return Primary{QStringLiteral("Find it"), QStringLiteral("Looking"),
-                   [m, which]() -> QCoro::Task<std::optional<SetupModel::Result>> {
-                       const TestResult r = co_await ConnectionsHub::shared().test(which);
-                       // A test alone is not announced by the hub; the row reads its new state here.
-                       if (m) m->reloadConnections();
+    return Primary{label, QStringLiteral("Finish signing in in your browser"),
+                   [m, drafts, secret]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                       if (!m) co_return std::nullopt;
+                       if (drafts || !secret) {
+                           const SetupModel::Result saved = co_await m->saveRow(QStringLiteral("gmail"));
+                           if (!m) co_return saved;
+                           const auto now = m->fullView(RowId::gmail);
+                           if (!now || now->values.value(SecretKey::gmailClientId).isEmpty() ||
+                               now->values.value(SecretKey::gmailClientSecret).isEmpty())
+                               co_return saved;
+                       }
+                       const TestResult r = co_await m->hub().connectGoogle(
+                           [](const QString& url) { return ConnectionsHub::browser()(url); });
                        co_return SetupModel::Result{r.ok, r.message, false};
                    }};
 }
 
-void run(Setup::RowId row, const Primary& primary, SetupModel& model) {
+std::optional<Primary> primary(RowId row, SetupModel& model) {
+    const SetupRowWords::Inputs in = inputs(row, model);
+    const auto words = SetupRowWords::primary(row, in);
+    if (!words) return std::nullopt;
+    QPointer<SetupModel> m(&model);
+    const QString key = Setup::rawValue(row);
+    switch (row) {
+    case RowId::anthropic:
+    case RowId::github:
+    case RowId::home_assistant:
+    case RowId::youtube:
+    case RowId::claude_code:
+    case RowId::codex:
+    case RowId::grok_cli:
+    case RowId::grok_bot:
+        return Primary{words->label, words->working, saveWork(key, m)};
+    case RowId::gmail:
+        return googlePrimary(*in.view, model);
+    case RowId::obsidian:
+        return Primary{words->label, words->working, [m]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                           if (!m) co_return std::nullopt;
+                           const auto r = co_await chooseVault(*m);
+                           co_return r;
+                       }};
+    case RowId::speech:
+        return Primary{words->label, words->working, listenWork(m)};
+    case RowId::macos:
+    case RowId::microphone:
+    case RowId::alexa:
+        return Primary{words->label, words->working, statusWork(row, m)};
+    }
+    return std::nullopt;
+}
+
+void run(RowId row, const Primary& primary, SetupModel& model) {
     model.act(Setup::rawValue(row), primary.working, primary.run);
 }
 
-QString title(Setup::RowId row, const SetupModel& model) {
+void test(RowId row, SetupModel& model) {
+    QPointer<SetupModel> m(&model);
+    const QString key = Setup::rawValue(row);
+    if (row == RowId::speech) {
+        model.act(key, QStringLiteral("Listening. Say anything."), listenWork(m));
+        return;
+    }
+    if (const auto id = Setup::isConnectionRow(row) ? parseConnectionId(key) : std::nullopt) {
+        const ConnectionId which = *id;
+        model.act(key, QStringLiteral("Testing"), [m, which]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+            if (!m) co_return std::nullopt;
+            const TestResult r = co_await m->hub().test(which);
+            if (m) m->reloadConnections();
+            co_return SetupModel::Result{r.ok, r.message, false};
+        });
+        return;
+    }
+    model.act(key, QStringLiteral("Testing"), statusWork(row, m));
+}
+
+void disconnect(RowId row, SetupModel& model) {
+    if (!Setup::isConnectionRow(row)) return;
+    const QString key = Setup::rawValue(row);
+    const auto id = parseConnectionId(key);
+    if (!id) return;
+    QPointer<SetupModel> m(&model);
+    const ConnectionId which = *id;
+    model.act(key, QStringLiteral("Disconnecting"), [m, which, key]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        if (!m) co_return std::nullopt;
+        // The hub's vault queues its keyring writes on its own thread, so clearing the row's
+        // values never waits here.
+        m->hub().disconnect(which);
+        m->clearDrafts(key);
+        m->reloadConnections();
+        co_return SetupModel::Result{true, SetupRowWords::disconnected(key, m->fullView(*Setup::parseRowId(key))), false};
+    });
+}
+
+QString title(RowId row, const SetupModel& model) {
+    if (Setup::isConnectionRow(row) && !model.views().isEmpty()) return SetupRowWords::title(row, model.fullView(row));
     return Setup::rowName(row, Setup::State{model.connections(), model.facts()});
+}
+
+PickRequest pickRequest(const QString& kind) {
+    if (kind == u"bridge")
+        return {QStringLiteral("Choose the Grok Bot bridge file"), QStringLiteral("Use this bridge"), false, homeFolder(),
+                QStringLiteral("JSON files (*.json)")};
+    const QString local = homeFolder() + QStringLiteral("/.local/bin");
+    const QString start = kind == u"grok" ? homeFolder() + QStringLiteral("/.grok/bin")
+                          : QFileInfo(local).isDir() ? local
+                                                     : QStringLiteral("/usr/local/bin");
+    return {QStringLiteral("Choose the ") + kind + QStringLiteral(" binary"), QStringLiteral("Use this binary"), false, start,
+            QString()};
+}
+
+std::function<std::optional<QString>(const PickRequest&)> picker = [](const PickRequest& r) -> std::optional<QString> {
+    QFileDialog dialog(nullptr, r.title, r.startIn);
+    dialog.setLabelText(QFileDialog::Accept, r.prompt);
+    if (r.folders) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!r.filter.isEmpty()) dialog.setNameFilter(r.filter);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+};
+
+std::optional<QString> pickPath(const QString& kind) {
+    if (!picker) return std::nullopt;
+    return picker(pickRequest(kind));
+}
+
+QCoro::Task<std::optional<SetupModel::Result>> chooseVault(SetupModel& model) {
+    QPointer<SetupModel> m(&model);
+    const PickRequest request{QStringLiteral("Choose your Obsidian vault"), QStringLiteral("Use this vault"), true,
+                              homeFolder(), QString()};
+    const auto folder = picker ? picker(request) : std::nullopt;
+    if (!folder || !m) co_return std::nullopt;
+    // Notes go to the chosen vault from now on, not into the app only.
+    m->hub().store().write({{QStringLiteral("notesInAppOnly"), JSONValue(false)}});
+    m->reloadConnections();
+    const QList<ConnectionView> chosen = co_await m->hub().chooseVault(*folder);
+    Q_UNUSED(chosen);
+    if (!m) co_return std::nullopt;
+    m->reloadConnections();
+    co_return m->outcome(QStringLiteral("obsidian"));
+}
+
+bool openTypedAddress(const QString& address, const std::function<bool(const QString&)>& open) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return false;
+    const QString text = url.toString();
+    return open ? open(text) : ConnectionsHub::browser()(text);
 }
 
 } // namespace vetra::SetupRowActions

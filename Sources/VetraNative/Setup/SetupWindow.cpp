@@ -1,5 +1,6 @@
 #include "VetraNative/Setup/SetupWindow.h"
 
+#include "VetraCore/Setup/SetupPages.h"
 #include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -11,6 +12,7 @@
 #include "VetraNative/Setup/FlowState.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Theme/Theme.h"
@@ -71,35 +73,16 @@ protected:
     }
 };
 
-QWidget* defaultHome(SetupNav&) {
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    const QColor thumb = TokenStyle::resolved(QStringLiteral("muted"), ThemeController::shared().current());
-    SetupKit::styleScroll(scroll, thumb, 4);
-    auto* page = new QWidget();
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(40, 40, 40, 40);
-    v->setSpacing(24);
-    auto* title = new QLabel(QStringLiteral("Setup"), page);
-    title->setFont(Theme::font(Theme::Face::display, 28, 600));
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink"), ThemeController::shared().current()));
-    title->setPalette(pal);
-    v->addWidget(title);
-    v->addWidget(new FlowPermissions(Permissions::shared(), SetupModel::privacySentence(), page));
-    v->addWidget(new FlowAgents(SetupModel::shared(), ApproveSetup::shared(), page));
-    v->addWidget(new FlowKeys(page));
-    v->addStretch(1);
-    scroll->setWidget(page);
-    return scroll;
-}
+QWidget* defaultHome(SetupNav& nav) { return new SetupHome(SetupModel::shared(), nav); }
 
 } // namespace
 
 const QStringList& SetupNav::pages() {
-    static const QStringList names{"general", "permissions", "workspace", "notch", "wellbeing", "shortcuts", "clipboard",
-                                   "ai",      "agents",      "day",       "home",  "voice",     "truth"};
+    static const QStringList names = [] {
+        QStringList out;
+        for (Setup::Page page : Setup::allPages()) out << Setup::rawValue(page);
+        return out;
+    }();
     return names;
 }
 
@@ -116,13 +99,11 @@ void SetupNav::setOpenRow(std::optional<Setup::RowId> row) {
 }
 
 void SetupNav::focus(const QString& text) {
-    if (text == u"data") return setPage(QStringLiteral("truth"));
-    if (pages().contains(text)) return setPage(text);
-    const Setup::Focus f = Setup::parseFocus(text);
-    if (!f.group) return;
-    const QString page = Setup::rawValue(*f.group);
-    if (pages().contains(page)) setPage(page);
-    if (f.row) setOpenRow(f.row);
+    const Setup::FocusTarget target = Setup::focusTarget(text);
+    if (!target.page) return;
+    setPage(Setup::rawValue(*target.page));
+    // A focus naming only a page or a group leaves the open row as it was.
+    if (target.row) setOpenRow(target.row);
 }
 
 SetupWindow& SetupWindow::shared() {

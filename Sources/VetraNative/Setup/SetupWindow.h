@@ -25,6 +25,8 @@ public:
     std::optional<Setup::RowId> openRow() const { return openRow_; }
     QString mood() const { return mood_; }
     void setPage(const QString& page);
+    // Shows a page: the sidebar, the page head and the page area follow.
+    void show(const QString& page) { setPage(page); }
     void setOpenRow(std::optional<Setup::RowId> row);
     // "data" shows the report page, a page's name shows it, a group or row name shows its
     // group's page and opens the row; anything else changes nothing.
@@ -59,8 +61,8 @@ public:
     void openHome(const QString& focus);
 
     std::function<void()> onHandoff = [] {};
-    // The setup home's content; the full home with its pages is not in this build yet, so
-    // the default shows the permissions, agents and shortcuts of the welcome on one page.
+    // The setup home's content: SetupHome over the shared setup model, unless a test gives
+    // its own.
     std::function<QWidget*(SetupNav& nav)> homeContent;
     // Delay before a focus is applied to a newly opened home (it lays out first).
     int focusDelayMs = 120;

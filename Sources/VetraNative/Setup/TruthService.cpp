@@ -1,54 +1,235 @@
 #include "VetraNative/Setup/TruthService.h"
 
+#include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Day/DayTypes.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/Setup/Services/SetupSync.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace vetra::TruthService {
 
 std::function<qint64()> liveSessions = [] { return qint64(0); };
 
-std::function<QCoro::Task<Report>()> reportSeam = []() -> QCoro::Task<Report> { co_return Report{}; };
-
-QCoro::Task<Report> report() {
-    if (!reportSeam) co_return Report{};
-    const auto seam = reportSeam; // the running report keeps its own copy of the hook
-    Report r = co_await seam();
-    co_return r;
-}
+std::function<QCoro::Task<Truth::Report>()> reportSource = []() -> QCoro::Task<Truth::Report> {
+    co_return report(Sources::app());
+};
 
 namespace {
 
-SetupTruth::Row::State stateOf(const QString& text) {
-    if (text == u"live") return SetupTruth::Row::State::live;
-    if (text == u"demo") return SetupTruth::Row::State::demo;
-    return SetupTruth::Row::State::not_set_up;
+Truth::SourceState sourceState(DaySourceState state) {
+    switch (state) {
+    case DaySourceState::ok:
+        return Truth::SourceState::ok;
+    case DaySourceState::denied:
+        return Truth::SourceState::denied;
+    case DaySourceState::off:
+        return Truth::SourceState::off;
+    case DaySourceState::error:
+        return Truth::SourceState::error;
+    case DaySourceState::unavailable:
+        break;
+    }
+    return Truth::SourceState::unavailable;
 }
 
-SetupTruth::Row::FixKind fixKindOf(const QString& text) {
-    if (text == u"connection") return SetupTruth::Row::FixKind::connection;
-    if (text == u"url") return SetupTruth::Row::FixKind::url;
-    if (text == u"retry") return SetupTruth::Row::FixKind::sync;
-    return SetupTruth::Row::FixKind::card;
+// What the day's last gathering delivered of each calendar source.
+Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
+    Truth::CalendarSignal c;
+    c.read = view.fetchedAt > 0;
+    if (const auto desktop = view.source(DaySourceId::calendar))
+        c.macos = {sourceState(desktop->state), desktop->detail, 0};
+    if (const auto google = view.source(DaySourceId::google))
+        c.google = {sourceState(google->state), google->detail, 0, googleCalendars, QString()};
+    for (const DayEvent& e : view.events) {
+        if (e.origin == DayEventOrigin::google) ++c.google.today;
+        else ++c.macos.today;
+        if (e.mirrored.value_or(false)) ++c.merged;
+    }
+    if (c.google.state == Truth::SourceState::ok && c.google.calendars == 0) c.google.calendars = 1;
+    return c;
+}
+
+std::optional<ConnectionView> viewOf(const QList<ConnectionView>& views, ConnectionId id) {
+    for (const ConnectionView& v : views)
+        if (v.id == id) return v;
+    return std::nullopt;
 }
 
 } // namespace
 
-SetupTruth toSetupTruth(const Report& report) {
+Sources Sources::app() {
+    Sources s;
+    s.connections = []() -> std::optional<QList<ConnectionView>> { return ConnectionsHub::shared().list(); };
+    s.cli = []() -> std::optional<Truth::CLISignal> {
+        Connections& hub = ConnectionsHub::shared();
+        return Truth::CLISignal{AgentCLI::resolve(QStringLiteral("claude"), hub.get(SecretKey::claudeCli)).has_value(),
+                                AgentCLI::resolve(QStringLiteral("codex"), hub.get(SecretKey::codexCli)).has_value()};
+    };
+    s.liveSessions = [] { return TruthService::liveSessions ? TruthService::liveSessions() : qint64(0); };
+    s.usage = []() -> std::optional<Truth::UsageSignal> {
+        UsageService& usage = UsageService::shared();
+        if (!usage.engine()) return std::nullopt;
+        const UsageService::UsageSignal u = usage.usageSignal();
+        return Truth::UsageSignal{u.scannedFiles, u.weekTokens};
+    };
+    s.stored = [](const QString& key) { return VetraStore::shared().value(key); };
+    s.secret = [](const QString& key) { return ConnectionsHub::shared().get(key); };
+    s.vault = []() -> std::optional<Truth::VaultSignal> {
+        Connections& hub = ConnectionsHub::shared();
+        const QString path = NotesVault::resolve(NotesVault::vaultDir(hub));
+        const auto inAppOnly = VetraStore::shared().value(QStringLiteral("notesInAppOnly"));
+        const bool appOnly = inAppOnly && *inAppOnly == JSONValue(true);
+        return Truth::VaultSignal{path, QFileInfo(path).isDir() && !appOnly};
+    };
+    s.calendar = []() -> std::optional<Truth::CalendarSignal> {
+        DayService& day = DayService::shared();
+        const auto chosen = day.chosenCalendarIds();
+        return calendarOf(day.view(), chosen ? chosen->size() : 0);
+    };
+    s.homeDemo = [] { return SetupHomeHub::demoHome ? SetupHomeHub::demoHome() : false; };
+    s.alexa = []() -> std::optional<Truth::AlexaSignal> {
+        const auto& facts = SetupModel::shared().facts();
+        if (!facts || !facts->alexa) return std::nullopt;
+        const auto state = Truth::parseAlexaState(Setup::rawValue(facts->alexa->state));
+        if (!state) return std::nullopt;
+        return Truth::AlexaSignal{*state, facts->alexa->devices};
+    };
+    s.recogniser = []() -> std::optional<QString> {
+        return SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt;
+    };
+    s.sync = []() -> std::optional<Truth::SyncSignal> {
+        const auto configured = Env::value(QStringLiteral("VETRA_API_URL"));
+        // Sync is off without an address; with one, the sync service says how it stands.
+        if (!configured || configured->trimmed().isEmpty()) return Truth::SyncSignal{};
+        const QString api = Truth::apiUrl(configured);
+        if (SetupSync::state) return SetupSync::state(api);
+        return Truth::SyncSignal{api, std::nullopt, 0, std::nullopt};
+    };
+    s.home = [] { return QDir::homePath(); };
+    s.now = [] { return Clock::now(); };
+    return s;
+}
+
+std::pair<Truth::Signals, QStringList> gather(const Sources& in) {
+    Truth::Probes probes;
+    // A source that is not there gives the fallback; one that is there and cannot answer
+    // also names itself as degraded.
+    const auto read = [&probes](const char* name, auto fallback, const auto& source) {
+        using T = decltype(fallback);
+        if (!source) return fallback;
+        return probes.run(QString::fromLatin1(name), fallback, [&source]() -> std::optional<T> { return source(); });
+    };
+    const auto storedValue = [&in](const QString& key) -> std::optional<JSONValue> {
+        return in.stored ? in.stored(key) : std::nullopt;
+    };
+    const auto secretValue = [&in](const QString& key) -> std::optional<QString> {
+        return in.secret ? in.secret(key) : std::nullopt;
+    };
+
+    Truth::Signals s;
+    s.platform = Truth::desktopPlatform;
+    const QList<ConnectionView> views = read("connections", QList<ConnectionView>(), in.connections);
+    s.connections = Truth::connectionSignals(views);
+    s.cli = read("cli", Truth::CLISignal{}, in.cli);
+    s.liveSessions = in.liveSessions ? in.liveSessions() : 0;
+    s.usage = in.usage ? in.usage() : std::nullopt;
+    s.taskCount = Truth::openTaskCount(storedValue(QStringLiteral("tasks")));
+    s.noteCount = Truth::countArray(storedValue(QStringLiteral("notes")));
+    s.triggerCount = Truth::countArray(storedValue(QStringLiteral("schedulerTriggers")));
+    s.vault = read("vault", Truth::VaultSignal{}, in.vault);
+
+    const auto gmail = viewOf(views, ConnectionId::gmail);
+    const std::optional<Truth::ConnectionSignal> gmailRow =
+        s.connections.contains(ConnectionId::gmail) ? std::optional(s.connections.value(ConnectionId::gmail)) : std::nullopt;
+    const bool grantsGmail = gmail && gmail->google && gmail->google->signedIn && gmail->google->gmail;
+    const QString account = gmail && gmail->google ? gmail->google->account : QString();
+    s.gmailAccount = Truth::gmailAccount(gmailRow, grantsGmail, account);
+
+    Truth::CalendarSignal calendar = read("calendar", Truth::CalendarSignal{}, in.calendar);
+    calendar.google = Truth::googleCalendar(calendar.google, account);
+    s.calendar = calendar;
+
+    const auto demoInbox = storedValue(QStringLiteral("mailDemoInbox"));
+    s.mailDemo = demoInbox && *demoInbox == JSONValue(true);
+    s.homeUrl = secretValue(SecretKey::homeAssistantURL).value_or(QString());
+    s.homeDemo = in.homeDemo ? in.homeDemo() : false;
+    s.alexa = in.alexa ? in.alexa() : std::nullopt;
+
+    const std::optional<Truth::ConnectionSignal> githubRow =
+        s.connections.contains(ConnectionId::github) ? std::optional(s.connections.value(ConnectionId::github)) : std::nullopt;
+    const auto storedHandle = storedValue(QStringLiteral("githubUsername"));
+    s.githubUsername = Truth::githubUsername(githubRow, secretValue(SecretKey::githubUser),
+                                             storedHandle ? storedHandle->string() : std::nullopt);
+    s.voiceModel = Truth::voiceModel(secretValue(SecretKey::assistantModel));
+    s.sttBinary = in.recogniser ? in.recogniser() : std::nullopt;
+    s.sync = read("sync", Truth::SyncSignal{}, in.sync);
+    return {s, probes.degraded};
+}
+
+Truth::Report report(const Sources& sources) {
+    const auto [signals_, degraded] = gather(sources);
+    const QString home = sources.home ? sources.home() : QDir::homePath();
+    const double now = sources.now ? sources.now() : Clock::now();
+    return Truth::report(signals_, degraded, home, now);
+}
+
+QCoro::Task<Truth::Report> report() {
+    const auto source = reportSource; // the running report keeps its own copy of the hook
+    if (!source) co_return report(Sources::app());
+    Truth::Report r = co_await source();
+    co_return r;
+}
+
+SetupTruth toSetupTruth(const Truth::Report& report) {
     SetupTruth truth;
     truth.summary = report.summary;
     truth.degraded = report.degraded;
-    for (const auto& c : report.rows) {
+    for (const Truth::Capability& c : report.rows) {
         SetupTruth::Row row;
-        row.id = c.id;
+        row.id = Truth::rawValue(c.id);
         row.name = c.name;
-        row.state = stateOf(c.state);
+        row.state = c.state == Truth::State::live   ? SetupTruth::Row::State::live
+                    : c.state == Truth::State::demo ? SetupTruth::Row::State::demo
+                                                    : SetupTruth::Row::State::not_set_up;
         row.detail = c.detail;
         row.need = c.need;
-        if (c.fix) row.fix = SetupTruth::Row::Fix{fixKindOf(c.fix->kind), c.fix->target, c.fix->label};
+        if (c.fix) {
+            SetupTruth::Row::FixKind kind = SetupTruth::Row::FixKind::card;
+            switch (c.fix->kind) {
+            case Truth::Fix::Kind::connection:
+                kind = SetupTruth::Row::FixKind::connection;
+                break;
+            case Truth::Fix::Kind::card:
+                kind = SetupTruth::Row::FixKind::card;
+                break;
+            case Truth::Fix::Kind::url:
+                kind = SetupTruth::Row::FixKind::url;
+                break;
+            case Truth::Fix::Kind::retry:
+                kind = SetupTruth::Row::FixKind::sync;
+                break;
+            }
+            row.fix = SetupTruth::Row::Fix{kind, c.fix->target, c.fix->label};
+        }
         truth.rows.append(row);
     }
     return truth;
 }
 
 QCoro::Task<SetupTruth> setupTruth() {
-    const Report r = co_await report();
+    const Truth::Report r = co_await report();
     co_return toSetupTruth(r);
 }
 

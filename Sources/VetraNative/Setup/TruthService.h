@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Truth/TruthRules.h"
 #include "VetraNative/Setup/SetupModel.h"
 
 #include <QCoroTask>
@@ -11,45 +12,49 @@
 namespace vetra {
 
 // What is real right now: the capability report as the setup screens and the settings tile
-// show it. Main thread only; nothing is cached, every call reads its sources again.
+// show it, gathered afresh from the services at every call (nothing is cached). Main thread
+// only; every read is quick (the store, the vault's map, files the tools left, the day's last
+// view), so gathering never waits on the network.
 namespace TruthService {
 
-// One capability of the report as the report service rates it. Kinds and states are their
-// text forms ("connection", "card", "url", "retry"; "live", "demo", "not_set_up").
-struct Capability {
-    struct Fix {
-        QString label;
-        QString kind;
-        QString target;
-        bool operator==(const Fix&) const = default;
-    };
-    QString id;
-    QString name;
-    QString state;
-    QString detail;
-    std::optional<QString> need;
-    std::optional<Fix> fix;
-    bool operator==(const Capability&) const = default;
-};
+// Where each signal is read. The app's sources read the real services; tests give their own.
+// A source that cannot answer gives nothing, and its name joins the report's `degraded` list.
+struct Sources {
+    std::function<std::optional<QList<ConnectionView>>()> connections;
+    std::function<std::optional<Truth::CLISignal>()> cli;
+    std::function<qint64()> liveSessions;
+    // The usage meters' scan; nothing while no scan is available (not a failure).
+    std::function<std::optional<Truth::UsageSignal>()> usage;
+    // A top-level value of the settings store.
+    std::function<std::optional<JSONValue>(const QString& key)> stored;
+    // A value of the secret vault (environment and .env included).
+    std::function<std::optional<QString>(const QString& key)> secret;
+    std::function<std::optional<Truth::VaultSignal>()> vault;
+    std::function<std::optional<Truth::CalendarSignal>()> calendar;
+    std::function<bool()> homeDemo;
+    std::function<std::optional<Truth::AlexaSignal>()> alexa;
+    std::function<std::optional<QString>()> recogniser;
+    std::function<std::optional<Truth::SyncSignal>()> sync;
+    std::function<QString()> home;
+    std::function<double()> now;
 
-struct Report {
-    QList<Capability> rows;
-    QString summary;
-    double generatedAt = 0;
-    QStringList degraded;
-    bool operator==(const Report&) const = default;
+    // The app's: the connections hub, the agent tools' search, the usage meters, the store,
+    // the day service and the setup facts.
+    static Sources app();
 };
 
 // The number of live agent sessions; the application sets it at launch (0 until then).
 extern std::function<qint64()> liveSessions;
-// The report's own service (its inputs and ratings) is not in this build yet: the seam gives
-// a report with no rows, which the screens show as "Could not read".
-extern std::function<QCoro::Task<Report>()> reportSeam;
+// Where `report()` reads; the app's sources unless a test puts its own.
+extern std::function<QCoro::Task<Truth::Report>()> reportSource;
 
-QCoro::Task<Report> report();
-// The report as setup rows: states and fix kinds by their text, "retry" becoming "sync"; an
-// unknown state reads "not_set_up" and an unknown fix kind "card". The report time is dropped.
-SetupTruth toSetupTruth(const Report& report);
+// One record of signals from the sources, with the names of the sources that failed.
+std::pair<Truth::Signals, QStringList> gather(const Sources& sources);
+Truth::Report report(const Sources& sources);
+QCoro::Task<Truth::Report> report();
+// The report as setup rows: a retry fix becomes the setup window's sync fix. The report time
+// is dropped.
+SetupTruth toSetupTruth(const Truth::Report& report);
 QCoro::Task<SetupTruth> setupTruth();
 
 } // namespace TruthService

@@ -71,6 +71,17 @@ void AppShortcuts::set(ShortcutId id, const QString& accelerator) {
     publish(controller_ ? controller_->apply(config) : preview(config));
 }
 
+void AppShortcuts::suspend() {
+    if (!controller_) return;
+    controller_->suspend();
+    publish(controller_->views());
+}
+
+void AppShortcuts::resume() {
+    if (!controller_) return;
+    publish(controller_->resume());
+}
+
 std::optional<MenuKey> AppShortcuts::menuKey(const QString& rawId) const {
     const auto id = parseShortcutId(rawId);
     if (!id || !controller_) return std::nullopt;

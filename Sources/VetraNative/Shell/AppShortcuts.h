@@ -29,6 +29,10 @@ public:
     // Stores one shortcut (empty switches it off) and applies it.
     void set(ShortcutId id, const QString& accelerator);
     std::optional<MenuKey> menuKey(const QString& rawId) const;
+    // Lets every global key go while Setup records a new one, and holds them all again;
+    // nothing before the live controller exists.
+    void suspend();
+    void resume();
     ShortcutController* controller() const { return controller_.get(); }
 
     // The rows a config would give if every key were granted.

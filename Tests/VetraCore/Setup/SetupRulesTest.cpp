@@ -6,7 +6,7 @@ using namespace vetra::Setup;
 
 namespace {
 
-ConnectionView view(const char* id, const char* state, const char* detail = "", const char* name = "") {
+Setup::ConnectionView view(const char* id, const char* state, const char* detail = "", const char* name = "") {
     return {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(state),
             QString::fromUtf8(detail)};
 }

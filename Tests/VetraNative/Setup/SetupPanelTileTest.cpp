@@ -127,16 +127,17 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     std::unique_ptr<QWidget> body(tile.body(ctx));
     auto text = [&](const char* name) { return body->findChild<QLabel*>(name)->text(); };
     EXPECT_EQ(text("headline"), "Checking");
-    const auto keep = TruthService::reportSeam;
-    TruthService::reportSeam = []() -> QCoro::Task<TruthService::Report> {
-        TruthService::Report r;
-        r.rows = {{"agents", "Agents", "live", "", std::nullopt, std::nullopt},
-                  {"mail", "Mail", "demo", "", std::nullopt, TruthService::Capability::Fix{"Connect", "connection", "gmail"}}};
+    const auto keep = TruthService::reportSource;
+    TruthService::reportSource = []() -> QCoro::Task<Truth::Report> {
+        Truth::Report r;
+        r.rows = {{Truth::Id::agents, "Agents", Truth::State::live, "", std::nullopt, std::nullopt},
+                  {Truth::Id::mail, "Mail", Truth::State::demo, "", std::nullopt,
+                   Truth::Fix{"Connect", Truth::Fix::Kind::connection, "gmail"}}};
         co_return r;
     };
     tile.panelOpened(ctx);
     ASSERT_TRUE(test::waitFor([&] { return tile.truth().has_value(); }));
-    TruthService::reportSeam = keep;
+    TruthService::reportSource = keep;
     EXPECT_EQ(text("headline"), "1 of 2 live");
     QStringList opened;
     const auto keepOpen = ShellActions::openSetupWindow;

@@ -163,13 +163,7 @@ TEST(NotchOnScreen, TheNotchLeavesTheDesktopsTheUserDidNotChoose) {
 
 TEST(NotchOnScreen, ThePillRegionShowsThePillOnTheScreen) {
     // A white window under the notch, so what the pill leaves uncovered shows.
-    QWidget below;
-    QPalette white;
-    white.setColor(QPalette::Window, Qt::white);
-    below.setPalette(white);
-    below.setAutoFillBackground(true);
-    below.setGeometry(NotchScreen::screen()->geometry());
-    below.show();
+    test::WhiteBelow below;
     ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
     Notch n;
     ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));

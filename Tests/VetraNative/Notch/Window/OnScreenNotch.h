@@ -25,6 +25,19 @@ public:
     void unregisterHotKey(const QString&) override {}
 };
 
+// A white window over the whole notch screen, under the pill, so what the pill leaves
+// uncovered shows white.
+struct WhiteBelow : QWidget {
+    WhiteBelow() {
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        setPalette(white);
+        setAutoFillBackground(true);
+        setGeometry(NotchScreen::screen()->geometry());
+        show();
+    }
+};
+
 struct OnScreenNotch {
     // Fills in what a test hands the controller beyond its context and keys.
     using More = std::function<void(OnScreenNotch&, NotchController::Deps&)>;

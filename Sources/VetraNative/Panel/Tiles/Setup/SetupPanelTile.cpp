@@ -396,9 +396,7 @@ QString SetupPanelTile::focus(const SetupTruth::Row& row) {
 }
 
 QString SetupPanelTile::buildLine(const QString& version, const QString& build) {
-    QString line = QStringLiteral("native-") + (version.isEmpty() ? QStringLiteral("dev") : version);
-    if (!build.isEmpty()) line += QStringLiteral(" (") + build + QStringLiteral(")");
-    return line;
+    return BuildInfo::line(version, build);
 }
 
 QWidget* SetupPanelTile::body(TileContext& ctx) { return new SetupTileBody(*this, ctx); }

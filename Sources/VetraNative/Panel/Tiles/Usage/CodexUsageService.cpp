@@ -1,5 +1,9 @@
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Setup/AgentCLI.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/ChildProcess.h"
@@ -20,25 +24,14 @@ namespace vetra {
 
 namespace {
 const QString liveKey = QStringLiteral("codexUsageLive");
-
-bool isExecutableFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-QString expandHome(const QString& path) {
-    if (path == u"~") return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/"))) return QDir::homePath() + path.mid(1);
-    return path;
-}
 } // namespace
 
 CodexUsageService::CodexUsageService(VetraStore& store, QObject* parent)
     : QObject(parent), clock([] { return Clock::now(); }), codexHome([] { return Env::codexHome(); }),
       overridePath([]() -> std::optional<QString> {
-          // Stands in for the Codex connection's binary path until the connections hub joins
-          // the app; the hub's vault falls back to this same variable.
-          return Env::value(QStringLiteral("CODEX_CLI_PATH"));
+          // The Codex row's binary path: the vault's, else the environment's (never a .env in
+          // the working folder, which may not choose a program the app runs).
+          return ConnectionsHub::shared().get(SecretKey::codexCli);
       }),
       readLiveFn([](const std::optional<QString>& override) { return readLive(override); }), store_(store),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("pindle.codex.scan"))),
@@ -187,37 +180,14 @@ void CodexUsageService::disconnectLive() {
 
 // ---- the app-server exchange ----
 
-QStringList CodexUsageService::searchPath() {
-    const QString home = QDir::homePath();
-    QStringList folders = {home + QStringLiteral("/.local/bin"), home + QStringLiteral("/.npm-global/bin"),
-                           home + QStringLiteral("/.bun/bin"),   home + QStringLiteral("/.cargo/bin"),
-                           home + QStringLiteral("/.volta/bin"), QStringLiteral("/usr/local/bin"),
-                           QStringLiteral("/usr/bin")};
-    folders += Env::value(QStringLiteral("PATH")).value_or(QString()).split(u':', Qt::SkipEmptyParts);
-    folders.removeDuplicates();
-    return folders;
-}
-
 std::optional<QString> CodexUsageService::binary(const std::optional<QString>& override) {
-    if (override && !override->trimmed().isEmpty()) {
-        const QString path = expandHome(override->trimmed());
-        if (isExecutableFile(path)) return path;
-        return std::nullopt;
-    }
-    for (const QString& folder : searchPath()) {
-        const QString path = folder + QStringLiteral("/codex");
-        if (isExecutableFile(path)) return path;
-    }
-    return std::nullopt;
+    // The same search as the Codex setup row: the login shell's PATH, the install folders of
+    // npm, the node version managers and the rest, then the app's own PATH.
+    return AgentCLI::resolve(QStringLiteral("codex"), override);
 }
 
 QMap<QString, QString> CodexUsageService::environment(const QString& executable) {
-    QMap<QString, QString> env;
-    const auto& all = Env::env();
-    for (auto it = all.cbegin(); it != all.cend(); ++it)
-        env.insert(it.key(), it.value());
-    env.insert(QStringLiteral("PATH"), (QStringList{QFileInfo(executable).absolutePath()} + searchPath()).join(u':'));
-    return env;
+    return AgentCLI::environment(executable);
 }
 
 std::optional<CodexUsageService::LiveRead> CodexUsageService::decide(const QByteArray& output, double now) {

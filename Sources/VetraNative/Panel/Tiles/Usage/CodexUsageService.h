@@ -74,8 +74,6 @@ public:
     static LiveRead readLive(const std::optional<QString>& override, double timeoutSeconds = 20);
     // The reply to the rate-limits request among whole output lines, if it came.
     static std::optional<LiveRead> decide(const QByteArray& output, double now);
-    // Folders searched for agent tools: well-known install folders, then this process's PATH.
-    static QStringList searchPath();
     static QMap<QString, QString> environment(const QString& executable);
     static double activityStamp(const QString& home);
 

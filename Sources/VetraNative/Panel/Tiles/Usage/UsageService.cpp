@@ -134,11 +134,7 @@ void UsageService::start(SessionStore& sessions) {
     ctx.onShowing.push_back([weak] {
         if (auto engine = weak.lock()) engine->watch(TileContext::shared().panelOpen());
     });
-    installTruthUsage();
 }
-
-// The capability report does not exist yet; once it does, it reads usageSignal() here.
-void UsageService::installTruthUsage() {}
 
 UsageService::UsageSignal UsageService::usageSignal() {
     if (!engine_) return {};

@@ -34,7 +34,7 @@ public:
         static Paths current();
     };
 
-    // What the capability report reads of the usage meters.
+    // What the capability report reads of the usage meters (TruthService asks it afresh).
     struct UsageSignal {
         qint64 scannedFiles = 0;
         qint64 weekTokens = 0;
@@ -122,8 +122,6 @@ private:
     void peeks(const std::optional<ClaudeUsage::Report>& before, const ClaudeUsage::Report& now);
     QCoro::Task<void> runFetch(quint64 generation);
     void failedFetch();
-    // Seam: hands usageSignal() to the capability report once that report exists.
-    void installTruthUsage();
 
     VetraStore& store_;
     Paths paths_;

@@ -1,0 +1,253 @@
+#include "VetraCore/Truth/TruthRules.h"
+
+namespace vetra::Truth {
+
+namespace {
+
+ConnectionSignal conn(const Signals& in, ConnectionId id) {
+    const auto it = in.connections.constFind(id);
+    if (it != in.connections.constEnd()) return *it;
+    return {ConnectionState::not_set_up, QStringLiteral("Not set up.")};
+}
+
+bool connected(const Signals& in, ConnectionId id) { return conn(in, id).state == ConnectionState::connected; }
+bool failing(const Signals& in, ConnectionId id) { return conn(in, id).state == ConnectionState::error; }
+
+Capability row(Id id, State state, QString detail, std::optional<QString> need = std::nullopt,
+               std::optional<Fix> fix = std::nullopt) {
+    return Capability{id, name(id), state, std::move(detail), std::move(need), std::move(fix)};
+}
+
+Fix connectionFix(const QString& label, const QString& target) { return Fix{label, Fix::Kind::connection, target}; }
+
+bool onDesktopPlatform(const Signals& in) { return in.platform == desktopPlatform; }
+
+Capability agentsRow(const Signals& in) {
+    if (in.cli.claude || in.cli.codex) {
+        QStringList words;
+        if (in.cli.claude) words << QStringLiteral("claude");
+        if (in.cli.codex) words << QStringLiteral("codex");
+        const QString running = in.liveSessions < 1
+                                    ? QStringLiteral("No session running right now.")
+                                    : plural(in.liveSessions, QStringLiteral("session")) +
+                                          QStringLiteral(" alive on this machine right now.");
+        return row(Id::agents, State::live,
+                   words.join(QStringLiteral(" and ")) + QStringLiteral(" on PATH, run headless from this app. ") +
+                       running);
+    }
+    return row(Id::agents, State::not_set_up,
+               QStringLiteral("Neither claude nor codex is on PATH, so a run has nothing to spawn."),
+               QStringLiteral("Install Claude Code, or point Pindle at the binary."),
+               connectionFix(QStringLiteral("Set the path"), QStringLiteral("claude_code")));
+}
+
+Capability usageRow(const Signals& in) {
+    const qint64 n = in.usage ? in.usage->scannedFiles : 0;
+    if (n >= 1)
+        return row(Id::usage, State::live,
+                   plural(n, QStringLiteral("transcript file")) +
+                       QStringLiteral(" under ~/.claude/projects, counted token by token."));
+    return row(Id::usage, State::not_set_up,
+               QStringLiteral("No Claude Code transcripts on this machine, so there is nothing to count."),
+               QStringLiteral("Run Claude Code here once. The meters fill from its own transcripts."),
+               connectionFix(QStringLiteral("Set the path"), QStringLiteral("claude_code")));
+}
+
+Capability tasksRow(const Signals& in) {
+    if (in.taskCount >= 1)
+        return row(Id::tasks, State::live,
+                   plural(in.taskCount, QStringLiteral("task")) +
+                       QStringLiteral(" you typed, in vetra-store.json on this computer."));
+    return row(Id::tasks, State::not_set_up,
+               QStringLiteral("No tasks yet. Nothing is seeded, so the card is empty on purpose."),
+               QStringLiteral("Add one on the Today card."),
+               Fix{QStringLiteral("Open Today"), Fix::Kind::card, QStringLiteral("today")});
+}
+
+Capability calendarRow(const Signals& in) {
+    const CalendarSignal& c = in.calendar;
+    const bool desktop = c.macos.state == SourceState::ok;
+    const bool google = c.google.state == SourceState::ok;
+    const QString acct = c.google.account.isEmpty() ? QString() : QStringLiteral(" for ") + c.google.account;
+    const QString cals = plural(c.google.calendars, QStringLiteral("calendar"));
+    const QString event = QStringLiteral("event");
+    if (desktop && google) {
+        QString detail = QStringLiteral("Desktop Calendar through Evolution Data Server (") +
+                         plural(c.macos.today, event) + QStringLiteral(" today) and Google Calendar") + acct +
+                         QStringLiteral(" across ") + cals + QStringLiteral(" (") + plural(c.google.today, event) +
+                         QStringLiteral(" today).");
+        if (c.merged >= 1)
+            detail += QLatin1Char(' ') + plural(c.merged, QStringLiteral("meeting")) + QStringLiteral(" in both, shown once.");
+        return row(Id::calendar, State::live, detail);
+    }
+    if (desktop) {
+        const QString googleWords = c.google.state == SourceState::error
+                                        ? QStringLiteral("Google Calendar is failing: ") + c.google.detail
+                                        : QStringLiteral("Google Calendar is not connected.");
+        return row(Id::calendar, State::live,
+                   QStringLiteral("Desktop Calendar through Evolution Data Server, ") + plural(c.macos.today, event) +
+                       QStringLiteral(" today. ") + googleWords);
+    }
+    if (google) {
+        const QString detail = QStringLiteral("Google Calendar") + acct + QStringLiteral(" across ") + cals +
+                               QStringLiteral(", ") + plural(c.google.today, event) + QStringLiteral(" today. ") +
+                               (onDesktopPlatform(in) ? QStringLiteral("Desktop Calendar is not being read.") : QString());
+        return row(Id::calendar, State::live, detail.trimmed());
+    }
+    QStringList parts;
+    if (!c.read) {
+        parts << QStringLiteral("The calendars have not been read yet.");
+    } else {
+        if (onDesktopPlatform(in))
+            parts << (c.macos.detail.isEmpty() ? QStringLiteral("Desktop Calendar is not available.")
+                                               : QStringLiteral("Desktop Calendar: ") + c.macos.detail);
+        else
+            parts << QStringLiteral("No desktop calendar on this platform.");
+        parts << (c.google.detail.isEmpty() ? QStringLiteral("Google Calendar is not connected.")
+                                            : QStringLiteral("Google Calendar: ") + c.google.detail);
+    }
+    return row(Id::calendar, State::not_set_up,
+               QStringLiteral("No calendar is being read, so Today and Schedule have no meetings. ") + parts.join(u' '),
+               QStringLiteral("Connect Google in Setup for Gmail and Calendar in one sign-in, or add your calendars "
+                              "to the desktop's calendar for the Today card."),
+               connectionFix(QStringLiteral("Connect Google"), QStringLiteral("gmail")));
+}
+
+Capability notesRow(const Signals& in, const QString& home) {
+    if (in.vault.exists && connected(in, ConnectionId::obsidian))
+        return row(Id::notes, State::live, QStringLiteral("Notes are written as markdown into ") + shortPath(in.vault.path, home) + u'.');
+    return row(Id::notes, State::not_set_up,
+               plural(in.noteCount, QStringLiteral("note")) +
+                   QStringLiteral(" kept in the app only. No vault is connected, so nothing reaches Obsidian."),
+               QStringLiteral("Choose your vault folder and Pindle writes into it."),
+               connectionFix(QStringLiteral("Choose a vault"), QStringLiteral("obsidian")));
+}
+
+Capability mailRow(const Signals& in) {
+    const Fix fix = connectionFix(QStringLiteral("Connect Google"), QStringLiteral("gmail"));
+    if (connected(in, ConnectionId::gmail) && !in.gmailAccount.isEmpty() && !in.mailDemo) {
+        if (connected(in, ConnectionId::anthropic))
+            return row(Id::mail, State::live,
+                       QStringLiteral("Triaging the real inbox of ") + in.gmailAccount +
+                           QStringLiteral(" over the Gmail API."));
+        return row(Id::mail, State::live,
+                   QStringLiteral("Reading the real inbox of ") + in.gmailAccount +
+                       QStringLiteral(". No Anthropic key, so it is sorted by simple rules and no replies are drafted."));
+    }
+    if (in.mailDemo)
+        return row(Id::mail, State::demo,
+                   QStringLiteral("The sample inbox: 25 fixture emails shipped with the app, not your mail."),
+                   QStringLiteral("Turn the Demo inbox switch off in Setup to read real Gmail."), fix);
+    const QString need = failing(in, ConnectionId::gmail)
+                             ? QStringLiteral("Google answered: ") + conn(in, ConnectionId::gmail).detail
+                             : QStringLiteral("Paste a Google desktop OAuth client, then tap Connect once.");
+    return row(Id::mail, State::not_set_up,
+               QStringLiteral("Not connected, so the Mail card reads nothing. It shows no sample mail."), need, fix);
+}
+
+Capability homeRow(const Signals& in) {
+    const Fix fix = connectionFix(QStringLiteral("Connect Home Assistant"), QStringLiteral("home_assistant"));
+    if (connected(in, ConnectionId::home_assistant) && !in.homeUrl.isEmpty() && !in.homeDemo) {
+        QString alexa;
+        if (in.alexa && in.alexa->state == AlexaSignal::State::ready)
+            alexa = QStringLiteral(" Alexa: ") + QString::number(in.alexa->devices) + QStringLiteral(" Echo ") +
+                    (in.alexa->devices == 1 ? QStringLiteral("device") : QStringLiteral("devices")) +
+                    QStringLiteral(" through it.");
+        else if (in.alexa && in.alexa->state == AlexaSignal::State::notFound)
+            alexa = QStringLiteral(" Alexa is not added to it yet.");
+        return row(Id::home, State::live,
+                   QStringLiteral("Driving the real devices at ") + in.homeUrl +
+                       QStringLiteral(" through Home Assistant.") + alexa);
+    }
+    if (in.homeDemo)
+        return row(Id::home, State::demo,
+                   QStringLiteral("Demo home is on: the built-in simulator. Every device is made up; nothing "
+                                  "switches on."),
+                   QStringLiteral("Turn Demo home off in Setup and connect a real Home Assistant."), fix);
+    const QString need = failing(in, ConnectionId::home_assistant)
+                             ? QStringLiteral("Home Assistant answered: ") + conn(in, ConnectionId::home_assistant).detail
+                             : QStringLiteral("Add your Home Assistant URL and a long-lived token.");
+    return row(Id::home, State::not_set_up,
+               QStringLiteral("No hub connected, so the Home card lists no devices. It invents none."), need, fix);
+}
+
+Capability musicRow() {
+    return row(Id::music, State::live,
+               QStringLiteral("Real YouTube: a search resolves a real video id and the IFrame player streams it."));
+}
+
+Capability githubRow(const Signals& in) {
+    if (connected(in, ConnectionId::github) && !in.githubUsername.isEmpty())
+        return row(Id::github, State::live,
+                   QStringLiteral("Contributions fetched for ") + githubHost + u'/' + in.githubUsername + u'.');
+    const QString detail = failing(in, ConnectionId::github)
+                               ? QStringLiteral("GitHub answered: ") + conn(in, ConnectionId::github).detail
+                               : QStringLiteral("No username saved, so there is no graph to draw. Nothing is faked "
+                                                "in its place.");
+    return row(Id::github, State::not_set_up, detail, QStringLiteral("Type your GitHub handle once and it is remembered."),
+               connectionFix(QStringLiteral("Add your handle"), QStringLiteral("github")));
+}
+
+Capability voiceRow(const Signals& in) {
+    if (connected(in, ConnectionId::anthropic))
+        return row(Id::voice, State::live, in.voiceModel + QStringLiteral(" over the Anthropic API, with Pindle's real tools."));
+    const QString need = failing(in, ConnectionId::anthropic)
+                             ? QStringLiteral("The key was refused: ") + conn(in, ConnectionId::anthropic).detail
+                             : QStringLiteral("Paste an Anthropic API key from ") + anthropicConsoleHost + u'.';
+    return row(Id::voice, State::not_set_up,
+               QStringLiteral("No working key, so Pindle cannot answer. It says it needs a key and does nothing."), need,
+               connectionFix(QStringLiteral("Add the key"), QStringLiteral("anthropic")));
+}
+
+Capability sttRow(const Signals& in, const QString& home) {
+    if (!onDesktopPlatform(in))
+        return row(Id::stt, State::not_set_up, QStringLiteral("On-device dictation is not available on this platform."),
+                   QStringLiteral("Nothing to do here on this platform."));
+    if (in.sttBinary && !in.sttBinary->isEmpty())
+        return row(Id::stt, State::live,
+                   QStringLiteral("The on-device recogniser through ") + shortPath(*in.sttBinary, home) +
+                       QStringLiteral(". Nothing is uploaded."));
+    return row(Id::stt, State::not_set_up,
+               QStringLiteral("The speech helper is missing from this copy of Pindle, so hold to talk has nothing to "
+                              "listen with."),
+               QStringLiteral("Install a copy of Pindle that has voice. The helper ships with it."),
+               connectionFix(QStringLiteral("Open Setup"), QStringLiteral("speech")));
+}
+
+Capability syncRow(const Signals& in, double now) {
+    const SyncSignal& s = in.sync;
+    if (s.apiUrl.isEmpty())
+        return row(Id::sync, State::not_set_up,
+                   QStringLiteral("Sync is off: no sync server is set. Tasks and notes stay on this computer."),
+                   QStringLiteral("Set VETRA_API_URL to your sync server to turn it on."));
+    const QString need = QStringLiteral("Start the web API, then sync again.");
+    const Fix fix{QStringLiteral("Try now"), Fix::Kind::retry, QStringLiteral("sync")};
+    if (s.lastError && !s.lastError->isEmpty())
+        return row(Id::sync, State::not_set_up, s.apiUrl + QStringLiteral(" did not answer: ") + *s.lastError, need, fix);
+    if (s.lastSuccessAt && !s.lastSuccessAt->isEmpty()) {
+        const QString queued = s.pendingCount < 1
+                                   ? QStringLiteral(".")
+                                   : QStringLiteral(", ") + plural(s.pendingCount, QStringLiteral("change")) +
+                                         QStringLiteral(" queued.");
+        return row(Id::sync, State::live,
+                   QStringLiteral("Tasks and notes exchanged with ") + s.apiUrl + QStringLiteral(", last clean cycle ") +
+                       ago(s.lastSuccessAt, now) + queued);
+    }
+    return row(Id::sync, State::not_set_up,
+               QStringLiteral("Never reached ") + s.apiUrl + QStringLiteral(". Everything stays on this computer, nothing is lost."),
+               need, fix);
+}
+
+} // namespace
+
+QList<Capability> derive(const Signals& in, const QString& home, double now) {
+    return {agentsRow(in), usageRow(in), tasksRow(in),  calendarRow(in),     notesRow(in, home), mailRow(in),
+            homeRow(in),   musicRow(),   githubRow(in), voiceRow(in), sttRow(in, home), syncRow(in, now)};
+}
+
+Report report(const Signals& in, const QStringList& degraded, const QString& home, double now) {
+    const QList<Capability> rows = derive(in, home, now);
+    return Report{rows, summary(rows), now, degraded};
+}
+
+} // namespace vetra::Truth

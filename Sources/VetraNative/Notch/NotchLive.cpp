@@ -1,0 +1,78 @@
+#include "VetraNative/Notch/NotchLive.h"
+
+#include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchClock.h"
+#include "VetraNative/Notch/NotchController.h"
+
+#include <QPointer>
+
+namespace vetra::NotchLive {
+
+namespace {
+
+struct Target {
+    QPointer<IslandView> island;
+    QPointer<NotchController> controller;
+};
+
+Target& target() {
+    static Target t;
+    return t;
+}
+
+} // namespace
+
+void install(IslandView* island, NotchController* controller) {
+    target().island = island;
+    target().controller = controller;
+}
+
+bool installed() { return target().island || target().controller; }
+
+void setStyle(NotchStyle style) {
+    if (auto* island = target().island.data()) island->setStyle(style);
+}
+
+void setWidth(PillWidth width) {
+    if (auto* island = target().island.data()) island->setWidth(width);
+}
+
+void setPlacement(const PillPlacement& placement) {
+    if (auto* island = target().island.data()) island->setPlacement(placement);
+}
+
+void setDances(bool on) {
+    if (auto* island = target().island.data()) island->setDances(on);
+}
+
+void awaySettings(bool hideOverFullscreen, bool hideWhileSharing) {
+    if (auto* controller = target().controller.data()) controller->awaySettings(hideOverFullscreen, hideWhileSharing);
+}
+
+void desktopsChanged() {
+    if (auto* controller = target().controller.data()) controller->desktopsChanged();
+}
+
+QList<Desktops::Display> displays() {
+    if (auto* controller = target().controller.data()) return controller->displays();
+    return {};
+}
+
+std::optional<QString> notchDisplay() {
+    if (auto* controller = target().controller.data()) return controller->notchDisplay();
+    return std::nullopt;
+}
+
+void clockChanged() {
+    if (installed()) NotchClock::shared().start();
+}
+
+void callsChanged() {
+    if (!installed()) return;
+    if (CallWatch::shared().started()) CallWatch::shared().evaluate();
+    IslandLiveService::shared().refresh();
+}
+
+} // namespace vetra::NotchLive

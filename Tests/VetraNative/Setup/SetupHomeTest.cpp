@@ -1,0 +1,454 @@
+// The setup home driven through its pages: rows, panels, fields and switches are pressed and
+// typed into as a user would, over a connections hub of the test's own (a memory vault and a
+// scripted web client) and the real approval-hook, usage and workspace code.
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Connections/FakeHTTP.h"
+
+#include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Mail/Loopback.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchLive.h"
+#include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Setup/SetupControls.h"
+#include "VetraNative/Setup/SetupGroupPage.h"
+#include "VetraNative/Setup/SetupHome.h"
+#include "VetraNative/Setup/SetupHomeKit.h"
+#include "VetraNative/Setup/SetupNotchPage.h"
+#include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Setup/SetupRowActions.h"
+#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/SetupWorkspacePage.h"
+#include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using Setup::RowId;
+
+namespace {
+
+// A hub of the test's own: vault values in memory, Google's endpoints answered by script.
+struct HomeHub {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    std::shared_ptr<MemorySlot> values = std::make_shared<MemorySlot>();
+    std::shared_ptr<MemorySlot> tokens = std::make_shared<MemorySlot>();
+    test::FakeHTTP http;
+    std::shared_ptr<Vault> vault = std::make_shared<Vault>(values, QMap<QString, QString>(), &store);
+    std::shared_ptr<GoogleAuth> google;
+    std::unique_ptr<Connections> hub;
+    HomeHub() {
+        Vault* v = vault.get();
+        google = std::make_shared<GoogleAuth>(
+            [v] { return Connections::googleClient(*v); }, TokenStore(tokens), http, [] { return 5000.0; }, googleScopes(),
+            [](const QString&) -> std::unique_ptr<LoopbackListener> {
+                struct CodeNow : LoopbackListener {
+                    quint16 port() const override { return 4321; }
+                    QCoro::Task<QString> waitForCode(double) override { co_return QStringLiteral("the-code"); }
+                    void conclude(const std::optional<QString>&) override {}
+                    void stop() override {}
+                };
+                return std::make_unique<CodeNow>();
+            });
+        hub = std::make_unique<Connections>(
+            Connections::Parts{vault, &store, &http, google, [] { return 5000.0; }, dir.path()});
+    }
+};
+
+struct HomeRig {
+    HomeHub h;
+    SetupModel m;
+    SetupNav nav;
+    HomeRig() {
+        m.hub = [this]() -> Connections& { return *h.hub; };
+        m.loadViews = [this] { return h.hub->list(); };
+        m.loadConnections = [this] { return setupConnectionViews(h.hub->list()); };
+        m.watchConnections = {};
+        m.hookTimeoutMs = 200;
+        m.reloadConnections();
+    }
+    template <class T = QWidget> T* find(QWidget* root, const QString& name) { return root->findChild<T*>(name); }
+};
+
+// Every file the app writes goes into a folder of the test's own, never the user's.
+void homeTestFolders() {
+    static test::TempDir home;
+    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    ::setenv("XDG_DATA_HOME", home.file("data").toUtf8().constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", home.file("config").toUtf8().constData(), 1);
+    ::setenv("XDG_STATE_HOME", home.file("state").toUtf8().constData(), 1);
+    ::setenv("VETRA_DATA_DIR", home.file("vetra").toUtf8().constData(), 1);
+}
+
+QAbstractButton* buttonIn(QWidget* root, const QString& name) { return root->findChild<QAbstractButton*>(name); }
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+TEST(SetupHome, TheSidebarShowsPagesAndFocusOpensARow) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    SetupHome::statusInputs = [](const SetupModel& m) {
+        Setup::StatusInputs in;
+        in.setup = Setup::State{m.connections(), m.facts()};
+        return in;
+    };
+    SetupHome home(rig.m, rig.nav);
+    home.resize(1040, 720);
+    EXPECT_EQ(home.body()->objectName(), QStringLiteral("generalPage"));
+    auto* agents = home.findChild<QAbstractButton*>(QStringLiteral("nav-agents"));
+    ASSERT_NE(agents, nullptr);
+    agents->click();
+    ASSERT_TRUE(test::waitFor([&] { return home.findChild<QWidget*>(QStringLiteral("group-agents")); }));
+    // Four approval rows, in the agents' order.
+    auto* approve = home.findChild<SetupCard*>(QStringLiteral("approveCard"));
+    ASSERT_NE(approve, nullptr);
+    QStringList agentsShown;
+    for (auto* row : approve->findChildren<ApproveRow*>()) agentsShown << row->objectName();
+    EXPECT_EQ(agentsShown, (QStringList{"approve-claude", "approve-codex", "approve-grok", "approve-gemini"}));
+    EXPECT_EQ(home.status(Setup::Page::agents).count, QStringLiteral("0/4"));
+    // A row's name opens its group's page with the row open; Escape folds it.
+    rig.nav.focus(QStringLiteral("gmail"));
+    ASSERT_TRUE(test::waitFor([&] { return home.findChild<QWidget*>(QStringLiteral("panel-gmail")); }));
+    EXPECT_EQ(rig.nav.page(), QStringLiteral("day"));
+    rig.nav.setOpenRow(std::nullopt);
+    ASSERT_TRUE(test::waitFor([&] { return !home.findChild<QWidget*>(QStringLiteral("panel-gmail")); }));
+    SetupHome::statusInputs = nullptr;
+}
+
+TEST(SetupHome, TypingIsADraftInMemoryAndTheRowSavesItThroughTheHub) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    int probes = 0;
+    rig.h.hub->installProbe(ConnectionId::claude_code, [&probes]() -> QCoro::Task<TestResult> {
+        ++probes;
+        co_return TestResult::pass(QStringLiteral("claude 2.1 at /opt/claude."));
+    });
+    HomeRow row(RowId::claude_code, rig.nav, rig.m);
+    buttonIn(&row, QStringLiteral("expand"))->click();
+    ASSERT_TRUE(test::waitFor([&] { return row.findChild<QLineEdit*>(); }));
+    const int builds = row.builds();
+    auto* input = row.findChild<QLineEdit*>();
+    input->setFocus();
+    input->insert(QStringLiteral("/opt/claude"));
+    test::turnTheLoop();
+    EXPECT_EQ(rig.m.drafts().value(QStringLiteral("claude_code:CLAUDE_CLI_PATH")), QStringLiteral("/opt/claude"));
+    // The row is not built again while the user types (the field keeps the keyboard), and
+    // the primary's words say the draft will be saved.
+    EXPECT_EQ(row.builds(), builds);
+    EXPECT_EQ(row.findChild<QLineEdit*>(), input);
+    EXPECT_EQ(buttonIn(&row, QStringLiteral("primary"))->text(), QStringLiteral("Save and find it"));
+    EXPECT_FALSE(fileText(rig.h.store.file()).contains(QStringLiteral("/opt/claude")));
+    buttonIn(&row, QStringLiteral("primary"))->click();
+    ASSERT_TRUE(test::waitFor([&] { return rig.m.results().contains(QStringLiteral("claude_code")) &&
+                                           !rig.m.results().value(QStringLiteral("claude_code")).pending; }));
+    EXPECT_EQ(rig.h.vault->get(SecretKey::claudeCli), QStringLiteral("/opt/claude"));
+    EXPECT_TRUE(rig.m.rowDrafts(QStringLiteral("claude_code")).isEmpty());
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(rig.m.results().value(QStringLiteral("claude_code")).message, QStringLiteral("claude 2.1 at /opt/claude."));
+    ASSERT_TRUE(test::waitFor([&] { return buttonIn(&row, QStringLiteral("primary")) &&
+                                           buttonIn(&row, QStringLiteral("primary"))->text() == u"Find it"; }));
+}
+
+TEST(SetupHome, ASecretIsNeverShownStoredInTheClearOrCopiedOut) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    rig.h.hub->installProbe(ConnectionId::anthropic,
+                            []() -> QCoro::Task<TestResult> { co_return TestResult::pass(QStringLiteral("Key works.")); });
+    rig.nav.setOpenRow(RowId::anthropic);
+    HomeRow row(RowId::anthropic, rig.nav, rig.m);
+    auto* key = row.findChild<SetupField*>(QStringLiteral("input-ANTHROPIC_API_KEY"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->input()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(key->input()->contextMenuPolicy(), Qt::NoContextMenu);
+    const QString secret = QStringLiteral("sk-ant-api03-very-secret-value");
+    key->input()->insert(secret);
+    test::turnTheLoop();
+    EXPECT_FALSE(fileText(rig.h.store.file()).contains(secret));
+    buttonIn(&row, QStringLiteral("primary"))->click();
+    ASSERT_TRUE(test::waitFor([&] { return rig.m.results().contains(QStringLiteral("anthropic")) &&
+                                           !rig.m.results().value(QStringLiteral("anthropic")).pending; }));
+    EXPECT_EQ(rig.h.vault->get(SecretKey::anthropicKey), secret);
+    EXPECT_FALSE(fileText(rig.h.store.file()).contains(secret));
+    // Built again with the saved key: the field is empty and names only the masked value.
+    ASSERT_TRUE(test::waitFor([&] {
+        auto* f = row.findChild<SetupField*>(QStringLiteral("input-ANTHROPIC_API_KEY"));
+        return f && f->input()->placeholderText().startsWith(u"Saved as ");
+    }));
+    auto* saved = row.findChild<SetupField*>(QStringLiteral("input-ANTHROPIC_API_KEY"));
+    EXPECT_TRUE(saved->input()->text().isEmpty());
+    EXPECT_FALSE(saved->input()->placeholderText().contains(secret));
+    EXPECT_FALSE(rig.m.fullView(RowId::anthropic)->values.value(SecretKey::anthropicKey).contains(secret));
+}
+
+TEST(SetupHome, DisconnectIsOfferedForTheVaultsOwnValuesAndClearsThem) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    rig.nav.setOpenRow(RowId::github);
+    {
+        HomeRow row(RowId::github, rig.nav, rig.m);
+        EXPECT_EQ(buttonIn(&row, QStringLiteral("disconnect")), nullptr);
+    }
+    rig.h.vault->set(SecretKey::githubUser, QStringLiteral("octo"));
+    rig.m.reloadConnections();
+    HomeRow row(RowId::github, rig.nav, rig.m);
+    auto* off = buttonIn(&row, QStringLiteral("disconnect"));
+    ASSERT_NE(off, nullptr);
+    off->click();
+    ASSERT_TRUE(test::waitFor([&] { return rig.m.results().contains(QStringLiteral("github")) &&
+                                           !rig.m.results().value(QStringLiteral("github")).pending; }));
+    EXPECT_FALSE(rig.h.vault->has(SecretKey::githubUser));
+    EXPECT_EQ(rig.m.results().value(QStringLiteral("github")).message,
+              QStringLiteral("GitHub disconnected. Needs your GitHub username."));
+}
+
+TEST(SetupHome, TheGoogleRowSignsInThroughTheLoopbackListener) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    rig.h.vault->setMany({{SecretKey::gmailClientId, QStringLiteral("id.apps")}, {SecretKey::gmailClientSecret, QStringLiteral("s")}});
+    rig.h.http.onJSON("https://oauth2.googleapis.com/token", 200,
+                      JSONValue::object({{"access_token", "a-1"},
+                                         {"expires_in", 3599},
+                                         {"scope", "https://www.googleapis.com/auth/gmail.readonly"}}));
+    rig.h.http.onJSON("https://gmail.googleapis.com/", 200, JSONValue::object({{"emailAddress", "me@example.com"}}));
+    QStringList opened;
+    const auto keep = ConnectionsHub::browser();
+    ConnectionsHub::browser() = [&opened](const QString& url) {
+        opened << url;
+        return true;
+    };
+    rig.m.reloadConnections();
+    rig.nav.setOpenRow(RowId::gmail);
+    HomeRow row(RowId::gmail, rig.nav, rig.m);
+    auto* primary = buttonIn(&row, QStringLiteral("primary"));
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->text(), QStringLiteral("Sign in with Google"));
+    primary->click();
+    ASSERT_TRUE(test::waitFor([&] { return rig.m.results().contains(QStringLiteral("gmail")) &&
+                                           !rig.m.results().value(QStringLiteral("gmail")).pending; }));
+    ConnectionsHub::browser() = keep;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(u"https://accounts.google.com/o/oauth2/v2/auth?client_id=id.apps&"));
+    EXPECT_EQ(rig.m.results().value(QStringLiteral("gmail")).message,
+              QStringLiteral("me@example.com. Gmail connected. Calendar not added yet. Tap Add Calendar."));
+    ASSERT_TRUE(test::waitFor([&] {
+        auto* b = buttonIn(&row, QStringLiteral("primary"));
+        return b && b->text() == u"Add Calendar";
+    }));
+    // The demo inbox the report's mail row names is switched in the same panel.
+    auto* demo = row.findChild<QWidget*>(QStringLiteral("demoInbox"));
+    ASSERT_NE(demo, nullptr);
+    buttonIn(demo, QStringLiteral("switch"))->click();
+    EXPECT_EQ(VetraStore::shared().value(QStringLiteral("mailDemoInbox")), JSONValue(true));
+}
+
+TEST(SetupHome, TheApprovalRowOfGrokAddsItsHookAfterTheConfirmation) {
+    homeTestFolders();
+    Theme::registerFonts();
+    test::TempDir home;
+    const QString tool = home.file("pindle-approve");
+    QFile exe(tool);
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.write("#!/bin/sh\n");
+    exe.close();
+    exe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    int asked = 0;
+    bool accept = false;
+    ApproveSetup approve({home.path(), [tool] { return std::optional<QString>(tool); },
+                          [&](const ApproveSetup::Question&) {
+                              ++asked;
+                              return accept;
+                          }});
+    ApproveRow row(ApproveWire::Agent::grok, approve);
+    auto* toggle = row.findChild<PindleToggle*>(QStringLiteral("switch"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->on());
+    // Cancelling the confirmation changes nothing and adds no result line.
+    toggle->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(toggle->on());
+    EXPECT_FALSE(approve.message(ApproveWire::Agent::grok));
+    accept = true;
+    toggle->click();
+    EXPECT_TRUE(toggle->on());
+    EXPECT_TRUE(fileText(home.file(".grok/hooks/pindle.json")).contains(tool));
+    auto* result = row.findChild<ResultLine*>(QStringLiteral("result"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->isVisibleTo(&row));
+    EXPECT_EQ(result->text(), QStringLiteral("Added. It takes effect in Grok sessions started from now."));
+}
+
+TEST(SetupHome, TheUsageCardsConnectTheStatusLineAndCodexLiveLimits) {
+    homeTestFolders();
+    Theme::registerFonts();
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    UsageService claude(store, UsageService::Paths{dir.file(".claude"), dir.file("data")});
+    CodexUsageService codex(store);
+    int liveReads = 0;
+    codex.readLiveFn = [&liveReads](const std::optional<QString>&) {
+        ++liveReads;
+        return CodexUsageService::LiveRead{std::nullopt, QStringLiteral("Codex did not answer.")};
+    };
+    std::unique_ptr<QWidget> cards(SetupPageViews::usage(claude, codex, nullptr));
+    auto* line = buttonIn(cards.get(), QStringLiteral("lineButton"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Connect"));
+    line->click();
+    EXPECT_TRUE(claude.lineOn());
+    EXPECT_TRUE(fileText(dir.file(".claude/settings.json")).contains(QStringLiteral("claude-status.json")));
+    ASSERT_TRUE(test::waitFor([&] {
+        auto* b = buttonIn(cards.get(), QStringLiteral("lineButton"));
+        return b && b->text() == u"Disconnect";
+    }));
+    auto* live = buttonIn(cards.get(), QStringLiteral("liveButton"));
+    ASSERT_NE(live, nullptr);
+    live->click();
+    EXPECT_TRUE(codex.liveOn());
+    EXPECT_EQ(store.value(QStringLiteral("codexUsageLive")), JSONValue(true));
+    ASSERT_TRUE(test::waitFor([&] {
+        auto* b = buttonIn(cards.get(), QStringLiteral("liveButton"));
+        return b && b->text() == u"Disconnect";
+    }));
+}
+
+TEST(SetupHome, CodexIsFoundThroughTheAgentToolsSearchAndTheVaultsOverride) {
+    homeTestFolders();
+    test::TempDir home;
+    test::ScopedEnv env("HOME", home.path().toUtf8());
+    const QString bin = home.file(".nvm/versions/node/v22.3.0/bin");
+    QDir().mkpath(bin);
+    QFile exe(bin + QStringLiteral("/codex"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.write("#!/bin/sh\n");
+    exe.close();
+    exe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(CodexUsageService::binary(std::nullopt), bin + QStringLiteral("/codex"));
+    // The Codex row's path wins, and the environment the app server runs in finds its node.
+    EXPECT_EQ(CodexUsageService::binary(bin + QStringLiteral("/codex")), bin + QStringLiteral("/codex"));
+    EXPECT_TRUE(CodexUsageService::environment(bin + QStringLiteral("/codex")).value(QStringLiteral("PATH")).startsWith(bin));
+    ConnectionsHub::shared().vault().set(SecretKey::codexCli, bin + QStringLiteral("/codex"));
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    CodexUsageService codex(store);
+    EXPECT_EQ(codex.overridePath(), bin + QStringLiteral("/codex"));
+    ConnectionsHub::shared().vault().set(SecretKey::codexCli, QString());
+}
+
+TEST(SetupHome, TheNotchPageChangesTheRunningPillAtOnce) {
+    homeTestFolders();
+    Theme::registerFonts();
+    QScreen* screen = NotchScreen::screen();
+    ASSERT_NE(screen, nullptr);
+    IslandView island(NotchScreen::metrics(*screen));
+    NotchLive::install(&island, nullptr);
+    island.setWidth(PillWidth::compact);
+    const AppSettings settings(VetraStore::shared());
+    settings.setPillWidth(PillWidth::compact);
+    settings.setPillPlacement(PillPlacement{});
+    settings.setNotchStyle(NotchStyle::alwaysOn);
+    settings.setVetraDances(true);
+    NotchPage page;
+    page.change([](NotchPageState& s) { s.width = PillWidth::wide; });
+    EXPECT_EQ(island.widthCap(), PillWidth::wide);
+    EXPECT_EQ(AppSettings(VetraStore::shared()).pillWidth(), PillWidth::wide);
+    page.change([](NotchPageState& s) {
+        s.placement.faces = PillPlacement::Side::left;
+        s.style = NotchStyle::minimal;
+        s.dances = false;
+    });
+    EXPECT_EQ(island.placement().faces, PillPlacement::Side::left);
+    EXPECT_EQ(island.style(), NotchStyle::minimal);
+    EXPECT_FALSE(island.dances());
+    EXPECT_EQ(AppSettings(VetraStore::shared()).pillPlacement().faces, PillPlacement::Side::left);
+    NotchLive::install(nullptr, nullptr);
+    // Without a notch the settings are still kept.
+    page.change([](NotchPageState& s) { s.width = PillWidth::compact; });
+    EXPECT_EQ(AppSettings(VetraStore::shared()).pillWidth(), PillWidth::compact);
+}
+
+TEST(SetupHome, TheWorkspacePageMovesAndHidesTilesInTheRail) {
+    homeTestFolders();
+    Theme::registerFonts();
+    TileContext ctx;
+    TileRegistry registry(ctx, TileLayout{});
+    struct Plain : Tile {
+        TileSpec s;
+        explicit Plain(QString id, qint64 order) { s = {id, id, id, 100, QStringLiteral("tone-sky"), order, true}; }
+        const TileSpec& spec() const override { return s; }
+        QWidget* body(TileContext&) override { return nullptr; }
+    };
+    for (const auto& [id, order] : QList<std::pair<QString, qint64>>{{"today", 1}, {"mail", 2}, {"settings", 3}})
+        registry.registerTile(std::make_shared<Plain>(id, order));
+    int rearranged = 0;
+    QObject::connect(&registry, &TileRegistry::tilesChanged, [&] { ++rearranged; });
+    std::unique_ptr<QWidget> page(SetupPageViews::workspace(registry, ctx, nullptr));
+    auto* today = page->findChild<QWidget*>(QStringLiteral("tile-today"));
+    ASSERT_NE(today, nullptr);
+    buttonIn(today, QStringLiteral("down"))->click();
+    EXPECT_EQ(registry.layout().order, (QStringList{"mail", "today", "settings"}));
+    EXPECT_EQ(VetraStore::shared().decode<TileLayout>(TileLayout::storeKey)->order, (QStringList{"mail", "today", "settings"}));
+    EXPECT_GE(rearranged, 1);
+    ASSERT_TRUE(test::waitFor([&] { return page->findChild<QAbstractButton*>(QStringLiteral("reset")) &&
+                                           page->findChild<QAbstractButton*>(QStringLiteral("reset"))->isEnabled(); }));
+    // Hiding a tile takes it off the rail; the Setup tile cannot be hidden.
+    auto* mail = page->findChild<QWidget*>(QStringLiteral("tile-mail"));
+    buttonIn(mail, QStringLiteral("show"))->click();
+    EXPECT_EQ(registry.layout().hidden, QStringList{"mail"});
+    QStringList shown;
+    for (const Tile* t : registry.tiles()) shown << t->spec().id;
+    EXPECT_EQ(shown, (QStringList{"today", "settings"}));
+    ASSERT_TRUE(test::waitFor([&] { return page->findChild<QWidget*>(QStringLiteral("tile-settings")); }));
+    EXPECT_FALSE(buttonIn(page->findChild<QWidget*>(QStringLiteral("tile-settings")), QStringLiteral("show"))->isEnabled());
+    // Text dragged in from another app moves nothing.
+    auto* row = page->findChild<WorkspaceRow*>(QStringLiteral("tile-today"));
+    EXPECT_FALSE(row->drop({QStringLiteral("hello")}));
+    EXPECT_TRUE(row->drop({QStringLiteral("settings")}));
+}
+
+TEST(SetupHome, TypedAddressesOpenOnlyAsWebAddresses) {
+    QStringList opened;
+    const auto open = [&opened](const QString& url) {
+        opened << url;
+        return true;
+    };
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {{"http://homeassistant.local:8123/config", true}, {"https://ha.example.com", true},
+                          {"HTTPS://HA.example.com", true},           {"httpfoo://ha", false},
+                          {"file:///etc/passwd", false},              {"javascript:alert(1)", false},
+                          {"ha.local:8123", false},                   {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(SetupRowActions::openTypedAddress(QString::fromUtf8(c.address), open), c.opens);
+    }
+    EXPECT_EQ(opened.size(), 3);
+}
