@@ -1,0 +1,126 @@
+#include "VetraCore/Sync/SyncState.h"
+
+#include "VetraCore/Support/HTTPClient.h"
+
+namespace vetra {
+
+QString rawValue(QueueItem::Kind kind) {
+    switch (kind) {
+    case QueueItem::Kind::task: return QStringLiteral("task");
+    case QueueItem::Kind::note: return QStringLiteral("note");
+    case QueueItem::Kind::run: return QStringLiteral("run");
+    case QueueItem::Kind::checkin: return QStringLiteral("checkin");
+    }
+    return {};
+}
+
+std::optional<QueueItem::Kind> parseQueueItemKind(const QString& raw) {
+    for (auto k : {QueueItem::Kind::task, QueueItem::Kind::note, QueueItem::Kind::run, QueueItem::Kind::checkin})
+        if (rawValue(k) == raw) return k;
+    return std::nullopt;
+}
+
+JSONValue JSONCodec<QueueItem>::encode(const QueueItem& q) {
+    return JSONObjectBuilder().set("id", q.id).set("kind", q.kind).set("recordId", q.recordId).set("payload", q.payload).build();
+}
+
+std::optional<QueueItem> JSONCodec<QueueItem>::decode(const JSONValue& v) {
+    JSONFields in(v);
+    QueueItem q;
+    in.required("id", q.id);
+    in.required("kind", q.kind);
+    in.required("recordId", q.recordId);
+    in.required("payload", q.payload);
+    return in.finish(q);
+}
+
+SyncState SyncState::fresh(const QString& deviceId) {
+    SyncState s;
+    s.deviceId = deviceId;
+    s.tasksPushedThrough = s.notesPushedThrough = epoch();
+    return s;
+}
+
+SyncState SyncState::from(const std::optional<JSONValue>& stored, const std::function<QString()>& newDeviceId) {
+    if (!stored || stored->kind() != JSONValue::Kind::Object) return fresh(newDeviceId());
+    const JSONObject& o = stored->members();
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const auto v = lookupMember(o, QString::fromLatin1(key));
+        return v ? v->string() : std::nullopt;
+    };
+    SyncState s;
+    const auto device = text("deviceId");
+    s.deviceId = device ? *device : newDeviceId();
+    s.tasksPushedThrough = text("tasksPushedThrough").value_or(epoch());
+    s.notesPushedThrough = text("notesPushedThrough").value_or(epoch());
+    s.tasksSince = text("tasksSince");
+    s.notesSince = text("notesSince");
+    s.lastSuccessAt = text("lastSuccessAt");
+    s.lastError = text("lastError");
+    if (const auto ids = lookupMember(o, QStringLiteral("knownNoteIds")))
+        for (const JSONValue& v : ids->items())
+            if (const auto t = v.string()) s.knownNoteIds.append(*t);
+    if (const auto tombs = lookupMember(o, QStringLiteral("tombstoneNotes")))
+        for (auto it = tombs->members().cbegin(); it != tombs->members().cend(); ++it)
+            if (const auto t = it.value().string()) s.tombstoneNotes.insert(it.key(), *t);
+    if (const auto queue = lookupMember(o, QStringLiteral("queue")))
+        s.queue = fromJSON<QList<QueueItem>>(*queue).value_or(QList<QueueItem>());
+    return s;
+}
+
+JSONValue SyncState::json() const {
+    return JSONObjectBuilder()
+        .set("deviceId", deviceId)
+        .set("tasksPushedThrough", tasksPushedThrough)
+        .set("notesPushedThrough", notesPushedThrough)
+        .set("tasksSince", tasksSince)
+        .set("notesSince", notesSince)
+        .set("knownNoteIds", knownNoteIds)
+        .set("tombstoneNotes", tombstoneNotes)
+        .set("queue", toJSON(queue).value_or(JSONValue(JSONArray())))
+        .set("lastSuccessAt", lastSuccessAt)
+        .set("lastError", lastError)
+        .build();
+}
+
+SyncStatus SyncStatus::of(const SyncState& state) {
+    return SyncStatus{state.lastSuccessAt, state.queue.size(), state.lastError, state.lastError.has_value()};
+}
+
+namespace Sync {
+
+void upsert(QList<QueueItem>& queue, QueueItem::Kind kind, const QString& recordId, const JSONObject& payload,
+            const std::function<QString()>& newId) {
+    for (QueueItem& item : queue)
+        if (item.kind == kind && item.recordId == recordId) {
+            item.payload = payload;
+            return;
+        }
+    queue.append(QueueItem{newId(), kind, recordId, payload});
+}
+
+QCoro::Task<Drained> drain(QList<QueueItem> queue, std::function<QCoro::Task<void>(const QueueItem&)> send) {
+    Drained out;
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        std::optional<QString> error;
+        try {
+            const QueueItem item = queue[i];
+            co_await send(item);
+        } catch (const HTTPTransportError& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (error) {
+            out.remaining = queue.mid(i);
+            out.error = error;
+            co_return out;
+        }
+        out.sent.append(queue[i]);
+    }
+    co_return out;
+}
+
+} // namespace Sync
+
+} // namespace vetra
