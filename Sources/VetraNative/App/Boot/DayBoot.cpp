@@ -7,6 +7,7 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
+#include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Notch/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -89,11 +90,34 @@ void startReminders() {
     };
     reminders.start();
 }
-void wireSchedulerFocus() {}
-void watchTimeEngineForCheckIns() {}
-void wireFocusModeCheckIns() {}
-void wireSchedulerPeeks() {}
-void startScheduler() {}
+// Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
+void wireSchedulerFocus() {
+    SchedulerService::shared().focusMode = [] {
+        const auto* engine = TimeEngine::shared();
+        return (engine && engine->state().focus.endsAt) || TileContext::shared().focusMode();
+    };
+}
+// A check-in held by focus comes as soon as focus ends.
+void watchTimeEngineForCheckIns() {
+    if (auto* engine = TimeEngine::shared())
+        engine->addChangeListener([] {
+            auto& scheduler = SchedulerService::shared();
+            if (!scheduler.focusMode()) scheduler.checkInIfDue();
+        });
+}
+void wireFocusModeCheckIns() {
+    QObject::connect(&TileContext::shared(), &TileContext::focusModeChanged, &SchedulerService::shared(), [] {
+        auto& scheduler = SchedulerService::shared();
+        if (!scheduler.focusMode()) scheduler.checkInIfDue();
+    });
+}
+void wireSchedulerPeeks() {
+    SchedulerService::shared().onFire = [](const SchedulerService::Fire& fire) {
+        auto& ctx = TileContext::shared();
+        if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
+    };
+}
+void startScheduler() { SchedulerService::shared().start(); }
 void startWellbeing() {}
 
 } // namespace vetra::DayBoot
