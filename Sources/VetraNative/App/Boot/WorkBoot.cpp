@@ -6,6 +6,9 @@
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/VaultAccess.h"
+#include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/System/Visibility.h"
+#include "VetraCore/Panel/TileContext.h"
 
 namespace vetra::WorkBoot {
 
@@ -28,7 +31,16 @@ void startMailService() {
     MailService::shared().start([](bool show) { MailTile::shared().refresh(show); });
 }
 
-// Seams: each fills in when its service joins the app.
-void startSyncWhenConfigured() {}
+// With a sync server set, a pass after every wake and at panel openings (at most one each
+// 30 s); the task and note stores never call it: it hears their store writes.
+void startSyncWhenConfigured() {
+    if (!SyncService::configured()) return;
+    SyncService& sync = SyncService::shared();
+    sync.start();
+    static const Subscription woke = Visibility::shared().addWakeListener([] { SyncService::shared().trigger(); });
+    QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &sync, [](bool open) {
+        if (open) SyncService::shared().panelOpened();
+    });
+}
 
 } // namespace vetra::WorkBoot
