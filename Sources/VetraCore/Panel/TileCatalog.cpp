@@ -77,7 +77,8 @@ TileList DayTiles::make(TileContext&) {
 }
 TileList VoiceTiles::make(TileContext&) { return {}; }
 TileList ShellTiles::make(TileContext&) { return {}; }
-std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makeSummary;
+std::shared_ptr<Tile> CatalogTiles::summary() { return makeSummary ? makeSummary() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;
