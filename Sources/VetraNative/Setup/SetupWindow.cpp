@@ -6,6 +6,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/FlowState.h"
@@ -90,6 +91,7 @@ QWidget* defaultHome(SetupNav&) {
     v->addWidget(new FlowPermissions(Permissions::shared(), SetupModel::privacySentence(), page));
     v->addWidget(new FlowAgents(SetupModel::shared(), ApproveSetup::shared(), page));
     v->addWidget(new FlowKeys(page));
+    v->addWidget(new DataFilesPage(page));
     v->addStretch(1);
     scroll->setWidget(page);
     return scroll;
