@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 namespace vetra {
@@ -141,12 +140,32 @@ QList<ScheduleBlock> plan(const PlanInput& input, const LocalCal& cal) {
     occupied.append({lunch.first, lunch.second, QStringLiteral("lunch")});
     std::stable_sort(occupied.begin(), occupied.end(), earlierStart);
 
-    QHash<QString, qint64> remaining;
-    QHash<QString, qint64> partsTotal;
+    // The bookkeeping is by task id: two tasks sharing an id draw on one entry, the later
+    // task's values winning. Each id gets a slot, so the passes look nothing up by text.
+    QHash<QString, int> slotOf;
+    QList<int> slotOfTask;
     for (const PlanTask& t : input.tasks) {
-        remaining.insert(t.id, t.estimateMin);
+        const auto it = slotOf.constFind(t.id);
+        const int slot = it != slotOf.constEnd() ? *it : int(slotOf.size());
+        if (it == slotOf.constEnd()) slotOf.insert(t.id, slot);
+        slotOfTask.append(slot);
+    }
+    std::vector<qint64> remaining(slotOf.size(), 0), partsTotal(slotOf.size(), 1);
+    std::vector<bool> finished(slotOf.size(), false);
+    for (qsizetype i = 0; i < input.tasks.size(); ++i) {
+        const PlanTask& t = input.tasks[i];
+        remaining[slotOfTask[i]] = t.estimateMin;
         const qint64 parts = qint64(std::ceil(double(t.estimateMin) / double(focusLen)));
-        partsTotal.insert(t.id, std::max<qint64>(1, parts));
+        partsTotal[slotOfTask[i]] = std::max<qint64>(1, parts);
+    }
+    // A dependency on an id no task has counts as met: it takes no slot.
+    QList<QList<int>> depSlots;
+    for (const PlanTask& t : input.tasks) {
+        QList<int> deps;
+        if (t.deps)
+            for (const QString& id : *t.deps)
+                if (const auto it = slotOf.constFind(id); it != slotOf.constEnd()) deps.append(*it);
+        depSlots.append(deps);
     }
     QList<double> scores;
     scores.reserve(input.tasks.size());
@@ -154,7 +173,6 @@ QList<ScheduleBlock> plan(const PlanInput& input, const LocalCal& cal) {
         const auto due = cal.parse(t.due);
         scores.append(weight(t.priority) + (due ? *due : kNoDue));
     }
-    QSet<QString> finished;
 
     QList<ScheduleBlock> blocks;
     if (!(dayStart < dayEnd)) return blocks;
@@ -170,18 +188,15 @@ QList<ScheduleBlock> plan(const PlanInput& input, const LocalCal& cal) {
             if (o.start >= t && (!best || o.start < best->start)) best = &o;
         return best;
     };
-    const auto depsSatisfied = [&](const PlanTask& task) {
-        if (!task.deps) return true;
-        for (const QString& id : *task.deps)
-            if (!finished.contains(id) && remaining.contains(id)) return false;
+    const auto depsSatisfied = [&](qsizetype i) {
+        for (int d : depSlots[i])
+            if (!finished[d]) return false;
         return true;
     };
     const auto pickNext = [&]() -> qsizetype {
         qsizetype best = -1;
         for (qsizetype i = 0; i < input.tasks.size(); ++i) {
-            const PlanTask& t = input.tasks[i];
-            const auto it = remaining.constFind(t.id);
-            if (it == remaining.constEnd() || *it <= 0 || !depsSatisfied(t)) continue;
+            if (remaining[slotOfTask[i]] <= 0 || !depsSatisfied(i)) continue;
             if (best < 0 || scores[i] < scores[best]) best = i;
         }
         return best;
@@ -231,7 +246,8 @@ QList<ScheduleBlock> plan(const PlanInput& input, const LocalCal& cal) {
         }
         const PlanTask& task = input.tasks[pick];
         // d. Size the chunk.
-        const qint64 before = remaining.value(task.id);
+        const int slot = slotOfTask[pick];
+        const qint64 before = remaining[slot];
         double chunkEnd = cursor + double(std::min(focusLen, before)) * 60000.0;
         const Occupied* hit = overlaps(cursor, chunkEnd);
         if (hit) chunkEnd = hit->start;
@@ -250,7 +266,7 @@ QList<ScheduleBlock> plan(const PlanInput& input, const LocalCal& cal) {
         if (task.deps && !task.deps->isEmpty())
             reasons << QStringLiteral("deps satisfied: ") + task.deps->join(QStringLiteral(", "));
         QString reason = reasons.join(QStringLiteral(", "));
-        const qint64 total = partsTotal.value(task.id, 1);
+        const qint64 total = partsTotal[slot];
         if (total >= 2) {
             const qint64 index = total - qint64(std::ceil(double(before) / double(focusLen))) + 1;
             reason += QStringLiteral(" (part ") + QString::number(index) + QLatin1Char('/') + QString::number(total) +
@@ -258,10 +274,10 @@ QList<ScheduleBlock> plan(const PlanInput& input, const LocalCal& cal) {
         }
         blocks.append({iso(cursor), iso(chunkEnd), task.id, reason, task.due, std::nullopt});
         const qint64 left = before - minutes;
-        remaining.insert(task.id, left);
+        remaining[slot] = left;
         bool rest = true;
         if (left <= 0) {
-            finished.insert(task.id);
+            finished[slot] = true;
             rest = minutes >= focusLen;
         }
         // f. A recovery break.

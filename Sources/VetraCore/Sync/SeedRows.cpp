@@ -45,14 +45,22 @@ const QList<Row>& webSeedRows() {
 
 bool isWebSeedRow(const std::optional<QString>& title, const std::optional<QString>& source,
                   const std::optional<QString>& note) {
+    static const QSet<QString> titles = [] {
+        QSet<QString> t;
+        for (const Row& r : webSeedRows()) t.insert(r.title);
+        return t;
+    }();
+    if (!titles.contains(title.value_or(QString()))) return false;
     return keys().contains(key(title.value_or(QString()), source.value_or(QString()), note.value_or(QString())));
 }
 
 bool isSyncTestRow(const std::optional<QString>& title) {
     if (!title) return false;
     // ICU's \b follows the Unicode word boundaries with the "u" flag's default rules.
+    const QString t = title->trimmed();
+    if (!t.startsWith(QLatin1String("SYNC E2E"))) return false;
     static const JSRe re(QStringLiteral("^SYNC E2E\\b"));
-    return re.test(title->trimmed());
+    return re.test(t);
 }
 
 bool isLeakedRow(const std::optional<QString>& title, const std::optional<QString>& source,

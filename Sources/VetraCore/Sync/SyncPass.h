@@ -33,6 +33,9 @@ struct Planned {
     // these, never to a stamp an edit made while the pass ran.
     QHash<QString, QString> taskStamps;
     QHash<QString, QString> noteStamps;
+    // Where each row's key first stands in `rows`.
+    QHash<QString, qsizetype> taskIndex;
+    QHash<QString, qsizetype> noteIndex;
 };
 // Queues the rows changed since the push cursors, notes the deleted notes and queues the
 // device's check-in.

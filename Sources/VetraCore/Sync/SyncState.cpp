@@ -89,14 +89,29 @@ SyncStatus SyncStatus::of(const SyncState& state) {
 
 namespace Sync {
 
+namespace {
+QString queueKey(QueueItem::Kind kind, const QString& recordId) { return rawValue(kind) + QChar(u'\x1f') + recordId; }
+} // namespace
+
+QueueIndex::QueueIndex(QList<QueueItem>& queue, std::function<QString()> newId) : queue_(queue), newId_(std::move(newId)) {
+    at_.reserve(queue_.size());
+    // The first of several items with one key holds it, as a scan from the front finds it.
+    for (qsizetype i = queue_.size() - 1; i >= 0; --i) at_.insert(queueKey(queue_[i].kind, queue_[i].recordId), i);
+}
+
+void QueueIndex::upsert(QueueItem::Kind kind, const QString& recordId, const JSONObject& payload) {
+    const QString key = queueKey(kind, recordId);
+    if (const auto it = at_.constFind(key); it != at_.constEnd()) {
+        queue_[*it].payload = payload;
+        return;
+    }
+    at_.insert(key, queue_.size());
+    queue_.append(QueueItem{newId_(), kind, recordId, payload});
+}
+
 void upsert(QList<QueueItem>& queue, QueueItem::Kind kind, const QString& recordId, const JSONObject& payload,
             const std::function<QString()>& newId) {
-    for (QueueItem& item : queue)
-        if (item.kind == kind && item.recordId == recordId) {
-            item.payload = payload;
-            return;
-        }
-    queue.append(QueueItem{newId(), kind, recordId, payload});
+    QueueIndex(queue, newId).upsert(kind, recordId, payload);
 }
 
 QCoro::Task<Drained> drain(QList<QueueItem> queue, std::function<QCoro::Task<void>(const QueueItem&)> send) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,18 @@ namespace Sync {
 // One item per kind and record: a later change takes the first one's place and id.
 void upsert(QList<QueueItem>& queue, QueueItem::Kind kind, const QString& recordId, const JSONObject& payload,
             const std::function<QString()>& newId);
+
+// The same rule for many changes in a row, each found in constant time.
+class QueueIndex {
+public:
+    QueueIndex(QList<QueueItem>& queue, std::function<QString()> newId);
+    void upsert(QueueItem::Kind kind, const QString& recordId, const JSONObject& payload);
+
+private:
+    QList<QueueItem>& queue_;
+    std::function<QString()> newId_;
+    QHash<QString, qsizetype> at_;
+};
 
 struct Drained {
     QList<QueueItem> remaining;
