@@ -1,25 +1,20 @@
 #include "VetraCore/Scheduler/TimePeek.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/JSRegex.h"
 
 #include <cmath>
 
 namespace vetra {
 
-QString rawValue(TimeCheckMode mode) {
-    switch (mode) {
-    case TimeCheckMode::off: return QStringLiteral("off");
-    case TimeCheckMode::hourly: return QStringLiteral("hourly");
-    case TimeCheckMode::every2h: return QStringLiteral("every2h");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<TimeCheckMode> kModes[] = {
+    {TimeCheckMode::off, "off"}, {TimeCheckMode::hourly, "hourly"}, {TimeCheckMode::every2h, "every2h"}};
+} // namespace
 
-std::optional<TimeCheckMode> parseTimeCheckMode(const QString& raw) {
-    for (TimeCheckMode m : {TimeCheckMode::off, TimeCheckMode::hourly, TimeCheckMode::every2h})
-        if (rawValue(m) == raw) return m;
-    return std::nullopt;
-}
+QString rawValue(TimeCheckMode mode) { return rawText(kModes, mode); }
+
+std::optional<TimeCheckMode> parseTimeCheckMode(const QString& raw) { return parseText(kModes, raw); }
 
 TimeCheckPolicy TimeCheckPolicy::clean(const std::optional<QString>& mode, const std::optional<QString>& activeHours) {
     static const JSRe hoursRe(QStringLiteral("^\\d{2}:\\d{2}-\\d{2}:\\d{2}$"));

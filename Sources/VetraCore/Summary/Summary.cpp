@@ -3,6 +3,7 @@
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Presence/PresenceWords.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Time/TimeWords.h"
 
 #include <algorithm>
@@ -12,12 +13,7 @@ namespace vetra::Summary {
 
 namespace {
 
-struct KindRow {
-    Kind kind;
-    const char* text;
-};
-
-constexpr KindRow kKinds[] = {
+constexpr EnumRow<Kind> kKinds[] = {
     {Kind::ring, "ring"},           {Kind::approval, "approval"},        {Kind::plan, "plan"},
     {Kind::question, "question"},   {Kind::meeting, "meeting"},          {Kind::usage, "usage"},
     {Kind::agent, "agent"},         {Kind::music, "music"},              {Kind::focus, "focus"},
@@ -95,17 +91,9 @@ QString trimBlanks(const QString& text) {
 
 } // namespace
 
-QString rawValue(Kind kind) {
-    for (const KindRow& r : kKinds)
-        if (r.kind == kind) return QString::fromLatin1(r.text);
-    return {};
-}
+QString rawValue(Kind kind) { return rawText(kKinds, kind); }
 
-std::optional<Kind> parseKind(const QString& raw) {
-    for (const KindRow& r : kKinds)
-        if (raw == QLatin1String(r.text)) return r.kind;
-    return std::nullopt;
-}
+std::optional<Kind> parseKind(const QString& raw) { return parseText(kKinds, raw); }
 
 QString Item::subject() const {
     return target.kind == Target::Kind::session ? QStringLiteral("agent:") + target.id : id;

@@ -1,19 +1,18 @@
 #include "VetraCore/Summary/SummaryEntries.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Time/TimeReducer.h"
 
 #include <QSet>
 
 namespace vetra {
 
-QString rawValue(SummaryEntry::Section section) {
-    switch (section) {
-    case SummaryEntry::Section::needs: return QStringLiteral("needs");
-    case SummaryEntry::Section::going: return QStringLiteral("going");
-    case SummaryEntry::Section::done: return QStringLiteral("done");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<SummaryEntry::Section> kSections[] = {
+    {SummaryEntry::Section::needs, "needs"}, {SummaryEntry::Section::going, "going"}, {SummaryEntry::Section::done, "done"}};
+} // namespace
+
+QString rawValue(SummaryEntry::Section section) { return rawText(kSections, section); }
 
 QString SummaryEntry::id() const {
     switch (kind) {

@@ -1,6 +1,7 @@
 #include "VetraCore/Sync/BuildStamp.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/JSRegex.h"
 
 #include <cmath>
@@ -11,20 +12,15 @@
 
 namespace vetra {
 
-QString rawValue(BuildStamp::Channel channel) {
-    switch (channel) {
-    case BuildStamp::Channel::devServer: return QStringLiteral("dev server");
-    case BuildStamp::Channel::localBuild: return QStringLiteral("local build");
-    case BuildStamp::Channel::packaged: return QStringLiteral("packaged");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<BuildStamp::Channel> kChannels[] = {{BuildStamp::Channel::devServer, "dev server"},
+                                                     {BuildStamp::Channel::localBuild, "local build"},
+                                                     {BuildStamp::Channel::packaged, "packaged"}};
+} // namespace
 
-std::optional<BuildStamp::Channel> parseBuildStampChannel(const QString& raw) {
-    for (auto c : {BuildStamp::Channel::devServer, BuildStamp::Channel::localBuild, BuildStamp::Channel::packaged})
-        if (rawValue(c) == raw) return c;
-    return std::nullopt;
-}
+QString rawValue(BuildStamp::Channel channel) { return rawText(kChannels, channel); }
+
+std::optional<BuildStamp::Channel> parseBuildStampChannel(const QString& raw) { return parseText(kChannels, raw); }
 
 JSONValue JSONCodec<BuildStamp>::encode(const BuildStamp& s) {
     return JSONObjectBuilder()

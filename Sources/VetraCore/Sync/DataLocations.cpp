@@ -1,48 +1,26 @@
 #include "VetraCore/Sync/DataLocations.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <cmath>
 
 namespace vetra {
 
 namespace {
 
-struct IdRow {
-    DataRowId id;
-    const char* text;
-};
-constexpr IdRow kIds[] = {{DataRowId::vault, "vault"}, {DataRowId::store, "store"},   {DataRowId::token, "token"},
-                          {DataRowId::notes, "notes"}, {DataRowId::bridge, "bridge"}, {DataRowId::sync, "sync"},
-                          {DataRowId::crash, "crash"}};
-struct ActionRow {
-    DataAction action;
-    const char* text;
-};
-constexpr ActionRow kActions[] = {{DataAction::reveal, "reveal"},     {DataAction::move, "move"},
-                                  {DataAction::defaultFolder, "default"}, {DataAction::choose, "choose"},
-                                  {DataAction::notesApp, "notes-app"}, {DataAction::notesVault, "notes-vault"}};
+constexpr EnumRow<DataRowId> kIds[] = {{DataRowId::vault, "vault"}, {DataRowId::store, "store"},   {DataRowId::token, "token"},
+                                       {DataRowId::notes, "notes"}, {DataRowId::bridge, "bridge"}, {DataRowId::sync, "sync"},
+                                       {DataRowId::crash, "crash"}};
+constexpr EnumRow<DataAction> kActions[] = {{DataAction::reveal, "reveal"},       {DataAction::move, "move"},
+                                            {DataAction::defaultFolder, "default"}, {DataAction::choose, "choose"},
+                                            {DataAction::notesApp, "notes-app"},   {DataAction::notesVault, "notes-vault"}};
 
 } // namespace
 
-QString rawValue(DataRowId id) {
-    for (const auto& r : kIds)
-        if (r.id == id) return QString::fromLatin1(r.text);
-    return {};
-}
-std::optional<DataRowId> parseDataRowId(const QString& raw) {
-    for (const auto& r : kIds)
-        if (raw == QLatin1String(r.text)) return r.id;
-    return std::nullopt;
-}
-QString rawValue(DataAction action) {
-    for (const auto& r : kActions)
-        if (r.action == action) return QString::fromLatin1(r.text);
-    return {};
-}
-std::optional<DataAction> parseDataAction(const QString& raw) {
-    for (const auto& r : kActions)
-        if (raw == QLatin1String(r.text)) return r.action;
-    return std::nullopt;
-}
+QString rawValue(DataRowId id) { return rawText(kIds, id); }
+std::optional<DataRowId> parseDataRowId(const QString& raw) { return parseText(kIds, raw); }
+QString rawValue(DataAction action) { return rawText(kActions, action); }
+std::optional<DataAction> parseDataAction(const QString& raw) { return parseText(kActions, raw); }
 
 JSONValue JSONCodec<FileFact>::encode(const FileFact& f) {
     return JSONObjectBuilder().set("path", f.path).set("exists", f.exists).set("bytes", f.bytes).build();

@@ -1,24 +1,20 @@
 #include "VetraCore/Sync/SyncState.h"
 
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/HTTPClient.h"
 
 namespace vetra {
 
-QString rawValue(QueueItem::Kind kind) {
-    switch (kind) {
-    case QueueItem::Kind::task: return QStringLiteral("task");
-    case QueueItem::Kind::note: return QStringLiteral("note");
-    case QueueItem::Kind::run: return QStringLiteral("run");
-    case QueueItem::Kind::checkin: return QStringLiteral("checkin");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<QueueItem::Kind> kQueueKinds[] = {{QueueItem::Kind::task, "task"},
+                                                   {QueueItem::Kind::note, "note"},
+                                                   {QueueItem::Kind::run, "run"},
+                                                   {QueueItem::Kind::checkin, "checkin"}};
+} // namespace
 
-std::optional<QueueItem::Kind> parseQueueItemKind(const QString& raw) {
-    for (auto k : {QueueItem::Kind::task, QueueItem::Kind::note, QueueItem::Kind::run, QueueItem::Kind::checkin})
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
-}
+QString rawValue(QueueItem::Kind kind) { return rawText(kQueueKinds, kind); }
+
+std::optional<QueueItem::Kind> parseQueueItemKind(const QString& raw) { return parseText(kQueueKinds, raw); }
 
 JSONValue JSONCodec<QueueItem>::encode(const QueueItem& q) {
     return JSONObjectBuilder().set("id", q.id).set("kind", q.kind).set("recordId", q.recordId).set("payload", q.payload).build();

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Summary/SummaryPulse.h"
+#include "VetraCore/Support/EnumQText.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/Animation.h"
@@ -77,15 +78,9 @@ QPainterPath rounded(const QRectF& r, double radius) {
 using namespace summaryLiveDetail;
 
 QString SummaryLive::Kind::name() const {
-    switch (shape) {
-    case Shape::halo: return QStringLiteral("halo");
-    case Shape::edge: return QStringLiteral("edge");
-    case Shape::drain: return QStringLiteral("drain");
-    case Shape::bar: return QStringLiteral("bar");
-    case Shape::dot: return QStringLiteral("dot");
-    case Shape::bars: return QStringLiteral("bars");
-    }
-    return {};
+    static constexpr EnumRow<Shape> names[] = {{Shape::halo, "halo"}, {Shape::edge, "edge"}, {Shape::drain, "drain"},
+                                               {Shape::bar, "bar"},   {Shape::dot, "dot"},   {Shape::bars, "bars"}};
+    return rawText(names, shape);
 }
 
 SummaryLive::SummaryLive(const Kind& kind, const QString& token, TileContext& ctx, QWidget* parent)
