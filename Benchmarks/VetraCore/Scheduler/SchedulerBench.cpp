@@ -17,7 +17,7 @@ const LocalCal kAuckland(QByteArrayLiteral("Pacific/Auckland"));
 void nextCron(benchmark::State& state, const char* cron, const LocalCal& cal, double after) {
     const QString text = QString::fromUtf8(cron);
     for (auto _ : state) {
-        // A spec is read anew for every search, as the trigger book does.
+        // The cron text is read anew for every search, as the trigger book does.
         const auto spec = CronSpec::parse(text);
         benchmark::DoNotOptimize(spec->next(after, cal));
     }

@@ -320,7 +320,6 @@ void SummaryRowView::layoutControls() {
         w->setGeometry(int(x), (height() - s.height()) / 2, s.width(), s.height());
         x -= 6;
     }
-    if (answer_.isEmpty()) x -= 0;
     if (edge_) edge_->setGeometry(0, 0, width(), height());
     if (halo_) halo_->setGeometry(6, (height() - 24) / 2, 24, 24);
     update();
