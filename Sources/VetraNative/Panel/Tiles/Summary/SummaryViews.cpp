@@ -10,6 +10,7 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -286,6 +287,9 @@ SummaryRowView::SummaryRowView(SummaryTile& tile, TileContext& ctx, const Summar
         edge_->lower();
     }
     if (item_.kind == Kind::agent) halo_ = new SummaryLive(SummaryLive::Kind::halo(24 * 0.32), QStringLiteral("ink-violet"), ctx_, this);
+    // A meeting row glows while the day's row of its event is lit.
+    if (item_.id.startsWith(QLatin1String("meet:")))
+        connect(&RowSpot::shared(), &RowSpot::idChanged, this, [this] { update(); });
     layoutControls();
 }
 
@@ -397,6 +401,8 @@ void SummaryRowView::paintEvent(QPaintEvent*) {
         bg.addRoundedRect(QRectF(rect()), 12, 12);
         p.fillPath(bg, ink(need_ ? QStringLiteral("tint-pink") : QStringLiteral("veil"), this));
     }
+    if (const auto& lit = RowSpot::shared().id(); lit && QStringLiteral("meet:") + *lit == item_.id)
+        paintRowSpotGlow(p, QRectF(rect()), 12, 0, 1);
     paintMark(p, QRectF(6, (height() - 24) / 2.0, 24, 24));
     double end = width() - 6;
     for (QWidget* w : std::as_const(answer_)) end = std::min(end, double(w->geometry().left()) - 10);

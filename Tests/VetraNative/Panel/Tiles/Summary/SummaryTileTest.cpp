@@ -243,3 +243,42 @@ TEST(SummaryTile, PicturesLightAndDark) {
     }
     ThemeController::shared().choose(ThemePref::light);
 }
+
+// The marks move only while they can be seen, and rest on their still picture otherwise.
+TEST(SummaryLive, RunsOnlyWhileSeenAndRestsOnItsPicture) {
+    TileContext& ctx = TileContext::shared();
+    ctx.setScreen({PanelScreen::workspace, std::nullopt});
+    ctx.setPanelOpen(true);
+    ThemeController::shared().choose(ThemePref::light);
+    QWidget host;
+    host.resize(100, 40);
+    auto* mark = new SummaryLive(SummaryLive::Kind::edge(12), QStringLiteral("ink-pink"), ctx, &host);
+    mark->setGeometry(0, 0, 80, 32);
+    host.show();
+    test::turnTheLoop();
+    const bool mayMove = mark->allowed();
+    EXPECT_EQ(mark->running(), mayMove);
+    if (mayMove) {
+        EXPECT_TRUE(mark->parts()[0]->animation(QStringLiteral("opacity")));
+    }
+    ctx.setPanelOpen(false);
+    EXPECT_FALSE(mark->running());
+    EXPECT_FALSE(mark->parts()[0]->animation(QStringLiteral("opacity")));
+    EXPECT_DOUBLE_EQ(mark->parts()[0]->opacity(), 0.55);
+    // Another kind of mark builds its own layers; a new value of the same kind keeps them.
+    mark->set(SummaryLive::Kind::dot(), QStringLiteral("ink-pink"));
+    EXPECT_EQ(mark->parts().size(), 2);
+    mark->set(SummaryLive::Kind::bars(), QStringLiteral("ink-violet"));
+    ASSERT_EQ(mark->parts().size(), 3);
+    const auto first = mark->parts()[0];
+    mark->set(SummaryLive::Kind::bars(), QStringLiteral("ink-green"));
+    EXPECT_EQ(mark->parts()[0], first);
+    mark->set(SummaryLive::Kind::bar(0.2), QStringLiteral("ink-green"));
+    const auto track = mark->parts()[0];
+    mark->set(SummaryLive::Kind::bar(0.6), QStringLiteral("ink-green"));
+    EXPECT_EQ(mark->parts()[0], track);
+    EXPECT_DOUBLE_EQ(mark->parts()[1]->transform().scaleX, 0.6);
+    mark->set(SummaryLive::Kind::bar(0.01), QStringLiteral("ink-green"));
+    EXPECT_DOUBLE_EQ(mark->parts()[1]->transform().scaleX, 0.04) << "a bar always shows a little";
+    ctx.setPanelOpen(true);
+}
