@@ -256,11 +256,10 @@ TEST(SummaryLive, RunsOnlyWhileSeenAndRestsOnItsPicture) {
     mark->setGeometry(0, 0, 80, 32);
     host.show();
     test::turnTheLoop();
-    const bool mayMove = mark->allowed();
-    EXPECT_EQ(mark->running(), mayMove);
-    if (mayMove) {
-        EXPECT_TRUE(mark->parts()[0]->animation(QStringLiteral("opacity")));
-    }
+    // The og skin moves, nothing asks for reduced motion, the panel shows the workspace.
+    ASSERT_TRUE(mark->allowed());
+    EXPECT_TRUE(mark->running());
+    EXPECT_TRUE(mark->parts()[0]->animation(QStringLiteral("opacity")));
     ctx.setPanelOpen(false);
     EXPECT_FALSE(mark->running());
     EXPECT_FALSE(mark->parts()[0]->animation(QStringLiteral("opacity")));
