@@ -241,6 +241,21 @@ TEST(SummaryTile, PicturesLightAndDark) {
             image.save(dirName + (pref == ThemePref::light ? QStringLiteral("/summary-light.png") : QStringLiteral("/summary-dark.png")));
         }
     }
+    // With nothing to show: the calm line under the needs label.
+    tile.stage(Summary::Input(kTileNow));
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        TileFrame frame(tile, rig.ctx, 200, nullptr);
+        frame.resize(368, 200);
+        frame.show();
+        // The calm mark settles upright a moment after it shows.
+        test::waitFor([] { return false; }, 1200);
+        EXPECT_TRUE(frame.findChild<SummaryCalmLine*>());
+        EXPECT_TRUE(frame.findChildren<SummaryRowView*>().isEmpty());
+        if (const auto dirName = qEnvironmentVariable("VETRA_SHOTS"); !dirName.isEmpty())
+            shot(frame).save(dirName + (pref == ThemePref::light ? QStringLiteral("/summary-calm-light.png")
+                                                                 : QStringLiteral("/summary-calm-dark.png")));
+    }
     ThemeController::shared().choose(ThemePref::light);
 }
 
