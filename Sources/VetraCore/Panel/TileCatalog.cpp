@@ -83,7 +83,8 @@ TileList ShellTiles::make(TileContext&) {
         if (auto tile = makeBots()) tiles.append(tile);
     return tiles;
 }
-std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makeSummary;
+std::shared_ptr<Tile> CatalogTiles::summary() { return makeSummary ? makeSummary() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;

@@ -83,6 +83,8 @@ extern std::function<std::shared_ptr<Tile>()> makeClaudeUsage;
 extern std::function<std::shared_ptr<Tile>()> makePlay;
 // The same for the GitHub tile.
 extern std::function<std::shared_ptr<Tile>()> makeGitHub;
+// The same for the Summary tile.
+extern std::function<std::shared_ptr<Tile>()> makeSummary;
 } // namespace CatalogTiles
 
 } // namespace vetra

@@ -172,20 +172,30 @@ JSONObject VetraStore::write(const JSONObject& patch) {
 }
 
 JSONObject VetraStore::update(const QString& key, const Change& change) {
+    return update([&](const JSONObject& current) {
+        auto next = change(lookupMember(current, key));
+        return next ? JSONObject{{key, std::move(*next)}} : JSONObject();
+    });
+}
+
+JSONObject VetraStore::update(const PatchChange& change) {
     JSONObject patch;
     JSONObject merged;
     std::vector<Listener> snapshot;
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->cache) impl_->loadLocked();
-        auto next = change(lookupMember(*impl_->cache, key));
-        if (!next) return *impl_->cache;
-        if (!next->isFinite()) {
-            VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent").arg(key));
-            return *impl_->cache;
+        const JSONObject proposed = change(*impl_->cache);
+        for (auto it = proposed.cbegin(); it != proposed.cend(); ++it) {
+            if (!it.value().isFinite()) {
+                VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent").arg(it.key()));
+                continue;
+            }
+            patch.insert(it.key(), it.value());
         }
-        setMember(*impl_->cache, key, *next);
-        patch.insert(key, std::move(*next));
+        if (patch.isEmpty()) return *impl_->cache;
+        for (auto it = patch.cbegin(); it != patch.cend(); ++it)
+            setMember(*impl_->cache, it.key(), it.value());
         merged = *impl_->cache;
         impl_->saveLocked();
         snapshot.reserve(impl_->listeners.size());

@@ -72,6 +72,10 @@ public:
     // write's. `change` must not use the store. Returns the merged object.
     using Change = std::function<std::optional<JSONValue>(const std::optional<JSONValue>& current)>;
     JSONObject update(const QString& key, const Change& change);
+    // The same for several keys at once: `change` gets the whole object and gives the patch
+    // to apply (empty to leave the store alone).
+    using PatchChange = std::function<JSONObject(const JSONObject& current)>;
+    JSONObject update(const PatchChange& change);
 
     // Calls `listener` with every later patch, until the returned token is cancelled or
     // released. A listener may read or write the store.

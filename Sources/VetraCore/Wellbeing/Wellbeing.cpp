@@ -220,39 +220,4 @@ QString amount(int glasses, WaterUnit unit) {
 
 } // namespace Water
 
-namespace ActiveHours {
-
-namespace {
-// "HH:MM" to minutes of the day; the hour alone when there are no minutes.
-std::optional<int> hoursMinuteOfDay(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return std::nullopt;
-    bool okH = false;
-    const int h = parts[0].trimmed().toInt(&okH);
-    if (!okH) return std::nullopt;
-    int m = 0;
-    if (parts.size() > 1) {
-        bool okM = false;
-        m = parts[1].trimmed().toInt(&okM);
-        if (!okM) m = 0;
-    }
-    return h * 60 + m;
-}
-} // namespace
-
-bool inside(const QString& hours, const LocalCal& cal, double t) {
-    const QStringList ends = hours.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    const int from = ends.size() > 0 ? hoursMinuteOfDay(ends[0]).value_or(9 * 60) : 9 * 60;
-    const int to = ends.size() > 1 ? hoursMinuteOfDay(ends[1]).value_or(21 * 60) : 21 * 60;
-    const auto p = cal.parts(t);
-    const int m = int(p.hour * 60 + p.minute);
-    const bool exactMinute = p.second == 0 && std::fmod(t, 1000.0) == 0;
-    // The end minute belongs to the window only at its first instant.
-    const bool beforeEnd = m < to || (m == to && exactMinute);
-    if (from <= to) return m >= from && beforeEnd;
-    return m >= from || beforeEnd; // spans midnight
-}
-
-} // namespace ActiveHours
-
 } // namespace vetra

@@ -53,6 +53,7 @@
 #include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
 #include "VetraNative/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -311,6 +312,12 @@ void AppDelegate::registerTiles() {
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;
+    QPointer<AppDelegate> self(this);
+    SummaryTile::appSources = [self] {
+        return summaryAppSources(self ? self->sessions_ : nullptr,
+                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; });
+    };
+    CatalogTiles::makeSummary = &SummaryTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());

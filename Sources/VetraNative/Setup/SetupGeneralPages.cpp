@@ -15,6 +15,7 @@
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Shell/LoginItem.h"
@@ -118,6 +119,8 @@ QWidget* SetupPageViews::general(QWidget* parent) {
     version->setObjectName(QStringLiteral("versionRow"));
     updates->addRow(version);
     v->addWidget(updates);
+    // Where the app keeps its files, the sync address, export and what a reset erases.
+    v->addWidget(new DataFilesPage(page));
     return page;
 }
 

@@ -125,11 +125,14 @@ TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
         "[vetra] store migrations: theme and loginItem hold only what their readers accept; "
         "a half-done welcome step is a string of at most 32\n"))
         << first.log.constData();
-    // Migrated, and beside it only the Notes tile's welcome draft, written on first use.
+    // Migrated, and beside it only the Notes tile's welcome draft and the scheduler's first
+    // check-in time, each written on first use.
     QJsonObject stored = QJsonDocument::fromJson(first.home.read(QStringLiteral("vetra/vetra-store.json"))).object();
     const QJsonArray notes = stored.take(QStringLiteral("notes")).toArray();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("welcome-1"));
+    const QJsonObject checkIn = stored.take(QStringLiteral("schedulerCheckInState")).toObject();
+    EXPECT_TRUE(checkIn.value(QStringLiteral("nextAt")).isString());
     EXPECT_EQ(QJsonDocument(stored).toJson(QJsonDocument::Compact),
               QByteArray(R"({"skin":"og","storeVersion":2,"theme":"light"})"));
 
