@@ -9,18 +9,18 @@ namespace voicegrammardetail {
 
 QString t(const char* text) { return QString::fromUtf8(text); }
 
-// Words a task, reminder or note is commonly made of, beside the day's own.
-const QStringList& baseWords() {
-    static const QStringList list = QString::fromUtf8(
-        "the a an to and for of my me on in at with about up back out call email mail text message reply write "
-        "read send buy get pick book pay check fix finish review plan prepare clean cook order renew cancel "
-        "milk bread eggs coffee groceries food lunch dinner breakfast water medicine bank rent bill bills "
-        "tickets flight train taxi doctor dentist gym run walk mom mum dad mother father sister brother friend "
-        "team boss client report slides deck notes document doc draft code bug tests release deploy meeting "
-        "call project design review budget invoice taxes laundry dishes car keys phone charger package parcel "
-        "birthday gift cake party today tomorrow tonight morning evening week weekend monday tuesday wednesday "
-        "thursday friday saturday sunday").split(u' ', Qt::SkipEmptyParts);
+// The verbs most tasks begin with, beside the day's own words.
+const QStringList& taskVerbs() {
+    static const QStringList list = QString::fromUtf8("buy call email pay book fix send check finish review clean order "
+                                                      "renew cancel write read")
+                                        .split(u' ', Qt::SkipEmptyParts);
     return list;
+}
+
+// Little words a free run would otherwise slip in anywhere.
+bool stopWord(const QString& word) {
+    static const QSet<QString> words{"the", "a", "an", "to", "of", "and", "for", "my", "me", "on", "in", "at", "with", "is"};
+    return words.contains(word);
 }
 
 const QStringList& numberWords() {
@@ -53,7 +53,7 @@ using namespace voicegrammardetail;
 
 const QList<VoiceGrammar::Phrase>& VoiceGrammar::phrases() {
     static const QList<Phrase> list{
-        {t("say_status"), t("(what is | what's) running | what are you up to | (what's | what is) the status | status"),
+        {t("say_status"), t("(what is | what's) running | what are you up to | (what's | what is) the status"),
          t("what is running")},
         {t("add_task"), t("add [a] task <free> | add <free> to my (list | tasks)"), t("add a task buy milk")},
         {t("list_tasks"), t("(list | read) my tasks | what are my tasks | what's on my list"), t("list my tasks")},
@@ -63,11 +63,11 @@ const QList<VoiceGrammar::Phrase>& VoiceGrammar::phrases() {
         {t("focus_timer"),
          t("start [a] focus [session] [for <number> minutes] | (stop | pause) [the] focus [session] | start ultra focus"),
          t("start a focus session")},
-        {t("set_timer"), t("set a timer for <number> (minutes | minute) | start a <number> minute timer"),
+        {t("set_timer"), t("set a timer for <number> minutes | start a <number> minute timer"),
          t("set a timer for five minutes")},
         {t("set_alarm"), t("(set | wake me with) an alarm (for | at) <clock> | wake me up at <clock>"),
          t("set an alarm for seven thirty")},
-        {t("show_card"), t("show [me] [the] <card> [card] | open the <card> card | go to <card>"),
+        {t("show_card"), t("show [me] the <card> [card] | open the <card> card | go to <card>"),
          t("show the mail card")},
         {t("open_app"), t("open <app> | launch <app> | start <app>"), t("open firefox")},
         {t("run_shell"), t("what time is it | what's the date | what day is it | what's my git status"),
@@ -79,7 +79,7 @@ const QList<VoiceGrammar::Phrase>& VoiceGrammar::phrases() {
         {t("whats_on_today"), t("(what's | what is) on today | what do i have today | what's my day"),
          t("what's on today")},
         {t("add_reminder"), t("remind me to <free> | add a reminder [to] <free>"), t("remind me to call the bank")},
-        {t("triage_mail"), t("check my (mail | email | inbox) | triage my (mail | inbox) | read my inbox"),
+        {t("triage_mail"), t("check my (mail | inbox) | triage my (mail | inbox) | read my inbox"),
          t("check my mail")},
         {t("read_urgent_mail"), t("(read | what's) [my] urgent mail | anything urgent [in my mail]"),
          t("read my urgent mail")},
@@ -112,9 +112,20 @@ QStringList VoiceGrammar::words(const QString& text) {
 }
 
 QString VoiceGrammar::jsgf(const Words& in, const std::function<bool(const QString&)>& known) {
-    QStringList free = baseWords();
-    for (const QString& text : in.dayWords) free += words(text);
+    // The free part of a request is one of the day's titles whole, or a few of its words.
+    QStringList free = taskVerbs();
+    for (const QString& text : in.dayWords)
+        for (const QString& word : words(text))
+            if (!stopWord(word)) free.append(word);
     QString freeRule = alternatives(free, known);
+    QStringList sayable;
+    for (const QString& text : in.dayWords) {
+        QStringList kept;
+        for (const QString& word : words(text))
+            if (!known || known(word)) kept.append(word);
+        sayable.append(kept.join(u' '));
+    }
+    const QString titles = alternatives(sayable, known);
     QString cards = alternatives(in.cards, known);
     QString apps = alternatives(in.apps, known);
     const QString numbers = alternatives(numberWords(), known);
@@ -142,7 +153,9 @@ QString VoiceGrammar::jsgf(const Words& in, const std::function<bool(const QStri
            QStringLiteral(";\n");
     out += QStringLiteral("<card> = ") + cards + QStringLiteral(";\n");
     out += QStringLiteral("<app> = ") + apps + QStringLiteral(";\n");
-    out += QStringLiteral("<word> = ") + freeRule + QStringLiteral(";\n<free> = <word>+;\n");
+    // A few words at most: a longer free run makes the fixed words easier to mishear.
+    out += QStringLiteral("<word> = ") + freeRule + QStringLiteral(";\n<free> = ") +
+           (titles.isEmpty() ? QString() : titles + QStringLiteral(" | ")) + QStringLiteral("<word> [<word>] [<word>];\n");
     return out;
 }
 

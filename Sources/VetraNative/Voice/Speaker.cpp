@@ -37,6 +37,8 @@ void QtSpeechSynth::ensure() {
     });
 }
 
+QStringList QtSpeechSynth::engines() { return QTextToSpeech::availableEngines(); }
+
 QString QtSpeechSynth::engine() const { return tts_ ? tts_->engine() : QString(); }
 
 QList<VoicePick::Voice> QtSpeechSynth::voices() {

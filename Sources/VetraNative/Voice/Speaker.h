@@ -38,6 +38,8 @@ public:
     void say(const QString& text, const std::optional<VoicePick::Voice>& voice) override;
     void stop() override;
     QString engine() const;
+    // The engines Qt can speak through here ("speechd", "flite").
+    static QStringList engines();
 
 private:
     void ensure();
