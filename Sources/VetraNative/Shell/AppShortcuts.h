@@ -29,6 +29,8 @@ public:
     // Stores one shortcut (empty switches it off) and applies it.
     void set(ShortcutId id, const QString& accelerator);
     std::optional<MenuKey> menuKey(const QString& rawId) const;
+    // A working shortcut's keys as a Linux user reads them ("Ctrl+Shift+D"); nothing when off.
+    std::optional<QString> readableKey(ShortcutId id) const;
     ShortcutController* controller() const { return controller_.get(); }
 
     // The rows a config would give if every key were granted.

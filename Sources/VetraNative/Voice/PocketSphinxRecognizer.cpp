@@ -33,12 +33,16 @@ PocketSphinxRecognizer::Model PocketSphinxRecognizer::Model::installed() {
             root + QStringLiteral("/en-us.lm.bin")};
 }
 
+bool PocketSphinxRecognizer::Model::present() const {
+    return QFileInfo(acoustic + QStringLiteral("/mdef")).exists() && QFileInfo(dictionary).exists();
+}
+
 PocketSphinxRecognizer::PocketSphinxRecognizer(Model model) : d_(std::make_unique<Decoder>()), model_(std::move(model)) {}
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() = default;
 
 std::optional<QString> PocketSphinxRecognizer::unavailable() {
-    if (!QFileInfo(model_.acoustic + QStringLiteral("/mdef")).exists() || !QFileInfo(model_.dictionary).exists())
+    if (!model_.present())
         return QStringLiteral("speech recognition is off: its English model is not installed. Install "
                               "pocketsphinx-en-us.");
     if (!ready()) return QStringLiteral("speech recognition is not available right now");

@@ -38,6 +38,8 @@ public:
         QString dictionary; // the pronouncing dictionary
         QString language;   // the open language model
         static Model installed();
+        // Its files are there.
+        bool present() const;
     };
 
     explicit PocketSphinxRecognizer(Model model = Model::installed());

@@ -1,5 +1,7 @@
 #include "VetraNative/Voice/VoiceController.h"
 
+#include "VoiceFakes.h"
+
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -17,87 +19,11 @@
 
 using namespace vetra;
 using test::waitFor;
+using test::ControllerInput;
+using test::ControllerSynth;
+using test::ControllerTransport;
 
 namespace {
-
-class ControllerInput : public QObject, public VoiceInput {
-    Q_OBJECT
-public:
-    std::optional<QString> refuse;
-    std::optional<QString> startFails;
-    QString finalText;
-    bool live_ = false;
-    int authorizations = 0;
-    int cancels = 0;
-    QString transcript_;
-    std::optional<VoiceGrammar::Words> words;
-    bool holdStop = false;      // stop() waits until release()
-    bool holdAuthorize = false; // authorize() waits until release()
-
-    QCoro::Task<std::optional<QString>> authorize() override {
-        ++authorizations;
-        if (holdAuthorize) co_await qCoro(this, &ControllerInput::released);
-        co_return std::optional<QString>(refuse);
-    }
-    std::optional<QString> start(const QString&) override {
-        if (startFails) return startFails;
-        live_ = true;
-        transcript_.clear();
-        return std::nullopt;
-    }
-    QCoro::Task<QString> stop() override {
-        if (holdStop) co_await qCoro(this, &ControllerInput::released);
-        live_ = false;
-        co_return QString(finalText);
-    }
-    void cancel() override {
-        ++cancels;
-        live_ = false;
-        emit released();
-    }
-    bool live() const override { return live_; }
-    QString transcript() const override { return transcript_; }
-    void setWords(const VoiceGrammar::Words& w) override { words = w; }
-    void release() { emit released(); }
-    void say(const QString& text) {
-        transcript_ = text;
-        if (onPartial) onPartial(text);
-    }
-signals:
-    void released();
-};
-
-class ControllerSynth : public SpeechSynth {
-public:
-    QStringList said;
-    int stops = 0;
-    QList<VoicePick::Voice> voices() override { return {{"rishi", "Rishi", "en-IN", true}, {"k", "Kate", "en-GB", true}}; }
-    std::optional<VoicePick::Voice> lastVoice;
-    void say(const QString& text, const std::optional<VoicePick::Voice>& voice) override {
-        said.append(text);
-        lastVoice = voice;
-    }
-    void stop() override {
-        ++stops;
-        emit ended();
-    }
-    void finish() { emit ended(); }
-};
-
-class ControllerTransport : public AssistantTransport {
-public:
-    QList<QByteArray> answers;
-    int posts = 0;
-    QCoro::Task<Answer> post(QString, QMap<QString, QString>, QByteArray) override {
-        ++posts;
-        // An answer comes later, as one from the network does.
-        QTimer later;
-        later.setSingleShot(true);
-        later.start(1);
-        co_await qCoro(&later, &QTimer::timeout);
-        co_return Answer{200, answers.isEmpty() ? QByteArray() : answers.takeFirst()};
-    }
-};
 
 struct ControllerRig {
     test::TempDir dir;
@@ -291,4 +217,3 @@ TEST(VoiceController, AHoldCutsTheSpeechAndSleepCancelsListening) {
     EXPECT_EQ(rig.transport->posts, 1) << "the cancelled hold ran nothing";
 }
 
-#include "VoiceControllerTest.moc"
