@@ -112,12 +112,14 @@ QStringList VoiceGrammar::words(const QString& text) {
 }
 
 QString VoiceGrammar::jsgf(const Words& in, const std::function<bool(const QString&)>& known) {
-    // The free part of a request is one of the day's titles whole, or a few of its words.
-    QStringList free = taskVerbs();
+    // The free part of a request is one of the day's titles whole, or a verb and a few of the
+    // day's words. A verb only leads, so none slips in between two of the words.
+    QStringList free;
     for (const QString& text : in.dayWords)
         for (const QString& word : words(text))
             if (!stopWord(word)) free.append(word);
     QString freeRule = alternatives(free, known);
+    const QString verbs = alternatives(taskVerbs(), known);
     QStringList sayable;
     for (const QString& text : in.dayWords) {
         QStringList kept;
@@ -132,7 +134,7 @@ QString VoiceGrammar::jsgf(const Words& in, const std::function<bool(const QStri
     const QString connections = alternatives(
         {"anthropic", "google", "github", "home assistant", "obsidian", "claude code", "codex", "gmail"}, known);
     // A slot with nothing the recogniser can say is a word it surely can.
-    for (QString* rule : {&freeRule, &cards, &apps})
+    for (QString* rule : {&cards, &apps, &freeRule})
         if (rule->isEmpty()) *rule = QStringLiteral("the");
 
     QStringList asks;
@@ -154,8 +156,10 @@ QString VoiceGrammar::jsgf(const Words& in, const std::function<bool(const QStri
     out += QStringLiteral("<card> = ") + cards + QStringLiteral(";\n");
     out += QStringLiteral("<app> = ") + apps + QStringLiteral(";\n");
     // A few words at most: a longer free run makes the fixed words easier to mishear.
+    out += QStringLiteral("<verb> = ") + (verbs.isEmpty() ? QStringLiteral("buy") : verbs) + QStringLiteral(";\n");
     out += QStringLiteral("<word> = ") + freeRule + QStringLiteral(";\n<free> = ") +
-           (titles.isEmpty() ? QString() : titles + QStringLiteral(" | ")) + QStringLiteral("<word> [<word>] [<word>];\n");
+           (titles.isEmpty() ? QString() : titles + QStringLiteral(" | ")) +
+           QStringLiteral("[<verb>] <word> [<word>] [<word>];\n");
     return out;
 }
 

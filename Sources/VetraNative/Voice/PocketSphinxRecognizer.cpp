@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
 
 #include <pocketsphinx.h>
@@ -92,6 +93,9 @@ void PocketSphinxRecognizer::begin() {
 
 void PocketSphinxRecognizer::feed(const std::int16_t* samples, int count) {
     if (!d_->inUtterance || count <= 0) return;
+    // A block of exact zeros is no sound at all (an idle device, never a room): fed in, it
+    // would drag the live cepstral mean the next words are heard against.
+    if (std::all_of(samples, samples + count, [](std::int16_t v) { return v == 0; })) return;
     d_->heard.insert(d_->heard.end(), samples, samples + count);
     ps_process_raw(d_->ps, samples, size_t(count), FALSE, FALSE);
 }

@@ -66,8 +66,9 @@ TEST(VoiceGrammar, TheGrammarHoldsTheOfferedToolsAndWordsTheRecogniserKnows) {
     EXPECT_TRUE(g.contains("<card> = mail | local mail;"));
     EXPECT_FALSE(g.contains("zyx"));
     EXPECT_FALSE(g.contains("qwerty"));
-    EXPECT_TRUE(g.contains("<word> = buy | call ")) << "verbs, then the day's words";
-    EXPECT_TRUE(g.contains("<free> = call bank | <word> [<word>] [<word>];")) << "a title whole, or a few words";
+    EXPECT_TRUE(g.contains("<verb> = buy | call | email")) << g.toStdString();
+    EXPECT_TRUE(g.contains("<word> = call | bank;")) << "the day's words";
+    EXPECT_TRUE(g.contains("<free> = call bank | [<verb>] <word> [<word>] [<word>];")) << "a title whole, or a few words";
     EXPECT_FALSE(g.contains("| the |")) << "no little words in a free run";
     EXPECT_TRUE(g.contains("<app> = the;")) << "an empty slot still reads";
     EXPECT_EQ(VoiceGrammar::words("Don't  call Mum-2day!"), (QStringList{"don't", "call", "mum", "day"}));
