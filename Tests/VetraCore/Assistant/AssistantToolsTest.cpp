@@ -3,6 +3,7 @@
 
 #include "FakeHosts.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QtNumeric>
@@ -13,6 +14,24 @@ using namespace vetra;
 using namespace vetra::test;
 
 namespace {
+
+// Holds an answer until the test gives it.
+class HeldAnswer : public QObject {
+    Q_OBJECT
+public:
+    std::optional<bool> answer;
+    void give(bool yes) {
+        answer = yes;
+        emit given();
+    }
+signals:
+    void given();
+};
+
+QCoro::Task<bool> heldAnswer(HeldAnswer* held) {
+    if (!held->answer) co_await qCoro(held, &HeldAnswer::given);
+    co_return *held->answer;
+}
 
 struct ToolsRig {
     CallLog log = std::make_shared<QStringList>();
@@ -231,7 +250,7 @@ TEST(AssistantTools, LinksAndAppsWaitForTheYesOnTheNotch) {
     ToolsRig rig;
     rig.install(AssistantHosts{});
     HeldAnswer held;
-    rig.machine->hold = &held;
+    rig.machine->hold = [&held] { return heldAnswer(&held); };
     auto pending = rig.registry.run("open_url", {{"url", "HTTPS://example.org/a"}});
     QCoreApplication::processEvents();
     EXPECT_EQ(*rig.log, QStringList{"approve(HTTPS://example.org/a)"}) << "nothing opens before the answer";
@@ -239,7 +258,7 @@ TEST(AssistantTools, LinksAndAppsWaitForTheYesOnTheNotch) {
     EXPECT_EQ(QCoro::waitFor(std::move(pending)), "Declined: the person did not approve opening that link.");
     EXPECT_EQ(rig.log->size(), 1);
 
-    rig.machine->hold = nullptr;
+    rig.machine->hold = {};
     rig.machine->yes = true;
     rig.log->clear();
     EXPECT_EQ(rig.run("open_url", "{\"url\":\"https://example.org\"}"), "Opened https://example.org");
@@ -312,3 +331,5 @@ TEST(AssistantTools, TheRoastDialIsStoredAndTold) {
     EXPECT_EQ(rig.run("set_roast_level", "{}"), "Roast level is now 2, default.");
     EXPECT_EQ(rig.told, (QList<RoastLevel>{RoastLevel::spicy, RoastLevel::normal}));
 }
+
+#include "AssistantToolsTest.moc"

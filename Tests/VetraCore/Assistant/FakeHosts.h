@@ -4,9 +4,8 @@
 #include "VetraCore/Assistant/AssistantHosts.h"
 #include "VetraCore/Assistant/Persona.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
-#include <QObject>
+#include <functional>
 #include <QStringList>
 
 namespace vetra::test {
@@ -170,25 +169,12 @@ public:
     }
 };
 
-// Holds an answer until the test gives it.
-class HeldAnswer : public QObject {
-    Q_OBJECT
-public:
-    std::optional<bool> answer;
-    void give(bool yes) {
-        answer = yes;
-        emit given();
-    }
-signals:
-    void given();
-};
-
 class FakeMachine : public MachineHost {
 public:
     explicit FakeMachine(CallLog log) : log_(std::move(log)) {}
     QList<Ask> asked;
     bool yes = false;
-    HeldAnswer* hold = nullptr; // when set, approve waits for it
+    std::function<QCoro::Task<bool>()> hold; // when set, approve waits for its answer
     std::optional<App> app;
     bool opens = true;
     std::optional<ShellRun> result = ShellRun{"out", 0};
@@ -213,9 +199,8 @@ public:
         asked.append(ask);
         log_->append("approve(" + ask.sub + ")");
         if (hold) {
-            HeldAnswer* h = hold;
-            if (!h->answer) co_await qCoro(h, &HeldAnswer::given);
-            co_return *h->answer;
+            const auto wait = hold;
+            co_return co_await wait();
         }
         co_return copied(yes);
     }
