@@ -12,6 +12,7 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include "Support/EventLoop.h"
+#include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "VoiceFakes.h"
 
@@ -29,21 +30,7 @@ namespace {
 const LocalCal vetraCal(QByteArray("UTC"));
 const double vetraNow = vetraCal.make(2025, 2, 3, 9, 40, 0);
 
-QByteArray vetraSaid(const char* text) {
-    return *JSONValue::object({{"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})})},
-                               {"stop_reason", "end_turn"}})
-                .write();
-}
-
-struct VetraRig {
-    test::TempDir dir;
-    VetraStore store{dir.path()};
-    TileContext ctx{false};
-    BarHooks bar;
-    std::shared_ptr<test::ControllerInput> input = std::make_shared<test::ControllerInput>();
-    test::ControllerSynth synth;
-    Speaker speaker{&synth};
-    std::shared_ptr<test::ControllerTransport> transport = std::make_shared<test::ControllerTransport>();
+struct VetraRig : test::VoiceParts {
     std::unique_ptr<VoiceController> voice;
     std::unique_ptr<VetraTile> tile;
     int glasses = 3;
@@ -52,19 +39,8 @@ struct VetraRig {
     VetraRig() {
         store.write({{"voiceOn", false}});
         ctx.onSelectTab = [this](const QString& id, bool, bool, bool) { tabs.append(id); };
-        VoiceController::Deps d;
-        d.ctx = &ctx;
-        d.bar = &bar;
-        d.store = &store;
-        d.listener = input;
-        d.speaker = &speaker;
-        d.assistant.transport = transport;
-        d.assistant.credential = [](const QString& n) -> std::optional<QString> {
-            if (n == "ANTHROPIC_API_KEY") return QString("k");
-            return std::nullopt;
-        };
+        VoiceController::Deps d = deps(vetraNow);
         d.assistant.calendar = [] { return vetraCal; };
-        d.now = [] { return vetraNow; };
         voice = std::make_unique<VoiceController>(std::move(d));
         voice->install(AssistantHosts{}, nullptr, nullptr);
         VetraTile::Sources s;
@@ -92,28 +68,6 @@ struct VetraRig {
     }
 };
 
-QImage vetraShot(QWidget& w) {
-    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-void keepVetraShot(const QImage& image, const QString& name) {
-    const QString dir = qEnvironmentVariable("VETRA_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    image.save(dir + QStringLiteral("/vetra-") + name + QStringLiteral(".png"));
-}
-
-int vetraColours(const QImage& image) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
-
 class VetraTileRender : public ::testing::TestWithParam<ThemePref> {
 protected:
     void SetUp() override {
@@ -135,9 +89,9 @@ TEST_P(VetraTileRender, EachStateDrawsWhatTheControllerHolds) {
     ASSERT_TRUE(body);
     const auto shoot = [&](const char* state) {
         test::turnTheLoop();
-        const QImage image = vetraShot(frame);
-        EXPECT_GT(vetraColours(image), 40) << state;
-        keepVetraShot(image, QString(state) + "-" + scheme);
+        const QImage image = test::shotOf(frame);
+        EXPECT_GT(test::colourCount(image), 40) << state;
+        test::keepShot(image, "vetra-" + QString(state) + "-" + scheme);
     };
 
     EXPECT_EQ(body->heading(), "Good morning");
@@ -157,7 +111,7 @@ TEST_P(VetraTileRender, EachStateDrawsWhatTheControllerHolds) {
 
     rig.transport->answers.append(R"({"content":[{"type":"tool_use","id":"1","name":"say_status","input":{}}],)"
                                   R"("stop_reason":"tool_use"})");
-    rig.transport->answers.append(vetraSaid("A design review at ten, then nothing until lunch. Water is at three."));
+    rig.transport->answers.append(test::VoiceParts::words("A design review at ten, then nothing until lunch. Water is at three."));
     rig.transport->hold = true;
     rig.input->finalText = "what is on today";
     rig.voice->stopHold();
@@ -201,7 +155,7 @@ TEST(VetraTile, TheBoxTypesSendsAndClearsAndTheGlanceRowsAct) {
     body->open(AssistantTileRules::GlanceRow::Target::agents);
     EXPECT_EQ(rig.ctx.screen().screen, PanelScreen::agents);
 
-    rig.transport->answers.append(vetraSaid("Done and dusted."));
+    rig.transport->answers.append(test::VoiceParts::words("Done and dusted."));
     rig.voice->setHeard("x");
     rig.voice->send();
     ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));

@@ -25,15 +25,7 @@ using test::ControllerTransport;
 
 namespace {
 
-struct ControllerRig {
-    test::TempDir dir;
-    VetraStore store{dir.path()};
-    TileContext ctx{false};
-    BarHooks bar;
-    std::shared_ptr<ControllerInput> input = std::make_shared<ControllerInput>();
-    ControllerSynth synth;
-    Speaker speaker{&synth};
-    std::shared_ptr<ControllerTransport> transport = std::make_shared<ControllerTransport>();
+struct ControllerRig : test::VoiceParts {
     QStringList peeks, toasts, flashes, tabs, logs;
     std::unique_ptr<VoiceController> voice;
 
@@ -45,31 +37,14 @@ struct ControllerRig {
         QObject::connect(&ctx, &TileContext::toastTextChanged, [this] {
             if (ctx.toastText()) toasts.append(*ctx.toastText());
         });
-        VoiceController::Deps d;
-        d.ctx = &ctx;
-        d.bar = &bar;
-        d.store = &store;
-        d.listener = input;
-        d.speaker = &speaker;
-        d.assistant.transport = transport;
-        d.assistant.credential = [](const QString& name) -> std::optional<QString> {
-            if (name == "ANTHROPIC_API_KEY") return QString("sk-x");
-            return std::nullopt;
-        };
-        d.assistant.calendar = [] { return LocalCal(QByteArray("UTC")); };
-        d.now = [] { return 1.7e12; };
+        VoiceController::Deps d = deps(1.7e12);
         d.talkKey = [] { return std::optional<QString>("Ctrl+Shift+D"); };
         d.words = [] { return VoiceGrammar::Words{{}, {"mail"}, {"milk"}, {"firefox"}}; };
         d.log = [this](const QString& l) { logs.append(l); };
         voice = std::make_unique<VoiceController>(std::move(d));
         voice->install(AssistantHosts{}, nullptr, nullptr);
     }
-    void answer(const char* text) {
-        transport->answers.append(*JSONValue::object({{"content", JSONValue::array({JSONValue::object(
-                                                                       {{"type", "text"}, {"text", text}})})},
-                                                      {"stop_reason", "end_turn"}})
-                                      .write());
-    }
+    void answer(const char* text) { transport->answers.append(words(text)); }
     void settle() { test::turnTheLoop(); }
 };
 

@@ -2,8 +2,15 @@
 
 // Stand-ins for the voice controller's listener, speech engine and messages transport.
 #include "VetraCore/Assistant/Assistant.h"
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/Speaker.h"
+#include "VetraNative/Voice/VoiceController.h"
+
+#include "Support/TempDir.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -101,6 +108,42 @@ public:
     }
 signals:
     void released();
+};
+
+// What a voice controller under test is made of: a store, a tile context and bar of its own,
+// the fake listener, engine and transport, and a key in the vault.
+struct VoiceParts {
+    TempDir dir;
+    VetraStore store{dir.path()};
+    TileContext ctx{false};
+    BarHooks bar;
+    std::shared_ptr<ControllerInput> input = std::make_shared<ControllerInput>();
+    ControllerSynth synth;
+    Speaker speaker{&synth};
+    std::shared_ptr<ControllerTransport> transport = std::make_shared<ControllerTransport>();
+
+    VoiceController::Deps deps(double now) {
+        VoiceController::Deps d;
+        d.ctx = &ctx;
+        d.bar = &bar;
+        d.store = &store;
+        d.listener = input;
+        d.speaker = &speaker;
+        d.assistant.transport = transport;
+        d.assistant.credential = [](const QString& name) -> std::optional<QString> {
+            if (name == "ANTHROPIC_API_KEY") return QString("sk-x");
+            return std::nullopt;
+        };
+        d.assistant.calendar = [] { return LocalCal(QByteArray("UTC")); };
+        d.now = [now] { return now; };
+        return d;
+    }
+    // A model's answer in words.
+    static QByteArray words(const char* text) {
+        return *JSONValue::object({{"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})})},
+                                   {"stop_reason", "end_turn"}})
+                    .write();
+    }
 };
 
 } // namespace vetra::test
