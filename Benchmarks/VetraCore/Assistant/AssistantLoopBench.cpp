@@ -9,6 +9,8 @@
 #include <QCoroTask>
 #include <benchmark/benchmark.h>
 
+#include "Support/CoreMain.h"
+
 using namespace vetra;
 
 namespace {
@@ -86,10 +88,4 @@ BENCHMARK(BM_TrimHistory)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_CORE_BENCHMARK_MAIN()

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include "Support/CoreMain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -230,10 +232,4 @@ BENCHMARK(BM_StopToSilence)->UseManualTime()->Iterations(10)->Unit(benchmark::kM
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_CORE_BENCHMARK_MAIN()
