@@ -56,6 +56,15 @@ SpeechListener::~SpeechListener() {
 
 void SpeechListener::setWords(const VoiceGrammar::Words& words) { words_ = words; }
 
+void SpeechListener::prepare() {
+    const auto recognizer = recognizer_;
+    const auto make = deps_.recognizer;
+    queue_->async([recognizer, make] {
+        if (!*recognizer && make) *recognizer = make();
+        if (*recognizer) (*recognizer)->unavailable();
+    });
+}
+
 QCoro::Task<std::optional<QString>> SpeechListener::authorize() {
     const std::shared_ptr<SoundServer> sound = deps_.sound;
     if (!sound) co_return VoiceWords::unavailable;

@@ -70,6 +70,9 @@ public:
     bool live() const override { return live_; }
     QString transcript() const override { return transcript_; }
     void setWords(const VoiceGrammar::Words& words) override;
+    // Makes the recogniser and loads its model on the speech queue ahead of the first hold,
+    // which would otherwise lose its first words to the loading.
+    void prepare();
 
     struct Feed;
 

@@ -38,6 +38,18 @@ VoiceController::VoiceController(Deps deps, QObject* parent)
     if (deps_.store) {
         const auto stored = (*deps_.store)[QStringLiteral("voiceOn")];
         voiceOn_ = stored && stored->boolValue() ? *stored->boolValue() : true;
+        // Setup's switch takes effect at once; a store write may come from any thread.
+        QPointer<VoiceController> watcher(this);
+        voiceOnWatch_ = deps_.store->onWrite([watcher](const JSONObject& patch) {
+            const auto it = patch.constFind(QStringLiteral("voiceOn"));
+            if (it == patch.cend()) return;
+            const bool on = it->boolValue().value_or(true);
+            QMetaObject::invokeMethod(
+                watcher.data(), [watcher, on] {
+                    if (watcher) watcher->set(watcher->voiceOn_, on);
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     Assistant::Deps a = deps_.assistant;

@@ -3,6 +3,7 @@
 #include "VetraCore/Assistant/Assistant.h"
 #include "VetraCore/Assistant/AssistantTools.h"
 #include "VetraCore/Panel/Mood.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraCore/Voice/VoiceGrammar.h"
 
 #include <QList>
@@ -127,6 +128,7 @@ private:
     std::shared_ptr<RoastStore> roast_;
     QMap<QString, QList<ToolRegistration>> extra_;
     QTimer* moodReset_ = nullptr;
+    Subscription voiceOnWatch_;
     bool authorized_ = false;
     bool holdStarted_ = false;
 

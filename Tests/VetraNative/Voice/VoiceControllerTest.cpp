@@ -151,6 +151,9 @@ TEST(VoiceController, TypedRequestsAStepPerToolAndABusyRunDropsTheNext) {
     EXPECT_TRUE(rig.voice->steps()[0].done);
     EXPECT_TRUE(rig.peeks.contains("Checking what is running | One moment | 60000"));
     EXPECT_TRUE(rig.synth.said.isEmpty()) << "voice is off";
+    EXPECT_FALSE(rig.voice->voiceOn());
+    rig.store.write({{"voiceOn", true}});
+    EXPECT_TRUE(waitFor([&] { return rig.voice->voiceOn(); })) << "Setup's switch takes effect at once";
     ASSERT_TRUE(waitFor([&] { return !rig.voice->mood(); }, 4000)) << "the mood returns to none";
 
     rig.voice->clear();

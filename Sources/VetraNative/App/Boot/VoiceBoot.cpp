@@ -34,6 +34,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 #include <csignal>
 
@@ -122,6 +124,12 @@ void startVoiceController() {
     listen.sound = PulseAudio::shared();
     listen.recognizer = [] { return std::make_unique<PocketSphinxRecognizer>(); };
     auto listener = std::make_shared<SpeechListener>(std::move(listen));
+    if (!Env::headless()) {
+        QPointer<SpeechListener> early(listener.get());
+        QTimer::singleShot(5000, app, [early] {
+            if (early) early->prepare();
+        });
+    }
     auto* synth = new QtSpeechSynth(app);
     auto* speaker = new Speaker(synth, app);
 
