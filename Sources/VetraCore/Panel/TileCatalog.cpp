@@ -75,7 +75,13 @@ TileList DayTiles::make(TileContext&) {
             if (auto tile = maker()) tiles.append(tile);
     return tiles;
 }
-TileList VoiceTiles::make(TileContext&) { return {}; }
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeVetra;
+TileList VoiceTiles::make(TileContext&) {
+    TileList tiles;
+    if (makeVetra)
+        if (auto tile = makeVetra()) tiles.append(tile);
+    return tiles;
+}
 std::function<std::shared_ptr<Tile>()> ShellTiles::makeBots;
 TileList ShellTiles::make(TileContext&) {
     TileList tiles;

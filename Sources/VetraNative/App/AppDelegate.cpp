@@ -61,6 +61,8 @@
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Panel/Tiles/Day/TimeTile.h"
 #include "VetraNative/Panel/Tiles/Day/TodayTile.h"
+#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraCore/Time/TimeWords.h"
@@ -292,6 +294,8 @@ void AppDelegate::wireLiveSessionCounter() {
 void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { return TruthService::setupTruth(); }; }
 
 void AppDelegate::startBootStarters() {
+    QPointer<SessionStore> sessions(sessions_);
+    VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
     DayBoot::start();
     WorkBoot::start();
     VoiceBoot::start();
@@ -318,6 +322,7 @@ void AppDelegate::registerTiles() {
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; });
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
+    VoiceTiles::makeVetra = &VetraTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
@@ -771,7 +776,13 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         ShelfBoot::togglePicker();
         break;
     case ShortcutId::dictate:
-        // Seam: dictation takes this once it reaches the notch.
+        // The talk key starts a hold and, pressed again while listening, ends it.
+        if (VoiceController::shared().listening()) {
+            VoiceController::shared().stopHold();
+        } else {
+            notch_->expand();
+            VoiceController::shared().startHold(true);
+        }
         break;
     }
 }

@@ -44,8 +44,9 @@ bool isRunning(qint32 pid, const QString& procRoot) {
 QCoro::Task<bool> open(QString url) { co_return !UrlOpener::desktop().open(url, {linkScheme}).has_value(); }
 
 void launch() {
-    if (DesktopApps::launch(desktopId)) return;
-    DesktopApps::launchSchemeHandler(linkScheme);
+    GioDesktopApps apps;
+    if (apps.launch(desktopId + QStringLiteral(".desktop"))) return;
+    apps.launchSchemeHandler(linkScheme);
 }
 
 } // namespace vetra::DuzaZedApp

@@ -3,6 +3,7 @@
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Voice/SpeechRecognizer.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -69,8 +70,10 @@ public:
         switch (kind) {
         case PermissionKind::calendar:
         case PermissionKind::reminders:
-        case PermissionKind::speech:
             return PermissionGrant::unavailable;
+        case PermissionKind::speech:
+            // Recognition runs here, on the installed model; there is no permission to ask.
+            return answer(PocketSphinxRecognizer::Model::installed().present());
         case PermissionKind::notifications:
             return answer(notificationsAnswer());
         case PermissionKind::microphone:

@@ -1,8 +1,109 @@
 #include "VetraNative/App/Boot/VoiceBoot.h"
 
+#include "VetraCore/Assistant/Persona.h"
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/HeldAsk.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/OffMain.h"
+#include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/TaskStore.h"
+#include "VetraNative/Mail/MailTools.h"
+#include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Platform/DesktopApps.h"
+#include "VetraNative/Platform/LoginUser.h"
+#include "VetraNative/Platform/ProcFS.h"
+#include "VetraNative/Platform/PulseAudio.h"
+#include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/System/Visibility.h"
+#include "VetraNative/Terminal/TerminalOpener.h"
+#include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Voice/LinuxMachine.h"
+#include "VetraNative/Voice/SpeechListener.h"
+#include "VetraNative/Voice/SpeechRecognizer.h"
+#include "VetraNative/Voice/Speaker.h"
+#include "VetraNative/Voice/VoiceController.h"
+#include "VetraNative/Voice/VoiceHosts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
+
 namespace vetra::VoiceBoot {
 
+namespace voicebootdetail {
+std::function<QList<LiveSession>()> sessionsSource;
+// The desktop's app names, read once off the main thread for the grammar.
+QStringList appNames;
+Subscription sleepWatch;
+
+VoiceGrammar::Words grammarWords() {
+    VoiceGrammar::Words words;
+    for (const Tile* tile : TileRegistry::shared().all()) {
+        words.cards.append(tile->spec().label);
+        words.cards.append(tile->spec().id);
+    }
+    words.cards << QStringLiteral("agents") << QStringLiteral("bots") << QStringLiteral("settings");
+    words.dayWords = TaskStore::shared().openTaskTitles();
+    for (const DayEvent& e : DayService::shared().view().events) words.dayWords.append(e.title);
+    words.apps = appNames;
+    return words;
+}
+
+QCoro::Task<bool> askOnNotch(MachineHost::Ask ask) {
+    const HeldAsk::Card card{ask.title, ask.sub, ask.yes, ask.no, 20, QStringLiteral("voice-")};
+    co_return co_await HeldAsk::ask(&TileContext::shared(), card);
+}
+
+// The agent sessions' side of the assistant: the panel, the sessions the app follows, and
+// the terminal opener.
+std::shared_ptr<SessionsShell> sessionsShell() {
+    SessionsShell::Deps d;
+    d.ctx = &TileContext::shared();
+    d.sessions = [] { return sessionsSource ? sessionsSource() : QList<LiveSession>(); };
+    d.approve = [](MachineHost::Ask ask) { return askOnNotch(std::move(ask)); };
+    d.inTerminal = [](QString command) -> QCoro::Task<bool> {
+        const std::function<bool()> work = [command] { return TerminalOpener().run(command, std::nullopt).first; };
+        co_return co_await offMain(TerminalOpener::queue(), work);
+    };
+    d.resume = [](LiveSession session) -> QCoro::Task<QString> {
+        const std::function<QString()> work = [session] {
+            return TerminalOpener().open(session.id, session.agent, session.cwd, std::nullopt, std::nullopt).text;
+        };
+        co_return co_await offMain(TerminalOpener::queue(), work);
+    };
+    // Ctrl+C in its terminal, as the person would press it; only while the pid is still the
+    // agent it was.
+    d.interrupt = [](const LiveSession& session) {
+        if (!session.pid) return false;
+        const auto line = ProcFS::commandLine(*session.pid);
+        if (!line || !line->contains(rawValue(session.agent))) return false;
+        return ::kill(pid_t(*session.pid), SIGINT) == 0;
+    };
+    d.hasTile = [](const QString& id) { return TileRegistry::shared().tile(id) != nullptr; };
+    return std::make_shared<SessionsShell>(std::move(d));
+}
+
+template <class T> std::shared_ptr<T> unowned(T& host) { return std::shared_ptr<T>(std::shared_ptr<T>(), &host); }
+
+} // namespace voicebootdetail
+
+using namespace voicebootdetail;
+
+void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
+
 void start() {
+    startVoiceController();
     wireMicButton();
     showSpaceHint();
     startNowPlaying();
@@ -15,16 +116,85 @@ void start() {
     refreshHome();
 }
 
+// The one controller of the app, over the one sound-server client, the speech queue and the
+// speaker, the vault's key and the app's web client.
+void startVoiceController() {
+    auto* app = QCoreApplication::instance();
+    SpeechListener::Deps listen;
+    listen.sound = PulseAudio::shared();
+    listen.recognizer = [] { return std::make_unique<PocketSphinxRecognizer>(); };
+    auto listener = std::make_shared<SpeechListener>(std::move(listen));
+    if (!Env::headless()) {
+        QPointer<SpeechListener> early(listener.get());
+        QTimer::singleShot(5000, app, [early] {
+            if (early) early->prepare();
+        });
+    }
+    auto* synth = new QtSpeechSynth(app);
+    auto* speaker = new Speaker(synth, app);
+
+    VoiceController::Deps d;
+    d.ctx = &TileContext::shared();
+    d.bar = &BarHooks::shared();
+    d.store = &VetraStore::shared();
+    d.listener = listener;
+    d.speaker = speaker;
+    d.assistant.transport = std::make_shared<URLSessionTransport>(URLSessionHTTP::shared(), 60);
+    d.assistant.credential = [](const QString& name) { return ConnectionsHub::shared().vault().get(name); };
+    d.assistant.userName = [] { return Persona::accountFirstName(LoginUser::fullName()); };
+    d.assistant.calendar = [] { return LocalCal::current(); };
+    d.assistant.devMock = Env::flag(QStringLiteral("VETRA_ASSISTANT_MOCK"));
+    d.now = [] { return Clock::now(); };
+    d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
+    d.words = &grammarWords;
+    d.home = QDir::homePath();
+    VoiceController::setShared(new VoiceController(std::move(d), app));
+
+    // The apps' names are read once, away from the main thread.
+    static SerialQueue names(QStringLiteral("app.pindle.appnames"));
+    const std::function<QStringList()> read = [] {
+        QStringList out;
+        for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
+        return out;
+    };
+    [](std::function<QStringList()> work) -> QCoro::Task<void> { appNames = co_await offMain(names, work); }(read);
+}
+
+void wireMicButton() {
+    BarHooks::shared().micDown = [] { VoiceController::shared().startHold(false); };
+    BarHooks::shared().micUp = [] { VoiceController::shared().stopHold(); };
+}
+
+void showSpaceHint() { BarHooks::shared().setSpaceHint(true); }
+
+// The hosts of the features this app has; the music and home features add theirs through
+// VoiceController::adopt and addTools when they join.
+void installAssistantHosts() {
+    AssistantHosts hosts;
+    hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
+    hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
+    hosts.day = std::make_shared<DayServiceHost>(DayService::shared());
+    hosts.notes = std::make_shared<VoiceNotes>(NoteDrafts::shared());
+    hosts.mail = unowned(MailTools::host());
+    hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
+    hosts.shell = sessionsShell();
+    hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
+    VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+}
+
+// Going to sleep drops any listening at once.
+void watchSleep() {
+    sleepWatch = Visibility::shared().addListener([] {
+        if (!Visibility::shared().state().screensOn) VoiceController::shared().cancelListening();
+    });
+}
+
 // Seams: each fills in when its service joins the app.
-void wireMicButton() {}
-void showSpaceHint() {}
 void startNowPlaying() {}
-void installAssistantHosts() {}
 void wireHomeCard() {}
 void wireHomeProposals() {}
 void watchHomeConnection() {}
 void watchWake() {}
-void watchSleep() {}
 void refreshHome() {}
 
 } // namespace vetra::VoiceBoot

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <QList>
+
+#include <functional>
+
 namespace vetra {
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
@@ -7,6 +13,10 @@ namespace vetra {
 namespace VoiceBoot {
 void start();
 
+// Where the assistant reads the agent sessions the app follows; set before start().
+void useSessions(std::function<QList<LiveSession>()> sessions);
+
+void startVoiceController();
 void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
