@@ -40,6 +40,10 @@ public:
         int delayMs = 0;                               // on top of the server's delayMs
     };
     std::function<Reply(const Seen&)> answer = [](const Seen&) { return Reply{404, "{}"}; };
+    // Asked about each connection's request head (its bytes left unread) before it is answered:
+    // true hands the connection to `takeOver` (a WebSocket upgrade for a QWebSocketServer).
+    std::function<bool(const QByteArray& head)> handsOver;
+    std::function<void(QTcpSocket* socket)> takeOver;
     QList<Seen> seen;
     int delayMs = 0;
     int waiting = 0;
@@ -80,6 +84,18 @@ public:
 
 private:
     void onData(QTcpSocket* socket) {
+        if (handsOver && takeOver && !buffers_.contains(socket)) {
+            const QByteArray head = socket->peek(socket->bytesAvailable());
+            if (!head.contains("\r\n\r\n")) return; // wait for the whole head, reading nothing
+            if (handsOver(head)) {
+                // This server's own handlers go first (their receiver is the socket itself): the
+                // new owner may read at once.
+                QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+                QObject::disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+                takeOver(socket);
+                return;
+            }
+        }
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
         const qsizetype end = buffer.indexOf("\r\n\r\n");
