@@ -34,6 +34,12 @@ template <class T> Started<T> start(QCoro::Task<T> task) {
     return s;
 }
 
+// Lets the resumptions a closing adapter queued run.
+inline void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
 // A port where nothing listens: a socket to it fails at once.
 inline QUrl deadSocket() {
     QTcpServer closed;
@@ -53,6 +59,12 @@ struct HubRig {
     HomeSubscription sub;
 
     explicit HubRig(std::optional<QSslConfiguration> tls = std::nullopt) : hub(std::move(tls)) {}
+    // Waits that end after the adapter closed resume in later turns: they run while the rig lives.
+    ~HubRig() {
+        if (adapter) adapter->close();
+        adapter.reset();
+        settle();
+    }
 
     void make(HomeAssistantOptions options = {}, HubSecurity security = {}, HomeAssistantAdapter::SocketFactory socket = {}) {
         auto t = std::make_unique<RecordingTimers>();
@@ -133,6 +145,11 @@ struct ServiceRig {
     double now = 1.7e12;
     std::unique_ptr<HomeService> service;
     QList<Proposal> grew;
+
+    ~ServiceRig() {
+        service.reset();
+        settle();
+    }
 
     void make(HomeAssistantAdapter::SocketFactory socket = {}) {
         HomeService::Deps d;
