@@ -75,7 +75,13 @@ TileList DayTiles::make(TileContext&) {
             if (auto tile = maker()) tiles.append(tile);
     return tiles;
 }
-TileList VoiceTiles::make(TileContext&) { return {}; }
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeHome;
+TileList VoiceTiles::make(TileContext&) {
+    TileList tiles;
+    if (makeHome)
+        if (auto tile = makeHome()) tiles.append(tile);
+    return tiles;
+}
 TileList ShellTiles::make(TileContext&) { return {}; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 

@@ -49,6 +49,7 @@
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
 #include "VetraNative/Shelf/ClipPicker.h"
@@ -310,6 +311,7 @@ void AppDelegate::registerTiles() {
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;
+    VoiceTiles::makeHome = &HomeTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());

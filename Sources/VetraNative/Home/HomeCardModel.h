@@ -46,7 +46,12 @@ public:
 
     HomeCardModel(HomeService& service, VetraStore& store, View view, QObject* parent = nullptr);
 
+    // The application's one card, over the shared home service and store, starting on the view
+    // the user left it on. Made on first use, on the main thread; never released.
+    static HomeCardModel& shared();
+
     HomeService& service() const { return service_; }
+    VetraStore& store() const { return store_; }
     View view() const { return view_; }
     void setView(View view);
     const std::optional<QString>& selectedEcho() const { return selectedEcho_; }

@@ -1,5 +1,7 @@
 #include "VetraNative/Home/HomeService.h"
 
+#include "VetraNative/Home/HomeCardModel.h"
+
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
@@ -17,6 +19,15 @@ HomeService& HomeService::shared() {
         return new HomeService(std::move(d));
     }();
     return *service;
+}
+
+HomeCardModel& HomeCardModel::shared() {
+    static HomeCardModel* card = [] {
+        VetraStore& store = VetraStore::shared();
+        const auto stored = store.value(viewKey);
+        return new HomeCardModel(HomeService::shared(), store, viewFrom(stored ? stored->string() : std::nullopt));
+    }();
+    return *card;
 }
 
 } // namespace vetra
