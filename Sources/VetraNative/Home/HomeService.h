@@ -67,6 +67,8 @@ public:
     // The hub's address for links into its own pages; none without one.
     std::optional<QString> hubUrl() const;
     bool demoEnabled() const;
+    // The service's clock (ms since 1970), the one its views compare its stamps with.
+    double now() const;
 
     // The live proposal engine, building the live backend first when there is none.
     std::shared_ptr<SmartHome> smartHome();
@@ -126,7 +128,6 @@ private:
     void armExpiry();
     void expire();
     std::optional<QString> secret(const QString& key) const;
-    double now() const;
 
     Deps deps_;
     std::unique_ptr<NotchTimers> timers_;

@@ -5,7 +5,6 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraCore/Support/Clock.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
@@ -132,13 +131,13 @@ private:
     PressStyle* press_;
 };
 
-// One Echo: its speaker in a circle, name and state; raised when it is the chosen one.
-class EchoRow : public QAbstractButton {
+// The choosing part of an Echo's row: its speaker in a circle, its name and state.
+class EchoSelect : public QAbstractButton {
 public:
-    EchoRow(const EchoDevice& echo, bool selected, std::function<void()> choose, QWidget* parent)
-        : QAbstractButton(parent), echo_(echo), selected_(selected) {
+    EchoSelect(const EchoDevice& echo, bool selected, std::function<void()> choose, QWidget* parent)
+        : QAbstractButton(parent), echo_(echo), selected_(selected), press_(new PressStyle(this)) {
         setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(46);
+        setFixedHeight(30);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(echo.name + (selected ? QStringLiteral(", selected") : QString()));
         connect(this, &QAbstractButton::clicked, this, [choose = std::move(choose)] {
@@ -152,34 +151,57 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
         const QRectF r = rect();
-        if (selected_) {
-            QPainterPath shape;
-            shape.addRoundedRect(r, 16, 16);
-            paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
-            p.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
-        }
-        const QRectF disc(8, (r.height() - 30) / 2, 30, 30);
+        press_->apply(p, r);
+        const QRectF disc(0, 0, 30, 30);
         p.setPen(Qt::NoPen);
         p.setBrush(selected_ ? TileEnvironment::ink(this).resolve(scheme) : Theme::ns(QStringLiteral("wash-1"), scheme));
         p.drawEllipse(disc);
         SymbolIcons::paint(p, disc.adjusted(8.5, 8.5, -8.5, -8.5), QStringLiteral("homepod.fill"),
                            Theme::ns(selected_ ? QStringLiteral("on-accent") : QStringLiteral("muted-deep"), scheme));
         const double x = disc.right() + 10;
-        const double w = r.width() - x - 8;
+        const double w = r.width() - x;
         const QFont name = Theme::font(Theme::Face::text, 13, 600);
         const QFont sub = Theme::font(Theme::Face::text, 12, 500);
         p.setFont(name);
         p.setPen(Theme::ns(QStringLiteral("ink"), scheme));
-        p.drawText(QRectF(x, r.height() / 2 - 16, w, 17), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(x, -1, w, 17), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(name).elidedText(echo_.name, Qt::ElideRight, w));
         p.setFont(sub);
         p.setPen(Theme::ns(QStringLiteral("muted-deep"), scheme));
-        p.drawText(QRectF(x, r.height() / 2 + 1, w, 15), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(x, 16, w, 15), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(sub).elidedText(EchoList::sub(echo_), Qt::ElideRight, w));
     }
 
 private:
     EchoDevice echo_;
+    bool selected_;
+    PressStyle* press_;
+};
+
+// One Echo: the choosing part and, when its volume is known, the stepper; raised with a near
+// shadow when it is the chosen one.
+class EchoRow : public QWidget {
+public:
+    EchoRow(bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 8, 8, 8);
+        row->setSpacing(8);
+    }
+    QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!selected_) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = tileScheme(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 16, 16);
+        paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
+        p.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
+    }
+
+private:
     bool selected_;
 };
 
@@ -229,7 +251,7 @@ void HomeTile::select(HomeCardModel::View view) {
     card_.store().write(JSONObject{{HomeCardModel::viewKey, HomeCardModel::rawValue(view)}});
     if (view != HomeCardModel::View::alexa) return;
     const auto& alexa = card_.service().alexa();
-    if (alexa && Clock::now() - alexa->checkedAt < 30'000) return;
+    if (alexa && card_.service().now() - alexa->checkedAt < 30'000) return;
     refreshAlexa();
 }
 
@@ -372,7 +394,12 @@ void HomeBody::rebuild() {
         }
         rows->addWidget(scroll, 1);
     }
-    if (content_) content_->deleteLater();
+    if (content_) {
+        // Out of the tree at once (a tap may still be on its way out of one of its cells).
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
     content_ = next;
     column_->addWidget(content_);
 }
@@ -510,15 +537,12 @@ EchoList::EchoList(HomeTile& tile, const AlexaView& alexa, QWidget* parent) : QW
     const std::optional<EchoDevice> chosen = tile.target();
     HomeCardModel* model = &card;
     for (const EchoDevice& e : alexa.devices) {
-        auto* line = new QWidget(this);
-        auto* h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
+        const bool selected = chosen && chosen->id == e.id;
+        auto* line = new EchoRow(selected, this);
         const QString id = e.id;
-        auto* row = new EchoRow(e, chosen && chosen->id == e.id, [model, id] { model->setSelectedEcho(id); }, line);
-        h->addWidget(row, 1);
+        line->row()->addWidget(new EchoSelect(e, selected, [model, id] { model->setSelectedEcho(id); }, line), 1);
         const std::optional<double> level = card.volume(e);
-        if (level && e.available) h->addWidget(new VolumeStepper(tile, e, *level, line), 0, Qt::AlignVCenter);
+        if (level && e.available) line->row()->addWidget(new VolumeStepper(tile, e, *level, line), 0, Qt::AlignVCenter);
         rows->addWidget(line);
     }
     if (!alexa.routines.isEmpty()) {
@@ -563,8 +587,14 @@ VolumeStepper::VolumeStepper(HomeTile& tile, const EchoDevice& echo, double leve
     row->addWidget(quieter_);
     row->addWidget(shown);
     row->addWidget(louder_);
-    setAutoFillBackground(false);
-    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void VolumeStepper::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.fillPath(capsule, Theme::ns(QStringLiteral("wash-1"), tileScheme(this)));
 }
 
 RoutineByName::RoutineByName(HomeCardModel& card, const QString& deviceId, QWidget* parent)

@@ -115,6 +115,9 @@ public:
     QAbstractButton* quieter() const { return quieter_; }
     QAbstractButton* louder() const { return louder_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     QAbstractButton* quieter_;
     QAbstractButton* louder_;
