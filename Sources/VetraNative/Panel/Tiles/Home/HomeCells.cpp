@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
@@ -83,32 +84,48 @@ void DeviceCell::paintEvent(QPaintEvent*) {
     const ThemeName scheme = tileScheme(this);
     const QRectF r = rect();
     press_->apply(p, r);
-    const QPainterPath shape = cellShape(r);
-    if (on_) {
-        paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
-        p.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
-    } else {
-        p.fillPath(shape, Theme::ns(QStringLiteral("veil"), scheme));
-    }
     const TokenStyle ink = TileEnvironment::ink(this);
-    const QRectF disc(inset, (r.height() - 28) / 2, 28, 28);
-    p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? ink.resolve(scheme) : Theme::ns(QStringLiteral("wash-1"), scheme));
-    p.drawEllipse(disc);
-    SymbolIcons::paint(p, disc.adjusted(7.5, 7.5, -7.5, -7.5), symbol(device_, on_),
-                       Theme::ns(on_ ? QStringLiteral("on-accent") : QStringLiteral("muted-deep"), scheme));
-    const double x = disc.right() + 8;
-    const double w = r.width() - x - inset;
-    drawLine(p, QRectF(x, r.height() / 2 - 16, w, 17), device_.name, Theme::font(Theme::Face::text, 13, 600),
-             Theme::ns(QStringLiteral("ink"), scheme));
-    const QColor subInk = Theme::ns(waiting_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), scheme);
-    double sx = x;
-    if (waiting_) {
-        SymbolIcons::paint(p, QRectF(sx, r.height() / 2 + 3.5, 9, 9), QStringLiteral("clock.fill"), subInk);
-        sx += 13;
-    }
-    const QFont small = Theme::font(Theme::Face::text, 12, 500);
-    drawLine(p, QRectF(sx, r.height() / 2 + 1, r.width() - sx - inset, 15), subLine(), small, subInk);
+    const QString sub = subLine();
+    // A cell looks the same frame after frame: its picture is kept, keyed by all it shows.
+    const QString key = QStringLiteral("home-cell|%1x%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(int(scheme))
+                            .arg(int(Theme::skin()))
+                            .arg(int(Theme::style()))
+                            .arg(on_ ? 1 : 0)
+                            .arg(waiting_ ? 1 : 0)
+                            .arg(ink.token, device_.name + QChar(0x1f) + sub + QChar(0x1f) + symbol(device_, on_));
+    // Only a cell that is on casts a shadow beyond itself.
+    const QRectF bounds = on_ ? r.adjusted(-12, -12, 12, 12) : r;
+    PaintCache::paint(p, bounds, key, [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = cellShape(r);
+        if (on_) {
+            paintThemeShadow(q, shape, QStringLiteral("sh-near"), scheme);
+            q.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
+        } else {
+            q.fillPath(shape, Theme::ns(QStringLiteral("veil"), scheme));
+        }
+        const QRectF disc(inset, (r.height() - 28) / 2, 28, 28);
+        q.setPen(Qt::NoPen);
+        q.setBrush(on_ ? ink.resolve(scheme) : Theme::ns(QStringLiteral("wash-1"), scheme));
+        q.drawEllipse(disc);
+        SymbolIcons::paint(q, disc.adjusted(7.5, 7.5, -7.5, -7.5), symbol(device_, on_),
+                           Theme::ns(on_ ? QStringLiteral("on-accent") : QStringLiteral("muted-deep"), scheme));
+        const double x = disc.right() + 8;
+        const double w = r.width() - x - inset;
+        drawLine(q, QRectF(x, r.height() / 2 - 16, w, 17), device_.name, Theme::font(Theme::Face::text, 13, 600),
+                 Theme::ns(QStringLiteral("ink"), scheme));
+        const QColor subInk = Theme::ns(waiting_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), scheme);
+        double sx = x;
+        if (waiting_) {
+            SymbolIcons::paint(q, QRectF(sx, r.height() / 2 + 3.5, 9, 9), QStringLiteral("clock.fill"), subInk);
+            sx += 13;
+        }
+        drawLine(q, QRectF(sx, r.height() / 2 + 1, r.width() - sx - inset, 15), sub,
+                 Theme::font(Theme::Face::text, 12, 500), subInk);
+    });
 }
 
 // --- scene cell -------------------------------------------------------------------------------
@@ -152,15 +169,26 @@ void SceneCell::paintEvent(QPaintEvent*) {
     const ThemeName scheme = tileScheme(this);
     const QRectF r = rect();
     press_->apply(p, r);
-    p.fillPath(cellShape(r), Theme::ns(QStringLiteral("veil"), scheme));
-    const QRectF badge(inset, (r.height() - 30) / 2, 30, 30);
-    paintSymbolBadge(p, badge, symbol(scene_.name), TileEnvironment::ink(this), scheme);
-    const double x = badge.right() + 10;
-    const double w = r.width() - x - inset;
-    drawLine(p, QRectF(x, r.height() / 2 - 16, w, 17), scene_.name, Theme::font(Theme::Face::text, 13, 600),
-             Theme::ns(QStringLiteral("ink"), scheme));
-    drawLine(p, QRectF(x, r.height() / 2 + 1, w, 15), countLine(scene_), Theme::font(Theme::Face::text, 12, 500),
-             Theme::ns(QStringLiteral("muted-deep"), scheme));
+    const TokenStyle ink = TileEnvironment::ink(this);
+    const QString key = QStringLiteral("home-scene|%1x%2|%3|%4|%5|%6")
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(int(scheme))
+                            .arg(int(Theme::skin()))
+                            .arg(int(Theme::style()))
+                            .arg(ink.token + QChar(0x1f) + scene_.name + QChar(0x1f) + countLine(scene_));
+    PaintCache::paint(p, r, key, [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        q.fillPath(cellShape(r), Theme::ns(QStringLiteral("veil"), scheme));
+        const QRectF badge(inset, (r.height() - 30) / 2, 30, 30);
+        paintSymbolBadge(q, badge, symbol(scene_.name), ink, scheme);
+        const double x = badge.right() + 10;
+        const double w = r.width() - x - inset;
+        drawLine(q, QRectF(x, r.height() / 2 - 16, w, 17), scene_.name, Theme::font(Theme::Face::text, 13, 600),
+                 Theme::ns(QStringLiteral("ink"), scheme));
+        drawLine(q, QRectF(x, r.height() / 2 + 1, w, 15), countLine(scene_), Theme::font(Theme::Face::text, 12, 500),
+                 Theme::ns(QStringLiteral("muted-deep"), scheme));
+    });
 }
 
 // --- step list --------------------------------------------------------------------------------
@@ -265,6 +293,26 @@ QWidget* cellGrid(const QList<QWidget*>& cells, QWidget* parent) {
     for (qsizetype i = 0; i < cells.size(); ++i)
         grid->addWidget(cells[i], int(i / 2), int(i % 2));
     return box;
+}
+
+QList<QWidget*> cellRows(const QList<QWidget*>& cells) {
+    QList<QWidget*> rows;
+    for (qsizetype i = 0; i < cells.size(); i += 2) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(cells[i], 1);
+        if (i + 1 < cells.size()) {
+            line->addWidget(cells[i + 1], 1);
+        } else {
+            auto* empty = new QWidget(row); // keeps a lone last cell at half the width
+            empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            line->addWidget(empty, 1);
+        }
+        rows.append(row);
+    }
+    return rows;
 }
 
 } // namespace vetra

@@ -87,5 +87,8 @@ private:
 
 // Two flexible columns of cells, 8 points apart both ways.
 QWidget* cellGrid(const QList<QWidget*>& cells, QWidget* parent = nullptr);
+// The same two columns as one widget per line, for a tile list: a list paints only the lines
+// it shows, where one tall grid would be drawn whole behind its faded edges.
+QList<QWidget*> cellRows(const QList<QWidget*>& cells);
 
 } // namespace vetra

@@ -381,11 +381,13 @@ void HomeBody::rebuild() {
         switch (card.view()) {
         case HomeCardModel::View::devices:
             shown_ = Shown::devices;
-            scroll->addRow(devices());
+            for (QWidget* row : devices())
+                scroll->addRow(row);
             break;
         case HomeCardModel::View::scenes:
             shown_ = Shown::scenes;
-            scroll->addRow(scenes());
+            for (QWidget* row : scenes())
+                scroll->addRow(row);
             break;
         case HomeCardModel::View::alexa:
             shown_ = Shown::alexa;
@@ -415,29 +417,28 @@ QWidget* HomeBody::preview() {
                             cellGrid(cells), this);
 }
 
-QWidget* HomeBody::devices() {
+QList<QWidget*> HomeBody::devices() {
     HomeCardModel& card = tile_.card();
     const QList<Device> cells = card.cells();
     if (cells.isEmpty())
-        return new TileMoment(QStringLiteral("Nothing to switch"),
-                              QStringLiteral("Home Assistant reports nothing Pindle can switch."), QStringLiteral("sleepy"),
-                              TileGlyph::noGlyph(), std::nullopt);
+        return {new TileMoment(QStringLiteral("Nothing to switch"),
+                               QStringLiteral("Home Assistant reports nothing Pindle can switch."), QStringLiteral("sleepy"),
+                               TileGlyph::noGlyph(), std::nullopt)};
     QList<QWidget*> widgets;
     HomeCardModel* model = &card;
     for (const Device& d : cells) {
         const Device device = d;
         widgets.append(new DeviceCell(d, card.isOnShown(d), card.isWaiting(d), [model, device] { model->toggle(device); }));
     }
-    return cellGrid(widgets);
+    return cellRows(widgets);
 }
 
-QWidget* HomeBody::scenes() {
+QList<QWidget*> HomeBody::scenes() {
     HomeCardModel& card = tile_.card();
     const QList<SceneOption>& list = card.service().scenes();
     if (list.isEmpty())
-        return new TileMoment(QStringLiteral("No scenes yet"), QStringLiteral("Make one in Home Assistant and it shows here."),
-                              QStringLiteral("sleepy"), TileGlyph::noGlyph(), std::nullopt);
-    QWidget* box = column(nullptr, 4);
+        return {new TileMoment(QStringLiteral("No scenes yet"), QStringLiteral("Make one in Home Assistant and it shows here."),
+                               QStringLiteral("sleepy"), TileGlyph::noGlyph(), std::nullopt)};
     QList<QWidget*> cells;
     HomeCardModel* model = &card;
     bool allBuiltIn = true;
@@ -446,12 +447,16 @@ QWidget* HomeBody::scenes() {
         allBuiltIn = allBuiltIn && o.source == SceneOption::Source::builtIn;
         cells.append(new SceneCell(o, [model, scene] { model->proposeScene(scene); }));
     }
-    columnOf(box)->addWidget(cellGrid(cells, box));
-    if (allBuiltIn)
-        columnOf(box)->addWidget(new Footnote(QStringLiteral("sparkles"),
-                                              QStringLiteral("Pindle\u2019s own four, for a hub with no scenes of its own."),
-                                              TokenStyle{QStringLiteral("muted-deep")}, box));
-    return box;
+    QList<QWidget*> rows = cellRows(cells);
+    if (allBuiltIn) {
+        QWidget* note = column(nullptr, 0);
+        columnOf(note)->setContentsMargins(0, 4, 0, 0);
+        columnOf(note)->addWidget(new Footnote(QStringLiteral("sparkles"),
+                                               QStringLiteral("Pindle\u2019s own four, for a hub with no scenes of its own."),
+                                               TokenStyle{QStringLiteral("muted-deep")}, note));
+        rows.append(note);
+    }
+    return rows;
 }
 
 QWidget* HomeBody::alexa() {

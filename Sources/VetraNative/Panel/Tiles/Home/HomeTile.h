@@ -83,8 +83,8 @@ public:
 private:
     QString signature() const;
     QWidget* preview();
-    QWidget* devices();
-    QWidget* scenes();
+    QList<QWidget*> devices();
+    QList<QWidget*> scenes();
     QWidget* alexa();
 
     HomeTile& tile_;
