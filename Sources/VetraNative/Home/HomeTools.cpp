@@ -40,6 +40,19 @@ JSONValue schema(const JSONObject& properties, const QStringList& required) {
     return s;
 }
 
+// An Echo request proposed: the shared answer, or the refusal's sentence alone.
+QCoro::Task<QString> proposed(HomeService& home, JSONObject request) {
+    std::optional<Proposal> made;
+    QString failure;
+    try {
+        made = co_await home.proposeAlexa(request);
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    if (!made) co_return failure;
+    co_return QStringLiteral("Proposed: ") + made->description + waiting;
+}
+
 } // namespace
 
 VoiceHome::VoiceHome(HomeService& home) : home_(home) {}
@@ -119,15 +132,7 @@ QCoro::Task<QString> VoiceHome::alexaSay(JSONObject args) {
     const JSONObject request{{QStringLiteral("kind"), speak ? "speak" : "announce"},
                              {QStringLiteral("deviceId"), echo.id},
                              {QStringLiteral("message"), textArg(args, "message")}};
-    std::optional<Proposal> made;
-    QString failure;
-    try {
-        made = co_await home_.proposeAlexa(request);
-    } catch (...) {
-        failure = describeError(std::current_exception());
-    }
-    if (!made) co_return failure;
-    co_return QStringLiteral("Proposed: ") + made->description + waiting;
+    co_return co_await proposed(home_, request);
 }
 
 QCoro::Task<QString> VoiceHome::alexaRoutine(JSONObject args) {
@@ -151,15 +156,7 @@ QCoro::Task<QString> VoiceHome::alexaRoutine(JSONObject args) {
             }
     if (!request) co_return QStringLiteral("Home Assistant has no Alexa routine called ") + quoted(name) + u'.';
     const JSONObject asked = *request;
-    std::optional<Proposal> made;
-    QString failure;
-    try {
-        made = co_await home_.proposeAlexa(asked);
-    } catch (...) {
-        failure = describeError(std::current_exception());
-    }
-    if (!made) co_return failure;
-    co_return QStringLiteral("Proposed: ") + made->description + waiting;
+    co_return co_await proposed(home_, asked);
 }
 
 QCoro::Task<QString> VoiceHome::readSensor(JSONObject args) {

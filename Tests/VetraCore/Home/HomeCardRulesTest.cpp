@@ -12,12 +12,6 @@ namespace {
 using K = DeviceKind;
 const QString sep = QStringLiteral(" \u00B7 ");
 
-QStringList idsOf(const QList<Device>& list) {
-    QStringList out;
-    for (const Device& d : list)
-        out.append(d.id);
-    return out;
-}
 } // namespace
 
 TEST(HomeCardRules, IsOn) {

@@ -95,6 +95,14 @@ inline void PrintTo(const Device& d, std::ostream* os) {
 
 namespace vetra::test {
 
+// The ids of a device list, in its order.
+inline QStringList idsOf(const QList<Device>& list) {
+    QStringList out;
+    for (const Device& d : list)
+        out.append(d.id);
+    return out;
+}
+
 inline Device homeDevice(const QString& id, const QString& name, const QString& room, DeviceKind kind,
                          const QString& state = QStringLiteral("off"), JSONObject attributes = {}) {
     return Device{id, name, room, kind, state, std::move(attributes)};

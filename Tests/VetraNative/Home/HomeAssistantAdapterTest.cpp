@@ -17,12 +17,6 @@ void homeOf(FakeHub& hub) {
                   FakeHub::state("automation.x", "on")};
 }
 
-QStringList idsOf(const QList<Device>& list) {
-    QStringList out;
-    for (const Device& d : list)
-        out.append(d.id);
-    return out;
-}
 
 } // namespace
 

@@ -18,9 +18,7 @@ struct CardRig {
     explicit CardRig(std::optional<JSONValue> usage = std::nullopt) {
         alexaHomeOf(hub);
         if (usage) rig.store.write(JSONObject{{HomeCardModel::usageKey, *usage}});
-        rig.hub(hub);
-        rig.make();
-        rig.refresh();
+        rig.over(hub);
         card = std::make_unique<HomeCardModel>(*rig.service, rig.store, HomeCardModel::View::devices);
         card->toast = [this](const QString& t) { toasts.append(t); };
         card->flashHappy = [this] { ++flashes; };

@@ -170,6 +170,12 @@ struct ServiceRig {
         secrets.insert(HomeService::tokenKey, h.token);
     }
     void refresh() { QCoro::waitFor(service->refresh()); } // never throws
+    // The service over a hub, signed in and listed.
+    void over(const FakeHub& h) {
+        hub(h);
+        make();
+        refresh();
+    }
 };
 
 } // namespace vetra::test

@@ -160,9 +160,7 @@ TEST(HomeService, EchoProposals) {
     FakeHub hub;
     alexaHomeOf(hub);
     ServiceRig rig;
-    rig.hub(hub);
-    rig.make();
-    rig.refresh();
+    rig.over(hub);
     ASSERT_EQ(rig.service->alexa()->state, AlexaState::ready);
     const qsizetype asked = hub.received.size();
     const Proposal volume =
@@ -187,9 +185,7 @@ TEST(HomeService, RebuildDropsWhatCameFromTheHub) {
     FakeHub hub;
     alexaHomeOf(hub);
     ServiceRig rig;
-    rig.hub(hub);
-    rig.make();
-    rig.refresh();
+    rig.over(hub);
     run(rig.service->proposeCommand("light.desk", CommandAction::turnOn, std::nullopt));
     ASSERT_EQ(rig.service->pending().size(), 1);
     rig.secrets.clear();

@@ -38,6 +38,12 @@ void drawLine(QPainter& p, const QRectF& r, const QString& text, const QFont& fo
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width()));
 }
 
+// The paint cache's key of a cell: its kind, size, look and everything it shows.
+QString cellKey(const QString& kind, const QRectF& r, ThemeName scheme, const TokenStyle& ink, const QStringList& shown) {
+    return kind + QStringLiteral("|%1x%2|%3|%4|%5|").arg(r.width()).arg(r.height()).arg(int(scheme)).arg(int(Theme::skin())).arg(int(Theme::style())) +
+           ink.token + u'|' + shown.join(QChar(0x1f));
+}
+
 } // namespace
 
 // --- device cell ------------------------------------------------------------------------------
@@ -87,15 +93,9 @@ void DeviceCell::paintEvent(QPaintEvent*) {
     const TokenStyle ink = TileEnvironment::ink(this);
     const QString sub = subLine();
     // A cell looks the same frame after frame: its picture is kept, keyed by all it shows.
-    const QString key = QStringLiteral("home-cell|%1x%2|%3|%4|%5|%6|%7|%8|%9")
-                            .arg(r.width())
-                            .arg(r.height())
-                            .arg(int(scheme))
-                            .arg(int(Theme::skin()))
-                            .arg(int(Theme::style()))
-                            .arg(on_ ? 1 : 0)
-                            .arg(waiting_ ? 1 : 0)
-                            .arg(ink.token, device_.name + QChar(0x1f) + sub + QChar(0x1f) + symbol(device_, on_));
+    const QString key = cellKey(QStringLiteral("home-cell"), r, scheme, ink,
+                                {on_ ? QStringLiteral("on") : QStringLiteral("off"),
+                                 waiting_ ? QStringLiteral("waiting") : QString(), device_.name, sub, symbol(device_, on_)});
     // Only a cell that is on casts a shadow beyond itself.
     const QRectF bounds = on_ ? r.adjusted(-12, -12, 12, 12) : r;
     PaintCache::paint(p, bounds, key, [&](QPainter& q) {
@@ -170,13 +170,7 @@ void SceneCell::paintEvent(QPaintEvent*) {
     const QRectF r = rect();
     press_->apply(p, r);
     const TokenStyle ink = TileEnvironment::ink(this);
-    const QString key = QStringLiteral("home-scene|%1x%2|%3|%4|%5|%6")
-                            .arg(r.width())
-                            .arg(r.height())
-                            .arg(int(scheme))
-                            .arg(int(Theme::skin()))
-                            .arg(int(Theme::style()))
-                            .arg(ink.token + QChar(0x1f) + scene_.name + QChar(0x1f) + countLine(scene_));
+    const QString key = cellKey(QStringLiteral("home-scene"), r, scheme, ink, {scene_.name, countLine(scene_)});
     PaintCache::paint(p, r, key, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
         q.fillPath(cellShape(r), Theme::ns(QStringLiteral("veil"), scheme));

@@ -254,9 +254,7 @@ TEST(HomeTile, TheComposerSendsTrimmedTextAndEmptiesOnSuccess) {
     FakeHub hub;
     alexaHomeOf(hub);
     TileFixture f;
-    f.rig.hub(hub);
-    f.rig.make();
-    f.rig.refresh();
+    f.rig.over(hub);
     f.make(HomeCardModel::View::alexa);
     std::unique_ptr<QWidget> foot(f.tile->foot(f.ctx));
     auto* composer = qobject_cast<AlexaComposer*>(foot.get());
