@@ -48,19 +48,33 @@ QString cellKey(const QString& kind, const QRectF& r, ThemeName scheme, const To
 
 // --- device cell ------------------------------------------------------------------------------
 
-DeviceCell::DeviceCell(const Device& device, bool on, bool waiting, std::function<void()> toggle, QWidget* parent)
-    : QAbstractButton(parent), device_(device), on_(on), waiting_(waiting), press_(new PressStyle(this)) {
-    setCheckable(false);
+HomeCellButton::HomeCellButton(double height, const QString& accessibleName, std::function<void()> tap, QWidget* parent)
+    : QAbstractButton(parent), press_(new PressStyle(this)) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(int(height));
     setMinimumWidth(10);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(device.name + (on ? QStringLiteral(", on") : QStringLiteral(", off")) +
-                      (waiting ? QStringLiteral(", waiting for approval") : QString()));
-    setAccessibleDescription(subLine());
-    connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] {
-        if (toggle) toggle();
+    setAccessibleName(accessibleName);
+    connect(this, &QAbstractButton::clicked, this, [tap = std::move(tap)] {
+        if (tap) tap();
     });
+}
+
+void HomeCellButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    press_->apply(p, r);
+    paintCell(p, r, tileScheme(this), TileEnvironment::ink(this));
+}
+
+DeviceCell::DeviceCell(const Device& device, bool on, bool waiting, std::function<void()> toggle, QWidget* parent)
+    : HomeCellButton(height,
+                     device.name + (on ? QStringLiteral(", on") : QStringLiteral(", off")) +
+                         (waiting ? QStringLiteral(", waiting for approval") : QString()),
+                     std::move(toggle), parent),
+      device_(device), on_(on), waiting_(waiting) {
+    setAccessibleDescription(subLine());
 }
 
 QString DeviceCell::symbol(const Device& device, bool on) {
@@ -84,13 +98,7 @@ QString DeviceCell::subLine() const { return HomeCardRules::sub(device_, on_, wa
 
 QSize DeviceCell::sizeHint() const { return QSize(160, int(height)); }
 
-void DeviceCell::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = tileScheme(this);
-    const QRectF r = rect();
-    press_->apply(p, r);
-    const TokenStyle ink = TileEnvironment::ink(this);
+void DeviceCell::paintCell(QPainter& p, const QRectF& r, ThemeName scheme, const TokenStyle& ink) {
     const QString sub = subLine();
     // A cell looks the same frame after frame: its picture is kept, keyed by all it shows.
     const QString key = cellKey(QStringLiteral("home-cell"), r, scheme, ink,
@@ -131,16 +139,7 @@ void DeviceCell::paintEvent(QPaintEvent*) {
 // --- scene cell -------------------------------------------------------------------------------
 
 SceneCell::SceneCell(const SceneOption& scene, std::function<void()> run, QWidget* parent)
-    : QAbstractButton(parent), scene_(scene), press_(new PressStyle(this)) {
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(46);
-    setMinimumWidth(10);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Run ") + scene.name);
-    connect(this, &QAbstractButton::clicked, this, [run = std::move(run)] {
-        if (run) run();
-    });
-}
+    : HomeCellButton(46, QStringLiteral("Run ") + scene.name, std::move(run), parent), scene_(scene) {}
 
 QString SceneCell::symbol(const QString& name) {
     const QString n = name.toLower();
@@ -163,13 +162,7 @@ QString SceneCell::countLine(const SceneOption& scene) {
 
 QSize SceneCell::sizeHint() const { return QSize(160, 46); }
 
-void SceneCell::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = tileScheme(this);
-    const QRectF r = rect();
-    press_->apply(p, r);
-    const TokenStyle ink = TileEnvironment::ink(this);
+void SceneCell::paintCell(QPainter& p, const QRectF& r, ThemeName scheme, const TokenStyle& ink) {
     const QString key = cellKey(QStringLiteral("home-scene"), r, scheme, ink, {scene_.name, countLine(scene_)});
     PaintCache::paint(p, r, key, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Home/HomeTypes.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -11,10 +12,25 @@ namespace vetra {
 
 class PressStyle;
 
+// A tappable cell of the tile: full width, fixed height, the kit's press feedback; a click
+// calls `tap`. Its picture comes from paintCell.
+class HomeCellButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    HomeCellButton(double height, const QString& accessibleName, std::function<void()> tap, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    virtual void paintCell(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink) = 0;
+
+private:
+    PressStyle* press_;
+};
+
 // One device of the Home tile: its symbol in a circle (the tile's ink when on), its name and
 // the line under it (room and state, or "Waiting for approval" in pink with a clock). Raised
 // with a near shadow when on, a veil when off. A click calls `toggle`.
-class DeviceCell : public QAbstractButton {
+class DeviceCell : public HomeCellButton {
     Q_OBJECT
 public:
     static constexpr double height = 44;
@@ -29,17 +45,16 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintCell(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink) override;
 
 private:
     Device device_;
     bool on_;
     bool waiting_;
-    PressStyle* press_;
 };
 
 // One scene: its badge, its name and "Scene" or its step count. A click calls `run`.
-class SceneCell : public QAbstractButton {
+class SceneCell : public HomeCellButton {
     Q_OBJECT
 public:
     SceneCell(const SceneOption& scene, std::function<void()> run, QWidget* parent = nullptr);
@@ -49,11 +64,10 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintCell(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink) override;
 
 private:
     SceneOption scene_;
-    PressStyle* press_;
 };
 
 // Numbered steps: a numbered disc in the tile's ink, then the wrapping step text.
