@@ -148,7 +148,11 @@ const QList<ConnectionDef>& connections() {
                                    "it and drive your home. Only a hub on this computer is reached that way without "
                                    "asking."),
                     QList<Choice>{{"", "No, use https"},
-                                  {"allow", "Allow it: the token can be read on the network"}})},
+                                  {"allow", "Allow it: the token can be read on the network"}}),
+              field(S::homeDemo, "Demo home", K::choice, true, none,
+                    QStringLiteral("A sample home in memory to try the Home card with, while no hub is set up. "
+                                   "Nothing real is switched."),
+                    QList<Choice>{{"", "Off"}, {"on", "On"}})},
              false,
              none,
              false,

@@ -8,6 +8,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Plain.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,8 +42,24 @@ std::optional<QString> HomeService::secret(const QString& key) const {
 std::optional<QString> HomeService::hubUrl() const { return secret(urlKey); }
 
 bool HomeService::demoEnabled() const {
+    if (secret(SecretKey::homeDemo) == QStringLiteral("on")) return true; // the Setup field
     const auto stored = deps_.store ? deps_.store->value(demoKey) : std::nullopt;
     return stored && stored->boolValue().value_or(false);
+}
+
+QString HomeService::settingsSignature() const {
+    QStringList parts;
+    for (const QString& key : {urlKey, tokenKey, SecretKey::homeAssistantCertificate, SecretKey::homeAssistantPlainHTTP})
+        parts.append(secret(key).value_or(QString()));
+    parts.append(demoEnabled() ? QStringLiteral("demo") : QString());
+    // A digest, so the token itself is not kept a second time.
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void HomeService::settingsChanged() {
+    if (live_ && settingsSignature() == builtWith_) return;
+    rebuild();
 }
 
 QString HomeService::formatState(const Device& device) { return HomeMatch::formatState(device); }
@@ -118,6 +135,7 @@ std::pair<std::shared_ptr<HomeAdapter>, HomeBackend> HomeService::createAdapter(
 
 HomeService::Live& HomeService::ensure() {
     if (!live_) {
+        builtWith_ = settingsSignature();
         auto [adapter, backend] = createAdapter();
         Live live;
         live.home = std::make_shared<SmartHome>(adapter, deps_.now);

@@ -75,6 +75,9 @@ public:
     // Drops the live backend and what came from the hub, builds a fresh one from the current
     // settings and starts a refresh.
     void rebuild();
+    // Rebuilds only when the hub's settings (address, token, pin, plain-http answer, demo home)
+    // differ from those the live backend was made with.
+    void settingsChanged();
     QCoro::Task<void> refresh();
     // Makes a hub adapter reconnect at once, after the computer woke.
     void wake();
@@ -128,6 +131,7 @@ private:
     void armExpiry();
     void expire();
     std::optional<QString> secret(const QString& key) const;
+    QString settingsSignature() const;
 
     Deps deps_;
     std::unique_ptr<NotchTimers> timers_;
@@ -141,6 +145,7 @@ private:
     qint64 revision_ = 0;
     int alexaPush_ = 0;
     int expiryTimer_ = 0;
+    QString builtWith_;
 };
 
 } // namespace vetra

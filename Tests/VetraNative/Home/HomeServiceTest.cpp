@@ -1,4 +1,5 @@
 #include "HomeRig.h"
+#include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Home/HomeSimulator.h"
 
 #include <gtest/gtest.h>
@@ -226,4 +227,25 @@ TEST(HomeService, ObserversHearOnlyChanges) {
     rig.service->setHubReason(QStringLiteral("a"));
     rig.service->setDevices({});
     EXPECT_EQ(heard, 3);
+}
+
+TEST(HomeService, RebuildsOnlyWhenTheHubsSettingsChanged) {
+    FakeHub hub;
+    alexaHomeOf(hub);
+    ServiceRig rig;
+    rig.over(hub);
+    ASSERT_EQ(hub.connections, 1);
+    run(rig.service->proposeCommand("light.desk", CommandAction::turnOn, std::nullopt));
+    rig.service->settingsChanged(); // the same settings saved again: the hub and the proposal stay
+    turnTheLoop();
+    EXPECT_EQ(hub.connections, 1);
+    EXPECT_EQ(rig.service->pending().size(), 1);
+    rig.secrets.insert(HomeService::tokenKey, "another-token");
+    rig.service->settingsChanged();
+    EXPECT_TRUE(rig.service->pending().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return hub.connections == 2; }));
+    // The demo home from its Setup field, while no hub is set up.
+    rig.secrets = {{SecretKey::homeDemo, "on"}};
+    rig.service->settingsChanged();
+    EXPECT_EQ(rig.service->backend(), HomeBackend::simulator);
 }

@@ -100,7 +100,7 @@ void watchHomeConnection() {
     // The hub tells from any thread; the rebuild runs on the main thread.
     static Subscription listening = ConnectionsHub::shared().onChange([](const QList<ConnectionId>& ids) {
         if (!ids.contains(ConnectionId::home_assistant)) return;
-        SerialQueue::onMain(QPointer<QObject>(&home()), [] { home().rebuild(); });
+        SerialQueue::onMain(QPointer<QObject>(&home()), [] { home().settingsChanged(); });
     });
 }
 
