@@ -228,10 +228,32 @@ QString HomeTile::meta() const {
 
 QWidget* HomeTile::body(TileContext&) { return new HomeBody(*this); }
 
-QWidget* HomeTile::foot(TileContext&) {
+bool HomeTile::showsComposer() const {
     const auto& alexa = card_.service().alexa();
-    if (card_.view() != HomeCardModel::View::alexa || !alexa || alexa->state != AlexaState::ready) return nullptr;
-    return new AlexaComposer(*this);
+    return card_.view() == HomeCardModel::View::alexa && alexa && alexa->state == AlexaState::ready;
+}
+
+QWidget* HomeTile::foot(TileContext&) { return new HomeFoot(*this); }
+
+HomeFoot::HomeFoot(HomeTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(&tile_, &HomeTile::changed, this, &HomeFoot::refresh);
+    refresh();
+}
+
+void HomeFoot::refresh() {
+    const bool wanted = tile_.showsComposer();
+    if (wanted && !composer_) {
+        composer_ = new AlexaComposer(tile_, this);
+        layout()->addWidget(composer_);
+    } else if (!wanted && composer_) {
+        composer_->hide();
+        composer_->setParent(nullptr);
+        composer_->deleteLater();
+        composer_ = nullptr;
+    }
+    setVisible(wanted);
 }
 
 void HomeTile::panelOpened(TileContext&) {

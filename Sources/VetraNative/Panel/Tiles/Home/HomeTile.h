@@ -37,7 +37,11 @@ public:
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
     QWidget* body(TileContext& ctx) override;
+    // The card asks for its foot once: this host shows the Alexa composer whenever
+    // showsComposer() holds and takes no room otherwise.
     QWidget* foot(TileContext& ctx) override;
+    // The Alexa view is chosen and ready.
+    bool showsComposer() const;
     void panelOpened(TileContext& ctx) override;
 
     HomeCardModel& card() const { return card_; }
@@ -135,6 +139,19 @@ private:
     HomeCardModel& card_;
     QString deviceId_;
     class PindleField* field_;
+};
+
+// The tile's foot: the Alexa composer while the tile shows it.
+class HomeFoot : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeFoot(HomeTile& tile, QWidget* parent = nullptr);
+    class AlexaComposer* composer() const { return composer_; }
+
+private:
+    void refresh();
+    HomeTile& tile_;
+    class AlexaComposer* composer_ = nullptr;
 };
 
 // The foot of the Alexa view: what an Echo should say, and "Speak" and "Announce".

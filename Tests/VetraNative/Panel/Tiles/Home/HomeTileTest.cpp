@@ -219,7 +219,11 @@ TEST(HomeTile, TheAlexaView) {
     f.make(HomeCardModel::View::alexa);
     auto body = f.body();
     EXPECT_EQ(all<TileMoment>(body.get()).size(), 1); // asking
-    EXPECT_FALSE(f.tile->foot(f.ctx));
+    std::unique_ptr<QWidget> footHost(f.tile->foot(f.ctx));
+    auto* hostedFoot = qobject_cast<HomeFoot*>(footHost.get());
+    ASSERT_TRUE(hostedFoot);
+    EXPECT_FALSE(hostedFoot->composer()); // no composer until the Alexa view is ready
+    EXPECT_FALSE(f.tile->showsComposer());
     AlexaView notFound;
     notFound.state = AlexaState::notFound;
     notFound.message = "Home Assistant is connected, but it has no Alexa integration yet.";
@@ -232,7 +236,14 @@ TEST(HomeTile, TheAlexaView) {
     buttons[0]->click();
     EXPECT_EQ(f.opened, QStringList({"https://hub.local/config/integrations/dashboard/add?domain=alexa_devices"}));
 
-    f.rig.service->setAlexa(readyAlexa());
+    AlexaView ready = readyAlexa();
+    ready.checkedAt = f.rig.now; // fresh: choosing the view again asks the hub nothing
+    f.rig.service->setAlexa(ready);
+    body->rebuild();
+    EXPECT_TRUE(hostedFoot->composer()); // the foot follows
+    f.tile->select(HomeCardModel::View::devices);
+    EXPECT_FALSE(hostedFoot->composer());
+    f.tile->select(HomeCardModel::View::alexa);
     body->rebuild();
     EXPECT_EQ(all<EchoList>(body.get()).size(), 1);
     EXPECT_EQ(all<VolumeStepper>(body.get()).size(), 1); // only the Echo whose volume is known
@@ -242,8 +253,7 @@ TEST(HomeTile, TheAlexaView) {
     EXPECT_EQ(all<RoutineByName>(body.get()).size(), 1);
     f.card->setSelectedEcho(QStringLiteral("media_player.gone"));
     EXPECT_EQ(f.tile->target()->id, "media_player.kitchen"); // a vanished choice means the first
-    std::unique_ptr<QWidget> foot(f.tile->foot(f.ctx));
-    auto* composer = qobject_cast<AlexaComposer*>(foot.get());
+    AlexaComposer* composer = hostedFoot->composer();
     ASSERT_TRUE(composer);
     EXPECT_TRUE(composer->speak()->isEnabled());
     EXPECT_FALSE(composer->announce()->isEnabled()); // the Kitchen Echo cannot announce
@@ -257,7 +267,7 @@ TEST(HomeTile, TheComposerSendsTrimmedTextAndEmptiesOnSuccess) {
     f.rig.over(hub);
     f.make(HomeCardModel::View::alexa);
     std::unique_ptr<QWidget> foot(f.tile->foot(f.ctx));
-    auto* composer = qobject_cast<AlexaComposer*>(foot.get());
+    AlexaComposer* composer = qobject_cast<HomeFoot*>(foot.get())->composer();
     ASSERT_TRUE(composer);
     EXPECT_EQ(f.card->selectedEcho(), "media_player.den"); // the first Echo, chosen on show
     EXPECT_TRUE(composer->speak()->isEnabled());           // Den speaks through Alexa Media Player
