@@ -340,3 +340,30 @@ TEST(HomeAssistantAdapter, CommandsAsServiceCalls) {
               "\"set_temperature\" is not supported for the switch domain");
     EXPECT_EQ(HomeAssistantAdapter::statusPhrase(404), "Not Found");
 }
+
+TEST(HomeAssistantAdapter, ServiceNamesAreKeptForAMinute) {
+    HubRig rig;
+    homeOf(rig.hub);
+    rig.hub.services = {{"notify", JSONValue::object({{"alexa_media_kitchen", JSONObject{}}, {"alexa_media", JSONObject{}}})},
+                        {"light", JSONValue::object({{"turn_on", JSONObject{}}})}};
+    HomeAssistantOptions options;
+    options.resolveAreas = false;
+    rig.make(options);
+    rig.listen();
+    ASSERT_TRUE(rig.waitConnected());
+    EXPECT_FALSE(rig.hub.types().contains("config/entity_registry/list"));
+    const auto names = *run(rig.adapter->serviceNames()).value;
+    EXPECT_EQ(names.value("notify"), QStringList({"alexa_media", "alexa_media_kitchen"})); // plain order
+    rig.now += 59'000;
+    run(rig.adapter->serviceNames());
+    EXPECT_EQ(rig.hub.types().count("get_services"), 1);
+    rig.now += 2'000;
+    run(rig.adapter->serviceNames());
+    EXPECT_EQ(rig.hub.types().count("get_services"), 2);
+    // Without areas read at sign-in, the first Alexa snapshot reads the registries; the next
+    // does not while rows exist.
+    rig.hub.entities = {JSONValue::object({{"entity_id", "light.desk"}})};
+    run(rig.adapter->alexaSource());
+    run(rig.adapter->alexaSource());
+    EXPECT_EQ(rig.hub.types().count("config/entity_registry/list"), 1);
+}
