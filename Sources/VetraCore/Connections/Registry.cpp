@@ -139,7 +139,21 @@ const QList<ConnectionDef>& connections() {
              {field(S::homeAssistantURL, "Base URL", K::text, false,
                     QStringLiteral("http://homeassistant.local:8123"), none),
               field(S::homeAssistantToken, "Long-lived token", K::secret, false, QStringLiteral("eyJ..."),
-                    QStringLiteral("Profile, Security, Long-lived access tokens."))},
+                    QStringLiteral("Profile, Security, Long-lived access tokens.")),
+              field(S::homeAssistantCertificate, "Certificate SHA-256", K::text, true, QStringLiteral("AB:CD:..."),
+                    QStringLiteral("Only for a hub with its own (self-signed) certificate: the fingerprint Test "
+                                   "shows, once you have checked it against the hub's. Pindle then trusts that "
+                                   "certificate and no other.")),
+              field(S::homeAssistantPlainHTTP, "Plain http", K::choice, true, none,
+                    QStringLiteral("An http:// address sends the token unencrypted: anyone on your network can read "
+                                   "it and drive your home. Only a hub on this computer is reached that way without "
+                                   "asking."),
+                    QList<Choice>{{"", "No, use https"},
+                                  {"allow", "Allow it: the token can be read on the network"}}),
+              field(S::homeDemo, "Demo home", K::choice, true, none,
+                    QStringLiteral("A sample home in memory to try the Home card with, while no hub is set up. "
+                                   "Nothing real is switched."),
+                    QList<Choice>{{"", "Off"}, {"on", "On"}})},
              false,
              none,
              false,

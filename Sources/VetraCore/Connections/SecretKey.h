@@ -24,6 +24,12 @@ inline const QString gmailClientId = QStringLiteral("GMAIL_CLIENT_ID");
 inline const QString gmailClientSecret = QStringLiteral("GMAIL_CLIENT_SECRET");
 inline const QString homeAssistantURL = QStringLiteral("HOME_ASSISTANT_URL");
 inline const QString homeAssistantToken = QStringLiteral("HOME_ASSISTANT_TOKEN");
+// The SHA-256 of a self-signed hub certificate the user pinned, and the user's "allow" for a
+// plain http hub address off this computer.
+inline const QString homeAssistantCertificate = QStringLiteral("HOME_ASSISTANT_CERT_SHA256");
+inline const QString homeAssistantPlainHTTP = QStringLiteral("HOME_ASSISTANT_ALLOW_PLAIN_HTTP");
+// "on": the Home card drives the demo home while no hub is set up.
+inline const QString homeDemo = QStringLiteral("HOME_DEMO");
 inline const QString obsidianVault = QStringLiteral("OBSIDIAN_VAULT_PATH");
 
 // The second place the Google sign-in looks for its OAuth client when the Google fields of

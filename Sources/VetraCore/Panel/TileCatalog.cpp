@@ -76,10 +76,12 @@ TileList DayTiles::make(TileContext&) {
     return tiles;
 }
 std::function<std::shared_ptr<Tile>()> VoiceTiles::makeVetra;
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeHome;
 TileList VoiceTiles::make(TileContext&) {
     TileList tiles;
-    if (makeVetra)
-        if (auto tile = makeVetra()) tiles.append(tile);
+    for (const auto* maker : {&makeVetra, &makeHome})
+        if (*maker)
+            if (auto tile = (*maker)()) tiles.append(tile);
     return tiles;
 }
 std::function<std::shared_ptr<Tile>()> ShellTiles::makeBots;

@@ -51,9 +51,10 @@ extern std::function<std::shared_ptr<Tile>()> makeAppleMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home
-// The assistant tile's views live in the application module, which installs its maker before
-// the catalog runs.
+// The assistant and Home tiles' views live in the application module, which installs their
+// makers before the catalog runs.
 extern std::function<std::shared_ptr<Tile>()> makeVetra;
+extern std::function<std::shared_ptr<Tile>()> makeHome;
 } // namespace VoiceTiles
 namespace ShelfTiles {
 TileList make(TileContext& ctx); // shelf, clipboard, sites

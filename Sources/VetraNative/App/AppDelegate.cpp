@@ -51,6 +51,7 @@
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
@@ -323,6 +324,7 @@ void AppDelegate::registerTiles() {
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
     VoiceTiles::makeVetra = &VetraTile::make;
+    VoiceTiles::makeHome = &HomeTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());

@@ -130,12 +130,13 @@ TEST(Registry, CleanPatchKeepsOnlyTheConnectionsKeysAndNeverAMaskedValue) {
               (QMap<QString, QString>{{"GITHUB_TOKEN", "ghp_x"}}));
 }
 
-TEST(Registry, AllKeysAreTheFourteenVaultNamesInTableOrder) {
+TEST(Registry, AllKeysAreTheSeventeenVaultNamesInTableOrder) {
     const QStringList keys = Registry::allKeys();
-    ASSERT_EQ(keys.size(), 14);
+    ASSERT_EQ(keys.size(), 17);
     EXPECT_EQ(keys.mid(0, 3),
               (QStringList{"ANTHROPIC_API_KEY", "ANTHROPIC_WORKSPACE_ID", "VETRA_ASSISTANT_MODEL"}));
-    EXPECT_EQ(keys.mid(12), (QStringList{"HOME_ASSISTANT_TOKEN", "OBSIDIAN_VAULT_PATH"}));
+    EXPECT_EQ(keys.mid(12), (QStringList{"HOME_ASSISTANT_TOKEN", "HOME_ASSISTANT_CERT_SHA256",
+                                         "HOME_ASSISTANT_ALLOW_PLAIN_HTTP", "HOME_DEMO", "OBSIDIAN_VAULT_PATH"}));
 }
 
 TEST(Registry, Narrate) {

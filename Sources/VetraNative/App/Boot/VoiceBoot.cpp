@@ -1,6 +1,7 @@
 #include "VetraNative/App/Boot/VoiceBoot.h"
 
 #include "VetraCore/Assistant/Persona.h"
+#include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/HeldAsk.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -13,6 +14,9 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/TaskStore.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Home/HomeTools.h"
 #include "VetraNative/Mail/MailTools.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
@@ -20,21 +24,23 @@
 #include "VetraNative/Platform/LoginUser.h"
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
+#include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Voice/LinuxMachine.h"
+#include "VetraNative/Voice/Speaker.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
-#include "VetraNative/Voice/Speaker.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/VoiceHosts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <csignal>
@@ -180,6 +186,15 @@ void installAssistantHosts() {
     hosts.shell = sessionsShell();
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    // The home's six tools, after the catalog's own; each change they ask for waits for the
+    // user's approval in the Home card or on the notch.
+    QList<ToolRegistration> homeTools;
+    for (const HomeTools::Tool& tool : HomeTools::all()) {
+        const auto run = tool.run;
+        homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
+                          [run](JSONObject args) { return run(HomeTools::host(), std::move(args)); }});
+    }
+    VoiceController::shared().addTools(QStringLiteral("home"), std::move(homeTools));
 }
 
 // Going to sleep drops any listening at once.
@@ -191,10 +206,81 @@ void watchSleep() {
 
 // Seams: each fills in when its service joins the app.
 void startNowPlaying() {}
-void wireHomeCard() {}
-void wireHomeProposals() {}
-void watchHomeConnection() {}
-void watchWake() {}
-void refreshHome() {}
+HomeService& home() { return HomeService::shared(); }
+HomeCardModel& homeCard() { return HomeCardModel::shared(); }
+
+void wireHomeCard() {
+    HomeCardModel& card = homeCard();
+    card.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    card.flashHappy = [] {
+        auto& ctx = TileContext::shared();
+        if (ctx.onFlash) ctx.onFlash(Mood::happy, 900);
+    };
+}
+
+namespace {
+// The notch asks raised for proposals, by proposal id: one leaves the notch once its proposal
+// is settled anywhere (the tile, the assistant, an expiry, a rebuild).
+QSet<QString>& raisedAsks() {
+    static QSet<QString> ids;
+    return ids;
+}
+QString askId(const QString& proposalId) { return QStringLiteral("home-") + proposalId; }
+} // namespace
+
+void askOnNotch(const Proposal& proposal) {
+    auto& ctx = TileContext::shared();
+    if (!ctx.onPeekAsk) return;
+    const Proposal p = proposal;
+    PeekAsk ask;
+    ask.title = p.description;
+    ask.sub = QStringLiteral("Home asks before it switches anything");
+    ask.ms = 20000;
+    ask.yes = QStringLiteral("Approve");
+    ask.no = QStringLiteral("Deny");
+    ask.approve = [p] { homeCard().approve(p); };
+    ask.deny = [p] { homeCard().deny(p); };
+    ask.dropped = [id = p.proposalId] { raisedAsks().remove(id); };
+    ask.id = askId(p.proposalId);
+    ask.hold = true; // a change to the house is approved by holding, as mail actions are
+    ask.tone = NoticeGlow::Tone::needsYou();
+    ask.color = QStringLiteral("#F27BB5");
+    if (ctx.onPeekAsk(ask)) raisedAsks().insert(p.proposalId);
+}
+
+void wireHomeProposals() {
+    HomeService& service = home();
+    service.onPendingGrew = [](const Proposal& p) {
+        homeCard().pendingChanged();
+        askOnNotch(p);
+    };
+    QObject::connect(&service, &HomeService::changed, &service, [] {
+        QSet<QString> waiting;
+        for (const Proposal& p : home().pending())
+            waiting.insert(p.proposalId);
+        auto& ctx = TileContext::shared();
+        for (const QString& id : QSet<QString>(raisedAsks()))
+            if (!waiting.contains(id)) {
+                raisedAsks().remove(id);
+                if (ctx.onRetractAsk) ctx.onRetractAsk(askId(id));
+            }
+    });
+}
+
+void watchHomeConnection() {
+    // The capability report reads whether the home runs on its simulated devices.
+    SetupHomeHub::demoHome = [] { return home().demoEnabled(); };
+    // The hub tells from any thread; the rebuild runs on the main thread.
+    static Subscription listening = ConnectionsHub::shared().onChange([](const QList<ConnectionId>& ids) {
+        if (!ids.contains(ConnectionId::home_assistant)) return;
+        SerialQueue::onMain(QPointer<QObject>(&home()), [] { home().settingsChanged(); });
+    });
+}
+
+void watchWake() {
+    static Subscription listening = Visibility::shared().addWakeListener([] { home().wake(); });
+}
+
+void refreshHome() { home().refresh(); }
 
 } // namespace vetra::VoiceBoot

@@ -8,6 +8,10 @@
 
 namespace vetra {
 
+class HomeCardModel;
+class HomeService;
+struct Proposal;
+
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
 // hosts.
 namespace VoiceBoot {
@@ -27,6 +31,12 @@ void watchHomeConnection();
 void watchWake();
 void watchSleep();
 void refreshHome();
+
+// The one home service and Home card of the process.
+HomeService& home();
+HomeCardModel& homeCard();
+// The notch ask of a home proposal: hold to approve, or deny; gone once it is settled.
+void askOnNotch(const Proposal& proposal);
 } // namespace VoiceBoot
 
 } // namespace vetra
