@@ -17,6 +17,8 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Voice/VoiceController.h"
 
@@ -189,4 +191,16 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     EXPECT_TRUE(SetupHomeHub::demoHome());
     QCoro::waitFor(HomeService::shared().setDemoEnabled(false));
     EXPECT_FALSE(SetupHomeHub::demoHome());
+}
+
+// The voice row's listening test runs through the app's own listener: without a sound server
+// it says why it cannot listen, where it said voice was not in this build before.
+TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
+    ASSERT_TRUE(SetupModel::shared().hooks.listen);
+    ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
+    const Setup::ListenTest t = QCoro::waitFor(SetupModel::shared().hooks.listen(500));
+    EXPECT_FALSE(t.ok);
+    EXPECT_FALSE(t.message.isEmpty());
+    EXPECT_FALSE(t.message.contains(QStringLiteral("not in this build"))) << t.message.toStdString();
+    ASSERT_TRUE(SetupVoice::available());
 }

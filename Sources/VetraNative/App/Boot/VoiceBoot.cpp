@@ -25,6 +25,8 @@
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
@@ -38,6 +40,7 @@
 #include "VetraNative/Voice/VoiceHosts.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QPointer>
 #include <QSet>
@@ -122,6 +125,42 @@ void start() {
     refreshHome();
 }
 
+// The voice row's listening test in setup: the same listener as the talk key, for the time
+// the row gives or until its Stop; it prints exactly what it heard. The capability report
+// names the recogniser's model where one is installed.
+void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
+    static QPointer<QTimer> running;
+    SetupVoice::recogniser = []() -> std::optional<QString> {
+        const auto model = PocketSphinxRecognizer::Model::installed();
+        if (!model.present()) return std::nullopt;
+        return model.acoustic;
+    };
+    SetupVoice::stopListening = [] {
+        if (running) running->start(0); // ends the wait on the next turn
+    };
+    std::weak_ptr<SpeechListener> weak = listener;
+    SetupModel::shared().hooks.listen = [weak](qint64 ms) -> QCoro::Task<Setup::ListenTest> {
+        const double at = Clock::now();
+        const auto listening = weak.lock();
+        if (!listening) co_return Setup::ListenTest{false, QStringLiteral("Voice is not running."), at};
+        if (listening->live()) co_return Setup::ListenTest{false, QStringLiteral("Pindle is listening already."), at};
+        const std::optional<QString> denied = co_await listening->authorize();
+        if (denied) co_return Setup::ListenTest{false, *denied, at};
+        const std::optional<QString> refused = listening->start(QStringLiteral("en-US"));
+        if (refused) co_return Setup::ListenTest{false, *refused, at};
+        QTimer timer;
+        timer.setSingleShot(true);
+        running = &timer;
+        timer.start(int(std::clamp<qint64>(ms, 500, 30000)));
+        co_await qCoro(&timer, &QTimer::timeout);
+        const QString said = co_await listening->stop();
+        const QString heard = said.trimmed();
+        if (heard.isEmpty())
+            co_return Setup::ListenTest{false, QStringLiteral("Nothing was heard. Check the microphone and try again."), at};
+        co_return Setup::ListenTest{true, QStringLiteral("Heard \u201C") + heard + QStringLiteral("\u201D."), at};
+    };
+}
+
 // The one controller of the app, over the one sound-server client, the speech queue and the
 // speaker, the vault's key and the app's web client.
 void startVoiceController() {
@@ -136,6 +175,7 @@ void startVoiceController() {
             if (early) early->prepare();
         });
     }
+    wireListeningTest(listener);
     auto* synth = new QtSpeechSynth(app);
     auto* speaker = new Speaker(synth, app);
 

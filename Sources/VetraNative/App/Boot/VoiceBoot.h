@@ -5,11 +5,13 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 namespace vetra {
 
 class HomeCardModel;
 class HomeService;
+class SpeechListener;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
@@ -21,6 +23,7 @@ void start();
 void useSessions(std::function<QList<LiveSession>()> sessions);
 
 void startVoiceController();
+void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
 void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
