@@ -1,5 +1,15 @@
 #include "VetraNative/App/Boot/VoiceBoot.h"
 
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Platform/MediaPlayers.h"
+
+#include <QDBusConnection>
+
 namespace vetra::VoiceBoot {
 
 void start() {
@@ -18,7 +28,35 @@ void start() {
 // Seams: each fills in when its service joins the app.
 void wireMicButton() {}
 void showSpaceHint() {}
-void startNowPlaying() {}
+
+void startNowPlaying() {
+    // The desktop's players on the session bus; the app's own player joins when it is made.
+    static auto* players = new MprisPlayers(QDBusConnection::sessionBus(), &MusicPeek::uptimeNow);
+    NowPlayingService::Deps deps;
+    deps.players = players;
+    deps.now = &MusicPeek::uptimeNow;
+    deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
+    deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
+    deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
+    deps.onIsland = &NotchNowPlaying::showOnIsland;
+    NowPlayingService::makeShared(std::move(deps));
+    NowPlayingService& service = NowPlayingService::shared();
+    NotchNowPlaying::install({[] { return NowPlayingService::shared().islandCard(); },
+                              [](double seconds) { NowPlayingService::shared().seek(seconds); },
+                              [] { NowPlayingService::shared().toggleLive(); },
+                              [] { NowPlayingService::shared().nextLive(); },
+                              [] { NowPlayingService::shared().publish(); }});
+    BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
+    // The notch settings' media switches take effect as soon as they are saved.
+    static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {
+        for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})
+            if (patch.contains(QLatin1String(key))) return NowPlayingService::shared().changed();
+    });
+    service.start();
+}
+
+// Seam: the assistant's hosts take a LiveMusicHost over NowPlayingService::shared() as their
+// music host once the assistant joins the app.
 void installAssistantHosts() {}
 void wireHomeCard() {}
 void wireHomeProposals() {}
