@@ -75,7 +75,13 @@ TileList DayTiles::make(TileContext&) {
             if (auto tile = maker()) tiles.append(tile);
     return tiles;
 }
-TileList VoiceTiles::make(TileContext&) { return {}; }
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeMusic;
+TileList VoiceTiles::make(TileContext&) {
+    TileList tiles;
+    if (makeMusic)
+        if (auto tile = makeMusic()) tiles.append(tile);
+    return tiles;
+}
 TileList ShellTiles::make(TileContext&) { return {}; }
 std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
 

@@ -51,6 +51,9 @@ extern std::function<std::shared_ptr<Tile>()> makeAppleMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home
+// The Music tile's views live in the application module, which installs its maker before
+// the catalog runs.
+extern std::function<std::shared_ptr<Tile>()> makeMusic;
 }
 namespace ShelfTiles {
 TileList make(TileContext& ctx); // shelf, clipboard, sites

@@ -1,12 +1,18 @@
 #include "VetraNative/App/Boot/VoiceBoot.h"
 
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/Notch/NowPlaying.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
 
 #include <QDBusConnection>
 
@@ -53,6 +59,27 @@ void startNowPlaying() {
             if (patch.contains(QLatin1String(key))) return NowPlayingService::shared().changed();
     });
     service.start();
+    startMusic();
+}
+
+void startMusic() {
+    // The app's own player; its page (and the web engine) comes only with the first song.
+    MusicService::Deps deps;
+    deps.store = &VetraStore::shared();
+    deps.http = &URLSessionHTTP::shared();
+    const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
+    deps.hosts = YouTubeHosts::fromSetting(host ? host->string() : std::nullopt);
+    if (const auto& make = PlayerPage::factory()) deps.page = make();
+    deps.now = &MusicPeek::uptimeNow;
+    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    MusicService::makeShared(std::move(deps));
+    NowPlayingService::shared().setApp(&MusicService::shared());
+    VoiceTiles::makeMusic = &MusicTile::make;
+    // A copied video link plays in the app's own player.
+    ShelfBoot::playLink = [](const YouTubeLink& link) {
+        MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+    };
 }
 
 // Seam: the assistant's hosts take a LiveMusicHost over NowPlayingService::shared() as their

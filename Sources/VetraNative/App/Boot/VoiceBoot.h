@@ -10,6 +10,7 @@ void start();
 void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
+void startMusic();
 void installAssistantHosts();
 void wireHomeCard();
 void wireHomeProposals();

@@ -1,0 +1,729 @@
+#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+
+#include "VetraCore/Music/SongTitle.h"
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vetra {
+
+namespace {
+
+QColor whiteAt(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
+QFont musicFont(Theme::Face face, double size, double weight) { return Theme::font(face, size, weight); }
+QColor inkOf(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
+
+void glassCircle(QPainter& p, const QRectF& r, bool on) {
+    QPainterPath circle;
+    circle.addEllipse(r);
+    p.fillPath(circle, whiteAt(on ? 0.34 : 0.14));
+    QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+    sheen.setColorAt(0, whiteAt(0.22));
+    sheen.setColorAt(1, whiteAt(0));
+    p.fillPath(circle, sheen);
+    p.setPen(QPen(whiteAt(0.3), 0.75));
+    p.drawEllipse(r.adjusted(0.4, 0.4, -0.4, -0.4));
+}
+
+// The symbol that names where an outside track plays.
+QString sourceSymbol(const std::optional<NowPlaying>& np) {
+    if (!np) return QStringLiteral("play.rectangle.fill");
+    return np->source ? np->source->symbol() : QStringLiteral("hifispeaker.fill");
+}
+
+// One song of the sheet: thumbnail, cleaned title, sub line and length.
+class SongRowView : public QWidget {
+public:
+    SongRowView(QString id, QString title, QString sub, bool current, std::optional<QString> length, bool large,
+                bool highlighted, std::function<void()> pick, QWidget* parent)
+        : QWidget(parent), id_(std::move(id)), title_(std::move(title)), sub_(std::move(sub)), current_(current),
+          length_(std::move(length)), large_(large), highlighted_(highlighted), pick_(std::move(pick)) {
+        setFixedHeight(40);
+        setToolTip(title_);
+        setCursor(Qt::PointingHandCursor);
+        const SongTitle::Clean clean = SongTitle::clean(title_, sub_ == QLatin1String("YouTube") ? QString() : sub_);
+        shownTitle_ = clean.title;
+        shownSub_ = !current_ && !clean.artist.isEmpty() ? clean.artist : sub_;
+        const QString key = (large_ ? QStringLiteral("l:") : QStringLiteral("s:")) + id_;
+        thumb_ = ArtworkCache::shared().cached(key);
+        if (thumb_.isNull()) load();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (highlighted_ || hover_) {
+            QPainterPath wash;
+            wash.addRoundedRect(QRectF(rect()), 12, 12);
+            p.fillPath(wash, inkOf(QStringLiteral("wash-2"), this));
+        }
+        const QRectF thumb(6, 4, 56, 32);
+        QPainterPath frame;
+        frame.addRoundedRect(thumb, 7, 7);
+        p.fillPath(frame, inkOf(QStringLiteral("wash-2"), this));
+        if (!thumb_.isNull()) {
+            p.save();
+            p.setClipPath(frame);
+            const QSizeF fill = QSizeF(thumb_.size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF(thumb.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), thumb_);
+            p.restore();
+        } else {
+            SymbolIcons::paint(p, QRectF(thumb.center() - QPointF(5.5, 5.5), QSizeF(11, 11)), QStringLiteral("music.note"),
+                               inkOf(QStringLiteral("muted-deep"), this));
+        }
+        double right = width() - 6;
+        if (length_) {
+            p.setFont(musicFont(Theme::Face::mono, 12, 500));
+            p.setPen(inkOf(QStringLiteral("muted-deep"), this));
+            const double w = QFontMetricsF(p.font()).horizontalAdvance(*length_);
+            p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, *length_);
+            right -= w + 8;
+        }
+        if (current_) {
+            SymbolIcons::paint(p, QRectF(right - 12, height() / 2.0 - 6, 12, 12), QStringLiteral("waveform"),
+                               inkOf(QStringLiteral("ink-pink"), this));
+            right -= 20;
+        }
+        const double x = 72;
+        p.setFont(musicFont(Theme::Face::text, 13, 600));
+        p.setPen(inkOf(QStringLiteral("ink"), this));
+        p.drawText(QRectF(x, 4, right - x, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(p.font()).elidedText(shownTitle_, Qt::ElideRight, int(right - x)));
+        p.setFont(musicFont(Theme::Face::text, 12, 500));
+        p.setPen(inkOf(current_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), this));
+        p.drawText(QRectF(x, 21, right - x, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(p.font()).elidedText(shownSub_, Qt::ElideRight, int(right - x)));
+    }
+    void enterEvent(QEnterEvent*) override { hover_ = true, update(); }
+    void leaveEvent(QEvent*) override { hover_ = false, update(); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint()) && pick_) pick_();
+    }
+
+private:
+    QCoro::Task<void> load() {
+        QPointer<QWidget> self(this);
+        const QImage image = co_await ArtworkCache::shared().image(id_, large_);
+        if (!self || image.isNull()) co_return;
+        thumb_ = image;
+        update();
+    }
+
+    QString id_, title_, sub_, shownTitle_, shownSub_;
+    bool current_;
+    std::optional<QString> length_;
+    bool large_, highlighted_;
+    std::function<void()> pick_;
+    QImage thumb_;
+    bool hover_ = false;
+};
+
+// A word or sentence of the sheet in a token's colour.
+class SheetText : public QWidget {
+public:
+    SheetText(QString text, bool caption, QWidget* parent) : QWidget(parent), text_(std::move(text)), caption_(caption) {
+        setFixedHeight(caption ? 22 : 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont font = musicFont(Theme::Face::text, caption_ ? 12 : 13, caption_ ? 600 : 400);
+        if (caption_) font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        p.setFont(font);
+        p.setPen(inkOf(QStringLiteral("muted-deep"), this));
+        p.drawText(rect().adjusted(6, 0, -6, 0), (caption_ ? Qt::AlignBottom : Qt::AlignVCenter) | Qt::AlignLeft | Qt::TextWordWrap,
+                   caption_ ? text_.toUpper() : text_);
+    }
+
+private:
+    QString text_;
+    bool caption_;
+};
+
+// The sheet: search field, volume and back, then the list its case calls for.
+class MusicSheet : public QWidget {
+public:
+    MusicSheet(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 14, 14, 10);
+        column->setSpacing(10);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(8);
+        field_ = new QLineEdit(this);
+        field_->setPlaceholderText(QStringLiteral("Search a song"));
+        field_->setClearButtonEnabled(true);
+        field_->setFixedHeight(30);
+        field_->installEventFilter(this);
+        header->addWidget(field_, 1);
+        volume_ = new QSlider(Qt::Horizontal, this);
+        volume_->setRange(0, 100);
+        volume_->setFixedWidth(70);
+        volume_->setToolTip(QStringLiteral("Volume"));
+        header->addWidget(volume_);
+        auto* back = new QToolButton(this);
+        back->setToolTip(QStringLiteral("Back to the song"));
+        back->setIcon(QIcon(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("chevron.down"), 14, inkOf(QStringLiteral("ink"), this), 2))));
+        back->setFixedSize(30, 30);
+        back->setAutoRaise(true);
+        header->addWidget(back);
+        column->addLayout(header);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        list_ = new QWidget;
+        list_->setAutoFillBackground(false);
+        rows_ = new QVBoxLayout(list_);
+        rows_->setContentsMargins(0, 0, 0, 0);
+        rows_->setSpacing(2);
+        scroll->setWidget(list_);
+        column->addWidget(scroll, 1);
+        MusicService* music = tile_.music();
+        connect(field_, &QLineEdit::textEdited, this, [music](const QString& text) { music->setQuery(text); });
+        connect(field_, &QLineEdit::returnPressed, this, [music] { music->submitSearch(); });
+        connect(volume_, &QSlider::valueChanged, this, [music](int v) {
+            if (v != music->volume()) music->setVolume(v);
+        });
+        connect(back, &QToolButton::clicked, this, [this] {
+            tile_.music()->endSearch(false);
+            tile_.setSheet(false);
+        });
+        connect(music, &MusicService::changed, this, &MusicSheet::rebuild);
+        rebuild();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        MusicService* music = tile_.music();
+        if (watched == field_ && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Down) return music->moveHighlight(1), true;
+            if (key->key() == Qt::Key_Up) return music->moveHighlight(-1), true;
+        }
+        if (watched == field_ && event->type() == QEvent::FocusIn) music->life().need();
+        if (watched == field_ && event->type() == QEvent::FocusOut && !music->playing()) music->life().rest();
+        return QWidget::eventFilter(watched, event);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 22, 22);
+        p.fillPath(card, inkOf(QStringLiteral("surface"), this));
+        p.fillPath(card, inkOf(tile_.spec().tone, this));
+    }
+
+private:
+    void rebuild() {
+        MusicService& m = *tile_.music();
+        if (field_->text() != m.query()) field_->setText(m.query());
+        const bool offline = m.yt() == MusicService::Yt::offline;
+        field_->setEnabled(!offline);
+        {
+            const QSignalBlocker quiet(volume_);
+            volume_->setValue(m.volume());
+        }
+        volume_->setVisible(!tile_.external() && m.current() && !offline);
+        while (QLayoutItem* item = rows_->takeAt(0)) {
+            if (QWidget* w = item->widget()) w->deleteLater();
+            delete item;
+        }
+        const auto text = [this](const QString& t, bool caption) { rows_->addWidget(new SheetText(t, caption, list_)); };
+        MusicTile& tile = tile_;
+        if (offline && !tile.external()) {
+            text(QStringLiteral("Pindle couldn't load the YouTube player."), false);
+            auto* again = new QToolButton(list_);
+            again->setText(QStringLiteral("Try again"));
+            connect(again, &QToolButton::clicked, this, [&m] { m.retry(); });
+            rows_->addWidget(again, 0, Qt::AlignLeft);
+        } else if (m.search() != MusicService::Search::idle) {
+            text(QStringLiteral("Results"), true);
+            if (m.search() == MusicService::Search::loading) {
+                for (int i = 0; i < 4; ++i) rows_->addWidget(new SongRowView({}, {}, {}, false, {}, true, false, {}, list_));
+            } else if (m.results().isEmpty()) {
+                text(QStringLiteral("No songs found"), false);
+            } else {
+                for (int i = 0; i < m.results().size(); ++i) {
+                    const Suggestion s = m.results()[i];
+                    const std::optional<QString> length = s.seconds ? std::optional(Suggest::clock(*s.seconds)) : std::nullopt;
+                    rows_->addWidget(new SongRowView(s.videoId, s.title, s.channel.isEmpty() ? QStringLiteral("YouTube") : s.channel,
+                                                     false, length, true, i == m.highlight(),
+                                                     [&m, s] { m.endSearch(false), m.playSuggestion(s); }, list_));
+                }
+            }
+        } else {
+            if (const auto np = tile.nowPlaying() ? tile.nowPlaying()->current() : std::nullopt; np && !tile.external()) {
+                text(QStringLiteral("Also playing"), true);
+                NowPlayingService* service = tile.nowPlaying();
+                rows_->addWidget(new SongRowView({}, np->title, np->sourceName(), false, {}, false, false,
+                                                 [service] { service->send(MediaCommand::toggle()); }, list_));
+            }
+            if (m.tracks().isEmpty()) {
+                text(QStringLiteral("Search a song and it plays right here. What you play is kept below."), false);
+            } else if (!m.suggestions().isEmpty()) {
+                text(QStringLiteral("Up next"), true);
+                for (const Suggestion& s : m.suggestions())
+                    rows_->addWidget(new SongRowView(s.videoId, s.title, s.channel.isEmpty() ? QStringLiteral("YouTube") : s.channel,
+                                                     false, {}, false, false, [&m, s] { m.playSuggestion(s); }, list_));
+            } else if (m.related() == MusicService::Related::loading) {
+                text(QStringLiteral("Up next"), true);
+                text(QStringLiteral("Finding songs like this one"), false);
+            } else if (m.related() == MusicService::Related::failed) {
+                text(QStringLiteral("Up next"), true);
+                text(QStringLiteral("Couldn't reach YouTube for suggestions."), false);
+            }
+            if (!m.tracks().isEmpty()) {
+                text(QStringLiteral("Recent"), true);
+                for (int i = 0; i < std::min<qsizetype>(20, m.tracks().size()); ++i) {
+                    const Track t = m.tracks()[i];
+                    const bool current = i == m.index() && !tile.external();
+                    const QString sub = current ? (m.playing() ? QStringLiteral("Playing") : QStringLiteral("Paused"))
+                                                : (t.channel.isEmpty() ? QStringLiteral("YouTube") : t.channel);
+                    rows_->addWidget(new SongRowView(t.videoId, t.title, sub, current, {}, false, false,
+                                                     [&m, i] { m.playIndex(i, 0); }, list_));
+                }
+            }
+        }
+        rows_->addStretch(1);
+    }
+
+    MusicTile& tile_;
+    QLineEdit* field_;
+    QSlider* volume_;
+    QWidget* list_;
+    QVBoxLayout* rows_;
+};
+
+} // namespace
+
+MusicTile::MusicTile(MusicService* music, NowPlayingService* nowPlaying, QObject* parent)
+    : QObject(parent), spec_(*TileCatalog::builtInSpec(QStringLiteral("music"))), music_(music), nowPlaying_(nowPlaying) {
+    if (music_) connect(music_, &MusicService::changed, this, [this] {
+            loadArt();
+            // A search that starts while the sheet is closed opens it.
+            if (music_->search() != MusicService::Search::idle && !sheet_) setSheet(true);
+            emit changed();
+        });
+    if (nowPlaying_) connect(nowPlaying_, &NowPlayingService::updated, this, &MusicTile::changed);
+    loadArt();
+}
+
+std::shared_ptr<Tile> MusicTile::make() {
+    return std::make_shared<MusicTile>(MusicService::hasShared() ? &MusicService::shared() : nullptr,
+                                       NowPlayingService::hasShared() ? &NowPlayingService::shared() : nullptr);
+}
+
+QWidget* MusicTile::body(TileContext& ctx) { return new MusicBody(*this, ctx); }
+QWidget* MusicTile::backdrop(TileContext&) { return new MusicPoster(*this); }
+
+TileGlyph MusicTile::glyph() const { return TileGlyph::standard(spec_.id); }
+
+void MusicTile::panelOpened(TileContext&) {
+    if (music_) music_->ensureSuggestions();
+}
+
+bool MusicTile::escape(TileContext&) {
+    if (!music_) return false;
+    if (music_->search() == MusicService::Search::idle && music_->query().isEmpty()) {
+        if (!sheet_) return false;
+        setSheet(false);
+        return true;
+    }
+    music_->endSearch(false);
+    return true;
+}
+
+void MusicTile::setSheet(bool open) {
+    if (open == sheet_) return;
+    sheet_ = open;
+    emit changed();
+}
+
+std::optional<NowPlaying> MusicTile::external() const {
+    if (!nowPlaying_ || !nowPlaying_->current()) return std::nullopt;
+    const auto live = nowPlaying_->live();
+    if (!live || *live == MusicLive::Source::external) return nowPlaying_->current();
+    return music_ && music_->current() ? std::nullopt : nowPlaying_->current();
+}
+
+std::optional<PosterSong> MusicTile::song() const {
+    if (const auto np = external()) {
+        PosterSong s;
+        s.title = np->title;
+        const MediaShow show = nowPlaying_->show();
+        s.artist = show.shows(*np) ? (np->byline().isEmpty() ? np->sourceName() : np->byline())
+                                   : QStringLiteral("Playing in ") + np->sourceName();
+        s.source = np;
+        s.clock = np->clock;
+        s.dur = np->clock.dur;
+        s.playing = np->playing();
+        NowPlayingService* service = nowPlaying_;
+        if (np->canSeek()) s.seek = [service](double to) { service->seek(to); };
+        s.prevOff = !np->controls.previous();
+        s.nextOff = !np->controls.next();
+        s.off = !np->controls.canToggle();
+        s.prev = [service] { service->send(MediaCommand::previous()); };
+        s.toggle = [service] { service->send(MediaCommand::toggle()); };
+        s.next = [service] { service->send(MediaCommand::next()); };
+        return s;
+    }
+    if (!music_ || music_->yt() == MusicService::Yt::offline) return std::nullopt;
+    const auto track = music_->current();
+    if (!track) return std::nullopt;
+    PosterSong s;
+    const SongTitle::Clean clean = SongTitle::clean(track->title, track->channel);
+    s.title = clean.title;
+    s.artist = !clean.artist.isEmpty() ? clean.artist : !track->channel.isEmpty() ? track->channel : QStringLiteral("YouTube");
+    s.clock = music_->clock();
+    s.dur = music_->lengthOf(track->videoId).value_or(s.clock.dur);
+    s.playing = music_->playing();
+    MusicService* m = music_;
+    s.seek = [m](double to) { m->seek(to); };
+    const qsizetype n = m->tracks().size();
+    s.prevOff = n < 2;
+    s.nextOff = n < 2 && m->suggestions().isEmpty();
+    s.prev = [m] { m->playPrev(); };
+    s.toggle = [m] { m->playing() ? m->pause() : m->play(); };
+    s.next = [m] { m->playNext(); };
+    return s;
+}
+
+std::pair<QString, QImage> MusicTile::art() const {
+    if (const auto np = external()) return {np->player + u'-' + np->trackId, nowPlaying_->artwork()};
+    if (music_ && music_->yt() != MusicService::Yt::offline && music_->current())
+        return {QStringLiteral("yt-") + ytArtId_, ytArt_};
+    return {QStringLiteral("none"), {}};
+}
+
+void MusicTile::loadArt() {
+    if (!music_) return;
+    const auto track = music_->current();
+    if (!track || track->videoId == ytArtId_) return;
+    const QString id = track->videoId;
+    if (const QImage hit = ArtworkCache::shared().cached(QStringLiteral("p:") + id); !hit.isNull()) {
+        ytArtId_ = id;
+        ytArt_ = hit;
+        return;
+    }
+    QPointer<MusicTile> self(this);
+    [](QPointer<MusicTile> self, QString id) -> QCoro::Task<void> {
+        const QImage image = co_await ArtworkCache::shared().poster(id);
+        if (!self || !self->music_->current() || self->music_->current()->videoId != id) co_return;
+        self->ytArtId_ = id;
+        self->ytArt_ = image;
+        emit self->changed();
+    }(self, id);
+}
+
+MusicPoster::MusicPoster(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&tile_, &MusicTile::changed, this, qOverload<>(&QWidget::update));
+}
+
+QColor MusicPoster::deep(const QImage& art, bool dark) {
+    const double base = dark ? 0.04 : 0.08;
+    float h = 0.92f, s = 0.63f, v = 0.3f;
+    if (!art.isNull()) {
+        const QImage lower = art.copy(0, art.height() / 2, art.width(), std::max(1, art.height() / 2))
+                                 .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QColor c = lower.pixelColor(0, 0);
+        float a = 1;
+        c.getHsvF(&h, &s, &v, &a);
+        if (h < 0) h = 0;
+        s = std::min(1.0f, s * 1.1f + 0.08f);
+    }
+    const double k = dark ? 0.5 : 0.6, cap = dark ? 0.16 : 0.26;
+    return QColor::fromHsvF(h, std::min(s, 0.7f), float(std::min(v * k + base, cap)));
+}
+
+QColor MusicPoster::accent(const QImage& art) {
+    QColor base = QColor::fromRgbF(0.98f, 0.55f, 0.72f);
+    if (!art.isNull()) {
+        const QImage small = art.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+        double bins[12][4] = {};
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const QColor c = small.pixelColor(x, y);
+                const double mx = std::max({c.redF(), c.greenF(), c.blueF()}), mn = std::min({c.redF(), c.greenF(), c.blueF()});
+                if (mx <= 0.12 || mx - mn <= 0.08) continue;
+                const int bin = std::clamp(int(std::max(0.0f, c.hsvHueF()) * 12), 0, 11);
+                const double sat = (mx - mn) / mx, w = mx * sat * sat;
+                bins[bin][0] += w, bins[bin][1] += w * c.redF(), bins[bin][2] += w * c.greenF(), bins[bin][3] += w * c.blueF();
+            }
+        int best = -1;
+        for (int i = 0; i < 12; ++i)
+            if (bins[i][0] > 0 && (best < 0 || bins[i][0] > bins[best][0])) best = i;
+        if (best >= 0) base = QColor::fromRgbF(float(bins[best][1] / bins[best][0]), float(bins[best][2] / bins[best][0]),
+                                               float(bins[best][3] / bins[best][0]));
+    }
+    return QColor::fromHsvF(std::max(0.0f, base.hsvHueF()), std::clamp(base.hsvSaturationF(), 0.38f, 0.6f), 1);
+}
+
+void MusicPoster::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage art = tile_.art().second;
+    const bool dark = tileScheme(this) == ThemeName::dark;
+    const QColor ground = deep(art, dark);
+    const QRectF r = rect();
+    p.fillRect(r, ground);
+    if (!art.isNull()) {
+        const QSizeF fill = QSizeF(art.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(r.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), art);
+    } else {
+        // Without artwork: the tile's own pink to blue.
+        QLinearGradient ph(r.topLeft(), r.bottomRight());
+        ph.setColorAt(0, Theme::ns(QStringLiteral("pink"), dark ? ThemeName::dark : ThemeName::light));
+        ph.setColorAt(1, Theme::ns(QStringLiteral("blue"), dark ? ThemeName::dark : ThemeName::light));
+        p.fillRect(r, ph);
+    }
+    QLinearGradient top(r.topLeft(), QPointF(r.left(), r.top() + r.height() * 0.28));
+    top.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.32f));
+    top.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
+    p.fillRect(r, top);
+    QLinearGradient scrim(r.bottomLeft(), r.topLeft());
+    const auto at = [&ground](double a) {
+        QColor c = ground;
+        c.setAlphaF(float(a));
+        return c;
+    };
+    scrim.setColorAt(0, at(0.96));
+    scrim.setColorAt(0.22, at(0.86));
+    scrim.setColorAt(0.42, at(0.5));
+    scrim.setColorAt(0.64, at(0));
+    p.fillRect(r, scrim);
+    if (dark) {
+        p.setPen(QPen(whiteAt(0.1), 0.75));
+        p.drawRect(r.adjusted(0.4, 0.4, -0.4, -0.4));
+    }
+}
+
+MusicBody::MusicBody(MusicTile& tile, TileContext& ctx, QWidget* parent) : QWidget(parent), tile_(tile), ctx_(ctx) {
+    setMinimumHeight(260);
+    setMouseTracking(true);
+    connect(&tile_, &MusicTile::changed, this, &MusicBody::refresh);
+    connect(&ctx_, &TileContext::panelOpenChanged, this, &MusicBody::refresh);
+    // The times move once a second, only while a song plays and the panel shows it.
+    connect(&tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+void MusicBody::refresh() {
+    const auto song = tile_.song();
+    const bool running = song && song->playing && ctx_.panelOpen();
+    if (running && !tick_.isActive()) tick_.start(int(PlayClock::tickMs(song->dur, width(), devicePixelRatioF())));
+    if (!running) tick_.stop();
+    if (tile_.sheet() && !sheet_ && tile_.music()) {
+        sheet_ = new MusicSheet(tile_, this);
+        sheet_->setGeometry(rect().adjusted(-14, -14, 14, 14));
+        sheet_->show();
+    } else if (!tile_.sheet() && sheet_) {
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+    }
+    update();
+}
+
+void MusicBody::resizeEvent(QResizeEvent*) {
+    if (sheet_) sheet_->setGeometry(rect().adjusted(-14, -14, 14, 14));
+}
+
+double MusicBody::titleSize(const QString& text, double width) {
+    const double room = width - 4;
+    const auto lines = [&text, room](double size) {
+        const QFontMetricsF m(musicFont(Theme::Face::display, size, 680));
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            if (m.horizontalAdvance(word) > room) return 99.0;
+        return std::round(m.boundingRect(QRectF(0, 0, room, 10000), Qt::TextWordWrap, text).height() / m.lineSpacing());
+    };
+    for (double size : {38.0, 34.0, 30.0, 26.0, 22.0, 19.0})
+        if (lines(size) < 3) return size;
+    return 17;
+}
+
+QRectF MusicBody::lineRect() const { return QRectF(44, height() - 16, width() - 44 - 46, 16); }
+
+QRectF MusicBody::transportRect(int which) const {
+    const double cx = width() - 25 - (2 - which) * 40 + (which == 2 ? 0 : 0);
+    const double size = which == 1 ? 50 : 36;
+    return QRectF(cx - size / 2 - (which == 1 ? 20 : which == 0 ? 45 : 0) + (which == 2 ? -7 : 0), height() - 40 - 42 - size / 2, size,
+                  size);
+}
+
+MusicBody::Hit MusicBody::hitAt(QPointF p) const {
+    if (QRectF(width() - 30, 0, 30, 30).contains(p)) return Hit::list;
+    const auto song = tile_.song();
+    if (!song) {
+        if (QRectF(0, height() - 30, 150, 30).contains(p)) return tile_.music() && tile_.music()->yt() == MusicService::Yt::offline ? Hit::retry : Hit::search;
+        return Hit::none;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (transportRect(i).contains(p)) return i == 0 ? Hit::prev : i == 1 ? Hit::toggle : Hit::next;
+    if (lineRect().contains(p)) return Hit::line;
+    return Hit::none;
+}
+
+void MusicBody::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QImage art = tile_.art().second;
+    // Top bar: the sheet's button.
+    glassCircle(p, QRectF(width() - 30, 0, 30, 30), false);
+    SymbolIcons::paint(p, QRectF(width() - 21, 9, 12, 12), QStringLiteral("list.bullet"), Qt::white);
+    const auto song = tile_.song();
+    if (!song) {
+        const bool offline = tile_.music() && tile_.music()->yt() == MusicService::Yt::offline;
+        const QString title = offline ? QStringLiteral("YouTube can't be reached") : QStringLiteral("Nothing playing");
+        const QString sub = offline ? QStringLiteral("Music plays through YouTube.") : QStringLiteral("Search a song and it plays right here.");
+        const double size = titleSize(title, width());
+        p.setFont(musicFont(Theme::Face::display, size, 680));
+        p.setPen(Qt::white);
+        const QRectF pill(0, height() - 30, 0, 30);
+        const QRectF subRect(0, pill.top() - 14 - 40, width(), 40);
+        p.drawText(QRectF(0, subRect.top() - size * 2.4, width(), size * 2.4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, title);
+        p.setFont(musicFont(Theme::Face::text, 15, 500));
+        p.setPen(whiteAt(0.78));
+        p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sub);
+        const QString label = offline ? QStringLiteral("Try again") : QStringLiteral("Search a song");
+        p.setFont(musicFont(Theme::Face::text, 13, 600));
+        const double w = QFontMetricsF(p.font()).horizontalAdvance(label) + 12 + 11 + 6 + 12;
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(0, pill.top(), w, 30), 15, 15);
+        p.fillPath(capsule, whiteAt(0.14));
+        p.setPen(QPen(whiteAt(0.3), 0.75));
+        p.drawPath(capsule);
+        SymbolIcons::paint(p, QRectF(12, pill.top() + 9.5, 11, 11), offline ? QStringLiteral("arrow.clockwise") : QStringLiteral("magnifyingglass"), Qt::white);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(29, pill.top(), w - 29, 30), Qt::AlignLeft | Qt::AlignVCenter, label);
+        return;
+    }
+    const QColor accent = MusicPoster::accent(art);
+    const QColor ink = MusicPoster::deep(art, tileScheme(this) == ThemeName::dark);
+    // The progress line and its times.
+    const double now = MusicPeek::uptimeNow();
+    const double L = song->dur > 0 ? song->dur : 0;
+    double e = song->clock.position(now);
+    if (L > 0) e = std::min(e, L);
+    e = std::max(e, 0.0);
+    double f = L > 0 ? e / L : 0;
+    if (scrub_) f = *scrub_, e = L * *scrub_;
+    const QRectF line = lineRect();
+    p.setFont(musicFont(Theme::Face::mono, 11, 500));
+    p.setPen(whiteAt(0.72));
+    p.drawText(QRectF(0, line.top(), 40, 16), Qt::AlignLeft | Qt::AlignVCenter, Suggest::clock(e));
+    p.drawText(QRectF(width() - 42, line.top(), 42, 16), Qt::AlignRight | Qt::AlignVCenter,
+               L > 0 ? QStringLiteral("-") + Suggest::clock(std::max(0.0, L - e)) : QStringLiteral("\u2014"));
+    const bool lit = L > 0 && song->seek && (scrub_ || underMouse());
+    const double h = lit ? 4 : 2;
+    QPainterPath track;
+    track.addRoundedRect(QRectF(line.left(), line.center().y() - h / 2, line.width(), h), h / 2, h / 2);
+    p.fillPath(track, whiteAt(0.24));
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(line.left(), line.center().y() - h / 2, std::max(h, line.width() * f), h), h / 2, h / 2);
+    p.fillPath(fill, accent);
+    if (L > 0) {
+        const double d = lit ? 11 : 5;
+        const double x = std::clamp(line.left() + line.width() * f - d / 2, line.left(), line.right() - d);
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(x, line.center().y() - d / 2, d, d));
+    }
+    // Transport: previous, play or pause, next.
+    for (int i = 0; i < 3; ++i) {
+        const QRectF r = transportRect(i);
+        if (i == 1) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(whiteAt(song->off ? 0.5 : 0.92));
+            p.drawEllipse(r);
+            const QString symbol = song->playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+            SymbolIcons::paint(p, QRectF(r.center() - QPointF(song->playing ? 9.5 : 8, 9.5), QSizeF(19, 19)), symbol, ink);
+        } else {
+            const bool off = i == 0 ? song->prevOff : song->nextOff;
+            SymbolIcons::paint(p, QRectF(r.center() - QPointF(7, 7), QSizeF(14, 14)),
+                               i == 0 ? QStringLiteral("backward.fill") : QStringLiteral("forward.fill"), whiteAt(off ? 0.35 : 1));
+        }
+    }
+    // The artist line with where it plays, and the title above it.
+    const double byY = transportRect(1).center().y();
+    SymbolIcons::paint(p, QRectF(0, byY - 6, 12, 12), sourceSymbol(song->source), whiteAt(0.78));
+    p.setFont(musicFont(Theme::Face::text, 15, 500));
+    p.setPen(whiteAt(0.78));
+    const double byRight = transportRect(0).left() - 4;
+    p.drawText(QRectF(19, byY - 10, byRight - 19, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(p.font()).elidedText(song->artist, Qt::ElideRight, int(byRight - 19)));
+    const double size = titleSize(song->title, width());
+    QFont titleFont = musicFont(Theme::Face::display, size, 680);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, size * (size >= 24 ? -0.03 : -0.02));
+    p.setFont(titleFont);
+    p.setPen(Qt::white);
+    const double titleH = QFontMetricsF(titleFont).lineSpacing() * 2.2;
+    p.drawText(QRectF(0, byY - 16 - titleH, width(), titleH), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, song->title);
+}
+
+void MusicBody::mousePressEvent(QMouseEvent* e) {
+    const auto song = tile_.song();
+    switch (hitAt(e->position())) {
+    case Hit::list:
+        return tile_.setSheet(true);
+    case Hit::search:
+        return tile_.setSheet(true);
+    case Hit::retry:
+        if (tile_.music()) tile_.music()->retry();
+        return;
+    case Hit::prev:
+        if (song && !song->prevOff) song->prev();
+        return;
+    case Hit::toggle:
+        if (song && !song->off) song->toggle();
+        return;
+    case Hit::next:
+        if (song && !song->nextOff) song->next();
+        return;
+    case Hit::line:
+        if (song && song->seek && song->dur > 0) {
+            scrub_ = std::clamp((e->position().x() - lineRect().left()) / lineRect().width(), 0.0, 1.0);
+            update();
+        }
+        return;
+    case Hit::none:
+        return;
+    }
+}
+
+void MusicBody::mouseMoveEvent(QMouseEvent* e) {
+    if (scrub_) scrub_ = std::clamp((e->position().x() - lineRect().left()) / lineRect().width(), 0.0, 1.0);
+    update();
+}
+
+void MusicBody::mouseReleaseEvent(QMouseEvent*) {
+    if (!scrub_) return;
+    const auto song = tile_.song();
+    if (song && song->seek) song->seek(*scrub_ * song->dur);
+    scrub_.reset();
+    update();
+}
+
+} // namespace vetra

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vetra {
+
+// The app's own player: the video site's embedded player in a page of our own that has no
+// window. The page is built by mount() and gone after unmount(); nothing of the web engine
+// runs before the first mount or after the last unmount. Commands given while the page is
+// not ready are lost. Main thread only.
+class PlayerPage {
+public:
+    // The player's state as the page reports it: the player API's state number (-1 when the
+    // page sent none), position and length in seconds, the video's title and author.
+    struct Report {
+        int state = -1;
+        double pos = 0;
+        double dur = 0;
+        QString title;
+        QString author;
+        bool operator==(const Report&) const = default;
+    };
+    struct Callbacks {
+        std::function<void()> ready;
+        std::function<void(const Report&)> state;
+        std::function<void(int code)> error;
+        std::function<void(double seconds)> duration;
+        std::function<void()> offline; // the page or the player API failed to load
+        std::function<void()> gone;    // the page's renderer ended
+    };
+
+    virtual ~PlayerPage() = default;
+    virtual void mount() = 0;
+    virtual void unmount() = 0;
+    virtual bool mounted() const = 0;
+    virtual void load(const QString& videoId, double start) = 0;
+    virtual void cue(const QString& videoId) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void seek(double seconds) = 0;
+    virtual void setVolume(int volume) = 0;
+
+    Callbacks callbacks;
+
+    // Makes the app's page; none in a build without the web player (then the app's own
+    // songs cannot play and the tile says the site cannot be reached).
+    static std::function<std::unique_ptr<PlayerPage>()>& factory();
+};
+
+} // namespace vetra
