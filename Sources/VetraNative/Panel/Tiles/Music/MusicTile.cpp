@@ -4,6 +4,8 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
@@ -170,16 +172,17 @@ public:
         column->setSpacing(10);
         auto* header = new QHBoxLayout;
         header->setSpacing(8);
-        field_ = new QLineEdit(this);
-        field_->setPlaceholderText(QStringLiteral("Search a song"));
-        field_->setClearButtonEnabled(true);
-        field_->setFixedHeight(30);
+        MusicService* submitTo = tile_.music();
+        auto* field = new PindleField(QStringLiteral("Search a song"), QStringLiteral("magnifyingglass"),
+                                      [submitTo] { submitTo->submitSearch(); }, this);
+        field_ = field->input();
         field_->installEventFilter(this);
-        header->addWidget(field_, 1);
+        header->addWidget(field, 1);
         volume_ = new QSlider(Qt::Horizontal, this);
         volume_->setRange(0, 100);
         volume_->setFixedWidth(70);
         volume_->setToolTip(QStringLiteral("Volume"));
+        followScheme(volume_);
         header->addWidget(volume_);
         auto* back = new QToolButton(this);
         back->setToolTip(QStringLiteral("Back to the song"));
@@ -192,6 +195,8 @@ public:
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The rows lie on the sheet's own ground.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         list_ = new QWidget;
         list_->setAutoFillBackground(false);
@@ -202,7 +207,6 @@ public:
         column->addWidget(scroll, 1);
         MusicService* music = tile_.music();
         connect(field_, &QLineEdit::textEdited, this, [music](const QString& text) { music->setQuery(text); });
-        connect(field_, &QLineEdit::returnPressed, this, [music] { music->submitSearch(); });
         connect(volume_, &QSlider::valueChanged, this, [music](int v) {
             if (v != music->volume()) music->setVolume(v);
         });
@@ -536,10 +540,18 @@ void MusicBody::refresh() {
     const bool running = song && song->playing && ctx_.panelOpen();
     if (running && !tick_.isActive()) tick_.start(int(PlayClock::tickMs(song->dur, width(), devicePixelRatioF())));
     if (!running) tick_.stop();
+    // The sheet covers the card to its edges, so it sits over the body in the card itself
+    // (once the body is in its card).
+    QWidget* card = this;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TileFrame*>(w)) card = w;
+    if (sheet_ && sheet_->parentWidget() != card) delete sheet_;
     if (tile_.sheet() && !sheet_ && tile_.music()) {
-        sheet_ = new MusicSheet(tile_, this);
-        sheet_->setGeometry(rect().adjusted(-14, -14, 14, 14));
+        sheet_ = new MusicSheet(tile_, card);
+        if (card != this) card->installEventFilter(this);
+        sheet_->setGeometry(card->rect());
         sheet_->show();
+        sheet_->raise();
     } else if (!tile_.sheet() && sheet_) {
         sheet_->deleteLater();
         sheet_ = nullptr;
@@ -548,7 +560,14 @@ void MusicBody::refresh() {
 }
 
 void MusicBody::resizeEvent(QResizeEvent*) {
-    if (sheet_) sheet_->setGeometry(rect().adjusted(-14, -14, 14, 14));
+    if (sheet_ && sheet_->parentWidget() == this) sheet_->setGeometry(rect());
+}
+
+void MusicBody::showEvent(QShowEvent*) { refresh(); }
+
+bool MusicBody::eventFilter(QObject* watched, QEvent* event) {
+    if (sheet_ && watched == sheet_->parentWidget() && event->type() == QEvent::Resize) sheet_->setGeometry(sheet_->parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 double MusicBody::titleSize(const QString& text, double width) {
@@ -566,11 +585,14 @@ double MusicBody::titleSize(const QString& text, double width) {
 
 QRectF MusicBody::lineRect() const { return QRectF(44, height() - 16, width() - 44 - 46, 16); }
 
+// Previous, play or pause, next: 36, 50 and 36 points, 2 apart, at the trailing edge, over
+// the progress line.
 QRectF MusicBody::transportRect(int which) const {
-    const double cx = width() - 25 - (2 - which) * 40 + (which == 2 ? 0 : 0);
+    const double cy = height() - 16 - 8 - 25;
+    const double w = width();
+    const double centres[3] = {w - 18 - 36 - 4 - 50, w - 18 - 20 - 25, w - 18};
     const double size = which == 1 ? 50 : 36;
-    return QRectF(cx - size / 2 - (which == 1 ? 20 : which == 0 ? 45 : 0) + (which == 2 ? -7 : 0), height() - 40 - 42 - size / 2, size,
-                  size);
+    return QRectF(centres[which] - size / 2, cy - size / 2, size, size);
 }
 
 MusicBody::Hit MusicBody::hitAt(QPointF p) const {
@@ -680,7 +702,7 @@ void MusicBody::paintEvent(QPaintEvent*) {
     p.setFont(titleFont);
     p.setPen(Qt::white);
     const double titleH = QFontMetricsF(titleFont).lineSpacing() * 2.2;
-    p.drawText(QRectF(0, byY - 16 - titleH, width(), titleH), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, song->title);
+    p.drawText(QRectF(0, byY - 27 - titleH, width(), titleH), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, song->title);
 }
 
 void MusicBody::mousePressEvent(QMouseEvent* e) {

@@ -108,6 +108,8 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void refresh();
@@ -116,7 +118,7 @@ private:
 
     MusicTile& tile_;
     TileContext& ctx_;
-    QWidget* sheet_ = nullptr;
+    QPointer<QWidget> sheet_;
     QTimer tick_;
     std::optional<double> scrub_;
 };

@@ -1,0 +1,184 @@
+#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+
+#include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace vetra;
+
+namespace {
+
+// Players handed in by the test, and the calls the service sends them.
+class ScriptedPlayers : public MediaPlayers {
+public:
+    void start() override {}
+    QList<MprisState> players() const override { return list; }
+    void call(const QString& bus, const MprisCall& c) override { calls << bus + u' ' + c.method; }
+    void tell() {
+        if (onChange) onChange();
+    }
+    QList<MprisState> list;
+    QStringList calls;
+};
+
+// The app's page without a web engine: commands are written down, reports are the test's.
+class ScriptedPage : public PlayerPage {
+public:
+    void mount() override { mounted_ = true, log << QStringLiteral("mount"); }
+    void unmount() override { mounted_ = false, log << QStringLiteral("unmount"); }
+    bool mounted() const override { return mounted_; }
+    void load(const QString& id, double start) override { log << QStringLiteral("load %1 %2").arg(id).arg(start); }
+    void cue(const QString& id) override { log << QStringLiteral("cue ") + id; }
+    void play() override { log << QStringLiteral("play"); }
+    void pause() override { log << QStringLiteral("pause"); }
+    void seek(double s) override { log << QStringLiteral("seek %1").arg(s); }
+    void setVolume(int v) override { log << QStringLiteral("volume %1").arg(v); }
+    QStringList log;
+    bool mounted_ = false;
+};
+
+struct TileRig {
+    vetra::test::TempDir dir;
+    VetraStore store{dir.path()};
+    vetra::test::FakeHTTP http;
+    ScriptedPlayers players;
+    ScriptedPage* page = nullptr;
+    double now = MusicPeek::uptimeNow();
+    std::unique_ptr<MusicService> music;
+    std::unique_ptr<NowPlayingService> nowPlaying;
+    TileContext ctx;
+
+    TileRig() {
+        MusicService::Deps md;
+        md.store = &store;
+        md.http = &http;
+        auto scripted = std::make_unique<ScriptedPage>();
+        page = scripted.get();
+        md.page = std::move(scripted);
+        md.now = [this] { return now; };
+        md.panelOpen = [] { return false; };
+        music = std::make_unique<MusicService>(std::move(md));
+        NowPlayingService::Deps nd;
+        nd.players = &players;
+        nd.app = music.get();
+        nd.now = [this] { return now; };
+        nowPlaying = std::make_unique<NowPlayingService>(std::move(nd));
+        nowPlaying->start();
+    }
+    void outside(const QString& title, const QString& entry, bool playing, QSet<QString> cannot = {}) {
+        MprisState s;
+        s.busName = QStringLiteral("org.mpris.MediaPlayer2.") + entry;
+        s.desktopEntry = entry;
+        s.status = playing ? QStringLiteral("Playing") : QStringLiteral("Paused");
+        s.metadata = {{"xesam:title", title}, {"xesam:artist", QStringList{"The Band"}}, {"xesam:album", "Record"},
+                      {"mpris:length", qlonglong(240'000'000)}, {"mpris:trackid", QStringLiteral("/t/1")}};
+        s.positionUs = 64'000'000;
+        s.at = now;
+        s.canPlay = !cannot.contains("play");
+        s.canPause = !cannot.contains("pause");
+        s.canGoNext = !cannot.contains("next");
+        s.canGoPrevious = !cannot.contains("previous");
+        s.canSeek = !cannot.contains("seek");
+        players.list = {s};
+        players.tell();
+    }
+};
+
+QImage shot(TileRig& rig, MusicTile& tile, ThemeName scheme, const char* name) {
+    ThemeController::shared().choose(scheme == ThemeName::dark ? ThemePref::dark : ThemePref::light);
+    TileFrame frame(tile, rig.ctx, 330, nullptr);
+    frame.resize(360, 330);
+    frame.show();
+    vetra::test::turnTheLoop();
+    QImage image(QSize(360, 330) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Theme::ns(QStringLiteral("surface"), scheme));
+    frame.render(&image, {}, {}, QWidget::DrawChildren);
+    // Set VETRA_MUSIC_SHOTS to a folder to look at the pictures.
+    if (const QByteArray folder = qgetenv("VETRA_MUSIC_SHOTS"); !folder.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name)));
+    return image;
+}
+
+} // namespace
+
+TEST(MusicTile, ShowsTheOutsideTrackAndDrivesItsPlayer) {
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    rig.outside(QStringLiteral("Midnight City"), QStringLiteral("org.gnome.Rhythmbox3"), true);
+    const auto song = tile.song();
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->title, QStringLiteral("Midnight City"));
+    EXPECT_EQ(song->artist, QStringLiteral("The Band \u00B7 Record"));
+    EXPECT_EQ(tile.art().first, QStringLiteral("org.mpris.MediaPlayer2.org.gnome.Rhythmbox3-/t/1"));
+    song->toggle();
+    song->next();
+    song->seek(30);
+    EXPECT_EQ(rig.players.calls, (QStringList{"org.mpris.MediaPlayer2.org.gnome.Rhythmbox3 PlayPause",
+                                              "org.mpris.MediaPlayer2.org.gnome.Rhythmbox3 Next",
+                                              "org.mpris.MediaPlayer2.org.gnome.Rhythmbox3 SetPosition"}));
+    shot(rig, tile, ThemeName::light, "music-outside-light.png");
+    shot(rig, tile, ThemeName::dark, "music-outside-dark.png");
+}
+
+TEST(MusicTile, ControlsAPlayerLacksAreOffAndAHiddenBrowserSaysWhereItPlays) {
+    TileRig rig;
+    rig.store.write({{QStringLiteral("musicFromBrowsers"), false}});
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    rig.outside(QStringLiteral("A tab"), QStringLiteral("firefox"), true, {"next", "previous", "seek"});
+    const auto song = tile.song();
+    ASSERT_TRUE(song);
+    EXPECT_TRUE(song->prevOff);
+    EXPECT_TRUE(song->nextOff);
+    EXPECT_FALSE(song->off);
+    EXPECT_FALSE(song->seek);
+}
+
+TEST(MusicTile, RestsWhenNothingPlaysAndTheAppsSongWinsWhilePlaying) {
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    EXPECT_FALSE(tile.song());
+    EXPECT_EQ(tile.art().first, QStringLiteral("none"));
+    shot(rig, tile, ThemeName::light, "music-resting-light.png");
+    shot(rig, tile, ThemeName::dark, "music-resting-dark.png");
+    rig.outside(QStringLiteral("Elsewhere"), QStringLiteral("spotify"), false);
+    rig.now += 1000;
+    rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Artist - Song (Official Video)"),
+                                         QStringLiteral("ArtistVEVO"), 200});
+    EXPECT_EQ(rig.nowPlaying->live(), MusicLive::Source::youtube);
+    ASSERT_TRUE(tile.song());
+    EXPECT_EQ(tile.song()->title, QStringLiteral("Song"));
+    EXPECT_EQ(tile.song()->artist, QStringLiteral("Artist"));
+    EXPECT_FALSE(tile.external());
+    EXPECT_TRUE(rig.page->log.contains(QStringLiteral("mount")));
+    EXPECT_EQ(tile.song()->nextOff, true); // one song and no suggestions
+}
+
+TEST(MusicTile, SheetOpensForSearchAndEscapeStepsBack) {
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("First Song"), QStringLiteral("Chan"), 200});
+    rig.music->playSuggestion(Suggestion{QStringLiteral("bbbbbbbbbbb"), QStringLiteral("Second Song"), QStringLiteral("Chan"), 180});
+    tile.setSheet(true);
+    shot(rig, tile, ThemeName::light, "music-sheet-light.png");
+    shot(rig, tile, ThemeName::dark, "music-sheet-dark.png");
+    rig.music->setQuery(QStringLiteral("night"));
+    EXPECT_TRUE(tile.escape(rig.ctx)); // ends the search, keeps the sheet
+    EXPECT_TRUE(rig.music->query().isEmpty());
+    EXPECT_TRUE(tile.sheet());
+    EXPECT_TRUE(tile.escape(rig.ctx));
+    EXPECT_FALSE(tile.sheet());
+    EXPECT_FALSE(tile.escape(rig.ctx));
+}
