@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/MusicTile.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 
@@ -69,7 +70,8 @@ void startMusic() {
     deps.http = &URLSessionHTTP::shared();
     const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
     deps.hosts = YouTubeHosts::fromSetting(host ? host->string() : std::nullopt);
-    if (const auto& make = PlayerPage::factory()) deps.page = make();
+    deps.page = std::make_unique<PlayerProcess>(
+        PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
     deps.now = &MusicPeek::uptimeNow;
     deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
     deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };

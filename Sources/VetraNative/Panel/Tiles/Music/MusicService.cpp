@@ -8,11 +8,6 @@
 
 namespace vetra {
 
-std::function<std::unique_ptr<PlayerPage>()>& PlayerPage::factory() {
-    static std::function<std::unique_ptr<PlayerPage>()> make;
-    return make;
-}
-
 namespace {
 std::unique_ptr<MusicService>& sharedMusic() {
     static std::unique_ptr<MusicService> service;
@@ -446,10 +441,11 @@ void MusicService::endSearch(bool keepQuery) {
 }
 
 void MusicService::setVolume(int v) {
+    const int was = volume_;
     volume_ = std::clamp(v, 0, 100);
     if (deps_.store) deps_.store->write({{QStringLiteral("musicVolume"), volume_}});
     if (page_) page_->setVolume(volume_);
-    emit changed();
+    if (volume_ != was) emit changed();
 }
 
 void MusicService::setVideo(bool on) {

@@ -1,29 +1,19 @@
 #pragma once
 
+#include "VetraCore/Music/PlayerWire.h"
+
 #include <QString>
 #include <functional>
-#include <memory>
-
-class QWidget;
 
 namespace vetra {
 
 // The app's own player: the video site's embedded player in a page of our own that has no
-// window. The page is built by mount() and gone after unmount(); nothing of the web engine
-// runs before the first mount or after the last unmount. Commands given while the page is
-// not ready are lost. Main thread only.
+// window (PlayerProcess runs it in the player program). The page is built by mount() and
+// gone after unmount(); nothing of the web engine runs before the first mount or after the
+// last unmount. Commands given while the page is not ready are lost. Main thread only.
 class PlayerPage {
 public:
-    // The player's state as the page reports it: the player API's state number (-1 when the
-    // page sent none), position and length in seconds, the video's title and author.
-    struct Report {
-        int state = -1;
-        double pos = 0;
-        double dur = 0;
-        QString title;
-        QString author;
-        bool operator==(const Report&) const = default;
-    };
+    using Report = PlayerReport;
     struct Callbacks {
         std::function<void()> ready;
         std::function<void(const Report&)> state;
@@ -45,10 +35,6 @@ public:
     virtual void setVolume(int volume) = 0;
 
     Callbacks callbacks;
-
-    // Makes the app's page; none in a build without the web player (then the app's own
-    // songs cannot play and the tile says the site cannot be reached).
-    static std::function<std::unique_ptr<PlayerPage>()>& factory();
 };
 
 } // namespace vetra
