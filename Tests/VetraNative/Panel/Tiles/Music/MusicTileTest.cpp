@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/Music/MusicTile.h"
 
 #include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "ScriptedMusic.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -33,28 +34,12 @@ public:
     QStringList calls;
 };
 
-// The app's page without a web engine: commands are written down, reports are the test's.
-class ScriptedPage : public PlayerPage {
-public:
-    void mount() override { mounted_ = true, log << QStringLiteral("mount"); }
-    void unmount() override { mounted_ = false, log << QStringLiteral("unmount"); }
-    bool mounted() const override { return mounted_; }
-    void load(const QString& id, double start) override { log << QStringLiteral("load %1 %2").arg(id).arg(start); }
-    void cue(const QString& id) override { log << QStringLiteral("cue ") + id; }
-    void play() override { log << QStringLiteral("play"); }
-    void pause() override { log << QStringLiteral("pause"); }
-    void seek(double s) override { log << QStringLiteral("seek %1").arg(s); }
-    void setVolume(int v) override { log << QStringLiteral("volume %1").arg(v); }
-    QStringList log;
-    bool mounted_ = false;
-};
-
 struct TileRig {
     vetra::test::TempDir dir;
     VetraStore store{dir.path()};
     vetra::test::FakeHTTP http;
     ScriptedPlayers players;
-    ScriptedPage* page = nullptr;
+    vetra::test::ScriptedPage* page = nullptr;
     double now = MusicPeek::uptimeNow();
     std::unique_ptr<MusicService> music;
     std::unique_ptr<NowPlayingService> nowPlaying;
@@ -64,7 +49,7 @@ struct TileRig {
         MusicService::Deps md;
         md.store = &store;
         md.http = &http;
-        auto scripted = std::make_unique<ScriptedPage>();
+        auto scripted = std::make_unique<vetra::test::ScriptedPage>();
         page = scripted.get();
         md.page = std::move(scripted);
         md.now = [this] { return now; };
