@@ -166,7 +166,7 @@ private:
 // The sheet: search field, volume and back, then the list its case calls for.
 class MusicSheet : public QWidget {
 public:
-    MusicSheet(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+    MusicSheet(MusicTile& tile, TileContext& ctx, QWidget* parent) : QWidget(parent), tile_(tile), ctx_(ctx) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 14, 14, 10);
         column->setSpacing(10);
@@ -218,6 +218,16 @@ public:
         rebuild();
     }
 
+    ~MusicSheet() override {
+        if (keys_ && ctx_.onKeyboard) ctx_.onKeyboard(false);
+    }
+
+    // For a search: the keyboard goes to the field.
+    void focusSearch() {
+        takeKeys();
+        field_->setFocus(Qt::OtherFocusReason);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         MusicService* music = tile_.music();
         if (watched == field_ && event->type() == QEvent::KeyPress) {
@@ -225,6 +235,8 @@ public:
             if (key->key() == Qt::Key_Down) return music->moveHighlight(1), true;
             if (key->key() == Qt::Key_Up) return music->moveHighlight(-1), true;
         }
+        // The panel does not take the keyboard by itself; a click in the field asks for it.
+        if (watched == field_ && event->type() == QEvent::MouseButtonPress) takeKeys();
         if (watched == field_ && event->type() == QEvent::FocusIn) music->life().need();
         if (watched == field_ && event->type() == QEvent::FocusOut && !music->playing()) music->life().rest();
         return QWidget::eventFilter(watched, event);
@@ -241,6 +253,12 @@ protected:
     }
 
 private:
+    void takeKeys() {
+        if (keys_ || !ctx_.onKeyboard) return;
+        keys_ = true;
+        ctx_.onKeyboard(true);
+    }
+
     void rebuild() {
         MusicService& m = *tile_.music();
         if (field_->text() != m.query()) field_->setText(m.query());
@@ -315,6 +333,8 @@ private:
     }
 
     MusicTile& tile_;
+    TileContext& ctx_;
+    bool keys_ = false; // the sheet holds the panel's keyboard
     QLineEdit* field_;
     QSlider* volume_;
     QWidget* list_;
@@ -547,7 +567,7 @@ void MusicBody::refresh() {
         if (qobject_cast<TileFrame*>(w)) card = w;
     if (sheet_ && sheet_->parentWidget() != card) delete sheet_;
     if (tile_.sheet() && !sheet_ && tile_.music()) {
-        sheet_ = new MusicSheet(tile_, card);
+        sheet_ = new MusicSheet(tile_, ctx_, card);
         if (card != this) card->installEventFilter(this);
         sheet_->setGeometry(card->rect());
         sheet_->show();
@@ -711,7 +731,9 @@ void MusicBody::mousePressEvent(QMouseEvent* e) {
     case Hit::list:
         return tile_.setSheet(true);
     case Hit::search:
-        return tile_.setSheet(true);
+        tile_.setSheet(true);
+        if (sheet_) static_cast<MusicSheet*>(sheet_.data())->focusSearch();
+        return;
     case Hit::retry:
         if (tile_.music()) tile_.music()->retry();
         return;
