@@ -71,6 +71,11 @@ QString NowPlaying::byline() const {
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+SourceTag SourceTag::of(const NowPlaying& record) {
+    if (!record.source) return {std::nullopt, QStringLiteral("hifispeaker.fill"), record.sourceName()};
+    return {record.source->desktopId, record.source->symbol(), record.sourceName()};
+}
+
 bool MediaShow::shows(const NowPlaying& record) const { return shows(record.group()); }
 
 namespace MediaSources {

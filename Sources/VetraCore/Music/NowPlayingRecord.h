@@ -69,6 +69,17 @@ struct NowPlaying {
     bool operator==(const NowPlaying&) const = default;
 };
 
+// The small mark of where a record plays: the app's icon (by its desktop id) when the
+// desktop has one, else the symbol; and the app's name.
+struct SourceTag {
+    std::optional<QString> desktopId;
+    QString symbol;
+    QString name;
+
+    static SourceTag of(const NowPlaying& record);
+    bool operator==(const SourceTag&) const = default;
+};
+
 // The media apps of a Linux desktop, keyed by desktop id (the MPRIS "DesktopEntry").
 namespace MediaSources {
 struct Known {

@@ -108,6 +108,28 @@ TEST(NowPlayingRecord, BylineAndSeekNeedWhatTheyShow) {
     EXPECT_FALSE(np.canSeek()); // no length, no seek, even with every command allowed
 }
 
+TEST(NowPlayingRecord, SourceTagsNameWhereARecordPlays) {
+    struct Case {
+        const char* entry; // the player's desktop entry; null: the record has no source
+        const char* bus;
+        std::optional<QString> desktopId;
+        const char* symbol;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"spotify", "org.mpris.MediaPlayer2.spotify", QStringLiteral("spotify"), "music.note", "Spotify"},
+        {"firefox", "org.mpris.MediaPlayer2.firefox.instance_1_7", QStringLiteral("firefox"), "globe", "Firefox"},
+        {"", "org.mpris.MediaPlayer2.oddplayer", QStringLiteral("oddplayer"), "music.note", "Now playing"},
+        {nullptr, "", std::nullopt, "hifispeaker.fill", "Now playing"},
+    };
+    for (const Case& c : cases) {
+        NowPlaying np = recordAt(0, true);
+        if (c.entry) np.source = MediaSources::resolve(QString::fromLatin1(c.entry), QString::fromLatin1(c.bus));
+        else np.source.reset();
+        EXPECT_EQ(SourceTag::of(np), (SourceTag{c.desktopId, QString::fromLatin1(c.symbol), QString::fromLatin1(c.name)})) << c.bus;
+    }
+}
+
 TEST(NowPlayingRecord, PickPrefersPlayingThenLatestThenFirst) {
     const NowPlaying pausedLate = recordAt(5000, false, std::nullopt, "late");
     const NowPlaying playingEarly = recordAt(1000, true, std::nullopt, "early");

@@ -5,7 +5,9 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/MusicPeek.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
+#include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
@@ -297,12 +299,8 @@ private:
                 }
             }
         } else {
-            if (const auto np = tile.nowPlaying() ? tile.nowPlaying()->current() : std::nullopt; np && !tile.external()) {
-                text(QStringLiteral("Also playing"), true);
-                NowPlayingService* service = tile.nowPlaying();
-                rows_->addWidget(new SongRowView({}, np->title, np->sourceName(), false, {}, false, false,
-                                                 [service] { service->send(MediaCommand::toggle()); }, list_));
-            }
+            if (const auto np = tile.nowPlaying() ? tile.nowPlaying()->current() : std::nullopt; np && !tile.external())
+                rows_->addWidget(new AlsoPlaying(*tile.nowPlaying(), *np, list_));
             if (m.tracks().isEmpty()) {
                 text(QStringLiteral("Search a song and it plays right here. What you play is kept below."), false);
             } else if (!m.suggestions().isEmpty()) {
@@ -710,12 +708,22 @@ void MusicBody::paintEvent(QPaintEvent*) {
     }
     // The artist line with where it plays, and the title above it.
     const double byY = transportRect(1).center().y();
-    SymbolIcons::paint(p, QRectF(0, byY - 6, 12, 12), sourceSymbol(song->source), whiteAt(0.78));
+    // Where it plays: the player's own icon when the desktop has one, else its kind's symbol.
+    const std::optional<QImage> appIcon =
+        song->source ? AppIcons::icon(SourceTag::of(*song->source).desktopId, int(std::ceil(16 * devicePixelRatioF())))
+                     : std::nullopt;
+    if (appIcon) {
+        p.drawImage(QRectF(0, byY - 8, 16, 16), monochromeLook() ? appIcon->convertToFormat(QImage::Format_Grayscale8) : *appIcon);
+    } else {
+        const double side = song->source ? 11 : 12;
+        SymbolIcons::paint(p, QRectF(0, byY - side / 2, side, side), sourceSymbol(song->source), whiteAt(0.78));
+    }
+    const double byLeft = (appIcon ? 16 : 12) + 7;
     p.setFont(musicFont(Theme::Face::text, 15, 500));
     p.setPen(whiteAt(0.78));
     const double byRight = transportRect(0).left() - 4;
-    p.drawText(QRectF(19, byY - 10, byRight - 19, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(song->artist, Qt::ElideRight, int(byRight - 19)));
+    p.drawText(QRectF(byLeft, byY - 10, byRight - byLeft, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(p.font()).elidedText(song->artist, Qt::ElideRight, int(byRight - byLeft)));
     const double size = titleSize(song->title, width());
     QFont titleFont = musicFont(Theme::Face::display, size, 680);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, size * (size >= 24 ? -0.03 : -0.02));

@@ -7,6 +7,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
@@ -166,4 +168,58 @@ TEST(MusicTile, SheetOpensForSearchAndEscapeStepsBack) {
     EXPECT_TRUE(tile.escape(rig.ctx));
     EXPECT_FALSE(tile.sheet());
     EXPECT_FALSE(tile.escape(rig.ctx));
+}
+
+TEST(MusicTile, TheSheetCarriesAnotherPlayersTrackWithItsOwnToggle) {
+    struct Case {
+        bool playing;
+        QSet<QString> cannot;
+        const char* label;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {true, {}, "Pause Rhythmbox", true},
+        {false, {}, "Play Rhythmbox", true},
+        {true, {"play", "pause"}, "Pause Rhythmbox", false},
+    };
+    for (const Case& c : cases) {
+        TileRig rig;
+        MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+        rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Our Song"), QStringLiteral("Chan"), 200});
+        rig.outside(QStringLiteral("Their Song"), QStringLiteral("org.gnome.Rhythmbox3"), c.playing, c.cannot);
+        ASSERT_FALSE(tile.external()); // the app's own song is the tile's
+        tile.setSheet(true);
+        TileFrame frame(tile, rig.ctx, 330, nullptr);
+        frame.resize(360, 330);
+        frame.show();
+        vetra::test::turnTheLoop();
+        auto* card = frame.findChild<AlsoPlaying*>();
+        ASSERT_TRUE(card) << c.label;
+        EXPECT_EQ(card->toggle()->toolTip(), QString::fromLatin1(c.label));
+        EXPECT_EQ(card->toggle()->isEnabled(), c.enabled);
+        card->toggle()->click();
+        EXPECT_EQ(rig.players.calls.size(), c.enabled ? 1 : 0) << c.label;
+    }
+    // While the tile itself shows that player, the sheet does not repeat it.
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    rig.outside(QStringLiteral("Their Song"), QStringLiteral("org.gnome.Rhythmbox3"), true);
+    tile.setSheet(true);
+    TileFrame frame(tile, rig.ctx, 330, nullptr);
+    frame.resize(360, 330);
+    frame.show();
+    vetra::test::turnTheLoop();
+    EXPECT_FALSE(frame.findChild<AlsoPlaying*>());
+}
+
+TEST(MusicTile, SheetWithAnotherPlayerLooksRight) {
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Artist - Our Song"), QStringLiteral("Chan"), 200});
+    rig.outside(QStringLiteral("A Very Long Track Title That Keeps Going On"), QStringLiteral("firefox"), true);
+    tile.setSheet(true);
+    for (ThemeName scheme : {ThemeName::light, ThemeName::dark}) {
+        const QImage image = shot(rig, tile, scheme, scheme == ThemeName::dark ? "music-also-dark.png" : "music-also-light.png");
+        EXPECT_FALSE(image.isNull());
+    }
 }
