@@ -12,7 +12,9 @@
 #include "VetraNative/Panel/Tiles/Music/MusicTile.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
 #include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 
 #include <QDBusConnection>
@@ -78,6 +80,8 @@ void startMusic() {
     MusicService::makeShared(std::move(deps));
     NowPlayingService::shared().setApp(&MusicService::shared());
     VoiceTiles::makeMusic = &MusicTile::make;
+    // The poster follows what plays only when recording it is allowed.
+    MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().state() == AudioPermissionState::denied; });
     // A copied video link plays in the app's own player.
     ShelfBoot::playLink = [](const YouTubeLink& link) {
         MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);

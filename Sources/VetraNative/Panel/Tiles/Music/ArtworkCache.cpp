@@ -2,11 +2,14 @@
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/PostedWork.h"
+#include "VetraNative/Layers/ColorFilters.h"
+#include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QUrl>
 
@@ -127,5 +130,42 @@ QCoro::Task<QImage> ArtworkCache::cover(QString url) {
     store(key, image);
     co_return image;
 }
+
+namespace ArtBackdrop {
+
+namespace {
+QHash<qint64, QImage>& washes() {
+    static QHash<qint64, QImage> kept;
+    return kept;
+}
+// Saturation about the luminance, as colour controls do it.
+ColorMatrix saturation(double s) {
+    const double lr = 0.2125, lg = 0.7154, lb = 0.0721;
+    ColorMatrix m;
+    m.r = {lr * (1 - s) + s, lg * (1 - s), lb * (1 - s), 0};
+    m.g = {lr * (1 - s), lg * (1 - s) + s, lb * (1 - s), 0};
+    m.b = {lr * (1 - s), lg * (1 - s), lb * (1 - s) + s, 0};
+    return m;
+}
+} // namespace
+
+QImage blurred(const QImage& image) {
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return image;
+    auto& kept = washes();
+    if (const auto hit = kept.constFind(image.cacheKey()); hit != kept.constEnd()) return *hit;
+    const int h = std::max(1, int(std::lround(48.0 * image.height() / image.width())));
+    const QImage small = image.scaled(48, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (small.isNull()) return image;
+    QImage out = applyColorMatrix(gaussianBlur(small, 5, BlurEdges::Clamp), saturation(1.4));
+    if (out.isNull()) return image;
+    if (kept.size() > 20) kept.clear();
+    kept.insert(image.cacheKey(), out);
+    return out;
+}
+
+int cachedCount() { return int(washes().size()); }
+
+} // namespace ArtBackdrop
 
 } // namespace vetra

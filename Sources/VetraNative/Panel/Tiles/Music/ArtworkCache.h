@@ -52,4 +52,13 @@ private:
     SerialQueue queue_;
 };
 
+// The wash behind the record and the video: a copy of the artwork 48 pixels wide, blurred
+// (sigma 5, edges held) and more saturated (1.4), so it costs little however large the
+// artwork. Copies are kept by the picture's identity; past 20 the keeping starts again.
+// A picture without pixels is given back as it is. Main thread only.
+namespace ArtBackdrop {
+QImage blurred(const QImage& image);
+int cachedCount();
+} // namespace ArtBackdrop
+
 } // namespace vetra

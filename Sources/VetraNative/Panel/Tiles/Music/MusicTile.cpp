@@ -9,9 +9,11 @@
 #include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Panel/Tiles/Music/MusicBake.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -359,12 +361,21 @@ std::shared_ptr<Tile> MusicTile::make() {
 }
 
 QWidget* MusicTile::body(TileContext& ctx) { return new MusicBody(*this, ctx); }
-QWidget* MusicTile::backdrop(TileContext&) { return new MusicPoster(*this); }
+QWidget* MusicTile::backdrop(TileContext&) { return new PosterBackdrop(*this); }
 
 TileGlyph MusicTile::glyph() const { return TileGlyph::standard(spec_.id); }
 
 void MusicTile::panelOpened(TileContext&) {
     if (music_) music_->ensureSuggestions();
+}
+
+void MusicTile::panelClosed(TileContext&) {
+    // The page's video goes back to the player program's own window; it plays on there.
+    if (music_ && music_->page()) music_->page()->showVideo(false);
+}
+
+bool MusicTile::showsVideo() const {
+    return music_ && music_->video() && !external() && music_->current() && music_->yt() != MusicService::Yt::offline;
 }
 
 bool MusicTile::escape(TileContext&) {
@@ -460,87 +471,41 @@ void MusicTile::loadArt() {
     }(self, id);
 }
 
-MusicPoster::MusicPoster(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+PosterBackdrop::PosterBackdrop(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&tile_, &MusicTile::changed, this, qOverload<>(&QWidget::update));
+    stage_ = new PosterStage(this);
+    connect(&tile_, &MusicTile::changed, this, &PosterBackdrop::refresh);
+    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, &PosterBackdrop::refresh);
+    refresh();
 }
 
-QColor MusicPoster::deep(const QImage& art, bool dark) {
-    const double base = dark ? 0.04 : 0.08;
-    float h = 0.92f, s = 0.63f, v = 0.3f;
-    if (!art.isNull()) {
-        const QImage lower = art.copy(0, art.height() / 2, art.width(), std::max(1, art.height() / 2))
-                                 .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QColor c = lower.pixelColor(0, 0);
-        float a = 1;
-        c.getHsvF(&h, &s, &v, &a);
-        if (h < 0) h = 0;
-        s = std::min(1.0f, s * 1.1f + 0.08f);
-    }
-    const double k = dark ? 0.5 : 0.6, cap = dark ? 0.16 : 0.26;
-    return QColor::fromHsvF(h, std::min(s, 0.7f), float(std::min(v * k + base, cap)));
+PosterStage::Config PosterBackdrop::config() const {
+    PosterStage::Config c;
+    const MusicService* music = tile_.music();
+    c.look = tile_.showsVideo()                              ? PosterStage::Look::ground
+             : music && music->look() == MusicLook::vinyl    ? PosterStage::Look::vinyl
+                                                             : PosterStage::Look::cover;
+    const auto [key, art] = tile_.art();
+    c.art = art;
+    c.key = key;
+    c.dark = tileScheme(this) == ThemeName::dark;
+    const auto outside = tile_.external();
+    const bool playing = outside ? outside->playing() : music && music->playing();
+    c.playing = playing && TileContext::shared().panelOpen();
+    return c;
 }
 
-QColor MusicPoster::accent(const QImage& art) {
-    QColor base = QColor::fromRgbF(0.98f, 0.55f, 0.72f);
-    if (!art.isNull()) {
-        const QImage small = art.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-        double bins[12][4] = {};
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x) {
-                const QColor c = small.pixelColor(x, y);
-                const double mx = std::max({c.redF(), c.greenF(), c.blueF()}), mn = std::min({c.redF(), c.greenF(), c.blueF()});
-                if (mx <= 0.12 || mx - mn <= 0.08) continue;
-                const int bin = std::clamp(int(std::max(0.0f, c.hsvHueF()) * 12), 0, 11);
-                const double sat = (mx - mn) / mx, w = mx * sat * sat;
-                bins[bin][0] += w, bins[bin][1] += w * c.redF(), bins[bin][2] += w * c.greenF(), bins[bin][3] += w * c.blueF();
-            }
-        int best = -1;
-        for (int i = 0; i < 12; ++i)
-            if (bins[i][0] > 0 && (best < 0 || bins[i][0] > bins[best][0])) best = i;
-        if (best >= 0) base = QColor::fromRgbF(float(bins[best][1] / bins[best][0]), float(bins[best][2] / bins[best][0]),
-                                               float(bins[best][3] / bins[best][0]));
-    }
-    return QColor::fromHsvF(std::max(0.0f, base.hsvHueF()), std::clamp(base.hsvSaturationF(), 0.38f, 0.6f), 1);
+void PosterBackdrop::refresh() { stage_->configure(config()); }
+
+void PosterBackdrop::resizeEvent(QResizeEvent*) {
+    stage_->setGeometry(rect());
+    refresh();
 }
 
-void MusicPoster::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage art = tile_.art().second;
-    const bool dark = tileScheme(this) == ThemeName::dark;
-    const QColor ground = deep(art, dark);
-    const QRectF r = rect();
-    p.fillRect(r, ground);
-    if (!art.isNull()) {
-        const QSizeF fill = QSizeF(art.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF(r.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), art);
-    } else {
-        // Without artwork: the tile's own pink to blue.
-        QLinearGradient ph(r.topLeft(), r.bottomRight());
-        ph.setColorAt(0, Theme::ns(QStringLiteral("pink"), dark ? ThemeName::dark : ThemeName::light));
-        ph.setColorAt(1, Theme::ns(QStringLiteral("blue"), dark ? ThemeName::dark : ThemeName::light));
-        p.fillRect(r, ph);
-    }
-    QLinearGradient top(r.topLeft(), QPointF(r.left(), r.top() + r.height() * 0.28));
-    top.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.32f));
-    top.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
-    p.fillRect(r, top);
-    QLinearGradient scrim(r.bottomLeft(), r.topLeft());
-    const auto at = [&ground](double a) {
-        QColor c = ground;
-        c.setAlphaF(float(a));
-        return c;
-    };
-    scrim.setColorAt(0, at(0.96));
-    scrim.setColorAt(0.22, at(0.86));
-    scrim.setColorAt(0.42, at(0.5));
-    scrim.setColorAt(0.64, at(0));
-    p.fillRect(r, scrim);
-    if (dark) {
-        p.setPen(QPen(whiteAt(0.1), 0.75));
-        p.drawRect(r.adjusted(0.4, 0.4, -0.4, -0.4));
-    }
+bool PosterBackdrop::event(QEvent* e) {
+    // The appearance reaches the poster as a palette change.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::Show) refresh();
+    return QWidget::event(e);
 }
 
 MusicBody::MusicBody(MusicTile& tile, TileContext& ctx, QWidget* parent) : QWidget(parent), tile_(tile), ctx_(ctx) {
@@ -548,6 +513,11 @@ MusicBody::MusicBody(MusicTile& tile, TileContext& ctx, QWidget* parent) : QWidg
     setMouseTracking(true);
     connect(&tile_, &MusicTile::changed, this, &MusicBody::refresh);
     connect(&ctx_, &TileContext::panelOpenChanged, this, &MusicBody::refresh);
+    connect(&ctx_, &TileContext::screenChanged, this, &MusicBody::refresh);
+    QPointer<MusicBody> self(this);
+    seen_ = Visibility::shared().addListener([self] {
+        if (self) self->refresh();
+    });
     // The times move once a second, only while a song plays and the panel shows it.
     connect(&tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     refresh();
@@ -574,7 +544,24 @@ void MusicBody::refresh() {
         sheet_->deleteLater();
         sheet_ = nullptr;
     }
+    // The poster pulses only while the song plays where it can be seen.
+    if (const bool now = isVisible() && live(); pulsing_ != now) {
+        pulsing_ = now;
+        MusicPulse::shared().run(now);
+    }
     update();
+}
+
+bool MusicBody::live() const {
+    if (!ctx_.panelOpen() || tile_.sheet() || tile_.showsVideo()) return false;
+    if (!Visibility::shared().state().seen() || ctx_.screen().screen != PanelScreen::workspace) return false;
+    const auto song = tile_.song();
+    return song && song->playing;
+}
+
+void MusicBody::hideEvent(QHideEvent*) {
+    if (pulsing_ && *pulsing_) MusicPulse::shared().run(false);
+    pulsing_ = false;
 }
 
 void MusicBody::resizeEvent(QResizeEvent*) {
@@ -613,8 +600,20 @@ QRectF MusicBody::transportRect(int which) const {
     return QRectF(centres[which] - size / 2, cy - size / 2, size, size);
 }
 
+QRectF MusicBody::barRect(int fromRight) const { return QRectF(width() - 30 - fromRight * 36, 0, 30, 30); }
+
+bool MusicBody::showsVideoButton() const {
+    MusicService* m = tile_.music();
+    return m && !tile_.external() && m->current() && m->yt() != MusicService::Yt::offline;
+}
+
+bool MusicBody::showsLookButton() const { return tile_.song() && !tile_.showsVideo(); }
+
 MusicBody::Hit MusicBody::hitAt(QPointF p) const {
-    if (QRectF(width() - 30, 0, 30, 30).contains(p)) return Hit::list;
+    if (barRect(0).contains(p)) return Hit::list;
+    const bool look = showsLookButton();
+    if (look && barRect(1).contains(p)) return Hit::look;
+    if (showsVideoButton() && barRect(look ? 2 : 1).contains(p)) return Hit::video;
     const auto song = tile_.song();
     if (!song) {
         if (QRectF(0, height() - 30, 150, 30).contains(p)) return tile_.music() && tile_.music()->yt() == MusicService::Yt::offline ? Hit::retry : Hit::search;
@@ -630,9 +629,15 @@ void MusicBody::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QImage art = tile_.art().second;
-    // Top bar: the sheet's button.
-    glassCircle(p, QRectF(width() - 30, 0, 30, 30), false);
-    SymbolIcons::paint(p, QRectF(width() - 21, 9, 12, 12), QStringLiteral("list.bullet"), Qt::white);
+    // Top bar: the video, the look and the sheet's buttons.
+    const auto barButton = [&p](const QRectF& r, const char* symbol, bool on) {
+        glassCircle(p, r, on);
+        SymbolIcons::paint(p, QRectF(r.center() - QPointF(6, 6), QSizeF(12, 12)), QLatin1String(symbol), Qt::white);
+    };
+    barButton(barRect(0), "list.bullet", false);
+    const bool lookShown = showsLookButton();
+    if (lookShown) barButton(barRect(1), "opticaldisc.fill", tile_.music() && tile_.music()->look() == MusicLook::vinyl);
+    if (showsVideoButton()) barButton(barRect(lookShown ? 2 : 1), "play.rectangle.fill", tile_.showsVideo());
     const auto song = tile_.song();
     if (!song) {
         const bool offline = tile_.music() && tile_.music()->yt() == MusicService::Yt::offline;
@@ -660,8 +665,8 @@ void MusicBody::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(29, pill.top(), w - 29, 30), Qt::AlignLeft | Qt::AlignVCenter, label);
         return;
     }
-    const QColor accent = MusicPoster::accent(art);
-    const QColor ink = MusicPoster::deep(art, tileScheme(this) == ThemeName::dark);
+    const QColor accent = MusicBake::accent(art);
+    const QColor ink = MusicBake::deep(art, tileScheme(this) == ThemeName::dark);
     // The progress line and its times.
     const double now = MusicPeek::uptimeNow();
     const double L = song->dur > 0 ? song->dur : 0;
@@ -738,6 +743,12 @@ void MusicBody::mousePressEvent(QMouseEvent* e) {
     switch (hitAt(e->position())) {
     case Hit::list:
         return tile_.setSheet(true);
+    case Hit::look:
+        if (MusicService* m = tile_.music()) m->setLook(m->look() == MusicLook::vinyl ? MusicLook::cover : MusicLook::vinyl);
+        return;
+    case Hit::video:
+        if (MusicService* m = tile_.music()) m->setVideo(!m->video());
+        return;
     case Hit::search:
         tile_.setSheet(true);
         if (sheet_) static_cast<MusicSheet*>(sheet_.data())->focusSearch();

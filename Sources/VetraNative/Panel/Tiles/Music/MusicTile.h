@@ -2,6 +2,8 @@
 
 #include "VetraCore/Music/NowPlayingRecord.h"
 #include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
 
 #include <QImage>
 #include <QObject>
@@ -46,10 +48,13 @@ public:
     QWidget* backdrop(TileContext& ctx) override;
     TileGlyph glyph() const override;
     void panelOpened(TileContext& ctx) override;
+    void panelClosed(TileContext& ctx) override;
     bool escape(TileContext& ctx) override;
 
     // The outside track the tile shows, when the app's own player does not win.
     std::optional<NowPlaying> external() const;
+    // The app's song shows as its video rather than on the poster.
+    bool showsVideo() const;
     std::optional<PosterSong> song() const;
     // The poster's picture and its identity.
     std::pair<QString, QImage> art() const;
@@ -72,22 +77,23 @@ private:
     QImage ytArt_;
 };
 
-// The poster behind the tile: the artwork filling the card over its deep colour, with a shade
-// at the top and the deep colour rising from the bottom so the words stay readable.
-class MusicPoster : public QWidget {
+// The tile's backdrop: the poster stage, configured from the tile as its song, picture,
+// look, appearance, playing or the panel's openness change.
+class PosterBackdrop : public QWidget {
     Q_OBJECT
 public:
-    explicit MusicPoster(MusicTile& tile, QWidget* parent = nullptr);
-    // The ground colour taken from the artwork's lower half.
-    static QColor deep(const QImage& art, bool dark);
-    // The accent of the line and the knob, from the artwork's strongest hue.
-    static QColor accent(const QImage& art);
+    explicit PosterBackdrop(MusicTile& tile, QWidget* parent = nullptr);
+    PosterStage* stage() const { return stage_; }
+    PosterStage::Config config() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
+    void refresh();
     MusicTile& tile_;
+    PosterStage* stage_;
 };
 
 // The words and controls over the poster, and the sheet over the whole card.
@@ -96,11 +102,13 @@ class MusicBody : public QWidget {
 public:
     MusicBody(MusicTile& tile, TileContext& ctx, QWidget* parent = nullptr);
     // What a click at a point does: the named control, or nothing.
-    enum class Hit { none, list, search, retry, prev, toggle, next, line };
+    enum class Hit { none, list, look, video, search, retry, prev, toggle, next, line };
     Hit hitAt(QPointF p) const;
     QWidget* sheetView() const { return sheet_; }
     // The largest title size at which the text fits two lines of `width`.
     static double titleSize(const QString& text, double width);
+    // Whether the poster pulses: the song plays where it can be seen.
+    bool live() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -110,17 +118,24 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void refresh();
     QRectF lineRect() const;
     QRectF transportRect(int which) const;
+    // The top bar's round buttons, right to left: the sheet, the look, the video.
+    QRectF barRect(int fromRight) const;
+    bool showsLookButton() const;
+    bool showsVideoButton() const;
 
     MusicTile& tile_;
     TileContext& ctx_;
     QPointer<QWidget> sheet_;
     QTimer tick_;
     std::optional<double> scrub_;
+    std::optional<bool> pulsing_; // what the pulse was last told
+    Subscription seen_;
 };
 
 } // namespace vetra

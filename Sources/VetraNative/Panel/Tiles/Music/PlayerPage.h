@@ -21,6 +21,8 @@ public:
         std::function<void(double seconds)> duration;
         std::function<void()> offline; // the page or the player API failed to load
         std::function<void()> gone;    // the page's renderer ended
+        // The window that shows the video while it is asked for (an X11 window id).
+        std::function<void(quint32 window)> frame;
     };
 
     virtual ~PlayerPage() = default;
@@ -33,6 +35,8 @@ public:
     virtual void pause() = 0;
     virtual void seek(double seconds) = 0;
     virtual void setVolume(int volume) = 0;
+    // Asks for the video in a window of its own (its id comes as `frame`), or gives it up.
+    virtual void showVideo(bool) {}
 
     Callbacks callbacks;
 };

@@ -85,6 +85,8 @@ void PlayerProcess::pause() { send({PlayerCommand::Kind::pause}); }
 void PlayerProcess::seek(double seconds) { send({PlayerCommand::Kind::seek, {}, seconds}); }
 void PlayerProcess::setVolume(int volume) { send({PlayerCommand::Kind::volume, {}, double(volume)}); }
 
+void PlayerProcess::showVideo(bool on) { send({on ? PlayerCommand::Kind::showVideo : PlayerCommand::Kind::hideVideo}); }
+
 void PlayerProcess::read() {
     if (!process_) return;
     buffer_ += process_->readAllStandardOutput();
@@ -128,6 +130,7 @@ void PlayerProcess::dispatch(const PlayerEvent& e) {
         if (callbacks.gone) callbacks.gone();
         return;
     case PlayerEvent::Kind::frame:
+        if (callbacks.frame) callbacks.frame(e.window);
         return;
     }
 }

@@ -42,6 +42,7 @@ public:
     void pause() override;
     void seek(double seconds) override;
     void setVolume(int volume) override;
+    void showVideo(bool on) override;
 
     // The running program's process id; 0 when none runs.
     qint64 pid() const;

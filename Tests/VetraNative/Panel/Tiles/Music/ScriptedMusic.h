@@ -20,6 +20,7 @@ public:
     void pause() override { log << QStringLiteral("pause"); }
     void seek(double s) override { log << QStringLiteral("seek %1").arg(s); }
     void setVolume(int v) override { log << QStringLiteral("volume %1").arg(v); }
+    void showVideo(bool on) override { log << (on ? QStringLiteral("video on") : QStringLiteral("video off")); }
     // The page's own reports.
     void ready() { callbacks.ready(); }
     void state(int state, double pos = 0, double dur = 0, const QString& title = {}, const QString& author = {}) {
