@@ -88,8 +88,8 @@ void startMusic() {
     };
 }
 
-// Seam: the assistant's hosts take a LiveMusicHost over NowPlayingService::shared() as their
-// music host once the assistant joins the app.
+// Seam: the assistant's hosts take a LiveMusicHost over NowPlayingService::shared() and
+// MusicService::shared() as their music host once the assistant joins the app.
 void installAssistantHosts() {}
 void wireHomeCard() {}
 void wireHomeProposals() {}

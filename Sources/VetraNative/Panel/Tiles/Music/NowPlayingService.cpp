@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 
 #include <QPointer>
@@ -204,22 +205,26 @@ void NowPlayingService::seek(double seconds) {
     publish();
 }
 
-bool LiveMusicHost::isPlaying() const {
-    const bool app = service_.app() && service_.app()->playing();
-    return app || (service_.current() && service_.current()->playing());
-}
+bool LiveMusicHost::isPlaying() const { return music_.playing() || (service_.current() && service_.current()->playing()); }
 
 void LiveMusicHost::resume() {
-    if (service_.live() != MusicLive::Source::external) {
-        if (service_.app()) service_.app()->play();
-        return;
-    }
+    if (service_.live() != MusicLive::Source::external) return music_.play();
     if (service_.current() && !service_.current()->playing()) service_.send(MediaCommand::toggle());
 }
 
 void LiveMusicHost::pause() {
     if (service_.current() && service_.current()->playing()) service_.send(MediaCommand::toggle());
-    if (service_.app() && service_.app()->playing()) service_.app()->pause();
+    if (music_.playing()) music_.pause();
+}
+
+QCoro::Task<std::optional<QString>> LiveMusicHost::resolve(QString query) {
+    const std::optional<QString> id = co_await music_.youtube().resolve(std::move(query));
+    co_return id;
+}
+
+QString LiveMusicHost::playVideo(QString id, QString query) {
+    if (service_.current() && service_.current()->playing()) service_.send(MediaCommand::toggle());
+    return music_.playVideo(id, query);
 }
 
 } // namespace vetra

@@ -14,6 +14,7 @@
 namespace vetra {
 
 class MediaPlayers;
+class MusicService;
 
 // The one truth about what plays outside the app and which player the notch and the
 // control bar drive. It keeps one record per desktop player (from the MPRIS reader), picks
@@ -90,13 +91,19 @@ private:
 // the outside player so the two never play at once.
 class LiveMusicHost {
 public:
-    explicit LiveMusicHost(NowPlayingService& service) : service_(service) {}
+    LiveMusicHost(NowPlayingService& service, MusicService& music) : service_(service), music_(music) {}
     bool isPlaying() const;
     void resume();
     void pause();
+    // The video a spoken request stands for, found on the video site.
+    QCoro::Task<std::optional<QString>> resolve(QString query);
+    // Pauses the outside player, plays the video in the app's own player and gives the title
+    // to say.
+    QString playVideo(QString id, QString query);
 
 private:
     NowPlayingService& service_;
+    MusicService& music_;
 };
 
 } // namespace vetra

@@ -3,6 +3,7 @@
 #include "../../../../VetraCore/Connections/FakeHTTP.h"
 #include "ScriptedMusic.h"
 #include "Support/EventLoop.h"
+#include "Support/FakeVideoSite.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -222,4 +223,40 @@ TEST(MusicTile, SheetWithAnotherPlayerLooksRight) {
         const QImage image = shot(rig, tile, scheme, scheme == ThemeName::dark ? "music-also-dark.png" : "music-also-light.png");
         EXPECT_FALSE(image.isNull());
     }
+}
+
+TEST(LiveMusicHost, NeverLeavesTwoPlayersPlaying) {
+    TileRig rig;
+    LiveMusicHost host(*rig.nowPlaying, *rig.music);
+    rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Ours"), QStringLiteral("Chan"), 200});
+    rig.page->callbacks.ready();
+    rig.page->callbacks.state(PlayerReport{1, 0, 200, QStringLiteral("Ours"), {}});
+    rig.outside(QStringLiteral("Theirs"), QStringLiteral("spotify"), true);
+    EXPECT_TRUE(host.isPlaying());
+    host.pause();
+    EXPECT_EQ(rig.players.calls, QStringList{QStringLiteral("org.mpris.MediaPlayer2.spotify PlayPause")});
+    EXPECT_FALSE(rig.music->playing());
+    // Resuming with the outside player live and playing does nothing.
+    rig.players.calls.clear();
+    rig.now += 1000;
+    rig.outside(QStringLiteral("Theirs"), QStringLiteral("spotify"), true);
+    ASSERT_EQ(rig.nowPlaying->live(), MusicLive::Source::external);
+    host.resume();
+    EXPECT_TRUE(rig.players.calls.isEmpty());
+    EXPECT_FALSE(rig.music->playing());
+    // A video for the assistant pauses the outside player and plays in ours.
+    EXPECT_EQ(host.playVideo(QStringLiteral("bbbbbbbbbbb"), QStringLiteral("night drive")), QStringLiteral("night drive"));
+    EXPECT_EQ(rig.players.calls, QStringList{QStringLiteral("org.mpris.MediaPlayer2.spotify PlayPause")});
+    EXPECT_EQ(rig.music->current()->videoId, QStringLiteral("bbbbbbbbbbb"));
+    EXPECT_TRUE(rig.music->playing());
+}
+
+TEST(LiveMusicHost, ResolvesARequestOnTheVideoSite) {
+    TileRig rig;
+    LiveMusicHost host(*rig.nowPlaying, *rig.music);
+    rig.http.onText(QStringLiteral("https://www.youtube.com/results"), 200,
+                    vetra::test::FakeVideoSite::resultsPage({Suggestion{QStringLiteral("ccccccccccc"), QStringLiteral("Found"), QStringLiteral("C"), 100}}));
+    const auto got = vetra::test::run(host.resolve(QStringLiteral("the one about the night")));
+    ASSERT_TRUE(got.value);
+    EXPECT_EQ(*got.value, QStringLiteral("ccccccccccc"));
 }
