@@ -85,8 +85,9 @@ void PlayerProgram::showVideo() {
     if (!view_) {
         // A window of its own, off every screen, until the app takes it into its tile.
         view_ = new QWebEngineView;
+        // It takes no input: the app's own transport drives the player.
         view_->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::X11BypassWindowManagerHint |
-                              Qt::WindowDoesNotAcceptFocus);
+                              Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
         view_->setAttribute(Qt::WA_ShowWithoutActivating);
         view_->setPage(page_);
         view_->setGeometry(-10000, -10000, 240, 135);

@@ -58,6 +58,12 @@ MusicService::MusicService(Deps deps, QObject* parent) : QObject(parent), deps_(
         page_->callbacks.duration = [self](double d) { if (self) self->learnLength(d, std::nullopt); };
         page_->callbacks.offline = [self] { if (self) self->setYt(Yt::offline); };
         page_->callbacks.gone = [self] { if (self) self->onGone(); };
+        page_->callbacks.frame = [self](quint32 window) {
+            VLOG(QStringLiteral("music: the player lends the video's window %1").arg(window));
+            if (!self || !self->videoHolder_ || window == self->videoWindow_) return;
+            self->videoWindow_ = window;
+            emit self->changed();
+        };
     }
 }
 
@@ -90,7 +96,25 @@ void MusicService::mountPlayer() {
     ytTimer_.start(int(deps_.readyTimeoutMs));
 }
 
+void MusicService::lendVideo(const QObject* holder) {
+    if (!holder) return;
+    const bool asked = videoHolder_ != nullptr;
+    videoHolder_ = holder;
+    if (videoWindow_) return emit changed();
+    VLOG(QStringLiteral("music: the video is asked for"));
+    if (!asked && page_ && playerReady_) page_->showVideo(true);
+}
+
+void MusicService::returnVideo(const QObject* holder) {
+    if (!holder || videoHolder_ != holder) return;
+    videoHolder_ = nullptr;
+    videoWindow_ = 0;
+    if (page_) page_->showVideo(false);
+    emit changed();
+}
+
 void MusicService::unmountPlayer() {
+    videoWindow_ = 0;
     if (const auto song = current()) resumeAt_ = std::pair(song->videoId, projected());
     if (page_) page_->unmount();
     playerReady_ = false;
@@ -129,6 +153,9 @@ void MusicService::onReady() {
     playerReady_ = true;
     setYt(Yt::ready);
     page_->setVolume(volume_);
+    // A fresh page lends the video again to the view still showing it.
+    videoWindow_ = 0;
+    if (videoHolder_) page_->showVideo(true);
     if (pendingLoad_) {
         const auto [id, start] = *pendingLoad_;
         pendingLoad_.reset();
@@ -142,6 +169,7 @@ void MusicService::onReady() {
 
 void MusicService::onGone() {
     VLOG(QStringLiteral("music: the player's page died; made again"));
+    videoWindow_ = 0;
     if (const auto song = current()) resumeAt_ = std::pair(song->videoId, projected());
     playing_ = false;
     clock_.playing = false;

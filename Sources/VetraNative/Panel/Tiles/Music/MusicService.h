@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -101,6 +102,15 @@ public:
     // "Try again": a fresh page.
     void retry();
 
+    // --- the video ---
+    // A view that shows the video asks for it; the last to ask holds it until it gives it
+    // back. The player program then lends the window that shows the video.
+    void lendVideo(const QObject* holder);
+    void returnVideo(const QObject* holder);
+    const QObject* videoHolder() const { return videoHolder_; }
+    // The lent window (an X11 window id); 0 while none is lent.
+    quint32 videoWindow() const { return videoWindow_; }
+
 signals:
     void changed();
 
@@ -154,6 +164,8 @@ private:
     QTimer debounce_;
     quint64 searchTicket_ = 0;
     QString lengthFor_;
+    QPointer<const QObject> videoHolder_;
+    quint32 videoWindow_ = 0;
 };
 
 } // namespace vetra

@@ -12,6 +12,7 @@
 #include "VetraNative/Panel/Tiles/Music/MusicBake.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Panel/Tiles/Music/VideoFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -34,6 +35,12 @@ namespace vetra {
 namespace {
 
 QColor whiteAt(double a) { return QColor::fromRgbF(1, 1, 1, float(a)); }
+// With the video: one row under it, the small transport and then the line.
+constexpr double kVideoRow = 34, kVideoTransport = 28 + 2 + 34 + 2 + 28;
+// The video's room: under the top bar, over its row.
+QRect videoRoom(const QWidget* body) {
+    return QRectF(0, 36, body->width(), std::max(0.0, body->height() - kVideoRow - 10 - 36)).toAlignedRect();
+}
 QFont musicFont(Theme::Face face, double size, double weight) { return Theme::font(face, size, weight); }
 QColor inkOf(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
 
@@ -544,6 +551,22 @@ void MusicBody::refresh() {
         sheet_->deleteLater();
         sheet_ = nullptr;
     }
+    // The video in place of the playing block.
+    if (tile_.showsVideo() && tile_.music()) {
+        if (!video_) {
+            video_ = new VideoFrame(*tile_.music(), this);
+            video_->show();
+        }
+        video_->setGeometry(videoRoom(this));
+        const auto track = tile_.music()->current();
+        video_->setVideo(track ? std::optional(track->videoId) : std::nullopt);
+        video_->setLive(ctx_.panelOpen());
+    } else if (video_) {
+        // Its going tells the service, which comes back here: it is out of reach first.
+        VideoFrame* going = video_;
+        video_ = nullptr;
+        delete going;
+    }
     // The poster pulses only while the song plays where it can be seen.
     if (const bool now = isVisible() && live(); pulsing_ != now) {
         pulsing_ = now;
@@ -566,6 +589,7 @@ void MusicBody::hideEvent(QHideEvent*) {
 
 void MusicBody::resizeEvent(QResizeEvent*) {
     if (sheet_ && sheet_->parentWidget() == this) sheet_->setGeometry(rect());
+    if (video_) video_->setGeometry(videoRoom(this));
 }
 
 void MusicBody::showEvent(QShowEvent*) { refresh(); }
@@ -588,11 +612,22 @@ double MusicBody::titleSize(const QString& text, double width) {
     return 17;
 }
 
-QRectF MusicBody::lineRect() const { return QRectF(44, height() - 16, width() - 44 - 46, 16); }
+QRectF MusicBody::lineRect() const {
+    if (tile_.showsVideo()) {
+        const double left = kVideoTransport + 8 + 40;
+        return QRectF(left, height() - kVideoRow / 2 - 8, width() - left - 46, 16);
+    }
+    return QRectF(44, height() - 16, width() - 44 - 46, 16);
+}
 
 // Previous, play or pause, next: 36, 50 and 36 points, 2 apart, at the trailing edge, over
-// the progress line.
+// the progress line; under the video 28, 34 and 28 at the leading edge.
 QRectF MusicBody::transportRect(int which) const {
+    if (tile_.showsVideo()) {
+        const double centres[3] = {14, 28 + 2 + 17, 28 + 2 + 34 + 2 + 14};
+        const double size = which == 1 ? 34 : 28;
+        return QRectF(centres[which] - size / 2, height() - kVideoRow / 2 - size / 2, size, size);
+    }
     const double cy = height() - 16 - 8 - 25;
     const double w = width();
     const double centres[3] = {w - 18 - 36 - 4 - 50, w - 18 - 20 - 25, w - 18};
@@ -678,7 +713,7 @@ void MusicBody::paintEvent(QPaintEvent*) {
     const QRectF line = lineRect();
     p.setFont(musicFont(Theme::Face::mono, 11, 500));
     p.setPen(whiteAt(0.72));
-    p.drawText(QRectF(0, line.top(), 40, 16), Qt::AlignLeft | Qt::AlignVCenter, Suggest::clock(e));
+    p.drawText(QRectF(line.left() - 44, line.top(), 40, 16), Qt::AlignLeft | Qt::AlignVCenter, Suggest::clock(e));
     p.drawText(QRectF(width() - 42, line.top(), 42, 16), Qt::AlignRight | Qt::AlignVCenter,
                L > 0 ? QStringLiteral("-") + Suggest::clock(std::max(0.0, L - e)) : QStringLiteral("\u2014"));
     const bool lit = L > 0 && song->seek && (scrub_ || underMouse());
@@ -695,6 +730,36 @@ void MusicBody::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::white);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(x, line.center().y() - d / 2, d, d));
+    }
+    if (tile_.showsVideo()) {
+        // The small transport under the video, and the title in the top bar.
+        for (int i = 0; i < 3; ++i) {
+            const QRectF r = transportRect(i);
+            if (i == 1) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(whiteAt(0.94));
+                p.drawEllipse(r);
+                const QString symbol = song->playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+                SymbolIcons::paint(p, QRectF(r.center() - QPointF(6.5, 6.5), QSizeF(13, 13)), symbol, Qt::black);
+            } else {
+                const bool off = i == 0 ? song->prevOff : song->nextOff;
+                SymbolIcons::paint(p, QRectF(r.center() - QPointF(6, 6), QSizeF(12, 12)),
+                                   i == 0 ? QStringLiteral("backward.fill") : QStringLiteral("forward.fill"), whiteAt(off ? 0.4 : 1));
+            }
+        }
+        const double room = barRect(showsVideoButton() ? 1 : 0).left() - 6;
+        QFont title = musicFont(Theme::Face::display, 15, 600);
+        title.setLetterSpacing(QFont::AbsoluteSpacing, -0.15 * spec(Theme::skin()).fonts.tracking);
+        p.setFont(title);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, room, 17), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(title).elidedText(song->title, Qt::ElideRight, room));
+        const QFont by = musicFont(Theme::Face::text, 12, 500);
+        p.setFont(by);
+        p.setPen(whiteAt(0.78));
+        p.drawText(QRectF(0, 17, room, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(by).elidedText(song->artist, Qt::ElideRight, room));
+        return;
     }
     // Transport: previous, play or pause, next.
     for (int i = 0; i < 3; ++i) {

@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Panel/Tiles/Music/PosterStage.h"
+#include "VetraNative/Panel/Tiles/Music/VideoFrame.h"
 
 #include <QImage>
 #include <QObject>
@@ -105,6 +106,7 @@ public:
     enum class Hit { none, list, look, video, search, retry, prev, toggle, next, line };
     Hit hitAt(QPointF p) const;
     QWidget* sheetView() const { return sheet_; }
+    VideoFrame* videoFrame() const { return video_; }
     // The largest title size at which the text fits two lines of `width`.
     static double titleSize(const QString& text, double width);
     // Whether the poster pulses: the song plays where it can be seen.
@@ -132,6 +134,7 @@ private:
     MusicTile& tile_;
     TileContext& ctx_;
     QPointer<QWidget> sheet_;
+    QPointer<VideoFrame> video_;
     QTimer tick_;
     std::optional<double> scrub_;
     std::optional<bool> pulsing_; // what the pulse was last told

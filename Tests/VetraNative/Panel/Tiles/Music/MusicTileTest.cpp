@@ -260,3 +260,38 @@ TEST(LiveMusicHost, ResolvesARequestOnTheVideoSite) {
     ASSERT_TRUE(got.value);
     EXPECT_EQ(*got.value, QStringLiteral("ccccccccccc"));
 }
+
+TEST(MusicTile, TheVideoTakesThePostersPlaceOnlyForTheAppsOwnSong) {
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    rig.music->setVideo(true);
+    EXPECT_FALSE(tile.showsVideo()); // nothing to show yet
+    rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Ours"), QStringLiteral("Chan"), 200});
+    EXPECT_TRUE(tile.showsVideo());
+    TileFrame frame(tile, rig.ctx, 330, nullptr);
+    frame.resize(360, 330);
+    frame.show();
+    vetra::test::turnTheLoop();
+    auto* body = frame.findChild<MusicBody*>();
+    auto* backdrop = frame.findChild<PosterBackdrop*>();
+    ASSERT_TRUE(body && backdrop);
+    EXPECT_EQ(backdrop->config().look, PosterStage::Look::ground);
+    ASSERT_TRUE(body->videoFrame());
+    EXPECT_EQ(body->videoFrame()->shown(), 0u); // off screen nothing is lent
+    // The bar: the sheet's button, then the video's (lit); no look button.
+    const QPointF bar(body->width() - 15 - 36, 15);
+    EXPECT_EQ(body->hitAt(bar), MusicBody::Hit::video);
+    EXPECT_EQ(body->hitAt(bar - QPointF(36, 0)), MusicBody::Hit::none);
+    shot(rig, tile, ThemeName::dark, "music-video-dark.png");
+    // Another player's track wins the tile: its poster comes back, the video button goes.
+    rig.outside(QStringLiteral("Theirs"), QStringLiteral("spotify"), true);
+    rig.music->pause();
+    rig.now += 1000;
+    rig.outside(QStringLiteral("Theirs"), QStringLiteral("spotify"), true);
+    ASSERT_TRUE(tile.external());
+    EXPECT_FALSE(tile.showsVideo());
+    vetra::test::turnTheLoop();
+    EXPECT_FALSE(body->videoFrame());
+    EXPECT_EQ(backdrop->config().look, PosterStage::Look::cover);
+    EXPECT_EQ(body->hitAt(bar), MusicBody::Hit::look);
+}
