@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/Music/MusicBake.h"
 
+#include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Notch/CoverPixels.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Theme/Theme.h"
@@ -83,19 +84,22 @@ QImage record(double x) {
             if (alpha > 0) strokeCircle(p, c, rho, white(alpha), 0.5);
         }
         for (double g : gaps) strokeCircle(p, c, g, QColor::fromRgbF(0, 0, 0, 0.55f), 1.2);
-        p.setPen(Qt::NoPen);
-        p.setBrush(white(0.26));
-        for (int j = 0; j < 9; ++j) {
-            const double angle = 2.39996 * j;
-            const double d = a + m * (0.8 * (0.5 * std::sin(1.7 * j) + 0.5) + 0.15);
-            const double size = 0.5 + 0.3 * (j % 3);
-            p.drawEllipse(QPointF(r + std::cos(angle) * d, r + std::sin(angle) * d), size / 2, size / 2);
-        }
         strokeCircle(p, c, 0.38 * r, white(0.07), 0.04 * r);
         p.setPen(QPen(white(0.16), 1));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(0.5, 0.5, x - 1, x - 1));
     });
+}
+
+QList<Speck> specks(double x) {
+    const double r = x / 2, a = 0.4 * r, b = 0.965 * r, m = b - a;
+    QList<Speck> out;
+    for (int j = 0; j < 9; ++j) {
+        const double angle = 2.39996 * j;
+        const double d = a + m * (0.8 * (0.5 * std::sin(1.7 * j) + 0.5) + 0.15);
+        out.append({QPointF(r + std::cos(angle) * d, r + std::sin(angle) * d), 0.5 + 0.3 * (j % 3)});
+    }
+    return out;
 }
 
 QImage sheen(double x) {
@@ -142,6 +146,54 @@ QImage placeholder(double x, bool dark) {
             g.setColorAt(1, Theme::ns(QStringLiteral("blue"), set));
         }
         p.fillRect(QRectF(0, 0, x, x), g);
+    });
+}
+
+QImage cut(const QImage& art, const QRectF& crop, QSizeF size, double radius) {
+    if (art.isNull()) return {};
+    const QString key = QStringLiteral("cut-%1-%2,%3,%4,%5-%6x%7-%8")
+                            .arg(art.cacheKey())
+                            .arg(crop.x())
+                            .arg(crop.y())
+                            .arg(crop.width())
+                            .arg(crop.height())
+                            .arg(sizeText(size.width()), sizeText(size.height()), sizeText(radius));
+    return image(key, size, [&art, crop, size, radius](QPainter& p) {
+        // Upright again: the picture's rows run downwards.
+        p.translate(0, size.height());
+        p.scale(1, -1);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+        p.setClipPath(shape);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF part(crop.x() * art.width(), (1 - crop.y() - crop.height()) * art.height(), crop.width() * art.width(),
+                          crop.height() * art.height());
+        const QSizeF fill = part.size().scaled(size, Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(QPointF((size.width() - fill.width()) / 2, (size.height() - fill.height()) / 2), fill), art, part);
+    });
+}
+
+double shadeMargin(double sigma) { return std::ceil(3 * sigma) + 1; }
+
+QImage shade(QSizeF shape, bool round, double sigma) {
+    const double m = shadeMargin(sigma);
+    const QSizeF size(shape.width() + 2 * m, shape.height() + 2 * m);
+    const QString key = QStringLiteral("shade-%1-%2x%3-%4")
+                            .arg(round ? QStringLiteral("disc") : QStringLiteral("rect"), sizeText(shape.width()),
+                                 sizeText(shape.height()), sizeText(sigma));
+    return image(key, size, [shape, round, sigma, m, size](QPainter& p) {
+        QImage sharp(int(std::ceil(2 * size.width())), int(std::ceil(2 * size.height())), QImage::Format_ARGB32_Premultiplied);
+        sharp.fill(Qt::transparent);
+        {
+            QPainter q(&sharp);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.scale(2, 2);
+            q.setPen(Qt::NoPen);
+            q.setBrush(Qt::black);
+            const QRectF body(m, m, shape.width(), shape.height());
+            round ? q.drawEllipse(body) : q.drawRect(body);
+        }
+        p.drawImage(QRectF(QPointF(0, 0), size), gaussianBlur(sharp, 2 * sigma, BlurEdges::Transparent));
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -18,9 +20,26 @@ namespace vetra {
 namespace MusicBake {
 // The cached drawing: `draw` paints into a `size`-point square picture once per key.
 QImage image(const QString& key, QSizeF size, const std::function<void(QPainter&)>& draw);
+// The record without its specks: grooves, track gaps and rims are circles, so the picture
+// never turns; the nine specks (and the label) turn instead, as small layers of their own.
 QImage record(double diameter);
+struct Speck {
+    QPointF centre; // in the record's square, from its bottom left
+    double diameter = 0;
+};
+QList<Speck> specks(double diameter);
 QImage sheen(double diameter);
 QImage placeholder(double size, bool dark);
+// A picture filled into a rounded shape of `size` points (the part `crop` shows, a contents
+// rectangle measured from the bottom), baked once per picture, part, size and radius: a
+// layer shows it without clipping to its corners, which would cost a picture of its own
+// on every frame it moves.
+QImage cut(const QImage& art, const QRectF& crop, QSizeF size, double radius);
+// The soft black shadow of a rectangle or a disc of `shape` points, blurred with `sigma`
+// points, on a picture `shadeMargin(sigma)` larger on every side. Baked, so a moving or
+// breathing layer shows it without blurring anew each frame.
+QImage shade(QSizeF shape, bool round, double sigma);
+double shadeMargin(double sigma);
 // The accent of a song (its line and knob), from the artwork's dominant hue.
 QColor accent(const QImage& art);
 // The deep ground under the poster, from the artwork's lower half.

@@ -19,6 +19,7 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -44,17 +45,70 @@ QRect videoRoom(const QWidget* body) {
 QFont musicFont(Theme::Face face, double size, double weight) { return Theme::font(face, size, weight); }
 QColor inkOf(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
 
-void glassCircle(QPainter& p, const QRectF& r, bool on) {
-    QPainterPath circle;
-    circle.addEllipse(r);
-    p.fillPath(circle, whiteAt(on ? 0.34 : 0.14));
-    QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
-    sheen.setColorAt(0, whiteAt(0.22));
-    sheen.setColorAt(1, whiteAt(0));
-    p.fillPath(circle, sheen);
-    p.setPen(QPen(whiteAt(0.3), 0.75));
-    p.drawEllipse(r.adjusted(0.4, 0.4, -0.4, -0.4));
+// A round picture drawn once per size, look and pixel scale: the buttons over the poster
+// are painted with every frame the poster moves.
+QImage roundStill(double side, double dpr, int look, const std::function<void(QPainter&, const QRectF&)>& draw) {
+    static QHash<QString, QImage> stills;
+    const QString key = QStringLiteral("%1 %2 %3").arg(side).arg(dpr).arg(look);
+    if (const auto hit = stills.constFind(key); hit != stills.constEnd()) return *hit;
+    QImage out(QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    {
+        QPainter q(&out);
+        q.setRenderHint(QPainter::Antialiasing);
+        draw(q, QRectF(0, 0, side, side));
+    }
+    if (stills.size() > 32) stills.clear();
+    stills.insert(key, out);
+    return out;
 }
+
+double dprOf(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1; }
+
+void glassCircle(QPainter& p, const QRectF& r, bool on) {
+    p.drawImage(r.topLeft(), roundStill(r.width(), dprOf(p), on ? 1 : 0, [on](QPainter& q, const QRectF& r) {
+        QPainterPath circle;
+        circle.addEllipse(r);
+        q.fillPath(circle, whiteAt(on ? 0.34 : 0.14));
+        QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+        sheen.setColorAt(0, whiteAt(0.22));
+        sheen.setColorAt(1, whiteAt(0));
+        q.fillPath(circle, sheen);
+        q.setPen(QPen(whiteAt(0.3), 0.75));
+        q.drawEllipse(r.adjusted(0.4, 0.4, -0.4, -0.4));
+    }));
+}
+
+// The white disc of the play and pause button.
+void whiteDisc(QPainter& p, const QRectF& r, double alpha) {
+    p.drawImage(r.topLeft(), roundStill(r.width(), dprOf(p), 10 + int(alpha * 100), [alpha](QPainter& q, const QRectF& r) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(whiteAt(alpha));
+        q.drawEllipse(r);
+    }));
+}
+
+} // namespace
+
+void WordsStill::paint(QPainter& p, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    if (key != key_ || image_.isNull() || image_.devicePixelRatio() != dpr || area != area_) {
+        image_ = QImage((area.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::transparent);
+        QPainter q(&image_);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        q.translate(-area.topLeft());
+        draw(q);
+        key_ = key;
+        area_ = area;
+    }
+    p.drawImage(area.topLeft(), image_);
+}
+
+namespace {
 
 // The symbol that names where an outside track plays.
 QString sourceSymbol(const std::optional<NowPlaying>& np) {
@@ -409,6 +463,10 @@ std::optional<NowPlaying> MusicTile::external() const {
     return music_ && music_->current() ? std::nullopt : nowPlaying_->current();
 }
 
+bool MusicTile::hasSong() const {
+    return external() || (music_ && music_->yt() != MusicService::Yt::offline && music_->current());
+}
+
 std::optional<PosterSong> MusicTile::song() const {
     if (const auto np = external()) {
         PosterSong s;
@@ -642,7 +700,7 @@ bool MusicBody::showsVideoButton() const {
     return m && !tile_.external() && m->current() && m->yt() != MusicService::Yt::offline;
 }
 
-bool MusicBody::showsLookButton() const { return tile_.song() && !tile_.showsVideo(); }
+bool MusicBody::showsLookButton() const { return tile_.hasSong() && !tile_.showsVideo(); }
 
 MusicBody::Hit MusicBody::hitAt(QPointF p) const {
     if (barRect(0).contains(p)) return Hit::list;
@@ -679,11 +737,14 @@ void MusicBody::paintEvent(QPaintEvent*) {
         const QString title = offline ? QStringLiteral("YouTube can't be reached") : QStringLiteral("Nothing playing");
         const QString sub = offline ? QStringLiteral("Music plays through YouTube.") : QStringLiteral("Search a song and it plays right here.");
         const double size = titleSize(title, width());
-        p.setFont(musicFont(Theme::Face::display, size, 680));
-        p.setPen(Qt::white);
         const QRectF pill(0, height() - 30, 0, 30);
         const QRectF subRect(0, pill.top() - 14 - 40, width(), 40);
-        p.drawText(QRectF(0, subRect.top() - size * 2.4, width(), size * 2.4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, title);
+        const QRectF titleRect(0, subRect.top() - size * 2.4, width(), size * 2.4);
+        words_.paint(p, titleRect, title + QStringLiteral("\n%1 %2").arg(width()).arg(int(Theme::skin())), [&](QPainter& q) {
+            q.setFont(musicFont(Theme::Face::display, size, 680));
+            q.setPen(Qt::white);
+            q.drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, title);
+        });
         p.setFont(musicFont(Theme::Face::text, 15, 500));
         p.setPen(whiteAt(0.78));
         p.drawText(subRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sub);
@@ -736,9 +797,7 @@ void MusicBody::paintEvent(QPaintEvent*) {
         for (int i = 0; i < 3; ++i) {
             const QRectF r = transportRect(i);
             if (i == 1) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(whiteAt(0.94));
-                p.drawEllipse(r);
+                whiteDisc(p, r, 0.94);
                 const QString symbol = song->playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
                 SymbolIcons::paint(p, QRectF(r.center() - QPointF(6.5, 6.5), QSizeF(13, 13)), symbol, Qt::black);
             } else {
@@ -765,9 +824,7 @@ void MusicBody::paintEvent(QPaintEvent*) {
     for (int i = 0; i < 3; ++i) {
         const QRectF r = transportRect(i);
         if (i == 1) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(whiteAt(song->off ? 0.5 : 0.92));
-            p.drawEllipse(r);
+            whiteDisc(p, r, song->off ? 0.5 : 0.92);
             const QString symbol = song->playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
             SymbolIcons::paint(p, QRectF(r.center() - QPointF(song->playing ? 9.5 : 8, 9.5), QSizeF(19, 19)), symbol, ink);
         } else {
@@ -776,31 +833,36 @@ void MusicBody::paintEvent(QPaintEvent*) {
                                i == 0 ? QStringLiteral("backward.fill") : QStringLiteral("forward.fill"), whiteAt(off ? 0.35 : 1));
         }
     }
-    // The artist line with where it plays, and the title above it.
+    // The artist line with where it plays, and the title above it: drawn once per song into
+    // a picture, since text this large is filled as outlines on every paint.
     const double byY = transportRect(1).center().y();
-    // Where it plays: the player's own icon when the desktop has one, else its kind's symbol.
-    const std::optional<QImage> appIcon =
-        song->source ? AppIcons::icon(SourceTag::of(*song->source).desktopId, int(std::ceil(16 * devicePixelRatioF())))
-                     : std::nullopt;
-    if (appIcon) {
-        p.drawImage(QRectF(0, byY - 8, 16, 16), monochromeLook() ? appIcon->convertToFormat(QImage::Format_Grayscale8) : *appIcon);
-    } else {
-        const double side = song->source ? 11 : 12;
-        SymbolIcons::paint(p, QRectF(0, byY - side / 2, side, side), sourceSymbol(song->source), whiteAt(0.78));
-    }
-    const double byLeft = (appIcon ? 16 : 12) + 7;
-    p.setFont(musicFont(Theme::Face::text, 15, 500));
-    p.setPen(whiteAt(0.78));
-    const double byRight = transportRect(0).left() - 4;
-    p.drawText(QRectF(byLeft, byY - 10, byRight - byLeft, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(song->artist, Qt::ElideRight, int(byRight - byLeft)));
     const double size = titleSize(song->title, width());
     QFont titleFont = musicFont(Theme::Face::display, size, 680);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, size * (size >= 24 ? -0.03 : -0.02));
-    p.setFont(titleFont);
-    p.setPen(Qt::white);
     const double titleH = QFontMetricsF(titleFont).lineSpacing() * 2.2;
-    p.drawText(QRectF(0, byY - 27 - titleH, width(), titleH), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, song->title);
+    const QRectF area(0, byY - 27 - titleH, width(), titleH + 27 + 12);
+    const std::optional<QString> iconOf = song->source ? SourceTag::of(*song->source).desktopId : std::nullopt;
+    const QString key = song->title + u'\n' + song->artist + u'\n' + iconOf.value_or(QString()) + u'\n' +
+                        sourceSymbol(song->source) + QStringLiteral("\n%1 %2 %3").arg(width()).arg(int(Theme::skin())).arg(monochromeLook());
+    words_.paint(p, area, key, [&](QPainter& q) {
+        // Where it plays: the player's own icon when the desktop has one, else its kind's symbol.
+        const std::optional<QImage> appIcon = iconOf ? AppIcons::icon(iconOf, int(std::ceil(16 * devicePixelRatioF()))) : std::nullopt;
+        if (appIcon) {
+            q.drawImage(QRectF(0, byY - 8, 16, 16), monochromeLook() ? appIcon->convertToFormat(QImage::Format_Grayscale8) : *appIcon);
+        } else {
+            const double side = song->source ? 11 : 12;
+            SymbolIcons::paint(q, QRectF(0, byY - side / 2, side, side), sourceSymbol(song->source), whiteAt(0.78));
+        }
+        const double byLeft = (appIcon ? 16 : 12) + 7;
+        q.setFont(musicFont(Theme::Face::text, 15, 500));
+        q.setPen(whiteAt(0.78));
+        const double byRight = transportRect(0).left() - 4;
+        q.drawText(QRectF(byLeft, byY - 10, byRight - byLeft, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(q.font()).elidedText(song->artist, Qt::ElideRight, int(byRight - byLeft)));
+        q.setFont(titleFont);
+        q.setPen(Qt::white);
+        q.drawText(QRectF(0, byY - 27 - titleH, width(), titleH), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, song->title);
+    });
 }
 
 void MusicBody::mousePressEvent(QMouseEvent* e) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPainter;
 
 namespace vetra {
 
@@ -57,6 +58,8 @@ public:
     // The app's song shows as its video rather than on the poster.
     bool showsVideo() const;
     std::optional<PosterSong> song() const;
+    // Whether there is a song to show (without making it).
+    bool hasSong() const;
     // The poster's picture and its identity.
     std::pair<QString, QImage> art() const;
     bool sheet() const { return sheet_; }
@@ -95,6 +98,18 @@ private:
     void refresh();
     MusicTile& tile_;
     PosterStage* stage_;
+};
+
+// Words that change only with the song, drawn once into a picture and then shown: text
+// this large is filled as outlines on every paint otherwise.
+class WordsStill {
+public:
+    void paint(QPainter& p, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw);
+
+private:
+    QString key_;
+    QRectF area_;
+    QImage image_;
 };
 
 // The words and controls over the poster, and the sheet over the whole card.
@@ -138,6 +153,7 @@ private:
     QTimer tick_;
     std::optional<double> scrub_;
     std::optional<bool> pulsing_; // what the pulse was last told
+    WordsStill words_;
     Subscription seen_;
 };
 

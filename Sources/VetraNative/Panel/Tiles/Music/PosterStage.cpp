@@ -12,7 +12,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include <QPainterPath>
+#include <QPainter>
 #include <cmath>
 
 namespace vetra {
@@ -112,21 +112,20 @@ PosterStage::PosterStage(QWidget* parent, MusicPulse* pulse)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     reduceMotion = [] { return ThemeController::shared().reduceMotion(); };
     onScreen = [this] { return isVisible(); };
+    // The tile's card clips the backdrop to its rounded shape; a clip of its own here would
+    // draw the whole stage into a picture of its own every frame.
     root_ = Layer::create();
-    root_->setMasksToBounds(true);
     root_->setCornerRadius(spec(Theme::skin()).radii.tile);
     root_->setContinuousCorners(true);
     root_->setBorderColor(white(0.1));
     ground_ = Layer::create();
     wash_ = Layer::create();
     wash_->setContentsGravity(ContentsGravity::Resize);
-    top_ = GradientLayer::create();
-    scrim_ = GradientLayer::create();
-    for (const LayerPtr& l : {root_, ground_, wash_, LayerPtr(top_), LayerPtr(scrim_)}) l->setContentsScale(2);
+    veil_ = Layer::create();
+    for (const LayerPtr& l : {root_, ground_, wash_, veil_}) l->setContentsScale(2);
     root_->addSublayer(ground_);
     root_->addSublayer(wash_);
-    root_->addSublayer(top_);
-    root_->addSublayer(scrim_);
+    root_->addSublayer(veil_);
     scene_ = makeScene();
     adopt(scene_);
     setRootLayer(root_);
@@ -136,27 +135,28 @@ PosterStage::~PosterStage() = default;
 
 PosterStage::Scene PosterStage::makeScene() {
     Scene s{Layer::create(), Layer::create(), Layer::create(), Layer::create(), Layer::create(), Layer::create(),
-            Layer::create(), nullptr, nullptr};
+            Layer::create(), Layer::create(), {}, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 9; ++i) s.specks.append(Layer::create());
     s.art->setContentsGravity(ContentsGravity::ResizeAspectFill);
     s.art->setMasksToBounds(true);
-    s.label->setContentsGravity(ContentsGravity::ResizeAspectFill);
-    s.label->setMasksToBounds(true);
-    for (const LayerPtr& l : {s.root, s.art, s.disc, s.record, s.label, s.sheen, s.sleeve}) l->setContentsScale(2);
+    for (const LayerPtr& l : {s.root, s.art, s.disc, s.record, s.label, s.sheen, s.sleeve, s.grooves}) l->setContentsScale(2);
     s.root->addSublayer(s.art);
     s.root->addSublayer(s.disc);
     s.root->addSublayer(s.sleeve);
+    s.disc->addSublayer(s.grooves);
     s.disc->addSublayer(s.record);
     s.disc->addSublayer(s.sheen);
+    for (const LayerPtr& speck : s.specks) s.record->addSublayer(speck);
     s.record->addSublayer(s.label);
     return s;
 }
 
 void PosterStage::adopt(const Scene& s) {
     // A new scene lands above one that is still leaving.
-    root_->insertSublayerBelow(s.root, top_.get());
+    root_->insertSublayerBelow(s.root, veil_.get());
 }
 
-int PosterStage::scenesShown() const { return int(root_->sublayers().size()) - 4; }
+int PosterStage::scenesShown() const { return int(root_->sublayers().size()) - 3; }
 
 bool PosterStage::reduced() const { return reduceMotion && reduceMotion(); }
 bool PosterStage::shown() const { return onScreen && onScreen(); }
@@ -209,20 +209,44 @@ void PosterStage::dress(const QSizeF& size) {
     ground_->setBackgroundColor(deep);
     wash_->setFrame(full);
     wash_->setHidden(c.look == Look::cover);
-    if (washFor_ != double(c.art.cacheKey())) {
-        washFor_ = double(c.art.cacheKey());
-        wash_->setContents(c.art.isNull() ? QImage() : ArtBackdrop::blurred(c.art));
+    // The small blurred copy laid over the deep colour once, at the stage's own pixels, so a
+    // frame copies it instead of stretching and blending it.
+    const QString washKey = QStringLiteral("%1 %2 %3x%4").arg(c.art.cacheKey()).arg(c.dark).arg(w).arg(h);
+    if (washFor_ != washKey && c.look != Look::cover) {
+        washFor_ = washKey;
+        const QImage copy = c.art.isNull() ? QImage() : ArtBackdrop::blurred(c.art);
+        QImage laid(QSizeF(w * 2, h * 2).toSize(), QImage::Format_RGB32);
+        laid.fill(deep);
+        if (!copy.isNull()) {
+            QPainter p(&laid);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setOpacity(c.dark ? 0.5 : 0.62);
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(laid.size())), copy);
+        }
+        wash_->setContents(laid);
     }
-    wash_->setOpacity(c.dark ? 0.5 : 0.62);
-    top_->setFrame(full);
-    top_->setStartPoint(QPointF(0.5, 1));
-    top_->setEndPoint(QPointF(0.5, 0.72));
-    top_->setColors({black(c.look == Look::cover ? 0.32 : 0.12), black(0)});
-    scrim_->setFrame(full);
-    scrim_->setStartPoint(QPointF(0.5, 0));
-    scrim_->setEndPoint(QPointF(0.5, 1));
-    scrim_->setColors({withAlpha(deep, 0.96), withAlpha(deep, 0.86), withAlpha(deep, 0.5), withAlpha(deep, 0)});
-    scrim_->setLocations(c.look == Look::cover ? QList<double>{0, 0.22, 0.42, 0.64} : QList<double>{0, 0.24, 0.42, 0.58});
+    const QString veilKey = QStringLiteral("%1 %2 %3x%4").arg(deep.rgba()).arg(int(c.look)).arg(w).arg(h);
+    if (veilFor_ != veilKey) {
+        veilFor_ = veilKey;
+        QImage veil(QSizeF(w * 2, h * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        veil.fill(Qt::transparent);
+        QPainter p(&veil);
+        p.scale(2, 2);
+        // Rows run downwards here: the top shade ends at 28 % of the height, the deep colour
+        // rises from the bottom edge.
+        QLinearGradient top(QPointF(0, 0), QPointF(0, 0.28 * h));
+        top.setColorAt(0, black(c.look == Look::cover ? 0.32 : 0.12));
+        top.setColorAt(1, black(0));
+        p.fillRect(full, top);
+        QLinearGradient scrim(QPointF(0, h), QPointF(0, 0));
+        const QList<double> stops = c.look == Look::cover ? QList<double>{0, 0.22, 0.42, 0.64} : QList<double>{0, 0.24, 0.42, 0.58};
+        const double alphas[4] = {0.96, 0.86, 0.5, 0};
+        for (int i = 0; i < 4; ++i) scrim.setColorAt(stops[i], withAlpha(deep, alphas[i]));
+        p.fillRect(full, scrim);
+        p.end();
+        veil_->setContents(veil);
+    }
+    veil_->setFrame(full);
     root_->setCornerRadius(spec(Theme::skin()).radii.tile);
     root_->setBorderWidth(c.dark ? 0.75 : 0);
 }
@@ -256,43 +280,53 @@ void PosterStage::lay(Scene& s, const QSizeF& size) {
     s.sleeve->setCornerRadius(3);
     s.sleeve->setBorderWidth(0.5);
     s.sleeve->setBorderColor(white(0.14));
-    s.sleeve->setShadowColor(Qt::black);
-    s.sleeve->setShadowOpacity(0.45);
-    s.sleeve->setShadowRadius(14);
-    s.sleeve->setShadowOffset(QPointF(6, -8));
-    QPainterPath sleevePath;
-    sleevePath.addRect(QRectF(0, 0, side, side));
-    s.sleeve->setShadowPath(sleevePath);
+    // The shadows are baked pictures under the sleeve's cover and the record (black at 45 %
+    // and 40 %, blurred 14 and 10, offset (6, −8) and (4, −6)), and the sleeve's rounded
+    // cover and the round label are baked too, so breathing, sliding and spinning move
+    // pictures instead of blurring and clipping new ones every frame.
     if (!s.cover) {
+        s.sleeveShade = Layer::create();
         s.cover = Layer::create();
-        s.cover->setContentsGravity(ContentsGravity::ResizeAspectFill);
-        s.cover->setMasksToBounds(true);
         s.cover->setContentsScale(2);
+        s.sleeve->addSublayer(s.sleeveShade);
         s.sleeve->addSublayer(s.cover);
     }
+    const double sleeveMargin = MusicBake::shadeMargin(14);
+    s.sleeveShade->setFrame(QRectF(6 - sleeveMargin, -8 - sleeveMargin, side + 2 * sleeveMargin, side + 2 * sleeveMargin));
+    s.sleeveShade->setContents(MusicBake::shade(QSizeF(side, side), false, 14));
+    s.sleeveShade->setOpacity(0.45);
     s.cover->setFrame(QRectF(0, 0, side, side));
     s.cover->setCornerRadius(3);
-    s.cover->setContents(picture);
-    s.cover->setContentsRect(crop);
+    s.cover->setContents(MusicBake::cut(picture, crop, QSizeF(side, side), 3));
 
     const double d = 0.95 * side;
     s.disc->setBounds(QRectF(0, 0, d, d));
     s.disc->setPosition(QPointF(discTarget(), sleeve.center().y()));
     s.disc->setCornerRadius(d / 2);
-    s.disc->setShadowColor(Qt::black);
-    s.disc->setShadowOpacity(0.4);
-    s.disc->setShadowRadius(10);
-    s.disc->setShadowOffset(QPointF(4, -6));
-    QPainterPath discPath;
-    discPath.addEllipse(QRectF(0, 0, d, d));
-    s.disc->setShadowPath(discPath);
+    if (!s.discShade) {
+        s.discShade = Layer::create();
+        s.disc->insertSublayer(s.discShade, 0);
+    }
+    const double discMargin = MusicBake::shadeMargin(10);
+    s.discShade->setFrame(QRectF(4 - discMargin, -6 - discMargin, d + 2 * discMargin, d + 2 * discMargin));
+    s.discShade->setContents(MusicBake::shade(QSizeF(d, d), true, 10));
+    s.discShade->setOpacity(0.4);
+    // The grooves stand still; the specks and the label turn with `record` over them.
+    s.grooves->setFrame(QRectF(0, 0, d, d));
+    s.grooves->setContents(MusicBake::record(d));
     s.record->setFrame(QRectF(0, 0, d, d));
-    s.record->setContents(MusicBake::record(d));
+    const QList<MusicBake::Speck> specks = MusicBake::specks(d);
+    for (qsizetype i = 0; i < specks.size() && i < s.specks.size(); ++i) {
+        const MusicBake::Speck& k = specks[i];
+        s.specks[i]->setBounds(QRectF(0, 0, k.diameter, k.diameter));
+        s.specks[i]->setPosition(k.centre);
+        s.specks[i]->setCornerRadius(k.diameter / 2);
+        s.specks[i]->setBackgroundColor(white(0.26));
+    }
     s.label->setBounds(QRectF(0, 0, 0.34 * d, 0.34 * d));
     s.label->setPosition(QPointF(d / 2, d / 2));
     s.label->setCornerRadius(0.17 * d);
-    s.label->setContents(picture);
-    s.label->setContentsRect(crop);
+    s.label->setContents(MusicBake::cut(picture, crop, QSizeF(0.34 * d, 0.34 * d), 0.17 * d));
     s.sheen->setFrame(QRectF(0, 0, d, d));
     s.sheen->setContents(MusicBake::sheen(d));
     if (!s.hole) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "VetraNative/Layers/LayerHost.h"
-#include "VetraNative/Layers/ShapeLayer.h"
 
 #include <QImage>
 #include <QList>
@@ -89,9 +88,14 @@ public:
     std::function<bool()> onScreen;
 
     // The layers, for tests and the tile's own reads.
+    // `record` turns: it holds the record's specks and its label over `grooves`, the record's
+    // picture, which (all circles) stands still.
     struct Scene {
         LayerPtr root, art, disc, record, label, sheen, sleeve;
-        LayerPtr hole, cover; // made on the first lay-out
+        LayerPtr grooves;
+        QList<LayerPtr> specks;
+        LayerPtr hole, cover;            // made on the first lay-out
+        LayerPtr sleeveShade, discShade; // baked shadows, made on the first lay-out
     };
     const Scene& scene() const { return scene_; }
     const LayerPtr& ground() const { return ground_; }
@@ -119,11 +123,14 @@ private:
     MusicPulse* pulse_;
     LayerPtr root_;
     LayerPtr ground_, wash_;
-    std::shared_ptr<GradientLayer> top_, scrim_;
+    // The shade along the top edge and the deep colour rising from the bottom, over the
+    // scene: two gradients baked into one picture per colour, look and size.
+    LayerPtr veil_;
+    QString veilFor_;
     Scene scene_;
     std::optional<Config> config_;
     QSizeF laidOut_;
-    double washFor_ = -1; // cache key of the art the wash shows
+    QString washFor_; // the picture and size the wash was made for
 };
 
 } // namespace vetra
