@@ -37,21 +37,9 @@ void PlayerProgram::readInput() {
     const ssize_t n = ::read(in_, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) return quit();
-    buffer_.append(chunk, n);
-    for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
-        const QByteArray line = buffer_.left(end);
-        buffer_.remove(0, end + 1);
-        if (skipping_) {
-            skipping_ = false;
-            continue;
-        }
+    for (const QByteArray& line : lines_.take(QByteArray(chunk, n))) {
         if (const auto c = PlayerWire::command(line)) handle(*c);
         if (quitting_) return;
-    }
-    // A line longer than any command is dropped up to its end.
-    if (buffer_.size() > PlayerWire::maxMessage) {
-        buffer_.clear();
-        skipping_ = true;
     }
 }
 

@@ -3,7 +3,6 @@
 #include "VetraCore/Music/PlayerWire.h"
 #include "VetraCore/Music/YouTube.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -40,8 +39,7 @@ private:
     int in_;
     int out_;
     QSocketNotifier notifier_;
-    QByteArray buffer_;
-    bool skipping_ = false; // inside a line too long to read
+    PlayerWire::LineBuffer lines_;
     QWebEngineProfile* profile_ = nullptr;
     PlayerWebPage* page_ = nullptr;
     QPointer<QWebEngineView> view_;

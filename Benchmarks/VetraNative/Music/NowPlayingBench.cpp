@@ -4,10 +4,12 @@
 //     time until the now-playing service has published it (target: p99 under 20 ms).
 //   idle wakes: the service over a paused player for 3 s; timer events the process gets a
 //     second (target: 0).
-#include "VetraCore/Panel/BarHooks.h"
+#include "VetraNative/Notch/MusicPeek.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
-#include "VetraNative/Notch/MusicPeek.h"
+
+#include "Support/OffscreenMain.h"
+#include "Support/Samples.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -81,18 +83,6 @@ private:
     bool playing_ = true;
 };
 
-void spin(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-}
-
-double percentile(QList<double> v, int p) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[std::min<qsizetype>(v.size() - 1, v.size() * p / 100)];
-}
-
 struct ServiceOverBus {
     MprisPlayers players{QDBusConnection::sessionBus(), &MusicPeek::uptimeNow};
     std::unique_ptr<NowPlayingService> service;
@@ -110,7 +100,7 @@ void BM_TrackChangeToPublished(benchmark::State& state) {
     if (!QDBusConnection::sessionBus().isConnected()) return state.SkipWithError("no session bus");
     BenchPlayer player(QStringLiteral("org.mpris.MediaPlayer2.bench"));
     ServiceOverBus rig;
-    spin([&] { return !rig.title().isEmpty(); }, 3000);
+    bench::spinUntil([&] { return !rig.title().isEmpty(); }, 3000);
     QList<double> ms;
     int track = 0;
     for (auto _ : state) {
@@ -119,15 +109,15 @@ void BM_TrackChangeToPublished(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         player.say(track, true);
-        spin([&] { return rig.title() == want; }, 2000);
+        bench::spinUntil([&] { return rig.title() == want; }, 2000);
         const double took = double(t.nsecsElapsed()) / 1e6;
         if (rig.title() != want) return state.SkipWithError("the track was not published");
         ms << took;
         state.SetIterationTime(took / 1000);
     }
-    state.counters["p50_ms"] = percentile(ms, 50);
-    state.counters["p99_ms"] = percentile(ms, 99);
-    state.counters["max_ms"] = percentile(ms, 100);
+    state.counters["p50_ms"] = bench::percentile(ms, 50);
+    state.counters["p99_ms"] = bench::percentile(ms, 99);
+    state.counters["max_ms"] = bench::percentile(ms, 100);
 }
 BENCHMARK(BM_TrackChangeToPublished)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
@@ -145,17 +135,17 @@ void BM_IdleWakes(benchmark::State& state) {
     if (!QDBusConnection::sessionBus().isConnected()) return state.SkipWithError("no session bus");
     BenchPlayer player(QStringLiteral("org.mpris.MediaPlayer2.benchidle"));
     ServiceOverBus rig;
-    spin([&] { return !rig.title().isEmpty(); }, 3000);
+    bench::spinUntil([&] { return !rig.title().isEmpty(); }, 3000);
     player.say(1, false);
-    spin([&] { return rig.service->current() && !rig.service->current()->playing(); }, 3000);
-    spin([] { return false; }, 300);
+    bench::spinUntil([&] { return rig.service->current() && !rig.service->current()->playing(); }, 3000);
+    bench::spinUntil([] { return false; }, 300);
     TimerEvents timers;
     QCoreApplication::instance()->installEventFilter(&timers);
     double seconds = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        spin([] { return false; }, 3000);
+        bench::spinUntil([] { return false; }, 3000);
         seconds += double(t.elapsed()) / 1000;
     }
     QCoreApplication::instance()->removeEventFilter(&timers);
@@ -165,10 +155,4 @@ BENCHMARK(BM_IdleWakes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_OFFSCREEN_BENCHMARK_MAIN()

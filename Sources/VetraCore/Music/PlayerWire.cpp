@@ -206,6 +206,22 @@ QString script(const PlayerCommand& c) {
     return {};
 }
 
+QList<QByteArray> LineBuffer::take(const QByteArray& bytes) {
+    pending_ += bytes;
+    QList<QByteArray> lines;
+    for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+        QByteArray line = pending_.left(end);
+        pending_.remove(0, end + 1);
+        if (skipping_) skipping_ = false;
+        else lines.append(std::move(line));
+    }
+    if (pending_.size() > maxMessage) {
+        pending_.clear();
+        skipping_ = true;
+    }
+    return lines;
+}
+
 } // namespace PlayerWire
 
 } // namespace vetra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -64,6 +65,18 @@ std::optional<PlayerCommand> command(const QByteArray& line);
 // The page call that carries out a command ("vetra.load(\"id\", 12.5)"); empty for the
 // commands the program handles itself.
 QString script(const PlayerCommand& command);
+
+// Splits bytes as they arrive into lines; a line longer than maxMessage is dropped whole,
+// up to its end.
+class LineBuffer {
+public:
+    // The complete lines in what came so far, without their line feeds.
+    QList<QByteArray> take(const QByteArray& bytes);
+
+private:
+    QByteArray pending_;
+    bool skipping_ = false;
+};
 } // namespace PlayerWire
 
 } // namespace vetra

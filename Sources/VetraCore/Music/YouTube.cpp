@@ -223,6 +223,12 @@ QCoro::Task<std::optional<QString>> YouTube::resultsPage(QString query) {
                   QStringLiteral("&sp=EgIQAQ%253D%253D");
     request.headers = headers();
     request.timeout = 12;
+    const std::optional<HTTPResponse> page = co_await fetch(std::move(request));
+    if (!page) co_return std::nullopt;
+    co_return page->text();
+}
+
+QCoro::Task<std::optional<HTTPResponse>> YouTube::fetch(HTTPRequest request) {
     request.maxBody = kMaxPage;
     std::optional<HTTPResponse> response;
     try {
@@ -231,7 +237,7 @@ QCoro::Task<std::optional<QString>> YouTube::resultsPage(QString query) {
         co_return std::nullopt;
     }
     if (!response->ok()) co_return std::nullopt;
-    co_return response->text();
+    co_return response;
 }
 
 QCoro::Task<QList<Suggestion>> YouTube::search(QString query) {
@@ -281,15 +287,9 @@ QCoro::Task<std::optional<QList<Suggestion>>> YouTube::related(QString videoId) 
          {QStringLiteral("playlistId"), QStringLiteral("RD") + videoId}});
     HTTPRequest request = HTTPRequest::json(QStringLiteral("POST"), hosts_.web + QStringLiteral("/youtubei/v1/next?prettyPrint=false"),
                                             headers(), body, 8);
-    request.maxBody = kMaxPage;
-    std::optional<HTTPResponse> response;
-    try {
-        response = co_await http_.send(request);
-    } catch (const HTTPTransportError&) {
-        co_return std::nullopt;
-    }
-    if (!response->ok()) co_return std::nullopt;
-    const QByteArray bytes = response->body;
+    const std::optional<HTTPResponse> answer = co_await fetch(std::move(request));
+    if (!answer) co_return std::nullopt;
+    const QByteArray bytes = answer->body;
     std::function<QList<Suggestion>()> parse = [bytes, videoId] {
         return parseRelated(JSONValue::parse(bytes).value_or(JSONValue()), videoId);
     };

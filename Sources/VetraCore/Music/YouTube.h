@@ -73,6 +73,8 @@ private:
         QList<Suggestion> tracks;
     };
     QCoro::Task<std::optional<QString>> resultsPage(QString query);
+    // The site's answer when it is a success; none for any failure.
+    QCoro::Task<std::optional<HTTPResponse>> fetch(HTTPRequest request);
     QMap<QString, QString> headers() const;
 
     HTTPClient& http_;

@@ -2,10 +2,8 @@
 
 #include "Support/EventLoop.h"
 #include "Support/FakeVideoSite.h"
-#include "VetraNative/Platform/ProcFS.h"
+#include "Support/ProcessTree.h"
 
-#include <QFile>
-#include <QSet>
 #include <gtest/gtest.h>
 #include <csignal>
 
@@ -40,27 +38,6 @@ PlayerProcess::Options script(const char* sh) {
     return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(sh)}};
 }
 
-// The process and every process under it.
-QSet<qint32> treeOf(qint64 root) {
-    QSet<qint32> tree{qint32(root)};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (qint32 pid : ProcFS::pids())
-            if (const auto s = ProcFS::stat(pid); s && tree.contains(s->ppid) && !tree.contains(pid)) tree.insert(pid), grew = true;
-    }
-    return tree;
-}
-
-// Gone, or a zombie nobody has reaped yet (this machine's first process reaps no orphans).
-bool allGone(const QSet<qint32>& pids) {
-    for (qint32 pid : pids) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        if (line.mid(line.lastIndexOf(')') + 2, 1) != "Z") return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -79,11 +56,11 @@ TEST(PlayerProcess, PlaysInTheProgramAndLeavesNoProcessBehind) {
     EXPECT_EQ(site.seen("/did/volume"), QList<QByteArray>{"/did/volume?v=55"});
 
     // The web engine runs in processes under the program; all of them go with it.
-    const QSet<qint32> tree = treeOf(rig.player.pid());
+    const QSet<qint32> tree = vetra::test::processTree(rig.player.pid());
     EXPECT_GT(tree.size(), 1);
     rig.player.unmount();
     EXPECT_FALSE(rig.player.mounted());
-    EXPECT_TRUE(waitFor([&] { return allGone(tree); }));
+    EXPECT_TRUE(waitFor([&] { return vetra::test::allGone(tree); }));
     EXPECT_FALSE(rig.heard.contains(QStringLiteral("gone")));
     EXPECT_FALSE(rig.heard.contains(QStringLiteral("offline")));
 }
@@ -97,7 +74,7 @@ TEST(PlayerProcess, AnEndedRendererIsGoneAndTheNextMountIsAFreshProgram) {
     // The page's renderer is forked by the engine's zygote, itself a child of the program.
     qint32 renderer = 0;
     ASSERT_TRUE(waitFor([&] {
-        for (qint32 pid : treeOf(first))
+        for (qint32 pid : vetra::test::processTree(first))
             if (const auto s = ProcFS::stat(pid); s && s->ppid != first && pid != first) renderer = pid;
         return renderer > 0;
     }));
@@ -149,7 +126,7 @@ TEST(PlayerProcess, AProgramThatWillNotQuitIsKilled) {
     ProcessRig rig(script(R"(trap '' TERM; echo '{"type":"ready"}'; while read line; do :; done; while :; do sleep 1; done)"));
     rig.player.mount();
     ASSERT_TRUE(rig.heardSay(QStringLiteral("ready")));
-    const QSet<qint32> tree = treeOf(rig.player.pid());
+    const QSet<qint32> tree = vetra::test::processTree(rig.player.pid());
     rig.player.unmount();
-    EXPECT_TRUE(waitFor([&] { return allGone(tree); }));
+    EXPECT_TRUE(waitFor([&] { return vetra::test::allGone(tree); }));
 }

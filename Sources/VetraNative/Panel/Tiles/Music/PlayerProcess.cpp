@@ -31,8 +31,7 @@ qint64 PlayerProcess::pid() const { return process_ ? process_->processId() : 0;
 
 void PlayerProcess::mount() {
     if (process_) return;
-    buffer_.clear();
-    skipping_ = false;
+    lines_ = {};
     ready_ = false;
     if (options_.program.isEmpty()) {
         VLOG(QStringLiteral("music: no player program beside the app"));
@@ -89,22 +88,11 @@ void PlayerProcess::showVideo(bool on) { send({on ? PlayerCommand::Kind::showVid
 
 void PlayerProcess::read() {
     if (!process_) return;
-    buffer_ += process_->readAllStandardOutput();
-    for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
-        const QByteArray line = buffer_.left(end);
-        buffer_.remove(0, end + 1);
-        if (skipping_) {
-            skipping_ = false;
-            continue;
-        }
-        QProcess* reading = process_;
+    QProcess* reading = process_;
+    for (const QByteArray& line : lines_.take(process_->readAllStandardOutput())) {
         if (const auto e = PlayerWire::event(line)) dispatch(*e);
         // A callback may have let this program go (and started the next).
         if (process_ != reading) return;
-    }
-    if (buffer_.size() > PlayerWire::maxMessage) {
-        buffer_.clear();
-        skipping_ = true;
     }
 }
 

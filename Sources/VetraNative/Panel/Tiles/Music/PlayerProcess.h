@@ -2,7 +2,6 @@
 
 #include "VetraNative/Panel/Tiles/Music/PlayerPage.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -55,8 +54,7 @@ private:
 
     Options options_;
     QProcess* process_ = nullptr;
-    QByteArray buffer_;
-    bool skipping_ = false;
+    PlayerWire::LineBuffer lines_;
     bool ready_ = false;
 };
 
