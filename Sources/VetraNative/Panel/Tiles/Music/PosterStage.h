@@ -98,7 +98,6 @@ public:
         LayerPtr sleeveShade, discShade; // baked shadows, made on the first lay-out
     };
     const Scene& scene() const { return scene_; }
-    const LayerPtr& ground() const { return ground_; }
     const LayerPtr& wash() const { return wash_; }
     int scenesShown() const;
     // The disc's centre x for the current configuration (0.5 S right of the sleeve's centre

@@ -29,7 +29,6 @@ public:
     QRectF picture() const;
     // The window shown in the card; 0 while none is.
     quint32 shown() const { return shown_; }
-    const QImage& thumb() const { return thumb_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
