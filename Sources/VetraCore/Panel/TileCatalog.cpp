@@ -76,10 +76,11 @@ TileList DayTiles::make(TileContext&) {
     return tiles;
 }
 std::function<std::shared_ptr<Tile>()> VoiceTiles::makeVetra;
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeMusic;
 std::function<std::shared_ptr<Tile>()> VoiceTiles::makeHome;
 TileList VoiceTiles::make(TileContext&) {
     TileList tiles;
-    for (const auto* maker : {&makeVetra, &makeHome})
+    for (const auto* maker : {&makeVetra, &makeMusic, &makeHome})
         if (*maker)
             if (auto tile = (*maker)()) tiles.append(tile);
     return tiles;

@@ -51,9 +51,10 @@ extern std::function<std::shared_ptr<Tile>()> makeAppleMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home
-// The assistant and Home tiles' views live in the application module, which installs their
-// makers before the catalog runs.
+// The assistant, Music and Home tiles' views live in the application module, which installs
+// their makers before the catalog runs.
 extern std::function<std::shared_ptr<Tile>()> makeVetra;
+extern std::function<std::shared_ptr<Tile>()> makeMusic;
 extern std::function<std::shared_ptr<Tile>()> makeHome;
 } // namespace VoiceTiles
 namespace ShelfTiles {

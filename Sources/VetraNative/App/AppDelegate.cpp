@@ -386,7 +386,7 @@ void AppDelegate::buildNotch() {
         if (self && self->notch_) self->notch_->expand();
     };
     sw.fakeMusic = [self] {
-        NowPlaying::useFake(MusicPeek::uptimeNow());
+        NotchNowPlaying::useFake(MusicPeek::uptimeNow());
         if (self && self->island_) self->island_->setMusic(true, QImage());
     };
     sw.cue = [](Moment moment) { VetraMoments::cue(moment); };
@@ -478,10 +478,10 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
-    d.musicCard = [] { return NowPlaying::islandCard(); };
-    d.musicSeek = [](double seconds) { NowPlaying::seek(seconds); };
-    d.musicToggle = [] { NowPlaying::toggleLive(); };
-    d.musicNext = [] { NowPlaying::nextLive(); };
+    d.musicCard = [] { return NotchNowPlaying::islandCard(); };
+    d.musicSeek = [](double seconds) { NotchNowPlaying::seek(seconds); };
+    d.musicToggle = [] { NotchNowPlaying::toggleLive(); };
+    d.musicNext = [] { NotchNowPlaying::nextLive(); };
     d.todayShown = [] { return TileRegistry::shared().tile(QStringLiteral("today")) != nullptr; };
     d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
     d.displays = [self] {
@@ -591,8 +591,13 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     island_->setMusicBars(std::make_shared<WingMusicBars>());
     // The sample track stands in for the now-playing hook, which every build gets anew.
-    if (NowPlaying::fake()) island_->setMusic(true, QImage());
-    island_->nowPlaying = [] { return NowPlaying::islandCard(); };
+    if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
+    island_->nowPlaying = [] { return NotchNowPlaying::islandCard(); };
+    // What plays reaches this island's bars and cover from now on.
+    QPointer<IslandView> musicView(island_);
+    NotchNowPlaying::setIsland([musicView](bool playing, const QImage& art) {
+        if (musicView) musicView->setMusic(playing, art);
+    });
     island_->onWingClick = [notch](IslandHover part) {
         if (notch) notch->wingClick(part);
     };

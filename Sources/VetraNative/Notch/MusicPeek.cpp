@@ -4,6 +4,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
+#include "VetraNative/Notch/CoverPixels.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -177,25 +178,8 @@ void MusicPeek::setCover(const QImage& art) {
         cover_->setContentsRect(QRectF(0, 0, 1, 1));
         return;
     }
-    // Mean luminance of each row and column of a 32 × 32 copy finds the picture inside
-    // dark letterbox or pillar bars.
-    const QImage small = art.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (small.isNull()) {
-        cover_->setContentsRect(QRectF(0, 0, 1, 1));
-        return;
-    }
-    std::vector<double> rows(32, 0.0), cols(32, 0.0);
-    for (int y = 0; y < 32; ++y) {
-        const uchar* line = small.constScanLine(y);
-        for (int x = 0; x < 32; ++x) {
-            const double l = (0.3 * line[x * 4] + 0.59 * line[x * 4 + 1] + 0.11 * line[x * 4 + 2]) / 255 / 32;
-            rows[std::size_t(y)] += l;
-            cols[std::size_t(x)] += l;
-        }
-    }
-    const CoverRead::Square s = CoverRead::square(art.width(), art.height(), rows, cols);
-    cover_->setContentsRect(QRectF(s.x, 1 - s.y - s.h, s.w, s.h));
+    // The picture inside dark letterbox or pillar bars.
+    cover_->setContentsRect(CoverPixels::square(art));
 }
 
 void MusicPeek::paintTimes() {

@@ -7,6 +7,7 @@
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Mascot/MascotMotion.h"
+#include "VetraNative/Notch/CoverPixels.h"
 #include "VetraNative/Notch/DanceRig.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -179,19 +180,7 @@ void MusicViz::tint(const QImage& art) {
         paint(Qt::white, grey);
         return;
     }
-    if (!art.isNull()) {
-        QImage small(24, 24, QImage::Format_RGBA8888_Premultiplied);
-        small.fill(Qt::transparent);
-        {
-            QPainter p(&small);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(0, 0, 24, 24), art);
-        }
-        if (const auto d = CoverRead::dominant(small.constBits(), std::size_t(small.sizeInBytes()))) {
-            paint(QColor::fromRgbF(float(d->r), float(d->g), float(d->b)));
-            return;
-        }
-    }
+    if (const auto d = CoverPixels::dominant(art)) return paint(*d);
     paint(visor());
 }
 

@@ -4,13 +4,16 @@
 #include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/HeldAsk.h"
+#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/TaskStore.h"
@@ -18,13 +21,23 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Home/HomeTools.h"
 #include "VetraNative/Mail/MailTools.h"
+#include "VetraNative/Notch/NowPlaying.h"
 #include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
 #include "VetraNative/Platform/DesktopApps.h"
 #include "VetraNative/Platform/LoginUser.h"
+#include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
+#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
@@ -41,6 +54,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
 #include <QSet>
@@ -225,6 +239,7 @@ void installAssistantHosts() {
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
     hosts.shell = sessionsShell();
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
+    hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
     // The home's six tools, after the catalog's own; each change they ask for waits for the
     // user's approval in the Home card or on the notch.
@@ -244,8 +259,57 @@ void watchSleep() {
     });
 }
 
-// Seams: each fills in when its service joins the app.
-void startNowPlaying() {}
+void startNowPlaying() {
+    // The desktop's players on the session bus; the app's own player joins when it is made.
+    static auto* players = new MprisPlayers(QDBusConnection::sessionBus(), &MusicPeek::uptimeNow);
+    NowPlayingService::Deps deps;
+    deps.players = players;
+    deps.now = &MusicPeek::uptimeNow;
+    deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
+    deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
+    deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
+    deps.onIsland = &NotchNowPlaying::showOnIsland;
+    NowPlayingService::makeShared(std::move(deps));
+    NowPlayingService& service = NowPlayingService::shared();
+    NotchNowPlaying::install({[] { return NowPlayingService::shared().islandCard(); },
+                              [](double seconds) { NowPlayingService::shared().seek(seconds); },
+                              [] { NowPlayingService::shared().toggleLive(); },
+                              [] { NowPlayingService::shared().nextLive(); },
+                              [] { NowPlayingService::shared().publish(); }});
+    BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
+    // The notch settings' media switches take effect as soon as they are saved.
+    static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {
+        for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})
+            if (patch.contains(QLatin1String(key))) return NowPlayingService::shared().changed();
+    });
+    SetupMusic::showChanged = [] { NowPlayingService::shared().changed(); };
+    service.start();
+    startMusic();
+}
+
+void startMusic() {
+    // The app's own player; its page (and the web engine) comes only with the first song.
+    MusicService::Deps deps;
+    deps.store = &VetraStore::shared();
+    deps.http = &URLSessionHTTP::shared();
+    const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
+    deps.hosts = YouTubeHosts::fromSetting(host ? host->string() : std::nullopt);
+    deps.page = std::make_unique<PlayerProcess>(
+        PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
+    deps.now = &MusicPeek::uptimeNow;
+    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    MusicService::makeShared(std::move(deps));
+    NowPlayingService::shared().setApp(&MusicService::shared());
+    VoiceTiles::makeMusic = &MusicTile::make;
+    // The poster follows what plays only when recording it is allowed.
+    MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().state() == AudioPermissionState::denied; });
+    // A copied video link plays in the app's own player.
+    ShelfBoot::playLink = [](const YouTubeLink& link) {
+        MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+    };
+}
+
 HomeService& home() { return HomeService::shared(); }
 HomeCardModel& homeCard() { return HomeCardModel::shared(); }
 

@@ -27,6 +27,7 @@ void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
 void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
+void startMusic();
 void installAssistantHosts();
 void wireHomeCard();
 void wireHomeProposals();

@@ -29,9 +29,9 @@ SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<Pan
         if (auto* engine = TimeEngine::shared()) return engine->state();
         return std::nullopt;
     };
-    // What plays, as the notch knows it, until the music service joins the app.
+    // What plays, as the now-playing service tells the notch.
     s.music = []() -> std::optional<Summary::Music> {
-        const auto card = NowPlaying::islandCard();
+        const auto card = NotchNowPlaying::islandCard();
         if (!card || !card->playing) return std::nullopt;
         return Summary::Music{card->title, card->artist, std::nullopt};
     };
