@@ -179,12 +179,14 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     EXPECT_EQ(home.devices()[3].state, "off");
 }
 
-// The assistant the app starts offers the home's six tools after the catalog's own, and the
-// capability report reads whether the home runs on its simulated devices.
+// The assistant the app starts offers the home's six tools after the catalog's own and the
+// music tools, and the capability report reads whether the home runs on its simulated devices.
 TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     QStringList names;
     for (const ToolDef& def : VoiceController::shared().registry().defs()) names << def.name;
-    for (const char* tool : {"list_devices", "set_device", "run_scene", "alexa_say", "alexa_routine", "read_sensor"})
+    // The home's tools, and the music tools over the app's own player.
+    for (const char* tool : {"list_devices", "set_device", "run_scene", "alexa_say", "alexa_routine", "read_sensor",
+                             "play_music", "pause_music"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
     ASSERT_TRUE(SetupHomeHub::available());
     QCoro::waitFor(HomeService::shared().setDemoEnabled(true));
