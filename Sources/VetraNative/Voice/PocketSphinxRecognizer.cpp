@@ -5,9 +5,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 namespace vetra {
 
@@ -16,6 +18,20 @@ namespace pocketsphinxdetail {
 const std::pair<const char*, const char*> extraWords[] = {
     {"pindle", "P IH N D AH L"}, {"codex", "K OW D EH K S"}, {"anthropic", "AE N TH R AA P IH K"},
     {"vetra", "V EH T R AH"}};
+
+// The decoder library keeps its log stream, and parts of its model loading, in process-wide
+// state: a "-logfn" per decoder reopens that one stream under every other decoder still
+// loading, which crashed when two listeners made their decoders at once. So logging is
+// switched off once for the process, and decoders are made and freed one at a time.
+std::mutex& decoderLifeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void quietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { err_set_logfp(nullptr); });
+}
 } // namespace pocketsphinxdetail
 
 struct PocketSphinxRecognizer::Decoder {
@@ -24,7 +40,9 @@ struct PocketSphinxRecognizer::Decoder {
     bool inUtterance = false;
     std::vector<std::int16_t> heard; // this utterance, for the open model's second look
     ~Decoder() {
-        if (ps) ps_free(ps);
+        if (!ps) return;
+        const std::lock_guard lock(pocketsphinxdetail::decoderLifeLock());
+        ps_free(ps);
     }
 };
 
@@ -54,8 +72,9 @@ bool PocketSphinxRecognizer::ready() {
     if (d_->ps) return true;
     const QByteArray hmm = model_.acoustic.toUtf8();
     const QByteArray dict = model_.dictionary.toUtf8();
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                                   "-logfn", "/dev/null", nullptr);
+    pocketsphinxdetail::quietLibraryLog();
+    const std::lock_guard lock(pocketsphinxdetail::decoderLifeLock());
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), nullptr);
     if (!config) return false;
     d_->ps = ps_init(config);
     cmd_ln_free_r(config);

@@ -260,6 +260,9 @@ void watchSleep() {
 }
 
 void startNowPlaying() {
+    // One service for the process: tiles and the notch hold on to it, so a second launch in the
+    // same process (the tests' apps) keeps the first.
+    if (NowPlayingService::hasShared()) return;
     // The desktop's players on the session bus; the app's own player joins when it is made.
     static auto* players = new MprisPlayers(QDBusConnection::sessionBus(), &MusicPeek::uptimeNow);
     NowPlayingService::Deps deps;
