@@ -42,17 +42,6 @@ public:
     Subscription onChange(std::function<void()>) override { return Subscription(); }
 };
 
-// A Today tile over a day service of the bench's own.
-class BenchToday : public TodayTile {
-public:
-    explicit BenchToday(DayService& day) : day_(day) {}
-    QWidget* body(TileContext& ctx) override { return makeTodayBody(day_, state(), ctx); }
-    QString meta() const override { return metaText(day_.view().events, Clock::now()); }
-
-private:
-    DayService& day_;
-};
-
 void shoot(QWidget& frame, const QString& name) {
     const QByteArray dir = qgetenv("VETRA_SHOTS_DIR");
     if (dir.isEmpty()) return;
@@ -151,7 +140,9 @@ void BM_TodayTileFrame(benchmark::State& state) {
     d.panelOpen = [] { return true; };
     DayService day(d);
     QCoro::waitFor(day.refresh(true));
-    BenchToday tile(day);
+    TodayState::Deps deps;
+    deps.day = &day;
+    TodayTile tile(deps);
     TileFrame frame(tile, TileContext::shared(), 420, nullptr);
     frame.resize(320, 420);
     frame.show();

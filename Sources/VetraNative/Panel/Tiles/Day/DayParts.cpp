@@ -244,6 +244,14 @@ DayLabel::DayLabel(const QString& text, const QString& symbol, const QString& in
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void DayLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize DayLabel::sizeHint() const {
     const QFontMetrics m(font());
     const int w = m.horizontalAdvance(text_) + (symbol_.isEmpty() ? 0 : 11 + 5);

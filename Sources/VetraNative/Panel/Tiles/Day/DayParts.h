@@ -109,6 +109,7 @@ class DayLabel : public QWidget {
 public:
     DayLabel(const QString& text, const QString& symbol = {}, const QString& ink = {}, QWidget* parent = nullptr);
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     QSize sizeHint() const override;
 
 protected:
