@@ -130,10 +130,11 @@ void DayRing::set(double progress, std::optional<double> rate) {
     rate_ = rate;
     if (!rate_) {
         const double share = std::clamp(progress, 0.001, 1.0);
-        // A ring that stops takes its last place at once; a still ring springs to a new one.
-        if (rateChanged) arcTween_->set(share);
+        // A new ring, or one that stops, takes its place at once; a still ring springs to a new one.
+        if (rateChanged || !placed_) arcTween_->set(share);
         else arcTween_->animate(share, kitMotion(Motion::spring()));
     }
+    placed_ = true;
     syncLayerArc();
     update();
 }

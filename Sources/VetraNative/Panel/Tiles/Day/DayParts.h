@@ -80,6 +80,7 @@ private:
     void syncLayerArc();
     double lineWidth_;
     double progress_ = 0;
+    bool placed_ = false;
     std::optional<double> rate_;
     QString ink_;
     QString symbol_, symbolInk_;

@@ -155,7 +155,8 @@ void DayWheelInput::keyPressEvent(QKeyEvent* e) {
     default:
         break;
     }
-    const QString text = e->text();
+    QString text = e->text();
+    if (text.isEmpty() && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9) text = QChar(u'0' + (e->key() - Qt::Key_0));
     if (!text.isEmpty() && text.back().isDigit()) {
         if (const auto t = type(typed_, text.back(), low_, high_)) {
             typed_ = t->typed;
