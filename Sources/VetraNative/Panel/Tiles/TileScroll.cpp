@@ -241,12 +241,13 @@ void TileScroll::removeRow(QWidget* row) {
 int TileScroll::scrolledTo() const { return scroll_->verticalScrollBar()->value(); }
 
 void TileScroll::reveal(QWidget* row, RevealAt at) {
-    if (!rows_.contains(row)) return;
+    // A row, or a part of one (a line inside a row's block).
+    if (!row || !column_->isAncestorOf(row)) return;
     // The column lays the new row out first.
     column_->layout()->activate();
     QScrollBar* bar = scroll_->verticalScrollBar();
     const double client = scroll_->viewport()->height();
-    const QRect r = row->geometry();
+    const QRect r(row->mapTo(column_, QPoint(0, 0)), row->size());
     const double want = at == RevealAt::center ? r.center().y() - client / 2 : r.bottom() + 1 - client;
     const int to = std::clamp(int(std::lround(want)), bar->minimum(), bar->maximum());
     if (!scrollTween_) {
