@@ -14,7 +14,6 @@
 
 #include "../Panel/Kit/Input.h"
 #include "Support/TempDir.h"
-#include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -30,10 +29,10 @@ using K = TimeAction::Kind;
 // A Time tile's body and footer over an engine of their own.
 struct TimePanesRig : ::testing::Test {
     test::TempDir dir;
-    test::ScopedEnv data{"VETRA_DATA_DIR", dir.path().toUtf8()};
+    VetraStore settings{dir.file(QStringLiteral("data"))};
     std::unique_ptr<TimeEngine> engine;
     AlarmDraft draft;
-    FocusEdit focusEdit;
+    FocusEdit focusEdit{&settings};
     QWidget window;
     QWidget* body = nullptr;
     QWidget* foot = nullptr;
@@ -93,7 +92,7 @@ TEST_F(TimePanesRig, TheCustomPillRemembersALengthAndHandsTheKeyboardToTheDigits
     // The last pill is the custom one.
     input::click(footPills(), footPills()->pillRects().last().center().toPoint());
     EXPECT_EQ(engine->state().focus.focusMin, 40);
-    EXPECT_EQ(AppSettings().focusCustom(), 40);
+    EXPECT_EQ(AppSettings(settings).focusCustom(), 40);
     EXPECT_EQ(focusEdit.token(), before + 1);
     settle();
     wheel = body->findChild<DayWheelInput*>();
@@ -103,7 +102,7 @@ TEST_F(TimePanesRig, TheCustomPillRemembersALengthAndHandsTheKeyboardToTheDigits
     input::key(wheel, Qt::Key_4);
     input::key(wheel, Qt::Key_5);
     EXPECT_EQ(engine->state().focus.focusMin, 45);
-    EXPECT_EQ(AppSettings().focusCustom(), 45);
+    EXPECT_EQ(AppSettings(settings).focusCustom(), 45);
     // The custom pill now reads 45; choosing it again only hands over the keyboard.
     settle();
     wheel->clearFocus();

@@ -325,7 +325,9 @@ void DaySkeleton::paintEvent(QPaintEvent*) {
 
 DayRowButton::DayRowButton(const QString& symbol, const QString& label, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), press_(new PressStyle(this)), hoverTween_(new KitTween(this, 0)) {
-    setFixedSize(24, 24);
+    // 24 points in a layout; a row may narrow it while it opens out.
+    resize(24, 24);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setToolTip(label);
@@ -346,7 +348,7 @@ bool DayRowButton::event(QEvent* e) {
 void DayRowButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
+    const QRectF r(0, 0, 24, 24);
     press_->apply(p, r);
     const double h = std::clamp(hoverTween_->value(), 0.0, 1.0);
     p.setPen(Qt::NoPen);

@@ -166,14 +166,15 @@ public:
         hero_->ring()->setSymbol(breakPhase ? QStringLiteral("cup.and.saucer.fill") : QStringLiteral("scope"));
         if (wheelOn(s)) {
             QPointer<TimeEngine> engine = engine_;
+            FocusEdit* edit = &focusEdit_;
             hero_->wheelOn(
                 QStringLiteral("Focus length"), int(TimeTool::focusMin), int(TimeTool::focusMax),
-                [engine](int steps) {
+                [engine, edit](int steps) {
                     if (!engine) return;
-                    TimeTile::setFocusLength(*engine, TimeTool::focusStepped(engine->state().focus.focusMin, steps));
+                    edit->setLength(*engine, TimeTool::focusStepped(engine->state().focus.focusMin, steps));
                 },
-                [engine](int typed) {
-                    if (engine) TimeTile::setFocusLength(*engine, typed);
+                [engine, edit](int typed) {
+                    if (engine) edit->setLength(*engine, typed);
                 });
             hero_->wheel()->adoptFocusToken(focusEdit_.token());
             hero_->wheel()->setValue(QString::number(f.focusMin) + QStringLiteral(" minutes"));
@@ -596,7 +597,7 @@ private:
                     const qint64 m = v.toLongLong();
                     if (m > 0) return act(TimeAction::focusPreset(m, FocusState::Phase::focus));
                     // The custom pill: a remembered length first, then the keyboard in the digits.
-                    if (isPreset(engine_->state().focus.focusMin)) TimeTile::setFocusLength(*engine_, TimeTile::customFocus());
+                    if (isPreset(engine_->state().focus.focusMin)) focusEdit_.setLength(*engine_, focusEdit_.customFocus());
                     focusEdit_.bump();
                 },
                 this);
@@ -778,14 +779,16 @@ void TimeTile::panelClosed(TileContext&) {
     IslandLiveService::shared().refresh();
 }
 
-qint64 TimeTile::customFocus() {
-    return std::clamp<qint64>(AppSettings().focusCustom().value_or(40), TimeTool::focusMin, TimeTool::focusMax);
+qint64 FocusEdit::customFocus() const {
+    const AppSettings settings = store_ ? AppSettings(*store_) : AppSettings();
+    return std::clamp<qint64>(settings.focusCustom().value_or(40), TimeTool::focusMin, TimeTool::focusMax);
 }
 
-void TimeTile::setFocusLength(TimeEngine& engine, qint64 minutes) {
+void FocusEdit::setLength(TimeEngine& engine, qint64 minutes) const {
     const qint64 m = std::clamp<qint64>(minutes, TimeTool::focusMin, TimeTool::focusMax);
     engine.act(TimeAction::focusPreset(m, FocusState::Phase::focus));
-    if (!isPreset(m)) AppSettings().setFocusCustom(m);
+    if (isPreset(m)) return;
+    (store_ ? AppSettings(*store_) : AppSettings()).setFocusCustom(m);
 }
 
 QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent) {

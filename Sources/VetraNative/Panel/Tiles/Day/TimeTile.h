@@ -11,6 +11,7 @@
 namespace vetra {
 
 class TimeEngine;
+class VetraStore;
 
 // The alarm being edited in the Time tile: opened on an alarm or on a new one, saved as one
 // action. Lives with the tile, never stored. Changes are told only when a value changes.
@@ -50,11 +51,17 @@ private:
     void change(qint64 h, qint64 m, const QList<qint64>& d);
 };
 
-// The token that puts the keyboard into the focus-length digits: the footer's custom pill
-// bumps it and the focus pane's input takes the keyboard.
+// The focus length as the tile edits it: the remembered custom length in the settings store
+// (the app's unless given another), and the token that puts the keyboard into the length
+// digits (the footer's custom pill bumps it, the focus pane's input takes the keyboard).
 class FocusEdit : public QObject {
     Q_OBJECT
 public:
+    explicit FocusEdit(VetraStore* store = nullptr) : store_(store) {}
+    // The length the custom pill offers: the remembered one, else 40 minutes.
+    qint64 customFocus() const;
+    // Sets a length from the wheel or typing (held to 5 to 180), remembering one that is not a preset.
+    void setLength(TimeEngine& engine, qint64 minutes) const;
     int token() const { return token_; }
     void bump() {
         ++token_;
@@ -65,6 +72,7 @@ signals:
     void changed();
 
 private:
+    VetraStore* store_;
     int token_ = 0;
 };
 
@@ -86,10 +94,6 @@ public:
 
     AlarmDraft& draft() { return *draft_; }
     FocusEdit& focusEdit() { return *focusEdit_; }
-    // The focus length the custom pill offers: the remembered one, else 40 minutes.
-    static qint64 customFocus();
-    // Sets a focus length from the wheel or typing, remembering one that is not a preset.
-    static void setFocusLength(TimeEngine& engine, qint64 minutes);
 
 private:
     TileSpec spec_;

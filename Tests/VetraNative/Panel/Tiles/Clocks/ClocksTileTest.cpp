@@ -3,11 +3,15 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Tiles/Day/DayParts.h"
 
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDateTime>
+#include <QHoverEvent>
 #include <QImage>
 
 using namespace vetra;
@@ -99,4 +103,44 @@ TEST(ClocksTile, BodyAndFootFollowTheClocks) {
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
     body->render(&image);
+}
+
+TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
+    double t = 100;
+    FrameClock::shared().setTimeSource([&] { return t; });
+    const auto step = [&] {
+        t += 1;
+        FrameClock::shared().tick();
+    };
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    tile.model().add(WorldCities::Match{QStringLiteral("Tokyo"), std::nullopt, QStringLiteral("Asia/Tokyo")});
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    body->resize(280, 300);
+    body->show();
+    auto* b = static_cast<ClocksBody*>(body.get());
+    ASSERT_EQ(b->rows().size(), 1);
+    QWidget* row = b->rows()[0];
+    auto* remove = row->findChild<DayRowButton*>();
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->accessibleName(), "Remove Tokyo");
+    const auto hover = [&](bool in) {
+        QHoverEvent e(in ? QEvent::HoverEnter : QEvent::HoverLeave, QPointF(4, 4), QPointF(4, 4), QPointF(-1, -1));
+        QApplication::sendEvent(row, &e);
+    };
+    hover(true);
+    step();
+    EXPECT_FALSE(remove->isVisible()) << "a closed panel keeps it shut";
+    EXPECT_EQ(remove->width(), 0);
+    hover(false);
+    TileContext::shared().setPanelOpen(true);
+    hover(true);
+    step();
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_EQ(remove->width(), 24);
+    remove->click();
+    EXPECT_TRUE(tile.model().ids().isEmpty());
+    TileContext::shared().setPanelOpen(false);
+    FrameClock::shared().setTimeSource({});
 }
