@@ -1,6 +1,7 @@
 // One frame of the Time and Today tiles, painted offscreen at 2x in their tile frames
 // (target: under 4 ms each). With VETRA_SHOTS_DIR set, each state is also saved as a PNG,
 // light and dark, for looking at.
+#include "Support/ListCalendarStore.h"
 #include "Support/OffscreenMain.h"
 #include "Support/WidgetFrame.h"
 
@@ -25,22 +26,6 @@ namespace {
 
 using K = TimeAction::Kind;
 
-class ListStore : public CalendarStore {
-public:
-    QList<RawEvent> held;
-    QList<StoreTodo> todos;
-    QCoro::Task<int> status() override { co_return 3; }
-    QCoro::Task<QList<RawEvent>> events(double, double) override { co_return QList<RawEvent>(held); }
-    QCoro::Task<QList<StoreTodo>> openTodos(std::optional<double>, std::optional<double>) override {
-        co_return QList<StoreTodo>(todos);
-    }
-    QCoro::Task<std::optional<QString>> setCompleted(QString, bool) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<StoreAdded>> addEvent(EventDraft) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<StoreAdded>> addTodo(ReminderDraft) override { co_return std::nullopt; }
-    QCoro::Task<QList<ReminderList>> lists() override { co_return QList<ReminderList>(); }
-    QCoro::Task<std::optional<QString>> defaultListId() override { co_return std::nullopt; }
-    Subscription onChange(std::function<void()>) override { return Subscription(); }
-};
 
 void shoot(QWidget& frame, const QString& name) {
     const QByteArray dir = qgetenv("VETRA_SHOTS_DIR");
@@ -112,7 +97,7 @@ BENCHMARK_CAPTURE(BM_TimeTileFrame, editor, "editor")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_TimeTileFrame, ringing, "ringing")->Unit(benchmark::kMillisecond);
 
 void BM_TodayTileFrame(benchmark::State& state) {
-    ListStore store;
+    bench::ListCalendarStore store;
     const double now = Clock::now();
     const auto add = [&](const char* id, const char* title, double start, double minutes, bool meet) {
         RawEvent e;

@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
@@ -13,6 +14,7 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -272,6 +274,34 @@ void DayLabel::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(font()).elidedText(text_, Qt::ElideRight, int(width() - x)));
+}
+
+// ---- DayHint ----
+
+DayHint::DayHint(QBoxLayout* column, QWidget* parent, const QString& ink)
+    : QObject(parent), column_(column), parent_(parent), ink_(ink) {}
+
+QString DayHint::text() const { return label_ ? label_->text() : QString(); }
+
+void DayHint::set(const std::optional<QString>& hint) {
+    if (!hint) {
+        if (line_) popOut(line_, Motion::snappy());
+        line_ = nullptr;
+        label_ = nullptr;
+        return;
+    }
+    if (!line_) {
+        line_ = new QWidget(parent_);
+        auto* row = new QHBoxLayout(line_);
+        row->setContentsMargins(4, 0, 0, 0);
+        label_ = new DayLabel(*hint, QStringLiteral("calendar"), ink_, line_);
+        row->addWidget(label_, 1);
+        column_->addWidget(line_);
+        line_->show();
+        popIn(line_, Motion::snappy());
+    }
+    label_->setText(*hint);
+    line_->setAccessibleName(*hint);
 }
 
 // ---- DaySkeleton ----

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -118,6 +119,25 @@ protected:
 
 private:
     QString text_, symbol_, ink_;
+};
+
+// The line under a quick-add field that says how its text will be read: a calendar symbol
+// and the words, in `ink` (the tile's own when empty), 4 points in from the field's edge. It
+// comes in at the end of `column` and leaves with the pop as the text turns typed or blank.
+class DayHint : public QObject {
+    Q_OBJECT
+public:
+    DayHint(QBoxLayout* column, QWidget* parent, const QString& ink = {});
+    void set(const std::optional<QString>& hint);
+    // The words shown, empty while there is no line.
+    QString text() const;
+
+private:
+    QBoxLayout* column_;
+    QWidget* parent_;
+    QString ink_;
+    QWidget* line_ = nullptr;
+    class DayLabel* label_ = nullptr;
 };
 
 // Grey placeholder rows while a tile's data loads: an optional round check, a title bar and a

@@ -14,6 +14,7 @@
 #include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Panel/Tiles/TileScrollRows.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Time/TimeEngine.h"
 
@@ -269,38 +270,12 @@ public:
             scroll_->show();
             if (shown_) kitSwapIn(scroll_);
         }
-        QSet<QString> ids;
-        for (const Alarm& a : s.alarms) ids.insert(a.id);
-        for (auto it = rows_.begin(); it != rows_.end();) {
-            if (ids.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            scroll_->removeRow(it.value());
-            popOut(it.value());
-            it = rows_.erase(it);
-        }
-        QList<QWidget*> order;
-        for (qsizetype i = 0; i < s.alarms.size(); ++i) {
-            const Alarm& a = s.alarms[i];
-            AlarmRowView* row = rows_.value(a.id);
-            if (!row) {
-                row = new AlarmRowView(engine_, draft_, a, i == 0, scroll_);
-                rows_.insert(a.id, row);
-                scroll_->insertRow(i, row);
-                row->show();
-                if (shown_) popIn(row);
-            } else {
-                row->set(a, i == 0);
-            }
-            order.append(row);
-        }
-        // An edited time can move an alarm in the list.
-        if (scroll_->rows() != order)
-            for (qsizetype i = 0; i < order.size(); ++i) {
-                scroll_->removeRow(order[i]);
-                scroll_->insertRow(i, order[i]);
-            }
+        QStringList ids;
+        for (const Alarm& a : s.alarms) ids << a.id;
+        syncTileRows<AlarmRowView>(
+            scroll_, rows_, ids, shown_,
+            [&](qsizetype i) { return new AlarmRowView(engine_, draft_, s.alarms[i], i == 0, scroll_); },
+            [&](qsizetype i, AlarmRowView* row) { row->set(s.alarms[i], i == 0); });
         shown_ = true;
     }
 
@@ -349,60 +324,23 @@ private:
     std::optional<double> width_;
 };
 
-// A quick time or the "+15m" chip: a capsule in the tile's ink when chosen, "veil" otherwise.
-class QuickChip : public QAbstractButton {
+// A chip of the editor: a quick time ("+15m", "7:00") on a capsule, or a weekday's letter on
+// a 28-point circle; filled with the tile's ink when chosen, "veil" otherwise. The draft owns
+// the choice: a click only asks for the change.
+class PickChip : public QAbstractButton {
 public:
-    QuickChip(const QString& title, std::function<void()> pick, QWidget* parent)
-        : QAbstractButton(parent), press_(new PressStyle(this)), look_(new KitTween(this, 0)) {
+    enum class Shape { capsule, circle };
+    PickChip(Shape shape, const QString& title, const QString& name, std::function<void()> pick, QWidget* parent)
+        : QAbstractButton(parent), shape_(shape), press_(new PressStyle(this)), look_(new KitTween(this, 0)) {
         setText(title);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(title);
-        setFixedHeight(24);
-        setFixedWidth(int(std::ceil(QFontMetricsF(Theme::font(Theme::Face::text, 12, 600)).horizontalAdvance(title))) + 16);
-        connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] { pick(); });
-    }
-    void setSelected(bool on) {
-        if (on == selected_) return;
-        selected_ = on;
-        look_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
-    }
-    bool selected() const { return selected_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        press_->apply(p, QRectF(rect()));
-        const double t = std::clamp(look_->value(), 0.0, 1.0);
-        const QColor ink = alarmInk(TileEnvironment::ink(this).token, this);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(capsule, mixColour(alarmInk(QStringLiteral("veil"), this), ink, t));
-        p.setFont(Theme::font(Theme::Face::text, 12, 600));
-        p.setPen(mixColour(alarmInk(QStringLiteral("ink"), this), alarmInk(QStringLiteral("on-accent"), this), t));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    PressStyle* press_;
-    KitTween* look_;
-    bool selected_ = false;
-};
-
-// One weekday of the repeat: its letter on a 28-point circle, filled in the tile's ink when on.
-class DayChip : public QAbstractButton {
-public:
-    DayChip(const QString& letter, const QString& name, std::function<void()> toggle, QWidget* parent)
-        : QAbstractButton(parent), press_(new PressStyle(this)), look_(new KitTween(this, 0)) {
-        setText(letter);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(name);
-        setFixedSize(28, 28);
-        // The draft owns the value; a click only asks for the change.
-        connect(this, &QAbstractButton::clicked, this, [this, toggle = std::move(toggle)] {
+        if (shape == Shape::circle) setFixedSize(28, 28);
+        else setFixedSize(int(std::ceil(QFontMetricsF(Theme::font(Theme::Face::text, 12, 600)).horizontalAdvance(title))) + 16, 24);
+        connect(this, &QAbstractButton::clicked, this, [this, pick = std::move(pick)] {
             setChecked(selected_);
-            toggle();
+            pick();
         });
     }
     void setSelected(bool on) {
@@ -411,9 +349,11 @@ public:
         selected_ = on;
         look_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
     }
+    bool selected() const { return selected_; }
 
 protected:
     bool hitButton(const QPoint& pos) const override {
+        if (shape_ == Shape::capsule) return rect().contains(pos);
         const QPointF d = QPointF(pos) - QRectF(rect()).center();
         return std::hypot(d.x(), d.y()) <= 14;
     }
@@ -422,15 +362,17 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         press_->apply(p, QRectF(rect()));
         const double t = std::clamp(look_->value(), 0.0, 1.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(mixColour(alarmInk(QStringLiteral("veil"), this), alarmInk(TileEnvironment::ink(this).token, this), t));
-        p.drawEllipse(QRectF(rect()));
+        QPainterPath shape;
+        if (shape_ == Shape::circle) shape.addEllipse(QRectF(rect()));
+        else shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.fillPath(shape, mixColour(alarmInk(QStringLiteral("veil"), this), alarmInk(TileEnvironment::ink(this).token, this), t));
         p.setFont(Theme::font(Theme::Face::text, 12, 600));
         p.setPen(mixColour(alarmInk(QStringLiteral("ink"), this), alarmInk(QStringLiteral("on-accent"), this), t));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
+    Shape shape_;
     PressStyle* press_;
     KitTween* look_;
     bool selected_ = false;
@@ -470,12 +412,13 @@ public:
         side->addWidget(meridiem_, 0, Qt::AlignRight);
         auto* quick = new QHBoxLayout;
         quick->setSpacing(4);
-        quick->addWidget(new QuickChip(QStringLiteral("+15m"), [this] {
+        quick->addWidget(new PickChip(PickChip::Shape::capsule, QStringLiteral("+15m"), QStringLiteral("In 15 minutes"), [this] {
             const auto p = LocalCal::current().parts(Clock::now() + 900000);
             draft_.set(p.hour, p.minute);
         }, this));
         for (const auto& [h, m] : {std::pair<qint64, qint64>{6, 30}, {7, 0}, {8, 0}}) {
-            auto* chip = new QuickChip(QString::asprintf("%lld:%02lld", h, m), [this, h = h, m = m] { draft_.set(h, m); }, this);
+            const QString time = QString::asprintf("%lld:%02lld", h, m);
+            auto* chip = new PickChip(PickChip::Shape::capsule, time, time, [this, h = h, m = m] { draft_.set(h, m); }, this);
             presets_.append({chip, {h, m}});
             quick->addWidget(chip);
         }
@@ -487,7 +430,8 @@ public:
         static const char* letters[] = {"S", "M", "T", "W", "T", "F", "S"};
         static const char* names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
         for (int d = 0; d < 7; ++d) {
-            auto* chip = new DayChip(QString::fromLatin1(letters[d]), QString::fromLatin1(names[d]), [this, d] { draft_.toggle(d); }, this);
+            auto* chip = new PickChip(PickChip::Shape::circle, QString::fromLatin1(letters[d]), QString::fromLatin1(names[d]),
+                                      [this, d] { draft_.toggle(d); }, this);
             dayChips_.append(chip);
             days->addWidget(chip);
         }
@@ -526,8 +470,8 @@ private:
     DayWheelInput* hourWheel_;
     DayWheelInput* minuteWheel_;
     SegmentedPills* meridiem_;
-    QList<std::pair<QuickChip*, std::pair<qint64, qint64>>> presets_;
-    QList<DayChip*> dayChips_;
+    QList<std::pair<PickChip*, std::pair<qint64, qint64>>> presets_;
+    QList<PickChip*> dayChips_;
     DayFitText* repeat_;
     PindleField* field_;
 };

@@ -34,24 +34,6 @@ Access accessOf(const DayView& view, DaySourceId id) {
     return Access::blocked;
 }
 
-// The line under the field that says how the text will be read.
-class HintLine : public QWidget {
-public:
-    explicit HintLine(QWidget* parent) : QWidget(parent), label_(new DayLabel(QString(), QStringLiteral("calendar"), {}, this)) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(4, 0, 0, 0);
-        row->addWidget(label_, 1);
-    }
-    void setText(const QString& text) {
-        label_->setText(text);
-        setAccessibleName(text);
-    }
-    const QString& text() const { return label_->text(); }
-
-private:
-    DayLabel* label_;
-};
-
 // The event form: a title, a start that moves in quarter hours (and takes the wheel or a
 // typed hour), a length, when it ends, Cancel and Add event.
 class EventForm : public QWidget {
@@ -222,25 +204,11 @@ private:
         row->addWidget(new IconButton(QStringLiteral("calendar.badge.plus"), QStringLiteral("New event"), false, 34,
                                       std::nullopt, [this] { state_.openEvent(); }, w));
         col->addLayout(row);
-        hintSlot_ = col;
+        hint_ = new DayHint(col, w);
         return w;
     }
-    // The hint comes and goes with the pop as the text turns typed or empty.
     void syncHint() {
-        if (!field_) return;
-        const auto hint = RemindersRules::hint(state_.draft, state_.now(), LocalCal::current());
-        if (!hint) {
-            if (hint_) popOut(hint_, Motion::snappy());
-            hint_ = nullptr;
-            return;
-        }
-        if (!hint_) {
-            hint_ = new HintLine(content_);
-            hintSlot_->addWidget(hint_);
-            hint_->show();
-            popIn(hint_, Motion::snappy());
-        }
-        hint_->setText(*hint);
+        if (field_ && hint_) hint_->set(RemindersRules::hint(state_.draft, state_.now(), LocalCal::current()));
     }
 
     TodayState& state_;
@@ -249,8 +217,7 @@ private:
     QString key_;
     QWidget* content_ = nullptr;
     PindleField* field_ = nullptr;
-    QVBoxLayout* hintSlot_ = nullptr;
-    HintLine* hint_ = nullptr;
+    DayHint* hint_ = nullptr;
 };
 
 } // namespace todayQuickAddDetail

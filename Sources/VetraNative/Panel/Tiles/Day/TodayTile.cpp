@@ -2,6 +2,7 @@
 
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
@@ -107,23 +108,6 @@ private:
     KitTween* shown_;
 };
 
-QString joinLabel(const std::optional<MeetingKind>& kind) {
-    if (!kind) return QStringLiteral("Join");
-    switch (*kind) {
-    case MeetingKind::meet:
-        return QStringLiteral("Join Meet");
-    case MeetingKind::zoom:
-        return QStringLiteral("Join Zoom");
-    case MeetingKind::teams:
-        return QStringLiteral("Join Teams");
-    case MeetingKind::webex:
-        return QStringLiteral("Join Webex");
-    case MeetingKind::other:
-        break;
-    }
-    return QStringLiteral("Join");
-}
-
 // The calendar's name stands in for a place that is not there.
 QString placeOrCalendar(const DayEvent& e) {
     const QString place = Agenda::place(e);
@@ -228,7 +212,7 @@ public:
         detail_->setText(focalDetail(e));
         setToolTip(e.sourceLabel);
         setAccessibleName(e.title + QStringLiteral(", ") + when_->text());
-        const QString join = e.meetingUrl ? joinLabel(e.meetingKind) : QString();
+        const QString join = e.meetingUrl ? Meeting::joinLabel(e.meetingKind) : QString();
         if (join != joinTitle_) {
             if (joinButton_) retireDayWidget(joinButton_);
             joinButton_ = nullptr;
@@ -324,7 +308,7 @@ public:
         setToolTip(e.sourceLabel);
         setAccessibleName(e.title + QStringLiteral(", ") + time_->text());
         const bool wantJoin = e.meetingUrl.has_value();
-        const QString label = joinLabel(e.meetingKind);
+        const QString label = Meeting::joinLabel(e.meetingKind);
         if (join_ && (!wantJoin || join_->accessibleName() != label)) {
             retireDayWidget(join_);
             join_ = nullptr;

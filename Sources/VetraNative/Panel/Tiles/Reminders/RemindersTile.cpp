@@ -15,6 +15,7 @@
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Panel/Tiles/TileScrollRows.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -266,36 +267,18 @@ public:
             syncHint();
         });
         column_->addWidget(field_);
+        hint_ = new DayHint(column_, this, QStringLiteral("ink-blue"));
         syncHint();
     }
     PindleField* field() const { return field_; }
 
 private:
-    void syncHint() {
-        const auto hint = RemindersRules::hint(tile_.draft(), Clock::now(), LocalCal::current());
-        if (!hint) {
-            if (hint_) popOut(hint_, Motion::snappy());
-            hint_ = nullptr;
-            return;
-        }
-        if (!hint_) {
-            hint_ = new QWidget(this);
-            auto* row = new QHBoxLayout(hint_);
-            row->setContentsMargins(4, 0, 0, 0);
-            hintLabel_ = new DayLabel(*hint, QStringLiteral("calendar"), QStringLiteral("ink-blue"), hint_);
-            row->addWidget(hintLabel_, 1);
-            column_->addWidget(hint_);
-            hint_->show();
-            popIn(hint_, Motion::snappy());
-        }
-        hintLabel_->setText(*hint);
-    }
+    void syncHint() { hint_->set(RemindersRules::hint(tile_.draft(), Clock::now(), LocalCal::current())); }
     RemindersTile& tile_;
     QPointer<TileContext> ctx_;
     QVBoxLayout* column_;
     PindleField* field_;
-    QWidget* hint_ = nullptr;
-    DayLabel* hintLabel_ = nullptr;
+    DayHint* hint_;
 };
 
 } // namespace remindersTileDetail
@@ -318,28 +301,16 @@ public:
         QSet<QString> late;
         for (const ReminderItem& r : v.overdue) late.insert(r.id);
         const QList<ReminderItem> items = listed(v);
-        QSet<QString> ids;
-        for (const ReminderItem& r : items) ids.insert(r.id);
-        for (auto it = rows_.begin(); it != rows_.end();) {
-            if (ids.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            scroll_->removeRow(it.value());
-            popOut(it.value());
-            it = rows_.erase(it);
-        }
-        QList<QWidget*> order;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const ReminderItem& r = items[i];
-            const bool done = tile_.ticked().contains(r.id);
-            ReminderRowView* row = rows_.value(r.id);
-            if (!row) {
-                RemindersTile* tile = &tile_;
-                QPointer<TileContext> c(ctx_);
-                const QString id = r.id;
-                row = new ReminderRowView(
-                    r, late.contains(r.id), done, now,
+        QStringList ids;
+        for (const ReminderItem& r : items) ids << r.id;
+        RemindersTile* tile = &tile_;
+        QPointer<TileContext> c(ctx_);
+        syncTileRows<ReminderRowView>(
+            scroll_, rows_, ids, filled_,
+            [&](qsizetype i) {
+                const QString id = items[i].id;
+                return new ReminderRowView(
+                    items[i], late.contains(id), tile->ticked().contains(id), now,
                     [tile, c, id] {
                         if (!c || !tile->service().view()) return;
                         for (const ReminderItem& item : listed(*tile->service().view()))
@@ -349,20 +320,10 @@ public:
                         if (c) tile->open(id, *c);
                     },
                     scroll_);
-                rows_.insert(r.id, row);
-                scroll_->insertRow(i, row);
-                row->show();
-                if (filled_) popIn(row);
-            } else {
-                row->set(r, late.contains(r.id), done, now);
-            }
-            order.append(row);
-        }
-        if (scroll_->rows() != order)
-            for (qsizetype i = 0; i < order.size(); ++i) {
-                scroll_->removeRow(order[i]);
-                scroll_->insertRow(i, order[i]);
-            }
+            },
+            [&](qsizetype i, ReminderRowView* row) {
+                row->set(items[i], late.contains(items[i].id), tile->ticked().contains(items[i].id), now);
+            });
         filled_ = true;
     }
     QList<QWidget*> rows() const { return scroll_->rows(); }
