@@ -13,6 +13,7 @@
 #include "VetraNative/Panel/Tiles/Day/TimeTile.h"
 #include "VetraNative/Panel/Tiles/Day/TodayTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Time/TimeEngine.h"
 
@@ -38,6 +39,16 @@ void shoot(QWidget& frame, const QString& name) {
             name + (pref == ThemePref::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png"))));
     }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// The app registers its bundled faces at start; so does the bench, else every font is looked
+// up anew.
+void fonts() {
+    static const bool done = [] {
+        Theme::registerFonts();
+        return true;
+    }();
+    (void)done;
 }
 
 TimeEngine& engine() {
@@ -70,6 +81,7 @@ void timeState(const QString& mode) {
 }
 
 void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
+    fonts();
     timeState(QString::fromLatin1(mode));
     TimeTile tile;
     if (QLatin1String(mode) == QLatin1String("editor")) {
@@ -97,6 +109,7 @@ BENCHMARK_CAPTURE(BM_TimeTileFrame, editor, "editor")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_TimeTileFrame, ringing, "ringing")->Unit(benchmark::kMillisecond);
 
 void BM_TodayTileFrame(benchmark::State& state) {
+    fonts();
     bench::ListCalendarStore store;
     const double now = Clock::now();
     const auto add = [&](const char* id, const char* title, double start, double minutes, bool meet) {

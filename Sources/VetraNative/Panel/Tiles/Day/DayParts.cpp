@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -270,10 +271,8 @@ void DayLabel::paintEvent(QPaintEvent*) {
         SymbolIcons::paint(p, QRectF(0, (height() - 11) / 2.0, 11, 11), symbol_, ink);
         x = 16;
     }
-    p.setFont(font());
-    p.setPen(ink);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(font()).elidedText(text_, Qt::ElideRight, int(width() - x)));
+    PaintCache::text(p, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font()).elidedText(text_, Qt::ElideRight, int(width() - x)), font(), ink);
 }
 
 // ---- DayHint ----
@@ -464,10 +463,10 @@ void DayClockText::paintEvent(QPaintEvent*) {
     QFont sf = Theme::font(Theme::Face::text, 12, 600);
     sf.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     // On the digits' baseline.
+    const QFontMetricsF sm(sf);
     const double baseline = (height() - dm.height()) / 2.0 + dm.ascent();
-    p.setFont(sf);
-    p.setPen(dayInk(QStringLiteral("muted-deep"), this));
-    p.drawText(QPointF(w + 3, baseline), suffix.toUpper());
+    const QRectF room(w + 3, baseline - sm.ascent(), sm.horizontalAdvance(suffix.toUpper()) + 2, sm.height());
+    PaintCache::text(p, room, Qt::AlignLeft | Qt::AlignTop, suffix.toUpper(), sf, dayInk(QStringLiteral("muted-deep"), this));
 }
 
 // ---- DayFitText ----
@@ -512,12 +511,10 @@ void DayFitText::paintEvent(QPaintEvent*) {
     const double s = scale();
     p.translate(0, height() / 2.0);
     p.scale(s, s);
-    p.setFont(font_);
-    p.setPen(dayInk(token_, this));
     const double w = width() / s;
     const double h = height() / s;
-    p.drawText(QRectF(0, -h / 2, w, h), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, w));
+    PaintCache::text(p, QRectF(0, -h / 2, w, h), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, w), font_, dayInk(token_, this));
 }
 
 // ---- labels ----

@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
 #include "VetraNative/Panel/Tiles/Day/TimePanes.h"
@@ -362,13 +363,25 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         press_->apply(p, QRectF(rect()));
         const double t = std::clamp(look_->value(), 0.0, 1.0);
-        QPainterPath shape;
-        if (shape_ == Shape::circle) shape.addEllipse(QRectF(rect()));
-        else shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(shape, mixColour(alarmInk(QStringLiteral("veil"), this), alarmInk(TileEnvironment::ink(this).token, this), t));
-        p.setFont(Theme::font(Theme::Face::text, 12, 600));
-        p.setPen(mixColour(alarmInk(QStringLiteral("ink"), this), alarmInk(QStringLiteral("on-accent"), this), t));
-        p.drawText(rect(), Qt::AlignCenter, text());
+        const ThemeName scheme = tileScheme(this);
+        const auto ink = [scheme](const QString& token) { return TokenStyle::resolved(token, scheme); };
+        const QColor fill = mixColour(ink(QStringLiteral("veil")), ink(TileEnvironment::ink(this).token), t);
+        const QColor letters = mixColour(ink(QStringLiteral("ink")), ink(QStringLiteral("on-accent")), t);
+        const QRectF r(rect());
+        const QString title = text();
+        const QString key = QStringLiteral("pickchip|") + QString::number(int(shape_)) + u'|' + title + u'|' +
+                            fill.name(QColor::HexArgb) + u'|' + letters.name(QColor::HexArgb) + u'|' +
+                            QString::number(width()) + u'x' + QString::number(height());
+        const Shape shape = shape_;
+        PaintCache::paint(p, r, key, [r, shape, fill, letters, title](QPainter& q) {
+            QPainterPath outline;
+            if (shape == Shape::circle) outline.addEllipse(r);
+            else outline.addRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
+            q.fillPath(outline, fill);
+            q.setFont(Theme::font(Theme::Face::text, 12, 600));
+            q.setPen(letters);
+            q.drawText(r, Qt::AlignCenter, title);
+        });
     }
 
 private:
@@ -393,8 +406,10 @@ public:
         hourWheel_ = new DayWheelInput(
             hour_, QStringLiteral("Hour"), 1, 12, [this](int d) { draft_.stepHour(d); },
             [this](int v) { draft_.setHour12(v); }, 4, this);
-        auto* colon = dayLabel(QStringLiteral(":"), 44, 600, QStringLiteral("muted-deep"), this, Theme::Face::mono);
-        colon->setContentsMargins(0, 0, 0, 6);
+        // Drawn through the cache: text this large is drawn as outlines otherwise.
+        auto* colon = new DayFitText(QStringLiteral(":"), Theme::font(Theme::Face::mono, 44, 600), QStringLiteral("muted-deep"), 1, this);
+        colon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        colon->setFixedSize(colon->sizeHint().width(), 52);
         minute_ = new ClockDigits(58, this);
         minuteWheel_ = new DayWheelInput(
             minute_, QStringLiteral("Minute"), 0, 59, [this](int d) { draft_.stepMinute(d); },
@@ -509,9 +524,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor ink = alarmInk(token_, this);
         SymbolIcons::paint(p, QRectF(0, (height() - 11) / 2.0, 11, 11), symbol_, ink);
-        p.setFont(Theme::font(Theme::Face::text, 13, 600));
-        p.setPen(ink);
-        p.drawText(QRectF(17, 0, width() - 17, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+        PaintCache::text(p, QRectF(17, 0, width() - 17, height()), Qt::AlignLeft | Qt::AlignVCenter, text_,
+                         Theme::font(Theme::Face::text, 13, 600), ink);
     }
 
 private:
