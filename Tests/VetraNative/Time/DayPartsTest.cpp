@@ -3,12 +3,17 @@
 // scrolling and dragging, and the pop that brings views in and takes them out.
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerValue.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
+#include "VetraNative/Panel/Tiles/Day/TimeTile.h"
+#include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
 #include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "../Panel/Kit/Input.h"
+#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -211,4 +216,69 @@ TEST_F(DayPartsClock, APopBringsAViewInAndTakesAPictureOfItOut) {
     popIn(other);
     ASSERT_TRUE(qobject_cast<PopEffect*>(other->graphicsEffect()));
     EXPECT_FALSE(qobject_cast<PopEffect*>(other->graphicsEffect())->scales());
+}
+
+namespace {
+
+// Pixels that differ by more than a rounding step in any channel, and where the first is.
+std::pair<int, QPoint> dayPartsDiffer(const QImage& a, const QImage& b) {
+    int n = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                std::abs(qBlue(p) - qBlue(q)) > 2 || std::abs(qAlpha(p) - qAlpha(q)) > 2) {
+                if (n++ == 0) first = QPoint(x, y);
+            }
+        }
+    return {n, first};
+}
+
+QImage dayPartsRender(QWidget& w, double dpr) {
+    QImage image((QSizeF(w.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+// What the day tiles draw through the paint cache (figures, chips, labels, clock texts, the
+// kit's shadows) lands exactly as drawn straight, in both schemes and after a change.
+TEST_F(DayPartsClock, TheCacheDrawsWhatADirectPaintDraws) {
+    struct CacheOn {
+        ~CacheOn() {
+            PaintCache::setEnabled(true);
+            ThemeController::shared().choose(ThemePref::light);
+        }
+    } restore;
+    test::TempDir dir;
+    TimeEngine::Deps d;
+    d.file = dir.file(QStringLiteral("time.json"));
+    TimeEngine engine(std::move(d));
+    engine.act({TimeAction::showMode(TimeState::Mode::alarm), TimeAction::alarmAdd(7, 0, QStringLiteral("Wake"), {1, 2})});
+    AlarmDraft draft;
+    FocusEdit focusEdit;
+    draft.begin(engine.state().alarms[0]);
+    QWidget host;
+    host.resize(384, 300);
+    QWidget* body = makeTimeBody(engine, draft, focusEdit, &host);
+    body->setGeometry(0, 0, 384, 240);
+    auto* field = new IconButton(QStringLiteral("calendar.badge.plus"), QStringLiteral("New event"), false, 34, std::nullopt, {}, &host);
+    field->setGeometry(300, 250, 34, 34);
+    host.show();
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        draft.stepHour(3);
+        step(3);
+        PaintCache::setEnabled(true);
+        dayPartsRender(host, 2);
+        const QImage cached = dayPartsRender(host, 2);
+        PaintCache::setEnabled(false);
+        const QImage direct = dayPartsRender(host, 2);
+        const auto [n, at] = dayPartsDiffer(cached, direct);
+        EXPECT_EQ(n, 0) << (pref == ThemePref::light ? "light" : "dark") << " first at " << at.x() << "," << at.y();
+    }
 }
