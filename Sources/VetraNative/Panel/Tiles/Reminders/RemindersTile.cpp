@@ -345,9 +345,15 @@ std::shared_ptr<Tile> RemindersTile::make() { return std::make_shared<RemindersT
 QWidget* RemindersTile::body(TileContext& ctx) { return new RemindersBody(*this, ctx); }
 
 QWidget* RemindersTile::foot(TileContext& ctx) {
-    const auto& v = service_.view();
-    if (!v || v->access != RemindersAccess::granted) return nullptr;
-    return new QuickAddField(*this, ctx, nullptr);
+    // Asked for once, with the card: it shows only while the task lists can be written.
+    auto* foot = new QuickAddField(*this, ctx, nullptr);
+    const auto sync = [this, foot] {
+        const auto& v = service_.view();
+        foot->setVisible(v && v->access == RemindersAccess::granted);
+    };
+    connect(&service_, &RemindersService::changed, foot, sync);
+    sync();
+    return foot;
 }
 
 void RemindersTile::panelOpened(TileContext&) { service_.panelOpened(); }

@@ -27,6 +27,7 @@ public:
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
+    // The quick add, hidden while the task lists cannot be written.
     QWidget* foot(TileContext& ctx) override;
     void panelOpened(TileContext& ctx) override;
 

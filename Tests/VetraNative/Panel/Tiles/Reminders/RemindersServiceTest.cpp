@@ -129,12 +129,13 @@ TEST(RemindersTile, ListsLateFirstAndTicksAfterAMoment) {
     std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
     auto* b = static_cast<RemindersBody*>(body.get());
     EXPECT_EQ(b->shown(), RemindersBodyCase::reading);
-    EXPECT_FALSE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared())));
+    std::unique_ptr<QWidget> foot(tile.foot(TileContext::shared()));
+    EXPECT_TRUE(foot->isHidden()) << "no quick add before the lists are read";
     QCoro::waitFor(rig.service.load(true));
     EXPECT_EQ(b->shown(), RemindersBodyCase::list);
     ASSERT_EQ(b->rows().size(), 2);
     EXPECT_TRUE(b->rows()[0]->accessibleName().startsWith(QStringLiteral("Pay rent")));
-    EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared())));
+    EXPECT_FALSE(foot->isHidden()) << "the same foot shows once the lists can be written";
     TileContext ctx(true);
     tile.tick(rig.service.view()->today.first(), ctx);
     EXPECT_TRUE(tile.ticked().contains(QStringLiteral("tasks/a")));
@@ -158,7 +159,7 @@ TEST(RemindersTile, WithoutTheStoreItSaysSo) {
     QCoro::waitFor(rig.service.load(true));
     std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
     EXPECT_EQ(static_cast<RemindersBody*>(body.get())->shown(), RemindersBodyCase::noAccess);
-    EXPECT_FALSE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared())));
+    EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared()))->isHidden());
 }
 
 namespace {
@@ -211,7 +212,7 @@ TEST(RemindersTile, WithoutAccessASampleAndTheButtonThatFitsTheAccess) {
         QStringList texts;
         for (auto* l : preview->findChildren<QLabel*>()) texts << l->text();
         EXPECT_EQ(texts.contains(QStringLiteral("Today's reminders from every list, and a quick add.")), !c.error) << c.code;
-        EXPECT_FALSE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared()))) << c.code;
+        EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared()))->isHidden()) << c.code;
     }
 }
 
