@@ -247,16 +247,25 @@ TEST_F(TimePanesRig, WhileSomethingRingsThePickerKeepsItsPlaceUnseenAndOutOfReac
     settle();
     SegmentedPills* picker = body->findChild<SegmentedPills*>();
     ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->isVisible());
-    EXPECT_FALSE(picker->isEnabled());
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(picker->graphicsEffect());
-    ASSERT_TRUE(fade);
-    EXPECT_TRUE(fade->isEnabled());
-    EXPECT_EQ(fade->opacity(), 0);
+    // Where the pane below the picker starts: the same while it rings as once it stops.
+    QLayout* column = picker->parentWidget()->layout();
+    const auto paneTop = [&] {
+        column->activate();
+        return column->itemAt(column->indexOf(picker) + 1)->geometry().top();
+    };
+    EXPECT_TRUE(picker->isHidden());
+    const int ringingTop = paneTop();
     engine->act(TimeAction::plain(K::ringStop));
     settle();
-    EXPECT_TRUE(picker->isEnabled());
-    EXPECT_FALSE(fade->isEnabled());
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(paneTop(), ringingTop);
+    EXPECT_GT(ringingTop, picker->geometry().bottom());
+    // The editor takes the picker's room.
+    engine->act(TimeAction::showMode(TimeState::Mode::alarm));
+    draft.begin(std::nullopt);
+    settle();
+    EXPECT_TRUE(picker->isHidden());
+    EXPECT_LT(paneTop(), ringingTop);
 }
 
 TEST_F(TimePanesRig, FiveLapsScrollWithinTheirColumnNewestFirst) {

@@ -16,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,8 +61,6 @@ public:
         setAccessibleName(row.city + QStringLiteral(", ") + row.time + QStringLiteral(", ") + row.offset);
         time_ = new DayClockText(row.time, 24, QStringLiteral("ink"), this);
         remove_ = new DayRowButton(QStringLiteral("xmark"), QStringLiteral("Remove ") + row.city, std::move(remove), this);
-        fade_ = new QGraphicsOpacityEffect(remove_);
-        remove_->setGraphicsEffect(fade_);
         open_->onFrame = [this] { place(); };
         place();
     }
@@ -115,7 +112,7 @@ private:
         const int bw = int(std::lround(24 * t));
         remove_->setGeometry(width() - bw, (height() - 24) / 2, bw, 24);
         remove_->setVisible(bw > 0);
-        fade_->setOpacity(t);
+        remove_->setFade(t);
         const QSize ts = time_->sizeHint();
         const int gap = int(std::lround(10 * t));
         time_->setGeometry(width() - bw - gap - ts.width(), (height() - ts.height()) / 2, ts.width(), ts.height());
@@ -126,7 +123,6 @@ private:
     KitTween* open_;
     DayClockText* time_;
     DayRowButton* remove_;
-    QGraphicsOpacityEffect* fade_;
     bool hover_ = false;
 };
 

@@ -374,9 +374,16 @@ bool DayRowButton::event(QEvent* e) {
     return QAbstractButton::event(e);
 }
 
+void DayRowButton::setFade(double fade) {
+    if (fade == fade_) return;
+    fade_ = fade;
+    update();
+}
+
 void DayRowButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(std::clamp(fade_, 0.0, 1.0));
     const QRectF r(0, 0, 24, 24);
     press_->apply(p, r);
     const double h = std::clamp(hoverTween_->value(), 0.0, 1.0);

@@ -167,6 +167,10 @@ public:
     DayRowButton(const QString& symbol, const QString& label, std::function<void()> action, QWidget* parent = nullptr);
     bool hovered() const { return hover_; }
     QSize sizeHint() const override { return {24, 24}; }
+    // Drawn at this opacity: a row fading the button in or out, without a graphics effect
+    // (one inside a list's fade mask is not drawn at all).
+    void setFade(double fade);
+    double fade() const { return fade_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -175,6 +179,7 @@ protected:
 private:
     QString symbol_;
     bool hover_ = false;
+    double fade_ = 1;
     PressStyle* press_;
     KitTween* hoverTween_;
 };

@@ -15,7 +15,6 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Time/TimeEngine.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -420,10 +419,6 @@ public:
             if (const auto mode = parseTimeMode(m)) engine_->act(TimeAction::showMode(*mode));
         });
         picker_->setFixedHeight(30);
-        pickerFade_ = new QGraphicsOpacityEffect(picker_);
-        pickerFade_->setOpacity(1);
-        pickerFade_->setEnabled(false);
-        picker_->setGraphicsEffect(pickerFade_);
         col->addWidget(picker_);
         host_ = new QVBoxLayout;
         host_->setContentsMargins(0, 0, 0, 0);
@@ -450,14 +445,17 @@ private:
         const TimeState& s = engine_->state();
         picker_->setSelection(rawValue(s.mode));
         const bool editor = editorOpen(s, draft_);
-        if (picker_->isHidden() != editor) {
-            picker_->setVisible(!editor);
-            if (!editor) kitSwapIn(picker_);
+        // While something rings the picker keeps its place, unseen and out of reach; the editor
+        // takes its room. (Hidden rather than faded by an effect: the swap in below sets one of
+        // its own, and an effect left at full opacity is not drawn.)
+        QSizePolicy keep = picker_->sizePolicy();
+        keep.setRetainSizeWhenHidden(bool(s.ringing));
+        picker_->setSizePolicy(keep);
+        const bool shown = !editor && !s.ringing;
+        if (picker_->isHidden() == shown) {
+            picker_->setVisible(shown);
+            if (shown) kitSwapIn(picker_);
         }
-        // While something rings the picker keeps its place, unseen and out of reach.
-        pickerFade_->setEnabled(bool(s.ringing));
-        pickerFade_->setOpacity(s.ringing ? 0 : 1);
-        picker_->setEnabled(!s.ringing);
         const PaneKind kind = paneKind(s, draft_);
         if (!pane_ || kind != kind_) {
             // Later, not now: the old pane may be what sent the action (a toggle, a row click).
@@ -501,7 +499,6 @@ private:
     AlarmDraft& draft_;
     FocusEdit& focusEdit_;
     SegmentedPills* picker_;
-    QGraphicsOpacityEffect* pickerFade_;
     QVBoxLayout* host_;
     Pane* pane_ = nullptr;
     PaneKind kind_ = PaneKind::focus;

@@ -139,6 +139,12 @@ TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
     step();
     EXPECT_TRUE(remove->isVisible());
     EXPECT_EQ(remove->width(), 24);
+    // Drawn inside the list, not only placed: its centre differs from the row beside it.
+    QImage shot(body->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    body->render(&shot);
+    const QPoint centre = remove->mapTo(body.get(), remove->rect().center());
+    EXPECT_NE(shot.pixel(centre + QPoint(6, 0)), shot.pixel(centre + QPoint(20, 0)));
     remove->click();
     EXPECT_TRUE(tile.model().ids().isEmpty());
     TileContext::shared().setPanelOpen(false);
