@@ -123,6 +123,32 @@ TEST(TodayTile, TheDayDecidesTheLayout) {
     }
 }
 
+TEST(TodayTile, AMeetingsLinesSayItsPlaceOrCalendarAndLeaveOutWhatIsEmpty) {
+    struct Case {
+        const char* what;
+        std::optional<QString> location;
+        QString calendar;
+        std::optional<qint64> attendees;
+        const char* focal;
+        const char* sub;
+    };
+    const Case cases[] = {
+        {"a room and people", QStringLiteral("Room 4, Floor 2"), QStringLiteral("Work"), 3, "Room 4, 3 people", "45 min, Room 4"},
+        {"no room: the calendar", std::nullopt, QStringLiteral("Work"), 1, "Work", "45 min, Work"},
+        {"a link is no place", QStringLiteral("https://meet.example/x"), QStringLiteral("Work"), 2, "Work, 2 people", "45 min, Work"},
+        {"nothing but people", std::nullopt, QString(), 4, "4 people", "45 min"},
+        {"nothing at all", std::nullopt, QString(), std::nullopt, "", "45 min"},
+    };
+    for (const Case& c : cases) {
+        DayEvent e = todayEvent("m", todayLocal(10, 0), 45);
+        e.location = c.location;
+        e.calendar = c.calendar;
+        e.attendees = c.attendees;
+        EXPECT_EQ(TodayTile::focalDetail(e), QString::fromUtf8(c.focal)) << c.what;
+        EXPECT_EQ(TodayTile::eventSub(e), QString::fromUtf8(c.sub)) << c.what;
+    }
+}
+
 TEST(TodayTile, BeforeTheFirstGatheringGreyRowsThenThePreviewOfADemoDay) {
     TodayRig rig;
     rig.day.store.code = 0; // never asked

@@ -122,17 +122,6 @@ QString focalWhen(const DayEvent& e, Agenda::EventState state, double now, const
     return Agenda::whenWords(e, state, now, cal);
 }
 
-QString focalDetail(const DayEvent& e) {
-    QStringList parts{placeOrCalendar(e)};
-    if (e.attendees && *e.attendees > 1) parts << QString::number(*e.attendees) + QStringLiteral(" people");
-    return parts.join(QStringLiteral(", "));
-}
-
-QString eventSub(const DayEvent& e) {
-    const double minutes = (e.endMs() - e.startMs()) / 60000.0;
-    const qint64 m = std::isfinite(minutes) ? std::max<qint64>(1, qint64(std::floor(minutes + 0.5))) : 1;
-    return Agenda::durationLabel(m) + QStringLiteral(", ") + placeOrCalendar(e);
-}
 
 double meetingFraction(const DayEvent& e, double now) {
     const double start = e.startMs(), end = e.endMs();
@@ -209,7 +198,7 @@ public:
         dot_->setVisible(running);
         when_->setText(focalWhen(e, state, now, cal));
         title_->setText(e.title);
-        detail_->setText(focalDetail(e));
+        detail_->setText(TodayTile::focalDetail(e));
         setToolTip(e.sourceLabel);
         setAccessibleName(e.title + QStringLiteral(", ") + when_->text());
         const QString join = e.meetingUrl ? Meeting::joinLabel(e.meetingKind) : QString();
@@ -304,7 +293,7 @@ public:
         const LocalCal cal = LocalCal::current();
         time_->setText(std::isfinite(e.startMs()) ? EnIN::time(e.startMs(), cal) : QString());
         title_->setText(e.title);
-        sub_->setText(eventSub(e));
+        sub_->setText(TodayTile::eventSub(e));
         setToolTip(e.sourceLabel);
         setAccessibleName(e.title + QStringLiteral(", ") + time_->text());
         const bool wantJoin = e.meetingUrl.has_value();
@@ -1001,6 +990,21 @@ QString TodayTile::metaText(const QList<DayEvent>& events, double now) {
     }
     if (n == 0) return {};
     return n == 1 ? QStringLiteral("1 meeting") : QString::number(n) + QStringLiteral(" meetings");
+}
+
+QString TodayTile::focalDetail(const DayEvent& e) {
+    QStringList parts{todayTileDetail::placeOrCalendar(e)};
+    if (e.attendees && *e.attendees > 1) parts << QString::number(*e.attendees) + QStringLiteral(" people");
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TodayTile::eventSub(const DayEvent& e) {
+    const double minutes = (e.endMs() - e.startMs()) / 60000.0;
+    const qint64 m = std::isfinite(minutes) ? std::max<qint64>(1, qint64(std::floor(minutes + 0.5))) : 1;
+    QStringList parts{Agenda::durationLabel(m), todayTileDetail::placeOrCalendar(e)};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
 }
 
 std::optional<TodayTile::CalendarNotice> TodayTile::calendarNotice(const DayView& view) {

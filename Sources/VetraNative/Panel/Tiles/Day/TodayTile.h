@@ -102,6 +102,10 @@ public:
     // calendar is blocked and nothing else is there, the list, or a clear day.
     enum class Layout { loading, preview, list, clear };
     static Layout layout(const DayView& view, double now);
+    // The focal meeting's line ("Room 4, 3 people") and a later meeting's ("45 min, Room 4"):
+    // the place, or the calendar where there is none, leaving out what is empty.
+    static QString focalDetail(const DayEvent& e);
+    static QString eventSub(const DayEvent& e);
 
     TodayState& state() { return *state_; }
 
