@@ -305,6 +305,15 @@ void DayHint::set(const std::optional<QString>& hint) {
 
 // ---- DaySkeleton ----
 
+QWidget* DaySkeleton::filling(int rows, bool check, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new DaySkeleton(rows, check, box));
+    l->addStretch(1);
+    return box;
+}
+
 DaySkeleton::DaySkeleton(int rows, bool check, QWidget* parent) : QWidget(parent), rows_(std::max(rows, 0)), check_(check) {
     setAccessibleName(QStringLiteral("Loading"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -422,6 +431,12 @@ double DayClockText::trackingFactor(double size) {
     return -0.01;
 }
 
+QFont DayClockText::suffixFont() {
+    QFont s = Theme::font(Theme::Face::text, 12, 600);
+    s.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    return s;
+}
+
 QFont DayClockText::digitsFont() const {
     QFont f = Theme::font(Theme::Face::display, size_, 600);
     f.setLetterSpacing(QFont::AbsoluteSpacing, size_ * trackingFactor(size_) * spec(Theme::skin()).fonts.tracking);
@@ -449,11 +464,7 @@ QSize DayClockText::sizeHint() const {
     const auto [digits, suffix] = dayClockParts(text_);
     const QFontMetrics dm(digitsFont());
     int w = dm.horizontalAdvance(digits) + 2;
-    if (!suffix.isEmpty()) {
-        QFont s = Theme::font(Theme::Face::text, 12, 600);
-        s.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
-        w += 3 + QFontMetrics(s).horizontalAdvance(suffix.toUpper()) + 1;
-    }
+    if (!suffix.isEmpty()) w += 3 + QFontMetrics(suffixFont()).horizontalAdvance(suffix.toUpper()) + 1;
     return {w, dm.height()};
 }
 
@@ -467,8 +478,7 @@ void DayClockText::paintEvent(QPaintEvent*) {
     const double w = dm.horizontalAdvance(digits) + 2;
     roll_->paint(p, QRectF(0, 0, w, height()), df, ink);
     if (suffix.isEmpty()) return;
-    QFont sf = Theme::font(Theme::Face::text, 12, 600);
-    sf.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    const QFont sf = suffixFont();
     // On the digits' baseline.
     const QFontMetricsF sm(sf);
     const double baseline = (height() - dm.height()) / 2.0 + dm.ascent();

@@ -146,6 +146,8 @@ class DaySkeleton : public QWidget {
     Q_OBJECT
 public:
     DaySkeleton(int rows, bool check, QWidget* parent = nullptr);
+    // The rows at the top of a box that fills what room it gets: a body's content while it loads.
+    static QWidget* filling(int rows, bool check, QWidget* parent);
     int rows() const { return rows_; }
     // The bar widths of row i: title, subtitle.
     static std::pair<double, double> widths(int row);
@@ -206,6 +208,7 @@ protected:
 
 private:
     QFont digitsFont() const;
+    static QFont suffixFont();
     QString text_;
     double size_;
     QString ink_;

@@ -602,9 +602,7 @@ private:
         }
         row_->addStretch(1);
         row_->addWidget(reset(TimeAction::plain(K::focusReset)));
-        row_->addWidget(new ClockPlayButton(running, QStringLiteral("Pause"), [this, running] {
-            act(TimeAction::plain(running ? K::focusPause : K::focusStart));
-        }, this));
+        play(running, QStringLiteral("Pause"), K::focusPause, K::focusStart);
     }
     void timerRow(const TimeState& s) {
         const bool running = s.timer.endsAt.has_value();
@@ -624,9 +622,7 @@ private:
         row_->addWidget(plus);
         row_->addStretch(1);
         row_->addWidget(reset(TimeAction::plain(K::timerReset)));
-        row_->addWidget(new ClockPlayButton(running, QStringLiteral("Pause"), [this, running] {
-            act(TimeAction::plain(running ? K::timerPause : K::timerStart));
-        }, this));
+        play(running, QStringLiteral("Pause"), K::timerPause, K::timerStart);
     }
     void stopwatchRow(const TimeState& s) {
         const bool running = s.stopwatch.startedAt.has_value();
@@ -642,9 +638,11 @@ private:
             r->setEnabled(s.stopwatch.baseMs != 0);
             row_->addWidget(r);
         }
-        row_->addWidget(new ClockPlayButton(running, QStringLiteral("Stop"), [this, running] {
-            act(TimeAction::plain(running ? K::stopwatchPause : K::stopwatchStart));
-        }, this));
+        play(running, QStringLiteral("Stop"), K::stopwatchPause, K::stopwatchStart);
+    }
+    // The row's last button: start, or the running clock's own halt.
+    void play(bool running, const QString& halt, K pause, K start) {
+        row_->addWidget(new ClockPlayButton(running, halt, [this, action = running ? pause : start] { act(TimeAction::plain(action)); }, this));
     }
 
     QPointer<TimeEngine> engine_;

@@ -762,12 +762,7 @@ private:
         switch (layout) {
         case TodayTile::Layout::loading:
             if (changed) {
-                auto* box = new QWidget(this);
-                auto* l = new QVBoxLayout(box);
-                l->setContentsMargins(0, 0, 0, 0);
-                l->addWidget(new DaySkeleton(3, false, box));
-                l->addStretch(1);
-                swapIn(box, 1);
+                swapIn(DaySkeleton::filling(3, false, this), 1);
             }
             return;
         case TodayTile::Layout::preview: {

@@ -448,12 +448,7 @@ void RemindersBody::refresh() {
     switch (next) {
     case RemindersBodyCase::reading:
         if (changed) {
-            auto* box = new QWidget(this);
-            auto* l = new QVBoxLayout(box);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->addWidget(new DaySkeleton(3, true, box));
-            l->addStretch(1);
-            swapIn(box);
+            swapIn(DaySkeleton::filling(3, true, this));
         }
         return;
     case RemindersBodyCase::noAccess: {
