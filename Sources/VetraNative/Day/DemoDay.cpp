@@ -1,6 +1,5 @@
 #include "VetraNative/Day/DemoDay.h"
 
-
 #include <cmath>
 
 namespace vetra::DemoDay {

@@ -32,10 +32,10 @@ public:
 
 private:
     void frame() {
-        if (!widget_ || !effect_) return;
-        if (!tween_->moving()) {
-            // Landed: the widget draws itself straight again.
-            if (widget_->graphicsEffect() == effect_) widget_->setGraphicsEffect(nullptr);
+        if (!widget_) return;
+        // Landed, or another effect took the widget over: it draws itself straight again.
+        if (!effect_ || !tween_->moving()) {
+            if (effect_ && widget_->graphicsEffect() == effect_) widget_->setGraphicsEffect(nullptr);
             widget_->setProperty(kPopProperty, QVariant());
             deleteLater();
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Today tile's pieces as its source files share them.
+// What the Today tile's source files share.
 
 #include <QString>
 
