@@ -152,6 +152,16 @@ void popOut(QWidget* widget, const MotionCurve& curve) {
     retire(widget);
 }
 
+void crossFade(QWidget* widget, const MotionCurve& curve) {
+    if (!widget || !widget->isVisible() || widget->size().isEmpty()) return;
+    const MotionCurve& motion = kitMotion(curve);
+    if (!(motion.length() > 0)) return;
+    // An earlier fade still on its way is part of the picture.
+    auto* ghost = new PopGhost(widget, widget->rect(), widget->grab(), false);
+    ghost->setObjectName(QStringLiteral("kitCrossFade"));
+    ghost->run(motion);
+}
+
 void kitSwapIn(QWidget* content) {
     // Only content going onto a shown tile: a body being built for the first time just appears.
     if (!content || kitSwap() == KitSwap::instant) return;

@@ -46,5 +46,10 @@ bool poppingIn(const QWidget* widget);
 void popOut(QWidget* widget, const MotionCurve& curve = Motion::spring());
 // Content that replaces other content fades in under the kit's swap (KitSwap).
 void kitSwapIn(QWidget* content);
+// What a widget shows now lies over it as a picture and fades away along `curve` (under the
+// kit's motion rule), so a change made right after shows as a cross-fade. The picture takes
+// no clicks and is named "kitCrossFade". Nothing happens while the widget is not on screen or
+// under a still skin.
+void crossFade(QWidget* widget, const MotionCurve& curve = Motion::spring());
 
 } // namespace vetra

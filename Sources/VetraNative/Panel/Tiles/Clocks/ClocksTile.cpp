@@ -5,12 +5,14 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileMatchRow.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Panel/Tiles/TileScrollRows.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -62,6 +64,15 @@ public:
         time_ = new DayClockText(row.time, 24, QStringLiteral("ink"), this);
         remove_ = new DayRowButton(QStringLiteral("xmark"), QStringLiteral("Remove ") + row.city, std::move(remove), this);
         open_->onFrame = [this] { place(); };
+        place();
+    }
+    // The minute moved on, or the clock was renamed: the time rolls to its new text.
+    void setRow(const WorldClocks::Row& row, bool day) {
+        if (row == row_ && day == day_) return;
+        row_ = row;
+        day_ = day;
+        setAccessibleName(row.city + QStringLiteral(", ") + row.time + QStringLiteral(", ") + row.offset);
+        time_->setText(row.time);
         place();
     }
     bool hovered() const { return hover_; }
@@ -247,29 +258,10 @@ QWidget* ClocksTile::foot(TileContext&) { return new ClocksField(*this); }
 
 ClocksBody::ClocksBody(ClocksTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), frame_(new QVBoxLayout(this)) {
     frame_->setContentsMargins(0, 0, 0, 0);
-    minute_.setSingleShot(true);
-    connect(&minute_, &QTimer::timeout, this, [this] {
-        builtFor_.clear();
-        refresh();
-        armMinute();
-    });
+    // At each minute while the panel is seen the clocks' times move on in place.
+    new DayTicking(this, [this] { return DayTicking::everyMinute(tile_.now()); }, [this] { refresh(); });
     connect(&tile.model(), &WorldClocksModel::changed, this, [this] { refresh(); });
     refresh();
-}
-
-void ClocksBody::showEvent(QShowEvent*) {
-    builtFor_.clear();
-    refresh();
-    armMinute();
-}
-
-void ClocksBody::hideEvent(QHideEvent*) { minute_.stop(); }
-
-void ClocksBody::armMinute() {
-    if (!isVisible()) return;
-    const double now = tile_.now();
-    const double next = 60'000 - std::fmod(now, 60'000);
-    minute_.start(int(next) + 5);
 }
 
 void ClocksBody::refresh() {
@@ -277,67 +269,105 @@ void ClocksBody::refresh() {
     const ClocksBodyCase c = !m.query().trimmed().isEmpty() ? ClocksBodyCase::matches
                              : !m.ids().isEmpty()          ? ClocksBodyCase::clocks
                                                            : ClocksBodyCase::empty;
-    const QString key = QString::number(int(c)) + m.query() + m.ids().join(QLatin1Char(',')) +
-                        QString::number(m.names().size());
-    if (key == builtFor_ && content_) {
-        if (c == ClocksBodyCase::matches)
-            for (int i = 0; i < rows_.size(); ++i)
-                static_cast<TileMatchRow*>(rows_[i])->setOn(i == m.pick());
-        return;
-    }
-    builtFor_ = key;
+    const bool swap = c != case_ || !content_;
     case_ = c;
-    rebuild();
+    if (swap) {
+        // Each of the three contents comes in with the kit's swap.
+        if (content_) {
+            frame_->removeWidget(content_);
+            content_->hide();
+            content_->deleteLater();
+        }
+        clockRows_.clear();
+        matchesFor_.reset();
+        rows_.clear();
+        content_ = makeContent();
+        frame_->addWidget(content_);
+        content_->show();
+        kitSwapIn(content_);
+    }
+    if (c == ClocksBodyCase::clocks) fillClocks(!swap);
+    if (c == ClocksBodyCase::matches) fillMatches();
 }
 
-void ClocksBody::rebuild() {
-    if (content_) {
-        frame_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
+QWidget* ClocksBody::makeContent() {
+    if (case_ == ClocksBodyCase::empty)
+        return new EmptyState(QStringLiteral("Keep another city's time in view."), QStringLiteral("idle"), false,
+                              std::nullopt, TileGlyph::ofSymbol(QStringLiteral("globe.americas.fill")), this);
+    auto* box = new QWidget(this);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (case_ == ClocksBodyCase::clocks) {
+        clockScroll_ = new TileScroll(10, box);
+        l->addWidget(clockScroll_);
     }
-    rows_.clear();
+    return box;
+}
+
+// The saved clocks, each row kept by its zone: one that goes or comes pops, the rest move
+// their times on.
+void ClocksBody::fillClocks(bool pop) {
     WorldClocksModel& m = tile_.model();
     const double now = tile_.now();
+    const QList<WorldClocks::Row> rows = WorldClocks::rows(m.ids(), m.names(), now, tile_.localZone());
+    QStringList ids;
+    for (const WorldClocks::Row& r : rows) ids << r.id;
+    syncTileRows<ClockRowView>(
+        clockScroll_, clockRows_, ids, pop,
+        [&](qsizetype i) {
+            const QString id = rows[i].id;
+            return new ClockRowView(rows[i], WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, clockScroll_);
+        },
+        [&](qsizetype i, ClockRowView* row) { row->setRow(rows[i], WorldClocks::daytime(rows[i].id.toUtf8(), now)); });
+    rows_.clear();
+    for (const QString& id : ids) rows_ << clockRows_.value(id);
+}
+
+// The matches, made again whenever they change; a moved pick only relights them.
+void ClocksBody::fillMatches() {
+    WorldClocksModel& m = tile_.model();
+    const auto list = m.matches();
+    QStringList key;
+    for (const WorldCities::Match& match : list) key << match.name + u'|' + match.zone;
+    if (matchesFor_ && *matchesFor_ == key) {
+        for (int i = 0; i < rows_.size(); ++i)
+            static_cast<TileMatchRow*>(rows_[i])->setOn(i == m.pick());
+        return;
+    }
+    matchesFor_ = key;
+    rows_.clear();
+    QLayout* l = content_->layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const double now = tile_.now();
     QWidget* content = nullptr;
-    if (case_ == ClocksBodyCase::empty) {
-        content = new EmptyState(QStringLiteral("Keep another city's time in view."), QStringLiteral("idle"), false,
-                                 std::nullopt, TileGlyph::ofSymbol(QStringLiteral("globe.americas.fill")), this);
-    } else if (case_ == ClocksBodyCase::clocks) {
-        auto* scroll = new TileScroll(10, this);
-        for (const WorldClocks::Row& r : WorldClocks::rows(m.ids(), m.names(), now, tile_.localZone())) {
-            const QString id = r.id;
-            auto* row = new ClockRowView(r, WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, scroll);
+    if (list.isEmpty()) {
+        content = new ClocksNote(QStringLiteral("No city by that name."), content_);
+    } else {
+        auto* scroll = new TileScroll(2, content_);
+        for (int i = 0; i < list.size(); ++i) {
+            const WorldCities::Match match = list[i];
+            QString detail = countryPart(match);
+            const QByteArray zone = match.zone.toUtf8();
+            if (QTimeZone::isTimeZoneIdAvailable(zone))
+                detail += QStringLiteral(" · ") + EnIN::time(now, LocalCal(zone)) + QStringLiteral(" · ") +
+                          WorldClocks::utcOffset(zone, now);
+            static const TileMatchRow::Look look{QStringLiteral("plus.circle.fill"), QStringLiteral("ink-teal"),
+                                                 QSizeF(15, 15), 6, 4};
+            auto* row = new TileMatchRow(look, match.name, detail, i == m.pick(), [&m, match] { m.add(match); },
+                                         [&m, i] { m.setPick(i); }, scroll);
+            row->setAccessibleName(QStringLiteral("Add ") + match.name + QStringLiteral(", ") + detail);
             scroll->addRow(row);
             rows_.append(row);
         }
         content = scroll;
-    } else {
-        const auto list = m.matches();
-        if (list.isEmpty()) {
-            content = new ClocksNote(QStringLiteral("No city by that name."), this);
-        } else {
-            auto* scroll = new TileScroll(2, this);
-            for (int i = 0; i < list.size(); ++i) {
-                const WorldCities::Match match = list[i];
-                QString detail = countryPart(match);
-                const QByteArray zone = match.zone.toUtf8();
-                if (QTimeZone::isTimeZoneIdAvailable(zone))
-                    detail += QStringLiteral(" · ") + EnIN::time(now, LocalCal(zone)) + QStringLiteral(" · ") +
-                              WorldClocks::utcOffset(zone, now);
-                static const TileMatchRow::Look look{QStringLiteral("plus.circle.fill"), QStringLiteral("ink-teal"),
-                                                     QSizeF(15, 15), 6, 4};
-                auto* row = new TileMatchRow(look, match.name, detail, i == m.pick(), [&m, match] { m.add(match); },
-                                             [&m, i] { m.setPick(i); }, scroll);
-                row->setAccessibleName(QStringLiteral("Add ") + match.name + QStringLiteral(", ") + detail);
-                scroll->addRow(row);
-                rows_.append(row);
-            }
-            content = scroll;
-        }
     }
-    content_ = content;
-    frame_->addWidget(content);
+    l->addWidget(content);
     content->show();
 }
 

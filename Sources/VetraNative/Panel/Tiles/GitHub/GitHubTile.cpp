@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/ThemeTokens.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
@@ -463,6 +464,7 @@ void GitHubBody::rebuild() {
     content_ = content;
     frame_->addWidget(content);
     content->show();
+    kitSwapIn(content);
 }
 
 // ---- graph ----

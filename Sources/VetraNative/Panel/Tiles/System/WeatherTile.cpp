@@ -19,7 +19,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -556,9 +555,12 @@ QString WeatherSky::overlay() const {
 
 void WeatherSky::sync() {
     const QString key = overlay();
+    const Palette pal = palette(service_.weather(), int(LocalCal::current().parts(Clock::now()).hour));
+    // A new sky (rain to a clear night, say) comes in under the panel's animation.
+    if (shown_ && (key != shown_->first || pal != shown_->second)) crossFade(this);
+    shown_ = std::make_pair(key, pal);
     canvas_->setKey(key);
     canvas_->setVisible(!key.isEmpty());
-    const Palette pal = palette(service_.weather(), int(LocalCal::current().parts(Clock::now()).hour));
     bloom_ = pal.bloom;
     syncLight();
     resizeEvent(nullptr);

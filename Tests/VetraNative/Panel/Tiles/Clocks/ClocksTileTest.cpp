@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 
 #include "Support/TempDir.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHoverEvent>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 
 using namespace vetra;
@@ -149,4 +151,37 @@ TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
     EXPECT_TRUE(tile.model().ids().isEmpty());
     TileContext::shared().setPanelOpen(false);
     FrameClock::shared().setTimeSource({});
+}
+
+TEST(ClocksTile, ClocksKeepTheirRowsAsTheMinuteMovesOnAndAClockGoes) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    double now = QDateTime::fromString(QStringLiteral("2025-01-10T12:05:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+    tile.now = [&] { return now; };
+    tile.localZone = [] { return QByteArray("UTC"); };
+    for (const char* id : {"Asia/Tokyo", "Europe/Paris", "America/New_York"})
+        tile.model().add(WorldCities::Match{WorldClocks::city(QString::fromLatin1(id)), std::nullopt, QString::fromLatin1(id)});
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    auto* b = static_cast<ClocksBody*>(body.get());
+    body->resize(280, 300);
+    body->show();
+    const QList<QWidget*> before = b->rows();
+    ASSERT_EQ(before.size(), 3);
+    const auto timeOf = [](QWidget* row) { return row->findChild<DayClockText*>()->text(); };
+    EXPECT_EQ(timeOf(before[0]), QStringLiteral("9:05 pm"));
+    now += 60'000;
+    b->refresh(); // what the minute's tick does
+    EXPECT_EQ(b->rows(), before) << "the same rows, not new ones";
+    EXPECT_EQ(timeOf(before[0]), QStringLiteral("9:06 pm"));
+    tile.model().remove(QStringLiteral("Europe/Paris"));
+    EXPECT_EQ(b->rows(), (QList<QWidget*>{before[0], before[2]}));
+    // Another content (here the matches of a search) comes in with the kit's swap.
+    tile.model().setQuery(QStringLiteral("par"));
+    ASSERT_EQ(b->shown(), ClocksBodyCase::matches);
+    QWidget* matches = nullptr;
+    for (auto* scroll : body->findChildren<TileScroll*>())
+        if (scroll->isVisible()) matches = scroll->parentWidget();
+    ASSERT_TRUE(matches);
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(matches->graphicsEffect()));
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -160,6 +161,10 @@ TEST(GitHubTile, BodyCasesAndMeta) {
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
     body->render(&image);
+    // On screen a new view fades in with the kit's swap.
+    body->show();
+    tile.setEditing(true);
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(b->content()->graphicsEffect())) << "the form fades in";
 }
 
 TEST(GitHubTile, SampleIsStableAndKeepsARecentStreak) {
