@@ -2,6 +2,7 @@
 
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -32,6 +33,16 @@ void TileMatchRow::setOn(bool on) {
     if (on_ == on) return;
     on_ = on;
     update();
+}
+
+void TileMatchRow::light(TileScroll* scroll, const QList<QWidget*>& rows, int pick) {
+    bool moved = false;
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* row = static_cast<TileMatchRow*>(rows[i]);
+        if (i == pick && !row->on()) moved = true;
+        row->setOn(i == pick);
+    }
+    if (moved && scroll) scroll->reveal(rows[pick], TileScroll::RevealAt::nearest);
 }
 
 QSize TileMatchRow::sizeHint() const {

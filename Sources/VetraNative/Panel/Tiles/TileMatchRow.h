@@ -6,6 +6,7 @@
 namespace vetra {
 
 class PressStyle;
+class TileScroll;
 
 // One match of a tile's search list (a city, a place): a pressable row with a leading symbol
 // in an ink of its own, the name and an optional detail line, on a "veil" rounded rectangle
@@ -28,6 +29,9 @@ public:
     const QString& name() const { return name_; }
     const QString& detail() const { return detail_; }
     QSize sizeHint() const override;
+    // Lights row `pick` of a list's match rows (and puts the others out); when the light moved
+    // (the arrow keys), the list scrolls just far enough to show the lit row.
+    static void light(TileScroll* scroll, const QList<QWidget*>& rows, int pick);
 
 protected:
     bool event(QEvent* e) override;

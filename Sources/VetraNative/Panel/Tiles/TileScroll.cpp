@@ -248,7 +248,14 @@ void TileScroll::reveal(QWidget* row, RevealAt at) {
     QScrollBar* bar = scroll_->verticalScrollBar();
     const double client = scroll_->viewport()->height();
     const QRect r(row->mapTo(column_, QPoint(0, 0)), row->size());
-    const double want = at == RevealAt::center ? r.center().y() - client / 2 : r.bottom() + 1 - client;
+    double want = at == RevealAt::center ? r.center().y() - client / 2 : r.bottom() + 1 - client;
+    if (at == RevealAt::nearest) {
+        // Where a scroll under way is heading counts as where the list is.
+        const double from = scrollTween_ && scrollTween_->moving() ? scrollTween_->target() : bar->value();
+        if (r.top() < from) want = r.top();
+        else if (r.bottom() + 1 > from + client) want = r.bottom() + 1 - client;
+        else return;
+    }
     const int to = std::clamp(int(std::lround(want)), bar->minimum(), bar->maximum());
     if (!scrollTween_) {
         scrollTween_ = new KitTween(this, bar->value());

@@ -61,10 +61,10 @@ public:
     // Takes a row out of the list; the caller keeps it (to move it, or to let it go).
     void removeRow(QWidget* row);
     QList<QWidget*> rows() const { return rows_; }
-    // Scrolls so that a row (or a widget inside one) stands in the middle of the list, or with
-    // its bottom at the list's bottom edge (as near as the content allows), under the kit's
-    // spring.
-    enum class RevealAt { center, bottom };
+    // Scrolls so that a row (or a widget inside one) stands in the middle of the list, with
+    // its bottom at the list's bottom edge, or (nearest) just far enough to show it whole
+    // (as near as the content allows), under the kit's spring.
+    enum class RevealAt { center, bottom, nearest };
     void reveal(QWidget* row, RevealAt at);
     // Where the list is scrolled to now, in points.
     int scrolledTo() const;

@@ -330,8 +330,7 @@ void ClocksBody::fillMatches() {
     QStringList key;
     for (const WorldCities::Match& match : list) key << match.name + u'|' + match.zone;
     if (matchesFor_ && *matchesFor_ == key) {
-        for (int i = 0; i < rows_.size(); ++i)
-            static_cast<TileMatchRow*>(rows_[i])->setOn(i == m.pick());
+        TileMatchRow::light(content_->findChild<TileScroll*>(), rows_, m.pick());
         return;
     }
     matchesFor_ = key;

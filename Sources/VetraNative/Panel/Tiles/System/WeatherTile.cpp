@@ -797,8 +797,7 @@ void WeatherWhere::sync() {
     // The list's rows follow the highlight without being rebuilt.
     if (text && !tile_.matches().isEmpty() && rows_.size() == tile_.matches().size() && lowerContent_ &&
         lowerContent_->property("matchesOf").toString() == tile_.matches().first().id() + QString::number(tile_.matches().size())) {
-        for (int i = 0; i < rows_.size(); ++i)
-            static_cast<TileMatchRow*>(rows_[i])->setOn(i == tile_.pick());
+        TileMatchRow::light(qobject_cast<TileScroll*>(lowerContent_), rows_, tile_.pick());
         return;
     }
     if (lowerContent_) {

@@ -185,3 +185,42 @@ TEST(ClocksTile, ClocksKeepTheirRowsAsTheMinuteMovesOnAndAClockGoes) {
     ASSERT_TRUE(matches);
     EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(matches->graphicsEffect()));
 }
+
+TEST(ClocksTile, AMatchLitByTheArrowsIsScrolledIntoView) {
+    double t = 100;
+    FrameClock::shared().setTimeSource([&] { return t; });
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    body->resize(280, 120);
+    body->show();
+    tile.model().setQuery(QStringLiteral("san"));
+    auto* b = static_cast<ClocksBody*>(body.get());
+    ASSERT_EQ(b->rows().size(), 8);
+    TileScroll* list = nullptr;
+    for (auto* scroll : body->findChildren<TileScroll*>())
+        if (scroll->isVisible()) list = scroll;
+    ASSERT_TRUE(list);
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            t += 1;
+            FrameClock::shared().tick();
+        }
+    };
+    const auto inView = [&](int i) {
+        const QRect r(b->rows()[i]->mapTo(list, QPoint()), b->rows()[i]->size());
+        return list->rect().contains(r);
+    };
+    EXPECT_TRUE(inView(0));
+    EXPECT_FALSE(inView(7));
+    for (int i = 0; i < 7; ++i)
+        tile.model().move(1);
+    settle();
+    EXPECT_TRUE(inView(7)) << "the list followed the light down";
+    EXPECT_GT(list->scrolledTo(), 0);
+    tile.model().setPick(0);
+    settle();
+    EXPECT_TRUE(inView(0)) << "and back up";
+    FrameClock::shared().setTimeSource({});
+}
