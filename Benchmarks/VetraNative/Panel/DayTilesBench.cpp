@@ -27,7 +27,6 @@ namespace {
 
 using K = TimeAction::Kind;
 
-
 void shoot(QWidget& frame, const QString& name) {
     const QByteArray dir = qgetenv("VETRA_SHOTS_DIR");
     if (dir.isEmpty()) return;
