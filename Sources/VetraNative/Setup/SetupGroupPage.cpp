@@ -11,7 +11,7 @@
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupControls.h"

@@ -10,7 +10,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageService.h"
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"

@@ -9,7 +9,7 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Shell/MenuBar.h"

@@ -4,7 +4,7 @@
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/PermissionProbe.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include "Support/EventLoop.h"
 #include "Support/PulseServer.h"

@@ -7,7 +7,7 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Day/TaskStore.h"

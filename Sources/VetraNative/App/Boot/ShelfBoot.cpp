@@ -5,7 +5,7 @@
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
 #include "VetraNative/Platform/FilePreviewer.h"
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
 #include <QDBusConnection>

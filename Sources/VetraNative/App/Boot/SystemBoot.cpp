@@ -3,7 +3,7 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/MacTile.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 
 #include "VetraCore/Store/VetraStore.h"
 

@@ -1,6 +1,6 @@
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 
-#include "VetraNative/App/BuildNumbers.h"
+#include "VetraNative/Support/BuildNumbers.h"
 
 namespace vetra::BuildInfo {
 

@@ -1,9 +1,9 @@
 // The music bars with a fake tap: modes, smoothing, breathing and the dancer's cues.
-#include "VetraNative/Notch/MusicViz.h"
+#include "VetraNative/Mascot/MusicViz.h"
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Mascot/MascotMotion.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 
 #include "VetraCore/AgentsScreen/SessionLook.h"
 #include "VetraCore/Panel/Ago.h"

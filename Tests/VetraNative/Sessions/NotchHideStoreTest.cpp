@@ -1,5 +1,5 @@
 // The hidden-session set as the app keeps it, and the notch showing the pill without them.
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"

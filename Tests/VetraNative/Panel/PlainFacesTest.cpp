@@ -1,7 +1,7 @@
 // The professional look's faces drawn and checked at a few pixels, and the face of a
 // session following the look.
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Face.h"

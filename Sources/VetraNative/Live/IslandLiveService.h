@@ -98,13 +98,8 @@ public:
 
     static LiveLine lineFor(const IslandLive::Slot& slot, const TimeState& state, double now,
                             const std::optional<CallState>& call, CallPill pill);
-    // The picture of a call on the live line: the app's icon, a web call's site icon with the
-    // browser as a badge, or the phone symbol.
-    static std::shared_ptr<const QImage> callIcon(const std::optional<CallState>& call);
     // A sample Zoom call, 12 minutes in, for the settings preview of the pill.
     static std::optional<LiveLine> demoCall(CallPill pill, double now);
-    // The call-app icon lookup (a desktop entry's icon through the icon theme); replaceable in tests.
-    static std::function<QImage(const QString& appId)>& appIcon();
 
 private:
     Sources sources_;

@@ -1,4 +1,4 @@
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Face.h"

@@ -1,6 +1,6 @@
-#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
 
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"

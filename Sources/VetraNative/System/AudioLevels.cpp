@@ -1,4 +1,4 @@
-#include "VetraNative/Notch/AudioLevels.h"
+#include "VetraNative/System/AudioLevels.h"
 
 namespace vetra {
 

@@ -1,4 +1,4 @@
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "VetraCore/Notch/NotchMusic.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Mascot/MainWork.h"
-#include "VetraNative/Notch/AudioLevels.h"
+#include "VetraNative/System/AudioLevels.h"
 
 #include <QImage>
 #include <QPointer>

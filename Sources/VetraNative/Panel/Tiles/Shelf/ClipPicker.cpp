@@ -1,4 +1,4 @@
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"

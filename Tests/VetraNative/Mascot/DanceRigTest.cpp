@@ -1,5 +1,5 @@
 // The dance rig: headphones on and off, steps on beats, the idle sway and going home.
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Mascot/MascotMotion.h"

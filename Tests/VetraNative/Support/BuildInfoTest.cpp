@@ -1,5 +1,5 @@
 // The running copy's version and build number, and the release notes the build brings.
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 
 #include "VetraCore/Notch/FirstRun.h"
 #include "VetraCore/Store/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Notch/MusicViz.h"
+#include "VetraNative/Mascot/MusicViz.h"
 
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
@@ -7,7 +7,7 @@
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Mascot/MascotMotion.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QPainter>

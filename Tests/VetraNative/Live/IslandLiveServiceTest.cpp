@@ -1,5 +1,6 @@
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 
+#include "VetraNative/Calls/CallIcons.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 class IslandLiveServiceTest : public ::testing::Test {
 public:
     void SetUp() override {
-        IslandLiveService::appIcon() = [this](const QString& id) { return icons.value(id); };
+        CallIcons::appIcon() = [this](const QString& id) { return icons.value(id); };
         IslandLiveService::Sources s;
         s.time = [this] { return engine; };
         s.events = [this] { return events; };
@@ -256,16 +257,16 @@ TEST_F(IslandLiveServiceTest, CallIcons) {
     // A web call on a site without its own app: the browser's icon alone.
     CallState web{*Calls::app("chrome"), true, false, now};
     web.app.site = CallSite{"Whereby", std::nullopt};
-    auto i = IslandLiveService::callIcon(web);
+    auto i = CallIcons::forCall(web);
     EXPECT_EQ(i->pixelColor(0, 0), QColor(Qt::green));
     // A Zoom web call: the site's app icon with the browser as a badge in the lower left corner.
     web.app.site = CallSite{"Zoom", QString("zoom")};
-    i = IslandLiveService::callIcon(web);
+    i = CallIcons::forCall(web);
     EXPECT_EQ(i->size(), QSize(128, 128));
     EXPECT_EQ(i->pixelColor(100, 20), QColor(Qt::blue));
     EXPECT_EQ(i->pixelColor(10, 118), QColor(Qt::green));
     // Nothing known: the bundled phone symbol in white, inside the middle 0.62 of the box.
-    i = IslandLiveService::callIcon(std::nullopt);
+    i = CallIcons::forCall(std::nullopt);
     EXPECT_EQ(i->size(), QSize(32, 32));
     int inked = 0;
     for (int y = 0; y < 32; ++y)

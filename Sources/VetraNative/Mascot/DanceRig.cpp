@@ -1,4 +1,4 @@
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Mascot/Atlas.h"
