@@ -1,6 +1,6 @@
 // The one inotify watcher: events reach every listener, and so does a full kernel queue,
 // after which each of them must look again at all it follows.
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "VetraNative/Platform/ProcessExits.h"
+#include "VetraCore/Support/ProcessExits.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -10,8 +10,18 @@
 
 namespace vetra::ProcessExits {
 
+int descriptor(qint64 pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 Subscription watch(qint64 pid, std::function<void()> onExit, int* error) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    const int fd = descriptor(pid);
     if (fd < 0) {
         if (error) *error = errno;
         return {};
