@@ -3,13 +3,15 @@
 # in the order below, bottom first; folders on one line are peers and include none of each
 # other. A folder the order does not name yet stands with the features just below the
 # panel. The core (Sources/VetraCore) stands below the whole app and includes none of it;
-# the core's Support is its floor and includes no other folder of the core.
+# the core's Support is its floor and includes no other folder of the core. The desktop's
+# buses are Platform's alone: a D-Bus header included anywhere else fails too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 levels=(
   "Support"
-  "Platform Layers Theme"
+  "Platform"
+  "Layers Theme"
   "Calls Connections Sessions System Terminal"
   "Bots Day Live Mail Mascot Notes Shelf Time"
   "Shell Wellbeing"
@@ -21,6 +23,7 @@ levels=(
   "App"
 )
 
+bad=0
 # One line per include: the including file, then the included path.
 git grep --untracked -nE '^\s*#\s*include\s+"Vetra(Core|Native)/' -- Sources/VetraCore Sources/VetraNative |
   sed -E 's|^([^:]+):[0-9]+:[^"]*"([^"]+)".*$|\1 \2|' |
@@ -48,7 +51,13 @@ git grep --untracked -nE '^\s*#\s*include\s+"Vetra(Core|Native)/' -- Sources/Vet
         }
       }
     }
-    END {
-      if (!bad) print "layers: every include runs down"
-      exit bad
-    }'
+    END { exit bad }' || bad=1
+
+bus=$(git grep --untracked -nE '^\s*#\s*include\s+<(QDBus|QtDBus|QCoroDBus)' -- Sources ':!Sources/VetraNative/Platform' || true)
+if [ -n "$bus" ]; then
+  printf '%s\n' "$bus" | sed 's/$/: D-Bus is reached through Sources\/VetraNative\/Platform only/'
+  bad=1
+fi
+
+[ "$bad" = 0 ] && echo "layers: every include runs down, and only Platform speaks D-Bus"
+exit "$bad"

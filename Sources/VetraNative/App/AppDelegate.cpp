@@ -91,7 +91,7 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/Theme/PortalAppearance.h"
+#include "VetraNative/Platform/PortalAppearance.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -802,7 +802,7 @@ void AppDelegate::startPresence() {
     d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
-        notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+        notifications_ = new DesktopNotifications(this);
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();

@@ -3,7 +3,7 @@
 #include "VetraCore/Notch/MascotMode.h"
 #include "VetraCore/Theme/Skin.h"
 #include "VetraCore/Theme/ThemeName.h"
-#include "VetraNative/Theme/Appearance.h"
+#include "VetraNative/Platform/Appearance.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -7,6 +7,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 
 #include "Support/EventLoop.h"
 #include "Support/FakeNotch.h"
@@ -63,6 +64,7 @@ struct Rig {
     test::FakeIsland island;
     std::unique_ptr<NotchController> notch;
     DesktopNotifications notifications{QDBusConnection::sessionBus()};
+    DBusScreenSleep screens{std::nullopt, QDBusConnection::sessionBus()};
     QStringList answers;
     QStringList logs;
     std::unique_ptr<PresenceController> presence;
@@ -79,7 +81,7 @@ struct Rig {
         d.notch = notch.get();
         d.ctx = &ctx;
         d.notifications = withNotifications ? &notifications : nullptr;
-        d.sessionBus = QDBusConnection::sessionBus();
+        d.screens = &screens;
         d.log = [this](const QString& line) { logs << line; };
         d.setTimer = [](double, std::function<void()>) {};
         d.alarmAction = [this](const QString& id, const QString& action) { answers << id + u':' + action; };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraNative/Shell/TrayHostWatch.h"
+#include "VetraNative/Platform/TrayHostWatch.h"
 
 #include <QDBusConnection>
 

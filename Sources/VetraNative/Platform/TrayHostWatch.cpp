@@ -1,7 +1,7 @@
-#include "VetraNative/Shell/TrayHostWatch.h"
+#include "VetraNative/Platform/TrayHostWatch.h"
 
-#include "VetraNative/Shell/SniTrayWatch.h"
-#include "VetraNative/Shell/XEmbedTrayWatch.h"
+#include "VetraNative/Platform/SniTrayWatch.h"
+#include "VetraNative/Platform/XEmbedTrayWatch.h"
 
 namespace vetra {
 

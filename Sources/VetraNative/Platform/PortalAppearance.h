@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraNative/Theme/Appearance.h"
+#include "VetraNative/Platform/Appearance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraNative/Platform/X11Connection.h"
-#include "VetraNative/Shell/TrayHostWatch.h"
+#include "VetraNative/Platform/TrayHostWatch.h"
 
 #include <cstdint>
 #include <memory>

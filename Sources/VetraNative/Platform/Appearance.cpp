@@ -1,4 +1,4 @@
-#include "VetraNative/Theme/Appearance.h"
+#include "VetraNative/Platform/Appearance.h"
 
 namespace vetra {
 
