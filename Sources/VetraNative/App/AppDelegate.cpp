@@ -861,9 +861,9 @@ void AppDelegate::startSessionStore() {
         return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
     };
     QPointer<SessionStore> store(sessions_);
-    TileContext::shared().onShowing.push_back([store] {
+    TileContext::shared().onShowing.add([store] {
         if (store) store->show();
-    });
+    }).detach();
     agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
     sessions_->start();
     const std::lock_guard hold(terminalLookup_->lock);

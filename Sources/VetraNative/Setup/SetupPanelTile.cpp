@@ -166,9 +166,9 @@ private:
     bool hover_ = false;
 };
 
-class Hairline : public QWidget {
+class TileHairline : public QWidget {
 public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit TileHairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -251,7 +251,7 @@ private:
             }
             rows->addRow(list);
         }
-        rows->addRow(new Hairline(this));
+        rows->addRow(new TileHairline(this));
 
         QPointer<SetupPanelTile> tp(tile_);
         TileContext* ctx = ctx_;

@@ -131,9 +131,9 @@ void UsageService::start(SessionStore& sessions) {
     engine_->start(planOf(planChoice_));
     auto& ctx = TileContext::shared();
     engine_->watch(ctx.panelOpen());
-    ctx.onShowing.push_back([weak] {
+    ctx.onShowing.add([weak] {
         if (auto engine = weak.lock()) engine->watch(TileContext::shared().panelOpen());
-    });
+    }).detach();
 }
 
 UsageService::UsageSignal UsageService::usageSignal() {
