@@ -244,7 +244,10 @@ struct UsageEngine::State {
         if (statusJSON.isEmpty() || !statusWatch->ok()) return;
         statusWatchId = statusWatch->add(statusJSON, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF);
         watchingFile = statusWatchId >= 0;
-        if (!watchingFile) statusWatchId = statusWatch->add(QFileInfo(statusJSON).absolutePath(), IN_CREATE | IN_MOVED_TO);
+        // In the folder, a file is news once written whole (closed, or renamed in), not when it
+        // is first made and still empty.
+        if (!watchingFile)
+            statusWatchId = statusWatch->add(QFileInfo(statusJSON).absolutePath(), IN_CLOSE_WRITE | IN_MOVED_TO);
     }
 
     void statusEvents(const QList<FileWatcher::Event>& events) {

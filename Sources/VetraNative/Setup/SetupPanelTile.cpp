@@ -8,6 +8,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Setup/SetupControls.h"
@@ -166,16 +167,6 @@ private:
     bool hover_ = false;
 };
 
-class TileHairline : public QWidget {
-public:
-    explicit TileHairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), ThemeController::scheme()));
-    }
-};
-
 QWidget* symbolLine(const QString& symbol, const QString& words, QWidget* parent) {
     auto* line = new QWidget(parent);
     auto* h = new QHBoxLayout(line);
@@ -251,7 +242,7 @@ private:
             }
             rows->addRow(list);
         }
-        rows->addRow(new TileHairline(this));
+        rows->addRow(new SetupHairline(this));
 
         QPointer<SetupPanelTile> tp(tile_);
         TileContext* ctx = ctx_;

@@ -4,6 +4,7 @@
 #include "VetraNative/Platform/BusNames.h"
 #include "VetraNative/Platform/FileManager.h"
 
+#include "Support/BusStandIn.h"
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,14 @@ using test::waitFor;
 
 namespace {
 
-class FileManagerStandIn : public QObject {
+class FileManagerStandIn : public test::BusStandIn {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+    FileManagerStandIn()
+        : BusStandIn(QStringLiteral("file-manager"), QStringLiteral("org.freedesktop.FileManager1"),
+                     QStringLiteral("/org/freedesktop/FileManager1")) {}
     QList<QStringList> shown;
-    bool registerService() {
-        return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
-    }
-    ~FileManagerStandIn() override {
-        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
-    }
 
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
@@ -52,7 +45,7 @@ public slots:
 
 TEST(FileManager, TheRunningFileManagerShowsTheFileByItsEncodedLink) {
     FileManagerStandIn standIn;
-    ASSERT_TRUE(standIn.registerService());
+    ASSERT_TRUE(standIn.serve());
     FolderOpener folders;
     FileManager::reveal(QStringLiteral("/tmp/shelf files/a b.pdf"));
     ASSERT_TRUE(waitFor([&] { return !standIn.shown.isEmpty(); }));

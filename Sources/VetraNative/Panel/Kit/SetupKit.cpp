@@ -253,6 +253,10 @@ void SetupChip::paintEvent(QPaintEvent*) {
     p.drawText(r, Qt::AlignCenter, text_);
 }
 
+void SetupHairline::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), ThemeController::scheme()));
+}
+
 SetupMascot::SetupMascot(const QString& mood, double size, QWidget* parent)
     : QWidget(parent), mood_(mood), size_(size) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -114,6 +114,15 @@ private:
     bool on_;
 };
 
+// A one-point rule across its parent in the scheme's "hairline" colour.
+class SetupHairline : public QWidget {
+public:
+    explicit SetupHairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 // The setup screens' mascot face for a mood, drawn from the "vetra-panel" sprite set.
 class SetupMascot : public QWidget {
     Q_OBJECT
