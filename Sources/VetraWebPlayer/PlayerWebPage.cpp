@@ -1,6 +1,6 @@
 #include "VetraWebPlayer/PlayerWebPage.h"
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QEvent>

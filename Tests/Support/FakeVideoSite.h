@@ -2,7 +2,7 @@
 
 #include "Support/LocalHTTP.h"
 #include "VetraCore/Music/MusicRules.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 // frame). Time is this thread's CPU time; the worst frame is the counter "worst_ms".
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/MusicTile.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"

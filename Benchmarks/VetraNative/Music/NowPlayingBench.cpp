@@ -4,7 +4,7 @@
 //     time until the now-playing service has published it (target: p99 under 20 ms).
 //   idle wakes: the service over a paused player for 3 s; timer events the process gets a
 //     second (target: 0).
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Assistant/AssistantHosts.h"
 #include "VetraCore/Assistant/ChatMessage.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Music/PlayClock.h"
 #include "VetraCore/Presence/PeekFit.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "VetraCore/Music/PlayerWire.h"
 
 #include "VetraCore/Music/YouTube.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/EnumQText.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Music/MusicRules.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/HTTPClient.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Scheduler/TriggerPhrase.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "VetraCore/Calls/CallModel.h"
 #include "VetraCore/Day/DayTypes.h"
 #include "VetraCore/Sessions/LiveSession.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/System/Downloads.h"
 #include "VetraCore/Time/TimeState.h"
 #include "VetraCore/Usage/ClaudeUsage.h"

@@ -1,6 +1,7 @@
 #include "VetraCore/Wellbeing/Wellbeing.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/EnumQText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,29 +9,19 @@
 
 namespace vetra {
 
-QString rawValue(Nudge n) {
-    switch (n) {
-    case Nudge::water: return QStringLiteral("water");
-    case Nudge::stand: return QStringLiteral("stand");
-    case Nudge::eyes: return QStringLiteral("eyes");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<Nudge> kNudges[] = {{Nudge::water, "water"}, {Nudge::stand, "stand"}, {Nudge::eyes, "eyes"}};
+} // namespace
 
-QString rawValue(WaterUnit u) {
-    switch (u) {
-    case WaterUnit::glasses: return QStringLiteral("glasses");
-    case WaterUnit::ml: return QStringLiteral("ml");
-    case WaterUnit::oz: return QStringLiteral("oz");
-    }
-    return {};
-}
+QString rawValue(Nudge n) { return rawText(kNudges, n); }
 
-std::optional<WaterUnit> parseWaterUnit(const QString& raw) {
-    for (WaterUnit u : {WaterUnit::glasses, WaterUnit::ml, WaterUnit::oz})
-        if (rawValue(u) == raw) return u;
-    return std::nullopt;
-}
+namespace {
+constexpr EnumRow<WaterUnit> kWaterUnits[] = {
+    {WaterUnit::glasses, "glasses"}, {WaterUnit::ml, "ml"}, {WaterUnit::oz, "oz"}};
+} // namespace
+
+QString rawValue(WaterUnit u) { return rawText(kWaterUnits, u); }
+std::optional<WaterUnit> parseWaterUnit(const QString& raw) { return parseText(kWaterUnits, raw); }
 
 Instant addDays(const LocalCal& cal, Instant at, DayCount n) { return Instant(cal.addDays(at.ms, n.days)); }
 

@@ -25,7 +25,7 @@
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
 #include "VetraNative/Notch/NotchIsland.h"
@@ -39,7 +39,7 @@
 #include "VetraNative/Notch/NotchScreenWatch.h"
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
-#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Notch/WingMusicBars.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
@@ -55,7 +55,7 @@
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -68,17 +68,17 @@
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
-#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/System/Visibility.h"
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Setup/TruthService.h"
@@ -95,7 +95,7 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/Theme/PortalAppearance.h"
+#include "VetraNative/Platform/PortalAppearance.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -827,7 +827,7 @@ void AppDelegate::startPresence() {
     d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
-        notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+        notifications_ = new DesktopNotifications(this);
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
@@ -886,9 +886,9 @@ void AppDelegate::startSessionStore() {
         return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
     };
     QPointer<SessionStore> store(sessions_);
-    TileContext::shared().onShowing.push_back([store] {
+    TileContext::shared().onShowing.add([store] {
         if (store) store->show();
-    });
+    }).detach();
     agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
     sessions_->start();
     const std::lock_guard hold(terminalLookup_->lock);

@@ -4,7 +4,7 @@
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppDelegate.h"
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
 #include "VetraNative/Shell/AppIcon.h"
 #include "VetraNative/Shell/Installation.h"

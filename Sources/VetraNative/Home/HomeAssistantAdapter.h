@@ -4,7 +4,7 @@
 #include "VetraCore/Home/HomeAdapter.h"
 #include "VetraCore/Support/HTTPClient.h"
 #include "VetraNative/Home/HASocket.h"
-#include "VetraNative/Notch/NotchTimers.h"
+#include "VetraNative/Support/NotchTimers.h"
 
 #include <QHash>
 #include <QMap>

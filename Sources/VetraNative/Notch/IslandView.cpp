@@ -7,7 +7,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Mascot/VetraMoments.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Sessions/SessionStore.h"

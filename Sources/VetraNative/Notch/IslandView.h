@@ -21,9 +21,9 @@
 #include "VetraNative/Layers/WidgetLayer.h"
 #include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Notch/BlurSnapshots.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandParts.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Notch/NoticeGlow.h"
 
 #include <array>

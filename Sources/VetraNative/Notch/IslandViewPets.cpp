@@ -4,7 +4,7 @@
 #include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/PlainPet.h"
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <algorithm>

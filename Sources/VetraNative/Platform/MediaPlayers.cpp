@@ -68,6 +68,10 @@ MprisPlayers::MprisPlayers(QDBusConnection bus, std::function<double()> now, QOb
 
 MprisPlayers::~MprisPlayers() = default;
 
+std::unique_ptr<MprisPlayers> MprisPlayers::onSessionBus(std::function<double()> now) {
+    return std::make_unique<MprisPlayers>(QDBusConnection::sessionBus(), std::move(now));
+}
+
 void MprisPlayers::start() {
     if (started_) return;
     started_ = true;

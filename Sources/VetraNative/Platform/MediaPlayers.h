@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <functional>
+#include <memory>
 
 class QDBusMessage;
 class QDBusPendingCallWatcher;
@@ -37,6 +38,8 @@ class MprisPlayers : public QObject, public MediaPlayers {
 public:
     explicit MprisPlayers(QDBusConnection bus, std::function<double()> now, QObject* parent = nullptr);
     ~MprisPlayers() override;
+    // The players of the user's session bus.
+    static std::unique_ptr<MprisPlayers> onSessionBus(std::function<double()> now);
 
     void start() override;
     QList<MprisState> players() const override;

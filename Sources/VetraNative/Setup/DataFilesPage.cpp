@@ -4,7 +4,7 @@
 #include "VetraCore/Connections/Vault.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Panel/Kit/Buttons.h"

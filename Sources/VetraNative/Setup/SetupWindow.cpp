@@ -13,7 +13,7 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupFlow.h"
 #include "VetraNative/Setup/SetupHome.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"

@@ -7,7 +7,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Notes/NoteDrafts.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Time/TimeEngine.h"
 
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"

@@ -6,7 +6,7 @@
 #include "Support/EventLoop.h"
 #include "Support/FakeNotch.h"
 #include "Support/LocalHTTP.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QSet>
 #include <QSslConfiguration>

@@ -1,7 +1,7 @@
 // The notch's start switches: which apply, and only off screen for the demo ones.
 #include "VetraNative/Notch/NotchSwitches.h"
 
-#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Music/NowPlaying.h"
 
 #include <gtest/gtest.h>
 #include <QSet>

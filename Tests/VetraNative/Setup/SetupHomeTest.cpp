@@ -19,7 +19,7 @@
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupGroupPage.h"
 #include "VetraNative/Setup/SetupHome.h"

@@ -5,7 +5,7 @@
 #include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Setup/PermissionProbe.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include "Support/EventLoop.h"
 #include "Support/PulseServer.h"

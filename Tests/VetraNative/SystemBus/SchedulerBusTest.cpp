@@ -1,6 +1,7 @@
 // The scheduler hears a stand-in logind on a private bus: waking from sleep arms its timers
 // again from the wall clock as it now stands.
 #include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/System/Visibility.h"
 
 #include "VetraCore/Store/VetraStore.h"
@@ -17,8 +18,10 @@ using namespace vetra;
 TEST(SchedulerBus, WakingFromSleepArmsTheTimersAgain) {
     QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("scheduler-logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    // The private bus plays the system bus.
+    DBusScreenSleep screens(QDBusConnection::sessionBus(), std::nullopt);
     Visibility::Deps v;
-    v.systemBus = QDBusConnection::sessionBus();
+    v.screens = &screens;
     Visibility visibility(std::move(v));
     test::TempDir dir;
     VetraStore store(dir.path());

@@ -1,6 +1,7 @@
 // The visibility and the time-change watch on a private bus, with stand-ins for logind, the
 // screen saver and timedated on a connection of their own that owns their names.
 #include "VetraNative/Platform/LocationSource.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"
 
@@ -52,10 +53,9 @@ struct StandIn {
     }
 };
 
-Visibility::Deps busDeps(QStringList* logs) {
+Visibility::Deps busDeps(QStringList* logs, ScreenSleep* screens) {
     Visibility::Deps d;
-    d.systemBus = QDBusConnection::sessionBus();
-    d.sessionBus = QDBusConnection::sessionBus();
+    d.screens = screens;
     d.log = [logs](const QString& line) { *logs << line; };
     return d;
 }
@@ -65,7 +65,9 @@ Visibility::Deps busDeps(QStringList* logs) {
 TEST(SystemBus, SleepAndTheScreenSaverTurnTheScreensOffUntilBothEnd) {
     StandIn stand;
     QStringList logs;
-    Visibility v(busDeps(&logs));
+    // The private bus plays both the system and the session bus.
+    DBusScreenSleep screens(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    Visibility v(busDeps(&logs, &screens));
     int calls = 0;
     const Subscription sub = v.addListener([&] { ++calls; });
     EXPECT_TRUE(v.state().seen());

@@ -8,7 +8,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Day/SchedulerService.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"

@@ -4,15 +4,12 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/FilePreviewer.h"
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
 
 namespace vetra::ShelfBoot {
 
@@ -69,17 +66,7 @@ void open(const QUrl& file) {
 }
 
 void reveal(const QUrl& file) {
-    if (!file.isLocalFile()) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString manager = QStringLiteral("org.freedesktop.FileManager1");
-    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(manager)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(manager, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           manager, QStringLiteral("ShowItems"));
-        call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
-        if (bus.send(call)) return;
-    }
-    // No file manager on the bus: its folder opens instead.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+    if (file.isLocalFile()) FileManager::reveal(file.toLocalFile());
 }
 
 ShelfQuickLook& quickLook() {

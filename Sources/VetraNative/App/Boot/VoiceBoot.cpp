@@ -21,7 +21,7 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Home/HomeTools.h"
 #include "VetraNative/Mail/MailTools.h"
-#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"
@@ -29,7 +29,7 @@
 #include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
 #include "VetraNative/Panel/Tiles/Music/PosterStage.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Platform/DesktopApps.h"
 #include "VetraNative/Platform/LoginUser.h"
 #include "VetraNative/Platform/MediaPlayers.h"
@@ -54,7 +54,6 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
 #include <QSet>
@@ -264,7 +263,7 @@ void startNowPlaying() {
     // same process (the tests' apps) keeps the first.
     if (NowPlayingService::hasShared()) return;
     // The desktop's players on the session bus; the app's own player joins when it is made.
-    static auto* players = new MprisPlayers(QDBusConnection::sessionBus(), &MusicPeek::uptimeNow);
+    static auto* players = MprisPlayers::onSessionBus(&MusicPeek::uptimeNow).release();
     NowPlayingService::Deps deps;
     deps.players = players;
     deps.now = &MusicPeek::uptimeNow;

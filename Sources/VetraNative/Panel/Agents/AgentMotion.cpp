@@ -2,7 +2,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/GaussianBlur.h"
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"

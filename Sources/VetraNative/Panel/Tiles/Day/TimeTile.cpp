@@ -5,7 +5,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Time/TimeWake.h"
 #include "VetraCore/Time/TimeWords.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"

@@ -1,7 +1,7 @@
 #include "VetraNative/Panel/Tiles/Music/MusicBake.h"
 
 #include "VetraNative/Layers/GaussianBlur.h"
-#include "VetraNative/Notch/CoverPixels.h"
+#include "VetraNative/Support/CoverPixels.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Theme/Theme.h"
 

@@ -3,7 +3,7 @@
 #include "VetraCore/Music/SongTitle.h"
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"

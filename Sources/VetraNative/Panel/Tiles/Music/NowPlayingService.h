@@ -3,7 +3,7 @@
 #include "VetraCore/Assistant/AssistantHosts.h"
 
 #include "VetraCore/Music/MprisRead.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Panel/Tiles/Music/AppMusic.h"
 
 #include <QImage>

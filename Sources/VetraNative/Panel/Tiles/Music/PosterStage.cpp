@@ -5,7 +5,7 @@
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/Transaction.h"
-#include "VetraNative/Notch/AudioLevels.h"
+#include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
 #include "VetraNative/Panel/Tiles/Music/MusicBake.h"
 #include "VetraNative/System/Visibility.h"

@@ -7,7 +7,7 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Shell/ShellActions.h"
 
 #include <QScrollArea>

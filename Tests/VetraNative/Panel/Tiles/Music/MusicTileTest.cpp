@@ -7,7 +7,7 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
 #include "VetraNative/Panel/Tiles/Music/MusicService.h"

@@ -2,7 +2,7 @@
 
 #include "Support/EventLoop.h"
 #include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Notch/AudioLevels.h"
+#include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
 #include "VetraNative/Panel/Tiles/Music/MusicBake.h"
 
