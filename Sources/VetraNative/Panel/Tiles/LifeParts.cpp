@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "VetraCore/Panel/TileParts.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
@@ -14,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vetra {
@@ -160,6 +162,37 @@ void replaceFace(QBoxLayout* frame, QWidget*& current, QWidget* next, int stretc
     current = next;
     if (index >= 0) frame->insertWidget(index, next, stretch, align);
     else frame->addWidget(next, stretch, align);
+}
+
+namespace {
+// The picture of a view that is leaving, drawn where the view stood.
+class LeavingPicture : public QWidget {
+public:
+    LeavingPicture(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(QPointF(0, 0), picture_); }
+
+private:
+    QPixmap picture_;
+};
+} // namespace
+
+void leaveInPlace(QWidget* view, QWidget* host, bool swap) {
+    if (!view || !host || !view->isVisible() || !host->isVisible()) return;
+    const SwapLook away = swap ? AgentMotion::swapAway() : AgentMotion::cardAway();
+    if (away == SwapLook{}) return;
+    auto* picture = new LeavingPicture(view->grab(), host);
+    picture->setGeometry(QRect(view->mapTo(host, QPoint(0, 0)), view->size()));
+    picture->show();
+    picture->raise();
+    QPointer<QWidget> guard(picture);
+    if (!AgentMotion::play(picture, away, false, [guard] {
+            if (guard) guard->deleteLater();
+        }))
+        delete picture;
 }
 
 // --- wrap row ---

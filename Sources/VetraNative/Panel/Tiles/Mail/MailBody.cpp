@@ -36,6 +36,9 @@ QString sectionDot(const QString& key) {
     return QStringLiteral("wash-3");
 }
 
+// The name a card's action line goes by, so its outcome can take its place.
+QString actionLineName(const QString& cardId) { return QStringLiteral("mail-action:") + cardId; }
+
 QString urgencySection(Urgency u) {
     switch (u) {
     case Urgency::now: return QStringLiteral("now");
@@ -298,6 +301,11 @@ const MailDashboard& MailBody::sampleBoard() {
 }
 
 void MailBody::rebuild() {
+    // A proposal that has just ended: its action line cross-fades into the outcome.
+    if (built_ && content_)
+        for (auto it = tile_.done().cbegin(); it != tile_.done().cend(); ++it)
+            if (!doneWas_.contains(it.key()))
+                leaveInPlace(content_->findChild<QWidget*>(actionLineName(it.key())), this, true);
     const std::optional<MailView>& v = tile_.view();
     const std::optional<MailDashboard> board = tile_.dashboard();
     const Layout was = shown_;
@@ -413,6 +421,7 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
     QWidget* third = nullptr;
     if (const auto doneLine = tile_.done().value(card.id); !doneLine.isEmpty()) {
         third = new QWidget(box);
+        third->setObjectName(QStringLiteral("mail-outcome:") + card.id);
         auto* outcome = new QHBoxLayout(third);
         outcome->setContentsMargins(0, 4, 0, 0);
         outcome->setSpacing(6);
@@ -423,6 +432,7 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
         if (doneWas_.value(card.id) != doneLine) AgentMotion::play(third, AgentMotion::swapAway(), true);
     } else if (action) {
         third = new QWidget(box);
+        third->setObjectName(actionLineName(card.id));
         auto* column = new QVBoxLayout(third);
         column->setContentsMargins(0, 4, 0, 0);
         column->setSpacing(6);

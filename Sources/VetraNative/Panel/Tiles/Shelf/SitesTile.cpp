@@ -50,6 +50,7 @@ QHash<QString, QImage>& favicons() {
 class EmptySlot : public QWidget {
 public:
     explicit EmptySlot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("EmptySlot"));
         setFixedHeight(54);
         setAccessibleName(QStringLiteral("No sites pinned yet"));
     }
@@ -212,6 +213,8 @@ void SiteSlot::setHover(bool on) {
     update();
 }
 
+double SiteSlot::rise() const { return 2 * rise_->value(); }
+
 void SiteSlot::enterEvent(QEnterEvent*) { setHover(true); }
 void SiteSlot::leaveEvent(QEvent*) { setHover(false); }
 
@@ -221,7 +224,7 @@ void SiteSlot::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     press_->apply(p, QRectF(rect()));
     const ThemeName scheme = tileScheme(this);
-    const QRectF square((width() - 50) / 2.0, 2 - 2 * rise_->value(), 50, 50);
+    const QRectF square((width() - 50) / 2.0, 2 - rise(), 50, 50);
     if (target_) {
         QPainterPath ring;
         ring.addRoundedRect(square.adjusted(-3, -3, 3, 3), 16, 16);
@@ -360,14 +363,25 @@ std::optional<QString> SitesBody::pin(const QString& text) {
 
 void SitesBody::rebuild() {
     const QStringList before = shownIds_;
+    const bool moving = built_;
+    built_ = true;
     shownIds_.clear();
-    auto* scroll = new TileScroll(8, this);
     const QList<PinnedSite>& sites = hub_.sites().sites();
+    for (const PinnedSite& site : sites)
+        shownIds_ << site.id;
+    // What goes (an unpinned site, the placeholder once a site is pinned) leaves where it stood.
+    if (moving && list_) {
+        for (SiteSlot* slot : siteSlots())
+            if (!shownIds_.contains(slot->site().id)) leaveInPlace(slot, this);
+        if (QWidget* empty = list_->findChild<QWidget*>(QStringLiteral("EmptySlot")); empty && !sites.isEmpty())
+            leaveInPlace(empty, this);
+    }
+    auto* scroll = new TileScroll(8, this);
     QList<QWidget*> arriving;
     if (sites.isEmpty()) {
         auto* empty = new EmptySlot(scroll);
         scroll->addRow(empty);
-        if (!before.isEmpty()) arriving << empty;
+        if (moving && !before.isEmpty()) arriving << empty;
     }
     for (int i = 0; i < sites.size(); i += 2) {
         auto* row = new QWidget(scroll);
@@ -378,8 +392,7 @@ void SitesBody::rebuild() {
             if (j < sites.size()) {
                 auto* slot = new SiteSlot(hub_, sites[j], j, row);
                 pair->addWidget(slot, 1);
-                shownIds_ << sites[j].id;
-                if (!before.isEmpty() && !before.contains(sites[j].id)) arriving << slot;
+                if (moving && !before.contains(sites[j].id)) arriving << slot;
             } else {
                 // The odd one out keeps to the left column.
                 auto* filler = new QWidget(row);
@@ -390,9 +403,10 @@ void SitesBody::rebuild() {
         scroll->addRow(row);
     }
     replaceFace(column_, list_, scroll, 1, {}, 1);
-    // A newly pinned site (or the empty placeholder) comes in with the kit's insertion.
+    // A newly pinned site (or the placeholder once the last one goes) comes in with the kit's
+    // insertion.
     for (QWidget* w : arriving)
-        QMetaObject::invokeMethod(w, [w] { AgentMotion::play(w, AgentMotion::cardAway(), true); }, Qt::QueuedConnection);
+        AgentMotion::play(w, AgentMotion::cardAway(), true);
 }
 
 } // namespace vetra

@@ -43,6 +43,8 @@ public:
     const PinnedSite& site() const { return site_; }
     int index() const { return index_; }
     bool hovered() const { return hover_; }
+    // How far the icon has risen (points; 2 when hovered).
+    double rise() const;
     QSize sizeHint() const override { return {60, 54}; }
 
 protected:
@@ -94,6 +96,7 @@ private:
     IconButton* pin_ = nullptr;
     PindlePopover* popover_ = nullptr;
     QStringList shownIds_;
+    bool built_ = false;
     QList<Subscription> subs_;
 };
 
