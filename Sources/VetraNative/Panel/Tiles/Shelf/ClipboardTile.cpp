@@ -13,6 +13,7 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
+#include "VetraNative/Shelf/FileIcons.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
 #include <QDateTime>
@@ -65,6 +66,13 @@ ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now,
     setAccessibleName(QStringLiteral("Paste ") + entry.label());
     setFixedHeight(heightForWidth(280));
     hoverTween_ = new KitTween(this, 0);
+    if (!entry_.files.isEmpty()) {
+        // A file's badge shows its thumbnail once it is made.
+        const QPointer<ClipRow> self(this);
+        pictures_ = FileIcons::shared().addListener([self](const QString& path) {
+            if (self && self->entry_.files.first().toLocalFile() == path) self->update();
+        });
+    }
     if (!hub_) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         return;

@@ -58,6 +58,7 @@ private:
     KitTween* hoverTween_ = nullptr;
     IconButton* play_ = nullptr;
     IconButton* forget_ = nullptr;
+    Subscription pictures_;
 };
 
 // The Clipboard tile's body: the switch's invitation while history is off, a dimmed sample

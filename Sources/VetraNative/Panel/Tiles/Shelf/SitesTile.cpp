@@ -146,7 +146,8 @@ void SiteIcon::paint(QPainter& p, const QRectF& square, const PinnedSite& site, 
         const double s = side * 0.54;
         const QRectF inner(square.center().x() - s / 2, square.center().y() - s / 2, s, s);
         QImage art = favicon.scaled(QSize(int(s * 2), int(s * 2)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (monochromeLook()) art = art.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
+        // Grey keeps the icon's transparent edges.
+        if (monochromeLook()) art = Theme::greyImage(art).value_or(art);
         const QSizeF drawn = QSizeF(art.size()) / 2;
         p.drawImage(QRectF(inner.center().x() - drawn.width() / 2, inner.center().y() - drawn.height() / 2,
                            drawn.width(), drawn.height()),
