@@ -49,6 +49,8 @@ PanelPopovers& PanelPopovers::shared() {
     return *registry;
 }
 
+bool PanelPopovers::holdPanel() { return !shared().open().isEmpty() || QApplication::activePopupWidget(); }
+
 bool PanelPopovers::dismissAll() {
     if (open_.isEmpty()) return false;
     open_.clear();

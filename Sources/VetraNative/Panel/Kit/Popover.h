@@ -33,6 +33,11 @@ public:
     int closeToken() const { return closeToken_; }
     const QSet<QUuid>& open() const { return open_; }
 
+    // Whether one of the panel's popups is up: a popover that counts as open, or any popup
+    // window of the app (a tile's menu). The open panel stays while one is: the pointer on
+    // it has left the panel's own window.
+    static bool holdPanel();
+
     // Closes every open popover; false (and nothing changes) when none was open, so
     // Escape can fall through to its next use.
     bool dismissAll();
