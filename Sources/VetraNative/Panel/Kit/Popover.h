@@ -80,11 +80,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* content_;
+    bool seeThrough_;
     class KitTween* presence_ = nullptr;
     class KitTween* grow_ = nullptr;
     class CardScale* scaler_ = nullptr;
