@@ -272,5 +272,28 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
     }
     Theme::setSkin(Skin::og);
     ThemeController::shared().reduceMotionSetting = [] { return false; };
+
+    // A group that closes lets its rows leave where they stood; opening it brings them in.
+    const auto shown = [&body](const QString& name) -> QWidget* {
+        QCoreApplication::processEvents();
+        for (QWidget* w : body.findChildren<QWidget*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    QWidget* list = shown(QStringLiteral("mail-list:today"));
+    ASSERT_TRUE(list && list->isVisible());
+    const QRect stood(list->mapTo(&body, QPoint(0, 0)), list->size());
+    rig.tile->toggleSection(QStringLiteral("today"));
+    EXPECT_FALSE(shown(QStringLiteral("mail-list:today")));
+    int leavingLists = 0;
+    for (QWidget* w : body.findChildren<QWidget*>())
+        if (w->parentWidget() == &body && w->geometry() == stood && w->graphicsEffect()) ++leavingLists;
+    EXPECT_EQ(leavingLists, 1);
+    step(3);
+    rig.tile->toggleSection(QStringLiteral("today"));
+    QWidget* back = shown(QStringLiteral("mail-list:today"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->graphicsEffect()) << "the rows come in again";
+    EXPECT_EQ(qobject_cast<SwapEffect*>(back->graphicsEffect())->look(), (SwapLook{0, 0.9, 0}));
     FrameClock::shared().setTimeSource({});
 }

@@ -301,11 +301,16 @@ const MailDashboard& MailBody::sampleBoard() {
 }
 
 void MailBody::rebuild() {
-    // A proposal that has just ended: its action line cross-fades into the outcome.
-    if (built_ && content_)
+    if (built_ && content_) {
+        // A proposal that has just ended: its action line cross-fades into the outcome.
         for (auto it = tile_.done().cbegin(); it != tile_.done().cend(); ++it)
             if (!doneWas_.contains(it.key()))
                 leaveInPlace(content_->findChild<QWidget*>(actionLineName(it.key())), this, true);
+        // A group that has just closed lets its rows leave with the kit's removal.
+        for (const QString& key : std::as_const(openWas_))
+            if (!tile_.openSections().contains(key))
+                leaveInPlace(content_->findChild<QWidget*>(QStringLiteral("mail-list:") + key), this);
+    }
     const std::optional<MailView>& v = tile_.view();
     const std::optional<MailDashboard> board = tile_.dashboard();
     const Layout was = shown_;
@@ -476,6 +481,7 @@ QWidget* MailBody::section(const QString& key, const QString& label, const QList
     column->addWidget(header);
     if (open && !cards.isEmpty()) {
         auto* list = new QWidget(box);
+        list->setObjectName(QStringLiteral("mail-list:") + key);
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
