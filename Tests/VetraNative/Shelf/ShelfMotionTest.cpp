@@ -329,3 +329,30 @@ TEST_F(ShelfMotion, PinnedSitesComeAndGoWithTheKitInsertion) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(lingering().isEmpty());
 }
+
+// A fetched favicon takes the letter tile's place along the kit's snappy motion (a cut where
+// the skin keeps still), sitting on near-white in the dark.
+TEST_F(ShelfMotion, AFetchedFaviconTakesTheLettersPlace) {
+    ThemeController::shared().choose(ThemePref::dark);
+    for (const Skin skin : {Skin::og, Skin::eink}) {
+        Theme::setSkin(skin);
+        const auto frame = card(QStringLiteral("sites"));
+        SiteSlot* slot = qobject_cast<SitesBody*>(frame->body())->siteSlots()[0];
+        EXPECT_DOUBLE_EQ(slot->faviconShown(), 0) << "a letter tile while no favicon is known";
+        const QPoint middle(slot->width(), 54); // the icon's middle at 2x
+        const QRgb letter = drawAt2x(*slot).pixel(middle.x() - 30, middle.y());
+        QImage favicon(32, 32, QImage::Format_ARGB32);
+        favicon.fill(Qt::transparent);
+        slot->setFavicon(favicon);
+        if (skin == Skin::og) {
+            EXPECT_NEAR(slot->faviconShown(), 0, 1e-6);
+            step(0.04);
+            EXPECT_NEAR(slot->faviconShown(), Motion::snappy().at(0.04), 0.01);
+            step(1);
+        }
+        EXPECT_NEAR(slot->faviconShown(), 1, 1e-3);
+        const QRgb ground = drawAt2x(*slot).pixel(middle.x() - 30, middle.y());
+        EXPECT_NE(ground, letter);
+        EXPECT_GT(qGray(ground), 220) << "near-white under the favicon in the dark";
+    }
+}

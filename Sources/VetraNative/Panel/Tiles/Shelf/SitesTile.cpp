@@ -133,14 +133,27 @@ QImage SiteIcon::cached(const QString& host, const FaviconCache& icons) {
 }
 
 void SiteIcon::paint(QPainter& p, const QRectF& square, const PinnedSite& site, const QImage& favicon,
-                     ThemeName scheme) {
+                     ThemeName scheme, double faviconShown) {
     const double side = square.width();
     QPainterPath shape;
     shape.addRoundedRect(square, side * 0.28, side * 0.28);
     // The near shadow under the shape.
     p.fillPath(shape.translated(0, 1), QColor(0, 0, 0, scheme == ThemeName::dark ? 60 : 22));
-    const QString toneToken = tone(site.host());
-    if (!favicon.isNull()) {
+    const double shown = favicon.isNull() ? 0 : std::clamp(faviconShown, 0.0, 1.0);
+    if (shown < 1) {
+        // The letter tile, until a favicon takes its place.
+        const QString toneToken = tone(site.host());
+        p.save();
+        p.setOpacity(p.opacity() * (1 - shown));
+        p.fillPath(shape, TokenStyle::resolved(toneToken, scheme));
+        p.setFont(Theme::font(Theme::Face::display, side * 0.44, 600));
+        p.setPen(TokenStyle::resolved(TileInk::token(toneToken), scheme));
+        p.drawText(square, Qt::AlignCenter, letter(site.title));
+        p.restore();
+    }
+    if (shown > 0) {
+        p.save();
+        p.setOpacity(p.opacity() * shown);
         p.fillPath(shape, scheme == ThemeName::dark ? QColor::fromRgbF(1, 1, 1, 0.94)
                                                     : TokenStyle::resolved(QStringLiteral("raised"), scheme));
         const double s = side * 0.54;
@@ -152,12 +165,7 @@ void SiteIcon::paint(QPainter& p, const QRectF& square, const PinnedSite& site, 
         p.drawImage(QRectF(inner.center().x() - drawn.width() / 2, inner.center().y() - drawn.height() / 2,
                            drawn.width(), drawn.height()),
                     art);
-    } else {
-        p.fillPath(shape, TokenStyle::resolved(toneToken, scheme));
-        QFont f = Theme::font(Theme::Face::display, side * 0.44, 600);
-        p.setFont(f);
-        p.setPen(TokenStyle::resolved(TileInk::token(toneToken), scheme));
-        p.drawText(square, Qt::AlignCenter, letter(site.title));
+        p.restore();
     }
     p.save();
     p.setPen(QPen(TokenStyle::resolved(QStringLiteral("hairline"), scheme), 0.5));
@@ -188,7 +196,9 @@ SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* pa
         }
         hub_.openInBrowser(site_);
     });
+    // One known already shows at once.
     icon_ = SiteIcon::cached(site.host(), hub.icons());
+    faviconTween_ = new KitTween(this, icon_.isNull() ? 0 : 1);
     if (icon_.isNull()) fetchIcon();
 }
 
@@ -200,10 +210,19 @@ void SiteSlot::fetchIcon() {
         const QImage image(*file);
         if (image.isNull()) co_return;
         favicons().insert(site.host(), image);
-        self->icon_ = image;
-        self->update();
+        self->setFavicon(image);
     }(self, hub_.icons(), site_);
 }
+
+void SiteSlot::setFavicon(const QImage& image) {
+    if (image.isNull()) return;
+    icon_ = image;
+    // A fetched favicon takes the letter's place along the kit's snappy motion.
+    faviconTween_->animate(1, kitMotion(Motion::snappy()));
+    update();
+}
+
+double SiteSlot::faviconShown() const { return icon_.isNull() ? 0 : faviconTween_->value(); }
 
 void SiteSlot::setHover(bool on) {
     on = on && TileContext::shared().panelOpen();
@@ -232,7 +251,7 @@ void SiteSlot::paintEvent(QPaintEvent*) {
         p.setPen(QPen(TileEnvironment::ink(this).resolve(scheme), 2));
         p.drawPath(ring);
     }
-    SiteIcon::paint(p, square, site_, icon_, scheme);
+    SiteIcon::paint(p, square, site_, icon_, scheme, faviconShown());
     if (site_.youtube()) {
         const QRectF badge(square.right() - 14 + 4, square.bottom() - 14 + 4, 18, 18);
         p.setPen(Qt::NoPen);
