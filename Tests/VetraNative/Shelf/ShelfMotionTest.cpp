@@ -1,7 +1,7 @@
 // The motion of the Clipboard and Sites tiles on a stepped media clock: the sample fading in
 // where it rests, the hover light of a copy, copies and sites coming and going with the
 // kit's insertion and removal, and a site rising under the pointer.
-#include "ShelfRig.h"
+#include "ShelfViewsRig.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
@@ -27,29 +27,14 @@ using namespace vetra::test;
 
 namespace {
 
-struct ShelfMotion : ::testing::Test {
-    double now = 1000;
-    ShelfRig shelf;
+struct ShelfMotion : ShelfViews {
     TileList tiles;
 
     void SetUp() override {
-        FrameClock::shared().setTimeSource([this] { return now; });
+        ShelfViews::SetUp();
         shelf.clock = double(QDateTime::currentMSecsSinceEpoch());
         shelf.hub->clipboard().start();
         tiles = ShelfTilesNative::makeWith(*shelf.hub);
-        TileContext::shared().setPanelOpen(true);
-    }
-    void TearDown() override {
-        TileContext::shared().setPanelOpen(false);
-        FrameClock::shared().flush();
-        FrameClock::shared().setTimeSource({});
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-        Theme::setSkin(Skin::og);
-        ThemeController::shared().choose(ThemePref::light);
-    }
-    void step(double seconds) {
-        now += seconds;
-        FrameClock::shared().tick();
     }
     // Lets the views that were just made show (a layout shows new children on the next turn).
     static void settle() { QCoreApplication::processEvents(); }
@@ -64,16 +49,6 @@ struct ShelfMotion : ::testing::Test {
         }
         return nullptr;
     }
-    static void enter(QWidget* w, bool in) {
-        if (in) {
-            QEnterEvent e(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-            QApplication::sendEvent(w, &e);
-        } else {
-            QEvent e(QEvent::Leave);
-            QApplication::sendEvent(w, &e);
-        }
-    }
-    static const SwapEffect* look(const QWidget* w) { return qobject_cast<const SwapEffect*>(w->graphicsEffect()); }
 };
 
 // Where the ink of a picture sits against a ground: the centre of how much each pixel

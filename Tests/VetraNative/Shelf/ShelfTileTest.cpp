@@ -1,7 +1,7 @@
 // The Shelf tile over a hub of fakes and real files: the drop zone with its fan, frame and
 // key hint, the grid of files three to a row, gone files, hover, the menu, drops, and the
 // motion of it all on a stepped media clock; drawn light and dark (kept under VETRA_SHOTS).
-#include "ShelfRig.h"
+#include "ShelfViewsRig.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Shortcuts/Shortcuts.h"
@@ -40,28 +40,10 @@ ShortcutView shelfRow(ShortcutState state, const QString& accelerator) {
     return v;
 }
 
-struct ShelfTileFixture : ::testing::Test {
-    double now = 1000;
-    ShelfRig shelf;
+struct ShelfTileFixture : ShelfViews {
     QList<QUrl> opened, revealed;
     QList<ShortcutView> shortcuts{shelfRow(ShortcutState::on, QStringLiteral("Alt+Shift+S"))};
 
-    void SetUp() override {
-        FrameClock::shared().setTimeSource([this] { return now; });
-        TileContext::shared().setPanelOpen(true);
-    }
-    void TearDown() override {
-        TileContext::shared().setPanelOpen(false);
-        FrameClock::shared().flush();
-        FrameClock::shared().setTimeSource({});
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-        Theme::setSkin(Skin::og);
-        ThemeController::shared().choose(ThemePref::light);
-    }
-    void step(double seconds) {
-        now += seconds;
-        FrameClock::shared().tick();
-    }
     ShelfFileActions actions() {
         ShelfFileActions a;
         a.open = [this](const QUrl& u) { opened << u; };
@@ -86,16 +68,6 @@ struct ShelfTileFixture : ::testing::Test {
         }
         return QUrl::fromLocalFile(shelf.data.write(name, bytes));
     }
-    static void enter(QWidget* w, bool in) {
-        if (in) {
-            QEnterEvent e(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-            QApplication::sendEvent(w, &e);
-        } else {
-            QEvent e(QEvent::Leave);
-            QApplication::sendEvent(w, &e);
-        }
-    }
-    static const SwapEffect* look(const QWidget* w) { return qobject_cast<const SwapEffect*>(w->graphicsEffect()); }
 };
 
 QString shelfScheme() {

@@ -31,21 +31,31 @@ void hold(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The notch as the app wires it: hover opens and closes the panel, the real watch sees
+// clicks away.
+struct HoverNotch : test::OnScreenNotch {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    HoverNotch() : OnScreenNotch([](OnScreenNotch& notch, NotchController::Deps& d) { notch.watchClicksAway(d); }) {
+        c->wireContext();
+        island->onHover = [this](std::optional<IslandHover> part) { c->hover(part); };
+    }
+    // Points at the pill until the panel is open; the open outline.
+    bool open() {
+        if (!waitFor([&] { return managed() && panel->windowHandle()->isExposed(); })) return false;
+        const Shape pill = panel->outline();
+        pointTo(*x, panel->geometry().topLeft() + QPoint(int(pill.mid()), int(pill.height / 2)));
+        return waitFor([&] { return island->mode() == IslandMode::expanded && !island->isMoving(); });
+    }
+};
+
 } // namespace
 
 TEST(PopoverOnScreen, AnOpenPopoverKeepsThePanelUntilAClickLandsAwayFromBoth) {
-    auto x = X11Connection::shared();
+    HoverNotch n;
+    auto& x = n.x;
     ASSERT_TRUE(x->hasXTest());
-    test::OnScreenNotch n([](test::OnScreenNotch& notch, NotchController::Deps& d) { notch.watchClicksAway(d); });
-    n.c->wireContext();
-    // Hover opens and closes the panel, as the app wires it.
-    n.island->onHover = [&n](std::optional<IslandHover> part) { n.c->hover(part); };
-    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(n.open());
     const QPoint origin = n.panel->geometry().topLeft();
-    const Shape pill = n.panel->outline();
-    // Pointing at the pill opens the panel.
-    pointTo(*x, origin + QPoint(int(pill.mid()), int(pill.height / 2)));
-    ASSERT_TRUE(waitFor([&] { return n.island->mode() == IslandMode::expanded && !n.island->isMoving(); }));
     const Shape open = n.panel->outline();
 
     // A tile's head button with a popover card holding a field, near the panel's foot, so the
@@ -105,16 +115,11 @@ TEST(PopoverOnScreen, AnOpenPopoverKeepsThePanelUntilAClickLandsAwayFromBoth) {
 
 // A tile's menu is a popup of the panel too: while it is up the panel stays.
 TEST(PopoverOnScreen, AnOpenMenuKeepsThePanel) {
-    auto x = X11Connection::shared();
+    HoverNotch n;
+    auto& x = n.x;
     ASSERT_TRUE(x->hasXTest());
-    test::OnScreenNotch n([](test::OnScreenNotch& notch, NotchController::Deps& d) { notch.watchClicksAway(d); });
-    n.c->wireContext();
-    n.island->onHover = [&n](std::optional<IslandHover> part) { n.c->hover(part); };
-    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(n.open());
     const QPoint origin = n.panel->geometry().topLeft();
-    const Shape pill = n.panel->outline();
-    pointTo(*x, origin + QPoint(int(pill.mid()), int(pill.height / 2)));
-    ASSERT_TRUE(waitFor([&] { return n.island->mode() == IslandMode::expanded && !n.island->isMoving(); }));
     const Shape open = n.panel->outline();
     const QPoint at = origin + QPoint(int(open.mid()), int(open.height / 2));
     pointTo(*x, at);
