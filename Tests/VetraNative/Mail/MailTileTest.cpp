@@ -3,6 +3,7 @@
 #include "VetraNative/Mail/MailTools.h"
 #include "VetraNative/Panel/Tiles/Mail/MailBody.h"
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Panel/Tiles/System/StatusText.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Theme/Theme.h"
@@ -296,4 +297,49 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
     ASSERT_TRUE(back->graphicsEffect()) << "the rows come in again";
     EXPECT_EQ(qobject_cast<SwapEffect*>(back->graphicsEffect())->look(), (SwapLook{0, 0.9, 0}));
     FrameClock::shared().setTimeSource({});
+}
+
+// Approving "draft a reply" writes it: the card then offers saving it, the reply on show,
+// instead of an outcome that would hide it; the written line's sentence is the toast. The
+// new proposal takes the old one's place with the kit's swap.
+TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
+    TileRig rig;
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    ASSERT_TRUE(rig.tile->dashboard());
+    rig.tile->toggleSection(QStringLiteral("thisWeek"));
+    rig.tile->toggleSection(QStringLiteral("fyi"));
+    rig.tile->toggleSection(QStringLiteral("waitingOnMe"));
+    rig.tile->toggleSection(QStringLiteral("suspicious"));
+    QString card;
+    MailAction draft;
+    for (auto it = rig.tile->view()->actions.cbegin(); it != rig.tile->view()->actions.cend(); ++it)
+        if (const auto a = fromJSON<MailAction>(it.value()); a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
+            card = it.key();
+            draft = *a;
+        }
+    ASSERT_FALSE(card.isEmpty()) << "the inbox offers a reply to draft";
+    MailBody body(*rig.tile);
+    body.resize(330, 3000);
+    body.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(body.findChild<QWidget*>("mail-action:" + card));
+
+    rig.tile->resolve(draft, true);
+    rig.settle();
+    EXPECT_TRUE(rig.toasts.last().contains(QStringLiteral("written")));
+    EXPECT_FALSE(rig.tile->done().contains(card)) << "no outcome over the written reply";
+    const auto save = fromJSON<MailAction>(rig.tile->view()->actions.value(card));
+    ASSERT_TRUE(save && save->preview);
+    EXPECT_EQ(save->kind, QStringLiteral("mail.createDraft"));
+    QWidget* line = nullptr;
+    QCoreApplication::processEvents();
+    for (QWidget* w : body.findChildren<QWidget*>("mail-action:" + card))
+        if (w->isVisible()) line = w;
+    ASSERT_TRUE(line);
+    bool previewShown = false;
+    for (StatusText* t : line->findChildren<StatusText*>())
+        if (t->text() == *save->preview) previewShown = true;
+    EXPECT_TRUE(previewShown) << "the reply is on the card to be read";
+    EXPECT_TRUE(line->graphicsEffect()) << "it came in with the kit's swap";
 }

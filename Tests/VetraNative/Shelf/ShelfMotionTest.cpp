@@ -12,6 +12,7 @@
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
 #include "VetraNative/Panel/Tiles/Shelf/SitesTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "Support/CardShots.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -330,4 +333,25 @@ TEST_F(ShelfMotion, AFetchedFaviconTakesTheLettersPlace) {
         EXPECT_NE(ground, letter);
         EXPECT_GT(qGray(ground), 220) << "near-white under the favicon in the dark";
     }
+}
+
+// A list rebuilt in place keeps where the user had scrolled it (here a copy forgotten deep
+// in a long history).
+TEST_F(ShelfMotion, TheClipboardListKeepsItsScrollWhenItChanges) {
+    for (int i = 0; i < 12; ++i) shelf.copyText(QStringLiteral("copy number %1").arg(i));
+    const auto frame = card(QStringLiteral("clipboard"));
+    auto* body = qobject_cast<ClipboardBody*>(frame->body());
+    const auto scrollOf = [body] { return body->findChildren<TileScroll*>().value(0); };
+    auto* before = scrollOf();
+    ASSERT_TRUE(before);
+    QScrollBar* bar = before->scroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 80) << "the history is longer than the tile";
+    bar->setValue(80);
+    shelf.hub->clips().remove(shelf.hub->clips().entries().last().id);
+    turnTheLoop();
+    TileScroll* after = nullptr;
+    for (TileScroll* s : body->findChildren<TileScroll*>())
+        if (s != before && s->isVisible()) after = s;
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->scroller()->verticalScrollBar()->value(), 80);
 }

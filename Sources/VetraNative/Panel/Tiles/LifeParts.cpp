@@ -10,11 +10,14 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -162,6 +165,37 @@ void replaceFace(QBoxLayout* frame, QWidget*& current, QWidget* next, int stretc
     current = next;
     if (index >= 0) frame->insertWidget(index, next, stretch, align);
     else frame->addWidget(next, stretch, align);
+}
+
+namespace {
+TileScroll* firstScroll(QWidget* w) {
+    if (!w) return nullptr;
+    if (auto* scroll = qobject_cast<TileScroll*>(w)) return scroll;
+    return w->findChild<TileScroll*>();
+}
+} // namespace
+
+void keepScroll(QWidget* current, QWidget* next) {
+    TileScroll* from = firstScroll(current);
+    TileScroll* to = firstScroll(next);
+    if (!from || !to) return;
+    const int offset = from->scroller()->verticalScrollBar()->value();
+    if (offset <= 0) return;
+    // The new list has its height only once its layout has run: the offset is set as the
+    // range grows, until it is reached or the user scrolls.
+    QScrollBar* bar = to->scroller()->verticalScrollBar();
+    auto grown = std::make_shared<QMetaObject::Connection>();
+    auto moved = std::make_shared<QMetaObject::Connection>();
+    *grown = QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar, offset, grown, moved](int, int max) {
+        bar->setValue(std::min(offset, max));
+        if (max < offset) return;
+        QObject::disconnect(*grown);
+        QObject::disconnect(*moved);
+    });
+    *moved = QObject::connect(bar, &QScrollBar::actionTriggered, bar, [grown, moved](int) {
+        QObject::disconnect(*grown);
+        QObject::disconnect(*moved);
+    });
 }
 
 namespace {

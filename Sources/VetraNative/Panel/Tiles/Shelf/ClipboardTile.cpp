@@ -300,6 +300,7 @@ void ClipboardBody::rebuild() {
         }
         next = scroll;
     }
+    if (was == face_) keepScroll(content_, next);
     replaceFace(frame_, content_, next);
     if (built_ && was != face_ && isVisible()) AgentMotion::play(next, AgentMotion::swapAway(), true);
     built_ = true;

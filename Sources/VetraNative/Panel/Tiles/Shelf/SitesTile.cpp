@@ -422,6 +422,7 @@ void SitesBody::rebuild() {
         }
         scroll->addRow(row);
     }
+    keepScroll(list_, scroll);
     replaceFace(column_, list_, scroll, 1, {}, 1);
     // A newly pinned site (or the placeholder once the last one goes) comes in with the kit's
     // insertion.
