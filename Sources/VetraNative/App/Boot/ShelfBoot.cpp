@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Panel/Tiles/Shelf/ShelfTile.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/FilePreviewer.h"
 #include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
@@ -41,9 +42,9 @@ void togglePicker() {
 }
 
 QList<ShelfPeekFile> heldFiles() {
-    ShelfModel& shelf = ShelfHub::shared().shelf();
+    // The same rows, in the same order, as the Shelf tile shows.
     QList<ShelfPeekFile> out;
-    for (const ShelfItem& item : shelf.items()) out << ShelfPeekFile{item.id, item.name, shelf.url(item)};
+    for (const ShelfFile& file : ShelfFile::all(ShelfHub::shared().shelf())) out << ShelfPeekFile{file.id, file.name, file.url};
     return out;
 }
 

@@ -112,10 +112,10 @@ QRectF SwapEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void SwapEffect::draw(QPainter* painter) {
-    if (look_ == SwapLook{}) {
-        drawSource(painter);
-        return;
-    }
+    // The resting look too is drawn from the source's picture: Qt's drawSource() shifts a
+    // child widget by its offset a second time when it is painted through render() (a card
+    // drawn at 2x, the panel's picture for a morph), and a spring that overshoots passes
+    // through the resting look on its way in.
     if (look_.opacity <= 0) return;
     QPoint offset;
     const PixmapPadMode pad = look_.blur > 0 ? PadToEffectiveBoundingRect : NoPad;
