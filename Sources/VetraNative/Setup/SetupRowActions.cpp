@@ -168,6 +168,11 @@ PickRequest pickRequest(const QString& kind) {
     if (kind == u"bridge")
         return {QStringLiteral("Choose the Grok Bot bridge file"), QStringLiteral("Use this bridge"), false, homeFolder(),
                 QStringLiteral("JSON files (*.json)")};
+    if (kind == u"grokbot") {
+        const QString config = homeFolder() + QStringLiteral("/.config");
+        return {QStringLiteral("Choose Grok Bot's folder"), QStringLiteral("Use this folder"), true,
+                QFileInfo(config).isDir() ? config : homeFolder(), QString()};
+    }
     const QString local = homeFolder() + QStringLiteral("/.local/bin");
     const QString start = kind == u"grok" ? homeFolder() + QStringLiteral("/.grok/bin")
                           : QFileInfo(local).isDir() ? local
