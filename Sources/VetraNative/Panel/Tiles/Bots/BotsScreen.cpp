@@ -627,6 +627,9 @@ void BotsScreen::layoutCards() {
     for (BotCard* card : shown) {
         card->setCardSize(w, h);
         card->moveTo(QPoint(int(std::round(x)), 4), slide && placed_.contains(card));
+        // Later cards lie over earlier ones, whatever order they were made in, as they pass
+        // one another while they slide.
+        card->raise();
         x += w + 12;
     }
     placed_.clear();

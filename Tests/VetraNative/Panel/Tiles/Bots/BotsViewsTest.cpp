@@ -504,3 +504,19 @@ TEST(BotsTile, RowsHoverAndTheirCountsMove) {
         EXPECT_TRUE(body.rows().contains(a));
     }
 }
+
+// Later cards lie over earlier ones however they came, so cards passing one another in a slide
+// overlap as the row reads.
+TEST(BotsScreen, LaterCardsLieOverEarlierOnes) {
+    ViewsRig rig;
+    rig.ctx.setPanelOpen(true);
+    rig.show({viewsBot("a")});
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(900, 330);
+    screen.show();
+    // "b" is made after "a" but comes first, as it needs the user.
+    rig.show({viewsBot("a"), viewsBot("b", BotStatus::waiting)});
+    ASSERT_EQ(screen.cards().size(), 2);
+    const QObjectList stack = screen.row()->widget()->children();
+    EXPECT_LT(stack.indexOf(screen.cards()[0]), stack.indexOf(screen.cards()[1]));
+}
