@@ -102,7 +102,11 @@ const QList<ConnectionDef>& connections() {
              {field(S::botsBridge, "Bridge file", K::text, true,
                     QStringLiteral("~/.local/share/vetra/bots-bridge.json"),
                     QStringLiteral("Leave blank for the default. Point it at the file your bots read, inside "
-                                   "your home folder."))},
+                                   "your home folder.")),
+              field(S::grokBotFolder, "Grok Bot folder", K::text, true, QStringLiteral("~/.config/Grok Bot"),
+                    QStringLiteral("Leave blank for the default. The folder where Grok Bot keeps its store and "
+                                   "status file, inside your home folder. Pindle reads a new one when it starts "
+                                   "again."))},
              false,
              none,
              false,

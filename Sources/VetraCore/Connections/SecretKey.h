@@ -15,8 +15,8 @@ inline const QString claudeCli = QStringLiteral("CLAUDE_CLI_PATH");
 inline const QString codexCli = QStringLiteral("CODEX_CLI_PATH");
 inline const QString grokCli = QStringLiteral("GROK_CLI_PATH");
 inline const QString botsBridge = QStringLiteral("VETRA_BOTS_BRIDGE_PATH");
-// The companion bot app's own folder (its local store and status file); from the environment
-// or a .env file, as it has no field in Setup.
+// The companion bot app's own folder (its local store and status file), a field of the Grok
+// Bot connection.
 inline const QString grokBotFolder = QStringLiteral("VETRA_GROK_BOT_DIR");
 inline const QString githubUser = QStringLiteral("GITHUB_USERNAME");
 inline const QString githubToken = QStringLiteral("GITHUB_TOKEN");

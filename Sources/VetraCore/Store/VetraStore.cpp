@@ -113,9 +113,30 @@ VetraStore::VetraStore(const QString& dir, NowFn now) : impl_(std::make_shared<I
 
 VetraStore::~VetraStore() = default;
 
+namespace {
+std::mutex chosenDirMutex;
+QString& chosenDirValue() {
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+void VetraStore::useChosenDir(const QString& dir) {
+    std::lock_guard lock(chosenDirMutex);
+    chosenDirValue() = dir;
+}
+
 QString VetraStore::defaultDir() {
     const QString configured = Env::current(QStringLiteral("VETRA_DATA_DIR")).value_or(QString());
     if (!configured.isEmpty()) return QFileInfo(expandHome(configured)).absoluteFilePath();
+    {
+        std::lock_guard lock(chosenDirMutex);
+        if (!chosenDirValue().isEmpty()) return chosenDirValue();
+    }
+    return standardDir();
+}
+
+QString VetraStore::standardDir() {
     QString base = Env::current(QStringLiteral("XDG_DATA_HOME")).value_or(QString());
     // Relative values are invalid by the base-directory rules and are ignored.
     if (base.isEmpty() || QDir::isRelativePath(base))

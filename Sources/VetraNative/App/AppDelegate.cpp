@@ -92,6 +92,7 @@
 #include "VetraNative/Shell/Updater.h"
 #include "VetraNative/Shell/Installation.h"
 #include "VetraNative/Shell/LoginItem.h"
+#include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraCore/Support/SerialQueue.h"
@@ -665,8 +666,14 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
 }
 
 QString AppDelegate::apiURL() {
-    const QString value = Env::value(QStringLiteral("VETRA_API_URL")).value_or(QString());
-    if (value.trimmed().isEmpty()) return QStringLiteral("off");
+    const auto setting = VetraStore::shared().value(SyncService::settingKey());
+    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
+}
+
+QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
+    const auto blank = [](const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); };
+    if (blank(env) && blank(setting)) return QStringLiteral("off");
+    const QString value = !blank(env) ? *env : *setting;
     return value.endsWith(u'/') ? value.chopped(1) : value;
 }
 

@@ -3,6 +3,8 @@
 #include "VetraCore/Sync/DataFiles.h"
 
 #include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QWidget>
 
@@ -27,6 +29,14 @@ public:
         std::function<double()> now;
         std::function<void(const QString& path)> reveal;
         QString version;
+        // Where the next start reads the chosen data folder, and the standard one.
+        QString pointerPath;
+        QString standardDir;
+        // VETRA_DATA_DIR when it names the folder (then the page cannot move it).
+        std::function<std::optional<QString>()> envFolder;
+        // Saves the notes vault folder (the notes connection's setting).
+        std::function<QCoro::Task<void>(QString folder)> saveVault;
+        std::function<void()> restart;
     };
 
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);
@@ -43,6 +53,20 @@ public:
     QString syncAddress() const;
     // Keeps the address when it is one the sync may use; a blank one turns sync off.
     MoveResult setSyncAddress(const QString& address);
+
+    // Moves the data folder to `folder`, or back to the standard one, at the next start;
+    // asking for the folder in use calls off a move not yet made.
+    MoveResult moveTo(const QString& folder);
+    MoveResult moveToDefault();
+    // Where a move asked for goes, and why the last one did not happen.
+    std::optional<QString> pendingMove() const;
+    std::optional<QString> lastMove() const;
+    // Asks for the notes vault folder and sends notes there; nothing when cancelled.
+    QCoro::Task<std::optional<MoveResult>> chooseVault();
+    // Notes kept in the app only, or sent to the vault again.
+    MoveResult keepNotesInApp(bool inApp);
+    void restart();
+    QString shortPath(const QString& path) const;
 
 signals:
     void changed();
@@ -61,8 +85,12 @@ public:
     explicit DataFilesPage(QWidget* parent = nullptr);
     void refresh();
     QString said() const;
+    // Carries out a row's action as its button does (folder and vault choices go through the
+    // setup file picker).
+    void act(const DataRow& row, DataAction action);
 
 private:
+    QWidget* rowView(const DataRow& row);
     DataFilesModel& model_;
     QVBoxLayout* rows_ = nullptr;
     QLineEdit* address_ = nullptr;

@@ -422,7 +422,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
             bv->addWidget(flowOf(chips, bots));
             v->addWidget(bots);
         }
-        fields({{SecretKey::botsBridge, QStringLiteral("bridge")}});
+        fields({{SecretKey::botsBridge, QStringLiteral("bridge")}, {SecretKey::grokBotFolder, QStringLiteral("grokbot")}});
         if (view && SetupRowWords::isSet(view, SecretKey::botsBridge)) {
             QPointer<SetupModel> mp(&m);
             v->addWidget(new SetupLink(QStringLiteral("Use the default bridge again"), [mp] {

@@ -52,7 +52,7 @@ SwapLook swapAway() {
 
 bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> done) {
     const MotionCurve& curve = panelAnimation();
-    if (!widget || away == SwapLook{} || !(curve.length() > 0)) {
+    if (!widget || away.resting() || !(curve.length() > 0)) {
         if (widget) widget->setGraphicsEffect(nullptr);
         if (done) done();
         return false;
@@ -63,7 +63,7 @@ bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> 
     auto lookAt = [away](double p) {
         // A spring may overshoot: the scale follows it, the opacity stays within bounds.
         return SwapLook{std::clamp(away.opacity + (1 - away.opacity) * p, 0.0, 1.0),
-                        away.scale + (1 - away.scale) * p, std::max(0.0, away.blur * (1 - p))};
+                        away.scale + (1 - away.scale) * p, std::max(0.0, away.blur * (1 - p)), away.anchorY};
     };
     effect->setLook(lookAt(in ? 0 : 1));
     widget->setGraphicsEffect(effect);
@@ -124,7 +124,7 @@ void SwapEffect::draw(QPainter* painter) {
     const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
     painter->save();
     painter->setOpacity(painter->opacity() * look_.opacity);
-    const QPointF c = box.center();
+    const QPointF c(box.center().x(), box.top() + box.height() * look_.anchorY);
     painter->translate(c);
     painter->scale(look_.scale, look_.scale);
     painter->translate(-c);

@@ -2,12 +2,14 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
@@ -51,12 +53,19 @@ public:
         setGraphicsEffect(effect_);
         tween_ = new KitTween(this, 0);
         tween_->onFrame = [this] { apply(); };
-        const MotionCurve curve = reduced_ ? MotionCurve::bezier(0.42, 0, 0.58, 1, 0.2) : Motion::spring();
-        tween_->animate(1, curve, delay);
+        tween_->animate(1, summaryMove(), delay);
         apply();
     }
     QWidget* content() const { return content_; }
     QSize sizeHint() const override { return content_->sizeHint(); }
+    // Ends an arrival still under way, at rest, so the box can play its leaving instead.
+    void settle() {
+        if (tween_) tween_->onFrame = nullptr;
+        tween_ = nullptr;
+        if (effect_) setGraphicsEffect(nullptr);
+        effect_ = nullptr;
+        content_->setGeometry(0, 0, width(), height());
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { apply(); }
@@ -78,11 +87,12 @@ private:
     KitTween* tween_ = nullptr;
 };
 
-// The line that shows or hides the older done rows.
+// The line that shows or hides the older done rows. Its words roll up, counting, as they
+// change.
 class SummaryMoreLine : public QAbstractButton {
 public:
     SummaryMoreLine(qsizetype count, bool open, std::function<void()> toggle, QWidget* parent)
-        : QAbstractButton(parent), count_(count), open_(open) {
+        : QAbstractButton(parent), count_(count), open_(open), roll_(new RollingDigits(this, label())) {
         setFixedHeight(22);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(label());
@@ -90,17 +100,22 @@ public:
     }
     QString label() const { return open_ ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(count_); }
     QSize sizeHint() const override { return {200, 22}; }
+    // Rolls to these words from the words the line showed before it was built anew.
+    void rollFrom(const QString& words) {
+        const QString now = label();
+        roll_->set(words, Motion::cut());
+        roll_->set(now, summaryMove());
+    }
+    RollingDigits* roll() const { return roll_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QFont f = Theme::font(Theme::Face::text, 12, 600);
-        p.setFont(f);
         const QColor c = ink(QStringLiteral("muted-deep"), this);
-        p.setPen(c);
         const double w = QFontMetricsF(f).horizontalAdvance(label());
-        p.drawText(QRectF(44, 0, w + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, label());
+        roll_->paint(p, QRectF(44, 0, w + 2, height()), f, c);
         SymbolIcons::paint(p, QRectF(44 + w + 4, (height() - 9) / 2.0, 9, 9),
                            open_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), c);
     }
@@ -108,6 +123,7 @@ protected:
 private:
     qsizetype count_;
     bool open_;
+    RollingDigits* roll_;
 };
 
 QString labelSymbol(SummaryEntry::Section s) {
@@ -125,6 +141,20 @@ using namespace summaryViewsDetail;
 
 bool summaryMotionReduced() {
     return !spec(Theme::skin()).motion.animatesPanel || ThemeController::shared().reduceMotion();
+}
+
+const MotionCurve& summaryMove() {
+    static const MotionCurve reduced = MotionCurve::bezier(0.42, 0, 0.58, 1, 0.2);
+    return summaryMotionReduced() ? reduced : Motion::spring();
+}
+
+SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section) {
+    if (summaryMotionReduced()) return {0, 1, 0};
+    // Done rows shrink toward their top edge; other rows, the calm line and the show-more
+    // line blur as they fade; a label just fades.
+    if (kind == SummaryEntry::Kind::row && section == SummaryEntry::Section::done) return {0, 0.9, 0, 0};
+    if (kind == SummaryEntry::Kind::label) return {0, 1, 0};
+    return {0, 1, 3};
 }
 
 // ---- body ----
@@ -152,7 +182,16 @@ void SummaryBody::toggleOpen() {
 }
 
 void SummaryBody::refresh() {
+    QHash<QString, SummaryEntry> was;
+    for (const SummaryEntry& e : std::as_const(entries_)) was.insert(e.id(), e);
     entries_ = SummaryEntry::list(tile_.board(), open_);
+    // While the panel is closed nothing arrives or leaves: rows are simply there at the next look.
+    const bool animate = ctx_.panelOpen() && isVisible();
+    QSet<QString> ids;
+    for (const SummaryEntry& e : std::as_const(entries_)) ids.insert(e.id());
+    if (animate)
+        for (auto it = views_.cbegin(); it != views_.cend(); ++it)
+            if (!ids.contains(it.key()) && was.contains(it.key())) leave(*it, was.value(it.key()));
     if (scroll_) {
         frame_->removeWidget(scroll_);
         scroll_->hide();
@@ -160,18 +199,18 @@ void SummaryBody::refresh() {
     }
     views_.clear();
     auto* scroll = new TileScroll(2, this);
-    QSet<QString> ids;
-    // While the panel is closed nothing arrives: rows are simply there at the next look.
-    const bool animate = ctx_.panelOpen() && isVisible();
     for (int i = 0; i < entries_.size(); ++i) {
         const SummaryEntry& e = entries_[i];
         const QString id = e.id();
         const bool arrive = animate && (replay_ || !shown_.contains(id));
         QWidget* view = make(e, i, arrive);
+        // A count that changed rolls to its new value from the one the last list showed.
+        if (animate && !arrive && was.contains(id)) rollCount(view, was.value(id), e);
         scroll->addRow(view);
         views_.insert(id, view);
-        ids.insert(id);
     }
+    for (const auto& gone : std::as_const(leaving_))
+        if (gone) gone->raise();
     shown_ = ids;
     replay_ = false;
     scroll_ = scroll;
@@ -207,6 +246,47 @@ QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
     }
     content->setObjectName(e.id());
     return new ArriveBox(content, std::min(index, 10) * 0.035, arrive, nullptr);
+}
+
+void SummaryBody::leave(QWidget* view, const SummaryEntry& entry) {
+    auto* box = dynamic_cast<ArriveBox*>(view);
+    if (!box || !box->isVisible()) return;
+    // The view leaves the list it was in and fades out where it stood, over the new list.
+    const QRect at(box->mapTo(this, QPoint(0, 0)), box->size());
+    box->settle();
+    box->setParent(this);
+    box->setGeometry(at);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->show();
+    box->raise();
+    QPointer<QWidget> guard(box);
+    QPointer<SummaryBody> self(this);
+    leaving_.append(guard);
+    const bool moves = AgentMotion::play(box, summaryAway(entry.kind, entry.section), false, [guard, self] {
+        if (self) self->leaving_.removeAll(guard);
+        if (guard) guard->deleteLater();
+    });
+    if (!moves) {
+        leaving_.removeAll(guard);
+        delete box;
+    }
+}
+
+void SummaryBody::rollCount(QWidget* view, const SummaryEntry& before, const SummaryEntry& now) {
+    auto* box = dynamic_cast<ArriveBox*>(view);
+    if (!box) return;
+    if (now.kind == SummaryEntry::Kind::label && before.count != now.count)
+        if (auto* label = dynamic_cast<SummaryLabelView*>(box->content())) label->rollFrom(before.count);
+    if (now.kind == SummaryEntry::Kind::more && (before.count != now.count || before.open != now.open))
+        if (auto* more = dynamic_cast<SummaryMoreLine*>(box->content()))
+            more->rollFrom(before.open ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(before.count));
+}
+
+QList<QWidget*> SummaryBody::leaving() const {
+    QList<QWidget*> out;
+    for (const auto& w : leaving_)
+        if (w) out.append(w);
+    return out;
 }
 
 void SummaryBody::armTick() {
@@ -433,7 +513,8 @@ void SummaryRowView::paintEvent(QPaintEvent*) {
 SummaryLabelView::SummaryLabelView(const QString& text, const QString& symbol, const QString& inkToken,
                                    std::optional<qsizetype> count, std::function<void()> clear, TileContext& ctx,
                                    QWidget* parent)
-    : QWidget(parent), text_(text), symbol_(symbol), ink_(inkToken), count_(count), ctx_(ctx) {
+    : QWidget(parent), text_(text), symbol_(symbol), ink_(inkToken), count_(count), ctx_(ctx),
+      roll_(new RollingDigits(this, count ? QString::number(*count) : QString())) {
     setAttribute(Qt::WA_Hover);
     if (clear) {
         auto* b = new QPushButton(QStringLiteral("Clear"), this);
@@ -447,6 +528,12 @@ SummaryLabelView::SummaryLabelView(const QString& text, const QString& symbol, c
 }
 
 bool SummaryLabelView::clearShown() const { return clear_ && clear_->isVisibleTo(this); }
+
+void SummaryLabelView::rollFrom(qsizetype before) {
+    if (!count_) return;
+    roll_->set(QString::number(before), Motion::cut());
+    roll_->set(QString::number(*count_), summaryMove());
+}
 
 bool SummaryLabelView::event(QEvent* e) {
     if (clear_ && (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)) {
@@ -475,10 +562,8 @@ void SummaryLabelView::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(textX, line.top(), textW + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
     if (count_) {
         // Digits from the figures face, so a count that changes keeps its width.
-        p.setFont(Theme::font(Theme::Face::figures, 12, 600));
-        p.setPen(ink(QStringLiteral("muted-deep"), this));
-        p.drawText(QRectF(textX + textW + 6, line.top(), 40, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(*count_));
+        roll_->paint(p, QRectF(textX + textW + 6, line.top(), 40, line.height()), Theme::font(Theme::Face::figures, 12, 600),
+                     ink(QStringLiteral("muted-deep"), this));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "VetraCore/Summary/SummaryEntries.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Kit/Motion.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,6 +15,7 @@ class QVBoxLayout;
 namespace vetra {
 
 class KitTween;
+class RollingDigits;
 class SummaryLive;
 class SummaryTile;
 class TileContext;
@@ -21,6 +24,13 @@ class TileScroll;
 // Whether the summary's motion is reduced: a skin that keeps the panel still, or the app's
 // or the desktop's reduce-motion choice.
 bool summaryMotionReduced();
+// The movement of the list's changes and counts: a 0.2 s ease-in-out when motion is reduced,
+// else the kit's spring.
+const MotionCurve& summaryMove();
+// How an entry looks as it leaves: done rows fade and shrink to 0.9 toward their top edge,
+// other rows, the calm line and the show-more line fade with a 3-point blur, labels fade;
+// only a fade when motion is reduced.
+SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section);
 
 // The tile's body: the board as one list of entries, built afresh at every minute boundary
 // while the panel is open and whenever the tile's state changes. Entries that were already
@@ -38,9 +48,13 @@ public:
     void toggleOpen();
     // When the next minute boundary redraws the list; none while the panel is closed.
     std::optional<double> nextTickAt() const { return nextTick_; }
+    // Entries that went, while they fade out where they stood.
+    QList<QWidget*> leaving() const;
 
 private:
     QWidget* make(const SummaryEntry& entry, int index, bool arrive);
+    void leave(QWidget* view, const SummaryEntry& entry);
+    void rollCount(QWidget* view, const SummaryEntry& before, const SummaryEntry& now);
     void armTick();
     void reconsiderMarks();
 
@@ -50,6 +64,7 @@ private:
     QPointer<TileScroll> scroll_;
     QList<SummaryEntry> entries_;
     QHash<QString, QPointer<QWidget>> views_;
+    QList<QPointer<QWidget>> leaving_;
     QSet<QString> shown_;
     bool open_ = false;
     bool replay_ = false;
@@ -104,6 +119,9 @@ public:
     SummaryLabelView(const QString& text, const QString& symbol, const QString& ink, std::optional<qsizetype> count,
                      std::function<void()> clear, TileContext& ctx, QWidget* parent = nullptr);
     bool clearShown() const;
+    // Rolls the count up to its value from the one a label before it showed.
+    void rollFrom(qsizetype before);
+    RollingDigits* roll() const { return roll_; }
     QSize sizeHint() const override { return {200, 22 + contentsMargins().top()}; }
 
 protected:
@@ -114,6 +132,7 @@ private:
     QString text_, symbol_, ink_;
     std::optional<qsizetype> count_;
     TileContext& ctx_;
+    RollingDigits* roll_;
     QWidget* clear_ = nullptr;
 };
 

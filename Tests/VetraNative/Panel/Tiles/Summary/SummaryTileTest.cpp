@@ -6,6 +6,9 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -13,7 +16,9 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QDir>
+#include <QPointer>
 
 using namespace vetra;
 
@@ -295,4 +300,126 @@ TEST(SummaryLive, RunsOnlyWhileSeenAndRestsOnItsPicture) {
     mark->set(SummaryLive::Kind::bar(0.01), QStringLiteral("ink-green"));
     EXPECT_DOUBLE_EQ(mark->parts()[1]->transform().scaleX, 0.04) << "a bar always shows a little";
     ctx.setPanelOpen(true);
+}
+
+namespace {
+// Steps the layer engine's clock by hand.
+struct SummaryClock {
+    double media = 7000;
+    SummaryClock() {
+        FrameClock::shared().setTimeSource([this] { return media; });
+    }
+    ~SummaryClock() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+        TileContext::shared().setPanelOpen(false);
+    }
+    void step(double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+SwapLook summaryLookOf(QWidget* w) {
+    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
+    return e ? e->look() : SwapLook{};
+}
+
+template <class V> V* summaryPart(SummaryBody& body, const char* id) {
+    QWidget* box = body.view(QString::fromUtf8(id));
+    return box ? box->findChild<V*>() : nullptr;
+}
+} // namespace
+
+// Rows that go stay where they stood and fade out over the new list: a done row shrinks to 0.9
+// toward its top edge, any other row blurs as it fades, a label only fades; under reduce motion
+// each only fades. Counts roll to their new values. A closed panel changes the list at once.
+TEST(SummaryBody, RowsThatGoFadeAwayAndCountsRoll) {
+    for (const bool reduce : {false, true}) {
+        SummaryClock clock;
+        ThemeController::shared().reduceMotionSetting = [reduce] { return reduce; };
+        SummaryRig rig;
+        auto& tile = rig.make();
+        rig.live = {summarySession("a", LiveActivity::tool, std::nullopt, "Bash"),
+                    summarySession("b", LiveActivity::tool, std::nullopt, "Edit")};
+        rig.openPanel();
+        for (int i = 0; i < 7; ++i) rig.downloaded(QStringLiteral("file-%1.pdf").arg(i));
+        SummaryBody body(tile, rig.ctx);
+        body.resize(368, 600);
+        body.show();
+        ASSERT_TRUE(body.view(QStringLiteral("agent:b")));
+        ASSERT_TRUE(body.view(QStringLiteral("more")));
+        clock.step(3);
+
+        // A going row goes: it fades where it stood (blurred unless motion is reduced), and the
+        // going count rolls from 2 to 1.
+        QPointer<QWidget> gone(body.view(QStringLiteral("agent:b")));
+        const QRect stood(gone->mapTo(&body, QPoint(0, 0)), gone->size());
+        rig.live = {rig.live[0]};
+        rig.publish(rig.live);
+        ASSERT_FALSE(body.view(QStringLiteral("agent:b")));
+        ASSERT_EQ(body.leaving(), QList<QWidget*>{gone.data()}) << reduce;
+        EXPECT_EQ(gone->geometry(), stood);
+        auto* going = summaryPart<SummaryLabelView>(body, "label:going");
+        ASSERT_TRUE(going);
+        EXPECT_TRUE(going->roll()->rolling());
+        EXPECT_EQ(going->roll()->previous(), QStringLiteral("2"));
+        EXPECT_EQ(going->roll()->text(), QStringLiteral("1"));
+        clock.step(0.05);
+        EXPECT_LT(summaryLookOf(gone).opacity, 0.98) << reduce;
+        EXPECT_EQ(summaryLookOf(gone).scale, 1) << reduce;
+        EXPECT_EQ(summaryLookOf(gone).blur > 0, !reduce) << reduce;
+        clock.step(3);
+        EXPECT_TRUE(gone.isNull()) << reduce;
+        EXPECT_FALSE(going->roll()->rolling());
+
+        // One more download: the show-more line rolls from "+2 more" to "+3 more".
+        rig.downloaded(QStringLiteral("one-more.pdf"));
+        auto* more = summaryPart<QAbstractButton>(body, "more");
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->accessibleName(), QStringLiteral("+3 more"));
+        auto* words = more->findChild<RollingDigits*>();
+        ASSERT_TRUE(words);
+        EXPECT_TRUE(words->rolling());
+        EXPECT_EQ(words->previous(), QStringLiteral("+2 more"));
+        clock.step(3);
+        EXPECT_FALSE(words->rolling());
+
+        // Clearing what is done: every done row shrinks toward its top edge as it fades (only
+        // fades under reduce motion); the done label fades.
+        QList<QPointer<QWidget>> done;
+        for (const SummaryEntry& e : body.entries())
+            if (e.kind == SummaryEntry::Kind::row && e.section == SummaryEntry::Section::done)
+                done.append(body.view(e.id()));
+        ASSERT_EQ(done.size(), 5);
+        QPointer<QWidget> label(body.view(QStringLiteral("label:done")));
+        tile.clearDone();
+        EXPECT_EQ(body.leaving().size(), 5 + 1 + 1) << "five rows, the label and the show-more line";
+        clock.step(0.05);
+        for (const auto& row : done) {
+            const SwapLook look = summaryLookOf(row);
+            EXPECT_LT(look.opacity, 0.98) << reduce;
+            EXPECT_EQ(look.scale < 1, !reduce) << reduce;
+            EXPECT_EQ(look.blur, 0) << reduce;
+            EXPECT_EQ(look.anchorY, reduce ? 0.5 : 0) << reduce;
+        }
+        EXPECT_EQ(summaryLookOf(label).blur, 0);
+        EXPECT_EQ(summaryLookOf(label).scale, 1);
+        clock.step(3);
+        for (const auto& row : done) EXPECT_TRUE(row.isNull());
+        EXPECT_TRUE(body.leaving().isEmpty());
+
+        // With the panel closed a row that goes is gone at once, and counts show still.
+        rig.ctx.setPanelOpen(false);
+        rig.live.clear();
+        rig.publish({});
+        rig.ctx.setPanelOpen(true);
+        rig.live = {summarySession("c", LiveActivity::tool, std::nullopt, "Bash")};
+        rig.publish(rig.live);
+        clock.step(3);
+        rig.ctx.setPanelOpen(false);
+        rig.publish({});
+        EXPECT_TRUE(body.leaving().isEmpty());
+    }
 }
