@@ -1,7 +1,6 @@
 #include "VetraNative/Shelf/FileIcons.h"
 
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
