@@ -134,7 +134,9 @@ TEST_F(PopoverFixture, TheCardGrowsFromNineTenthsAboutItsCentre) {
         card->resize(card->sizeHint());
         QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        card->render(&image, {}, {}, QWidget::DrawWindowBackground);
+        // The card's own picture: where nothing blends the screen the window under it is
+        // opaque, and that background is not what grows.
+        card->render(&image, {}, {}, QWidget::DrawChildren);
         return image.pixelColor(image.width() / 2, 1).alpha();
     };
     EXPECT_EQ(topEdge(), 0);
