@@ -425,8 +425,10 @@ void SessionWatcher::Engine::handle(const QList<FsEvent>& events) {
         if (e.flags & (mustScan | rootChanged)) {
             statusDirty_.reset();
             grokDirty_ = true;
+            // Folders that appeared since get their watches before the sweep: a file made
+            // between a sweep and its folder's watch would be neither swept nor heard.
+            startStream();
             sweep();
-            startStream(); // folders that appeared since get their watches
             needsProcess_ = true;
             ask(true);
             continue;
