@@ -23,7 +23,13 @@ if [ "$sanitize" = 1 ]; then
   # test program runs its cases in one process: a sanitized start costs more than most cases.
   # The package's contents are the plain pass's to check; packing a sanitized build only
   # takes time.
-  VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
+  # Shared libraries: as static ones every sanitized test program carries its own copy of
+  # the app, tens of gigabytes in all, more than a fresh machine's disk may hold.
+  if [ "${VETRA_DROP_PLAIN_BUILD:-0}" = 1 ]; then
+    # A throwaway clone (CI) keeps nothing of the plain pass, and its disk is what both need.
+    rm -rf build
+  fi
+  VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_SHARED_LIBS=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
     VETRA_TEST_CASES_APART=OFF BUILD_DIR=build-asan scripts/setup.sh
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE install)
 else
