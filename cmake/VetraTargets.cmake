@@ -43,3 +43,15 @@ function(vetra_collect_sources out dir)
   endforeach()
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
+
+# A static library hands its private link dependencies on to whatever links it; a shared one
+# does not. Tests reach some of them directly (the sound server, the desktop's calendar), so a
+# shared build passes them on as well, for linking only, as the static one does: their
+# compile flags would not match the tests' precompiled headers.
+function(vetra_pass_private_deps target)
+  if(VETRA_SHARED_LIBS)
+    foreach(dep ${ARGN})
+      target_link_libraries(${target} INTERFACE "$<LINK_ONLY:${dep}>")
+    endforeach()
+  endif()
+endfunction()
