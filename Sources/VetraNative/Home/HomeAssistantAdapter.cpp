@@ -281,6 +281,11 @@ void HomeAssistantAdapter::close() {
     reconnectTimer_ = 0;
     dropSocket();
     rejectAllPending(QStringLiteral("Home Assistant websocket closed"));
+    // A read waiting for the first states holds the adapter; it ends now, not at its time-out,
+    // which a closed adapter's timers may never reach.
+    const auto waiters = std::exchange(cacheWaiters_, {});
+    for (const auto& w : waiters)
+        w->finish({}, std::nullopt);
 }
 
 void HomeAssistantAdapter::reconnectNow() {
@@ -407,8 +412,11 @@ ServiceCall HomeAssistantAdapter::serviceCall(const Device& device, const Comman
 QCoro::Task<QList<HubState>> HomeAssistantAdapter::currentStates() {
     const auto keep = shared_from_this();
     if (refusal_) throw Plain(*refusal_);
+    const QString closedSentence = QStringLiteral("Home Assistant websocket closed");
+    if (closed_) throw Plain(closedSentence);
     start();
     if (!cacheReady_) co_await waitForCache();
+    if (closed_) throw Plain(closedSentence);
     if (!cache_.isEmpty()) {
         QList<HubState> out;
         out.reserve(cacheOrder_.size());

@@ -178,7 +178,7 @@ QCoro::Task<void> HomeCardModel::approve(Proposal proposal) {
     }
 }
 
-void HomeCardModel::deny(const Proposal& proposal) {
+void HomeCardModel::deny(Proposal proposal) {
     service_.deny(proposal.proposalId);
     settle(proposal, false, std::nullopt);
 }

@@ -72,7 +72,9 @@ public:
     QCoro::Task<bool> propose(JSONObject params, std::optional<QString> volumeFor);
     QCoro::Task<void> proposeScene(SceneOption scene);
     QCoro::Task<void> approve(Proposal proposal);
-    void deny(const Proposal& proposal);
+    // By value, as approve: the proposal shown is often the service's own, which the denial
+    // takes away.
+    void deny(Proposal proposal);
     // The newest pending proposal when one appeared since the last call.
     std::optional<Proposal> pendingChanged();
     // Drops asked-for volumes the hub now reports.

@@ -22,11 +22,16 @@ HomeService::HomeService(Deps deps, QObject* parent) : QObject(parent), deps_(st
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
 }
 
-HomeService::~HomeService() {
-    if (live_) {
-        live_->sub.cancel();
-        if (const auto hubAdapter = hub()) hubAdapter->close();
-    }
+HomeService::~HomeService() { dropLive(); }
+
+void HomeService::dropLive() {
+    if (!live_) return;
+    // Taken out first: closing the hub ends its waiting reads at once, and a read of this home
+    // that resumes must find it gone, not report the closing as the new home's state.
+    Live old = std::move(*live_);
+    live_.reset();
+    old.sub.cancel();
+    if (const auto hubAdapter = std::dynamic_pointer_cast<HomeAssistantAdapter>(old.adapter)) hubAdapter->close();
 }
 
 double HomeService::now() const { return deps_.now(); }
@@ -189,11 +194,7 @@ void HomeService::event(const DeviceEvent& e) {
 }
 
 void HomeService::rebuild() {
-    if (live_) {
-        live_->sub.cancel();
-        if (const auto hubAdapter = hub()) hubAdapter->close();
-    }
-    live_.reset();
+    dropLive();
     setAlexa(std::nullopt);
     setHubReason(std::nullopt);
     setPending({});
@@ -215,7 +216,10 @@ QCoro::Task<void> HomeService::refresh() {
     } catch (...) {
         failure = describeError(std::current_exception());
     }
-    if (!self) co_return;
+    // A hub replaced meanwhile (new settings, the demo home) has nothing more to say: its
+    // answer, or its closing, must not overwrite the new one's devices.
+    const auto current = [&] { return self && live_ && live_->home == home; };
+    if (!current()) co_return;
     if (failure) {
         setDevices({});
         if (backend_ == HomeBackend::homeAssistant) setHubReason(failure);
@@ -223,7 +227,7 @@ QCoro::Task<void> HomeService::refresh() {
         setDevices(listed);
     }
     const QList<SceneOption> scenes = co_await home->listScenes();
-    if (!self) co_return;
+    if (!current()) co_return;
     setScenes(scenes);
     bump();
     if (backend_ == HomeBackend::homeAssistant) co_await alexaView();
@@ -411,7 +415,7 @@ QCoro::Task<HomeService::Outcome> HomeService::approve(QString id) {
     co_return Outcome{true, changed, std::nullopt};
 }
 
-bool HomeService::deny(const QString& id) {
+bool HomeService::deny(QString id) {
     const bool had = std::any_of(pending_.cbegin(), pending_.cend(), [&](const Proposal& p) { return p.proposalId == id; });
     QList<Proposal> left;
     for (const Proposal& p : pending_)

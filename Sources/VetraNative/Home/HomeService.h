@@ -91,7 +91,8 @@ public:
     QCoro::Task<Proposal> proposeScene(QString name);
     QCoro::Task<Proposal> proposeAlexa(JSONObject args);
     QCoro::Task<Outcome> approve(QString id);
-    bool deny(const QString& id);
+    // By value: callers pass the id of a waiting proposal, which the denial removes.
+    bool deny(QString id);
 
     // A device's state as the assistant says it.
     static QString formatState(const Device& device);
@@ -136,6 +137,7 @@ private:
     Deps deps_;
     std::unique_ptr<NotchTimers> timers_;
     std::optional<Live> live_;
+    void dropLive();
     HomeBackend backend_ = HomeBackend::notConnected;
     QList<Device> devices_;
     QList<SceneOption> scenes_;

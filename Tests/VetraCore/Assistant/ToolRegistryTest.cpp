@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QCoroTimer>
 
 using namespace vetra;
 
@@ -63,9 +64,12 @@ TEST(ToolRegistry, UnknownNamesAndThrowingToolsAnswerSentences) {
 TEST(ToolRegistry, AToolReplacedWhileItRunsFinishesWithItsOwnFunction) {
     ToolRegistry registry;
     auto gate = std::make_shared<QTimer>();
+    // Running, so the tool waits on it; started again below, it lets the tool finish.
+    gate->setSingleShot(true);
+    gate->start(60000);
     registry.registerTool({ToolDef{"slow", "d", JSONValue::object({})}, std::nullopt,
                            [gate, tag = QString("old")](JSONObject) -> QCoro::Task<QString> {
-                               co_await qCoro(gate.get(), &QTimer::timeout);
+                               co_await gate.get();
                                co_return tag;
                            }});
     auto task = registry.run("slow", {});

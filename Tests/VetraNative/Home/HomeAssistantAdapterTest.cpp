@@ -133,6 +133,24 @@ TEST(HomeAssistantAdapter, ARegistryTimeOutChangesNoRoom) {
     EXPECT_EQ((*run(rig.adapter->listDevices()).value)[0].room, "Desk");
 }
 
+// A read waiting for the hub's first states ends when the adapter is closed, with the closing
+// as its reason: it holds the adapter, so waiting for its time-out would keep both alive.
+TEST(HomeAssistantAdapter, ClosingEndsAReadWaitingForTheFirstStates) {
+    HubRig rig;
+    homeOf(rig.hub);
+    rig.hub.silent = {"get_states"};
+    rig.make();
+    Started<QList<Device>> read = start(rig.adapter->listDevices());
+    ASSERT_TRUE(waitFor([&] { return rig.hub.types().contains("get_states"); }));
+    turnTheLoop();
+    ASSERT_FALSE(read.done());
+    rig.adapter->close();
+    ASSERT_TRUE(read.wait(2000));
+    EXPECT_EQ(plainOf(read.ran().error), "Home Assistant websocket closed");
+    // A closed adapter answers a new read the same way, at once.
+    EXPECT_EQ(plainOf(run(rig.adapter->listDevices()).error), "Home Assistant websocket closed");
+}
+
 TEST(HomeAssistantAdapter, CommandsTimeOutAndResultsAreMatchedById) {
     HubRig rig;
     homeOf(rig.hub);

@@ -248,4 +248,8 @@ TEST(HomeService, RebuildsOnlyWhenTheHubsSettingsChanged) {
     rig.secrets = {{SecretKey::homeDemo, "on"}};
     rig.service->settingsChanged();
     EXPECT_EQ(rig.service->backend(), HomeBackend::simulator);
+    // The closed hub's waiting reads end in a later turn; the test waits for them, so none is
+    // left suspended.
+    ASSERT_TRUE(waitFor([&] { return !rig.service->devices().isEmpty(); }));
+    turnTheLoop();
 }

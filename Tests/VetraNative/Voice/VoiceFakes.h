@@ -15,6 +15,7 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QTimer>
+#include <QCoroTimer>
 
 namespace vetra::test {
 
@@ -99,7 +100,7 @@ public:
         QTimer later;
         later.setSingleShot(true);
         later.start(1);
-        co_await qCoro(&later, &QTimer::timeout);
+        co_await later;
         if (hold) {
             while (releases == 0) co_await qCoro(this, &ControllerTransport::released);
             --releases;

@@ -58,6 +58,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QCoroTimer>
 
 #include <csignal>
 
@@ -165,7 +166,7 @@ void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
         timer.setSingleShot(true);
         running = &timer;
         timer.start(int(std::clamp<qint64>(ms, 500, 30000)));
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await timer;
         const QString said = co_await listening->stop();
         const QString heard = said.trimmed();
         if (heard.isEmpty())
