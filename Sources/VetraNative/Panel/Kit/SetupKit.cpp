@@ -244,7 +244,8 @@ SetupChip::SetupChip(const QString& text, bool on, std::function<void()> action,
     action_ = std::move(action);
     if (!action_) return;
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab, as the other setup buttons are; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize SetupChip::sizeHint() const {
