@@ -102,6 +102,8 @@ public:
         moments << QStringLiteral("agents ") + ids.join(u',');
     }
     void setSessions(const QList<LiveSession>& s) override { sessions = s; }
+    std::optional<PillPreview::Demo> demo; // a settings preview's samples, while one shows
+    void setDemo(const std::optional<PillPreview::Demo>& d) override { demo = d; }
     bool restBare() const override { return bare; }
     void setTucked(bool t, bool a) override {
         tucked = t;

@@ -374,6 +374,10 @@ void AppDelegate::buildNotch() {
     ShellActions::expandNotch = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
+    // The settings pages show each change on the pill through here.
+    ShellActions::previewSetting = [self](PillPreview::Setting setting) {
+        if (self && self->notch_) self->notch_->preview(setting);
+    };
     ShellActions::openMeeting = [self](const QString& id) {
         if (self && self->notch_) self->notch_->openMeeting(id);
     };
@@ -594,6 +598,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
     island_->nowPlaying = [] { return NotchNowPlaying::islandCard(); };
+    // The call preview shows the pill's call as the user set it.
+    island_->demoCall = [] {
+        return IslandLiveService::demoCall(AppSettings(VetraStore::shared()).callShow().pill, Clock::now());
+    };
     // What plays reaches this island's bars and cover from now on.
     QPointer<IslandView> musicView(island_);
     NotchNowPlaying::setIsland([musicView](bool playing, const QImage& art) {

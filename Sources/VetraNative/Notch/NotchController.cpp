@@ -1,4 +1,5 @@
 #include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/NotchPreviews.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 
 #include "VetraCore/Notch/WingIcons.h"

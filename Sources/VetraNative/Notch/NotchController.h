@@ -24,7 +24,9 @@
 
 namespace vetra {
 
+class NotchPreviews;
 class PanelModel;
+class PillPreviewPlayer;
 class TileContext;
 
 // The Escape key held by one owner of the notch (the open panel, or an escapable ask card).
@@ -299,6 +301,13 @@ public:
     // ---- mascot
     void updateVetra();
 
+    // ---- settings previews
+    // Plays a setting's preview on the island from now: the notch shows on this desktop, an
+    // open panel folds away until the preview ends. Nothing while there is no island.
+    void preview(PillPreview::Setting setting);
+    // What plays the previews; none before the first.
+    PillPreviewPlayer* previewPlayer() const;
+
     // The delays of the motion settings, in seconds.
     static double hoverOpenDelay(MotionSettings::HoverOpen value);
     static double closeAfterDelay(MotionSettings::CloseAfter value);
@@ -365,6 +374,7 @@ private:
     bool panelKeysHeld_ = false;
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
+    std::unique_ptr<NotchPreviews> previews_;
 };
 
 } // namespace vetra

@@ -91,6 +91,10 @@ void IslandViewIsland::momentsAgents(const QList<LiveSession>& sessions) {
     if (VetraMoments* m = view_ ? view_->moments() : nullptr) m->agents(sessions);
 }
 
+void IslandViewIsland::setDemo(const std::optional<PillPreview::Demo>& demo) {
+    if (view_) view_->setDemo(demo);
+}
+
 void IslandViewIsland::setSessions(const QList<LiveSession>& sessions) {
     if (view_) view_->setSessions(sessions);
 }

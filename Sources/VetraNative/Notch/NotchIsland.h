@@ -70,6 +70,8 @@ public:
     virtual void momentsEvent(MomentEvent) {}
     // Every live session, hidden ones too: the mascot reacts to all agents' turns.
     virtual void momentsAgents(const QList<LiveSession>&) {}
+    // A settings preview's sample contents instead of the real ones; none shows the real ones.
+    virtual void setDemo(const std::optional<PillPreview::Demo>&) {}
     // A bubble shows beside the collapsed pill.
     bool bubbleOn() const { return bubble().has_value(); }
 };
@@ -117,6 +119,7 @@ public:
     void momentsMood(Mood mood) override;
     void momentsEvent(MomentEvent event) override;
     void momentsAgents(const QList<LiveSession>& sessions) override;
+    void setDemo(const std::optional<PillPreview::Demo>& demo) override;
 
 private:
     void outline(IslandMode mode);

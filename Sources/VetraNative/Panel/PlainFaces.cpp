@@ -29,9 +29,7 @@ QPainterPath rounded(const QRectF& r, double radius) {
 
 } // namespace
 
-void previewLookOnPill() {
-    if (ShellActions::previewSetting) ShellActions::previewSetting(PillPreview::Setting::look);
-}
+void previewLookOnPill() { ShellActions::preview(PillPreview::Setting::look); }
 
 // --- crown tile ---
 

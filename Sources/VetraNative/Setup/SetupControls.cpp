@@ -75,10 +75,6 @@ protected:
     void nextCheckState() override {}
 };
 
-void previewOnNotch(PillPreview::Setting setting) {
-    if (ShellActions::previewSetting) ShellActions::previewSetting(setting);
-}
-
 } // namespace
 
 // SetupSeg
@@ -168,7 +164,7 @@ AppearanceSeg::AppearanceSeg(ThemeController& theme, bool compact, QWidget* pare
                    const auto pref = parseThemePref(value);
                    if (!pref) return;
                    t->choose(*pref);
-                   previewOnNotch(PillPreview::Setting::theme);
+                   ShellActions::preview(PillPreview::Setting::theme);
                },
                parent) {
     setAccessibleName(QStringLiteral("Appearance"));
@@ -181,7 +177,7 @@ StyleSeg::StyleSeg(ThemeController& theme, bool compact, QWidget* parent)
                    const auto style = parseThemeStyle(value);
                    if (!style) return;
                    t->chooseStyle(*style);
-                   previewOnNotch(PillPreview::Setting::mono);
+                   ShellActions::preview(PillPreview::Setting::mono);
                },
                parent) {
     setAccessibleName(QStringLiteral("Style"));

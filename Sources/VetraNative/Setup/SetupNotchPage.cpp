@@ -11,6 +11,7 @@
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QPointer>
@@ -217,42 +218,59 @@ NotchPageState NotchPageState::read() {
 }
 
 void NotchPageState::apply(const NotchPageState& before) const {
+    using PillPreview::Setting;
     const AppSettings s(VetraStore::shared());
     if (clock != before.clock) {
         s.setNotchClock(clock);
         NotchLive::clockChanged();
+        ShellActions::preview(Setting::clock);
     }
     if (dances != before.dances) {
         s.setVetraDances(dances);
         NotchLive::setDances(dances);
+        ShellActions::preview(Setting::dances);
     }
     if (show != before.show) {
         s.setMediaShow(show);
         if (SetupMusic::showChanged) SetupMusic::showChanged();
+        ShellActions::preview(Setting::musicSources);
     }
     if (calls != before.calls) {
         s.setCallShow(calls);
         NotchLive::callsChanged();
+        if (calls.pill != before.calls.pill) ShellActions::preview(Setting::callPill);
     }
-    if (peeks != before.peeks) s.setHeadphonePeeks(peeks);
+    if (peeks != before.peeks) {
+        s.setHeadphonePeeks(peeks);
+        if (peeks) ShellActions::preview(Setting::headphones);
+    }
     if (style != before.style) {
         s.setNotchStyle(style);
         NotchLive::setStyle(style);
+        ShellActions::preview(Setting::style);
     }
     if (overFullscreen != before.overFullscreen || whileSharing != before.whileSharing) {
         s.setHideOverFullscreen(overFullscreen);
         s.setHideWhileSharing(whileSharing);
         const AppSettings back(VetraStore::shared());
         NotchLive::awaySettings(back.hideOverFullscreen(), back.hideWhileSharing());
+        // Switching a hiding off shows nothing new, so only switching one on previews.
+        if (overFullscreen && !before.overFullscreen) ShellActions::preview(Setting::hideFullscreen);
+        if (whileSharing && !before.whileSharing) ShellActions::preview(Setting::hideSharing);
     }
-    if (motion != before.motion) s.setMotion(motion);
+    if (motion != before.motion) {
+        s.setMotion(motion);
+        ShellActions::preview(Setting::motion);
+    }
     if (width != before.width) {
         s.setPillWidth(width);
         NotchLive::setWidth(width);
+        ShellActions::preview(Setting::width);
     }
     if (placement != before.placement) {
         s.setPillPlacement(placement);
         NotchLive::setPlacement(placement);
+        ShellActions::preview(placement.barsOuter != before.placement.barsOuter ? Setting::barsSit : Setting::placement);
     }
     if (desktops != before.desktops) {
         s.setDesktops(desktops);
@@ -333,8 +351,12 @@ void NotchPage::build(QWidget* into, bool top) {
                                });
     width->setAccessibleName(QStringLiteral("Pill width"));
     width->setObjectName(QStringLiteral("width"));
+    // Plays the bubble on demand: a second live thing waiting beside the capped pill.
+    auto* preview = new SetupChip(QStringLiteral("Preview"), false, [] { ShellActions::preview(PillPreview::Setting::bubble); });
+    preview->setAccessibleName(QStringLiteral("Preview the pill on the notch"));
+    preview->setObjectName(QStringLiteral("widthPreview"));
     on->addRow(new ToggleRow(QStringLiteral("Pill width"), SetupPageWords::widthNote(st.width),
-                             QStringLiteral("arrow.left.and.right"), width));
+                             QStringLiteral("arrow.left.and.right"), controlRow({preview, width}, 8)));
     v->addWidget(on);
 
     // Where things sit.

@@ -37,4 +37,8 @@ void replayTour() {
     if (showTour) showTour();
 }
 
+void preview(PillPreview::Setting setting) {
+    if (previewSetting) previewSetting(setting);
+}
+
 } // namespace vetra::ShellActions

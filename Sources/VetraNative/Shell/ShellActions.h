@@ -24,7 +24,7 @@ extern std::function<void()> expandNotch;
 extern std::function<void()> showTour;
 // Opens the panel at a meeting of the day (the Today tile's row of that event).
 extern std::function<void(const QString& eventId)> openMeeting;
-// Plays a setting's preview on the pill; empty until the notch plays previews.
+// Plays a setting's preview on the pill; set while a notch controller exists.
 extern std::function<void(PillPreview::Setting)> previewSetting;
 // Finds a registered tile by id (the tile registry fills this).
 extern std::function<Tile*(const QString& id)> tileLookup;
@@ -36,6 +36,8 @@ extern std::function<void(const QString& id)> revealTile;
 void openSetup(const QString& focus);
 // Shows the tour on the pill; nothing without a notch.
 void replayTour();
+// Plays a setting's preview on the pill; nothing without a notch.
+void preview(PillPreview::Setting setting);
 
 } // namespace ShellActions
 } // namespace vetra

@@ -16,9 +16,13 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/PillPreviewPlayer.h"
+#include "VetraNative/Panel/Kit/Input.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Voice/VoiceController.h"
 
@@ -205,4 +209,36 @@ TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
     EXPECT_FALSE(t.message.isEmpty());
     EXPECT_FALSE(t.message.contains(QStringLiteral("not in this build"))) << t.message.toStdString();
     ASSERT_TRUE(SetupVoice::available());
+}
+
+// The notch page's changes and its "Preview" chip play on the running pill: the page, the
+// app's preview hook, the controller and the island view together.
+TEST_F(AppWiring, TheNotchPagePlaysItsPreviewsOnTheRunningPill) {
+    IslandView* island = app->notchPanel()->island();
+    ASSERT_FALSE(island->demo().has_value());
+    NotchPage page;
+    page.change([](NotchPageState& s) { s.width = s.width == PillWidth::wide ? PillWidth::compact : PillWidth::wide; });
+    ASSERT_TRUE(island->demo().has_value()) << "the width preview shows its samples";
+    EXPECT_TRUE(island->demo()->music);
+    ASSERT_NE(app->notch()->previewPlayer(), nullptr);
+    EXPECT_EQ(app->notch()->previewPlayer()->pendingMs(), 700);
+
+    // The call sample shows the pill as the user set it for calls.
+    page.change([](NotchPageState& s) {
+        s.calls.notch = true;
+        s.calls.pill = s.calls.pill == CallPill::clock ? CallPill::time : CallPill::clock;
+    });
+    ASSERT_TRUE(island->demo().has_value());
+    EXPECT_TRUE(island->demo()->call);
+    ASSERT_TRUE(island->live().has_value());
+    EXPECT_EQ(island->live()->kind, IslandLive::Kind::call);
+    EXPECT_EQ(island->live()->clockBeside, page.state().calls.pill == CallPill::clock);
+
+    app->notch()->previewPlayer()->endPreview();
+    ASSERT_FALSE(island->demo().has_value());
+    auto* chip = page.findChild<SetupChip*>(QStringLiteral("widthPreview"));
+    ASSERT_NE(chip, nullptr);
+    input::click(chip);
+    ASSERT_TRUE(island->demo().has_value()) << "the chip plays the bubble";
+    EXPECT_TRUE(island->demo()->music);
 }

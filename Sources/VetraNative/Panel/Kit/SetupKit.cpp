@@ -10,6 +10,8 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -237,6 +239,15 @@ SetupChip::SetupChip(const QString& text, bool on, QWidget* parent) : QWidget(pa
     setAccessibleName(text);
 }
 
+SetupChip::SetupChip(const QString& text, bool on, std::function<void()> action, QWidget* parent)
+    : SetupChip(text, on, parent) {
+    action_ = std::move(action);
+    if (!action_) return;
+    setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, as the other setup buttons are; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
 QSize SetupChip::sizeHint() const {
     const QFontMetricsF fm(pillFont(500));
     return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 24)), int(std::ceil(fm.height() + 8)));
@@ -251,6 +262,28 @@ void SetupChip::paintEvent(QPaintEvent*) {
     p.setFont(pillFont(500));
     p.setPen(TokenStyle::resolved(on_ ? QStringLiteral("ink-blue") : QStringLiteral("ink"), s));
     p.drawText(r, Qt::AlignCenter, text_);
+    if (action_ && hasFocus()) {
+        p.setPen(QPen(TokenStyle::resolved(QStringLiteral("ink-blue"), s), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(SkinLooks::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
+    }
+}
+
+void SetupChip::mouseReleaseEvent(QMouseEvent* event) {
+    if (action_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        action_();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SetupChip::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (action_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        action_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SetupHairline::paintEvent(QPaintEvent*) {

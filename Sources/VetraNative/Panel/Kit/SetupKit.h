@@ -97,10 +97,13 @@ public:
 };
 
 // A small capsule label: "tint-blue" with "ink-blue" text when on, "wash-1" with "ink" off.
+// Given an action, the chip is pressed like a button: a click, or Space or Return while it
+// has the keyboard.
 class SetupChip : public QWidget {
     Q_OBJECT
 public:
     SetupChip(const QString& text, bool on, QWidget* parent = nullptr);
+    SetupChip(const QString& text, bool on, std::function<void()> action, QWidget* parent = nullptr);
     const QString& text() const { return text_; }
     bool on() const { return on_; }
     QSize sizeHint() const override;
@@ -108,10 +111,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString text_;
     bool on_;
+    std::function<void()> action_;
 };
 
 // A one-point rule across its parent in the scheme's "hairline" colour.
