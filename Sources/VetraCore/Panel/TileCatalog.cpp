@@ -34,7 +34,7 @@ const QList<TileSpec>& TileCatalog::builtInSpecs() {
         make("bots", "Bots", "Bots", 288, "tone-lilac", 150),
         make("downloads", "Downloads", "Downloads", 300, "tone-mint", 160),
         make("home", "Home", "Home", 392, "tone-mist", 170),
-        make("mac", "Mac", "Mac", 288, "tone-sky", 180),
+        make("mac", "System", "System", 288, "tone-sky", 180),
         make("vetra", "Pindle", "", 200, "surface", 190, false),
         make("settings", "Setup", "Setup", 304, "tone-lilac", 200),
     };

@@ -102,7 +102,7 @@ const QList<FlowStep>& flowSteps() {
          QStringLiteral("focused")},
         {FlowStepId::calendar,
          QStringLiteral("Reminders and Calendar."),
-         QStringLiteral("Your Mac\u2019s own Reminders and Calendar fill Today. macOS asks once for each."),
+         QStringLiteral("The computer\u2019s own Reminders and Calendar fill Today. The system asks once for each."),
          {RowId::macos},
          false,
          true,

@@ -79,7 +79,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          RowId::microphone, RowState::connected,
          QStringLiteral("A microphone is there. Linux asks no permission for it.")},
         {"mic granted on darwin", [](Facts& f) { f.mic = MicAccess::granted; }, RowId::microphone,
-         RowState::connected, QStringLiteral("Allowed in macOS.")},
+         RowState::connected, QStringLiteral("Allowed by the system.")},
         {"mic unknown darwin", [](Facts&) {}, RowId::microphone, RowState::checking,
          QStringLiteral("Checking.")},
         {"mic unknown linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::microphone,
@@ -104,7 +104,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          RowId::speech, RowState::error, QStringLiteral("Silence.")},
         {"speech inside home", [](Facts& f) { f.speech.binary = QStringLiteral("/home/ann/bin/tool"); },
          RowId::speech, RowState::connected,
-         QStringLiteral("Apple\u2019s recogniser through ~/bin/tool. Nothing is uploaded.")},
+         QStringLiteral("The on-device recogniser through ~/bin/tool. Nothing is uploaded.")},
         {"speech hook silent",
          [](Facts& f) {
              f.speech.binary = QStringLiteral("/x");
@@ -122,7 +122,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          [](Facts& f) {
              f.macos = {{PermissionState::unknown, {}}, {PermissionState::denied, QStringLiteral("No.")}};
          },
-         RowId::macos, RowState::checking, QStringLiteral("Checking macOS.")},
+         RowId::macos, RowState::checking, QStringLiteral("Checking the system.")},
         {"ok and off",
          [](Facts& f) {
              f.macos = {{PermissionState::ok, {}}, {PermissionState::off, {}}};
