@@ -364,8 +364,8 @@ JSONValue configJSON(const ShortcutConfig& config) {
     return JSONValue(object);
 }
 
-// Written as Linux desktops write their own shortcuts: modifier names joined by "+", so a
-// keyboard without Mac legends reads it key by key.
+// Written as Linux desktops write their own shortcuts: the modifiers by the names on the
+// keys, joined by "+".
 QString displayAccelerator(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("Off");
     const auto parts = partsOf(normalizeAccelerator(text).value_or(text));
