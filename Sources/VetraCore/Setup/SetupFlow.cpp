@@ -103,7 +103,7 @@ const QList<FlowStep>& flowSteps() {
         {FlowStepId::calendar,
          QStringLiteral("Reminders and Calendar."),
          QStringLiteral("The computer\u2019s own Reminders and Calendar fill Today. The system asks once for each."),
-         {RowId::macos},
+         {RowId::desktopCalendar},
          false,
          true,
          QStringLiteral("happy")},

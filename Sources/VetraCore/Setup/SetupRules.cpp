@@ -52,11 +52,11 @@ RowStatus speechStatus(const Facts& f) {
                                      QStringLiteral(". Nothing is uploaded.")};
 }
 
-RowStatus macosStatus(const Facts& f) {
+RowStatus desktopCalendarStatus(const Facts& f) {
     if (f.platform != QLatin1String("darwin"))
         return {RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")};
-    const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.macos.calendar);
-    const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.macos.reminders);
+    const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.desktopCalendar.calendar);
+    const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.desktopCalendar.reminders);
     if (cal.state == RowState::connected && rem.state == RowState::connected)
         return {RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")};
     if (cal.state == RowState::checking || rem.state == RowState::checking)
@@ -133,8 +133,8 @@ RowStatus rowStatus(RowId row, const State& state) {
         return microphoneStatus(*state.facts);
     case SystemRowId::speech:
         return speechStatus(*state.facts);
-    case SystemRowId::macos:
-        return macosStatus(*state.facts);
+    case SystemRowId::desktopCalendar:
+        return desktopCalendarStatus(*state.facts);
     case SystemRowId::alexa:
         break;
     }
