@@ -1,8 +1,8 @@
-// From a battery change told by the power supply to the Mac tile's body showing it: the
+// From a battery change told by the power supply to the system tile's body showing it: the
 // reading, its events and the body's rebuild (offscreen).
 #include "Support/OffscreenMain.h"
 #include "VetraCore/Support/ListenerList.h"
-#include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Platform/PowerSupply.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/FocusService.h"
@@ -38,7 +38,7 @@ static void BM_PowerEventToTile(benchmark::State& state) {
     PowerService power(supply);
     DevicesService devices({supply, nullptr, [] { return 0.0; }});
     FocusService focus(std::make_shared<BenchFocus>());
-    MacBody body(power, devices, focus);
+    SystemBody body(power, devices, focus);
     body.resize(288, 300);
     int peeks = 0;
     power.onEvent = [&](const PowerEvent&, const PowerReading&) { ++peeks; };

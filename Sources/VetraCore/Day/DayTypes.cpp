@@ -27,7 +27,8 @@ constexpr EnumRow<DayWriteBack> kDayWriteBacks[] = {
     {DayWriteBack::reminder, "reminder"}, {DayWriteBack::checkbox, "checkbox"}, {DayWriteBack::none, "none"}};
 constexpr EnumRow<DayPriority> kDayPriorities[] = {
     {DayPriority::p0, "p0"}, {DayPriority::p1, "p1"}, {DayPriority::p2, "p2"}};
-constexpr EnumRow<DayEventOrigin> kDayEventOrigins[] = {{DayEventOrigin::macos, "macos"},
+// "macos" is the desktop calendar's origin as the day's JSON has always written it.
+constexpr EnumRow<DayEventOrigin> kDayEventOrigins[] = {{DayEventOrigin::desktop, "macos"},
                                                         {DayEventOrigin::google, "google"}};
 constexpr EnumRow<MeetingKind> kMeetingKinds[] = {{MeetingKind::meet, "meet"},
                                                   {MeetingKind::zoom, "zoom"},

@@ -17,7 +17,7 @@ enum class DayWriteBack { reminder, checkbox, none };
 // Ordered by text: p0 is the most pressing.
 enum class DayPriority { p0, p1, p2 };
 // Which calendar system an event came from: the desktop's calendar store or Google Calendar.
-enum class DayEventOrigin { macos, google };
+enum class DayEventOrigin { desktop, google };
 enum class MeetingKind { meet, zoom, teams, webex, other };
 
 QString rawValue(DaySourceId v);
@@ -50,7 +50,7 @@ struct DayEvent {
     std::optional<QString> location;
     QString calendar;
     std::optional<QString> link;
-    DayEventOrigin origin = DayEventOrigin::macos;
+    DayEventOrigin origin = DayEventOrigin::desktop;
     QString sourceLabel;
     std::optional<QString> meetingUrl;
     std::optional<MeetingKind> meetingKind;

@@ -269,7 +269,7 @@ QList<DayEvent> mapEvents(const QList<RawEvent>& events) {
         }
         e.calendar = r.calendar;
         e.link = eventLink(r.id);
-        e.origin = DayEventOrigin::macos;
+        e.origin = DayEventOrigin::desktop;
         e.sourceLabel = r.calendar.isEmpty() ? DaySources::label(DaySourceId::calendar)
                                              : DaySources::label(DaySourceId::calendar) + QStringLiteral(", ") +
                                                    r.calendar;

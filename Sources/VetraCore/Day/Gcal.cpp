@@ -584,11 +584,11 @@ QString shapeKeyAt(const DayEvent& e, double start, double end) {
 
 QString shapeKey(const DayEvent& event) { return shapeKeyAt(event, event.startMs(), event.endMs()); }
 
-Merged mergeEvents(const QList<DayEvent>& macos, const QList<DayEvent>& google) {
-    return mergeEvents(QList<DayEvent>(macos), QList<DayEvent>(google));
+Merged mergeEvents(const QList<DayEvent>& desktop, const QList<DayEvent>& google) {
+    return mergeEvents(QList<DayEvent>(desktop), QList<DayEvent>(google));
 }
 
-Merged mergeEvents(QList<DayEvent>&& macos, QList<DayEvent>&& google) {
+Merged mergeEvents(QList<DayEvent>&& desktop, QList<DayEvent>&& google) {
     // The kept events are pointed at, and moved once, in their final order.
     struct Entry {
         DayEvent* e = nullptr;
@@ -596,7 +596,7 @@ Merged mergeEvents(QList<DayEvent>&& macos, QList<DayEvent>&& google) {
         bool mirrored = false;
     };
     std::vector<Entry> result;
-    result.reserve(size_t(macos.size() + google.size()));
+    result.reserve(size_t(desktop.size() + google.size()));
     QHash<QString, qsizetype> byIdentity, byShape;
     byShape.reserve(google.size());
     qint64 merged = 0;
@@ -617,7 +617,7 @@ Merged mergeEvents(QList<DayEvent>&& macos, QList<DayEvent>&& google) {
         if (identity) byIdentity.insert(*identity, at);
         byShape.insert(shape, at);
     }
-    for (DayEvent& e : macos) {
+    for (DayEvent& e : desktop) {
         const double start = e.startMs();
         qsizetype twin = -1;
         if (e.uid) twin = byIdentity.value(identityKey(e, start), -1);

@@ -192,9 +192,9 @@ struct Merged {
     QList<DayEvent> events;
     qint64 merged = 0;
 };
-Merged mergeEvents(const QList<DayEvent>& macos, const QList<DayEvent>& google);
+Merged mergeEvents(const QList<DayEvent>& desktop, const QList<DayEvent>& google);
 // The same, moving the kept events instead of copying them.
-Merged mergeEvents(QList<DayEvent>&& macos, QList<DayEvent>&& google);
+Merged mergeEvents(QList<DayEvent>&& desktop, QList<DayEvent>&& google);
 struct Split {
     QList<DayEvent> today;
     QList<DayEvent> tomorrow;

@@ -32,22 +32,4 @@ struct MailView {
     static std::optional<MailView> decode(const JSONValue& json);
 };
 
-// The Apple Mail card's inbox.
-struct AppleMailMessage {
-    qint64 id = 0;
-    QString sender;
-    QString subject;
-    double received = 0; // ms since 1970
-    bool read = false;
-    QString account;
-    QString mailbox;
-    bool operator==(const AppleMailMessage&) const = default;
-};
-
-struct AppleMailInbox {
-    qint64 unread = 0;
-    QList<AppleMailMessage> messages;
-    bool operator==(const AppleMailInbox&) const = default;
-};
-
 } // namespace vetra

@@ -34,7 +34,7 @@ const QList<TileSpec>& TileCatalog::builtInSpecs() {
         make("bots", "Bots", "Bots", 288, "tone-lilac", 150),
         make("downloads", "Downloads", "Downloads", 300, "tone-mint", 160),
         make("home", "Home", "Home", 392, "tone-mist", 170),
-        make("mac", "Mac", "Mac", 288, "tone-sky", 180),
+        make("mac", "System", "System", 288, "tone-sky", 180),
         make("vetra", "Pindle", "", 200, "surface", 190, false),
         make("settings", "Setup", "Setup", 304, "tone-lilac", 200),
     };
@@ -50,7 +50,7 @@ std::optional<TileSpec> TileCatalog::builtInSpec(const QString& id) {
 void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
     TileList list;
     list += DayTiles::make(ctx);
-    list += TileList{WorkTiles::notes(), WorkTiles::mail(), WorkTiles::appleMail()};
+    list += TileList{WorkTiles::notes(), WorkTiles::mail(), WorkTiles::localMail()};
     list += VoiceTiles::make(ctx);
     list += CatalogTiles::play();
     list += ShelfTiles::make(ctx);
@@ -97,8 +97,8 @@ std::shared_ptr<Tile> CatalogTiles::summary() { return makeSummary ? makeSummary
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;
-std::function<std::shared_ptr<Tile>()> WorkTiles::makeAppleMail;
-std::shared_ptr<Tile> WorkTiles::appleMail() { return makeAppleMail ? makeAppleMail() : nullptr; }
+std::function<std::shared_ptr<Tile>()> WorkTiles::makeLocalMail;
+std::shared_ptr<Tile> WorkTiles::localMail() { return makeLocalMail ? makeLocalMail() : nullptr; }
 std::shared_ptr<Tile> WorkTiles::mail() { return makeMail ? makeMail() : nullptr; }
 std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : nullptr; }
 

@@ -40,14 +40,15 @@ extern std::function<std::shared_ptr<Tile>()> makeReminders;
 namespace WorkTiles {
 std::shared_ptr<Tile> notes();
 std::shared_ptr<Tile> mail();
-std::shared_ptr<Tile> appleMail();
+std::shared_ptr<Tile> localMail();
 // The Notes tile's views live in the application module, which installs its maker before
 // the catalog runs; notes() makes nothing without it.
 extern std::function<std::shared_ptr<Tile>()> makeNotes;
 // The same for the Mail tile.
 extern std::function<std::shared_ptr<Tile>()> makeMail;
-// The local mail tile (the user's notmuch index) under the id "applemail".
-extern std::function<std::shared_ptr<Tile>()> makeAppleMail;
+// The local mail tile (the user's notmuch index), kept under the id "applemail" that saved
+// layouts carry.
+extern std::function<std::shared_ptr<Tile>()> makeLocalMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home

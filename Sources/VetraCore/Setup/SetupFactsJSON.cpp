@@ -8,7 +8,7 @@ using Setup::AlexaFact;
 using Setup::Facts;
 using Setup::GrokFact;
 using Setup::ListenTest;
-using Setup::MacOSFact;
+using Setup::DesktopCalendarFact;
 using Setup::PermissionFact;
 using Setup::RowStatus;
 using Setup::SpeechFact;
@@ -71,15 +71,15 @@ std::optional<PermissionFact> JSONCodec<PermissionFact>::decode(const JSONValue&
     return f.finish(out);
 }
 
-JSONValue JSONCodec<MacOSFact>::encode(const MacOSFact& v) {
+JSONValue JSONCodec<DesktopCalendarFact>::encode(const DesktopCalendarFact& v) {
     return JSONObjectBuilder()
         .set(QStringLiteral("calendar"), v.calendar)
         .set(QStringLiteral("reminders"), v.reminders)
         .build();
 }
-std::optional<MacOSFact> JSONCodec<MacOSFact>::decode(const JSONValue& v) {
+std::optional<DesktopCalendarFact> JSONCodec<DesktopCalendarFact>::decode(const JSONValue& v) {
     JSONFields f(v);
-    MacOSFact out;
+    DesktopCalendarFact out;
     f.required(QStringLiteral("calendar"), out.calendar);
     f.required(QStringLiteral("reminders"), out.reminders);
     return f.finish(out);
@@ -175,7 +175,7 @@ JSONValue JSONCodec<Facts>::encode(const Facts& v) {
         .set(QStringLiteral("home"), v.home)
         .set(QStringLiteral("mic"), v.mic)
         .set(QStringLiteral("speech"), v.speech)
-        .set(QStringLiteral("macos"), v.macos)
+        .set(QStringLiteral("macos"), v.desktopCalendar)
         .set(QStringLiteral("agents"), v.agents)
         .set(QStringLiteral("grok"), v.grok)
         .set(QStringLiteral("loginItem"), v.loginItem)
@@ -189,7 +189,7 @@ std::optional<Facts> JSONCodec<Facts>::decode(const JSONValue& v) {
     f.required(QStringLiteral("home"), out.home);
     f.required(QStringLiteral("mic"), out.mic);
     f.required(QStringLiteral("speech"), out.speech);
-    f.required(QStringLiteral("macos"), out.macos);
+    f.required(QStringLiteral("macos"), out.desktopCalendar);
     f.required(QStringLiteral("agents"), out.agents);
     f.required(QStringLiteral("grok"), out.grok);
     f.required(QStringLiteral("loginItem"), out.loginItem);

@@ -91,7 +91,7 @@ QString usingSentence(RowId row, const Inputs& in) {
         return isSet(v, SecretKey::obsidianVault) ? shortPath(value(v, SecretKey::obsidianVault))
                                                   : QStringLiteral("~/Documents/Obsidian Vault, the default");
     case RowId::youtube:
-    case RowId::macos:
+    case RowId::desktopCalendar:
     case RowId::microphone:
         return {};
     case RowId::speech:
@@ -157,7 +157,7 @@ std::optional<Primary> primary(RowId row, const Inputs& in) {
         return Primary{isSet(in.view, SecretKey::obsidianVault) ? QStringLiteral("Choose another vault")
                                                                  : QStringLiteral("Choose your vault"),
                        QStringLiteral("Waiting for the folder picker")};
-    case RowId::macos:
+    case RowId::desktopCalendar:
         return Primary{QStringLiteral("Check both"), QStringLiteral("Asking the calendar service")};
     case RowId::microphone:
         return Primary{QStringLiteral("Check the microphone"), QStringLiteral("Asking the sound server")};

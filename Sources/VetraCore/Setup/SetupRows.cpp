@@ -32,11 +32,13 @@ constexpr Names<RowId, 14> kRows{{{RowId::anthropic, "anthropic"},
                                   {RowId::home_assistant, "home_assistant"},
                                   {RowId::obsidian, "obsidian"},
                                   {RowId::youtube, "youtube"},
-                                  {RowId::macos, "macos"},
+                                  // "macos": the row's id as the setup pages' keys and the facts'
+                                  // JSON spell it.
+                                  {RowId::desktopCalendar, "macos"},
                                   {RowId::microphone, "microphone"},
                                   {RowId::speech, "speech"},
                                   {RowId::alexa, "alexa"}}};
-constexpr Names<SystemRowId, 4> kSystemRows{{{SystemRowId::macos, "macos"},
+constexpr Names<SystemRowId, 4> kSystemRows{{{SystemRowId::desktopCalendar, "macos"},
                                              {SystemRowId::microphone, "microphone"},
                                              {SystemRowId::speech, "speech"},
                                              {SystemRowId::alexa, "alexa"}}};
@@ -126,7 +128,7 @@ FocusGroup focusOf(GroupId group) { return *parseFocusGroup(rawValue(group)); }
 
 QString rowName(SystemRowId row) {
     switch (row) {
-    case SystemRowId::macos:
+    case SystemRowId::desktopCalendar:
         return QStringLiteral("Reminders and Calendar");
     case SystemRowId::microphone:
         return QStringLiteral("Microphone");
@@ -140,7 +142,7 @@ QString rowName(SystemRowId row) {
 
 QString rowUnlocks(SystemRowId row) {
     switch (row) {
-    case SystemRowId::macos:
+    case SystemRowId::desktopCalendar:
         return QStringLiteral("Your own reminders and meetings in Today");
     case SystemRowId::microphone:
         return QStringLiteral("Hold Space and talk to Pindle");
@@ -162,7 +164,7 @@ const QList<GroupDef>& groups() {
         {GroupId::day,
          QStringLiteral("Your day"),
          QStringLiteral("Mail, meetings, reminders and notes."),
-         {RowId::gmail, RowId::macos, RowId::obsidian, RowId::github}},
+         {RowId::gmail, RowId::desktopCalendar, RowId::obsidian, RowId::github}},
         {GroupId::home,
          QStringLiteral("Your home"),
          QStringLiteral("The devices Pindle can switch, and your Echo."),

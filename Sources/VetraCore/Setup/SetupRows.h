@@ -22,12 +22,12 @@ enum class RowId {
     home_assistant,
     obsidian,
     youtube,
-    macos,
+    desktopCalendar,
     microphone,
     speech,
     alexa
 };
-enum class SystemRowId { macos, microphone, speech, alexa };
+enum class SystemRowId { desktopCalendar, microphone, speech, alexa };
 enum class GroupId { ai, agents, day, home, voice };
 enum class FocusGroup { ai, agents, day, home, voice, data, truth };
 enum class RowState { connected, error, not_set_up, ready, checking };
@@ -126,10 +126,10 @@ struct PermissionFact {
     QString detail;
     bool operator==(const PermissionFact&) const = default;
 };
-struct MacOSFact {
+struct DesktopCalendarFact {
     PermissionFact calendar;
     PermissionFact reminders;
-    bool operator==(const MacOSFact&) const = default;
+    bool operator==(const DesktopCalendarFact&) const = default;
 };
 struct AgentsFact {
     struct Projects {
@@ -168,7 +168,7 @@ struct Facts {
     QString home;
     MicAccess mic = MicAccess::unknown;
     SpeechFact speech;
-    MacOSFact macos;
+    DesktopCalendarFact desktopCalendar;
     AgentsFact agents;
     GrokFact grok;
     bool loginItem = false;

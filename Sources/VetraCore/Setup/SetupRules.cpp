@@ -22,15 +22,14 @@ RowStatus microphoneStatus(const Facts& f) {
         if (!darwin)
             return {RowState::connected,
                     QStringLiteral("A microphone is there. Linux asks no permission for it.")};
-        return {RowState::connected, QStringLiteral("Allowed in macOS.")};
+        return {RowState::connected, QStringLiteral("Allowed by the system.")};
     case MicAccess::denied:
         return {RowState::error,
-                QStringLiteral(
-                    "macOS said no. Turn Pindle on in System Settings, Privacy and Security, Microphone.")};
+                QStringLiteral("The system said no. Allow Pindle the microphone in the privacy settings.")};
     case MicAccess::restricted:
         return {RowState::error, QStringLiteral("Blocked by a device policy on this computer.")};
     case MicAccess::notDetermined:
-        return {RowState::not_set_up, QStringLiteral("Not asked yet. macOS asks once.")};
+        return {RowState::not_set_up, QStringLiteral("Not asked yet. The system asks once.")};
     case MicAccess::unknown:
         break;
     }
@@ -48,20 +47,20 @@ RowStatus speechStatus(const Facts& f) {
     if (f.speech.test)
         return {f.speech.test->ok ? RowState::connected : RowState::error, f.speech.test->message};
     if (isSilent(f, SystemRowId::speech)) return {RowState::not_set_up, notAvailableYet};
-    return {RowState::connected, QStringLiteral("Apple\u2019s recogniser through ") +
+    return {RowState::connected, QStringLiteral("The on-device recogniser through ") +
                                      shortPath(*f.speech.binary, f.home) +
                                      QStringLiteral(". Nothing is uploaded.")};
 }
 
-RowStatus macosStatus(const Facts& f) {
+RowStatus desktopCalendarStatus(const Facts& f) {
     if (f.platform != QLatin1String("darwin"))
         return {RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")};
-    const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.macos.calendar);
-    const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.macos.reminders);
+    const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.desktopCalendar.calendar);
+    const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.desktopCalendar.reminders);
     if (cal.state == RowState::connected && rem.state == RowState::connected)
         return {RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")};
     if (cal.state == RowState::checking || rem.state == RowState::checking)
-        return {RowState::checking, QStringLiteral("Checking macOS.")};
+        return {RowState::checking, QStringLiteral("Checking the system.")};
     RowState state = RowState::not_set_up;
     if (cal.state == RowState::error || rem.state == RowState::error)
         state = RowState::error;
@@ -134,8 +133,8 @@ RowStatus rowStatus(RowId row, const State& state) {
         return microphoneStatus(*state.facts);
     case SystemRowId::speech:
         return speechStatus(*state.facts);
-    case SystemRowId::macos:
-        return macosStatus(*state.facts);
+    case SystemRowId::desktopCalendar:
+        return desktopCalendarStatus(*state.facts);
     case SystemRowId::alexa:
         break;
     }

@@ -214,7 +214,7 @@ std::optional<QString> acceleratorProblem(const QString& text, bool whileOpen) {
     if (parts.mods.contains(QStringLiteral("Control")) || parts.mods.contains(QStringLiteral("Alt")) ||
         parts.mods.contains(QStringLiteral("Command")))
         return std::nullopt;
-    return QStringLiteral("Add Control, Option or Command, or it would take that key from every app.");
+    return QStringLiteral("Add Control, Alt or Super, or it would take that key from every app.");
 }
 
 std::optional<QString> desktopBinding(const QString& text) {
@@ -263,34 +263,26 @@ std::optional<QString> systemClash(const QString& text) {
     if (auto taken = desktopBinding(text)) return taken;
     const auto normal = normalizeAccelerator(text);
     if (!normal) return std::nullopt;
+    // Keys the desktop or the apps of a Linux session already mean something by; the desktop's
+    // own bindings above are refused outright, these only warn.
     static const QHash<QString, QString> known{
-        {QStringLiteral("Control+Space"), QStringLiteral("macOS uses this to select the previous input source.")},
-        {QStringLiteral("Control+Alt+Space"), QStringLiteral("macOS uses this to select the next input source.")},
-        {QStringLiteral("Command+Space"), QStringLiteral("This is Spotlight.")},
-        {QStringLiteral("Alt+Command+Space"), QStringLiteral("macOS opens a Finder search window with this.")},
-        {QStringLiteral("Control+Command+Space"), QStringLiteral("macOS opens the emoji and symbols viewer with this.")},
-        {QStringLiteral("Alt+Space"), QStringLiteral("This types a non-breaking space in many apps.")},
-        {QStringLiteral("Command+Tab"), QStringLiteral("This is the app switcher.")},
-        {QStringLiteral("Shift+Command+3"), QStringLiteral("This is a macOS screenshot.")},
-        {QStringLiteral("Shift+Command+4"), QStringLiteral("This is a macOS screenshot.")},
-        {QStringLiteral("Shift+Command+5"), QStringLiteral("This is the macOS screenshot toolbar.")},
-        {QStringLiteral("Control+Command+Q"), QStringLiteral("This locks the screen.")},
-        {QStringLiteral("Control+Command+F"), QStringLiteral("Apps use this for full screen.")},
-        {QStringLiteral("Control+Up"), QStringLiteral("macOS uses this for Mission Control.")},
-        {QStringLiteral("Control+Down"), QStringLiteral("macOS uses this for App Exposé.")},
-        {QStringLiteral("Control+Left"), QStringLiteral("macOS uses this to move between Spaces.")},
-        {QStringLiteral("Control+Right"), QStringLiteral("macOS uses this to move between Spaces.")},
+        {QStringLiteral("Control+Space"), QStringLiteral("Input methods such as IBus and Fcitx switch with this.")},
+        {QStringLiteral("Command+Space"), QStringLiteral("GNOME switches the keyboard layout with this.")},
+        {QStringLiteral("Control+Up"), QStringLiteral("Many text editors move by a paragraph with this.")},
+        {QStringLiteral("Control+Down"), QStringLiteral("Many text editors move by a paragraph with this.")},
+        {QStringLiteral("Control+Left"), QStringLiteral("Text fields move the cursor by a word with this.")},
+        {QStringLiteral("Control+Right"), QStringLiteral("Text fields move the cursor by a word with this.")},
     };
     auto it = known.constFind(*normal);
     if (it != known.constEnd()) return *it;
     const auto parts = partsOf(*normal);
     static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Z0-9]$"));
     if (parts.mods == QSet<QString>{QStringLiteral("Command")} && letterOrDigit.match(parts.key).hasMatch())
-        return QStringLiteral("Most apps use Command and a letter for their own menus.");
+        return QStringLiteral("Linux desktops keep Super and a letter for their own shortcuts.");
     if (parts.mods.contains(QStringLiteral("Control")) || parts.mods.contains(QStringLiteral("Command")))
         return std::nullopt;
     if (parts.mods.contains(QStringLiteral("Alt")) && parts.key != QLatin1String("Space"))
-        return QStringLiteral("Option and a key types a special character in every app.");
+        return QStringLiteral("Apps open their menus with Alt and a key.");
     return std::nullopt;
 }
 
@@ -372,33 +364,34 @@ JSONValue configJSON(const ShortcutConfig& config) {
     return JSONValue(object);
 }
 
+// Written as Linux desktops write their own shortcuts: the modifiers by the names on the
+// keys, joined by "+".
 QString displayAccelerator(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("Off");
     const auto parts = partsOf(normalizeAccelerator(text).value_or(text));
-    static const QHash<QString, QString> modGlyph{{QStringLiteral("Control"), QStringLiteral("\u2303")},
-                                                  {QStringLiteral("Alt"), QStringLiteral("\u2325")},
-                                                  {QStringLiteral("Shift"), QStringLiteral("\u21e7")},
-                                                  {QStringLiteral("Command"), QStringLiteral("\u2318")}};
     static const QHash<QString, QString> keyGlyph{
-        {QStringLiteral("Space"), QStringLiteral("Space")}, {QStringLiteral("Escape"), QStringLiteral("Esc")},
-        {QStringLiteral("Return"), QStringLiteral("\u21a9")}, {QStringLiteral("Tab"), QStringLiteral("\u21e5")},
-        {QStringLiteral("Backspace"), QStringLiteral("\u232b")}, {QStringLiteral("Delete"), QStringLiteral("\u2326")},
-        {QStringLiteral("Up"), QStringLiteral("\u2191")},     {QStringLiteral("Down"), QStringLiteral("\u2193")},
-        {QStringLiteral("Left"), QStringLiteral("\u2190")},   {QStringLiteral("Right"), QStringLiteral("\u2192")},
-        {QStringLiteral("Plus"), QStringLiteral("+")}};
-    QString mods;
+        {QStringLiteral("Escape"), QStringLiteral("Esc")},     {QStringLiteral("Return"), QStringLiteral("\u21a9")},
+        {QStringLiteral("Tab"), QStringLiteral("\u21e5")},     {QStringLiteral("Backspace"), QStringLiteral("\u232b")},
+        {QStringLiteral("Delete"), QStringLiteral("\u2326")},  {QStringLiteral("Up"), QStringLiteral("\u2191")},
+        {QStringLiteral("Down"), QStringLiteral("\u2193")},    {QStringLiteral("Left"), QStringLiteral("\u2190")},
+        {QStringLiteral("Right"), QStringLiteral("\u2192")}};
+    // The stored Command is the key Linux keyboards label Super.
+    static const QHash<QString, QString> modName{{QStringLiteral("Control"), QStringLiteral("Ctrl")},
+                                                 {QStringLiteral("Command"), QStringLiteral("Super")}};
+    QStringList shown;
     for (const QString& m : modifierOrder())
-        if (parts.mods.contains(m)) mods += modGlyph.value(m);
-    const QString key = keyGlyph.value(parts.key, parts.key);
-    if (!mods.isEmpty() && key.size() > 1) return mods + QLatin1Char(' ') + key;
-    return mods + key;
+        if (parts.mods.contains(m)) shown << modName.value(m, m);
+    // "+" alone reads as the key; after a modifier it would read as a second joiner.
+    shown << (parts.key == QLatin1String("Plus") && shown.isEmpty() ? QStringLiteral("+")
+                                                                     : keyGlyph.value(parts.key, parts.key));
+    return shown.join(QLatin1Char('+'));
 }
 
 QString speakAccelerator(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("off");
     QStringList parts = normalizeAccelerator(text).value_or(text).split(QLatin1Char('+'));
     for (QString& p : parts)
-        if (p == QLatin1String("Alt")) p = QStringLiteral("Option");
+        if (p == QLatin1String("Command")) p = QStringLiteral("Super");
     return parts.join(QLatin1Char(' '));
 }
 

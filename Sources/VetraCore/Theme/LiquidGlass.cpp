@@ -11,8 +11,7 @@ bool on(bool chosen, bool systemHasGlass, bool reduceTransparency, Skin skin) {
 QString note(bool systemHasGlass, bool reduceTransparency, Skin skin) {
     if (!systemHasGlass) return unavailableNote;
     if (reduceTransparency)
-        return QStringLiteral(
-            "Off while Reduce Transparency is on in System Settings \u203a Accessibility \u203a Display.");
+        return QStringLiteral("Off while the desktop\u2019s accessibility settings ask for less transparency.");
     return spec(skin).glass.note;
 }
 

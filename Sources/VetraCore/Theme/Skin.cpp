@@ -11,7 +11,7 @@ constexpr EnumRow<Skin> kLabels[] = {
     {Skin::og, "OG"}, {Skin::apple, "Pure Apple"}, {Skin::aqua, "Aqua"}, {Skin::eink, "E-ink"}};
 constexpr EnumRow<Skin> kBlurbs[] = {
     {Skin::og, "Pindle as it ships: soft pastel tiles and a springy notch."},
-    {Skin::apple, "A system app: the Mac's own controls, materials, font and SF Symbols."},
+    {Skin::apple, "A system app: plain native controls, frosted materials, one clean font and line symbols."},
     {Skin::aqua, "Mac OS X, 2002: gel buttons that pulse, pinstripes, and the Genie."},
     {Skin::eink, "A Kindle page in the notch: ink on e-paper, refreshed, not animated."}};
 } // namespace

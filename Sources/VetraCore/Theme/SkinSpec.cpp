@@ -181,7 +181,7 @@ QString SkinSpec::Face::text() const {
 
 SkinSpec::GlassUse SkinSpec::GlassUse::all() {
     return {true, true, true, true,
-            QStringLiteral("Apple\u2019s Liquid Glass on the open panel, its tiles and buttons, and the peeks.")};
+            QStringLiteral("Liquid Glass on the open panel, its tiles and buttons, and the peeks.")};
 }
 
 const SkinSpec& SkinSpec::og() {

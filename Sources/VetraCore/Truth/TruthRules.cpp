@@ -66,14 +66,14 @@ Capability tasksRow(const Signals& in) {
 
 Capability calendarRow(const Signals& in) {
     const CalendarSignal& c = in.calendar;
-    const bool desktop = c.macos.state == SourceState::ok;
+    const bool desktop = c.desktop.state == SourceState::ok;
     const bool google = c.google.state == SourceState::ok;
     const QString acct = c.google.account.isEmpty() ? QString() : QStringLiteral(" for ") + c.google.account;
     const QString cals = plural(c.google.calendars, QStringLiteral("calendar"));
     const QString event = QStringLiteral("event");
     if (desktop && google) {
         QString detail = QStringLiteral("Desktop Calendar through Evolution Data Server (") +
-                         plural(c.macos.today, event) + QStringLiteral(" today) and Google Calendar") + acct +
+                         plural(c.desktop.today, event) + QStringLiteral(" today) and Google Calendar") + acct +
                          QStringLiteral(" across ") + cals + QStringLiteral(" (") + plural(c.google.today, event) +
                          QStringLiteral(" today).");
         if (c.merged >= 1)
@@ -85,7 +85,7 @@ Capability calendarRow(const Signals& in) {
                                         ? QStringLiteral("Google Calendar is failing: ") + c.google.detail
                                         : QStringLiteral("Google Calendar is not connected.");
         return row(Id::calendar, State::live,
-                   QStringLiteral("Desktop Calendar through Evolution Data Server, ") + plural(c.macos.today, event) +
+                   QStringLiteral("Desktop Calendar through Evolution Data Server, ") + plural(c.desktop.today, event) +
                        QStringLiteral(" today. ") + googleWords);
     }
     if (google) {
@@ -99,8 +99,8 @@ Capability calendarRow(const Signals& in) {
         parts << QStringLiteral("The calendars have not been read yet.");
     } else {
         if (onDesktopPlatform(in))
-            parts << (c.macos.detail.isEmpty() ? QStringLiteral("Desktop Calendar is not available.")
-                                               : QStringLiteral("Desktop Calendar: ") + c.macos.detail);
+            parts << (c.desktop.detail.isEmpty() ? QStringLiteral("Desktop Calendar is not available.")
+                                               : QStringLiteral("Desktop Calendar: ") + c.desktop.detail);
         else
             parts << QStringLiteral("No desktop calendar on this platform.");
         parts << (c.google.detail.isEmpty() ? QStringLiteral("Google Calendar is not connected.")

@@ -89,10 +89,10 @@ GoogleCalendarSignal googleCalendar(GoogleCalendarSignal signal, const QString& 
 }
 
 QString calendarSignature(const CalendarSignal& calendar) {
-    return QStringList{rawValue(calendar.macos.state),
+    return QStringList{rawValue(calendar.desktop.state),
                        rawValue(calendar.google.state),
                        QString::number(calendar.google.calendars),
-                       QString::number(calendar.macos.today),
+                       QString::number(calendar.desktop.today),
                        QString::number(calendar.google.today),
                        QString::number(calendar.merged)}
         .join(u'|');
@@ -149,16 +149,16 @@ std::optional<VaultSignal> JSONCodec<VaultSignal>::decode(const JSONValue& v) {
     return in.finish(out);
 }
 
-JSONValue JSONCodec<MacCalendarSignal>::encode(const MacCalendarSignal& v) {
+JSONValue JSONCodec<DesktopCalendarSignal>::encode(const DesktopCalendarSignal& v) {
     return JSONObjectBuilder()
         .set(QStringLiteral("state"), v.state)
         .set(QStringLiteral("detail"), v.detail)
         .set(QStringLiteral("today"), v.today)
         .build();
 }
-std::optional<MacCalendarSignal> JSONCodec<MacCalendarSignal>::decode(const JSONValue& v) {
+std::optional<DesktopCalendarSignal> JSONCodec<DesktopCalendarSignal>::decode(const JSONValue& v) {
     JSONFields in(v);
-    MacCalendarSignal out;
+    DesktopCalendarSignal out;
     in.required(QStringLiteral("state"), out.state);
     in.required(QStringLiteral("detail"), out.detail);
     in.required(QStringLiteral("today"), out.today);
@@ -188,7 +188,7 @@ std::optional<GoogleCalendarSignal> JSONCodec<GoogleCalendarSignal>::decode(cons
 JSONValue JSONCodec<CalendarSignal>::encode(const CalendarSignal& v) {
     return JSONObjectBuilder()
         .set(QStringLiteral("read"), v.read)
-        .set(QStringLiteral("macos"), v.macos)
+        .set(QStringLiteral("macos"), v.desktop)
         .set(QStringLiteral("google"), v.google)
         .set(QStringLiteral("merged"), v.merged)
         .build();
@@ -197,7 +197,7 @@ std::optional<CalendarSignal> JSONCodec<CalendarSignal>::decode(const JSONValue&
     JSONFields in(v);
     CalendarSignal out;
     in.required(QStringLiteral("read"), out.read);
-    in.required(QStringLiteral("macos"), out.macos);
+    in.required(QStringLiteral("macos"), out.desktop);
     in.required(QStringLiteral("google"), out.google);
     in.required(QStringLiteral("merged"), out.merged);
     return in.finish(out);

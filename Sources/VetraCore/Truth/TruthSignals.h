@@ -57,11 +57,11 @@ struct VaultSignal {
 };
 
 // The desktop's own calendar store.
-struct MacCalendarSignal {
+struct DesktopCalendarSignal {
     SourceState state = SourceState::off;
     QString detail;
     qint64 today = 0;
-    bool operator==(const MacCalendarSignal&) const = default;
+    bool operator==(const DesktopCalendarSignal&) const = default;
 };
 
 struct GoogleCalendarSignal {
@@ -75,7 +75,7 @@ struct GoogleCalendarSignal {
 
 struct CalendarSignal {
     bool read = false;
-    MacCalendarSignal macos;
+    DesktopCalendarSignal desktop;
     GoogleCalendarSignal google;
     qint64 merged = 0;
     bool operator==(const CalendarSignal&) const = default;
@@ -188,7 +188,7 @@ VETRA_TRUTH_CODEC(Truth::ConnectionSignal)
 VETRA_TRUTH_CODEC(Truth::CLISignal)
 VETRA_TRUTH_CODEC(Truth::UsageSignal)
 VETRA_TRUTH_CODEC(Truth::VaultSignal)
-VETRA_TRUTH_CODEC(Truth::MacCalendarSignal)
+VETRA_TRUTH_CODEC(Truth::DesktopCalendarSignal)
 VETRA_TRUTH_CODEC(Truth::GoogleCalendarSignal)
 VETRA_TRUTH_CODEC(Truth::CalendarSignal)
 VETRA_TRUTH_CODEC(Truth::AlexaSignal)

@@ -166,7 +166,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerFonts();
     runStoreMigrations();
     startTheme();
-    offerMoveToApplications();
+    settleAndLaunch();
 }
 
 void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
@@ -209,9 +209,7 @@ void AppDelegate::startTheme() {
     theme.start();
 }
 
-void AppDelegate::offerMoveToApplications() {
-    // Installed programs live where the package manager put them: no move is ever offered,
-    // so the continuation runs at once.
+void AppDelegate::settleAndLaunch() {
     settleInstallation();
     cleanUpPermissionsOnce();
     startUpdater();
@@ -309,7 +307,7 @@ void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
     WorkTiles::makeNotes = &NotesTile::make;
     WorkTiles::makeMail = &MailTile::make;
-    WorkTiles::makeAppleMail = &LocalMailTile::make;
+    WorkTiles::makeLocalMail = &LocalMailTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
     SystemTiles::makeWeather = &WeatherTile::make;
     DayTiles::makeClocks = &ClocksTile::make;

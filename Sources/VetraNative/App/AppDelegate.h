@@ -88,11 +88,12 @@ private:
     void registerFonts();
     void runStoreMigrations();
     void startTheme();
-    void offerMoveToApplications();
+    // Settles where this copy runs from, then launches; a package manager put it where it
+    // belongs, so there is nothing to move first.
+    void settleAndLaunch();
     // An installed copy takes over the login item and the agents' hooks that point at a
     // copy that is gone or under an earlier name.
     void settleInstallation();
-    // Continuation after the move offer.
     void cleanUpPermissionsOnce();
     void startUpdater();
     void welcomeThenLaunch();

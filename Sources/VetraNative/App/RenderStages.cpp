@@ -122,7 +122,7 @@ JSONObject inboxJSON() {
 
 std::optional<MailView> inbox() { return view(inboxJSON()); }
 
-AppleMailInbox appleInbox(double nowMs) {
+LocalMailInbox localInbox(double nowMs) {
     struct Row {
         const char* sender;
         const char* subject;
@@ -136,17 +136,17 @@ AppleMailInbox appleInbox(double nowMs) {
         {"Sam Okafor", "Coffee Thursday?", 300, true},
         {"Apple", "Your receipt from Apple", 1500, true},
     };
-    AppleMailInbox inbox;
+    LocalMailInbox inbox;
     inbox.unread = 7;
-    qint64 id = 1;
+    int id = 1;
     for (const Row& row : rows) {
-        inbox.messages << AppleMailMessage{id++,
-                                           QString::fromUtf8(row.sender),
-                                           QString::fromUtf8(row.subject),
-                                           nowMs - row.minutesAgo * 60000,
-                                           row.read,
-                                           QStringLiteral("me@pindle.example"),
-                                           QStringLiteral("INBOX")};
+        LocalMailMessage m;
+        m.id = QString::number(id++);
+        m.sender = QString::fromUtf8(row.sender);
+        m.subject = QString::fromUtf8(row.subject);
+        m.received = nowMs - row.minutesAgo * 60000;
+        m.unread = !row.read;
+        inbox.messages << m;
     }
     return inbox;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Mail/LocalMail.h"
 #include "VetraCore/Mail/MailView.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ namespace RenderStages {
 std::optional<MailView> view(const JSONObject& object);
 JSONObject inboxJSON();
 std::optional<MailView> inbox();
-AppleMailInbox appleInbox(double nowMs);
+LocalMailInbox localInbox(double nowMs);
 } // namespace RenderStages
 
 } // namespace vetra

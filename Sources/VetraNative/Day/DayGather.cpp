@@ -294,7 +294,7 @@ DayService::KitResult DayService::kitTimedOut() const {
             if (reminderTargets_.contains(i.id)) r.targets.insert(i.id, reminderTargets_.value(i.id));
         }
     for (const DayEvent& e : view_.upcoming())
-        if (e.origin == DayEventOrigin::macos) r.events << e;
+        if (e.origin == DayEventOrigin::desktop) r.events << e;
     r.sources << DaySourceStatus(DaySourceId::reminders, DaySourceState::error, lateSentence(DaySourceId::reminders),
                                  r.items.size(), true)
               << DaySourceStatus(DaySourceId::calendar, DaySourceState::error, lateSentence(DaySourceId::calendar),

@@ -57,7 +57,7 @@ QList<DayEvent> meetings(double now) {
     review.meetingUrl = meet;
     review.meetingKind = MeetingKind::meet;
     review.attendees = 4;
-    DayEvent lunch = event("demo:lunch", "Lunch with Priya", 120, 180, "Personal", DayEventOrigin::macos,
+    DayEvent lunch = event("demo:lunch", "Lunch with Priya", 120, 180, "Personal", DayEventOrigin::desktop,
                            DaySources::label(DaySourceId::calendar) + QStringLiteral(", Personal"));
     lunch.location = QStringLiteral("Café Lumen, Mission");
     DayEvent pilot = event("demo:pilot", "Pilot kickoff with Northwind", 240, 285, "Work", DayEventOrigin::google,

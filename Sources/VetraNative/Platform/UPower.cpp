@@ -40,7 +40,7 @@ QDBusMessage getAll(const QString& service, const QString& path, const QString& 
     return m;
 }
 
-// UPower's device kinds in the words the Mac tile's symbol rules read.
+// UPower's device kinds in the words the system tile's symbol rules read.
 QString upowerKind(uint type) {
     switch (type) {
     case 5: return QStringLiteral("Mouse");

@@ -33,8 +33,8 @@ Setup::Facts collect(const Inputs& inputs) {
     const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (!exe.isEmpty()) f.speech.binary = exe;
     f.speech.test = inputs.lastListen;
-    f.macos.calendar = {Setup::PermissionState::unavailable, {}};
-    f.macos.reminders = {Setup::PermissionState::unavailable, {}};
+    f.desktopCalendar.calendar = {Setup::PermissionState::unavailable, {}};
+    f.desktopCalendar.reminders = {Setup::PermissionState::unavailable, {}};
     // The same agent homes the session watcher reads, overrides included.
     const QString claudeProjects = Env::claudeHome() + QStringLiteral("/projects");
     const QString codexSessions = Env::codexHome() + QStringLiteral("/sessions");

@@ -224,7 +224,9 @@ PermissionLine::PermissionLine(const QString& kind, SetupModel& model, QWidget* 
     setMinimumHeight(36);
     const auto& facts = model.facts();
     const std::optional<Setup::PermissionFact> fact =
-        facts ? std::optional(kind == u"calendar" ? facts->macos.calendar : facts->macos.reminders) : std::nullopt;
+        facts ? std::optional(kind == u"calendar" ? facts->desktopCalendar.calendar
+                                                  : facts->desktopCalendar.reminders)
+              : std::nullopt;
     allowed_ = fact && fact->state == Setup::PermissionState::ok;
     const bool notAsked = !fact || fact->detail.isEmpty() || fact->detail == u"Not asked yet.";
     line_ = allowed_ ? QStringLiteral("Allowed")
@@ -255,7 +257,7 @@ PermissionLine::PermissionLine(const QString& kind, SetupModel& model, QWidget* 
                        if (!m) co_return std::nullopt;
                        co_await m->refreshFacts();
                        if (!m) co_return std::nullopt;
-                       const Setup::RowStatus status = m->status(RowId::macos);
+                       const Setup::RowStatus status = m->status(RowId::desktopCalendar);
                        co_return SetupModel::Result{Setup::isWorking(status), status.detail, false};
                    });
         });
@@ -485,7 +487,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
         break;
     case RowId::youtube:
         break;
-    case RowId::macos:
+    case RowId::desktopCalendar:
         v->addWidget(new PermissionLine(QStringLiteral("calendar"), m, body));
         v->addWidget(new PermissionLine(QStringLiteral("reminders"), m, body));
         break;

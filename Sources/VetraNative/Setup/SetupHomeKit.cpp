@@ -381,7 +381,7 @@ MarkTile* MarkTile::connection(Setup::RowId row, QWidget* parent) {
         return new MarkTile(TileGlyph::ofBrand(BrandMark::Kind::obsidian), 20, parent);
     case R::youtube:
         return new MarkTile(TileGlyph::ofBrand(BrandMark::Kind::youtube), 20, parent);
-    case R::macos:
+    case R::desktopCalendar:
         return new MarkTile(TileGlyph::ofApp(AppRef::calendar), 30, parent);
     case R::microphone:
         return new MarkTile(TileGlyph::ofSymbol(QStringLiteral("mic.fill")), 15, parent);

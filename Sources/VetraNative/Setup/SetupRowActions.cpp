@@ -109,7 +109,7 @@ std::optional<Primary> primary(RowId row, SetupModel& model) {
                        }};
     case RowId::speech:
         return Primary{words->label, words->working, listenWork(m)};
-    case RowId::macos:
+    case RowId::desktopCalendar:
     case RowId::microphone:
     case RowId::alexa:
         return Primary{words->label, words->working, statusWork(row, m)};

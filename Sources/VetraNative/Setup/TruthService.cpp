@@ -49,12 +49,12 @@ Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
     Truth::CalendarSignal c;
     c.read = view.fetchedAt > 0;
     if (const auto desktop = view.source(DaySourceId::calendar))
-        c.macos = {sourceState(desktop->state), desktop->detail, 0};
+        c.desktop = {sourceState(desktop->state), desktop->detail, 0};
     if (const auto google = view.source(DaySourceId::google))
         c.google = {sourceState(google->state), google->detail, 0, googleCalendars, QString()};
     for (const DayEvent& e : view.events) {
         if (e.origin == DayEventOrigin::google) ++c.google.today;
-        else ++c.macos.today;
+        else ++c.desktop.today;
         if (e.mirrored.value_or(false)) ++c.merged;
     }
     if (c.google.state == Truth::SourceState::ok && c.google.calendars == 0) c.google.calendars = 1;

@@ -107,9 +107,7 @@ QList<ShortcutView> AppShortcuts::preview(const ShortcutConfig& config) {
 std::optional<QString> AppShortcuts::readableKey(ShortcutId id) const {
     for (const ShortcutView& view : shown())
         if (view.id == id && view.state == ShortcutState::on && !view.accelerator.isEmpty())
-            return QString(view.accelerator)
-                .replace(QStringLiteral("Control"), QStringLiteral("Ctrl"))
-                .replace(QStringLiteral("Command"), QStringLiteral("Super"));
+            return Shortcuts::displayAccelerator(view.accelerator);
     return std::nullopt;
 }
 

@@ -171,7 +171,7 @@ std::pair<bool, QString> TerminalOpener::run(const QString& command,
     QByteArray templ = QFile::encodeName(sys_.tempRoot + QStringLiteral("/vetra-open-XXXXXX"));
     if (!::mkdtemp(templ.data())) return {false, QStringLiteral("the terminal")};
     const QString folder = QFile::decodeName(templ);
-    const QString script = folder + QStringLiteral("/resume.command");
+    const QString script = folder + QStringLiteral("/resume.sh");
     const auto cleanUp = [&] { QDir(folder).removeRecursively(); };
     {
         QFile f(script);

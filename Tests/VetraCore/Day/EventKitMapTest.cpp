@@ -194,7 +194,7 @@ TEST(EventKitMap, EventsBecomeDayEvents) {
     EXPECT_EQ(mapped[1].sourceLabel, QStringLiteral("Desktop Calendar, Work"));
     EXPECT_EQ(mapped[1].id, QStringLiteral("calendar:work-cal/ev%201"));
     EXPECT_EQ(mapped[1].link, QStringLiteral("calendar:///?source-uid=work-cal&comp-uid=ev%201"));
-    EXPECT_EQ(mapped[1].origin, DayEventOrigin::macos);
+    EXPECT_EQ(mapped[1].origin, DayEventOrigin::desktop);
 }
 
 TEST(EventKitMap, StoreReferencesRoundTrip) {

@@ -206,7 +206,7 @@ TEST(Gcal, MergeKeepsTheGoogleCopy) {
     };
     struct Case {
         const char* what;
-        QList<DayEvent> macos, google;
+        QList<DayEvent> desktop, google;
         QStringList ids;
         qint64 merged;
     };
@@ -226,12 +226,12 @@ TEST(Gcal, MergeKeepsTheGoogleCopy) {
         {"two equal Google events give one", {}, {g("g1", "A", s, e), g("g2", "A", s, e)}, {"g1"}, 1},
     };
     for (const Case& c : cases) {
-        const auto r = Gcal::mergeEvents(c.macos, c.google);
+        const auto r = Gcal::mergeEvents(c.desktop, c.google);
         QStringList ids;
         for (const auto& ev : r.events) ids << ev.id;
         EXPECT_EQ(ids, c.ids) << c.what;
         EXPECT_EQ(r.merged, c.merged) << c.what;
-        if (c.merged == 1 && !c.macos.isEmpty() && !c.google.isEmpty()) {
+        if (c.merged == 1 && !c.desktop.isEmpty() && !c.google.isEmpty()) {
             EXPECT_EQ(r.events.first().mirrored, true) << c.what;
         }
     }

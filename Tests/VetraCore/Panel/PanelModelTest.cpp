@@ -92,7 +92,7 @@ TEST(TileCatalog, BuiltInSpecsAreTheFixedTable) {
         {"bots", "Bots", "Bots", 288, "tone-lilac", 150, true},
         {"downloads", "Downloads", "Downloads", 300, "tone-mint", 160, true},
         {"home", "Home", "Home", 392, "tone-mist", 170, true},
-        {"mac", "Mac", "Mac", 288, "tone-sky", 180, true},
+        {"mac", "System", "System", 288, "tone-sky", 180, true},
         {"vetra", "Pindle", "", 200, "surface", 190, false},
         {"settings", "Setup", "Setup", 304, "tone-lilac", 200, true},
     };

@@ -97,7 +97,7 @@ TEST(SetupFlow, StepStatusAndLabels) {
     f.mic = MicAccess::granted;
     voice.facts = f;
     EXPECT_EQ(stepStatus(*stepById(flowSteps(), FlowStepId::voice), voice).detail,
-              QStringLiteral("Allowed in macOS."));
+              QStringLiteral("Allowed by the system."));
 
     const RowStatus notSetUp{RowState::not_set_up, {}};
     const RowStatus ready{RowState::ready, {}};

@@ -27,7 +27,7 @@ State allWorking(const char* haState) {
     Facts f = darwinFacts();
     f.mic = MicAccess::granted;
     f.speech.binary = QStringLiteral("/usr/bin/pindle");
-    f.macos = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
+    f.desktopCalendar = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
     f.alexa = AlexaFact{AlexaState::ready, std::nullopt, 1, 0, QStringLiteral("One Echo.")};
     s.facts = f;
     return s;
@@ -79,7 +79,7 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          RowId::microphone, RowState::connected,
          QStringLiteral("A microphone is there. Linux asks no permission for it.")},
         {"mic granted on darwin", [](Facts& f) { f.mic = MicAccess::granted; }, RowId::microphone,
-         RowState::connected, QStringLiteral("Allowed in macOS.")},
+         RowState::connected, QStringLiteral("Allowed by the system.")},
         {"mic unknown darwin", [](Facts&) {}, RowId::microphone, RowState::checking,
          QStringLiteral("Checking.")},
         {"mic unknown linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::microphone,
@@ -104,46 +104,46 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          RowId::speech, RowState::error, QStringLiteral("Silence.")},
         {"speech inside home", [](Facts& f) { f.speech.binary = QStringLiteral("/home/ann/bin/tool"); },
          RowId::speech, RowState::connected,
-         QStringLiteral("Apple\u2019s recogniser through ~/bin/tool. Nothing is uploaded.")},
+         QStringLiteral("The on-device recogniser through ~/bin/tool. Nothing is uploaded.")},
         {"speech hook silent",
          [](Facts& f) {
              f.speech.binary = QStringLiteral("/x");
              f.silent = {SystemRowId::speech};
          },
          RowId::speech, RowState::not_set_up, QStringLiteral("Not available yet.")},
-        {"macos linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::macos,
+        {"macos linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::desktopCalendar,
          RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")},
         {"both ok",
          [](Facts& f) {
-             f.macos = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
+             f.desktopCalendar = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
          },
-         RowId::macos, RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")},
+         RowId::desktopCalendar, RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")},
         {"unknown and denied",
          [](Facts& f) {
-             f.macos = {{PermissionState::unknown, {}}, {PermissionState::denied, QStringLiteral("No.")}};
+             f.desktopCalendar = {{PermissionState::unknown, {}}, {PermissionState::denied, QStringLiteral("No.")}};
          },
-         RowId::macos, RowState::checking, QStringLiteral("Checking macOS.")},
+         RowId::desktopCalendar, RowState::checking, QStringLiteral("Checking the system.")},
         {"ok and off",
          [](Facts& f) {
-             f.macos = {{PermissionState::ok, {}}, {PermissionState::off, {}}};
+             f.desktopCalendar = {{PermissionState::ok, {}}, {PermissionState::off, {}}};
          },
-         RowId::macos, RowState::connected, QStringLiteral("Calendar allowed. Reminders: not asked yet.")},
+         RowId::desktopCalendar, RowState::connected, QStringLiteral("Calendar allowed. Reminders: not asked yet.")},
         {"denied and ok",
          [](Facts& f) {
-             f.macos = {{PermissionState::denied, QStringLiteral("Denied.")}, {PermissionState::ok, {}}};
+             f.desktopCalendar = {{PermissionState::denied, QStringLiteral("Denied.")}, {PermissionState::ok, {}}};
          },
-         RowId::macos, RowState::error, QStringLiteral("Calendar: Denied. Reminders allowed.")},
+         RowId::desktopCalendar, RowState::error, QStringLiteral("Calendar: Denied. Reminders allowed.")},
         {"denied not asked reads not set up",
          [nowhere](Facts& f) {
-             f.macos = {{PermissionState::denied, nowhere}, {PermissionState::error, nowhere}};
+             f.desktopCalendar = {{PermissionState::denied, nowhere}, {PermissionState::error, nowhere}};
          },
-         RowId::macos, RowState::not_set_up,
+         RowId::desktopCalendar, RowState::not_set_up,
          QStringLiteral("Calendar: not asked yet. Reminders: not asked yet.")},
         {"both unavailable",
          [](Facts& f) {
-             f.macos = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}};
+             f.desktopCalendar = {{PermissionState::unavailable, {}}, {PermissionState::unavailable, {}}};
          },
-         RowId::macos, RowState::not_set_up,
+         RowId::desktopCalendar, RowState::not_set_up,
          QStringLiteral(
              "Calendar is not available on this computer. Reminders is not available on this computer.")},
     };
@@ -162,7 +162,7 @@ TEST(SetupRules, ConnectionAndAlexaRows) {
     for (const auto& [row, name] : {std::pair{RowId::gmail, "Google"}, std::pair{RowId::claude_code, "Claude Code"},
                                     std::pair{RowId::codex, "Codex CLI"}, std::pair{RowId::grok_cli, "Grok CLI"}})
         EXPECT_EQ(rowName(row, s), QString::fromUtf8(name)) << rawValue(row).toStdString();
-    EXPECT_EQ(rowStatus(RowId::macos, s),
+    EXPECT_EQ(rowStatus(RowId::desktopCalendar, s),
               (RowStatus{RowState::checking, QStringLiteral("Checking this computer.")}));
     EXPECT_EQ(rowStatus(RowId::alexa, s), (RowStatus{RowState::checking, QStringLiteral("Checking.")}));
 

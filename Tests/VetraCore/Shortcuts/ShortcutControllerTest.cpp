@@ -116,7 +116,7 @@ TEST(ShortcutController, DuplicatesInvalidAndFailures) {
     // An unusable earlier row claims nothing, so close keeps Escape for itself.
     EXPECT_EQ(rowOf(rows, ShortcutId::toggle).state, ShortcutState::invalid);
     EXPECT_EQ(rowOf(rows, ShortcutId::toggle).message,
-              QStringLiteral("Add Control, Option or Command, or it would take that key from every app."));
+              QStringLiteral("Add Control, Alt or Super, or it would take that key from every app."));
     EXPECT_EQ(rowOf(rows, ShortcutId::close).state, ShortcutState::standby);
     // A refused earlier row still claims its keys.
     EXPECT_EQ(rowOf(rows, ShortcutId::reveal).state, ShortcutState::failed);

@@ -53,7 +53,7 @@ TEST(Shortcuts, Normalise) {
 }
 
 TEST(Shortcuts, Usability) {
-    const QString needMod = QStringLiteral("Add Control, Option or Command, or it would take that key from every app.");
+    const QString needMod = QStringLiteral("Add Control, Alt or Super, or it would take that key from every app.");
     struct Case {
         const char* text;
         bool whileOpen;
@@ -82,15 +82,19 @@ TEST(Shortcuts, SystemClashes) {
         {"Control+Alt+F13", nullptr},
         {"super+l", "This locks the screen on many Linux desktops."},
         {"Control+Alt+Right", "Linux desktops move between workspaces with this."},
-        {"Alt+F6", "Option and a key types a special character in every app."},
-        {"Command+K", "Most apps use Command and a letter for their own menus."},
+        {"Alt+F6", "Apps open their menus with Alt and a key."},
+        {"Command+K", "Linux desktops keep Super and a letter for their own shortcuts."},
         {"Shift+Command+K", nullptr},
         {"Command+,", nullptr},
-        {"Alt+F5", "Option and a key types a special character in every app."},
+        {"Alt+F5", "Apps open their menus with Alt and a key."},
         {"Alt+Shift+Space", nullptr},
-        {"Alt+Shift+V", "Option and a key types a special character in every app."},
-        {"cmd+shift+3", "This is a macOS screenshot."},
-        {"Control+Up", "macOS uses this for Mission Control."},
+        {"Alt+Shift+V", "Apps open their menus with Alt and a key."},
+        {"cmd+shift+3", nullptr},
+        {"Control+Command+Q", nullptr},
+        {"Control+Up", "Many text editors move by a paragraph with this."},
+        {"ctrl+left", "Text fields move the cursor by a word with this."},
+        {"Control+Space", "Input methods such as IBus and Fcitx switch with this."},
+        {"super+space", "GNOME switches the keyboard layout with this."},
         {"not a key", nullptr},
     };
     for (const auto& [in, out] : cases) {
@@ -148,13 +152,14 @@ TEST(Shortcuts, StoredConfig) {
 TEST(Shortcuts, DisplayAndSpokenForms) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"", "Off", "off"},
-        {"Control+Shift+D", "\u2303\u21e7D", "Control Shift D"},
-        {"Alt+Space", "\u2325 Space", "Option Space"},
-        {"Control+F5", "\u2303 F5", "Control F5"},
-        {"Control+Return", "\u2303\u21a9", "Control Return"},
+        {"Control+Shift+D", "Ctrl+Shift+D", "Control Shift D"},
+        {"Alt+Space", "Alt+Space", "Alt Space"},
+        {"Control+F5", "Ctrl+F5", "Control F5"},
+        {"Control+Return", "Ctrl+\u21a9", "Control Return"},
         {"Escape", "Esc", "Escape"},
-        {"Control+Plus", "\u2303+", "Control Plus"},
-        {"ctrl+alt+shift+cmd+k", "\u2303\u2325\u21e7\u2318K", "Control Option Shift Command K"},
+        {"Control+Plus", "Ctrl+Plus", "Control Plus"},
+        {"plus", "+", "Plus"},
+        {"ctrl+alt+shift+cmd+k", "Ctrl+Alt+Shift+Super+K", "Control Alt Shift Super K"},
     };
     for (const auto& [in, glyphs, words] : cases) {
         EXPECT_EQ(S::displayAccelerator(QString::fromUtf8(in)), QString::fromUtf8(glyphs)) << in;

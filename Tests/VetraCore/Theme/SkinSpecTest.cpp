@@ -94,7 +94,7 @@ TEST(LiquidGlass, OnNeedsAllFourConditions) {
 
 TEST(LiquidGlass, NoteOrder) {
     EXPECT_EQ(LiquidGlass::note(false, true, Skin::og), LiquidGlass::unavailableNote);
-    EXPECT_TRUE(LiquidGlass::note(true, true, Skin::og).startsWith(S("Off while Reduce Transparency")));
+    EXPECT_TRUE(LiquidGlass::note(true, true, Skin::og).startsWith(S("Off while the desktop\u2019s accessibility settings")));
     EXPECT_EQ(LiquidGlass::note(true, false, Skin::eink),
               S("Paper takes no glass: E-ink stays opaque, ink on the page, whatever this says."));
     EXPECT_EQ(LiquidGlass::note(true, false, Skin::apple), SkinSpec::GlassUse::all().note);

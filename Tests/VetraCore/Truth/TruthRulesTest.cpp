@@ -111,7 +111,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
         {"both calendars",
          [](Signals& s) {
              s.calendar.read = true;
-             s.calendar.macos = {SourceState::ok, QString(), 3};
+             s.calendar.desktop = {SourceState::ok, QString(), 3};
              s.calendar.google = {SourceState::ok, QString(), 1, 2, QString()};
              s.calendar.merged = 1;
          },
@@ -121,7 +121,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          nullptr, nullptr},
         {"both calendars, none merged",
          [](Signals& s) {
-             s.calendar.macos = {SourceState::ok, QString(), 1};
+             s.calendar.desktop = {SourceState::ok, QString(), 1};
              s.calendar.google = {SourceState::ok, QString(), 0, 1, QStringLiteral("ann@x.com")};
          },
          Id::calendar, State::live,
@@ -130,7 +130,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          nullptr, nullptr},
         {"desktop only, Google failing",
          [](Signals& s) {
-             s.calendar.macos = {SourceState::ok, QString(), 0};
+             s.calendar.desktop = {SourceState::ok, QString(), 0};
              s.calendar.google = {SourceState::error, QStringLiteral("Token expired."), 0, 0, QString()};
          },
          Id::calendar, State::live,
@@ -138,7 +138,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          nullptr, nullptr},
         {"desktop only, Google denied",
          [](Signals& s) {
-             s.calendar.macos = {SourceState::ok, QString(), 2};
+             s.calendar.desktop = {SourceState::ok, QString(), 2};
              s.calendar.google = {SourceState::denied, QStringLiteral("No."), 0, 0, QString()};
          },
          Id::calendar, State::live,
@@ -157,7 +157,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
         {"read, neither answered",
          [](Signals& s) {
              s.calendar.read = true;
-             s.calendar.macos = {SourceState::error, QStringLiteral("Not running."), 0};
+             s.calendar.desktop = {SourceState::error, QStringLiteral("Not running."), 0};
          },
          Id::calendar, State::not_set_up,
          "No calendar is being read, so Today and Schedule have no meetings. Desktop Calendar: Not running. Google "

@@ -68,18 +68,18 @@ TEST(RenderStages, ARenamedKeyPrintsTheMailStageLine) {
     Env::resetForTesting();
 }
 
-TEST(RenderStages, AppleInboxFollowsTheClock) {
+TEST(RenderStages, LocalInboxFollowsTheClock) {
     const double now = 1'790'000'000'000;
-    const auto first = RenderStages::appleInbox(now);
-    const auto later = RenderStages::appleInbox(now + 60000);
+    const auto first = RenderStages::localInbox(now);
+    const auto later = RenderStages::localInbox(now + 60000);
     ASSERT_EQ(first.messages.size(), 5);
     EXPECT_EQ(first.unread, 7);
     EXPECT_EQ(first.messages[0].subject, QStringLiteral("Launch deck, last pass"));
     EXPECT_EQ(first.messages[0].received, now - 4 * 60000);
-    EXPECT_FALSE(first.messages[1].read);
-    EXPECT_TRUE(first.messages[2].read);
+    EXPECT_TRUE(first.messages[1].unread);
+    EXPECT_FALSE(first.messages[2].unread);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(later.messages[i].id, i + 1);
+        EXPECT_EQ(later.messages[i].id, QString::number(i + 1));
         EXPECT_EQ(later.messages[i].received - first.messages[i].received, 60000);
     }
 }

@@ -158,7 +158,7 @@ TEST(SetupModel, FactsReadTheAgentHomesTheSessionWatcherReads) {
     EXPECT_TRUE(f.agents.codexSessions.exists);
     EXPECT_EQ(f.agents.liveSessions, 3);
     EXPECT_TRUE(f.grok.isDefault);
-    EXPECT_EQ(Setup::rowStatus(Setup::RowId::macos, Setup::State{{}, f}).detail,
+    EXPECT_EQ(Setup::rowStatus(Setup::RowId::desktopCalendar, Setup::State{{}, f}).detail,
               QStringLiteral("Linux has no system Reminders and Calendar to read."));
 
     m.setFacts(f);

@@ -117,6 +117,25 @@ TEST_F(ShelfTileFixture, AnEmptyShelfShowsTheDropZoneAndTheShortcutWhileItIsOn) 
     EXPECT_FALSE(foot->isHidden()) << "the foot follows the shelf";
 }
 
+// Keys written out in full can be wider than the zone's column: the hint then stays inside
+// the column (16 points in from each side) instead of running past the dashed frame.
+TEST_F(ShelfTileFixture, TheShortcutHintStaysInsideTheZone) {
+    const QString cases[] = {QStringLiteral("Alt+Shift+S"), QStringLiteral("Control+Shift+F"),
+                             QStringLiteral("Control+Alt+Shift+Command+F")};
+    for (const QString& keys : cases) {
+        for (int width : {268, 340}) {
+            DropZone zone([keys] { return QList<ShortcutView>{shelfRow(ShortcutState::on, keys)}; });
+            zone.resize(width, 320);
+            zone.show();
+            turnTheLoop();
+            const QRect hint = zone.hint()->geometry();
+            EXPECT_FALSE(hint.isEmpty()) << keys.toStdString();
+            EXPECT_GE(hint.left(), 16) << keys.toStdString() << " at " << width;
+            EXPECT_LE(hint.right() + 1, width - 16) << keys.toStdString() << " at " << width;
+        }
+    }
+}
+
 // Under a drag the fan spreads (outer icons turned ±16° and 34 points out, lifted to −2,
 // the middle one to −6), the title changes and the zone grows to 1.02, along the kit's
 // spring; at rest ±10°, 24 points out and 6 down. Under reduce motion it fades and does not

@@ -1,6 +1,6 @@
-// The Mac, Downloads and Wellbeing tiles in their cards, drawn offscreen light and dark.
+// The System, Downloads and Wellbeing tiles in their cards, drawn offscreen light and dark.
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
-#include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/System/DevicesService.h"
@@ -89,7 +89,7 @@ protected:
 TEST_P(SystemTilesRender, TheCardsDrawTheirContent) {
     Scene scene;
     const QString scheme = GetParam() == ThemePref::dark ? QStringLiteral("dark") : QStringLiteral("light");
-    MacTile mac({&scene.power, &scene.devices, &scene.focus});
+    SystemTile mac({&scene.power, &scene.devices, &scene.focus});
     DownloadsTile downloads(scene.watcher.get());
     WellbeingTile wellbeing(scene.wellbeing.get());
     struct Card {

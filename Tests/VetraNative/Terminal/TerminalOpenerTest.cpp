@@ -198,7 +198,7 @@ TEST(TerminalOpenerOpen, ResumesAGoneProcessInThePreferredTerminal) {
     EXPECT_EQ(w.launches[0].args[0], QStringLiteral("/bin/sh"));
     const QString script = w.launches[0].args[1];
     const QFileInfo info(script);
-    EXPECT_EQ(info.fileName(), QStringLiteral("resume.command"));
+    EXPECT_EQ(info.fileName(), QStringLiteral("resume.sh"));
     EXPECT_TRUE(info.dir().dirName().startsWith(QStringLiteral("vetra-open-")));
     EXPECT_EQ(QFileInfo(info.path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     QFile f(script);

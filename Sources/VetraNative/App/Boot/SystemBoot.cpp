@@ -6,7 +6,7 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
-#include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/IdleTime.h"
 #include "VetraNative/Platform/X11Connection.h"
@@ -40,7 +40,7 @@ void installTiles() {
     SystemTiles::makeStatus = [](TileContext&) {
         TileList list;
         // The wellbeing tile is a day tile; it is made here with the services it shares.
-        list << MacTile::make() << DownloadsTile::make() << WellbeingTile::make();
+        list << SystemTile::make() << DownloadsTile::make() << WellbeingTile::make();
         return list;
     };
 }
@@ -51,7 +51,7 @@ void startPower() {
         if (auto& peek = TileContext::shared().onPeek) peek(title, sub, 4000);
     };
     PowerService::shared().start();
-    // Do not disturb is read once now, so the Mac tile has it before the panel first opens.
+    // Do not disturb is read once now, so the system tile has it before the panel first opens.
     FocusService::shared().read();
     // The energy profile is one more input of the app's visibility: power saving or heat.
     if (!Env::headless()) {

@@ -19,14 +19,14 @@ void start() {
     startSyncWhenConfigured();
     startMailService();
     startNotesController();
-    startAppleMail();
+    startLocalMail();
 }
 
 void beginVaultAccess() { VaultAccess::shared().begin(); }
 void restoreNoteDrafts() { NoteDrafts::shared().restore(); }
 void startNotesController() { NotesController::shared().start(); }
 // The local mail card reads the user's notmuch index.
-void startAppleMail() { LocalMailService::shared().start(); }
+void startLocalMail() { LocalMailService::shared().start(); }
 // The service tells the Mail tile when its data changed (show: bring the tile forward).
 void startMailService() {
     MailService::shared().start([](bool show) { MailTile::shared().refresh(show); });

@@ -11,7 +11,7 @@ void restoreNoteDrafts();
 void startSyncWhenConfigured();
 void startMailService();
 void startNotesController();
-void startAppleMail();
+void startLocalMail();
 } // namespace WorkBoot
 
 } // namespace vetra

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace vetra {
 
@@ -160,10 +161,14 @@ void ShelfKeyHint::follow() {
     if (parentWidget()) parentWidget()->update();
 }
 
-QSize ShelfKeyHint::sizeHint() const {
+QSize ShelfKeyHint::sizeHint() const { return sizeFor(std::numeric_limits<double>::infinity()); }
+
+QSize ShelfKeyHint::sizeFor(double room) const {
     if (!cap_) return {0, 0};
-    const double text = QFontMetricsF(shelfSmallFont()).horizontalAdvance(words);
-    return {int(std::ceil(cap_->width() + 6 + text)), cap_->height()};
+    const QFontMetricsF metrics(shelfSmallFont());
+    double w = cap_->width() + 6 + metrics.horizontalAdvance(words);
+    if (w > room) w = cap_->width() + 6 + metrics.horizontalAdvance(shortWords);
+    return {int(std::ceil(std::min(w, room))), cap_->height()};
 }
 
 void ShelfKeyHint::paintEvent(QPaintEvent*) {
@@ -171,8 +176,10 @@ void ShelfKeyHint::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(shelfSmallFont());
     p.setPen(shelfToken("muted-deep", this));
-    p.drawText(QRectF(cap_->width() + 6, 0, width() - cap_->width() - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               words);
+    const QRectF room(cap_->width() + 6, 0, width() - cap_->width() - 6, height());
+    const QFontMetricsF metrics(shelfSmallFont());
+    const QString said = metrics.horizontalAdvance(words) <= room.width() + 0.5 ? words : shortWords;
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(said, Qt::ElideRight, room.width()));
 }
 
 // ---- drop zone ---------------------------------------------------------------------------
@@ -222,7 +229,7 @@ DropZone::Column DropZone::column() const {
     const double titleH = QFontMetricsF(shelfTitleFont()).height();
     const double lineH =
         QFontMetricsF(shelfSmallFont()).boundingRect(QRectF(0, 0, inner, 1e4), Qt::AlignHCenter | Qt::TextWordWrap, line).height();
-    const QSize hint = hint_->isVisibleTo(this) ? hint_->sizeHint() : QSize();
+    const QSize hint = hint_->isVisibleTo(this) ? hint_->sizeFor(inner) : QSize();
     const double total = 64 + 14 + titleH + 4 + lineH + (hint.isEmpty() ? 0 : 14 + hint.height());
     double y = (height() - total) / 2;
     Column c;
@@ -232,6 +239,7 @@ DropZone::Column DropZone::column() const {
     y += titleH + 4;
     c.line = QRectF(16, y, inner, lineH);
     y += lineH + 14;
+    // Never wider than the column: the hint says less instead of running past the frame.
     c.hint = QRectF((width() - hint.width()) / 2.0, y, hint.width(), hint.height());
     return c;
 }

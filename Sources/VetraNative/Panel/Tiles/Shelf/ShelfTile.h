@@ -48,12 +48,17 @@ class ShelfKeyHint : public QWidget {
 public:
     using Rows = std::function<QList<ShortcutView>()>;
     static inline const QString words = QStringLiteral("opens the shelf on the notch");
+    // Said instead where the keys written out leave no room for the whole sentence.
+    static inline const QString shortWords = QStringLiteral("opens the shelf");
     // `rows`: the shortcut rows to read (the app's shortcuts when empty).
     explicit ShelfKeyHint(Rows rows = {}, QWidget* parent = nullptr);
     // The keys as shown, or none while the hint shows nothing.
     const std::optional<QString>& keys() const { return keys_; }
     void follow();
     QSize sizeHint() const override;
+    // The size within `room` points of width: the short words where the whole sentence
+    // does not fit.
+    QSize sizeFor(double room) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

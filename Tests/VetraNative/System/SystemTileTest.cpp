@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Panel/Tiles/System/StatusText.h"
 
 #include "VetraCore/Panel/TileContext.h"
@@ -18,27 +18,27 @@ using test::waitFor;
 
 namespace {
 
-struct MacRig {
+struct SystemTileRig {
     std::shared_ptr<test::FakePowerSupply> supply = std::make_shared<test::FakePowerSupply>();
     std::shared_ptr<test::FakeDesktopFocus> desktop = std::make_shared<test::FakeDesktopFocus>();
     double clock = 1000;
     PowerService power{supply};
     DevicesService devices{{supply, nullptr, [this] { return clock; }}};
     FocusService focus{desktop};
-    MacTile tile{{&power, &devices, &focus}};
+    SystemTile tile{{&power, &devices, &focus}};
 };
 
 } // namespace
 
-TEST(MacTile, SpecComesFromTheCatalog) {
-    MacRig rig;
+TEST(SystemTile, SpecComesFromTheCatalog) {
+    SystemTileRig rig;
     EXPECT_EQ(rig.tile.spec().id, QStringLiteral("mac"));
     EXPECT_EQ(rig.tile.spec().order, 180);
     EXPECT_EQ(rig.tile.meta(), QString());
 }
 
-TEST(MacTile, OpeningThePanelRereadsDevicesOnlyWhenMissingOrStale) {
-    MacRig rig;
+TEST(SystemTile, OpeningThePanelRereadsDevicesOnlyWhenMissingOrStale) {
+    SystemTileRig rig;
     rig.tile.panelOpened(TileContext::shared());
     ASSERT_TRUE(waitFor([&] { return rig.devices.loaded(); }));
     EXPECT_EQ(rig.supply->deviceReads, 1);
@@ -55,10 +55,10 @@ TEST(MacTile, OpeningThePanelRereadsDevicesOnlyWhenMissingOrStale) {
     ASSERT_TRUE(waitFor([&] { return !rig.devices.reading(); }));
 }
 
-TEST(MacTile, BodyFollowsTheServices) {
-    MacRig rig;
+TEST(SystemTile, BodyFollowsTheServices) {
+    SystemTileRig rig;
     std::unique_ptr<QWidget> widget(rig.tile.body(TileContext::shared()));
-    auto* body = qobject_cast<MacBody*>(widget.get());
+    auto* body = qobject_cast<SystemBody*>(widget.get());
     ASSERT_TRUE(body);
     EXPECT_EQ(body->heroText(), QStringLiteral("On mains power"));
     EXPECT_FALSE(body->showsDevices()) << "no device section before the first read";
@@ -76,7 +76,7 @@ TEST(MacTile, BodyFollowsTheServices) {
     EXPECT_EQ(body->focusText(), QStringLiteral("Do not disturb is on"));
 }
 
-TEST(MacTile, GlyphAndRingColours) {
+TEST(SystemTile, GlyphAndRingColours) {
     EXPECT_EQ(BatteryGlyph::fillToken(15, false), QStringLiteral("ink-amber"));
     EXPECT_EQ(BatteryGlyph::fillToken(15, true), QStringLiteral("ink-green"));
     EXPECT_EQ(BatteryGlyph::fillToken(5, false), QStringLiteral("pink"));
@@ -87,7 +87,7 @@ TEST(MacTile, GlyphAndRingColours) {
     EXPECT_EQ(LevelRing::levelToken(21), QStringLiteral("ink-green"));
 }
 
-TEST(MacTile, DeviceSymbols) {
+TEST(SystemTile, DeviceSymbols) {
     struct Case {
         const char* name;
         const char* kind;
@@ -108,12 +108,12 @@ TEST(MacTile, DeviceSymbols) {
 
 // The sentence of a desktop without a do-not-disturb switch is longer than the row: the row
 // grows to two lines instead of cutting it short.
-TEST(MacTile, TheFocusSentenceIsNeverCutShort) {
-    MacRig rig;
+TEST(SystemTile, TheFocusSentenceIsNeverCutShort) {
+    SystemTileRig rig;
     rig.desktop->reading = {false, std::nullopt};
     rig.focus.read();
     ASSERT_TRUE(waitFor([&] { return rig.focus.status() == FocusService::Status::restricted; }));
-    MacBody body(rig.power, rig.devices, rig.focus);
+    SystemBody body(rig.power, rig.devices, rig.focus);
     body.resize(256, 400);
     body.show();
     test::turnTheLoop();

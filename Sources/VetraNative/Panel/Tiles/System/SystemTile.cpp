@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/MacTile.h"
+#include "VetraNative/Panel/Tiles/System/SystemTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -167,7 +167,7 @@ void DeviceRow::paintEvent(QPaintEvent*) {
     SymbolIcons::paint(p, disc.adjusted(9, 9, -9, -9), symbol_, TokenStyle::resolved(QStringLiteral("ink"), scheme));
 }
 
-// ---- MacBody ---------------------------------------------------------------------------
+// ---- SystemBody ---------------------------------------------------------------------------
 
 namespace {
 
@@ -210,23 +210,23 @@ protected:
 
 } // namespace
 
-MacBody::MacBody(PowerService& power, DevicesService& devices, FocusService& focus, QWidget* parent)
+SystemBody::SystemBody(PowerService& power, DevicesService& devices, FocusService& focus, QWidget* parent)
     : QWidget(parent), power_(power), devices_(devices), focus_(focus) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
-    connect(&power_, &PowerService::readingChanged, this, &MacBody::rebuild);
-    connect(&devices_, &DevicesService::devicesChanged, this, &MacBody::rebuild);
-    connect(&devices_, &DevicesService::loadedChanged, this, &MacBody::rebuild);
-    connect(&focus_, &FocusService::changed, this, &MacBody::rebuild);
+    connect(&power_, &PowerService::readingChanged, this, &SystemBody::rebuild);
+    connect(&devices_, &DevicesService::devicesChanged, this, &SystemBody::rebuild);
+    connect(&devices_, &DevicesService::loadedChanged, this, &SystemBody::rebuild);
+    connect(&focus_, &FocusService::changed, this, &SystemBody::rebuild);
     rebuild();
 }
 
-QString MacBody::heroText() const { return hero_; }
-QString MacBody::focusText() const { return focusLine_; }
-QStringList MacBody::deviceNames() const { return names_; }
-bool MacBody::showsAllow() const { return allow_; }
+QString SystemBody::heroText() const { return hero_; }
+QString SystemBody::focusText() const { return focusLine_; }
+QStringList SystemBody::deviceNames() const { return names_; }
+bool SystemBody::showsAllow() const { return allow_; }
 
-void MacBody::rebuild() {
+void SystemBody::rebuild() {
     if (content_) content_->deleteLater();
     auto* scroll = new TileScroll(14, this);
     content_ = scroll;
@@ -302,19 +302,19 @@ void MacBody::rebuild() {
     }
 }
 
-// ---- MacTile ---------------------------------------------------------------------------
+// ---- SystemTile ---------------------------------------------------------------------------
 
-MacTile::MacTile(Deps deps) : spec_(TileCatalog::builtInSpec(QStringLiteral("mac")).value_or(TileSpec{})), deps_(deps) {
+SystemTile::SystemTile(Deps deps) : spec_(TileCatalog::builtInSpec(QStringLiteral("mac")).value_or(TileSpec{})), deps_(deps) {
     if (!deps_.power) deps_.power = &PowerService::shared();
     if (!deps_.devices) deps_.devices = &DevicesService::shared();
     if (!deps_.focus) deps_.focus = &FocusService::shared();
 }
 
-std::shared_ptr<Tile> MacTile::make() { return std::make_shared<MacTile>(); }
+std::shared_ptr<Tile> SystemTile::make() { return std::make_shared<SystemTile>(); }
 
-QWidget* MacTile::body(TileContext&) { return new MacBody(*deps_.power, *deps_.devices, *deps_.focus); }
+QWidget* SystemTile::body(TileContext&) { return new SystemBody(*deps_.power, *deps_.devices, *deps_.focus); }
 
-void MacTile::panelOpened(TileContext&) {
+void SystemTile::panelOpened(TileContext&) {
     DevicesService& devices = *deps_.devices;
     if (!devices.loaded() || devices.uptime() - devices.readAt() > 300) devices.refresh();
     deps_.focus->read();

@@ -75,12 +75,12 @@ private:
     LevelRing* ring_ = nullptr;
 };
 
-// The Mac tile's body: the battery hero, the do-not-disturb row and the device rows,
+// The system tile's body: the battery hero, the do-not-disturb row and the device rows,
 // rebuilt whenever one of the services changes.
-class MacBody : public QWidget {
+class SystemBody : public QWidget {
     Q_OBJECT
 public:
-    MacBody(PowerService& power, DevicesService& devices, FocusService& focus, QWidget* parent = nullptr);
+    SystemBody(PowerService& power, DevicesService& devices, FocusService& focus, QWidget* parent = nullptr);
     // What is on show (for tests and the accessibility tree).
     QString heroText() const;
     QString focusText() const;
@@ -104,15 +104,15 @@ private:
 };
 
 // The panel's tile about this machine: battery, do not disturb and device batteries.
-class MacTile : public Tile {
+class SystemTile : public Tile {
 public:
     struct Deps {
         PowerService* power = nullptr;
         DevicesService* devices = nullptr;
         FocusService* focus = nullptr;
     };
-    MacTile() : MacTile(Deps{}) {}
-    explicit MacTile(Deps deps);
+    SystemTile() : SystemTile(Deps{}) {}
+    explicit SystemTile(Deps deps);
     static std::shared_ptr<Tile> make();
 
     const TileSpec& spec() const override { return spec_; }
