@@ -5,6 +5,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
@@ -177,4 +179,192 @@ TEST(VetraTile, TheBoxTypesSendsAndClearsAndTheGlanceRowsAct) {
     EXPECT_EQ(body->heading(), "Ready");
     EXPECT_TRUE(rig.voice->boxShown()) << "clearing keeps the box";
     EXPECT_FALSE(body->sendOn());
+}
+
+namespace {
+// Steps the layer engine's clock by hand; puts the skin and reduce motion back after.
+struct VetraMotionClock {
+    double media = 9000;
+    VetraMotionClock() { FrameClock::shared().setTimeSource([this] { return media; }); }
+    ~VetraMotionClock() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+        Theme::setSkin(Skin::og);
+    }
+    void step(double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+SwapLook vetraLookOf(const QWidget* w) {
+    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
+    return e ? e->look() : SwapLook{};
+}
+
+QWidget* vetraPart(QWidget* body, const QString& lead) {
+    for (QWidget* w : body->findChildren<QWidget*>())
+        if (w->objectName().startsWith(lead)) return w;
+    return nullptr;
+}
+
+// The pictures of parts leaving where they stood, over the body.
+int vetraLeaving(QWidget* body) {
+    int n = 0;
+    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->graphicsEffect()) ++n;
+    return n;
+}
+
+struct VetraMotionCase {
+    const char* what;
+    Skin skin;
+    bool reduce;
+    bool moves;
+    double boxScale; // where the box starts when it moves
+};
+const VetraMotionCase kVetraMotion[] = {{"spring", Skin::og, false, true, 0.9},
+                                        {"reduce motion", Skin::og, true, true, 1.0},
+                                        {"still skin", Skin::eink, false, false, 1.0}};
+} // namespace
+
+// Behind the card the pink light brightens from 0.8 to 1 and grows by 1.15 while listening,
+// along the panel animation, and back after; at once in a still skin.
+TEST(VetraTileMotion, TheGlowBrightensAndGrowsWhileListening) {
+    for (const VetraMotionCase& c : kVetraMotion) {
+        VetraMotionClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        VetraRig rig;
+        VetraGlow glow(*rig.voice);
+        glow.resize(232, 330);
+        glow.show();
+        EXPECT_DOUBLE_EQ(glow.pinkOpacity(), 0.8) << c.what;
+        EXPECT_DOUBLE_EQ(glow.pinkScale(), 1) << c.what;
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        if (c.moves) {
+            EXPECT_NEAR(glow.lit(), 0, 1e-6) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(glow.pinkOpacity(), 0.81) << c.what;
+            EXPECT_LT(glow.pinkOpacity(), 0.99) << c.what;
+            EXPECT_GT(glow.pinkScale(), 1.005) << c.what;
+            clock.step(3);
+        }
+        EXPECT_NEAR(glow.pinkOpacity(), 1, 1e-3) << c.what;
+        EXPECT_NEAR(glow.pinkScale(), 1.15, 1e-3) << c.what;
+        rig.input->finalText = "";
+        rig.voice->stopHold();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->listening(); }));
+        if (c.moves) {
+            clock.step(0.05);
+            EXPECT_LT(glow.pinkScale(), 1.149) << c.what << ": on its way back";
+            clock.step(3);
+        }
+        EXPECT_NEAR(glow.pinkOpacity(), 0.8, 1e-3) << c.what;
+        EXPECT_NEAR(glow.pinkScale(), 1, 1e-3) << c.what;
+    }
+}
+
+// When listening begins the glance goes where it stood and the ask box comes in with the
+// insertion, the Clear button with it, while the heading cross-fades to "Listening"; a step
+// comes in the same way and the reply swaps in. Nothing moves in a still skin.
+TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
+    for (const VetraMotionCase& c : kVetraMotion) {
+        VetraMotionClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        VetraRig rig;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        auto* body = frame.findChild<VetraBody*>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(vetraPart(body, "vetra-in:glance")->graphicsEffect(), nullptr) << c.what << ": the first build is still";
+
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        QWidget* box = vetraPart(body, "vetra-in:box");
+        QWidget* clear = vetraPart(body, "vetra-in:clear");
+        QWidget* heading = vetraPart(body, "vetra-fade:heading:l");
+        ASSERT_TRUE(box && clear && heading) << c.what;
+        EXPECT_FALSE(vetraPart(body, "vetra-in:glance")) << c.what;
+        if (!c.moves) {
+            EXPECT_EQ(box->graphicsEffect(), nullptr) << c.what;
+            EXPECT_EQ(heading->graphicsEffect(), nullptr) << c.what;
+            EXPECT_EQ(vetraLeaving(body), 0) << c.what;
+        } else {
+            EXPECT_EQ(vetraLookOf(box), (SwapLook{0, c.boxScale, 0})) << c.what;
+            EXPECT_EQ(vetraLookOf(heading), (SwapLook{0, 1, 0})) << c.what << ": a cross-fade does not grow";
+            EXPECT_EQ(vetraLookOf(clear).opacity, 0) << c.what;
+            EXPECT_GE(vetraLeaving(body), 2) << c.what << ": the glance and the old heading fade where they stood";
+            clock.step(0.05);
+            EXPECT_GT(vetraLookOf(box).opacity, 0.02) << c.what;
+            EXPECT_LT(vetraLookOf(box).opacity, 0.98) << c.what;
+            clock.step(3);
+            EXPECT_EQ(vetraPart(body, "vetra-in:box")->graphicsEffect(), nullptr) << c.what;
+            EXPECT_EQ(vetraLeaving(body), 0) << c.what;
+        }
+
+        rig.transport->answers.append(R"({"content":[{"type":"tool_use","id":"1","name":"say_status","input":{}}],)"
+                                      R"("stop_reason":"tool_use"})");
+        rig.transport->answers.append(test::VoiceParts::words("All quiet."));
+        rig.transport->hold = true;
+        rig.input->finalText = "status";
+        rig.voice->stopHold();
+        rig.transport->release();
+        ASSERT_TRUE(waitFor([&] { return rig.voice->steps().size() == 1; }));
+        QWidget* step = vetraPart(body, "vetra-in:step:");
+        ASSERT_TRUE(step) << c.what;
+        EXPECT_EQ(vetraLookOf(step).opacity, c.moves ? 0 : 1) << c.what;
+        if (c.moves) {
+            EXPECT_EQ(vetraLookOf(step).scale, c.boxScale) << c.what;
+        }
+        rig.transport->hold = false;
+        rig.transport->release();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
+        QWidget* reply = vetraPart(body, "vetra-swap:reply");
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(vetraLookOf(reply).opacity, c.moves ? 0 : 1) << c.what;
+        EXPECT_EQ(vetraLookOf(reply).scale, 1) << c.what << ": a swap does not grow";
+        clock.step(3);
+        EXPECT_EQ(vetraPart(body, "vetra-swap:reply")->graphicsEffect(), nullptr) << c.what;
+    }
+}
+
+// The tile in its card half way into listening (the box coming in, the glow brightening) and
+// half way into the reply, light and dark: the pictures go to VETRA_SHOTS when it is set; half
+// way differs from at rest.
+TEST(VetraTileMotion, HalfWayShots) {
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        VetraMotionClock clock;
+        ThemeController::shared().choose(pref);
+        const QString scheme = pref == ThemePref::dark ? "dark" : "light";
+        VetraRig rig;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        test::turnTheLoop();
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        clock.step(0.07);
+        const QImage half = test::shotOf(frame);
+        test::keepShot(half, "vetra-listening-halfway-" + scheme);
+        clock.step(3);
+        const QImage rest = test::shotOf(frame);
+        test::keepShot(rest, "vetra-listening-rest-" + scheme);
+        EXPECT_NE(half, rest);
+
+        rig.transport->answers.append(test::VoiceParts::words("A design review at ten."));
+        rig.input->finalText = "what is on today";
+        rig.voice->stopHold();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
+        clock.step(0.06);
+        const QImage reply = test::shotOf(frame);
+        test::keepShot(reply, "vetra-reply-halfway-" + scheme);
+        clock.step(3);
+        EXPECT_NE(reply, test::shotOf(frame));
+    }
+    ThemeController::shared().choose(ThemePref::light);
 }

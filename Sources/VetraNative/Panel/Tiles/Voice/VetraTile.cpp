@@ -5,9 +5,12 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Voice/VoiceWords.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/SoftLight.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -18,6 +21,8 @@
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -97,7 +102,8 @@ private:
 class GlanceButton : public QAbstractButton {
 public:
     GlanceButton(const Rules::GlanceRow& row, TileContext& ctx, std::function<void()> open, QWidget* parent)
-        : QAbstractButton(parent), row_(row), ctx_(ctx) {
+        : QAbstractButton(parent), row_(row), ctx_(ctx), hover_(new KitTween(this, 0)) {
+        setObjectName(QStringLiteral("vetra-glance-row"));
         setFixedHeight(row.progress ? 36 : 30);
         setCursor(Qt::PointingHandCursor);
         setToolTip(row.help.value_or(row.text));
@@ -110,21 +116,20 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override {
         // A closed panel never highlights.
-        hover_ = ctx_.panelOpen();
-        update();
+        hover_->animate(ctx_.panelOpen() ? 1 : 0, kitMotion(Motion::snappy()));
     }
-    void leaveEvent(QEvent*) override {
-        hover_ = false;
-        update();
-    }
+    void leaveEvent(QEvent*) override { hover_->animate(0, kitMotion(Motion::snappy())); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
-        if (hover_) {
+        if (const double hover = std::clamp(hover_->value(), 0.0, 1.0); hover > 0) {
+            p.save();
+            p.setOpacity(hover);
             p.setPen(Qt::NoPen);
             p.setBrush(TokenStyle::resolved(QStringLiteral("raised"), scheme));
             p.drawRoundedRect(QRectF(rect()), 10, 10);
+            p.restore();
         }
         const double cy = height() / 2.0;
         const QRectF badge(6, cy - 11, 22, 22);
@@ -165,7 +170,7 @@ protected:
 private:
     Rules::GlanceRow row_;
     TileContext& ctx_;
-    bool hover_ = false;
+    KitTween* hover_;
 };
 
 // One step of a run: a dot (a check once done), the word, the detail.
@@ -217,6 +222,8 @@ public:
     FaceRow(const QString& state, double size, QWidget* parent) : QWidget(parent) {
         setFixedHeight(int(size));
         face_ = new Face(QStringLiteral("vetra-panel"), state, size, this);
+        // A new state cross-fades with the old.
+        face_->setObjectName(QStringLiteral("vetra-fade:face:") + state + u':' + QString::number(size));
     }
     void setClear(QWidget* clear) { clear_ = clear; }
 
@@ -326,7 +333,7 @@ void VetraBody::rebuild() {
     // The field outlives the rebuild, so typing and its focus go on.
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
-    delete content_;
+    QWidget* old = content_;
     content_ = new QWidget(this);
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
@@ -335,9 +342,12 @@ void VetraBody::rebuild() {
     face_ = Rules::faceState(voice.listening(), voice.mood());
     const double faceSize = voice.boxShown() ? 64 : 60;
     auto* faceRow = new FaceRow(face_, faceSize, content_);
-    if (voice.boxShown())
-        faceRow->setClear(new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 26, std::nullopt,
-                                         [&voice] { voice.clear(); }, faceRow));
+    if (voice.boxShown()) {
+        auto* clear = new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 26, std::nullopt,
+                                     [&voice] { voice.clear(); }, faceRow);
+        clear->setObjectName(QStringLiteral("vetra-in:clear"));
+        faceRow->setClear(clear);
+    }
     v->addWidget(faceRow);
 
     const LocalCal cal = tile_.sources().cal ? tile_.sources().cal() : LocalCal::current();
@@ -345,13 +355,18 @@ void VetraBody::rebuild() {
     if (voice.listening()) heading_ = VoiceWords::listening;
     else if (voice.boxShown()) heading_ = voice.word();
     else heading_ = Rules::greeting(cal.parts(now).hour);
-    v->addWidget(new VetraText(heading_, Theme::Face::display, 18, 600,
-                               voice.listening() ? QStringLiteral("ink-pink") : QStringLiteral("ink"), true, 1, -0.36,
-                               content_));
+    auto* heading = new VetraText(heading_, Theme::Face::display, 18, 600,
+                                  voice.listening() ? QStringLiteral("ink-pink") : QStringLiteral("ink"), true, 1, -0.36,
+                                  content_);
+    // Named by what they show, a changed heading or status line cross-fades.
+    heading->setObjectName(QStringLiteral("vetra-fade:heading:") + (voice.listening() ? u'l' : u'-') + heading_);
+    v->addWidget(heading);
     status_.clear();
     if (!voice.boxShown()) {
         status_ = Rules::status(barOf(tile_.bar()), voice.word());
-        v->addWidget(new VetraText(status_, Theme::Face::text, 13, 400, QStringLiteral("muted-deep"), true, 2, 0, content_));
+        auto* status = new VetraText(status_, Theme::Face::text, 13, 400, QStringLiteral("muted-deep"), true, 2, 0, content_);
+        status->setObjectName(QStringLiteral("vetra-fade:status:") + status_);
+        v->addWidget(status);
         v->addSpacing(2);
         v->addWidget(glance());
     } else {
@@ -359,10 +374,19 @@ void VetraBody::rebuild() {
     }
     v->addStretch(1);
     column_->addWidget(content_);
+    if (old) {
+        // The glance and the box, the Clear button and each step come and go with the
+        // insertion; the reply swaps in; the rest cross-fades.
+        carryParts(old, content_, this, QStringLiteral("vetra-in:"), PartMotion::insertion);
+        carryParts(old, content_, this, QStringLiteral("vetra-swap:"), PartMotion::swap);
+        carryParts(old, content_, this, QStringLiteral("vetra-fade:"), PartMotion::fade);
+        delete old;
+    }
 }
 
 QWidget* VetraBody::glance() {
     auto* wrap = new QWidget(content_);
+    wrap->setObjectName(QStringLiteral("vetra-in:glance"));
     auto* outer = new QVBoxLayout(wrap);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(6);
@@ -401,6 +425,7 @@ QWidget* VetraBody::glance() {
 
     if (tile_.bar().spaceHint()) {
         auto* hint = new QWidget(wrap);
+        hint->setObjectName(QStringLiteral("vetra-fade:hint"));
         auto* h = new QHBoxLayout(hint);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
@@ -428,6 +453,7 @@ QWidget* VetraBody::glance() {
 QWidget* VetraBody::box() {
     VoiceController& voice = tile_.voice();
     auto* wrap = new QWidget(content_);
+    wrap->setObjectName(QStringLiteral("vetra-in:box"));
     auto* v = new QVBoxLayout(wrap);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
@@ -456,40 +482,67 @@ QWidget* VetraBody::box() {
         const QStringList examples = voice.examples();
         note->setToolTip(VoiceWords::phrasesNote +
                          (examples.isEmpty() ? QString() : QStringLiteral("\n\n") + examples.join(u'\n')));
+        note->setObjectName(QStringLiteral("vetra-fade:note"));
         v->addWidget(note);
     }
-    for (const VoiceController::Step& step : voice.steps()) v->addWidget(new StepRow(step, wrap));
-    if (!voice.reply().isEmpty())
-        v->addWidget(new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3, -0.15, wrap));
+    for (const VoiceController::Step& step : voice.steps()) {
+        auto* row = new StepRow(step, wrap);
+        row->setObjectName(QStringLiteral("vetra-in:step:") + step.id.toString());
+        v->addWidget(row);
+    }
+    if (!voice.reply().isEmpty()) {
+        auto* reply = new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3, -0.15, wrap);
+        reply->setObjectName(QStringLiteral("vetra-swap:reply"));
+        v->addWidget(reply);
+    }
     return wrap;
 }
 
 // ---- glow ----
 
-VetraGlow::VetraGlow(VoiceController& voice, QWidget* parent) : QWidget(parent), voice_(voice) {
+VetraGlow::VetraGlow(VoiceController& voice, QWidget* parent)
+    : QWidget(parent), voice_(voice), listening_(voice.listening()), lit_(new KitTween(this, listening_ ? 1 : 0)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    lit_->onFrame = [this] { look(); };
     connect(&voice_, &VoiceController::changed, this, [this] {
-        if (voice_.listening() != listening_) place();
+        if (voice_.listening() == listening_) return;
+        listening_ = voice_.listening();
+        lit_->animate(listening_ ? 1 : 0, AgentMotion::panelAnimation());
+        look();
     });
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { place(); });
     place();
 }
 
+double VetraGlow::lit() const { return lit_->value(); }
+double VetraGlow::pinkOpacity() const { return pinkLook_ ? pinkLook_->look().opacity : 0; }
+double VetraGlow::pinkScale() const { return pinkLook_ ? pinkLook_->look().scale : 0; }
+
+void VetraGlow::look() {
+    if (!pinkLook_) return;
+    // A spring may carry the growth past its mark; the brightness stays within its bounds.
+    const double t = lit_->value();
+    pinkLook_->setLook({std::clamp(0.8 + 0.2 * t, 0.0, 1.0), 1 + 0.15 * t, 0, 0.5});
+}
+
 void VetraGlow::resizeEvent(QResizeEvent*) { place(); }
 
 void VetraGlow::place() {
-    listening_ = voice_.listening();
     delete blue_;
     delete pink_;
+    pinkLook_ = nullptr;
     const ThemeName scheme = tileScheme(this);
     const QPointF centre(width() / 2.0, height() / 2.0);
     auto* blue = new SoftLight(TokenStyle::resolved(QStringLiteral("tint-blue"), scheme), 200, 40, this);
     blue->placeFrame(centre + QPointF(-40 - 100, -40 - 100));
-    QColor pinkColour = TokenStyle::resolved(QStringLiteral("tint-pink"), scheme);
-    pinkColour.setAlphaF(pinkColour.alphaF() * (listening_ ? 1.0 : 0.8));
-    const double d = listening_ ? 180 * 1.15 : 180;
-    auto* pink = new SoftLight(pinkColour, d, 44, this);
+    // One blurred picture at rest size; its brightness and growth are the effect's, so the
+    // change while listening moves without blurring a new picture each frame.
+    const double d = 180;
+    auto* pink = new SoftLight(TokenStyle::resolved(QStringLiteral("tint-pink"), scheme), d, 44, this);
     pink->placeFrame(centre + QPointF(50 - d / 2, 30 - d / 2));
+    pinkLook_ = new SwapEffect(pink);
+    pink->setGraphicsEffect(pinkLook_);
+    look();
     blue->show();
     pink->show();
     blue_ = blue;

@@ -1,8 +1,11 @@
 // The Home tile and its cells, offscreen, over the home service with the demo home, a staged
 // picture or the fake hub.
 #include "../../../Home/HomeRig.h"
+#include "Support/Shots.h"
 #include "VetraCore/Home/HomeSimulator.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
@@ -364,5 +367,276 @@ TEST(HomeTile, PaintsInItsCardLightAndDark) {
         f.make(HomeCardModel::View::alexa);
         f.card->setSelectedEcho(QStringLiteral("media_player.kitchen"));
         EXPECT_TRUE(paintBoth(f, "alexa"));
+    }
+}
+
+namespace {
+// Steps the layer engine's clock by hand; puts the skin and reduce motion back after.
+struct HomeMotionClock {
+    double media = 7000;
+    HomeMotionClock() { FrameClock::shared().setTimeSource([this] { return media; }); }
+    ~HomeMotionClock() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+        Theme::setSkin(Skin::og);
+    }
+    void step(double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+SwapLook homeLookOf(const QWidget* w) {
+    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
+    return e ? e->look() : SwapLook{};
+}
+
+// The pictures of parts leaving where they stood: the body's own children that are none of its builds.
+QList<QWidget*> homeLeaving(HomeBody& body) {
+    QList<QWidget*> out;
+    for (QWidget* w : body.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->graphicsEffect()) out.append(w);
+    return out;
+}
+
+struct HomeMotionCase {
+    const char* what;
+    Skin skin;
+    bool reduce;
+    bool moves;
+    double askScale; // where an ask starts when it moves
+};
+const HomeMotionCase kHomeMotion[] = {{"spring", Skin::og, false, true, 0.9},
+                                      {"reduce motion", Skin::og, true, true, 1.0},
+                                      {"still skin", Skin::eink, false, false, 1.0}};
+} // namespace
+
+// A new approval ask comes in fading and growing from 0.9 (only fading under reduce motion, at
+// once in a still skin); an answered one fades out where it stood, then is gone.
+TEST(HomeTileMotion, AsksComeAndGoWithTheInsertion) {
+    for (const HomeMotionCase& c : kHomeMotion) {
+        HomeMotionClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        TileFixture f;
+        f.rig.make();
+        f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
+        f.make();
+        auto body = f.body();
+        body->show();
+        f.rig.service->stageForRender({"Turn on Bedroom Lights"}, std::nullopt, HomeSimulator::seedIndianHome());
+        body->rebuild();
+        ASSERT_EQ(all<HomeAsk>(body.get()).size(), 1) << c.what;
+        HomeAsk* ask = all<HomeAsk>(body.get())[0];
+        if (!c.moves) {
+            EXPECT_EQ(ask->graphicsEffect(), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(homeLookOf(ask), (SwapLook{0, c.askScale, 0})) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(homeLookOf(ask).opacity, 0.02) << c.what;
+            EXPECT_LT(homeLookOf(ask).opacity, 0.98) << c.what;
+            clock.step(3);
+            EXPECT_EQ(ask->graphicsEffect(), nullptr) << c.what << ": at rest the ask draws itself";
+        }
+        // The same ask on the next build does not come in again.
+        f.rig.service->setHubReason(QStringLiteral("Reconnecting"));
+        body->rebuild();
+        EXPECT_EQ(all<HomeAsk>(body.get())[0]->graphicsEffect(), nullptr) << c.what;
+        QCoreApplication::processEvents(); // a build shows once the loop turns
+
+        f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
+        body->rebuild();
+        EXPECT_TRUE(all<HomeAsk>(body.get()).isEmpty()) << c.what;
+        const QList<QWidget*> leaving = homeLeaving(*body);
+        ASSERT_EQ(leaving.size(), c.moves ? 1 : 0) << c.what;
+        if (c.moves) {
+            QPointer<QWidget> gone(leaving[0]);
+            clock.step(0.05);
+            EXPECT_LT(homeLookOf(gone).opacity, 0.98) << c.what;
+            EXPECT_GT(homeLookOf(gone).opacity, 0.02) << c.what;
+            EXPECT_EQ(homeLookOf(gone).scale < 1, c.askScale < 1) << c.what;
+            clock.step(3);
+            EXPECT_TRUE(gone.isNull()) << c.what;
+        }
+    }
+}
+
+// Switching between devices, scenes and Alexa swaps the list: the new one fades in while the
+// old one fades out where it stood; at once in a still skin.
+TEST(HomeTileMotion, ASwitchOfViewSwapsTheList) {
+    for (const HomeMotionCase& c : kHomeMotion) {
+        HomeMotionClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        TileFixture f;
+        f.rig.make();
+        f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
+        f.make();
+        auto body = f.body();
+        body->show();
+        f.tile->select(HomeCardModel::View::scenes);
+        body->rebuild();
+        ASSERT_EQ(body->shown(), HomeBody::Shown::scenes);
+        auto* list = body->findChild<QWidget*>(QStringLiteral("home-view:scenes"));
+        ASSERT_TRUE(list) << c.what;
+        EXPECT_EQ(homeLeaving(*body).size(), c.moves ? 1 : 0) << c.what << ": the devices leave in place";
+        if (!c.moves) {
+            EXPECT_EQ(list->graphicsEffect(), nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(homeLookOf(list).opacity, 0) << c.what;
+        EXPECT_EQ(homeLookOf(list).scale, 1) << c.what << ": a swap does not grow";
+        clock.step(0.05);
+        EXPECT_GT(homeLookOf(list).opacity, 0.02) << c.what;
+        EXPECT_LT(homeLookOf(list).opacity, 0.98) << c.what;
+        clock.step(3);
+        EXPECT_EQ(list->graphicsEffect(), nullptr) << c.what;
+        EXPECT_TRUE(homeLeaving(*body).isEmpty()) << c.what;
+    }
+}
+
+// A cell whose device turns on and starts waiting moves into its new look with the cell
+// animation (the snappy spring; a fade under reduce motion; at once in a still skin), from where
+// the cell it replaces stood.
+TEST(HomeTileMotion, ACellMovesIntoItsNewLook) {
+    for (const HomeMotionCase& c : kHomeMotion) {
+        HomeMotionClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        TileFixture f;
+        f.demo();
+        auto body = f.body();
+        body->show();
+        const auto cellOf = [&](const QString& id) -> DeviceCell* {
+            for (DeviceCell* cell : all<DeviceCell>(body.get()))
+                if (cell->device().id == id) return cell;
+            return nullptr;
+        };
+        ASSERT_TRUE(cellOf("light.bedroom_lights"));
+        EXPECT_EQ(cellOf("light.bedroom_lights")->onShown(), 0);
+        cellOf("light.bedroom_lights")->click();
+        ASSERT_TRUE(waitFor([&] {
+            DeviceCell* cell = cellOf("light.bedroom_lights");
+            return cell && cell->on() && cell->waiting();
+        }));
+        DeviceCell* lit = cellOf("light.bedroom_lights");
+        if (!c.moves) {
+            EXPECT_EQ(lit->onShown(), 1) << c.what;
+            EXPECT_EQ(lit->waitingShown(), 1) << c.what;
+            continue;
+        }
+        EXPECT_LT(lit->onShown(), 0.5) << c.what;
+        clock.step(0.06);
+        EXPECT_GT(lit->onShown(), 0.05) << c.what;
+        EXPECT_LT(lit->onShown(), 0.98) << c.what;
+        EXPECT_GT(lit->waitingShown(), 0.05) << c.what;
+        // Built again half way, the new cell goes on from where this one is.
+        const double half = lit->onShown();
+        f.rig.service->setHubReason(QStringLiteral("Reconnecting"));
+        body->rebuild();
+        EXPECT_NEAR(cellOf("light.bedroom_lights")->onShown(), half, 1e-6) << c.what;
+        clock.step(3);
+        EXPECT_NEAR(cellOf("light.bedroom_lights")->onShown(), 1, 1e-3) << c.what;
+        EXPECT_NEAR(cellOf("light.bedroom_lights")->waitingShown(), 1, 1e-3) << c.what;
+        // A cell that did not change does not move.
+        EXPECT_EQ(cellOf("switch.bathroom_geyser")->onShown(), cellOf("switch.bathroom_geyser")->on() ? 1 : 0);
+    }
+}
+
+// The tile in its card half way through an ask coming in and through a switch of view, light
+// and dark: the pictures go to VETRA_SHOTS when it is set; half way differs from at rest.
+TEST(HomeTileMotion, HalfWayShots) {
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        HomeMotionClock clock;
+        ThemeController::shared().choose(pref);
+        const QString scheme = pref == ThemePref::dark ? "dark" : "light";
+        TileFixture f;
+        f.demo();
+        TileFrame frame(*f.tile, f.ctx, 560, nullptr);
+        frame.resize(392, 560);
+        frame.show();
+        auto* body = frame.findChild<HomeBody*>();
+        ASSERT_TRUE(body);
+        QCoreApplication::processEvents();
+        f.card->toggle(f.rig.service->devices()[3]);
+        ASSERT_TRUE(waitFor([&] { return all<HomeAsk>(body).size() == 1; }));
+        clock.step(0.07);
+        const QImage half = test::shotOf(frame);
+        test::keepShot(half, "home-ask-halfway-" + scheme);
+        clock.step(3);
+        const QImage rest = test::shotOf(frame);
+        test::keepShot(rest, "home-ask-rest-" + scheme);
+        EXPECT_NE(half, rest) << "half way the ask and the cell are still moving";
+
+        f.tile->select(HomeCardModel::View::scenes);
+        body->rebuild();
+        clock.step(0.06);
+        const QImage swap = test::shotOf(frame);
+        test::keepShot(swap, "home-swap-halfway-" + scheme);
+        clock.step(3);
+        EXPECT_NE(swap, test::shotOf(frame));
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+// Choosing another Echo glides the raised highlight from the row chosen before to the new one
+// with the panel animation; a changed volume counts the figure from the old percentage. Both at
+// once in a still skin.
+TEST(HomeTileMotion, TheEchoHighlightGlidesAndTheVolumeCounts) {
+    for (const HomeMotionCase& c : kHomeMotion) {
+        HomeMotionClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        TileFixture f;
+        f.rig.make();
+        f.rig.service->stageForRender({}, readyAlexa(), {});
+        f.make(HomeCardModel::View::alexa);
+        auto body = f.body();
+        body->show();
+        QCoreApplication::processEvents();
+        EchoList* list = body->findChild<EchoList*>();
+        ASSERT_TRUE(list) << c.what;
+        EXPECT_EQ(list->chosen(), 0) << c.what << ": with no choice the first row is raised";
+        const QRectF first = list->highlight();
+
+        f.card->setSelectedEcho(QStringLiteral("media_player.den"));
+        body->rebuild();
+        QCoreApplication::processEvents();
+        list = body->findChild<EchoList*>();
+        ASSERT_EQ(list->chosen(), 1) << c.what;
+        const QRectF second = list->highlight();
+        if (!c.moves) {
+            EXPECT_GT(second.top(), first.bottom() - 1) << c.what << ": already on the second row";
+        } else {
+            EXPECT_EQ(second, first) << c.what << ": the glide starts on the row chosen before";
+            clock.step(0.06);
+            EXPECT_GT(list->highlight().top(), first.top() + 0.5) << c.what;
+            EXPECT_LT(list->highlight().top(), first.bottom() + 4) << c.what;
+            clock.step(3);
+            EXPECT_GT(list->highlight().top(), first.bottom() - 1) << c.what << ": at rest on the second row";
+        }
+
+        // The hub reports the kitchen at 50% now: the figure counts there from 43%.
+        auto* stepper = body->findChild<VolumeStepper*>();
+        ASSERT_TRUE(stepper) << c.what;
+        EXPECT_EQ(stepper->figure(), "43%");
+        AlexaView louder = readyAlexa();
+        louder.devices[0].volume = 0.5;
+        f.rig.service->stageForRender({}, louder, {});
+        body->rebuild();
+        stepper = body->findChild<VolumeStepper*>();
+        ASSERT_TRUE(stepper) << c.what;
+        EXPECT_EQ(stepper->figure(), "50%");
+        if (!c.moves) {
+            EXPECT_EQ(stepper->rolled(), 1) << c.what;
+            continue;
+        }
+        EXPECT_LT(stepper->rolled(), 0.05) << c.what;
+        clock.step(0.06);
+        EXPECT_GT(stepper->rolled(), 0.05) << c.what;
+        EXPECT_LT(stepper->rolled(), 0.98) << c.what;
+        clock.step(3);
+        EXPECT_NEAR(stepper->rolled(), 1, 1e-3) << c.what;
     }
 }
