@@ -348,6 +348,7 @@ TEST(VetraTileMotion, HalfWayShots) {
         test::turnTheLoop();
         rig.voice->startHold(true);
         ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        test::turnTheLoop(); // the new build shows once the loop turns
         clock.step(0.07);
         const QImage half = test::shotOf(frame);
         test::keepShot(half, "vetra-listening-halfway-" + scheme);
@@ -360,6 +361,7 @@ TEST(VetraTileMotion, HalfWayShots) {
         rig.input->finalText = "what is on today";
         rig.voice->stopHold();
         ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
+        test::turnTheLoop();
         clock.step(0.06);
         const QImage reply = test::shotOf(frame);
         test::keepShot(reply, "vetra-reply-halfway-" + scheme);

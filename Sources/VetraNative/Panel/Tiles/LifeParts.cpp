@@ -219,7 +219,14 @@ namespace {
 void leaveWith(QWidget* view, QWidget* host, const SwapLook& away) {
     if (!view || !host || !view->isVisible() || !host->isVisible()) return;
     if (away == SwapLook{}) return;
-    auto* picture = new LeavingPicture(view->grab(), host);
+    // Only what the view draws, on a clear ground: grab() would lay the window's colour under
+    // a view that paints no background of its own.
+    const double dpr = view->devicePixelRatioF();
+    QPixmap shot(view->size() * dpr);
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    view->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* picture = new LeavingPicture(shot, host);
     picture->setGeometry(QRect(view->mapTo(host, QPoint(0, 0)), view->size()));
     picture->show();
     picture->raise();

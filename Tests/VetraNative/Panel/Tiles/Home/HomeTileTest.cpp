@@ -561,6 +561,7 @@ TEST(HomeTileMotion, HalfWayShots) {
         QCoreApplication::processEvents();
         f.card->toggle(f.rig.service->devices()[3]);
         ASSERT_TRUE(waitFor([&] { return all<HomeAsk>(body).size() == 1; }));
+        QCoreApplication::processEvents();
         clock.step(0.07);
         const QImage half = test::shotOf(frame);
         test::keepShot(half, "home-ask-halfway-" + scheme);
@@ -571,6 +572,7 @@ TEST(HomeTileMotion, HalfWayShots) {
 
         f.tile->select(HomeCardModel::View::scenes);
         body->rebuild();
+        QCoreApplication::processEvents(); // the new build shows once the loop turns
         clock.step(0.06);
         const QImage swap = test::shotOf(frame);
         test::keepShot(swap, "home-swap-halfway-" + scheme);
