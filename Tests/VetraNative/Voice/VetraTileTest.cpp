@@ -5,8 +5,6 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
@@ -14,6 +12,7 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include "Support/EventLoop.h"
+#include "VetraNative/Panel/Tiles/PartMotionRig.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "VoiceFakes.h"
@@ -26,6 +25,11 @@
 
 using namespace vetra;
 using test::waitFor;
+using test::PartMotionCase;
+using test::partMotionCases;
+using test::SteppedMotion;
+using test::leavingPictures;
+using test::swapLookOf;
 
 namespace {
 
@@ -182,60 +186,20 @@ TEST(VetraTile, TheBoxTypesSendsAndClearsAndTheGlanceRowsAct) {
 }
 
 namespace {
-// Steps the layer engine's clock by hand; puts the skin and reduce motion back after.
-struct VetraMotionClock {
-    double media = 9000;
-    VetraMotionClock() { FrameClock::shared().setTimeSource([this] { return media; }); }
-    ~VetraMotionClock() {
-        FrameClock::shared().setTimeSource({});
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-        Theme::setSkin(Skin::og);
-    }
-    void step(double seconds) {
-        media += seconds;
-        FrameClock::shared().tick();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
-
-SwapLook vetraLookOf(const QWidget* w) {
-    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
-    return e ? e->look() : SwapLook{};
-}
-
 QWidget* vetraPart(QWidget* body, const QString& lead) {
     for (QWidget* w : body->findChildren<QWidget*>())
         if (w->objectName().startsWith(lead)) return w;
     return nullptr;
 }
 
-// The pictures of parts leaving where they stood, over the body.
-int vetraLeaving(QWidget* body) {
-    int n = 0;
-    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->graphicsEffect()) ++n;
-    return n;
-}
-
-struct VetraMotionCase {
-    const char* what;
-    Skin skin;
-    bool reduce;
-    bool moves;
-    double boxScale; // where the box starts when it moves
-};
-const VetraMotionCase kVetraMotion[] = {{"spring", Skin::og, false, true, 0.9},
-                                        {"reduce motion", Skin::og, true, true, 1.0},
-                                        {"still skin", Skin::eink, false, false, 1.0}};
 } // namespace
 
 // Behind the card the pink light brightens from 0.8 to 1 and grows by 1.15 while listening,
 // along the panel animation, and back after; at once in a still skin.
 TEST(VetraTileMotion, TheGlowBrightensAndGrowsWhileListening) {
-    for (const VetraMotionCase& c : kVetraMotion) {
-        VetraMotionClock clock;
-        Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
         VetraRig rig;
         VetraGlow glow(*rig.voice);
         glow.resize(232, 330);
@@ -271,10 +235,9 @@ TEST(VetraTileMotion, TheGlowBrightensAndGrowsWhileListening) {
 // insertion, the Clear button with it, while the heading cross-fades to "Listening"; a step
 // comes in the same way and the reply swaps in. Nothing moves in a still skin.
 TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
-    for (const VetraMotionCase& c : kVetraMotion) {
-        VetraMotionClock clock;
-        Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
         VetraRig rig;
         TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
         frame.resize(232, 330);
@@ -293,18 +256,18 @@ TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
         if (!c.moves) {
             EXPECT_EQ(box->graphicsEffect(), nullptr) << c.what;
             EXPECT_EQ(heading->graphicsEffect(), nullptr) << c.what;
-            EXPECT_EQ(vetraLeaving(body), 0) << c.what;
+            EXPECT_EQ(int(leavingPictures(body).size()), 0) << c.what;
         } else {
-            EXPECT_EQ(vetraLookOf(box), (SwapLook{0, c.boxScale, 0})) << c.what;
-            EXPECT_EQ(vetraLookOf(heading), (SwapLook{0, 1, 0})) << c.what << ": a cross-fade does not grow";
-            EXPECT_EQ(vetraLookOf(clear).opacity, 0) << c.what;
-            EXPECT_GE(vetraLeaving(body), 2) << c.what << ": the glance and the old heading fade where they stood";
+            EXPECT_EQ(swapLookOf(box), (SwapLook{0, c.awayScale, 0})) << c.what;
+            EXPECT_EQ(swapLookOf(heading), (SwapLook{0, 1, 0})) << c.what << ": a cross-fade does not grow";
+            EXPECT_EQ(swapLookOf(clear).opacity, 0) << c.what;
+            EXPECT_GE(int(leavingPictures(body).size()), 2) << c.what << ": the glance and the old heading fade where they stood";
             clock.step(0.05);
-            EXPECT_GT(vetraLookOf(box).opacity, 0.02) << c.what;
-            EXPECT_LT(vetraLookOf(box).opacity, 0.98) << c.what;
+            EXPECT_GT(swapLookOf(box).opacity, 0.02) << c.what;
+            EXPECT_LT(swapLookOf(box).opacity, 0.98) << c.what;
             clock.step(3);
             EXPECT_EQ(vetraPart(body, "vetra-in:box")->graphicsEffect(), nullptr) << c.what;
-            EXPECT_EQ(vetraLeaving(body), 0) << c.what;
+            EXPECT_EQ(int(leavingPictures(body).size()), 0) << c.what;
         }
 
         rig.transport->answers.append(R"({"content":[{"type":"tool_use","id":"1","name":"say_status","input":{}}],)"
@@ -317,17 +280,17 @@ TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
         ASSERT_TRUE(waitFor([&] { return rig.voice->steps().size() == 1; }));
         QWidget* step = vetraPart(body, "vetra-in:step:");
         ASSERT_TRUE(step) << c.what;
-        EXPECT_EQ(vetraLookOf(step).opacity, c.moves ? 0 : 1) << c.what;
+        EXPECT_EQ(swapLookOf(step).opacity, c.moves ? 0 : 1) << c.what;
         if (c.moves) {
-            EXPECT_EQ(vetraLookOf(step).scale, c.boxScale) << c.what;
+            EXPECT_EQ(swapLookOf(step).scale, c.awayScale) << c.what;
         }
         rig.transport->hold = false;
         rig.transport->release();
         ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
         QWidget* reply = vetraPart(body, "vetra-swap:reply");
         ASSERT_TRUE(reply) << c.what;
-        EXPECT_EQ(vetraLookOf(reply).opacity, c.moves ? 0 : 1) << c.what;
-        EXPECT_EQ(vetraLookOf(reply).scale, 1) << c.what << ": a swap does not grow";
+        EXPECT_EQ(swapLookOf(reply).opacity, c.moves ? 0 : 1) << c.what;
+        EXPECT_EQ(swapLookOf(reply).scale, 1) << c.what << ": a swap does not grow";
         clock.step(3);
         EXPECT_EQ(vetraPart(body, "vetra-swap:reply")->graphicsEffect(), nullptr) << c.what;
     }
@@ -338,7 +301,7 @@ TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
 // way differs from at rest.
 TEST(VetraTileMotion, HalfWayShots) {
     for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
-        VetraMotionClock clock;
+        SteppedMotion clock;
         ThemeController::shared().choose(pref);
         const QString scheme = pref == ThemePref::dark ? "dark" : "light";
         VetraRig rig;

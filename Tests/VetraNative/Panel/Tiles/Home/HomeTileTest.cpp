@@ -4,14 +4,13 @@
 #include "Support/Shots.h"
 #include "VetraCore/Home/HomeSimulator.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/Home/HomeCells.h"
 #include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
+#include "VetraNative/Panel/Tiles/PartMotionRig.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -47,6 +46,15 @@ struct TileFixture {
     std::unique_ptr<HomeBody> body() {
         auto b = std::make_unique<HomeBody>(*tile);
         b->resize(360, 520);
+        return b;
+    }    // A shown body over a staged home: the demo home's devices (none with an Alexa view).
+    std::unique_ptr<HomeBody> staged(const QStringList& asks, const std::optional<AlexaView>& alexa,
+                                     HomeCardModel::View view = HomeCardModel::View::devices) {
+        rig.make();
+        rig.service->stageForRender(asks, alexa, alexa ? QList<Device>{} : HomeSimulator::seedIndianHome());
+        make(view);
+        auto b = body();
+        b->show();
         return b;
     }
 };
@@ -370,61 +378,15 @@ TEST(HomeTile, PaintsInItsCardLightAndDark) {
     }
 }
 
-namespace {
-// Steps the layer engine's clock by hand; puts the skin and reduce motion back after.
-struct HomeMotionClock {
-    double media = 7000;
-    HomeMotionClock() { FrameClock::shared().setTimeSource([this] { return media; }); }
-    ~HomeMotionClock() {
-        FrameClock::shared().setTimeSource({});
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-        Theme::setSkin(Skin::og);
-    }
-    void step(double seconds) {
-        media += seconds;
-        FrameClock::shared().tick();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
-
-SwapLook homeLookOf(const QWidget* w) {
-    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
-    return e ? e->look() : SwapLook{};
-}
-
-// The pictures of parts leaving where they stood: the body's own children that are none of its builds.
-QList<QWidget*> homeLeaving(HomeBody& body) {
-    QList<QWidget*> out;
-    for (QWidget* w : body.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->graphicsEffect()) out.append(w);
-    return out;
-}
-
-struct HomeMotionCase {
-    const char* what;
-    Skin skin;
-    bool reduce;
-    bool moves;
-    double askScale; // where an ask starts when it moves
-};
-const HomeMotionCase kHomeMotion[] = {{"spring", Skin::og, false, true, 0.9},
-                                      {"reduce motion", Skin::og, true, true, 1.0},
-                                      {"still skin", Skin::eink, false, false, 1.0}};
-} // namespace
 
 // A new approval ask comes in fading and growing from 0.9 (only fading under reduce motion, at
 // once in a still skin); an answered one fades out where it stood, then is gone.
 TEST(HomeTileMotion, AsksComeAndGoWithTheInsertion) {
-    for (const HomeMotionCase& c : kHomeMotion) {
-        HomeMotionClock clock;
-        Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
         TileFixture f;
-        f.rig.make();
-        f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
-        f.make();
-        auto body = f.body();
-        body->show();
+        auto body = f.staged({}, std::nullopt);
         f.rig.service->stageForRender({"Turn on Bedroom Lights"}, std::nullopt, HomeSimulator::seedIndianHome());
         body->rebuild();
         ASSERT_EQ(all<HomeAsk>(body.get()).size(), 1) << c.what;
@@ -432,10 +394,10 @@ TEST(HomeTileMotion, AsksComeAndGoWithTheInsertion) {
         if (!c.moves) {
             EXPECT_EQ(ask->graphicsEffect(), nullptr) << c.what;
         } else {
-            EXPECT_EQ(homeLookOf(ask), (SwapLook{0, c.askScale, 0})) << c.what;
+            EXPECT_EQ(swapLookOf(ask), (SwapLook{0, c.awayScale, 0})) << c.what;
             clock.step(0.05);
-            EXPECT_GT(homeLookOf(ask).opacity, 0.02) << c.what;
-            EXPECT_LT(homeLookOf(ask).opacity, 0.98) << c.what;
+            EXPECT_GT(swapLookOf(ask).opacity, 0.02) << c.what;
+            EXPECT_LT(swapLookOf(ask).opacity, 0.98) << c.what;
             clock.step(3);
             EXPECT_EQ(ask->graphicsEffect(), nullptr) << c.what << ": at rest the ask draws itself";
         }
@@ -448,14 +410,14 @@ TEST(HomeTileMotion, AsksComeAndGoWithTheInsertion) {
         f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
         body->rebuild();
         EXPECT_TRUE(all<HomeAsk>(body.get()).isEmpty()) << c.what;
-        const QList<QWidget*> leaving = homeLeaving(*body);
+        const QList<QWidget*> leaving = leavingPictures(body.get());
         ASSERT_EQ(leaving.size(), c.moves ? 1 : 0) << c.what;
         if (c.moves) {
             QPointer<QWidget> gone(leaving[0]);
             clock.step(0.05);
-            EXPECT_LT(homeLookOf(gone).opacity, 0.98) << c.what;
-            EXPECT_GT(homeLookOf(gone).opacity, 0.02) << c.what;
-            EXPECT_EQ(homeLookOf(gone).scale < 1, c.askScale < 1) << c.what;
+            EXPECT_LT(swapLookOf(gone).opacity, 0.98) << c.what;
+            EXPECT_GT(swapLookOf(gone).opacity, 0.02) << c.what;
+            EXPECT_EQ(swapLookOf(gone).scale < 1, c.awayScale < 1) << c.what;
             clock.step(3);
             EXPECT_TRUE(gone.isNull()) << c.what;
         }
@@ -465,34 +427,29 @@ TEST(HomeTileMotion, AsksComeAndGoWithTheInsertion) {
 // Switching between devices, scenes and Alexa swaps the list: the new one fades in while the
 // old one fades out where it stood; at once in a still skin.
 TEST(HomeTileMotion, ASwitchOfViewSwapsTheList) {
-    for (const HomeMotionCase& c : kHomeMotion) {
-        HomeMotionClock clock;
-        Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
         TileFixture f;
-        f.rig.make();
-        f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
-        f.make();
-        auto body = f.body();
-        body->show();
+        auto body = f.staged({}, std::nullopt);
         f.tile->select(HomeCardModel::View::scenes);
         body->rebuild();
         ASSERT_EQ(body->shown(), HomeBody::Shown::scenes);
         auto* list = body->findChild<QWidget*>(QStringLiteral("home-view:scenes"));
         ASSERT_TRUE(list) << c.what;
-        EXPECT_EQ(homeLeaving(*body).size(), c.moves ? 1 : 0) << c.what << ": the devices leave in place";
+        EXPECT_EQ(leavingPictures(body.get()).size(), c.moves ? 1 : 0) << c.what << ": the devices leave in place";
         if (!c.moves) {
             EXPECT_EQ(list->graphicsEffect(), nullptr) << c.what;
             continue;
         }
-        EXPECT_EQ(homeLookOf(list).opacity, 0) << c.what;
-        EXPECT_EQ(homeLookOf(list).scale, 1) << c.what << ": a swap does not grow";
+        EXPECT_EQ(swapLookOf(list).opacity, 0) << c.what;
+        EXPECT_EQ(swapLookOf(list).scale, 1) << c.what << ": a swap does not grow";
         clock.step(0.05);
-        EXPECT_GT(homeLookOf(list).opacity, 0.02) << c.what;
-        EXPECT_LT(homeLookOf(list).opacity, 0.98) << c.what;
+        EXPECT_GT(swapLookOf(list).opacity, 0.02) << c.what;
+        EXPECT_LT(swapLookOf(list).opacity, 0.98) << c.what;
         clock.step(3);
         EXPECT_EQ(list->graphicsEffect(), nullptr) << c.what;
-        EXPECT_TRUE(homeLeaving(*body).isEmpty()) << c.what;
+        EXPECT_TRUE(leavingPictures(body.get()).isEmpty()) << c.what;
     }
 }
 
@@ -500,10 +457,9 @@ TEST(HomeTileMotion, ASwitchOfViewSwapsTheList) {
 // animation (the snappy spring; a fade under reduce motion; at once in a still skin), from where
 // the cell it replaces stood.
 TEST(HomeTileMotion, ACellMovesIntoItsNewLook) {
-    for (const HomeMotionCase& c : kHomeMotion) {
-        HomeMotionClock clock;
-        Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
         TileFixture f;
         f.demo();
         auto body = f.body();
@@ -548,7 +504,7 @@ TEST(HomeTileMotion, ACellMovesIntoItsNewLook) {
 // and dark: the pictures go to VETRA_SHOTS when it is set; half way differs from at rest.
 TEST(HomeTileMotion, HalfWayShots) {
     for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
-        HomeMotionClock clock;
+        SteppedMotion clock;
         ThemeController::shared().choose(pref);
         const QString scheme = pref == ThemePref::dark ? "dark" : "light";
         TileFixture f;
@@ -586,16 +542,11 @@ TEST(HomeTileMotion, HalfWayShots) {
 // with the panel animation; a changed volume counts the figure from the old percentage. Both at
 // once in a still skin.
 TEST(HomeTileMotion, TheEchoHighlightGlidesAndTheVolumeCounts) {
-    for (const HomeMotionCase& c : kHomeMotion) {
-        HomeMotionClock clock;
-        Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
         TileFixture f;
-        f.rig.make();
-        f.rig.service->stageForRender({}, readyAlexa(), {});
-        f.make(HomeCardModel::View::alexa);
-        auto body = f.body();
-        body->show();
+        auto body = f.staged({}, readyAlexa(), HomeCardModel::View::alexa);
         QCoreApplication::processEvents();
         EchoList* list = body->findChild<EchoList*>();
         ASSERT_TRUE(list) << c.what;
