@@ -233,7 +233,8 @@ TEST(VetraTileMotion, TheGlowBrightensAndGrowsWhileListening) {
 
 // When listening begins the glance goes where it stood and the ask box comes in with the
 // insertion, the Clear button with it, while the heading cross-fades to "Listening"; a step
-// comes in the same way and the reply swaps in. Nothing moves in a still skin.
+// comes in the same way, its dot turns into a check once done, and the reply swaps in. Nothing
+// moves in a still skin.
 TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
     for (const PartMotionCase& c : partMotionCases) {
         SteppedMotion clock;
@@ -291,8 +292,17 @@ TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
         ASSERT_TRUE(reply) << c.what;
         EXPECT_EQ(swapLookOf(reply).opacity, c.moves ? 0 : 1) << c.what;
         EXPECT_EQ(swapLookOf(reply).scale, 1) << c.what << ": a swap does not grow";
+        // The finished step's dot is replaced by the check along the panel animation.
+        ASSERT_EQ(body->stepsDoneShown().size(), 1) << c.what;
+        if (c.moves) {
+            EXPECT_LT(body->stepsDoneShown()[0], 0.05) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(body->stepsDoneShown()[0], 0.05) << c.what;
+            EXPECT_LT(body->stepsDoneShown()[0], 0.98) << c.what;
+        }
         clock.step(3);
         EXPECT_EQ(vetraPart(body, "vetra-swap:reply")->graphicsEffect(), nullptr) << c.what;
+        EXPECT_NEAR(body->stepsDoneShown()[0], 1, 1e-3) << c.what;
     }
 }
 

@@ -23,9 +23,11 @@
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -176,9 +178,21 @@ private:
 // One step of a run: a dot (a check once done), the word, the detail.
 class StepRow : public QWidget {
 public:
-    StepRow(const VoiceController::Step& step, QWidget* parent) : QWidget(parent), step_(step) {
+    StepRow(const VoiceController::Step& step, QWidget* parent)
+        : QWidget(parent), step_(step), done_(new KitTween(this, step.done ? 1 : 0)) {
         setFixedHeight(20);
         setAccessibleName(step.detail.isEmpty() ? step.word : step.word + QStringLiteral(", ") + step.detail);
+    }
+    const VoiceController::Step& step() const { return step_; }
+    // How far the dot has turned into the check (0 to 1).
+    double doneShown() const { return done_->value(); }
+    // Stands in for a row that showed its step `wasDone` far: a step that became done replaces
+    // its dot with the check with the panel animation.
+    void carry(double wasDone) {
+        const double target = step_.done ? 1 : 0;
+        if (std::abs(wasDone - target) < 1e-3) return;
+        done_->set(wasDone);
+        done_->animate(target, AgentMotion::panelAnimation());
     }
 
 protected:
@@ -187,14 +201,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
         const QRectF dot(0, 2, 16, 16);
+        const double t = std::clamp(done_->value(), 0.0, 1.0);
         p.setPen(Qt::NoPen);
-        p.setBrush(TokenStyle::resolved(step_.done ? QStringLiteral("tint-pink") : QStringLiteral("tint-blue"), scheme));
+        p.setBrush(mixColour(TokenStyle::resolved(QStringLiteral("tint-blue"), scheme),
+                             TokenStyle::resolved(QStringLiteral("tint-pink"), scheme), t));
         p.drawEllipse(dot);
-        const QColor ink =
-            TokenStyle::resolved(step_.done ? QStringLiteral("ink-pink") : QStringLiteral("ink-blue"), scheme);
-        const double s = step_.done ? 8 : 5;
-        SymbolIcons::paint(p, QRectF(dot.center().x() - s / 2, dot.center().y() - s / 2, s, s),
-                           step_.done ? QStringLiteral("checkmark") : QStringLiteral("circle.fill"), ink);
+        const QColor ink = mixColour(TokenStyle::resolved(QStringLiteral("ink-blue"), scheme),
+                                     TokenStyle::resolved(QStringLiteral("ink-pink"), scheme), t);
+        // Replaced: the dot shrinks away in the first half, the check grows in over the second.
+        const bool check = t >= 0.5;
+        const double s = check ? 8 * (2 * t - 1) : 5 * (1 - 2 * t);
+        if (s > 0.2)
+            SymbolIcons::paint(p, QRectF(dot.center().x() - s / 2, dot.center().y() - s / 2, s, s),
+                               check ? QStringLiteral("checkmark") : QStringLiteral("circle.fill"), ink);
         const QFont wordFont = Theme::font(Theme::Face::text, 12, 600);
         const QFontMetricsF wm(wordFont);
         const double wordWidth = std::min(wm.horizontalAdvance(step_.word), width() - 24.0);
@@ -214,7 +233,18 @@ protected:
 
 private:
     VoiceController::Step step_;
+    KitTween* done_;
 };
+
+// The step rows under `view`, in order. The row has no meta-object of its own, so
+// findChildren<StepRow*> would take every widget for one.
+QList<StepRow*> stepRows(const QWidget* view) {
+    QList<StepRow*> rows;
+    if (!view) return rows;
+    for (QWidget* w : view->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<StepRow*>(w)) rows.append(row);
+    return rows;
+}
 
 // The face, centred, with the Clear button at its top-trailing corner while the box shows.
 class FaceRow : public QWidget {
@@ -300,6 +330,12 @@ VetraBody::VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent) : QWidg
 }
 
 bool VetraBody::sendEnabled() const { return send_ && send_->isEnabled(); }
+
+QList<double> VetraBody::stepsDoneShown() const {
+    QList<double> out;
+    for (const StepRow* row : stepRows(content_)) out.append(row->doneShown());
+    return out;
+}
 bool VetraBody::sendOn() const { return send_ && send_->on(); }
 
 bool VetraBody::eventFilter(QObject* watched, QEvent* event) {
@@ -380,6 +416,10 @@ void VetraBody::rebuild() {
         carryParts(old, content_, this, QStringLiteral("vetra-in:"), PartMotion::insertion);
         carryParts(old, content_, this, QStringLiteral("vetra-swap:"), PartMotion::swap);
         carryParts(old, content_, this, QStringLiteral("vetra-fade:"), PartMotion::fade);
+        QHash<QUuid, const StepRow*> steps;
+        for (const StepRow* row : stepRows(old)) steps.insert(row->step().id, row);
+        for (StepRow* row : stepRows(content_))
+            if (const StepRow* was = steps.value(row->step().id)) row->carry(was->doneShown());
         delete old;
     }
 }
