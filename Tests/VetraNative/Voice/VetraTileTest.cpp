@@ -343,3 +343,39 @@ TEST(VetraTileMotion, HalfWayShots) {
     }
     ThemeController::shared().choose(ThemePref::light);
 }
+
+// A glass logged from the glance: the water bar moves from 3/8 to 4/8 with the panel's spring
+// and the count rolls from "3/8" to "4/8"; at once in a still skin.
+TEST(VetraTileMotion, TheWaterBarMovesAndItsCountRolls) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        VetraRig rig;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        auto* body = frame.findChild<VetraBody*>();
+        ASSERT_TRUE(body);
+        ASSERT_EQ(body->glanceShown().size(), 3);
+        EXPECT_DOUBLE_EQ(body->glanceShown().last().first, 3.0 / 8) << c.what;
+        body->open(AssistantTileRules::GlanceRow::Target::water);
+        ASSERT_EQ(body->rows().last().value, "4/8");
+        const auto water = [&] { return body->glanceShown().last(); };
+        if (!c.moves) {
+            EXPECT_DOUBLE_EQ(water().first, 0.5) << c.what;
+            EXPECT_EQ(water().second, 1) << c.what;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(water().first, 3.0 / 8) << c.what << ": the bar starts where it stood";
+        EXPECT_LT(water().second, 0.05) << c.what;
+        clock.step(0.05);
+        EXPECT_GT(water().first, 3.0 / 8 + 0.005) << c.what;
+        EXPECT_GT(water().second, 0.05) << c.what;
+        EXPECT_LT(water().second, 0.98) << c.what;
+        clock.step(3);
+        EXPECT_NEAR(water().first, 0.5, 1e-3) << c.what;
+        EXPECT_NEAR(water().second, 1, 1e-3) << c.what;
+        // The agents row, unchanged, does not move.
+        EXPECT_EQ(body->glanceShown()[1].second, 1) << c.what;
+    }
+}

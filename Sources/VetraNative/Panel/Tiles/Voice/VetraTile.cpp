@@ -8,6 +8,7 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
@@ -104,8 +105,8 @@ private:
 class GlanceButton : public QAbstractButton {
 public:
     GlanceButton(const Rules::GlanceRow& row, TileContext& ctx, std::function<void()> open, QWidget* parent)
-        : QAbstractButton(parent), row_(row), ctx_(ctx), hover_(new KitTween(this, 0)) {
-        setObjectName(QStringLiteral("vetra-glance-row"));
+        : QAbstractButton(parent), row_(row), ctx_(ctx), hover_(new KitTween(this, 0)),
+          bar_(new KitTween(this, row.progress.value_or(0))), value_(new RollingDigits(this, row.value)) {
         setFixedHeight(row.progress ? 36 : 30);
         setCursor(Qt::PointingHandCursor);
         setToolTip(row.help.value_or(row.text));
@@ -121,6 +122,27 @@ protected:
         hover_->animate(ctx_.panelOpen() ? 1 : 0, kitMotion(Motion::snappy()));
     }
     void leaveEvent(QEvent*) override { hover_->animate(0, kitMotion(Motion::snappy())); }
+
+public:
+    const Rules::GlanceRow& row() const { return row_; }
+    double barShown() const { return bar_->value(); }
+    double valueRolled() const { return value_->progress(); }
+    // Stands in for the row built before: the same row keeps its highlight, its bar moves from
+    // where it stood with the panel's spring, and a changed value counts from the old one.
+    void carry(const GlanceButton& old) {
+        if (old.row_.text != row_.text) return;
+        hover_->set(old.hover_->target());
+        if (row_.progress && old.row_.progress && std::abs(old.barShown() - *row_.progress) > 1e-6) {
+            bar_->set(old.barShown());
+            bar_->animate(*row_.progress, AgentMotion::panelAnimation());
+        }
+        if (old.row_.value != row_.value && !old.row_.value.isEmpty() && !row_.value.isEmpty()) {
+            value_->set(old.row_.value, Motion::cut());
+            value_->set(row_.value, AgentMotion::panelAnimation());
+        }
+    }
+
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -157,22 +179,21 @@ protected:
             const QRectF track(left, titleTop + tm.height() + 3, right - left, 3);
             p.setBrush(TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
             p.drawRoundedRect(track, 1.5, 1.5);
-            const double fill = std::max(3.0, track.width() * std::min(std::max(*row_.progress, 0.0), 1.0));
+            const double fill = std::max(3.0, track.width() * std::min(std::max(bar_->value(), 0.0), 1.0));
             p.setBrush(ink);
             p.drawRoundedRect(QRectF(track.left(), track.top(), fill, 3), 1.5, 1.5);
         }
-        if (valueWidth > 0) {
-            p.setFont(value);
-            p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
-            p.drawText(QRectF(width() - 6 - valueWidth, 0, valueWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                       row_.value);
-        }
+        if (valueWidth > 0)
+            value_->paint(p, QRectF(width() - 6 - valueWidth, 0, valueWidth + 1, height()), value,
+                          TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     }
 
 private:
     Rules::GlanceRow row_;
     TileContext& ctx_;
     KitTween* hover_;
+    KitTween* bar_;
+    RollingDigits* value_;
 };
 
 // One step of a run: a dot (a check once done), the word, the detail.
@@ -236,13 +257,13 @@ private:
     KitTween* done_;
 };
 
-// The step rows under `view`, in order. The row has no meta-object of its own, so
-// findChildren<StepRow*> would take every widget for one.
-QList<StepRow*> stepRows(const QWidget* view) {
-    QList<StepRow*> rows;
+// The rows of one kind under `view`, in order. These rows have no meta-object of their own,
+// so findChildren would take every widget for one.
+template <class Row> QList<Row*> rowsOf(const QWidget* view) {
+    QList<Row*> rows;
     if (!view) return rows;
     for (QWidget* w : view->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<StepRow*>(w)) rows.append(row);
+        if (auto* row = dynamic_cast<Row*>(w)) rows.append(row);
     return rows;
 }
 
@@ -331,9 +352,15 @@ VetraBody::VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent) : QWidg
 
 bool VetraBody::sendEnabled() const { return send_ && send_->isEnabled(); }
 
+QList<std::pair<double, double>> VetraBody::glanceShown() const {
+    QList<std::pair<double, double>> out;
+    for (const GlanceButton* row : rowsOf<GlanceButton>(content_)) out.append({row->barShown(), row->valueRolled()});
+    return out;
+}
+
 QList<double> VetraBody::stepsDoneShown() const {
     QList<double> out;
-    for (const StepRow* row : stepRows(content_)) out.append(row->doneShown());
+    for (const StepRow* row : rowsOf<StepRow>(content_)) out.append(row->doneShown());
     return out;
 }
 bool VetraBody::sendOn() const { return send_ && send_->on(); }
@@ -417,9 +444,13 @@ void VetraBody::rebuild() {
         carryParts(old, content_, this, QStringLiteral("vetra-swap:"), PartMotion::swap);
         carryParts(old, content_, this, QStringLiteral("vetra-fade:"), PartMotion::fade);
         QHash<QUuid, const StepRow*> steps;
-        for (const StepRow* row : stepRows(old)) steps.insert(row->step().id, row);
-        for (StepRow* row : stepRows(content_))
+        for (const StepRow* row : rowsOf<StepRow>(old)) steps.insert(row->step().id, row);
+        for (StepRow* row : rowsOf<StepRow>(content_))
             if (const StepRow* was = steps.value(row->step().id)) row->carry(was->doneShown());
+        QHash<QString, const GlanceButton*> rows;
+        for (const GlanceButton* row : rowsOf<GlanceButton>(old)) rows.insert(row->row().text, row);
+        for (GlanceButton* row : rowsOf<GlanceButton>(content_))
+            if (const GlanceButton* was = rows.value(row->row().text)) row->carry(*was);
         delete old;
     }
 }

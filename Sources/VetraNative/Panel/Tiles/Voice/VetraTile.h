@@ -77,6 +77,8 @@ public:
     QString faceState() const { return face_; }
     QList<AssistantTileRules::GlanceRow> rows() const { return rows_; }
     PindleField* field() const { return field_; }
+    // Each glance row's bar as it shows now and how far its value has rolled (1 at rest).
+    QList<std::pair<double, double>> glanceShown() const;
     // How far each shown step's dot has turned into its check (0 to 1), in order.
     QList<double> stepsDoneShown() const;
     bool sendEnabled() const;
