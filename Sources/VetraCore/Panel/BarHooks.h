@@ -40,6 +40,8 @@ public:
     bool clockHeld() const { return clockHeld_; }
     bool dayIn() const { return dayIn_; }
     bool spaceHint() const { return spaceHint_; }
+    // The talk shortcut as the person reads it; nothing while none is set.
+    const std::optional<QString>& talkKey() const { return talkKey_; }
     const std::optional<QString>& nowPlaying() const { return nowPlaying_; }
     bool musicPlaying() const { return musicPlaying_; }
     int agentsNeed() const { return agentsNeed_; }
@@ -55,6 +57,7 @@ public:
     void setClockHeld(bool v) { set(clockHeld_, v); }
     void setDayIn(bool v) { set(dayIn_, v); }
     void setSpaceHint(bool v) { set(spaceHint_, v); }
+    void setTalkKey(const std::optional<QString>& v) { set(talkKey_, v); }
     void setNowPlaying(const std::optional<QString>& v) { set(nowPlaying_, v); }
     void setMusicPlaying(bool v) { set(musicPlaying_, v); }
     void setAgentsNeed(int v) { set(agentsNeed_, v); }
@@ -80,6 +83,7 @@ private:
     bool clockHeld_ = false;
     bool dayIn_ = true;
     bool spaceHint_ = false;
+    std::optional<QString> talkKey_;
     std::optional<QString> nowPlaying_;
     bool musicPlaying_ = false;
     int agentsNeed_ = 0;

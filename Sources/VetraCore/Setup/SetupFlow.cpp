@@ -69,7 +69,7 @@ const QList<FlowStep>& flowSteps() {
          QStringLiteral("thinking")},
         {FlowStepId::voice,
          QStringLiteral("Let me hear you."),
-         QStringLiteral("Hold Space and talk. The microphone and speech recognition both stay on this computer."),
+         QStringLiteral("Press the talk key and talk. The microphone and speech recognition both stay on this computer."),
          {RowId::microphone, RowId::speech},
          false,
          false,

@@ -145,7 +145,7 @@ QString rowUnlocks(SystemRowId row) {
     case SystemRowId::desktopCalendar:
         return QStringLiteral("Your own reminders and meetings in Today");
     case SystemRowId::microphone:
-        return QStringLiteral("Hold Space and talk to Pindle");
+        return QStringLiteral("Press the talk key and talk to Pindle");
     case SystemRowId::speech:
         return QStringLiteral("Your voice turned into text, on this computer");
     case SystemRowId::alexa:

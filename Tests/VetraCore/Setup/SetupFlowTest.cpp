@@ -1,4 +1,5 @@
 #include "VetraCore/Setup/SetupFlow.h"
+#include "VetraCore/Setup/SetupRows.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,10 @@ TEST(SetupFlow, StepStatusAndLabels) {
     voice.facts = f;
     EXPECT_EQ(stepStatus(*stepById(flowSteps(), FlowStepId::voice), voice).detail,
               QStringLiteral("Allowed by the system."));
+    // Nothing holds Space here: the talk key is pressed to start and again to end.
+    EXPECT_EQ(stepById(flowSteps(), FlowStepId::voice)->unlocks,
+              QStringLiteral("Press the talk key and talk. The microphone and speech recognition both stay on this computer."));
+    EXPECT_EQ(rowUnlocks(SystemRowId::microphone), QStringLiteral("Press the talk key and talk to Pindle"));
 
     const RowStatus notSetUp{RowState::not_set_up, {}};
     const RowStatus ready{RowState::ready, {}};

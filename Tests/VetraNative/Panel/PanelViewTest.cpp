@@ -291,6 +291,33 @@ TEST_F(PanelFixture, NowPlayingAndHint) {
     EXPECT_EQ(bar.nowPlayingText(), "Song");
 }
 
+// The talk key is pressed to start and again to end: the bar names the key the person set, or
+// "the talk key" while none is set, and follows a change of it.
+TEST_F(PanelFixture, TheHintAndTheMicrophoneNameTheTalkKey) {
+    struct Case {
+        std::optional<QString> key;
+        const char* hint;
+        const char* mic;
+    };
+    const Case cases[] = {{QStringLiteral("Ctrl+Alt+D"), "Ctrl+Alt+D to talk", "Hold to dictate, or press Ctrl+Alt+D"},
+                          {std::nullopt, "the talk key to talk", "Hold to dictate, or press the talk key"},
+                          {QString(), "the talk key to talk", "Hold to dictate, or press the talk key"}};
+    ControlBar bar(hooks, ctx, {});
+    bar.resize(880, 38);
+    bar.show();
+    hooks.setSpaceHint(true);
+    for (const Case& c : cases) {
+        hooks.setTalkKey(c.key);
+        EXPECT_EQ(bar.hintText(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(bar.button(PanelIcon::Kind::mic)->toolTip(), QString::fromUtf8(c.mic));
+        EXPECT_EQ(bar.button(PanelIcon::Kind::mic)->accessibleName(), QString::fromUtf8(c.mic));
+        EXPECT_FALSE(bar.hintText().contains(QStringLiteral("Space"))) << c.hint;
+    }
+    bar.setGeometryInputs(200, 38, 880);
+    hooks.setTalkKey(QStringLiteral("Ctrl+Alt+D"));
+    EXPECT_TRUE(bar.showsHint()) << "the named key still fits its side";
+}
+
 TEST_F(PanelFixture, ToggleCompactsAndLabelsItsBadges) {
     const auto all = PanelScreens::shown(true);
     EXPECT_EQ(ScreenToggle::compactLevel(1000, hooks, all), 0);

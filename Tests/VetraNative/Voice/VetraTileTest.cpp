@@ -12,6 +12,7 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include "Support/EventLoop.h"
+#include "VetraNative/Panel/Tiles/PartMotionRig.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "VoiceFakes.h"
@@ -24,6 +25,11 @@
 
 using namespace vetra;
 using test::waitFor;
+using test::PartMotionCase;
+using test::partMotionCases;
+using test::SteppedMotion;
+using test::leavingPictures;
+using test::swapLookOf;
 
 namespace {
 
@@ -177,4 +183,199 @@ TEST(VetraTile, TheBoxTypesSendsAndClearsAndTheGlanceRowsAct) {
     EXPECT_EQ(body->heading(), "Ready");
     EXPECT_TRUE(rig.voice->boxShown()) << "clearing keeps the box";
     EXPECT_FALSE(body->sendOn());
+}
+
+namespace {
+QWidget* vetraPart(QWidget* body, const QString& lead) {
+    for (QWidget* w : body->findChildren<QWidget*>())
+        if (w->objectName().startsWith(lead)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+// Behind the card the pink light brightens from 0.8 to 1 and grows by 1.15 while listening,
+// along the panel animation, and back after; at once in a still skin.
+TEST(VetraTileMotion, TheGlowBrightensAndGrowsWhileListening) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        VetraRig rig;
+        VetraGlow glow(*rig.voice);
+        glow.resize(232, 330);
+        glow.show();
+        EXPECT_DOUBLE_EQ(glow.pinkOpacity(), 0.8) << c.what;
+        EXPECT_DOUBLE_EQ(glow.pinkScale(), 1) << c.what;
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        if (c.moves) {
+            EXPECT_NEAR(glow.lit(), 0, 1e-6) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(glow.pinkOpacity(), 0.81) << c.what;
+            EXPECT_LT(glow.pinkOpacity(), 0.99) << c.what;
+            EXPECT_GT(glow.pinkScale(), 1.005) << c.what;
+            clock.step(3);
+        }
+        EXPECT_NEAR(glow.pinkOpacity(), 1, 1e-3) << c.what;
+        EXPECT_NEAR(glow.pinkScale(), 1.15, 1e-3) << c.what;
+        rig.input->finalText = "";
+        rig.voice->stopHold();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->listening(); }));
+        if (c.moves) {
+            clock.step(0.05);
+            EXPECT_LT(glow.pinkScale(), 1.149) << c.what << ": on its way back";
+            clock.step(3);
+        }
+        EXPECT_NEAR(glow.pinkOpacity(), 0.8, 1e-3) << c.what;
+        EXPECT_NEAR(glow.pinkScale(), 1, 1e-3) << c.what;
+    }
+}
+
+// When listening begins the glance goes where it stood and the ask box comes in with the
+// insertion, the Clear button with it, while the heading cross-fades to "Listening"; a step
+// comes in the same way, its dot turns into a check once done, and the reply swaps in. Nothing
+// moves in a still skin.
+TEST(VetraTileMotion, TheBoxTheStepsAndTheReplyComeIn) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        VetraRig rig;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        auto* body = frame.findChild<VetraBody*>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(vetraPart(body, "vetra-in:glance")->graphicsEffect(), nullptr) << c.what << ": the first build is still";
+
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        QWidget* box = vetraPart(body, "vetra-in:box");
+        QWidget* clear = vetraPart(body, "vetra-in:clear");
+        QWidget* heading = vetraPart(body, "vetra-fade:heading:l");
+        ASSERT_TRUE(box && clear && heading) << c.what;
+        EXPECT_FALSE(vetraPart(body, "vetra-in:glance")) << c.what;
+        if (!c.moves) {
+            EXPECT_EQ(box->graphicsEffect(), nullptr) << c.what;
+            EXPECT_EQ(heading->graphicsEffect(), nullptr) << c.what;
+            EXPECT_EQ(int(leavingPictures(body).size()), 0) << c.what;
+        } else {
+            EXPECT_EQ(swapLookOf(box), (SwapLook{0, c.awayScale, 0})) << c.what;
+            EXPECT_EQ(swapLookOf(heading), (SwapLook{0, 1, 0})) << c.what << ": a cross-fade does not grow";
+            EXPECT_EQ(swapLookOf(clear).opacity, 0) << c.what;
+            EXPECT_GE(int(leavingPictures(body).size()), 2) << c.what << ": the glance and the old heading fade where they stood";
+            clock.step(0.05);
+            EXPECT_GT(swapLookOf(box).opacity, 0.02) << c.what;
+            EXPECT_LT(swapLookOf(box).opacity, 0.98) << c.what;
+            clock.step(3);
+            EXPECT_EQ(vetraPart(body, "vetra-in:box")->graphicsEffect(), nullptr) << c.what;
+            EXPECT_EQ(int(leavingPictures(body).size()), 0) << c.what;
+        }
+
+        rig.transport->answers.append(R"({"content":[{"type":"tool_use","id":"1","name":"say_status","input":{}}],)"
+                                      R"("stop_reason":"tool_use"})");
+        rig.transport->answers.append(test::VoiceParts::words("All quiet."));
+        rig.transport->hold = true;
+        rig.input->finalText = "status";
+        rig.voice->stopHold();
+        rig.transport->release();
+        ASSERT_TRUE(waitFor([&] { return rig.voice->steps().size() == 1; }));
+        QWidget* step = vetraPart(body, "vetra-in:step:");
+        ASSERT_TRUE(step) << c.what;
+        EXPECT_EQ(swapLookOf(step).opacity, c.moves ? 0 : 1) << c.what;
+        if (c.moves) {
+            EXPECT_EQ(swapLookOf(step).scale, c.awayScale) << c.what;
+        }
+        rig.transport->hold = false;
+        rig.transport->release();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
+        QWidget* reply = vetraPart(body, "vetra-swap:reply");
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(swapLookOf(reply).opacity, c.moves ? 0 : 1) << c.what;
+        EXPECT_EQ(swapLookOf(reply).scale, 1) << c.what << ": a swap does not grow";
+        // The finished step's dot is replaced by the check along the panel animation.
+        ASSERT_EQ(body->stepsDoneShown().size(), 1) << c.what;
+        if (c.moves) {
+            EXPECT_LT(body->stepsDoneShown()[0], 0.05) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(body->stepsDoneShown()[0], 0.05) << c.what;
+            EXPECT_LT(body->stepsDoneShown()[0], 0.98) << c.what;
+        }
+        clock.step(3);
+        EXPECT_EQ(vetraPart(body, "vetra-swap:reply")->graphicsEffect(), nullptr) << c.what;
+        EXPECT_NEAR(body->stepsDoneShown()[0], 1, 1e-3) << c.what;
+    }
+}
+
+// The tile in its card half way into listening (the box coming in, the glow brightening) and
+// half way into the reply, light and dark: the pictures go to VETRA_SHOTS when it is set; half
+// way differs from at rest.
+TEST(VetraTileMotion, HalfWayShots) {
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        SteppedMotion clock;
+        ThemeController::shared().choose(pref);
+        const QString scheme = pref == ThemePref::dark ? "dark" : "light";
+        VetraRig rig;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        test::turnTheLoop();
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
+        test::turnTheLoop(); // the new build shows once the loop turns
+        clock.step(0.07);
+        const QImage half = test::shotOf(frame);
+        test::keepShot(half, "vetra-listening-halfway-" + scheme);
+        clock.step(3);
+        const QImage rest = test::shotOf(frame);
+        test::keepShot(rest, "vetra-listening-rest-" + scheme);
+        EXPECT_NE(half, rest);
+
+        rig.transport->answers.append(test::VoiceParts::words("A design review at ten."));
+        rig.input->finalText = "what is on today";
+        rig.voice->stopHold();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
+        test::turnTheLoop();
+        clock.step(0.06);
+        const QImage reply = test::shotOf(frame);
+        test::keepShot(reply, "vetra-reply-halfway-" + scheme);
+        clock.step(3);
+        EXPECT_NE(reply, test::shotOf(frame));
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+// A glass logged from the glance: the water bar moves from 3/8 to 4/8 with the panel's spring
+// and the count rolls from "3/8" to "4/8"; at once in a still skin.
+TEST(VetraTileMotion, TheWaterBarMovesAndItsCountRolls) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        VetraRig rig;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        auto* body = frame.findChild<VetraBody*>();
+        ASSERT_TRUE(body);
+        ASSERT_EQ(body->glanceShown().size(), 3);
+        EXPECT_DOUBLE_EQ(body->glanceShown().last().first, 3.0 / 8) << c.what;
+        body->open(AssistantTileRules::GlanceRow::Target::water);
+        ASSERT_EQ(body->rows().last().value, "4/8");
+        const auto water = [&] { return body->glanceShown().last(); };
+        if (!c.moves) {
+            EXPECT_DOUBLE_EQ(water().first, 0.5) << c.what;
+            EXPECT_EQ(water().second, 1) << c.what;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(water().first, 3.0 / 8) << c.what << ": the bar starts where it stood";
+        EXPECT_LT(water().second, 0.05) << c.what;
+        clock.step(0.05);
+        EXPECT_GT(water().first, 3.0 / 8 + 0.005) << c.what;
+        EXPECT_GT(water().second, 0.05) << c.what;
+        EXPECT_LT(water().second, 0.98) << c.what;
+        clock.step(3);
+        EXPECT_NEAR(water().first, 0.5, 1e-3) << c.what;
+        EXPECT_NEAR(water().second, 1, 1e-3) << c.what;
+        // The agents row, unchanged, does not move.
+        EXPECT_EQ(body->glanceShown()[1].second, 1) << c.what;
+    }
 }

@@ -225,7 +225,13 @@ void wireMicButton() {
     BarHooks::shared().micUp = [] { VoiceController::shared().stopHold(); };
 }
 
-void showSpaceHint() { BarHooks::shared().setSpaceHint(true); }
+void showSpaceHint() {
+    BarHooks::shared().setSpaceHint(true);
+    // The bar names the key the person set, and follows it when they change it.
+    const auto publish = [] { BarHooks::shared().setTalkKey(AppShortcuts::shared().readableKey(ShortcutId::dictate)); };
+    QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, &BarHooks::shared(), publish);
+    publish();
+}
 
 // The hosts of the features this app has; the music and home features add theirs through
 // VoiceController::adopt and addTools when they join.

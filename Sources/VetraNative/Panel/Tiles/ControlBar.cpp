@@ -129,7 +129,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     lights_ = new TrafficLights(false, [this] { if (actions_.onClose) actions_.onClose(); },
                                 [this] { if (actions_.onTuck) actions_.onTuck(); },
                                 [this] { if (actions_.onPin) actions_.onPin(); }, left_);
-    mic_ = new RoundButton(PanelIcon::Kind::mic, QStringLiteral("Hold Space to dictate"), RoundButton::Tint::rest, {},
+    mic_ = new RoundButton(PanelIcon::Kind::mic, talkWords(std::nullopt, true), RoundButton::Tint::rest, {},
                            [h] { if (h->micDown) h->micDown(); }, [h] { if (h->micUp) h->micUp(); }, left_);
     focus_ = new RoundButton(PanelIcon::Kind::focus, QStringLiteral("Start focus"), RoundButton::Tint::rest,
                              [h] { if (h->focusToggle) h->focusToggle(); }, {}, {}, left_);
@@ -159,7 +159,6 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     nowPlaying_->setMaximumWidth(160);
     nowPlaying_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hint_ = textLabel(right_, 13, 400);
-    hint_->setText(QStringLiteral("hold Space to talk"));
     hint_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rightSpacer_ = new QWidget(right_);
     rightSpacer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -216,6 +215,15 @@ RoundButton* ControlBar::button(PanelIcon::Kind icon) const {
 bool ControlBar::showsTrafficLights() const { return !lights_->isHidden(); }
 
 bool ControlBar::showsHint() const { return !hint_->isHidden(); }
+QString ControlBar::hintText() const { return hint_->text(); }
+
+QString ControlBar::talkWords(const std::optional<QString>& key, bool mic) {
+    // The key is pressed once to start and again to end; only the microphone button is held.
+    const QString named = key && !key->isEmpty() ? *key : QStringLiteral("the talk key");
+    if (mic) return QStringLiteral("Hold to dictate, or press ") + named;
+    // Short, as the assistant tile's key and "to talk": it shares its side of the bar.
+    return named + QStringLiteral(" to talk");
+}
 QString ControlBar::nowPlayingText() const { return nowPlaying_->isHidden() ? QString() : nowPlaying_->text(); }
 
 double ControlBar::dayShown() const { return dayTween_->value(); }
@@ -280,6 +288,8 @@ void ControlBar::refresh() {
         setInk(nowPlaying_, QStringLiteral("muted"));
     }
     setInk(hint_, QStringLiteral("muted"));
+    hint_->setText(talkWords(hooks_.talkKey(), false));
+    mic_->setLabel(talkWords(hooks_.talkKey(), true));
     hint_->setVisible(voice && !playing && hooks_.spaceHint() && !hooks_.musicPlaying());
     rightSpacer_->setVisible(nowPlaying_->isHidden() && hint_->isHidden());
 

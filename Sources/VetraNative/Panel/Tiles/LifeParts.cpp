@@ -14,6 +14,7 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -214,11 +215,18 @@ private:
 };
 } // namespace
 
-void leaveInPlace(QWidget* view, QWidget* host, bool swap) {
+namespace {
+void leaveWith(QWidget* view, QWidget* host, const SwapLook& away) {
     if (!view || !host || !view->isVisible() || !host->isVisible()) return;
-    const SwapLook away = swap ? AgentMotion::swapAway() : AgentMotion::cardAway();
     if (away == SwapLook{}) return;
-    auto* picture = new LeavingPicture(view->grab(), host);
+    // Only what the view draws, on a clear ground: grab() would lay the window's colour under
+    // a view that paints no background of its own.
+    const double dpr = view->devicePixelRatioF();
+    QPixmap shot(view->size() * dpr);
+    shot.setDevicePixelRatio(dpr);
+    shot.fill(Qt::transparent);
+    view->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* picture = new LeavingPicture(shot, host);
     picture->setGeometry(QRect(view->mapTo(host, QPoint(0, 0)), view->size()));
     picture->show();
     picture->raise();
@@ -227,6 +235,58 @@ void leaveInPlace(QWidget* view, QWidget* host, bool swap) {
             if (guard) guard->deleteLater();
         }))
         delete picture;
+}
+
+SwapLook partAway(PartMotion motion) {
+    switch (motion) {
+    case PartMotion::insertion: return AgentMotion::cardAway();
+    case PartMotion::swap: return AgentMotion::swapAway();
+    case PartMotion::fade:
+        return AgentMotion::cardTransition() == AgentMotion::Transition::none ? SwapLook{} : SwapLook{0, 1, 0};
+    }
+    return {};
+}
+
+QHash<QString, QWidget*> partsOf(QWidget* view, const QString& prefix) {
+    QHash<QString, QWidget*> parts;
+    if (!view) return parts;
+    for (QWidget* w : view->findChildren<QWidget*>())
+        if (w->objectName().startsWith(prefix)) parts.insert(w->objectName(), w);
+    if (view->objectName().startsWith(prefix)) parts.insert(view->objectName(), view);
+    return parts;
+}
+} // namespace
+
+void leaveInPlace(QWidget* view, QWidget* host, bool swap) {
+    leaveWith(view, host, swap ? AgentMotion::swapAway() : AgentMotion::cardAway());
+}
+
+void carryParts(QWidget* current, QWidget* next, QWidget* host, const QString& prefix, PartMotion motion) {
+    if (!current || !next) return;
+    const SwapLook away = partAway(motion);
+    if (away == SwapLook{}) return;
+    const QHash<QString, QWidget*> was = partsOf(current, prefix);
+    const QHash<QString, QWidget*> now = partsOf(next, prefix);
+    // A part inside one that moves as a whole moves with it, not a second time.
+    const auto movesWhole = [&](QWidget* part, const QHash<QString, QWidget*>& mine, const QHash<QString, QWidget*>& other,
+                                QWidget* top) {
+        for (QWidget* w = part->parentWidget(); w; w = w->parentWidget()) {
+            if (mine.value(w->objectName()) == w && !other.contains(w->objectName())) return true;
+            if (w == top) break;
+        }
+        return false;
+    };
+    for (auto it = was.begin(); it != was.end(); ++it)
+        if (!now.contains(it.key()) && !movesWhole(it.value(), was, now, current)) leaveWith(it.value(), host, away);
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        if (!was.contains(it.key())) {
+            if (!movesWhole(it.value(), now, was, next)) AgentMotion::play(it.value(), away, true);
+            continue;
+        }
+        // A part still on its way in when its view is built again goes on from where it was.
+        const auto* coming = qobject_cast<const SwapEffect*>(was.value(it.key())->graphicsEffect());
+        if (coming && !coming->look().resting()) AgentMotion::play(it.value(), coming->look(), true);
+    }
 }
 
 // --- wrap row ---

@@ -83,6 +83,17 @@ void keepScroll(QWidget* current, QWidget* next);
 // either is off screen. Call it before the view itself is taken away.
 void leaveInPlace(QWidget* view, QWidget* host, bool swap = false);
 
+// How the named parts of a view rebuilt in place come and go: with the kit's insertion (a fade
+// while it grows from 0.9, only a fade under reduce motion), its swap (a fade, blurred where the
+// skin blurs), or a plain fade. None moves where the skin keeps the panel still.
+enum class PartMotion { insertion, swap, fade };
+// Carries a view rebuilt in place over to its new build. A part is named by its object name,
+// led by `prefix`: a part `next` has and `current` lacked comes in, one `current` had and `next`
+// lacks leaves where it stood over `host`. A name that holds what the part shows (its text)
+// makes a change of it a cross-fade; a part still coming in goes on from where it was. Nothing on
+// a first build (no `current`). Call it once `next` is built and before `current` goes.
+void carryParts(QWidget* current, QWidget* next, QWidget* host, const QString& prefix, PartMotion motion);
+
 // Sets items at their ideal sizes in lines, wrapping to the next line when the width
 // runs out (300 points when none is offered).
 class WrapRow : public QLayout {

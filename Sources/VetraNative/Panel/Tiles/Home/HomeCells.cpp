@@ -5,11 +5,16 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -73,9 +78,25 @@ DeviceCell::DeviceCell(const Device& device, bool on, bool waiting, std::functio
                      device.name + (on ? QStringLiteral(", on") : QStringLiteral(", off")) +
                          (waiting ? QStringLiteral(", waiting for approval") : QString()),
                      std::move(toggle), parent),
-      device_(device), on_(on), waiting_(waiting) {
+      device_(device), on_(on), waiting_(waiting), onTween_(new KitTween(this, on ? 1 : 0)),
+      waitTween_(new KitTween(this, waiting ? 1 : 0)) {
     setAccessibleDescription(subLine());
 }
+
+void DeviceCell::carry(double wasOn, double wasWaiting) {
+    const MotionCurve& curve = kitMotion(Motion::snappy());
+    const auto move = [&](KitTween* tween, double from, bool to) {
+        const double target = to ? 1 : 0;
+        if (std::abs(from - target) < 1e-3) return;
+        tween->set(from);
+        tween->animate(target, curve);
+    };
+    move(onTween_, wasOn, on_);
+    move(waitTween_, wasWaiting, waiting_);
+}
+
+double DeviceCell::onShown() const { return onTween_->value(); }
+double DeviceCell::waitingShown() const { return waitTween_->value(); }
 
 QString DeviceCell::symbol(const Device& device, bool on) {
     static const JSRe heater(QStringLiteral("geyser|water_heater|heater"));
@@ -99,6 +120,11 @@ QString DeviceCell::subLine() const { return HomeCardRules::sub(device_, on_, wa
 QSize DeviceCell::sizeHint() const { return QSize(160, int(height)); }
 
 void DeviceCell::paintCell(QPainter& p, const QRectF& r, ThemeName scheme, const TokenStyle& ink) {
+    // On its way between looks it is drawn afresh each frame; at rest its picture is kept.
+    if (onTween_->moving() || waitTween_->moving()) {
+        paintLook(p, r, scheme, ink, onTween_->value(), waitTween_->value());
+        return;
+    }
     const QString sub = subLine();
     // A cell looks the same frame after frame: its picture is kept, keyed by all it shows.
     const QString key = cellKey(QStringLiteral("home-cell"), r, scheme, ink,
@@ -108,32 +134,50 @@ void DeviceCell::paintCell(QPainter& p, const QRectF& r, ThemeName scheme, const
     const QRectF bounds = on_ ? r.adjusted(-12, -12, 12, 12) : r;
     PaintCache::paint(p, bounds, key, [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = cellShape(r);
-        if (on_) {
-            paintThemeShadow(q, shape, QStringLiteral("sh-near"), scheme);
-            q.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
-        } else {
-            q.fillPath(shape, Theme::ns(QStringLiteral("veil"), scheme));
-        }
-        const QRectF disc(inset, (r.height() - 28) / 2, 28, 28);
-        q.setPen(Qt::NoPen);
-        q.setBrush(on_ ? ink.resolve(scheme) : Theme::ns(QStringLiteral("wash-1"), scheme));
-        q.drawEllipse(disc);
-        SymbolIcons::paint(q, disc.adjusted(7.5, 7.5, -7.5, -7.5), symbol(device_, on_),
-                           Theme::ns(on_ ? QStringLiteral("on-accent") : QStringLiteral("muted-deep"), scheme));
-        const double x = disc.right() + 8;
-        const double w = r.width() - x - inset;
-        drawLine(q, QRectF(x, r.height() / 2 - 16, w, 17), device_.name, Theme::font(Theme::Face::text, 13, 600),
-                 Theme::ns(QStringLiteral("ink"), scheme));
-        const QColor subInk = Theme::ns(waiting_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), scheme);
-        double sx = x;
-        if (waiting_) {
-            SymbolIcons::paint(q, QRectF(sx, r.height() / 2 + 3.5, 9, 9), QStringLiteral("clock.fill"), subInk);
-            sx += 13;
-        }
-        drawLine(q, QRectF(sx, r.height() / 2 + 1, r.width() - sx - inset, 15), sub,
-                 Theme::font(Theme::Face::text, 12, 500), subInk);
+        paintLook(q, r, scheme, ink, on_ ? 1 : 0, waiting_ ? 1 : 0);
     });
+}
+
+void DeviceCell::paintLook(QPainter& q, const QRectF& r, ThemeName scheme, const TokenStyle& ink, double on,
+                           double waiting) {
+    const double o = std::clamp(on, 0.0, 1.0);
+    const double w = std::clamp(waiting, 0.0, 1.0);
+    const QPainterPath shape = cellShape(r);
+    if (o > 0) {
+        q.save();
+        q.setOpacity(q.opacity() * o);
+        paintThemeShadow(q, shape, QStringLiteral("sh-near"), scheme);
+        q.restore();
+    }
+    q.fillPath(shape, mixColour(Theme::ns(QStringLiteral("veil"), scheme), Theme::ns(QStringLiteral("raised"), scheme), o));
+    const QRectF disc(inset, (r.height() - 28) / 2, 28, 28);
+    q.setPen(Qt::NoPen);
+    q.setBrush(mixColour(Theme::ns(QStringLiteral("wash-1"), scheme), ink.resolve(scheme), o));
+    q.drawEllipse(disc);
+    // The symbol is replaced half way, as its colour turns.
+    SymbolIcons::paint(q, disc.adjusted(7.5, 7.5, -7.5, -7.5), symbol(device_, o >= 0.5),
+                       mixColour(Theme::ns(QStringLiteral("muted-deep"), scheme), Theme::ns(QStringLiteral("on-accent"), scheme), o));
+    const double x = disc.right() + 8;
+    const double width = r.width() - x - inset;
+    drawLine(q, QRectF(x, r.height() / 2 - 16, width, 17), device_.name, Theme::font(Theme::Face::text, 13, 600),
+             Theme::ns(QStringLiteral("ink"), scheme));
+    const QColor subInk = mixColour(Theme::ns(QStringLiteral("muted-deep"), scheme), Theme::ns(QStringLiteral("ink-pink"), scheme), w);
+    if (w > 0) {
+        // The clock comes and goes with the insertion: a fade, and a growth from 0.9 where the
+        // panel moves at full motion.
+        const double scale = AgentMotion::cardTransition() == AgentMotion::Transition::opacityScale ? 0.9 + 0.1 * w : 1.0;
+        const QRectF clock(x, r.height() / 2 + 3.5, 9, 9);
+        q.save();
+        q.setOpacity(q.opacity() * w);
+        q.translate(clock.center());
+        q.scale(scale, scale);
+        q.translate(-clock.center());
+        SymbolIcons::paint(q, clock, QStringLiteral("clock.fill"), subInk);
+        q.restore();
+    }
+    const double sx = x + 13 * w;
+    drawLine(q, QRectF(sx, r.height() / 2 + 1, r.width() - sx - inset, 15), subLine(), Theme::font(Theme::Face::text, 12, 500),
+             subInk);
 }
 
 // --- scene cell -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 namespace vetra {
 
+class KitTween;
 class PressStyle;
 
 // A tappable cell of the tile: full width, fixed height, the kit's press feedback; a click
@@ -43,14 +44,24 @@ public:
     bool waiting() const { return waiting_; }
     QString subLine() const;
     QSize sizeHint() const override;
+    // This cell stands in for one that showed its device `wasOn` and `wasWaiting` far (0 to 1):
+    // it moves from that look into its own with the cell animation.
+    void carry(double wasOn, double wasWaiting);
+    // How far it shows on and waiting now (0 to 1; a spring may overshoot).
+    double onShown() const;
+    double waitingShown() const;
 
 protected:
     void paintCell(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink) override;
 
 private:
+    void paintLook(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink, double on,
+                   double waiting);
     Device device_;
     bool on_;
     bool waiting_;
+    KitTween* onTween_;
+    KitTween* waitTween_;
 };
 
 // One scene: its badge, its name and "Scene" or its step count. A click calls `run`.

@@ -9,7 +9,10 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Home/HomeCells.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
@@ -19,6 +22,7 @@
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,31 +182,46 @@ private:
     PressStyle* press_;
 };
 
-// One Echo: the choosing part and, when its volume is known, the stepper; raised with a near
-// shadow when it is the chosen one.
+// One Echo: the choosing part and, when its volume is known, the stepper. The list draws the
+// raised highlight under the chosen one, so it can glide between rows.
 class EchoRow : public QWidget {
 public:
-    EchoRow(bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
+    explicit EchoRow(QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 8, 8, 8);
         row->setSpacing(8);
     }
     QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
+};
+
+// The stepper's percentage in fixed-width digits, centred; a change counts up or down.
+class VolumeFigure : public QWidget {
+public:
+    VolumeFigure(RollingDigits*& roll, const QString& text, const QString& ink, QWidget* parent)
+        : QWidget(parent), ink_(ink) {
+        roll = new RollingDigits(this, text);
+        roll_ = roll;
+        setMinimumWidth(38);
+        setFixedHeight(20);
+        setAccessibleName(text);
+    }
+    QSize sizeHint() const override {
+        return QSize(std::max(38, int(std::ceil(QFontMetricsF(font()).horizontalAdvance(roll_->text()))) + 2), 20);
+    }
+    QFont font() const { return Theme::font(Theme::Face::figures, 13, 600); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!selected_) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = tileScheme(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 16, 16);
-        paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
-        p.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
+        const QFont f = font();
+        const double w = QFontMetricsF(f).horizontalAdvance(roll_->text());
+        roll_->paint(p, QRectF((width() - w) / 2, 0, w + 1, height()), f, Theme::ns(ink_, tileScheme(this)));
     }
 
 private:
-    bool selected_;
+    RollingDigits* roll_ = nullptr;
+    QString ink_;
 };
 
 } // namespace
@@ -383,12 +402,16 @@ void HomeBody::rebuild() {
     for (const Proposal& p : s.pending()) {
         const Proposal proposal = p;
         HomeCardModel* model = &card;
-        rows->addWidget(new HomeAsk(
-            proposal, [model, proposal] { model->approve(proposal); }, [model, proposal] { model->deny(proposal); }, next));
+        auto* ask = new HomeAsk(
+            proposal, [model, proposal] { model->approve(proposal); }, [model, proposal] { model->deny(proposal); }, next);
+        ask->setObjectName(QStringLiteral("home-ask:") + proposal.proposalId);
+        rows->addWidget(ask);
     }
     if (s.backend() == HomeBackend::notConnected) {
         shown_ = Shown::preview;
-        rows->addWidget(preview(), 1);
+        QWidget* sample = preview();
+        sample->setObjectName(QStringLiteral("home-view:preview"));
+        rows->addWidget(sample, 1);
     } else {
         const QList<SegmentOption> options{{QStringLiteral("devices"), QStringLiteral("Devices")},
                                            {QStringLiteral("scenes"), QStringLiteral("Scenes")},
@@ -400,6 +423,7 @@ void HomeBody::rebuild() {
                                            },
                                            next));
         auto* scroll = new TileScroll(8, next);
+        scroll->setObjectName(QStringLiteral("home-view:") + HomeCardModel::rawValue(card.view()));
         switch (card.view()) {
         case HomeCardModel::View::devices:
             shown_ = Shown::devices;
@@ -419,6 +443,23 @@ void HomeBody::rebuild() {
         rows->addWidget(scroll, 1);
     }
     if (content_) {
+        // Asks come and go with the insertion; a new view swaps in for the old one; a cell
+        // whose device changed moves from the look it had.
+        carryParts(content_, next, this, QStringLiteral("home-ask:"), PartMotion::insertion);
+        carryParts(content_, next, this, QStringLiteral("home-view:"), PartMotion::swap);
+        QHash<QString, const DeviceCell*> was;
+        for (const DeviceCell* cell : content_->findChildren<DeviceCell*>())
+            was.insert(cell->device().id, cell);
+        for (DeviceCell* cell : next->findChildren<DeviceCell*>())
+            if (const DeviceCell* old = was.value(cell->device().id)) cell->carry(old->onShown(), old->waitingShown());
+        // The chosen Echo's highlight glides to its new row; a stepped volume counts.
+        const EchoList* oldEchoes = content_->findChild<EchoList*>();
+        if (EchoList* echoes = next->findChild<EchoList*>(); echoes && oldEchoes) echoes->carry(*oldEchoes);
+        QHash<QString, const VolumeStepper*> steppers;
+        for (const VolumeStepper* s : content_->findChildren<VolumeStepper*>())
+            steppers.insert(s->echoId(), s);
+        for (VolumeStepper* s : next->findChildren<VolumeStepper*>())
+            if (const VolumeStepper* old = steppers.value(s->echoId())) s->carry(*old);
         // Out of the tree at once (a tap may still be on its way out of one of its cells).
         content_->hide();
         content_->setParent(nullptr);
@@ -556,7 +597,8 @@ QString EchoList::sub(const EchoDevice& echo) {
     return QStringLiteral("Ready");
 }
 
-EchoList::EchoList(HomeTile& tile, const AlexaView& alexa, QWidget* parent) : QWidget(parent) {
+EchoList::EchoList(HomeTile& tile, const AlexaView& alexa, QWidget* parent)
+    : QWidget(parent), glide_(new KitTween(this, 1)) {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
@@ -565,9 +607,13 @@ EchoList::EchoList(HomeTile& tile, const AlexaView& alexa, QWidget* parent) : QW
     HomeCardModel* model = &card;
     for (const EchoDevice& e : alexa.devices) {
         const bool selected = chosen && chosen->id == e.id;
-        auto* line = new EchoRow(selected, this);
+        auto* line = new EchoRow(this);
+        if (selected) chosen_ = int(rows_.size());
+        ids_.append(e.id);
+        rows_.append(line);
         const QString id = e.id;
         line->row()->addWidget(new EchoSelect(e, selected, [model, id] { model->setSelectedEcho(id); }, line), 1);
+        line->setAccessibleName(e.name);
         const std::optional<double> level = card.volume(e);
         if (level && e.available) line->row()->addWidget(new VolumeStepper(tile, e, *level, line), 0, Qt::AlignVCenter);
         rows->addWidget(line);
@@ -589,12 +635,44 @@ EchoList::EchoList(HomeTile& tile, const AlexaView& alexa, QWidget* parent) : QW
     }
 }
 
+void EchoList::carry(const EchoList& old) {
+    if (chosen_ < 0 || old.chosen_ < 0) return;
+    const int from = int(ids_.indexOf(old.ids_.value(old.chosen_)));
+    if (from < 0 || from == chosen_) return;
+    from_ = from;
+    glide_->set(0);
+    glide_->animate(1, AgentMotion::panelAnimation());
+}
+
+QRectF EchoList::highlight() const {
+    if (chosen_ < 0) return {};
+    const QRectF to = rows_[chosen_]->geometry();
+    if (from_ < 0 || !glide_->moving()) return to;
+    const QRectF from = rows_[from_]->geometry();
+    const double t = glide_->value();
+    return QRectF(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
+                  from.width() + (to.width() - from.width()) * t, from.height() + (to.height() - from.height()) * t);
+}
+
+void EchoList::paintEvent(QPaintEvent*) {
+    const QRectF r = highlight();
+    if (r.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = tileScheme(this);
+    QPainterPath shape;
+    shape.addRoundedRect(r, 16, 16);
+    paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);
+    p.fillPath(shape, Theme::ns(QStringLiteral("raised"), scheme));
+}
+
 int VolumeStepper::percent(double level) {
     if (!std::isfinite(level)) return 0;
     return int(std::clamp(std::round(level * 100), 0.0, 100.0));
 }
 
-VolumeStepper::VolumeStepper(HomeTile& tile, const EchoDevice& echo, double level, QWidget* parent) : QWidget(parent) {
+VolumeStepper::VolumeStepper(HomeTile& tile, const EchoDevice& echo, double level, QWidget* parent)
+    : QWidget(parent), echoId_(echo.id) {
     const int pct = percent(level);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -606,14 +684,22 @@ VolumeStepper::VolumeStepper(HomeTile& tile, const EchoDevice& echo, double leve
     louder_ = new StepButton(QStringLiteral("plus"), QStringLiteral("Louder, ") + echo.name, pct > 99,
                              [model, e] { model->nudgeVolume(e, 0.1); }, this);
     // The figures face keeps every digit one width, so the number does not shift as it changes.
-    const QFont digits = Theme::font(Theme::Face::figures, 13, 600);
     const bool asked = tile.card().volumeShown().contains(echo.id);
-    auto* shown = homeLabel(QString::number(pct) + u'%', digits, asked ? QStringLiteral("ink-pink") : QStringLiteral("ink"), this);
-    shown->setMinimumWidth(38);
-    shown->setAlignment(Qt::AlignCenter);
+    figure_ = new VolumeFigure(roll_, QString::number(pct) + u'%', asked ? QStringLiteral("ink-pink") : QStringLiteral("ink"),
+                               this);
     row->addWidget(quieter_);
-    row->addWidget(shown);
+    row->addWidget(figure_);
     row->addWidget(louder_);
+}
+
+QString VolumeStepper::figure() const { return roll_->text(); }
+double VolumeStepper::rolled() const { return roll_->progress(); }
+
+void VolumeStepper::carry(const VolumeStepper& old) {
+    const QString now = roll_->text();
+    if (old.figure() == now) return;
+    roll_->set(old.figure(), Motion::cut());
+    roll_->set(now, AgentMotion::panelAnimation());
 }
 
 void VolumeStepper::paintEvent(QPaintEvent*) {

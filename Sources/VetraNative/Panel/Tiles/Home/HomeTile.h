@@ -16,7 +16,9 @@ class QVBoxLayout;
 
 namespace vetra {
 
+class KitTween;
 class PressStyle;
+class RollingDigits;
 
 // The panel's Home tile: a warning when the hub has a problem, one approval ask per waiting
 // proposal, the switch between devices, scenes and Alexa, and the chosen view; a dimmed sample
@@ -107,6 +109,22 @@ public:
     EchoList(HomeTile& tile, const AlexaView& alexa, QWidget* parent = nullptr);
     // "Offline", what it plays ("Song · Artist"), "Playing" or "Ready".
     static QString sub(const EchoDevice& echo);
+    // This list stands in for `old`: when the chosen Echo changed, the raised highlight glides
+    // from the row of the one chosen before to the new one with the panel animation.
+    void carry(const EchoList& old);
+    // The chosen row (none: -1), and where the highlight stands now in the list.
+    int chosen() const { return chosen_; }
+    QRectF highlight() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList ids_;
+    QList<QWidget*> rows_;
+    int chosen_ = -1;
+    int from_ = -1;
+    KitTween* glide_;
 };
 
 // − 43% + over a capsule; each step is a volume proposal through the card.
@@ -118,13 +136,23 @@ public:
     static int percent(double level);
     QAbstractButton* quieter() const { return quieter_; }
     QAbstractButton* louder() const { return louder_; }
+    const QString& echoId() const { return echoId_; }
+    // The figure shown ("43%"), and how far a change of it has rolled (1 at rest).
+    QString figure() const;
+    double rolled() const;
+    // This stepper stands in for `old`: a changed figure counts from the old one with the
+    // panel animation.
+    void carry(const VolumeStepper& old);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QString echoId_;
     QAbstractButton* quieter_;
     QAbstractButton* louder_;
+    QWidget* figure_;
+    RollingDigits* roll_;
 };
 
 // The field that runs an Alexa routine by its name on an Echo of Alexa Media Player.

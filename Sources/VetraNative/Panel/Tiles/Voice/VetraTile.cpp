@@ -5,9 +5,13 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Voice/VoiceWords.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/SoftLight.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -19,8 +23,12 @@
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -97,7 +105,8 @@ private:
 class GlanceButton : public QAbstractButton {
 public:
     GlanceButton(const Rules::GlanceRow& row, TileContext& ctx, std::function<void()> open, QWidget* parent)
-        : QAbstractButton(parent), row_(row), ctx_(ctx) {
+        : QAbstractButton(parent), row_(row), ctx_(ctx), hover_(new KitTween(this, 0)),
+          bar_(new KitTween(this, row.progress.value_or(0))), value_(new RollingDigits(this, row.value)) {
         setFixedHeight(row.progress ? 36 : 30);
         setCursor(Qt::PointingHandCursor);
         setToolTip(row.help.value_or(row.text));
@@ -110,21 +119,41 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override {
         // A closed panel never highlights.
-        hover_ = ctx_.panelOpen();
-        update();
+        hover_->animate(ctx_.panelOpen() ? 1 : 0, kitMotion(Motion::snappy()));
     }
-    void leaveEvent(QEvent*) override {
-        hover_ = false;
-        update();
+    void leaveEvent(QEvent*) override { hover_->animate(0, kitMotion(Motion::snappy())); }
+
+public:
+    const Rules::GlanceRow& row() const { return row_; }
+    double barShown() const { return bar_->value(); }
+    double valueRolled() const { return value_->progress(); }
+    // Stands in for the row built before: the same row keeps its highlight, its bar moves from
+    // where it stood with the panel's spring, and a changed value counts from the old one.
+    void carry(const GlanceButton& old) {
+        if (old.row_.text != row_.text) return;
+        hover_->set(old.hover_->target());
+        if (row_.progress && old.row_.progress && std::abs(old.barShown() - *row_.progress) > 1e-6) {
+            bar_->set(old.barShown());
+            bar_->animate(*row_.progress, AgentMotion::panelAnimation());
+        }
+        if (old.row_.value != row_.value && !old.row_.value.isEmpty() && !row_.value.isEmpty()) {
+            value_->set(old.row_.value, Motion::cut());
+            value_->set(row_.value, AgentMotion::panelAnimation());
+        }
     }
+
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
-        if (hover_) {
+        if (const double hover = std::clamp(hover_->value(), 0.0, 1.0); hover > 0) {
+            p.save();
+            p.setOpacity(hover);
             p.setPen(Qt::NoPen);
             p.setBrush(TokenStyle::resolved(QStringLiteral("raised"), scheme));
             p.drawRoundedRect(QRectF(rect()), 10, 10);
+            p.restore();
         }
         const double cy = height() / 2.0;
         const QRectF badge(6, cy - 11, 22, 22);
@@ -150,30 +179,41 @@ protected:
             const QRectF track(left, titleTop + tm.height() + 3, right - left, 3);
             p.setBrush(TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
             p.drawRoundedRect(track, 1.5, 1.5);
-            const double fill = std::max(3.0, track.width() * std::min(std::max(*row_.progress, 0.0), 1.0));
+            const double fill = std::max(3.0, track.width() * std::min(std::max(bar_->value(), 0.0), 1.0));
             p.setBrush(ink);
             p.drawRoundedRect(QRectF(track.left(), track.top(), fill, 3), 1.5, 1.5);
         }
-        if (valueWidth > 0) {
-            p.setFont(value);
-            p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
-            p.drawText(QRectF(width() - 6 - valueWidth, 0, valueWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
-                       row_.value);
-        }
+        if (valueWidth > 0)
+            value_->paint(p, QRectF(width() - 6 - valueWidth, 0, valueWidth + 1, height()), value,
+                          TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     }
 
 private:
     Rules::GlanceRow row_;
     TileContext& ctx_;
-    bool hover_ = false;
+    KitTween* hover_;
+    KitTween* bar_;
+    RollingDigits* value_;
 };
 
 // One step of a run: a dot (a check once done), the word, the detail.
 class StepRow : public QWidget {
 public:
-    StepRow(const VoiceController::Step& step, QWidget* parent) : QWidget(parent), step_(step) {
+    StepRow(const VoiceController::Step& step, QWidget* parent)
+        : QWidget(parent), step_(step), done_(new KitTween(this, step.done ? 1 : 0)) {
         setFixedHeight(20);
         setAccessibleName(step.detail.isEmpty() ? step.word : step.word + QStringLiteral(", ") + step.detail);
+    }
+    const VoiceController::Step& step() const { return step_; }
+    // How far the dot has turned into the check (0 to 1).
+    double doneShown() const { return done_->value(); }
+    // Stands in for a row that showed its step `wasDone` far: a step that became done replaces
+    // its dot with the check with the panel animation.
+    void carry(double wasDone) {
+        const double target = step_.done ? 1 : 0;
+        if (std::abs(wasDone - target) < 1e-3) return;
+        done_->set(wasDone);
+        done_->animate(target, AgentMotion::panelAnimation());
     }
 
 protected:
@@ -182,14 +222,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = tileScheme(this);
         const QRectF dot(0, 2, 16, 16);
+        const double t = std::clamp(done_->value(), 0.0, 1.0);
         p.setPen(Qt::NoPen);
-        p.setBrush(TokenStyle::resolved(step_.done ? QStringLiteral("tint-pink") : QStringLiteral("tint-blue"), scheme));
+        p.setBrush(mixColour(TokenStyle::resolved(QStringLiteral("tint-blue"), scheme),
+                             TokenStyle::resolved(QStringLiteral("tint-pink"), scheme), t));
         p.drawEllipse(dot);
-        const QColor ink =
-            TokenStyle::resolved(step_.done ? QStringLiteral("ink-pink") : QStringLiteral("ink-blue"), scheme);
-        const double s = step_.done ? 8 : 5;
-        SymbolIcons::paint(p, QRectF(dot.center().x() - s / 2, dot.center().y() - s / 2, s, s),
-                           step_.done ? QStringLiteral("checkmark") : QStringLiteral("circle.fill"), ink);
+        const QColor ink = mixColour(TokenStyle::resolved(QStringLiteral("ink-blue"), scheme),
+                                     TokenStyle::resolved(QStringLiteral("ink-pink"), scheme), t);
+        // Replaced: the dot shrinks away in the first half, the check grows in over the second.
+        const bool check = t >= 0.5;
+        const double s = check ? 8 * (2 * t - 1) : 5 * (1 - 2 * t);
+        if (s > 0.2)
+            SymbolIcons::paint(p, QRectF(dot.center().x() - s / 2, dot.center().y() - s / 2, s, s),
+                               check ? QStringLiteral("checkmark") : QStringLiteral("circle.fill"), ink);
         const QFont wordFont = Theme::font(Theme::Face::text, 12, 600);
         const QFontMetricsF wm(wordFont);
         const double wordWidth = std::min(wm.horizontalAdvance(step_.word), width() - 24.0);
@@ -209,7 +254,18 @@ protected:
 
 private:
     VoiceController::Step step_;
+    KitTween* done_;
 };
+
+// The rows of one kind under `view`, in order. These rows have no meta-object of their own,
+// so findChildren would take every widget for one.
+template <class Row> QList<Row*> rowsOf(const QWidget* view) {
+    QList<Row*> rows;
+    if (!view) return rows;
+    for (QWidget* w : view->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<Row*>(w)) rows.append(row);
+    return rows;
+}
 
 // The face, centred, with the Clear button at its top-trailing corner while the box shows.
 class FaceRow : public QWidget {
@@ -217,6 +273,8 @@ public:
     FaceRow(const QString& state, double size, QWidget* parent) : QWidget(parent) {
         setFixedHeight(int(size));
         face_ = new Face(QStringLiteral("vetra-panel"), state, size, this);
+        // A new state cross-fades with the old.
+        face_->setObjectName(QStringLiteral("vetra-fade:face:") + state + u':' + QString::number(size));
     }
     void setClear(QWidget* clear) { clear_ = clear; }
 
@@ -293,6 +351,18 @@ VetraBody::VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent) : QWidg
 }
 
 bool VetraBody::sendEnabled() const { return send_ && send_->isEnabled(); }
+
+QList<std::pair<double, double>> VetraBody::glanceShown() const {
+    QList<std::pair<double, double>> out;
+    for (const GlanceButton* row : rowsOf<GlanceButton>(content_)) out.append({row->barShown(), row->valueRolled()});
+    return out;
+}
+
+QList<double> VetraBody::stepsDoneShown() const {
+    QList<double> out;
+    for (const StepRow* row : rowsOf<StepRow>(content_)) out.append(row->doneShown());
+    return out;
+}
 bool VetraBody::sendOn() const { return send_ && send_->on(); }
 
 bool VetraBody::eventFilter(QObject* watched, QEvent* event) {
@@ -326,7 +396,7 @@ void VetraBody::rebuild() {
     // The field outlives the rebuild, so typing and its focus go on.
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
-    delete content_;
+    QWidget* old = content_;
     content_ = new QWidget(this);
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
@@ -335,9 +405,12 @@ void VetraBody::rebuild() {
     face_ = Rules::faceState(voice.listening(), voice.mood());
     const double faceSize = voice.boxShown() ? 64 : 60;
     auto* faceRow = new FaceRow(face_, faceSize, content_);
-    if (voice.boxShown())
-        faceRow->setClear(new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 26, std::nullopt,
-                                         [&voice] { voice.clear(); }, faceRow));
+    if (voice.boxShown()) {
+        auto* clear = new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 26, std::nullopt,
+                                     [&voice] { voice.clear(); }, faceRow);
+        clear->setObjectName(QStringLiteral("vetra-in:clear"));
+        faceRow->setClear(clear);
+    }
     v->addWidget(faceRow);
 
     const LocalCal cal = tile_.sources().cal ? tile_.sources().cal() : LocalCal::current();
@@ -345,13 +418,18 @@ void VetraBody::rebuild() {
     if (voice.listening()) heading_ = VoiceWords::listening;
     else if (voice.boxShown()) heading_ = voice.word();
     else heading_ = Rules::greeting(cal.parts(now).hour);
-    v->addWidget(new VetraText(heading_, Theme::Face::display, 18, 600,
-                               voice.listening() ? QStringLiteral("ink-pink") : QStringLiteral("ink"), true, 1, -0.36,
-                               content_));
+    auto* heading = new VetraText(heading_, Theme::Face::display, 18, 600,
+                                  voice.listening() ? QStringLiteral("ink-pink") : QStringLiteral("ink"), true, 1, -0.36,
+                                  content_);
+    // Named by what they show, a changed heading or status line cross-fades.
+    heading->setObjectName(QStringLiteral("vetra-fade:heading:") + (voice.listening() ? u'l' : u'-') + heading_);
+    v->addWidget(heading);
     status_.clear();
     if (!voice.boxShown()) {
         status_ = Rules::status(barOf(tile_.bar()), voice.word());
-        v->addWidget(new VetraText(status_, Theme::Face::text, 13, 400, QStringLiteral("muted-deep"), true, 2, 0, content_));
+        auto* status = new VetraText(status_, Theme::Face::text, 13, 400, QStringLiteral("muted-deep"), true, 2, 0, content_);
+        status->setObjectName(QStringLiteral("vetra-fade:status:") + status_);
+        v->addWidget(status);
         v->addSpacing(2);
         v->addWidget(glance());
     } else {
@@ -359,10 +437,27 @@ void VetraBody::rebuild() {
     }
     v->addStretch(1);
     column_->addWidget(content_);
+    if (old) {
+        // The glance and the box, the Clear button and each step come and go with the
+        // insertion; the reply swaps in; the rest cross-fades.
+        carryParts(old, content_, this, QStringLiteral("vetra-in:"), PartMotion::insertion);
+        carryParts(old, content_, this, QStringLiteral("vetra-swap:"), PartMotion::swap);
+        carryParts(old, content_, this, QStringLiteral("vetra-fade:"), PartMotion::fade);
+        QHash<QUuid, const StepRow*> steps;
+        for (const StepRow* row : rowsOf<StepRow>(old)) steps.insert(row->step().id, row);
+        for (StepRow* row : rowsOf<StepRow>(content_))
+            if (const StepRow* was = steps.value(row->step().id)) row->carry(was->doneShown());
+        QHash<QString, const GlanceButton*> rows;
+        for (const GlanceButton* row : rowsOf<GlanceButton>(old)) rows.insert(row->row().text, row);
+        for (GlanceButton* row : rowsOf<GlanceButton>(content_))
+            if (const GlanceButton* was = rows.value(row->row().text)) row->carry(*was);
+        delete old;
+    }
 }
 
 QWidget* VetraBody::glance() {
     auto* wrap = new QWidget(content_);
+    wrap->setObjectName(QStringLiteral("vetra-in:glance"));
     auto* outer = new QVBoxLayout(wrap);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(6);
@@ -401,6 +496,7 @@ QWidget* VetraBody::glance() {
 
     if (tile_.bar().spaceHint()) {
         auto* hint = new QWidget(wrap);
+        hint->setObjectName(QStringLiteral("vetra-fade:hint"));
         auto* h = new QHBoxLayout(hint);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
@@ -428,6 +524,7 @@ QWidget* VetraBody::glance() {
 QWidget* VetraBody::box() {
     VoiceController& voice = tile_.voice();
     auto* wrap = new QWidget(content_);
+    wrap->setObjectName(QStringLiteral("vetra-in:box"));
     auto* v = new QVBoxLayout(wrap);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
@@ -456,40 +553,67 @@ QWidget* VetraBody::box() {
         const QStringList examples = voice.examples();
         note->setToolTip(VoiceWords::phrasesNote +
                          (examples.isEmpty() ? QString() : QStringLiteral("\n\n") + examples.join(u'\n')));
+        note->setObjectName(QStringLiteral("vetra-fade:note"));
         v->addWidget(note);
     }
-    for (const VoiceController::Step& step : voice.steps()) v->addWidget(new StepRow(step, wrap));
-    if (!voice.reply().isEmpty())
-        v->addWidget(new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3, -0.15, wrap));
+    for (const VoiceController::Step& step : voice.steps()) {
+        auto* row = new StepRow(step, wrap);
+        row->setObjectName(QStringLiteral("vetra-in:step:") + step.id.toString());
+        v->addWidget(row);
+    }
+    if (!voice.reply().isEmpty()) {
+        auto* reply = new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3, -0.15, wrap);
+        reply->setObjectName(QStringLiteral("vetra-swap:reply"));
+        v->addWidget(reply);
+    }
     return wrap;
 }
 
 // ---- glow ----
 
-VetraGlow::VetraGlow(VoiceController& voice, QWidget* parent) : QWidget(parent), voice_(voice) {
+VetraGlow::VetraGlow(VoiceController& voice, QWidget* parent)
+    : QWidget(parent), voice_(voice), listening_(voice.listening()), lit_(new KitTween(this, listening_ ? 1 : 0)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    lit_->onFrame = [this] { look(); };
     connect(&voice_, &VoiceController::changed, this, [this] {
-        if (voice_.listening() != listening_) place();
+        if (voice_.listening() == listening_) return;
+        listening_ = voice_.listening();
+        lit_->animate(listening_ ? 1 : 0, AgentMotion::panelAnimation());
+        look();
     });
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { place(); });
     place();
 }
 
+double VetraGlow::lit() const { return lit_->value(); }
+double VetraGlow::pinkOpacity() const { return pinkLook_ ? pinkLook_->look().opacity : 0; }
+double VetraGlow::pinkScale() const { return pinkLook_ ? pinkLook_->look().scale : 0; }
+
+void VetraGlow::look() {
+    if (!pinkLook_) return;
+    // A spring may carry the growth past its mark; the brightness stays within its bounds.
+    const double t = lit_->value();
+    pinkLook_->setLook({std::clamp(0.8 + 0.2 * t, 0.0, 1.0), 1 + 0.15 * t, 0, 0.5});
+}
+
 void VetraGlow::resizeEvent(QResizeEvent*) { place(); }
 
 void VetraGlow::place() {
-    listening_ = voice_.listening();
     delete blue_;
     delete pink_;
+    pinkLook_ = nullptr;
     const ThemeName scheme = tileScheme(this);
     const QPointF centre(width() / 2.0, height() / 2.0);
     auto* blue = new SoftLight(TokenStyle::resolved(QStringLiteral("tint-blue"), scheme), 200, 40, this);
     blue->placeFrame(centre + QPointF(-40 - 100, -40 - 100));
-    QColor pinkColour = TokenStyle::resolved(QStringLiteral("tint-pink"), scheme);
-    pinkColour.setAlphaF(pinkColour.alphaF() * (listening_ ? 1.0 : 0.8));
-    const double d = listening_ ? 180 * 1.15 : 180;
-    auto* pink = new SoftLight(pinkColour, d, 44, this);
+    // One blurred picture at rest size; its brightness and growth are the effect's, so the
+    // change while listening moves without blurring a new picture each frame.
+    const double d = 180;
+    auto* pink = new SoftLight(TokenStyle::resolved(QStringLiteral("tint-pink"), scheme), d, 44, this);
     pink->placeFrame(centre + QPointF(50 - d / 2, 30 - d / 2));
+    pinkLook_ = new SwapEffect(pink);
+    pink->setGraphicsEffect(pinkLook_);
+    look();
     blue->show();
     pink->show();
     blue_ = blue;

@@ -18,7 +18,9 @@ class QVBoxLayout;
 namespace vetra {
 
 class BarHooks;
+class KitTween;
 class LocalCal;
+class SwapEffect;
 class VoiceController;
 
 // The panel tile of the spoken assistant: the mascot's face, a heading, and either a glance
@@ -75,6 +77,10 @@ public:
     QString faceState() const { return face_; }
     QList<AssistantTileRules::GlanceRow> rows() const { return rows_; }
     PindleField* field() const { return field_; }
+    // Each glance row's bar as it shows now and how far its value has rolled (1 at rest).
+    QList<std::pair<double, double>> glanceShown() const;
+    // How far each shown step's dot has turned into its check (0 to 1), in order.
+    QList<double> stepsDoneShown() const;
     bool sendEnabled() const;
     bool sendOn() const;
     // Clicks on the glance rows, for tests.
@@ -104,16 +110,24 @@ class VetraGlow : public QWidget {
 public:
     explicit VetraGlow(VoiceController& voice, QWidget* parent = nullptr);
     bool listening() const { return listening_; }
+    // How far the pink light has brightened and grown (0 at rest, 1 listening), and how it
+    // shows now: its opacity (0.8 to 1) and scale (1 to 1.15).
+    double lit() const;
+    double pinkOpacity() const;
+    double pinkScale() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
     void place();
+    void look();
     VoiceController& voice_;
     bool listening_ = false;
+    KitTween* lit_;
     QWidget* blue_ = nullptr;
     QWidget* pink_ = nullptr;
+    SwapEffect* pinkLook_ = nullptr;
 };
 
 } // namespace vetra

@@ -1,6 +1,7 @@
 // The Home tile and its cells, offscreen, over the home service with the demo home, a staged
 // picture or the fake hub.
 #include "../../../Home/HomeRig.h"
+#include "Support/Shots.h"
 #include "VetraCore/Home/HomeSimulator.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -9,6 +10,7 @@
 #include "VetraNative/Panel/Tiles/Home/HomeCells.h"
 #include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
+#include "VetraNative/Panel/Tiles/PartMotionRig.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -44,6 +46,15 @@ struct TileFixture {
     std::unique_ptr<HomeBody> body() {
         auto b = std::make_unique<HomeBody>(*tile);
         b->resize(360, 520);
+        return b;
+    }    // A shown body over a staged home: the demo home's devices (none with an Alexa view).
+    std::unique_ptr<HomeBody> staged(const QStringList& asks, const std::optional<AlexaView>& alexa,
+                                     HomeCardModel::View view = HomeCardModel::View::devices) {
+        rig.make();
+        rig.service->stageForRender(asks, alexa, alexa ? QList<Device>{} : HomeSimulator::seedIndianHome());
+        make(view);
+        auto b = body();
+        b->show();
         return b;
     }
 };
@@ -364,5 +375,221 @@ TEST(HomeTile, PaintsInItsCardLightAndDark) {
         f.make(HomeCardModel::View::alexa);
         f.card->setSelectedEcho(QStringLiteral("media_player.kitchen"));
         EXPECT_TRUE(paintBoth(f, "alexa"));
+    }
+}
+
+
+// A new approval ask comes in fading and growing from 0.9 (only fading under reduce motion, at
+// once in a still skin); an answered one fades out where it stood, then is gone.
+TEST(HomeTileMotion, AsksComeAndGoWithTheInsertion) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        TileFixture f;
+        auto body = f.staged({}, std::nullopt);
+        f.rig.service->stageForRender({"Turn on Bedroom Lights"}, std::nullopt, HomeSimulator::seedIndianHome());
+        body->rebuild();
+        ASSERT_EQ(all<HomeAsk>(body.get()).size(), 1) << c.what;
+        HomeAsk* ask = all<HomeAsk>(body.get())[0];
+        if (!c.moves) {
+            EXPECT_EQ(ask->graphicsEffect(), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(swapLookOf(ask), (SwapLook{0, c.awayScale, 0})) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(swapLookOf(ask).opacity, 0.02) << c.what;
+            EXPECT_LT(swapLookOf(ask).opacity, 0.98) << c.what;
+            clock.step(3);
+            EXPECT_EQ(ask->graphicsEffect(), nullptr) << c.what << ": at rest the ask draws itself";
+        }
+        // The same ask on the next build does not come in again.
+        f.rig.service->setHubReason(QStringLiteral("Reconnecting"));
+        body->rebuild();
+        EXPECT_EQ(all<HomeAsk>(body.get())[0]->graphicsEffect(), nullptr) << c.what;
+        QCoreApplication::processEvents(); // a build shows once the loop turns
+
+        f.rig.service->stageForRender({}, std::nullopt, HomeSimulator::seedIndianHome());
+        body->rebuild();
+        EXPECT_TRUE(all<HomeAsk>(body.get()).isEmpty()) << c.what;
+        const QList<QWidget*> leaving = leavingPictures(body.get());
+        ASSERT_EQ(leaving.size(), c.moves ? 1 : 0) << c.what;
+        if (c.moves) {
+            QPointer<QWidget> gone(leaving[0]);
+            clock.step(0.05);
+            EXPECT_LT(swapLookOf(gone).opacity, 0.98) << c.what;
+            EXPECT_GT(swapLookOf(gone).opacity, 0.02) << c.what;
+            EXPECT_EQ(swapLookOf(gone).scale < 1, c.awayScale < 1) << c.what;
+            clock.step(3);
+            EXPECT_TRUE(gone.isNull()) << c.what;
+        }
+    }
+}
+
+// Switching between devices, scenes and Alexa swaps the list: the new one fades in while the
+// old one fades out where it stood; at once in a still skin.
+TEST(HomeTileMotion, ASwitchOfViewSwapsTheList) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        TileFixture f;
+        auto body = f.staged({}, std::nullopt);
+        f.tile->select(HomeCardModel::View::scenes);
+        body->rebuild();
+        ASSERT_EQ(body->shown(), HomeBody::Shown::scenes);
+        auto* list = body->findChild<QWidget*>(QStringLiteral("home-view:scenes"));
+        ASSERT_TRUE(list) << c.what;
+        EXPECT_EQ(leavingPictures(body.get()).size(), c.moves ? 1 : 0) << c.what << ": the devices leave in place";
+        if (!c.moves) {
+            EXPECT_EQ(list->graphicsEffect(), nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(swapLookOf(list).opacity, 0) << c.what;
+        EXPECT_EQ(swapLookOf(list).scale, 1) << c.what << ": a swap does not grow";
+        clock.step(0.05);
+        EXPECT_GT(swapLookOf(list).opacity, 0.02) << c.what;
+        EXPECT_LT(swapLookOf(list).opacity, 0.98) << c.what;
+        clock.step(3);
+        EXPECT_EQ(list->graphicsEffect(), nullptr) << c.what;
+        EXPECT_TRUE(leavingPictures(body.get()).isEmpty()) << c.what;
+    }
+}
+
+// A cell whose device turns on and starts waiting moves into its new look with the cell
+// animation (the snappy spring; a fade under reduce motion; at once in a still skin), from where
+// the cell it replaces stood.
+TEST(HomeTileMotion, ACellMovesIntoItsNewLook) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        TileFixture f;
+        f.demo();
+        auto body = f.body();
+        body->show();
+        const auto cellOf = [&](const QString& id) -> DeviceCell* {
+            for (DeviceCell* cell : all<DeviceCell>(body.get()))
+                if (cell->device().id == id) return cell;
+            return nullptr;
+        };
+        ASSERT_TRUE(cellOf("light.bedroom_lights"));
+        EXPECT_EQ(cellOf("light.bedroom_lights")->onShown(), 0);
+        cellOf("light.bedroom_lights")->click();
+        ASSERT_TRUE(waitFor([&] {
+            DeviceCell* cell = cellOf("light.bedroom_lights");
+            return cell && cell->on() && cell->waiting();
+        }));
+        DeviceCell* lit = cellOf("light.bedroom_lights");
+        if (!c.moves) {
+            EXPECT_EQ(lit->onShown(), 1) << c.what;
+            EXPECT_EQ(lit->waitingShown(), 1) << c.what;
+            continue;
+        }
+        EXPECT_LT(lit->onShown(), 0.5) << c.what;
+        clock.step(0.06);
+        EXPECT_GT(lit->onShown(), 0.05) << c.what;
+        EXPECT_LT(lit->onShown(), 0.98) << c.what;
+        EXPECT_GT(lit->waitingShown(), 0.05) << c.what;
+        // Built again half way, the new cell goes on from where this one is.
+        const double half = lit->onShown();
+        f.rig.service->setHubReason(QStringLiteral("Reconnecting"));
+        body->rebuild();
+        EXPECT_NEAR(cellOf("light.bedroom_lights")->onShown(), half, 1e-6) << c.what;
+        clock.step(3);
+        EXPECT_NEAR(cellOf("light.bedroom_lights")->onShown(), 1, 1e-3) << c.what;
+        EXPECT_NEAR(cellOf("light.bedroom_lights")->waitingShown(), 1, 1e-3) << c.what;
+        // A cell that did not change does not move.
+        EXPECT_EQ(cellOf("switch.bathroom_geyser")->onShown(), cellOf("switch.bathroom_geyser")->on() ? 1 : 0);
+    }
+}
+
+// The tile in its card half way through an ask coming in and through a switch of view, light
+// and dark: the pictures go to VETRA_SHOTS when it is set; half way differs from at rest.
+TEST(HomeTileMotion, HalfWayShots) {
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        SteppedMotion clock;
+        ThemeController::shared().choose(pref);
+        const QString scheme = pref == ThemePref::dark ? "dark" : "light";
+        TileFixture f;
+        f.demo();
+        TileFrame frame(*f.tile, f.ctx, 560, nullptr);
+        frame.resize(392, 560);
+        frame.show();
+        auto* body = frame.findChild<HomeBody*>();
+        ASSERT_TRUE(body);
+        QCoreApplication::processEvents();
+        f.card->toggle(f.rig.service->devices()[3]);
+        ASSERT_TRUE(waitFor([&] { return all<HomeAsk>(body).size() == 1; }));
+        QCoreApplication::processEvents();
+        clock.step(0.07);
+        const QImage half = test::shotOf(frame);
+        test::keepShot(half, "home-ask-halfway-" + scheme);
+        clock.step(3);
+        const QImage rest = test::shotOf(frame);
+        test::keepShot(rest, "home-ask-rest-" + scheme);
+        EXPECT_NE(half, rest) << "half way the ask and the cell are still moving";
+
+        f.tile->select(HomeCardModel::View::scenes);
+        body->rebuild();
+        QCoreApplication::processEvents(); // the new build shows once the loop turns
+        clock.step(0.06);
+        const QImage swap = test::shotOf(frame);
+        test::keepShot(swap, "home-swap-halfway-" + scheme);
+        clock.step(3);
+        EXPECT_NE(swap, test::shotOf(frame));
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+// Choosing another Echo glides the raised highlight from the row chosen before to the new one
+// with the panel animation; a changed volume counts the figure from the old percentage. Both at
+// once in a still skin.
+TEST(HomeTileMotion, TheEchoHighlightGlidesAndTheVolumeCounts) {
+    for (const PartMotionCase& c : partMotionCases) {
+        SteppedMotion clock;
+        c.apply();
+        TileFixture f;
+        auto body = f.staged({}, readyAlexa(), HomeCardModel::View::alexa);
+        QCoreApplication::processEvents();
+        EchoList* list = body->findChild<EchoList*>();
+        ASSERT_TRUE(list) << c.what;
+        EXPECT_EQ(list->chosen(), 0) << c.what << ": with no choice the first row is raised";
+        const QRectF first = list->highlight();
+
+        f.card->setSelectedEcho(QStringLiteral("media_player.den"));
+        body->rebuild();
+        QCoreApplication::processEvents();
+        list = body->findChild<EchoList*>();
+        ASSERT_EQ(list->chosen(), 1) << c.what;
+        const QRectF second = list->highlight();
+        if (!c.moves) {
+            EXPECT_GT(second.top(), first.bottom() - 1) << c.what << ": already on the second row";
+        } else {
+            EXPECT_EQ(second, first) << c.what << ": the glide starts on the row chosen before";
+            clock.step(0.06);
+            EXPECT_GT(list->highlight().top(), first.top() + 0.5) << c.what;
+            EXPECT_LT(list->highlight().top(), first.bottom() + 4) << c.what;
+            clock.step(3);
+            EXPECT_GT(list->highlight().top(), first.bottom() - 1) << c.what << ": at rest on the second row";
+        }
+
+        // The hub reports the kitchen at 50% now: the figure counts there from 43%.
+        auto* stepper = body->findChild<VolumeStepper*>();
+        ASSERT_TRUE(stepper) << c.what;
+        EXPECT_EQ(stepper->figure(), "43%");
+        AlexaView louder = readyAlexa();
+        louder.devices[0].volume = 0.5;
+        f.rig.service->stageForRender({}, louder, {});
+        body->rebuild();
+        stepper = body->findChild<VolumeStepper*>();
+        ASSERT_TRUE(stepper) << c.what;
+        EXPECT_EQ(stepper->figure(), "50%");
+        if (!c.moves) {
+            EXPECT_EQ(stepper->rolled(), 1) << c.what;
+            continue;
+        }
+        EXPECT_LT(stepper->rolled(), 0.05) << c.what;
+        clock.step(0.06);
+        EXPECT_GT(stepper->rolled(), 0.05) << c.what;
+        EXPECT_LT(stepper->rolled(), 0.98) << c.what;
+        clock.step(3);
+        EXPECT_NEAR(stepper->rolled(), 1, 1e-3) << c.what;
     }
 }
