@@ -1,5 +1,5 @@
 # Every dependency comes from a Debian package installed by scripts/setup.sh.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Svg Positioning)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Svg Positioning WebSockets)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network DBus)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
@@ -11,6 +11,17 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
 # The ring chime's event sounds (libcanberra over the sound server).
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+# Speech: recognition (pocketsphinx in command mode) and the speaker (Qt over speech-dispatcher).
+# Debian's pkg-config file names a sphinxbase folder that is not there, so the paths are found.
+find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)
+find_path(SPHINXBASE_INCLUDE_DIR sphinxbase/cmd_ln.h REQUIRED)
+find_library(POCKETSPHINX_LIBRARY pocketsphinx REQUIRED)
+find_library(SPHINXBASE_LIBRARY sphinxbase REQUIRED)
+add_library(Vetra::PocketSphinx UNKNOWN IMPORTED)
+set_target_properties(Vetra::PocketSphinx PROPERTIES IMPORTED_LOCATION "${POCKETSPHINX_LIBRARY}"
+                      INTERFACE_INCLUDE_DIRECTORIES "${POCKETSPHINX_INCLUDE_DIR};${SPHINXBASE_INCLUDE_DIR}"
+                      INTERFACE_LINK_LIBRARIES "${SPHINXBASE_LIBRARY}")
+find_package(Qt6 6.4 REQUIRED COMPONENTS TextToSpeech)
 # The user's local mail index (notmuch); its package ships no pkg-config file.
 find_path(NOTMUCH_INCLUDE_DIR notmuch.h REQUIRED)
 find_library(NOTMUCH_LIBRARY notmuch REQUIRED)

@@ -1,7 +1,7 @@
 # Installing like a desktop app: `cmake --install build [--prefix P]` puts the programs, the
 # desktop entry, the hicolor icons and the AppStream metadata under any prefix (/usr,
 # /usr/local, ~/.local), and `cpack -G DEB` packs the same files for /usr.
-#   <prefix>/bin/pindle, <prefix>/bin/pindle-approve
+#   <prefix>/bin/pindle, <prefix>/bin/pindle-approve, <prefix>/bin/pindle-player
 #   <prefix>/share/applications/app.pindle.Pindle.desktop
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/app.pindle.Pindle.png
 #   <prefix>/share/metainfo/app.pindle.Pindle.metainfo.xml
@@ -24,7 +24,7 @@ if(NOT TARGET VetraNative)
   return()
 endif()
 
-install(TARGETS VetraNative pindle-approve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS VetraNative pindle-approve pindle-player RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The desktop entry names the program by its absolute path under the prefix the install
 # runs with (`--prefix`, or /usr when CPack installs), so it is written at install time.

@@ -5,7 +5,8 @@
 # Environment: BUILD_DIR (default build), BUILD_TYPE (default RelWithDebInfo),
 #              VETRA_SANITIZE=1 for an ASan+UBSan build, VETRA_WERROR=1 to turn warnings into errors,
 #              VETRA_DEBUG_INFO=full|lines|none for the amount of debug information,
-#              VETRA_TEST_CASES_APART=OFF to run each test program's cases in one process.
+#              VETRA_TEST_CASES_APART=OFF to run each test program's cases in one process,
+#              VETRA_SHARED_LIBS=1 to link the libraries as shared ones (much less disk).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -43,6 +44,7 @@ cmake_args=(-S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type")
 [ "${VETRA_WERROR:-0}" = 1 ] && cmake_args+=(-DVETRA_WERROR=ON)
 [ "${VETRA_BENCHMARKS:-1}" = 0 ] && cmake_args+=(-DVETRA_BENCHMARKS=OFF)
 [ -n "${VETRA_DEBUG_INFO:-}" ] && cmake_args+=(-DVETRA_DEBUG_INFO="$VETRA_DEBUG_INFO")
+[ "${VETRA_SHARED_LIBS:-0}" = 1 ] && cmake_args+=(-DVETRA_SHARED_LIBS=ON)
 [ -n "${VETRA_TEST_CASES_APART:-}" ] && cmake_args+=(-DVETRA_TEST_CASES_APART="$VETRA_TEST_CASES_APART")
 cmake "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir"

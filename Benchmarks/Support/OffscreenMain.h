@@ -3,7 +3,8 @@
 // The main function of a benchmark program that draws widgets: an offscreen Qt application
 // (unless the caller picked a platform), then the benchmarks.
 
-#include <benchmark/benchmark.h>
+#include "Support/BenchMain.h"
+
 #include <cstdlib>
 #include <QApplication>
 
@@ -11,8 +12,5 @@
     int main(int argc, char** argv) {                                                                              \
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);                                                               \
         QApplication app(argc, argv);                                                                              \
-        ::benchmark::Initialize(&argc, argv);                                                                      \
-        ::benchmark::RunSpecifiedBenchmarks();                                                                     \
-        ::benchmark::Shutdown();                                                                                   \
-        return 0;                                                                                                  \
+        return ::vetra::bench::runBenchmarks(argc, argv);                                                          \
     }

@@ -4,7 +4,7 @@
 #include "VetraCore/Day/Gcal.h"
 #include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Day/VaultBoxes.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "VetraCore/Mail/Eml.h"
 #include "VetraCore/Mail/GmailParse.h"
 #include "VetraCore/Mail/MailMime.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The store's JSON reader and writer: a value read writes in the store's form and reads
 // back equal.
 #include "FuzzCheck.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The usage ledger's rows, the status-line file and Claude Code's ".claude.json": the byte
 // reader of a row reads it exactly as the JSON reader does (the first byte picks the part).
 #include "FuzzCheck.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Usage/ClaudeUsage.h"
 #include "VetraCore/Usage/CodexUsage.h"
 #include "VetraCore/Usage/UsageLedger.h"

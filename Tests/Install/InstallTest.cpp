@@ -60,6 +60,7 @@ QStringList expectedFiles() {
     QStringList out = {
         QStringLiteral("bin/pindle"),
         QStringLiteral("bin/pindle-approve"),
+        QStringLiteral("bin/pindle-player"),
         QStringLiteral("share/applications/app.pindle.Pindle.desktop"),
         QStringLiteral("share/doc/pindle/brand/LICENSE-simple-icons.md"),
         QStringLiteral("share/doc/pindle/brand/SOURCES.txt"),
@@ -85,7 +86,7 @@ QString execLine(const QByteArray& entry) {
 // Checks the files of one installed tree (`root` is what the prefix became on disk).
 void expectAnInstalledTree(const QString& root, const QString& prefix) {
     ASSERT_EQ(filesUnder(root), expectedFiles());
-    for (const char* program : {"bin/pindle", "bin/pindle-approve"})
+    for (const char* program : {"bin/pindle", "bin/pindle-approve", "bin/pindle-player"})
         EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + QLatin1String(program)).isExecutable()) << program;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         const QImage icon(root + QStringLiteral("/share/icons/hicolor/%1x%1/apps/app.pindle.Pindle.png").arg(size));

@@ -5,7 +5,7 @@
 // the native test programs.
 #include "VetraCore/Shortcuts/HotKeyRegistry.h"
 #include "VetraNative/Notch/NotchIsland.h"
-#include "VetraNative/Notch/NotchTimers.h"
+#include "VetraNative/Support/NotchTimers.h"
 
 #include <algorithm>
 #include <map>

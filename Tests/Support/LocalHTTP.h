@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace vetra::test {
 
@@ -21,7 +25,7 @@ namespace vetra::test {
 // is recorded in `seen` and answered through `answer`; the reply goes out after the server's
 // `delayMs` plus the reply's own `delayMs`, and the connection is closed after it. The server
 // counts how many requests were waiting for their answer at once, so tests can see how many a
-// client keeps in flight.
+// client keeps in flight. Given a server TLS configuration it speaks https instead.
 class LocalHTTP {
 public:
     struct Seen {
@@ -36,17 +40,31 @@ public:
         int delayMs = 0;                               // on top of the server's delayMs
     };
     std::function<Reply(const Seen&)> answer = [](const Seen&) { return Reply{404, "{}"}; };
+    // Asked about each connection's request head (its bytes left unread) before it is answered:
+    // true hands the connection to `takeOver` (a WebSocket upgrade for a QWebSocketServer).
+    std::function<bool(const QByteArray& head)> handsOver;
+    std::function<void(QTcpSocket* socket)> takeOver;
     QList<Seen> seen;
     int delayMs = 0;
     int waiting = 0;
     int mostWaiting = 0;
 
-    LocalHTTP() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    explicit LocalHTTP(std::optional<QSslConfiguration> tls = std::nullopt) {
+        if (tls) {
+            auto* secure = new QSslServer;
+            secure->setSslConfiguration(*tls);
+            serverPtr_.reset(secure);
+        } else {
+            serverPtr_ = std::make_unique<QTcpServer>();
+        }
+        tls_ = tls.has_value();
+        serverPtr_->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(serverPtr_.get(), &QTcpServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket* socket = serverPtr_->nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // A TLS connection is handed over after its handshake, maybe with the request in.
+                if (socket->bytesAvailable() > 0) onData(socket);
             }
         });
     }
@@ -54,7 +72,7 @@ public:
     LocalHTTP& operator=(const LocalHTTP&) = delete;
 
     QString url(const QString& path = QString()) const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path;
+        return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(serverPtr_->serverPort()) + path;
     }
     // "METHOD /path?query" of every request so far, in order.
     QList<QByteArray> paths() const {
@@ -66,6 +84,18 @@ public:
 
 private:
     void onData(QTcpSocket* socket) {
+        if (handsOver && takeOver && !buffers_.contains(socket)) {
+            const QByteArray head = socket->peek(socket->bytesAvailable());
+            if (!head.contains("\r\n\r\n")) return; // wait for the whole head, reading nothing
+            if (handsOver(head)) {
+                // This server's own handlers go first (their receiver is the socket itself): the
+                // new owner may read at once.
+                QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+                QObject::disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+                takeOver(socket);
+                return;
+            }
+        }
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
         const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -91,7 +121,7 @@ private:
         const Reply r = answer(s);
         // Timed on the server, not the socket, so the count drops even when the client hangs up.
         QPointer<QTcpSocket> alive(socket);
-        QTimer::singleShot(delayMs + r.delayMs, &server_, [this, alive, r] {
+        QTimer::singleShot(delayMs + r.delayMs, serverPtr_.get(), [this, alive, r] {
             --waiting;
             if (!alive) return;
             QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Status") + "\r\n";
@@ -103,7 +133,8 @@ private:
             alive->disconnectFromHost();
         });
     }
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> serverPtr_;
+    bool tls_ = false;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
 

@@ -2,7 +2,7 @@
 // two dozen headers): from the answer's JSON text to a mail message, and from the parsed JSON
 // alone. The listing of a recent inbox reads up to 100 threads of such messages.
 #include "VetraCore/Mail/GmailParse.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <benchmark/benchmark.h>
 

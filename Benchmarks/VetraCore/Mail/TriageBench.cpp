@@ -1,5 +1,6 @@
 // Model triage of 40 threads against a stand-in model that answers every call after 50 ms,
 // in wall time: batches of five run one after another, so the run is about eight calls long.
+#include "Support/BenchMain.h"
 #include "VetraCore/Mail/Triage.h"
 #include "VetraCore/Support/JSRegex.h"
 
@@ -70,10 +71,4 @@ BENCHMARK(BM_TriageFortyThreads)->UseRealTime()->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_CORE_BENCHMARK_MAIN()

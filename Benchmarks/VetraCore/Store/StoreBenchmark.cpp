@@ -2,7 +2,7 @@
 // small records and lists, ~30 KB of text). Reads come from memory; every write serialises
 // the whole object and replaces the file atomically (with fsync), so a write's time is
 // mostly the disk's.
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Store/VetraStore.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 //
 // The appended rows go to the newest transcript and are cut off again before exit.
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Usage/ClaudeUsage.h"
 #include "VetraCore/Usage/UsageLedger.h"

@@ -5,6 +5,7 @@
 //                                      a thread of this process
 //   ApproveRoundTrip --serve <socket>  only the service, answering allow at once, for
 //                                      measuring the real tool with hyperfine
+#include "Support/BenchMain.h"
 #include "VetraNative/Approve/ApprovalService.h"
 
 #include <benchmark/benchmark.h>
@@ -141,8 +142,5 @@ int main(int argc, char** argv) {
         if (!service) return 1;
         return app.exec();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vetra::bench::runBenchmarks(argc, argv);
 }

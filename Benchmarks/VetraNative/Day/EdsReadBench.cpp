@@ -5,6 +5,7 @@
 //
 // Needs the service: run it as
 //   Tests/Tools/with-eds.sh build/Benchmarks/EdsReadBench
+#include "Support/BenchMain.h"
 #include "VetraNative/Day/EventKitReader.h"
 #include "VetraNative/Platform/EdsCalendarStore.h"
 
@@ -130,10 +131,4 @@ BENCHMARK(BM_TodosOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_CORE_BENCHMARK_MAIN()

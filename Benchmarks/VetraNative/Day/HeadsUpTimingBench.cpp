@@ -4,6 +4,9 @@
 //   idle wakes: the day service with nothing upcoming, the panel closed; every timer event the
 //     process gets over 5 s is counted (target: none; the one midnight timer is armed for the
 //     day's end).
+#include "Support/BenchMain.h"
+#include "Support/EventWait.h"
+#include "Support/ListCalendarStore.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EventKitReader.h"
 
@@ -26,20 +29,6 @@ using namespace vetra;
 
 namespace {
 
-// A calendar store that holds a fixed list of events.
-class ListStore : public CalendarStore {
-public:
-    QList<RawEvent> held;
-    QCoro::Task<int> status() override { co_return 3; }
-    QCoro::Task<QList<RawEvent>> events(double, double) override { co_return QList<RawEvent>(held); }
-    QCoro::Task<QList<StoreTodo>> openTodos(std::optional<double>, std::optional<double>) override { co_return QList<StoreTodo>(); }
-    QCoro::Task<std::optional<QString>> setCompleted(QString, bool) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<StoreAdded>> addEvent(EventDraft) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<StoreAdded>> addTodo(ReminderDraft) override { co_return std::nullopt; }
-    QCoro::Task<QList<ReminderList>> lists() override { co_return QList<ReminderList>(); }
-    QCoro::Task<std::optional<QString>> defaultListId() override { co_return std::nullopt; }
-    Subscription onChange(std::function<void()>) override { return Subscription(); }
-};
 
 // Counts the timer events of the whole process, but for the one that ends the spell.
 class TimerCount : public QObject {
@@ -52,31 +41,12 @@ public:
     }
 };
 
-// Sleeps in the event loop (no spinning) until `done` or `ms` pass.
-void idleUntil(const std::function<bool()>& done, int ms, QObject** quitter = nullptr) {
-    QEventLoop loop;
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (quitter) *quitter = &end;
-    end.start(ms);
-    if (done) {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done()) loop.quit();
-        });
-        poll.start(20);
-        loop.exec();
-        return;
-    }
-    loop.exec();
-}
 
 void BM_HeadsUpLateness(benchmark::State& state) {
     double worst = 0;
     int given = 0;
     for (auto _ : state) {
-        ListStore store;
+        bench::ListCalendarStore store;
         EventKitReader reader(store);
         DayService::Deps d;
         d.reader = &reader;
@@ -98,7 +68,7 @@ void BM_HeadsUpLateness(benchmark::State& state) {
             ++seen;
         };
         QCoro::waitFor(day.refresh(true));
-        idleUntil([&] { return seen == 8; }, 20000);
+        bench::waitUntil([&] { return seen == 8; }, 20000);
         given += seen;
     }
     state.counters["heads_ups"] = double(given);
@@ -111,7 +81,7 @@ void BM_IdleWakes(benchmark::State& state) {
     bool headsUpTimer = true;
     double midnightInHours = 0;
     for (auto _ : state) {
-        ListStore store;
+        bench::ListCalendarStore store;
         EventKitReader reader(store);
         DayService::Deps d;
         d.reader = &reader;
@@ -123,7 +93,7 @@ void BM_IdleWakes(benchmark::State& state) {
         midnightInHours = day.midnightArmedMs().value_or(0) / 3600000.0;
         TimerCount count;
         QCoreApplication::instance()->installEventFilter(&count);
-        idleUntil({}, 5000, &count.own);
+        bench::waitUntil({}, 5000, &count.own);
         QCoreApplication::instance()->removeEventFilter(&count);
         timers = count.timers;
     }
@@ -139,8 +109,5 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     ::setenv("VETRA_DATA_DIR", data.path().toUtf8().constData(), 1);
     QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return vetra::bench::runBenchmarks(argc, argv);
 }

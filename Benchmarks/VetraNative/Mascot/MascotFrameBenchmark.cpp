@@ -5,8 +5,8 @@
 #include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Mascot/MascotMotion.h"
-#include "VetraNative/Notch/DanceRig.h"
-#include "VetraNative/Notch/MusicViz.h"
+#include "VetraNative/Mascot/DanceRig.h"
+#include "VetraNative/Mascot/MusicViz.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,7 @@
 // One frame of the Time and Today tiles, painted offscreen at 2x in their tile frames
 // (target: under 4 ms each). With VETRA_SHOTS_DIR set, each state is also saved as a PNG,
 // light and dark, for looking at.
+#include "Support/ListCalendarStore.h"
 #include "Support/OffscreenMain.h"
 #include "Support/WidgetFrame.h"
 
@@ -12,6 +13,7 @@
 #include "VetraNative/Panel/Tiles/Day/TimeTile.h"
 #include "VetraNative/Panel/Tiles/Day/TodayTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Time/TimeEngine.h"
 
@@ -25,34 +27,6 @@ namespace {
 
 using K = TimeAction::Kind;
 
-class ListStore : public CalendarStore {
-public:
-    QList<RawEvent> held;
-    QList<StoreTodo> todos;
-    QCoro::Task<int> status() override { co_return 3; }
-    QCoro::Task<QList<RawEvent>> events(double, double) override { co_return QList<RawEvent>(held); }
-    QCoro::Task<QList<StoreTodo>> openTodos(std::optional<double>, std::optional<double>) override {
-        co_return QList<StoreTodo>(todos);
-    }
-    QCoro::Task<std::optional<QString>> setCompleted(QString, bool) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<StoreAdded>> addEvent(EventDraft) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<StoreAdded>> addTodo(ReminderDraft) override { co_return std::nullopt; }
-    QCoro::Task<QList<ReminderList>> lists() override { co_return QList<ReminderList>(); }
-    QCoro::Task<std::optional<QString>> defaultListId() override { co_return std::nullopt; }
-    Subscription onChange(std::function<void()>) override { return Subscription(); }
-};
-
-// A Today tile over a day service of the bench's own.
-class BenchToday : public TodayTile {
-public:
-    explicit BenchToday(DayService& day) : day_(day) {}
-    QWidget* body(TileContext& ctx) override { return makeTodayBody(day_, state(), ctx); }
-    QString meta() const override { return metaText(day_.view().events, Clock::now()); }
-
-private:
-    DayService& day_;
-};
-
 void shoot(QWidget& frame, const QString& name) {
     const QByteArray dir = qgetenv("VETRA_SHOTS_DIR");
     if (dir.isEmpty()) return;
@@ -64,6 +38,16 @@ void shoot(QWidget& frame, const QString& name) {
             name + (pref == ThemePref::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png"))));
     }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// The app registers its bundled faces at start; so does the bench, else every font is looked
+// up anew.
+void fonts() {
+    static const bool done = [] {
+        Theme::registerFonts();
+        return true;
+    }();
+    (void)done;
 }
 
 TimeEngine& engine() {
@@ -96,6 +80,7 @@ void timeState(const QString& mode) {
 }
 
 void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
+    fonts();
     timeState(QString::fromLatin1(mode));
     TimeTile tile;
     if (QLatin1String(mode) == QLatin1String("editor")) {
@@ -123,7 +108,8 @@ BENCHMARK_CAPTURE(BM_TimeTileFrame, editor, "editor")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_TimeTileFrame, ringing, "ringing")->Unit(benchmark::kMillisecond);
 
 void BM_TodayTileFrame(benchmark::State& state) {
-    ListStore store;
+    fonts();
+    bench::ListCalendarStore store;
     const double now = Clock::now();
     const auto add = [&](const char* id, const char* title, double start, double minutes, bool meet) {
         RawEvent e;
@@ -151,7 +137,9 @@ void BM_TodayTileFrame(benchmark::State& state) {
     d.panelOpen = [] { return true; };
     DayService day(d);
     QCoro::waitFor(day.refresh(true));
-    BenchToday tile(day);
+    TodayState::Deps deps;
+    deps.day = &day;
+    TodayTile tile(deps);
     TileFrame frame(tile, TileContext::shared(), 420, nullptr);
     frame.resize(320, 420);
     frame.show();

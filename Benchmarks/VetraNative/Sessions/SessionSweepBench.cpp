@@ -9,6 +9,7 @@
 //   rchar_MiB       everything the process read meanwhile (/proc/self/io), ps output included
 //   idle_cpu_ms     CPU time of the whole process during 10 s with nothing changing
 //   idle_scans      process listings during that spell (none are due when nothing changes)
+#include "Support/BenchMain.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 
 #include "VetraCore/Sessions/Processes.h"
@@ -188,10 +189,4 @@ BENCHMARK(BM_FirstSweep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VETRA_CORE_BENCHMARK_MAIN()

@@ -5,6 +5,8 @@
 //     after at most 30 minutes (target: at most 1,800,000 ms).
 //   wheel writes: 60 focus-length actions a second for 3 s; file writes a second
 //     (target: at most 4).
+#include "Support/BenchMain.h"
+#include "Support/EventWait.h"
 #include "VetraNative/Time/TimeEngine.h"
 
 #include "VetraCore/Store/AtomicFile.h"
@@ -22,12 +24,6 @@ using namespace vetra;
 
 namespace {
 
-void spin(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    while (!done() && t.elapsed() < ms) loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
 
 void BM_DueLateness(benchmark::State& state) {
     QList<double> late;
@@ -45,7 +41,7 @@ void BM_DueLateness(benchmark::State& state) {
             std::optional<double> firedAt;
             engine.onFired = [&](const Fired& f) { firedAt = Clock::now() - f.at; };
             engine.check();
-            spin([&] { return firedAt.has_value(); }, 2000);
+            bench::waitUntil([&] { return firedAt.has_value(); }, 2000);
             if (firedAt) late << *firedAt;
         }
     }
@@ -93,7 +89,7 @@ void BM_WheelWrites(benchmark::State& state) {
             ++step;
         });
         wheel.start(1000 / 60);
-        spin([&] { return t.elapsed() >= 3000; }, 4000);
+        bench::waitUntil([&] { return t.elapsed() >= 3000; }, 4000);
         wheel.stop();
         seconds = t.elapsed() / 1000.0;
         writes = engine.writes();
@@ -106,10 +102,4 @@ BENCHMARK(BM_WheelWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+VETRA_CORE_BENCHMARK_MAIN()

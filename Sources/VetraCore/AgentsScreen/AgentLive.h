@@ -2,7 +2,7 @@
 
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Sessions/LiveSessionJSON.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <optional>
 #include <QList>

@@ -163,7 +163,8 @@ QList<BotsWatchedFolder> BotsService::folders() const {
         const QString name = QFileInfo(path).fileName();
         out.append({QFileInfo(path).path(), [name](const QString& entry) { return entry == name; }});
     }
-    out.append({scannerFolder_, [](const QString& entry) { return GrokTranscripts::matters(entry); }});
+    if (!scannerFolder_.isEmpty())
+        out.append({scannerFolder_, [](const QString& entry) { return GrokTranscripts::matters(entry); }});
     return out;
 }
 

@@ -34,6 +34,15 @@ std::optional<DesktopStatus> parseStatus(const QByteArray& utf8) {
     return s;
 }
 
+std::optional<TestResult> folderResult(const QString& saved, const QString& inUse, const QString& home) {
+    if (saved.isEmpty())
+        return TestResult::fail(QStringLiteral("Grok Bot's folder must be inside your home folder. Pindle does not "
+                                               "read a folder outside it."));
+    if (saved == inUse) return std::nullopt;
+    return TestResult::fail(QStringLiteral("Pindle reads Grok Bot from ") + shownPath(saved, home) +
+                            QStringLiteral(" when it starts again. Restart Pindle to use it."));
+}
+
 TestResult result(const Facts& facts, const QString& home) {
     if (!facts.installed) return TestResult::fail(QStringLiteral("Grok Bot is not on this computer."));
     if (!facts.status)

@@ -37,6 +37,10 @@ QString statusPath(const QString& appFolder);
 // A "pid" outside the 32-bit range reads as no status (no process can have it).
 std::optional<DesktopStatus> parseStatus(const QByteArray& utf8);
 TestResult result(const Facts& facts, const QString& home);
+// The test while the folder setting cannot be checked this run: it names a place outside the
+// home folder (`saved` empty), or it was saved after this run began reading `inUse`.
+// Nothing when the saved folder is the one in use.
+std::optional<TestResult> folderResult(const QString& saved, const QString& inUse, const QString& home);
 
 } // namespace DuzaZedCheck
 

@@ -33,6 +33,7 @@ std::optional<QStringList> listFolder(const QString& folder) {
 GrokScanner::GrokScanner(QString folder) : folder_(std::move(folder)) {}
 
 QString GrokScanner::storeFolder(const QString& appFolder) {
+    if (appFolder.isEmpty()) return {};
     return appFolder + QStringLiteral("/sand-client-persistence");
 }
 

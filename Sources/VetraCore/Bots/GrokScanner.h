@@ -25,7 +25,8 @@ public:
 
     explicit GrokScanner(QString folder);
 
-    // The store folder inside the companion app's folder.
+    // The store folder inside the companion app's folder; empty without one (a scanner over
+    // an empty folder lists nothing).
     static QString storeFolder(const QString& appFolder);
 
     const QString& folder() const { return folder_; }

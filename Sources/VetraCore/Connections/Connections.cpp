@@ -302,7 +302,9 @@ QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def) {
     case ConnectionId::home_assistant: {
         const auto url = vault_->get(SecretKey::homeAssistantURL);
         const auto token = vault_->get(SecretKey::homeAssistantToken);
-        co_return co_await Probes::testHomeAssistant(url, token, *http_);
+        const auto certificate = vault_->get(SecretKey::homeAssistantCertificate);
+        const auto plain = vault_->get(SecretKey::homeAssistantPlainHTTP);
+        co_return co_await Probes::testHomeAssistant(url, token, certificate, plain, *http_);
     }
     case ConnectionId::obsidian: {
         const QString folder = notesVaultDir();

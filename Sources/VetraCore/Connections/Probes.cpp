@@ -1,6 +1,8 @@
 #include "VetraCore/Connections/Probes.h"
 
+#include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Home/HubAddress.h"
 #include "VetraCore/Support/JSRegex.h"
 
 #include <QDir>
@@ -159,7 +161,18 @@ QCoro::Task<TestResult> testGithub(std::optional<QString> username, HTTPClient& 
                                QStringLiteral(" days."));
 }
 
+namespace {
+// A field of the Home Assistant connection, to open in Setup.
+std::optional<ConnectionField> hubField(const QString& key) {
+    if (const ConnectionDef* def = Registry::find(ConnectionId::home_assistant))
+        for (const ConnectionField& f : def->fields)
+            if (f.key == key) return f;
+    return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optional<QString> token,
+                                          std::optional<QString> certificate, std::optional<QString> plain,
                                           HTTPClient& http) {
     QString base = trimmed(url);
     while (base.endsWith(u'/'))
@@ -170,15 +183,39 @@ QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optio
     static const JSRe scheme(QStringLiteral("^https?://"), QStringLiteral("i"));
     if (!scheme.test(base))
         co_return TestResult::fail(QStringLiteral("The URL has to start with http or https."));
+    // The token is not sent in clear to a hub off this computer unless the user said so.
+    if (const auto refusal = HubAddress::plainRefusal(base, HubAddress::plainConfirmed(plain)))
+        co_return TestResult{false, *refusal, hubField(SecretKey::homeAssistantPlainHTTP)};
+    std::optional<QByteArray> pin;
+    if (const QString typed = trimmed(certificate); !typed.isEmpty()) {
+        pin = HubAddress::parseFingerprint(typed);
+        if (!pin)
+            co_return TestResult{false, QStringLiteral("That certificate fingerprint is not 64 hexadecimal digits."),
+                                 hubField(SecretKey::homeAssistantCertificate)};
+    }
     HTTPRequest request{QStringLiteral("GET"), base + QStringLiteral("/api/states"), {}, std::nullopt, 10};
     request.headers.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + t);
     request.headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
+    request.pinnedCertificate = pin;
     HTTPResponse r;
     try {
         r = co_await http.send(request);
+    } catch (const HTTPTransportError& e) {
+        if (e.certificate()) {
+            const QString shown = HubAddress::fingerprintText(*e.certificate());
+            const QString sentence =
+                pin ? QStringLiteral("The hub's certificate is not the one pinned here. It shows SHA-256 ") + shown +
+                          QStringLiteral(". If you gave the hub a new certificate, check this against it and pin it.")
+                    : QStringLiteral("Home Assistant's certificate could not be verified (it looks self-signed). It "
+                                     "shows SHA-256 ") +
+                          shown +
+                          QStringLiteral(". If that is your hub's own certificate, paste it into Certificate SHA-256 "
+                                         "to trust it.");
+            co_return TestResult{false, sentence, hubField(SecretKey::homeAssistantCertificate)};
+        }
+        co_return TestResult::fail(QStringLiteral("Could not reach ") + base + QStringLiteral(": ") + e.message());
     } catch (const std::exception& e) {
-        co_return TestResult::fail(QStringLiteral("Could not reach ") + base + QStringLiteral(": ") +
-                                   errorText(e));
+        co_return TestResult::fail(QStringLiteral("Could not reach ") + base + QStringLiteral(": ") + errorText(e));
     }
     if (r.status == 401) co_return TestResult::fail(QStringLiteral("Home Assistant rejected that token."));
     if (!r.ok())

@@ -24,7 +24,11 @@ QCoro::Task<TestResult> testAnthropic(std::optional<QString> key, std::optional<
                                       std::optional<QString> model, HTTPClient& http);
 QCoro::Task<std::optional<QList<Choice>>> listWorkspaces(QString key, HTTPClient& http);
 QCoro::Task<TestResult> testGithub(std::optional<QString> username, HTTPClient& http);
+// `certificate` is the pinned SHA-256 of a self-signed hub (any usual hex form), `plain` the
+// user's answer to a plain http address; a certificate failure answers with the fingerprint the
+// hub showed and opens the pin field.
 QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optional<QString> token,
+                                          std::optional<QString> certificate, std::optional<QString> plain,
                                           HTTPClient& http);
 TestResult testObsidian(const std::optional<QString>& vaultPath);
 

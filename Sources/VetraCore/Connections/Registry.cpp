@@ -102,7 +102,11 @@ const QList<ConnectionDef>& connections() {
              {field(S::botsBridge, "Bridge file", K::text, true,
                     QStringLiteral("~/.local/share/vetra/bots-bridge.json"),
                     QStringLiteral("Leave blank for the default. Point it at the file your bots read, inside "
-                                   "your home folder."))},
+                                   "your home folder.")),
+              field(S::grokBotFolder, "Grok Bot folder", K::text, true, QStringLiteral("~/.config/Grok Bot"),
+                    QStringLiteral("Leave blank for the default. The folder where Grok Bot keeps its store and "
+                                   "status file, inside your home folder. Pindle reads a new one when it starts "
+                                   "again."))},
              false,
              none,
              false,
@@ -139,7 +143,21 @@ const QList<ConnectionDef>& connections() {
              {field(S::homeAssistantURL, "Base URL", K::text, false,
                     QStringLiteral("http://homeassistant.local:8123"), none),
               field(S::homeAssistantToken, "Long-lived token", K::secret, false, QStringLiteral("eyJ..."),
-                    QStringLiteral("Profile, Security, Long-lived access tokens."))},
+                    QStringLiteral("Profile, Security, Long-lived access tokens.")),
+              field(S::homeAssistantCertificate, "Certificate SHA-256", K::text, true, QStringLiteral("AB:CD:..."),
+                    QStringLiteral("Only for a hub with its own (self-signed) certificate: the fingerprint Test "
+                                   "shows, once you have checked it against the hub's. Pindle then trusts that "
+                                   "certificate and no other.")),
+              field(S::homeAssistantPlainHTTP, "Plain http", K::choice, true, none,
+                    QStringLiteral("An http:// address sends the token unencrypted: anyone on your network can read "
+                                   "it and drive your home. Only a hub on this computer is reached that way without "
+                                   "asking."),
+                    QList<Choice>{{"", "No, use https"},
+                                  {"allow", "Allow it: the token can be read on the network"}}),
+              field(S::homeDemo, "Demo home", K::choice, true, none,
+                    QStringLiteral("A sample home in memory to try the Home card with, while no hub is set up. "
+                                   "Nothing real is switched."),
+                    QList<Choice>{{"", "Off"}, {"on", "On"}})},
              false,
              none,
              false,

@@ -15,8 +15,8 @@ inline const QString claudeCli = QStringLiteral("CLAUDE_CLI_PATH");
 inline const QString codexCli = QStringLiteral("CODEX_CLI_PATH");
 inline const QString grokCli = QStringLiteral("GROK_CLI_PATH");
 inline const QString botsBridge = QStringLiteral("VETRA_BOTS_BRIDGE_PATH");
-// The companion bot app's own folder (its local store and status file); from the environment
-// or a .env file, as it has no field in Setup.
+// The companion bot app's own folder (its local store and status file), a field of the Grok
+// Bot connection.
 inline const QString grokBotFolder = QStringLiteral("VETRA_GROK_BOT_DIR");
 inline const QString githubUser = QStringLiteral("GITHUB_USERNAME");
 inline const QString githubToken = QStringLiteral("GITHUB_TOKEN");
@@ -24,6 +24,12 @@ inline const QString gmailClientId = QStringLiteral("GMAIL_CLIENT_ID");
 inline const QString gmailClientSecret = QStringLiteral("GMAIL_CLIENT_SECRET");
 inline const QString homeAssistantURL = QStringLiteral("HOME_ASSISTANT_URL");
 inline const QString homeAssistantToken = QStringLiteral("HOME_ASSISTANT_TOKEN");
+// The SHA-256 of a self-signed hub certificate the user pinned, and the user's "allow" for a
+// plain http hub address off this computer.
+inline const QString homeAssistantCertificate = QStringLiteral("HOME_ASSISTANT_CERT_SHA256");
+inline const QString homeAssistantPlainHTTP = QStringLiteral("HOME_ASSISTANT_ALLOW_PLAIN_HTTP");
+// "on": the Home card drives the demo home while no hub is set up.
+inline const QString homeDemo = QStringLiteral("HOME_DEMO");
 inline const QString obsidianVault = QStringLiteral("OBSIDIAN_VAULT_PATH");
 
 // The second place the Google sign-in looks for its OAuth client when the Google fields of

@@ -54,6 +54,7 @@ JSONValue JSONCodec<RawReminder>::encode(const RawReminder& r) {
         .set("list", r.list)
         .set("title", r.title)
         .setIfPresent("due", r.due)
+        .setIfPresent("hasTime", r.hasTime ? std::nullopt : std::optional<bool>(false))
         .set("priority", r.priority)
         .setIfPresent("notes", r.notes)
         .build();
@@ -66,6 +67,9 @@ std::optional<RawReminder> JSONCodec<RawReminder>::decode(const JSONValue& v) {
     in.required("list", r.list);
     in.required("title", r.title);
     in.optional("due", r.due);
+    std::optional<bool> timed;
+    in.optional("hasTime", timed);
+    r.hasTime = timed.value_or(true);
     in.required("priority", r.priority);
     in.optional("notes", r.notes);
     return in.finish(r);
@@ -206,13 +210,14 @@ qint64 reminderEstimate(const QString& title) {
     return 25;
 }
 
-QString dueNote(const std::optional<QString>& due, double now, const LocalCal& cal) {
+QString dueNote(const std::optional<QString>& due, double now, const LocalCal& cal, bool hasTime) {
     const auto at = instantOf(due, cal);
     if (!at) return QStringLiteral("No date");
     const auto d =
         static_cast<qint64>(std::floor((cal.startOfDay(*at) - cal.startOfDay(now)) / kMapDayMs + 0.5));
     if (d == -1) return QStringLiteral("Due yesterday");
-    if (d == 0) return QStringLiteral("Due ") + EnIN::time(*at, cal);
+    // A to-do due today at no particular time: its midnight is no time to show.
+    if (d == 0) return hasTime ? QStringLiteral("Due ") + EnIN::time(*at, cal) : QStringLiteral("Due today");
     if (d >= -29 && d <= -2) return QStringLiteral("%1 days late").arg(-d);
     if (d <= -30) return QStringLiteral("Late since ") + EnIN::monthYear(*at, cal);
     return QStringLiteral("Due ") + EnIN::dayMonth(*at, cal);
@@ -229,7 +234,7 @@ QList<DayItem> mapReminders(const QList<RawReminder>& reminders, double now, con
         item.source = DaySourceId::reminders;
         item.sourceLabel = QStringLiteral("Reminders, ") + r.list;
         item.title = jsTrimmed(r.title);
-        item.note = dueNote(r.due, now, cal);
+        item.note = dueNote(r.due, now, cal, r.hasTime);
         item.due = r.due;
         item.done = false;
         item.link = reminderLink(r.id);

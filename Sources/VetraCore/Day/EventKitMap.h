@@ -33,6 +33,8 @@ struct RawReminder {
     QString list;
     QString title;
     std::optional<QString> due;
+    // False for a to-do due on a day at no time of it (its due is then that day's midnight).
+    bool hasTime = true;
     qint64 priority = 0; // 0 none, 1 highest ... 9 lowest
     std::optional<QString> notes;
     bool operator==(const RawReminder&) const = default;
@@ -88,7 +90,7 @@ Selection selectReminders(const QList<RawReminder>& reminders, double now, int o
                           const LocalCal& cal);
 QList<DayItem> mapReminders(const QList<RawReminder>& reminders, double now, const LocalCal& cal);
 qint64 reminderEstimate(const QString& title);
-QString dueNote(const std::optional<QString>& due, double now, const LocalCal& cal);
+QString dueNote(const std::optional<QString>& due, double now, const LocalCal& cal, bool hasTime = true);
 QList<DayEvent> mapEvents(const QList<RawEvent>& events);
 // Links that open the event or the to-do in the desktop's calendar app ("calendar:" and
 // "task:", the schemes Evolution answers).

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Day/DayTypes.h"
 #include "VetraCore/Day/Meeting.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <exception>
 #include <optional>

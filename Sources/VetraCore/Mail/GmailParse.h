@@ -2,7 +2,7 @@
 
 #include "VetraCore/Mail/MailErrors.h"
 #include "VetraCore/Mail/MailModel.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "VetraCore/Connections/SecretSlot.h"
 #include "VetraCore/Mail/GmailError.h"
 #include "VetraCore/Mail/Loopback.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/HTTPClient.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Mail/GmailError.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QList>
 #include <QMap>

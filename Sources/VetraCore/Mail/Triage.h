@@ -3,7 +3,7 @@
 #include "VetraCore/Mail/LanguageModel.h"
 #include "VetraCore/Mail/MailErrors.h"
 #include "VetraCore/Mail/MailModel.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QList>
 #include <QMap>

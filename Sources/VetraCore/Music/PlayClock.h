@@ -14,11 +14,20 @@ struct PlayClock {
     double dur = 0;
     bool playing = false;
 
-    // 0…1 of the track at `now` (uptime milliseconds); 0 without a length.
+    // The position at `now` (uptime milliseconds), run on from the sample while playing.
+    double position(double now) const { return playing ? pos + (now - at) / 1000 : pos; }
+    // 0…1 of the track at `now`; 0 without a length, and for a quotient that is no number.
     double progress(double now) const {
-        if (dur <= 0) return 0;
-        const double p = playing ? pos + (now - at) / 1000 : pos;
-        return std::clamp(p / dur, 0.0, 1.0);
+        if (!(dur > 0)) return 0;
+        const double f = position(now) / dur;
+        if (!(f > 0)) return 0;
+        return std::min(f, 1.0);
+    }
+    // How often a progress bar `barPx` points wide on a display of `scale` pixels per point
+    // needs drawing: the time it takes to move one device pixel, never below a second.
+    static double tickMs(double dur, double barPx, double scale) {
+        if (!(dur > 0) || !(barPx > 0)) return 1000;
+        return std::max(1000.0, dur * 1000 / (std::max(scale, 1.0) * barPx));
     }
     bool operator==(const PlayClock&) const = default;
 };

@@ -26,11 +26,11 @@ PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail
         if (revealChip && h->revealChip) h->revealChip(id);
         if (revealTile && h->revealTile) h->revealTile(id);
     };
-    ctx_.onShowing.push_back([this, alive] {
+    ctx_.onShowing.add([this, alive] {
         if (!alive.lock() || ctx_.panelOpen()) return;
         origins_.reset();
         emit originsChanged();
-    });
+    }).detach();
 }
 
 PanelModel::~PanelModel() {

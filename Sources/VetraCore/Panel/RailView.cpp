@@ -1,5 +1,7 @@
 #include "VetraCore/Panel/RailView.h"
 
+#include "VetraCore/Support/EnumQText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,39 +20,16 @@ std::optional<double> settle(const Box& box, double target) {
     return t;
 }
 
+constexpr EnumRow<Fade> kFades[] = {{Fade::top, "top"}, {Fade::bottom, "bottom"}, {Fade::both, "both"}};
+constexpr EnumRow<SideFade> kSideFades[] = {
+    {SideFade::left, "left"}, {SideFade::right, "right"}, {SideFade::both, "both"}};
+
 } // namespace
 
-QString rawValue(Fade fade) {
-    switch (fade) {
-    case Fade::top: return QStringLiteral("top");
-    case Fade::bottom: return QStringLiteral("bottom");
-    case Fade::both: return QStringLiteral("both");
-    }
-    return {};
-}
-
-QString rawValue(SideFade fade) {
-    switch (fade) {
-    case SideFade::left: return QStringLiteral("left");
-    case SideFade::right: return QStringLiteral("right");
-    case SideFade::both: return QStringLiteral("both");
-    }
-    return {};
-}
-
-std::optional<Fade> parseFade(const QString& raw) {
-    for (Fade f : {Fade::top, Fade::bottom, Fade::both})
-        if (rawValue(f) == raw)
-            return f;
-    return std::nullopt;
-}
-
-std::optional<SideFade> parseSideFade(const QString& raw) {
-    for (SideFade f : {SideFade::left, SideFade::right, SideFade::both})
-        if (rawValue(f) == raw)
-            return f;
-    return std::nullopt;
-}
+QString rawValue(Fade fade) { return rawText(kFades, fade); }
+QString rawValue(SideFade fade) { return rawText(kSideFades, fade); }
+std::optional<Fade> parseFade(const QString& raw) { return parseText(kFades, raw); }
+std::optional<SideFade> parseSideFade(const QString& raw) { return parseText(kSideFades, raw); }
 
 std::optional<double> revealLeft(const Box& box, const Item& item, double gutter) {
     if (item.left >= box.scrollLeft - 1 && item.left + item.width <= box.scrollLeft + box.width + 1)

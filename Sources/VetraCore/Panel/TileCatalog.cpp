@@ -75,7 +75,16 @@ TileList DayTiles::make(TileContext&) {
             if (auto tile = maker()) tiles.append(tile);
     return tiles;
 }
-TileList VoiceTiles::make(TileContext&) { return {}; }
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeVetra;
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeMusic;
+std::function<std::shared_ptr<Tile>()> VoiceTiles::makeHome;
+TileList VoiceTiles::make(TileContext&) {
+    TileList tiles;
+    for (const auto* maker : {&makeVetra, &makeMusic, &makeHome})
+        if (*maker)
+            if (auto tile = (*maker)()) tiles.append(tile);
+    return tiles;
+}
 std::function<std::shared_ptr<Tile>()> ShellTiles::makeBots;
 TileList ShellTiles::make(TileContext&) {
     TileList tiles;
@@ -83,7 +92,8 @@ TileList ShellTiles::make(TileContext&) {
         if (auto tile = makeBots()) tiles.append(tile);
     return tiles;
 }
-std::shared_ptr<Tile> CatalogTiles::summary() { return nullptr; }
+std::function<std::shared_ptr<Tile>()> CatalogTiles::makeSummary;
+std::shared_ptr<Tile> CatalogTiles::summary() { return makeSummary ? makeSummary() : nullptr; }
 
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
 std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;

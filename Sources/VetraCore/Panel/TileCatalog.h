@@ -51,7 +51,12 @@ extern std::function<std::shared_ptr<Tile>()> makeAppleMail;
 } // namespace WorkTiles
 namespace VoiceTiles {
 TileList make(TileContext& ctx); // vetra, music, home
-}
+// The assistant, Music and Home tiles' views live in the application module, which installs
+// their makers before the catalog runs.
+extern std::function<std::shared_ptr<Tile>()> makeVetra;
+extern std::function<std::shared_ptr<Tile>()> makeMusic;
+extern std::function<std::shared_ptr<Tile>()> makeHome;
+} // namespace VoiceTiles
 namespace ShelfTiles {
 TileList make(TileContext& ctx); // shelf, clipboard, sites
 // The tiles' views live in the application module, which installs this before the catalog runs.
@@ -83,6 +88,8 @@ extern std::function<std::shared_ptr<Tile>()> makeClaudeUsage;
 extern std::function<std::shared_ptr<Tile>()> makePlay;
 // The same for the GitHub tile.
 extern std::function<std::shared_ptr<Tile>()> makeGitHub;
+// The same for the Summary tile.
+extern std::function<std::shared_ptr<Tile>()> makeSummary;
 } // namespace CatalogTiles
 
 } // namespace vetra

@@ -24,10 +24,7 @@ void TileContext::setToastText(const std::optional<QString>& text) {
 }
 
 void TileContext::notifyShowing() {
-    // A listener may append another; iterate over a copy of what is there now.
-    const auto listeners = onShowing;
-    for (const auto& listener : listeners)
-        if (listener) listener();
+    onShowing.call();
 }
 
 void TileContext::setPanelOpen(bool open) {

@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/PanelScreen.h"
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Support/ListenerList.h"
 
 #include <functional>
 #include <optional>
@@ -67,7 +68,7 @@ public:
     // Asks the notch for the keyboard (true), so the keys typed reach the panel, or gives it
     // back (false) to the window that had it.
     std::function<void(bool take)> onKeyboard;
-    std::vector<std::function<void()>> onShowing;
+    ListenerList<> onShowing;
 
     // --- what the tile registry, the settings and the bot asks plug in ---
     // The visible tiles in their arranged order (the registry's `tiles`).

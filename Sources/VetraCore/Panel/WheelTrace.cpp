@@ -1,7 +1,7 @@
 #include "VetraCore/Panel/WheelTrace.h"
 
 #include "VetraCore/Store/AtomicFile.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <optional>
 #include <QList>

@@ -4,6 +4,7 @@
 #include "VetraCore/Support/JSRegex.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vetra {
 
@@ -217,6 +218,46 @@ ParsedQuickAdd parseQuickAdd(const QString& text, double now, const LocalCal& ca
 
 ReminderDraft draft(const ParsedQuickAdd& parsed, const std::optional<QString>& listId) {
     return {parsed.title, parsed.at ? parsed.at : parsed.day, parsed.at.has_value(), listId};
+}
+
+qint64 dayDistance(double a, double b, const LocalCal& cal) {
+    return qint64(std::floor((cal.startOfDay(a) - cal.startOfDay(b)) / 86'400'000.0 + 0.5));
+}
+
+QString timeWords(double at, const LocalCal& cal) {
+    const LocalCal::Parts p = cal.parts(at);
+    const qint64 h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
+    return QString::asprintf("%lld:%02lld ", h12, p.minute) + (p.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString dayWord(double at, double now, const LocalCal& cal) {
+    const qint64 d = dayDistance(at, now, cal);
+    if (d == 0) return QStringLiteral("Today ");
+    if (d == 1) return QStringLiteral("Tomorrow ");
+    return EnIN::weekdayDayMonth(at, cal) + QLatin1Char(' ');
+}
+
+QString dueWords(const ReminderItem& item, double now, const LocalCal& cal) {
+    if (!item.due) return QString();
+    const double due = *item.due;
+    const qint64 d = dayDistance(due, now, cal);
+    if (d == -1) return QStringLiteral("Yesterday");
+    if (d == 0) return item.hasTime ? timeWords(due, cal) : QStringLiteral("Today");
+    if (d <= -2 && d >= -29) return QString::number(-d) + QStringLiteral(" days late");
+    if (d < -29) return QStringLiteral("Since ") + EnIN::monthYear(due, cal);
+    return EnIN::dayMonth(due, cal);
+}
+
+std::optional<QString> hint(const QString& text, double now, const LocalCal& cal) {
+    const QString t = jsTrimmed(text);
+    if (t.isEmpty()) return std::nullopt;
+    const ParsedQuickAdd p = parseQuickAdd(t, now, cal);
+    if (p.at) return dayWord(*p.at, now, cal) + timeWords(*p.at, cal);
+    if (p.day) {
+        const QString word = dayWord(*p.day, now, cal).trimmed();
+        return word.isEmpty() ? QStringLiteral("Today") : word;
+    }
+    return QStringLiteral("Today");
 }
 
 } // namespace RemindersRules

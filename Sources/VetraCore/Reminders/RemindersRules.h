@@ -82,6 +82,20 @@ ParsedQuickAdd parseQuickAdd(const QString& text, double now, const LocalCal& ca
 QString tidy(const QString& text);
 ReminderDraft draft(const ParsedQuickAdd& parsed, const std::optional<QString>& listId);
 
+// Whole local days from b to a, counted between their local midnights and rounded, so a day
+// of 23 or 25 hours still counts as one.
+qint64 dayDistance(double a, double b, const LocalCal& cal);
+// "9:05 AM", always the 12-hour form.
+QString timeWords(double at, const LocalCal& cal);
+// "Today ", "Tomorrow ", else "Mon, 15 Jan " (past days too): always one space at the end.
+QString dayWord(double at, double now, const LocalCal& cal);
+// A reminder row's due text: its time today, "Today", "Yesterday", "3 days late",
+// "Since Sept 2024", a later day's "15 Jan", or nothing without a due date.
+QString dueWords(const ReminderItem& item, double now, const LocalCal& cal);
+// How a quick-add text will be read ("Today", "Tomorrow", "Today 9:00 PM"); nothing for a
+// blank text.
+std::optional<QString> hint(const QString& text, double now, const LocalCal& cal);
+
 } // namespace RemindersRules
 
 } // namespace vetra

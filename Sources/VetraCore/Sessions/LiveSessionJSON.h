@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/LiveSession.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 // The JSON form of a live session (the session store's snapshot file): one object keyed by
 // the field names, absent optional fields left out, enumerations as their raw values.

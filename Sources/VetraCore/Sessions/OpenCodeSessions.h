@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/TranscriptState.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <optional>
 #include <QList>

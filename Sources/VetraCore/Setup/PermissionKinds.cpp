@@ -68,10 +68,11 @@ PermissionRow permissionRow(PermissionKind kind) {
                 QStringLiteral("An alarm, when the notch is hidden. Everything else stays in the notch.")};
     case PermissionKind::microphone:
         return {QStringLiteral("mic"), QStringLiteral("Microphone"),
-                QStringLiteral("Hold Space and talk to Pindle.")};
+                QStringLiteral("Hold the mic in the panel, or press the talk key, and talk to Pindle.")};
     case PermissionKind::speech:
         return {QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
-                QStringLiteral("Your words turned into text, on this computer.")};
+                QStringLiteral("Heard on this computer. Spoken requests follow the listed phrases; the typed box takes "
+                               "anything.")};
     case PermissionKind::audio:
         return {QStringLiteral("music.note"), QStringLiteral("System Audio"),
                 QStringLiteral("The music bars move with what you play. Nothing is recorded.")};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Setup/SetupRows.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 // The JSON form of the setup facts and a row status: objects keyed by field name, enumerations
 // as their text forms, optional fields left out when empty. Reading fails as a whole when a

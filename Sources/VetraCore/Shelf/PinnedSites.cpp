@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Store/VetraStore.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "VetraCore/Shelf/ShelfModel.h"
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Store/VetraStore.h"
 
 #include <QDir>

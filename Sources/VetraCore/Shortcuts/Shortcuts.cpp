@@ -1,6 +1,6 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/EnumQText.h"
 
 #include <QHash>

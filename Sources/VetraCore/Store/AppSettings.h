@@ -6,7 +6,7 @@
 #include "VetraCore/Notch/Desktops.h"
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Notch/PillPlacement.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Theme/Skin.h"
 #include "VetraCore/Theme/ThemeName.h"
 

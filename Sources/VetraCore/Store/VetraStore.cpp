@@ -113,9 +113,30 @@ VetraStore::VetraStore(const QString& dir, NowFn now) : impl_(std::make_shared<I
 
 VetraStore::~VetraStore() = default;
 
+namespace {
+std::mutex chosenDirMutex;
+QString& chosenDirValue() {
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+void VetraStore::useChosenDir(const QString& dir) {
+    std::lock_guard lock(chosenDirMutex);
+    chosenDirValue() = dir;
+}
+
 QString VetraStore::defaultDir() {
     const QString configured = Env::current(QStringLiteral("VETRA_DATA_DIR")).value_or(QString());
     if (!configured.isEmpty()) return QFileInfo(expandHome(configured)).absoluteFilePath();
+    {
+        std::lock_guard lock(chosenDirMutex);
+        if (!chosenDirValue().isEmpty()) return chosenDirValue();
+    }
+    return standardDir();
+}
+
+QString VetraStore::standardDir() {
     QString base = Env::current(QStringLiteral("XDG_DATA_HOME")).value_or(QString());
     // Relative values are invalid by the base-directory rules and are ignored.
     if (base.isEmpty() || QDir::isRelativePath(base))
@@ -172,20 +193,30 @@ JSONObject VetraStore::write(const JSONObject& patch) {
 }
 
 JSONObject VetraStore::update(const QString& key, const Change& change) {
+    return update([&](const JSONObject& current) {
+        auto next = change(lookupMember(current, key));
+        return next ? JSONObject{{key, std::move(*next)}} : JSONObject();
+    });
+}
+
+JSONObject VetraStore::update(const PatchChange& change) {
     JSONObject patch;
     JSONObject merged;
     std::vector<Listener> snapshot;
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->cache) impl_->loadLocked();
-        auto next = change(lookupMember(*impl_->cache, key));
-        if (!next) return *impl_->cache;
-        if (!next->isFinite()) {
-            VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent").arg(key));
-            return *impl_->cache;
+        const JSONObject proposed = change(*impl_->cache);
+        for (auto it = proposed.cbegin(); it != proposed.cend(); ++it) {
+            if (!it.value().isFinite()) {
+                VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent").arg(it.key()));
+                continue;
+            }
+            patch.insert(it.key(), it.value());
         }
-        setMember(*impl_->cache, key, *next);
-        patch.insert(key, std::move(*next));
+        if (patch.isEmpty()) return *impl_->cache;
+        for (auto it = patch.cbegin(); it != patch.cend(); ++it)
+            setMember(*impl_->cache, it.key(), it.value());
         merged = *impl_->cache;
         impl_->saveLocked();
         snapshot.reserve(impl_->listeners.size());

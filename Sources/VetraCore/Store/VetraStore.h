@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Subscription.h"
 
 #include <QString>
@@ -29,9 +29,14 @@ public:
     VetraStore& operator=(const VetraStore&) = delete;
 
     // The data folder, worked out afresh on every call: VETRA_DATA_DIR when set and not
-    // empty ("~" expanded, relative paths taken from the working folder), else
-    // $XDG_DATA_HOME/Vetra Native (default ~/.local/share/Vetra Native).
+    // empty ("~" expanded, relative paths taken from the working folder), else the folder the
+    // user chose on the data page (handed over at start), else standardDir().
     static QString defaultDir();
+    // $XDG_DATA_HOME/Vetra Native (default ~/.local/share/Vetra Native).
+    static QString standardDir();
+    // The folder chosen on the data page, for this run; empty for none. Set at start, before
+    // anything opens the folder.
+    static void useChosenDir(const QString& dir);
     static QString fileName() { return QStringLiteral("vetra-store.json"); }
     // The application's store over defaultDir(), created on first use and never destroyed.
     static VetraStore& shared();
@@ -72,6 +77,10 @@ public:
     // write's. `change` must not use the store. Returns the merged object.
     using Change = std::function<std::optional<JSONValue>(const std::optional<JSONValue>& current)>;
     JSONObject update(const QString& key, const Change& change);
+    // The same for several keys at once: `change` gets the whole object and gives the patch
+    // to apply (empty to leave the store alone).
+    using PatchChange = std::function<JSONObject(const JSONObject& current)>;
+    JSONObject update(const PatchChange& change);
 
     // Calls `listener` with every later patch, until the returned token is cancelled or
     // released. A listener may read or write the store.

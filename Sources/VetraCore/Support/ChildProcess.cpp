@@ -1,5 +1,7 @@
 #include "VetraCore/Support/ChildProcess.h"
 
+#include "VetraCore/Support/ProcessExits.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -74,16 +75,6 @@ struct Stream {
         }
     }
 };
-
-int pidfdOpen(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 // Polls the open streams (and the pidfd, when given) until `until`; returns when something
 // happened or the time is up.
@@ -275,7 +266,7 @@ Outcome spawnAndWait(const QString& program, const QStringList& arguments,
     for (Stream& s : streams)
         if (s.fd >= 0) ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
 
-    int pidfd = pidfdOpen(pid);
+    int pidfd = ProcessExits::descriptor(pid);
     const auto deadline =
         SteadyClock::now() + std::chrono::microseconds(static_cast<long long>(std::max(timeout, 0.0) * 1e6));
 

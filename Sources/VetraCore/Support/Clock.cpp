@@ -367,18 +367,37 @@ QString iso(double ms) {
     const qint64 days = floorDiv(whole, 86400);
     const qint64 secondOfDay = whole - days * 86400;
     const Civil c = civil(days);
-    char year[24];
-    if (c.year >= 0 && c.year <= 9999)
-        std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(c.year));
-    else
-        std::snprintf(year, sizeof year, "%c%06lld", c.year < 0 ? '-' : '+',
-                      static_cast<long long>(c.year < 0 ? -c.year : c.year));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", year,
-                  static_cast<long long>(c.month), static_cast<long long>(c.day),
-                  static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay % 3600 / 60),
-                  static_cast<long long>(secondOfDay % 60), static_cast<long long>(millis));
-    return QString::fromLatin1(buffer);
+    // Written digit by digit: the day planner and the sync write thousands of stamps a pass,
+    // where a formatted print costs more than all the rest of the work.
+    char16_t out[32];
+    int n = 0;
+    const auto digits = [&](qint64 v, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out[n + i] = char16_t(u'0' + v % 10);
+            v /= 10;
+        }
+        n += width;
+    };
+    if (c.year >= 0 && c.year <= 9999) {
+        digits(c.year, 4);
+    } else {
+        out[n++] = c.year < 0 ? u'-' : u'+';
+        digits(c.year < 0 ? -c.year : c.year, 6);
+    }
+    out[n++] = u'-';
+    digits(c.month, 2);
+    out[n++] = u'-';
+    digits(c.day, 2);
+    out[n++] = u'T';
+    digits(secondOfDay / 3600, 2);
+    out[n++] = u':';
+    digits(secondOfDay % 3600 / 60, 2);
+    out[n++] = u':';
+    digits(secondOfDay % 60, 2);
+    out[n++] = u'.';
+    digits(millis, 3);
+    out[n++] = u'Z';
+    return QString(reinterpret_cast<const QChar*>(out), n);
 }
 
 std::optional<double> parse(const std::optional<QString>& text) {

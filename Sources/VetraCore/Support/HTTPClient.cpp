@@ -52,7 +52,9 @@ std::optional<QString> HTTPResponse::header(const QString& name) const {
     return std::nullopt;
 }
 
-HTTPTransportError::HTTPTransportError(QString message, std::optional<QString> code)
-    : message_(std::move(message)), code_(std::move(code)), what_(message_.toUtf8()) {}
+HTTPTransportError::HTTPTransportError(QString message, std::optional<QString> code,
+                                       std::optional<QByteArray> certificate)
+    : message_(std::move(message)), code_(std::move(code)), certificate_(std::move(certificate)),
+      what_(message_.toUtf8()) {}
 
 } // namespace vetra

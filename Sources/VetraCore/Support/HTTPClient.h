@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -22,6 +22,10 @@ struct HTTPRequest {
     // When set, an answer whose body grows past this many bytes is cut off and the request
     // fails as a transport error, so a hostile server cannot fill memory.
     std::optional<qint64> maxBody;
+    // When set, the server's certificate must be the one with this SHA-256 (of its DER form):
+    // a self-signed certificate the user pinned is then trusted, and any other refused, even
+    // one the system trusts.
+    std::optional<QByteArray> pinnedCertificate;
 
     // A request whose body is the compact JSON text of `body` (no body when it cannot be
     // encoded) and whose "content-type" header is "application/json".
@@ -58,14 +62,19 @@ struct HTTPResponse {
 // sentence for the user and the transport's numeric error code as decimal text.
 class HTTPTransportError : public std::exception {
 public:
-    explicit HTTPTransportError(QString message, std::optional<QString> code = std::nullopt);
+    explicit HTTPTransportError(QString message, std::optional<QString> code = std::nullopt,
+                                std::optional<QByteArray> certificate = std::nullopt);
     const QString& message() const { return message_; }
     const std::optional<QString>& code() const { return code_; }
+    // When the server's certificate was refused: the SHA-256 of the certificate it showed, so
+    // the user can compare it with the hub's own and pin it.
+    const std::optional<QByteArray>& certificate() const { return certificate_; }
     const char* what() const noexcept override { return what_.constData(); }
 
 private:
     QString message_;
     std::optional<QString> code_;
+    std::optional<QByteArray> certificate_;
     QByteArray what_;
 };
 

@@ -1,6 +1,6 @@
 #include "VetraCore/System/Devices.h"
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Support/ProcTable.h"
 
 #include <optional>
 #include <QHash>
@@ -37,21 +38,6 @@ QString rawValue(HostKind kind);
 std::optional<HostKind> parseHostKind(const QString& raw);
 // Terminals (as opposed to editors with a built-in terminal, and `app`).
 bool isTerminal(HostKind kind);
-
-// One process as the host walk needs it.
-struct ProcRow {
-    qint32 pid = 0;
-    qint32 ppid = 0;
-    std::optional<QString> tty; // "pts/3"; absent without a controlling terminal
-    QString comm;               // executable path (the script for interpreters)
-    // `comm` is the script argument an interpreter runs: a path the process chose for
-    // itself, which names the host but is never a program to run.
-    bool byScript = false;
-
-    bool operator==(const ProcRow&) const = default;
-};
-
-using ProcTable = QHash<qint32, ProcRow>;
 
 struct AppMatch {
     HostKind kind = HostKind::app;

@@ -4,7 +4,7 @@
 // one value, with the rules every operation on it shares and the tolerant reading of
 // "time.json". Pure: instants are milliseconds since 1970 passed in, never read.
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <optional>

@@ -129,10 +129,19 @@ TodayTask TodayTask::spread(const TodayTask& other) const {
 
 namespace TaskModel {
 
+// 8-4-4-4-12 hexadecimal digits in either case. Checked by hand: a sync pass asks it of
+// every stored row, where a regular expression per row costs more than the rest.
 bool isUuid(const QString& text) {
-    static const JSRe uuidRe(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
-                             QStringLiteral("i"));
-    return uuidRe.test(text);
+    if (text.size() != 36) return false;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-') return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<TaskDue> dueOf(const TodayTask& task) {

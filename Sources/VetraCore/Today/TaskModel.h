@@ -3,7 +3,7 @@
 // The user's own task records, kept as the raw JSON objects they were read as (keys of other
 // writers survive every operation), and the pure operations over them.
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Today/DueWords.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // repeat rule, tags and priority, and the repeat arithmetic of tasks. Pure; the calendar
 // steps go through the given LocalCal so results follow its zone.
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Connections/Registry.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -2,19 +2,21 @@
 
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/FileWatcher.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Usage/UsageLedger.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace vetra {
@@ -70,7 +72,9 @@ struct UsageEngine::State {
     std::optional<ClaudeUsage::Official> status;
     double statusMtime = 0;
     QByteArray statusBytes;
-    QFileSystemWatcher* statusWatch = nullptr;
+    FileWatcher* statusWatch = nullptr;
+    Subscription statusHeard;
+    int statusWatchId = -1;
     bool watchingFile = false;
     Publish publish;
     Clock clock;
@@ -231,33 +235,35 @@ struct UsageEngine::State {
     // Watches the status file, or its folder until the file exists. A replaced or removed
     // file moves the watch again.
     void watchStatus() {
-        if (statusWatch) {
-            // Called from the old watch's own signal: it is silenced now and goes later.
-            QObject::disconnect(statusWatch, nullptr, context, nullptr);
-            statusWatch->deleteLater();
-            statusWatch = nullptr;
+        if (!statusWatch) {
+            statusWatch = new FileWatcher(context);
+            statusHeard = statusWatch->listen([this](const QList<FileWatcher::Event>& events) { statusEvents(events); });
         }
-        if (statusJSON.isEmpty()) return;
-        auto* w = new QFileSystemWatcher(context);
-        if (w->addPath(statusJSON)) {
-            watchingFile = true;
-        } else if (w->addPath(QFileInfo(statusJSON).absolutePath())) {
-            watchingFile = false;
-        } else {
-            delete w;
-            return;
-        }
-        QObject::connect(w, &QFileSystemWatcher::fileChanged, context, [this](const QString&) {
-            if (!QFileInfo::exists(statusJSON) || !statusWatch->files().contains(statusJSON)) watchStatus();
+        if (statusWatchId >= 0) statusWatch->remove(statusWatchId);
+        statusWatchId = -1;
+        if (statusJSON.isEmpty() || !statusWatch->ok()) return;
+        statusWatchId = statusWatch->add(statusJSON, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF);
+        watchingFile = statusWatchId >= 0;
+        // In the folder, a file is news once written whole (closed, or renamed in), not when it
+        // is first made and still empty.
+        if (!watchingFile)
+            statusWatchId = statusWatch->add(QFileInfo(statusJSON).absolutePath(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+
+    void statusEvents(const QList<FileWatcher::Event>& events) {
+        const bool heard = std::any_of(events.begin(), events.end(), [this](const FileWatcher::Event& e) {
+            // A watch taken away (IN_IGNORED) is the engine's own doing, never news of the file.
+            return e.overflow() || (e.watch == statusWatchId && !(e.mask & IN_IGNORED));
+        });
+        if (!heard) return;
+        if (watchingFile) {
+            // The file may have been replaced (a new inode) or removed: the watch follows the path.
+            watchStatus();
             schedule();
-        });
-        QObject::connect(w, &QFileSystemWatcher::directoryChanged, context, [this](const QString&) {
-            if (!watchingFile && QFileInfo::exists(statusJSON)) {
-                watchStatus();
-                schedule();
-            }
-        });
-        statusWatch = w;
+        } else if (QFileInfo::exists(statusJSON)) {
+            watchStatus();
+            schedule();
+        }
     }
 
     void armReset(const ClaudeUsage::Report& report, double now) {
@@ -289,6 +295,7 @@ UsageEngine::UsageEngine(QString root, QString claudeJSON, QString statusJSON, C
 UsageEngine::~UsageEngine() {
     State* s = state_.get();
     s->q.sync([s] {
+        s->statusHeard = {};
         delete s->context;
         s->context = nullptr;
     });

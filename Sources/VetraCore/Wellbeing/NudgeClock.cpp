@@ -29,17 +29,9 @@ std::optional<double> earliest(const Due& due) {
 } // namespace
 
 double windowStart(double after, const QString& hours, const LocalCal& cal) {
-    const QStringList ends = hours.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    const QString first = ends.isEmpty() ? QStringLiteral("09:00") : ends.first();
-    const QStringList pieces = first.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    const auto number = [&](int i, int fallback) {
-        if (i >= pieces.size()) return fallback;
-        bool ok = false;
-        const int v = pieces[i].toInt(&ok, 10);
-        return ok ? v : 0;
-    };
-    const int hour = number(0, 9);
-    const int minute = number(1, 0);
+    const ActiveHours::HourMinute start = ActiveHours::parseHHMM(hours.split(QLatin1Char('-')).value(0));
+    const qint64 hour = start.h;
+    const qint64 minute = start.m;
     const auto p = cal.parts(after);
     const auto today = cal.tryMake(p.year, p.month, p.day, hour, minute, 0);
     if (!today) return 0;

@@ -1,6 +1,7 @@
 #include "VetraCore/Wellbeing/Wellbeing.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/EnumQText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,29 +9,19 @@
 
 namespace vetra {
 
-QString rawValue(Nudge n) {
-    switch (n) {
-    case Nudge::water: return QStringLiteral("water");
-    case Nudge::stand: return QStringLiteral("stand");
-    case Nudge::eyes: return QStringLiteral("eyes");
-    }
-    return {};
-}
+namespace {
+constexpr EnumRow<Nudge> kNudges[] = {{Nudge::water, "water"}, {Nudge::stand, "stand"}, {Nudge::eyes, "eyes"}};
+} // namespace
 
-QString rawValue(WaterUnit u) {
-    switch (u) {
-    case WaterUnit::glasses: return QStringLiteral("glasses");
-    case WaterUnit::ml: return QStringLiteral("ml");
-    case WaterUnit::oz: return QStringLiteral("oz");
-    }
-    return {};
-}
+QString rawValue(Nudge n) { return rawText(kNudges, n); }
 
-std::optional<WaterUnit> parseWaterUnit(const QString& raw) {
-    for (WaterUnit u : {WaterUnit::glasses, WaterUnit::ml, WaterUnit::oz})
-        if (rawValue(u) == raw) return u;
-    return std::nullopt;
-}
+namespace {
+constexpr EnumRow<WaterUnit> kWaterUnits[] = {
+    {WaterUnit::glasses, "glasses"}, {WaterUnit::ml, "ml"}, {WaterUnit::oz, "oz"}};
+} // namespace
+
+QString rawValue(WaterUnit u) { return rawText(kWaterUnits, u); }
+std::optional<WaterUnit> parseWaterUnit(const QString& raw) { return parseText(kWaterUnits, raw); }
 
 Instant addDays(const LocalCal& cal, Instant at, DayCount n) { return Instant(cal.addDays(at.ms, n.days)); }
 
@@ -219,40 +210,5 @@ QString amount(int glasses, WaterUnit unit) {
 }
 
 } // namespace Water
-
-namespace ActiveHours {
-
-namespace {
-// "HH:MM" to minutes of the day; the hour alone when there are no minutes.
-std::optional<int> hoursMinuteOfDay(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) return std::nullopt;
-    bool okH = false;
-    const int h = parts[0].trimmed().toInt(&okH);
-    if (!okH) return std::nullopt;
-    int m = 0;
-    if (parts.size() > 1) {
-        bool okM = false;
-        m = parts[1].trimmed().toInt(&okM);
-        if (!okM) m = 0;
-    }
-    return h * 60 + m;
-}
-} // namespace
-
-bool inside(const QString& hours, const LocalCal& cal, double t) {
-    const QStringList ends = hours.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    const int from = ends.size() > 0 ? hoursMinuteOfDay(ends[0]).value_or(9 * 60) : 9 * 60;
-    const int to = ends.size() > 1 ? hoursMinuteOfDay(ends[1]).value_or(21 * 60) : 21 * 60;
-    const auto p = cal.parts(t);
-    const int m = int(p.hour * 60 + p.minute);
-    const bool exactMinute = p.second == 0 && std::fmod(t, 1000.0) == 0;
-    // The end minute belongs to the window only at its first instant.
-    const bool beforeEnd = m < to || (m == to && exactMinute);
-    if (from <= to) return m >= from && beforeEnd;
-    return m >= from || beforeEnd; // spans midnight
-}
-
-} // namespace ActiveHours
 
 } // namespace vetra

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
+#include "VetraCore/Support/ActiveHours.h"
 
 #include <array>
 #include <optional>
@@ -82,11 +83,5 @@ int streak(const WaterLog& log, double now, const LocalCal& cal);
 double progress(int glasses, int goal);
 QString amount(int glasses, WaterUnit unit);
 } // namespace Water
-
-// The active hours "HH:MM-HH:MM" in local time, both ends inside. A window whose end comes
-// before its start spans midnight ("22:00-02:00" holds 23:00 and 01:30).
-namespace ActiveHours {
-bool inside(const QString& hours, const LocalCal& cal, double t);
-} // namespace ActiveHours
 
 } // namespace vetra

@@ -25,7 +25,7 @@
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
 #include "VetraNative/Notch/NotchIsland.h"
@@ -39,7 +39,7 @@
 #include "VetraNative/Notch/NotchScreenWatch.h"
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
-#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Notch/WingMusicBars.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
@@ -51,30 +51,34 @@
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Panel/Tiles/Day/TimeTile.h"
 #include "VetraNative/Panel/Tiles/Day/TodayTile.h"
+#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
-#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/System/Visibility.h"
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Setup/TruthService.h"
@@ -88,10 +92,11 @@
 #include "VetraNative/Shell/Updater.h"
 #include "VetraNative/Shell/Installation.h"
 #include "VetraNative/Shell/LoginItem.h"
+#include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/Theme/PortalAppearance.h"
+#include "VetraNative/Platform/PortalAppearance.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -291,6 +296,8 @@ void AppDelegate::wireLiveSessionCounter() {
 void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { return TruthService::setupTruth(); }; }
 
 void AppDelegate::startBootStarters() {
+    QPointer<SessionStore> sessions(sessions_);
+    VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
     DayBoot::start();
     WorkBoot::start();
     VoiceBoot::start();
@@ -311,6 +318,14 @@ void AppDelegate::registerTiles() {
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;
+    QPointer<AppDelegate> self(this);
+    SummaryTile::appSources = [self] {
+        return summaryAppSources(self ? self->sessions_ : nullptr,
+                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; });
+    };
+    CatalogTiles::makeSummary = &SummaryTile::make;
+    VoiceTiles::makeVetra = &VetraTile::make;
+    VoiceTiles::makeHome = &HomeTile::make;
     TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
     TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
@@ -372,7 +387,7 @@ void AppDelegate::buildNotch() {
         if (self && self->notch_) self->notch_->expand();
     };
     sw.fakeMusic = [self] {
-        NowPlaying::useFake(MusicPeek::uptimeNow());
+        NotchNowPlaying::useFake(MusicPeek::uptimeNow());
         if (self && self->island_) self->island_->setMusic(true, QImage());
     };
     sw.cue = [](Moment moment) { VetraMoments::cue(moment); };
@@ -464,10 +479,10 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
-    d.musicCard = [] { return NowPlaying::islandCard(); };
-    d.musicSeek = [](double seconds) { NowPlaying::seek(seconds); };
-    d.musicToggle = [] { NowPlaying::toggleLive(); };
-    d.musicNext = [] { NowPlaying::nextLive(); };
+    d.musicCard = [] { return NotchNowPlaying::islandCard(); };
+    d.musicSeek = [](double seconds) { NotchNowPlaying::seek(seconds); };
+    d.musicToggle = [] { NotchNowPlaying::toggleLive(); };
+    d.musicNext = [] { NotchNowPlaying::nextLive(); };
     d.todayShown = [] { return TileRegistry::shared().tile(QStringLiteral("today")) != nullptr; };
     d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
     d.displays = [self] {
@@ -577,8 +592,13 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     island_->setMusicBars(std::make_shared<WingMusicBars>());
     // The sample track stands in for the now-playing hook, which every build gets anew.
-    if (NowPlaying::fake()) island_->setMusic(true, QImage());
-    island_->nowPlaying = [] { return NowPlaying::islandCard(); };
+    if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
+    island_->nowPlaying = [] { return NotchNowPlaying::islandCard(); };
+    // What plays reaches this island's bars and cover from now on.
+    QPointer<IslandView> musicView(island_);
+    NotchNowPlaying::setIsland([musicView](bool playing, const QImage& art) {
+        if (musicView) musicView->setMusic(playing, art);
+    });
     island_->onWingClick = [notch](IslandHover part) {
         if (notch) notch->wingClick(part);
     };
@@ -646,8 +666,14 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
 }
 
 QString AppDelegate::apiURL() {
-    const QString value = Env::value(QStringLiteral("VETRA_API_URL")).value_or(QString());
-    if (value.trimmed().isEmpty()) return QStringLiteral("off");
+    const auto setting = VetraStore::shared().value(SyncService::settingKey());
+    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
+}
+
+QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
+    const auto blank = [](const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); };
+    if (blank(env) && blank(setting)) return QStringLiteral("off");
+    const QString value = !blank(env) ? *env : *setting;
     return value.endsWith(u'/') ? value.chopped(1) : value;
 }
 
@@ -764,7 +790,13 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         ShelfBoot::togglePicker();
         break;
     case ShortcutId::dictate:
-        // Seam: dictation takes this once it reaches the notch.
+        // The talk key starts a hold and, pressed again while listening, ends it.
+        if (VoiceController::shared().listening()) {
+            VoiceController::shared().stopHold();
+        } else {
+            notch_->expand();
+            VoiceController::shared().startHold(true);
+        }
         break;
     }
 }
@@ -802,7 +834,7 @@ void AppDelegate::startPresence() {
     d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
-        notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+        notifications_ = new DesktopNotifications(this);
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
@@ -861,9 +893,9 @@ void AppDelegate::startSessionStore() {
         return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
     };
     QPointer<SessionStore> store(sessions_);
-    TileContext::shared().onShowing.push_back([store] {
+    TileContext::shared().onShowing.add([store] {
         if (store) store->show();
-    });
+    }).detach();
     agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
     sessions_->start();
     const std::lock_guard hold(terminalLookup_->lock);

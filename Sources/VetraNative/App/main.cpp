@@ -3,11 +3,13 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Sync/DataFolder.h"
 #include "VetraNative/App/AppDelegate.h"
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
 #include "VetraNative/Shell/AppIcon.h"
 #include "VetraNative/Shell/Installation.h"
+#include "VetraNative/Shell/Restart.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
     // Every waiting approval holds a connection: take all the descriptors the system allows
     // before anything opens one.
     vetra::Descriptors::raiseToHard();
+    // The data folder chosen on the data page, and a move to it asked for there, settle
+    // before anything opens the folder.
+    vetra::DataFolder::atStart();
     // A save cut short by a crash leaves its temporary file beside the target, and nothing
     // else would ever remove it.
     const QString data = vetra::VetraStore::defaultDir();
@@ -50,5 +55,10 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &vetra::AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &vetra::AppDelegate::applicationDidFinishLaunching);
     app.exec();
+    if (vetra::Restart::requested()) {
+        // Everything has shut down as for a quit; the new start takes this process over.
+        const QString failed = vetra::Restart::execAgain(vetra::Restart::program(), QCoreApplication::arguments());
+        VLOG(QStringLiteral("restart: could not start again: %1").arg(failed));
+    }
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "VetraNative/Bots/BotsFolderWatch.h"
 
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -47,10 +47,11 @@ BotsHub::BotsHub(Deps deps, QObject* parent)
     if (!deps_.isDuzaZed) deps_.isDuzaZed = [](qint32 pid) { return DuzaZedApp::isRunning(pid); };
     if (!deps_.ctx) deps_.ctx = &TileContext::shared();
     if (!deps_.appFolder) deps_.appFolder = &DuzaZedApp::defaultFolder;
-    const QString app = deps_.appFolder();
+    // The scanner is bound to one folder for its life: a new setting is read at the next start.
+    folder_ = deps_.appFolder();
     service_ = std::make_unique<BotsService>(
-        GrokScanner(GrokScanner::storeFolder(app)),
-        BotsService::Env::live(deps_.home, deps_.dataHome, app, deps_.setting, deps_.open, deps_.now));
+        GrokScanner(GrokScanner::storeFolder(folder_)),
+        BotsService::Env::live(deps_.home, deps_.dataHome, folder_, deps_.setting, deps_.open, deps_.now));
 }
 
 BotsHub::~BotsHub() {
@@ -105,13 +106,15 @@ void BotsHub::open(const BotRow& row) {
 }
 
 QCoro::Task<TestResult> BotsHub::check() {
+    // The setting as saved now, which may not be the folder this run reads.
+    if (auto unusable = DuzaZedCheck::folderResult(deps_.appFolder(), folder_, deps_.home)) co_return *unusable;
     QPointer<BotsHub> self(this);
     auto pending = service_->snapshot();
     const BotsSnapshot snap = (co_await std::move(pending)).value_or(BotsSnapshot{});
     if (!self) co_return TestResult::fail(QStringLiteral("Grok Bot could not be checked."));
     DuzaZedCheck::Facts facts;
     // A few bytes of a regular file only: this read runs on the main thread.
-    const QString statusPath = DuzaZedCheck::statusPath(deps_.appFolder());
+    const QString statusPath = DuzaZedCheck::statusPath(folder_);
     QFile status(statusPath);
     if (QFileInfo(statusPath).isFile() && status.open(QIODevice::ReadOnly))
         facts.status = DuzaZedCheck::parseStatus(status.read(64 * 1024));

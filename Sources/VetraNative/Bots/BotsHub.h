@@ -44,6 +44,8 @@ public:
     // The snapshot's bots in display order; empty without one.
     QList<BotRow> rows() const;
     BotsService& service() const { return *service_; }
+    // The companion app's folder this run reads (empty when the setting was refused).
+    const QString& appFolder() const { return folder_; }
     BotsLive* live() const { return live_; }
 
     // Live watching on while the panel is open; returns at once.
@@ -64,6 +66,7 @@ signals:
 
 private:
     Deps deps_;
+    QString folder_;
     std::unique_ptr<BotsService> service_;
     BotsLive* live_ = nullptr;
     std::optional<BotsSnapshot> snapshot_;

@@ -1,5 +1,6 @@
 #include "VetraNative/Bots/DuzaZedApp.h"
 
+#include "VetraCore/Bots/BotsBridgeFile.h"
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Support/Env.h"
@@ -20,12 +21,15 @@ QString defaultFolder() {
 
 QString dataHome() { return Env::home(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share")); }
 
-QString folder(Connections& hub) {
-    const QString set = JSFormat::trim(hub.get(SecretKey::grokBotFolder).value_or(QString()));
+QString folder(Connections& hub) { return folderFor(hub.get(SecretKey::grokBotFolder), QDir::homePath()); }
+
+QString folderFor(const std::optional<QString>& setting, const QString& home) {
+    QString set = JSFormat::trim(setting.value_or(QString()));
     if (set.isEmpty()) return defaultFolder();
-    if (set == QStringLiteral("~") || set.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + set.mid(1);
-    return set;
+    if (set == QStringLiteral("~") || set.startsWith(QStringLiteral("~/"))) set = home + set.mid(1);
+    // The same rule as the bridge file's: whatever is read lies inside the user's own home.
+    if (!BotsBridgeFile::allowed(set, home)) return {};
+    return QDir::cleanPath(set);
 }
 
 std::optional<QString> bridgeSetting(Connections& hub) { return hub.get(SecretKey::botsBridge); }
@@ -44,8 +48,9 @@ bool isRunning(qint32 pid, const QString& procRoot) {
 QCoro::Task<bool> open(QString url) { co_return !UrlOpener::desktop().open(url, {linkScheme}).has_value(); }
 
 void launch() {
-    if (DesktopApps::launch(desktopId)) return;
-    DesktopApps::launchSchemeHandler(linkScheme);
+    GioDesktopApps apps;
+    if (apps.launch(desktopId + QStringLiteral(".desktop"))) return;
+    apps.launchSchemeHandler(linkScheme);
 }
 
 } // namespace vetra::DuzaZedApp

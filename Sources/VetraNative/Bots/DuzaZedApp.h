@@ -21,8 +21,11 @@ inline const QString linkScheme = QStringLiteral("duzazed");
 
 // "$XDG_CONFIG_HOME/Grok Bot" (~/.config/Grok Bot).
 QString defaultFolder();
-// The folder setting of the hub's vault ("~" expanded), else the default.
+// The folder setting of the hub's vault ("~" expanded), else the default; empty when the
+// setting names a place outside the home folder (with its links followed), which is never
+// read.
 QString folder(Connections& hub);
+QString folderFor(const std::optional<QString>& setting, const QString& home);
 // The bridge-path setting of the hub's vault, as given.
 std::optional<QString> bridgeSetting(Connections& hub);
 // "$XDG_DATA_HOME" (~/.local/share), where the default bridge file lives.

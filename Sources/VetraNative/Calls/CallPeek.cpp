@@ -3,7 +3,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Calls/CallWatch.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Calls/CallIcons.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -27,7 +27,7 @@ CallPeek& CallPeek::shared() {
             return ctx.onPeekAsk ? ctx.onPeekAsk(ask) : false;
         };
         d.icon = [](const CallState& s) {
-            const auto image = IslandLiveService::callIcon(s);
+            const auto image = CallIcons::forCall(s);
             return image ? *image : QImage();
         };
         return new CallPeek(std::move(d));

@@ -2,9 +2,9 @@
 
 #include "VetraCore/Support/Text.h"
 #include "VetraCore/Support/ListenerList.h"
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 #include "VetraNative/Platform/ProcFS.h"
-#include "VetraNative/Platform/ProcessExits.h"
+#include "VetraCore/Support/ProcessExits.h"
 
 #include <QDir>
 

@@ -6,22 +6,14 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Connections/KeychainSlot.h"
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include "VetraNative/Platform/BusNames.h"
 
 namespace vetra::SecretSlots {
 
 bool memoryVault() { return Env::value(QStringLiteral("VETRA_VAULT")) == QStringLiteral("memory"); }
 
 bool secretServiceAnswers() {
-    const QString name = QStringLiteral("org.freedesktop.secrets");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()) return false;
-    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(name);
-    if (registered.isValid() && registered.value()) return true;
-    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(name);
+    return BusNames::answers(QStringLiteral("org.freedesktop.secrets"));
 }
 
 std::shared_ptr<SecretSlot> make(const QString& account, const QString& label,

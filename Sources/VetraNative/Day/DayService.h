@@ -80,7 +80,8 @@ public:
         // Waking from sleep, and the wall clock jumping (time zone or clock set).
         std::function<Subscription(std::function<void()>)> watchWake;
         std::function<Subscription(std::function<void()>)> watchClock;
-        // Adds a reminder as the reminders service does; until it joins the app, through the reader.
+        // Adds a reminder through the reminders service (the day boot installs it; through the
+        // reader until then).
         std::function<QCoro::Task<ReminderAdd>(ReminderDraft)> addReminder;
         std::function<void()> remindersReload;
         std::function<void(const QString&)> log;
@@ -114,6 +115,12 @@ public:
     void panelClosed();
     void armHeadsUp();
     std::optional<QStringList> chosenCalendarIds() const;
+
+    // The reminders service's add and reload, installed by the day boot.
+    void setReminders(std::function<QCoro::Task<ReminderAdd>(ReminderDraft)> add, std::function<void()> reload) {
+        deps_.addReminder = std::move(add);
+        deps_.remindersReload = std::move(reload);
+    }
 
     // What the assistant asks.
     QCoro::Task<QString> whatsOnToday();

@@ -19,8 +19,8 @@ namespace vetra {
 
 namespace {
 
-// Adds a to-do to the desktop's task list as the reminders service does, until that service
-// joins the app and takes the job.
+// Adds a to-do to the desktop's task list as the reminders service does, until the day boot
+// hands the day the reminders service's own.
 QCoro::Task<DayService::ReminderAdd> dayAddThroughReader(ReminderDraft draft) {
     draft.title = jsTrimmed(draft.title).left(200);
     if (draft.title.isEmpty()) co_return DayService::ReminderAdd{false, QStringLiteral("A reminder needs a few words."), {}, {}};

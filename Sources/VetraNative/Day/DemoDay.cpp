@@ -1,5 +1,7 @@
 #include "VetraNative/Day/DemoDay.h"
 
+#include <cmath>
+
 namespace vetra::DemoDay {
 
 RemindersView reminders(double now) { return reminders(now, LocalCal::current()); }
@@ -29,6 +31,41 @@ RemindersView reminders(double now, const LocalCal& cal) {
     view.defaultListId = personal.id;
     view.fetchedAt = now;
     return view;
+}
+
+QList<DayEvent> meetings(double now) {
+    const double base = std::ceil(now / 900000.0) * 900000.0;
+    const auto iso = [base](double minutes) {
+        QString text = JSDate::iso(base + minutes * 60000.0);
+        return text.replace(QStringLiteral(".000Z"), QStringLiteral("Z"));
+    };
+    const QString meet = QStringLiteral("https://meet.google.com/abc-defg-hij");
+    const auto event = [&](const char* id, const char* title, double from, double to, const char* calendar,
+                           DayEventOrigin origin, const QString& source) {
+        DayEvent e;
+        e.id = QString::fromLatin1(id);
+        e.title = QString::fromUtf8(title);
+        e.start = iso(from);
+        e.end = iso(to);
+        e.calendar = QString::fromLatin1(calendar);
+        e.origin = origin;
+        e.sourceLabel = source;
+        return e;
+    };
+    DayEvent review = event("demo:review", "Design review", 15, 60, "Work", DayEventOrigin::google,
+                            QStringLiteral("Google Calendar, Work"));
+    review.meetingUrl = meet;
+    review.meetingKind = MeetingKind::meet;
+    review.attendees = 4;
+    DayEvent lunch = event("demo:lunch", "Lunch with Priya", 120, 180, "Personal", DayEventOrigin::macos,
+                           DaySources::label(DaySourceId::calendar) + QStringLiteral(", Personal"));
+    lunch.location = QStringLiteral("Café Lumen, Mission");
+    DayEvent pilot = event("demo:pilot", "Pilot kickoff with Northwind", 240, 285, "Work", DayEventOrigin::google,
+                           QStringLiteral("Google Calendar, Work"));
+    pilot.meetingUrl = meet;
+    pilot.meetingKind = MeetingKind::meet;
+    pilot.attendees = 6;
+    return {review, lunch, pilot};
 }
 
 } // namespace vetra::DemoDay

@@ -101,6 +101,7 @@ RawReminder EventKitReader::rawOf(const StoreTodo& todo) {
     r.list = todo.list;
     r.title = todo.title;
     if (todo.due) r.due = Gcal::iso(*todo.due);
+    r.hasTime = !todo.due || todo.hasTime;
     r.priority = todo.priority;
     r.notes = todo.notes;
     return r;

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraCore/Sync/SeedRows.h"
 
 #include <QPointer>
 #include <QTextBoundaryFinder>
@@ -43,8 +44,8 @@ TaskStore::TaskStore(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
 TaskStore& TaskStore::shared() {
     static TaskStore* store = [] {
         Deps deps;
-        // The sync service's seed and test rows join the leaked test when that service lands.
-        deps.leaked = [](const TodayTask&) { return false; };
+        // The web dashboard's demonstration rows and the sync tests' rows are never the user's.
+        deps.leaked = [](const TodayTask& t) { return SeedRows::isLeakedRow(t.title(), t.source(), t.note()); };
         return new TaskStore(std::move(deps));
     }();
     return *store;

@@ -1,15 +1,9 @@
 #include "VetraNative/Mail/MailTools.h"
 
 #include "VetraCore/Mail/PanelGate.h"
+#include "VetraCore/Panel/HeldAsk.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Mail/MailService.h"
-
-#include <QTimer>
-#include <QUuid>
-
-#include <qcoro/qcorosignal.h>
-
-#include <memory>
 
 namespace vetra {
 
@@ -39,46 +33,11 @@ QCoro::Task<QString> VoiceMail::approvePending(QString decision, QString kind) {
     co_return co_await mail_.toolApprovePending(decision, kind);
 }
 
-namespace mailtoolsdetail {
-// A coroutine of its own (not a capturing lambda): a lambda's captures die with the function
-// object, while the ask goes on waiting.
-QCoro::Task<bool> askOnNotch(TileContext* ctx, double seconds, QString title, QString sub) {
-    if (!ctx->onPeekAsk) co_return false;
-    const auto wait = std::make_shared<AskWait>();
-    const std::weak_ptr<AskWait> weak = wait;
-    const auto answer = [weak](bool yes) {
-        if (const auto w = weak.lock()) w->decide(yes);
-    };
-    PeekAsk ask;
-    ask.title = title;
-    ask.sub = sub;
-    ask.ms = seconds * 1000;
-    ask.yes = QStringLiteral("Approve");
-    ask.no = QStringLiteral("Leave it");
-    ask.approve = [answer] { answer(true); };
-    ask.deny = [answer] { answer(false); };
-    ask.dropped = [answer] { answer(false); };
-    ask.id = QStringLiteral("mail-approve-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ask.hold = true;
-    ask.tone = NoticeGlow::Tone::needsYou();
-    ask.color = QStringLiteral("#F27BB5");
-    if (!ctx->onPeekAsk(ask)) co_return false;
-    // The card's own time-out drops it; this one also covers a notch that never answers.
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, wait.get(), [answer] { answer(false); });
-    timeout.start(int(seconds * 1000) + 1000);
-    if (!wait->done) co_await qCoro(wait.get(), &AskWait::decided);
-    timeout.stop();
-    if (!wait->yes && ctx->onRetractAsk) ctx->onRetractAsk(ask.id);
-    co_return wait->yes;
-}
-} // namespace mailtoolsdetail
-
 VoiceMail::AskFn MailTools::notchAsk(TileContext& ctx, double seconds) {
     TileContext* context = &ctx;
     return [context, seconds](QString title, QString sub) {
-        return mailtoolsdetail::askOnNotch(context, seconds, std::move(title), std::move(sub));
+        return HeldAsk::ask(context, {std::move(title), std::move(sub), QStringLiteral("Approve"),
+                                      QStringLiteral("Leave it"), seconds, QStringLiteral("mail-approve-")});
     };
 }
 

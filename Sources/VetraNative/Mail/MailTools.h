@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraCore/Assistant/AssistantHosts.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,17 +13,6 @@ namespace vetra {
 
 class MailService;
 class TileContext;
-
-// What the spoken assistant may do with mail: five tools, each answering one sentence.
-class MailHost {
-public:
-    virtual ~MailHost() = default;
-    virtual QCoro::Task<QString> triage(std::optional<int> max) = 0;                              // "triage_mail"
-    virtual QCoro::Task<QString> readUrgent() = 0;                                                 // "read_urgent_mail"
-    virtual QCoro::Task<QString> draftReply(QString thread, std::optional<QString> tone) = 0;      // "draft_reply"
-    virtual QCoro::Task<QString> archiveNewsletters() = 0;                                         // "archive_newsletters"
-    virtual QCoro::Task<QString> approvePending(QString decision, QString kind) = 0; // "approve_pending_mail_actions"
-};
 
 // The assistant's host over the mail service. The model never approves its own proposals:
 // an approval first asks the user on the notch (what and how many, hold to confirm); a "no",
@@ -52,26 +43,8 @@ inline constexpr double askSeconds = 20;
 // The notch ask of an approval: a hold-to-confirm card; no, dropped or `askSeconds` without an
 // answer is false. Without a notch (no ask hook installed) the answer is false at once.
 VoiceMail::AskFn notchAsk(TileContext& ctx, double seconds = askSeconds);
-// Seam: the assistant's tool registry takes the five tools from here when it joins the app.
+// The app's mail host, which the voice boot hands to the assistant.
 MailHost& host();
 } // namespace MailTools
-
-namespace mailtoolsdetail {
-// One open notch ask.
-class AskWait : public QObject {
-    Q_OBJECT
-public:
-    bool done = false;
-    bool yes = false;
-    void decide(bool answer) {
-        if (done) return;
-        done = true;
-        yes = answer;
-        emit decided();
-    }
-signals:
-    void decided();
-};
-} // namespace mailtoolsdetail
 
 } // namespace vetra

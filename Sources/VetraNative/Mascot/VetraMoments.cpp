@@ -7,7 +7,7 @@
 #include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Mascot/MascotMotion.h"
 #include "VetraNative/Mascot/MomentKeys.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QDateTime>

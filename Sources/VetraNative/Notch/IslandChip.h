@@ -4,7 +4,7 @@
 #include "VetraNative/Layers/TextLayer.h"
 #include "VetraNative/Notch/IslandParts.h"
 #include "VetraNative/Notch/IslandPeekLine.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 
 #include <memory>
 #include <optional>

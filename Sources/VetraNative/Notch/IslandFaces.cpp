@@ -5,7 +5,7 @@
 #include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Notch/IslandMoves.h"
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <algorithm>

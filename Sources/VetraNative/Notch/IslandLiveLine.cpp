@@ -2,7 +2,7 @@
 
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notch/IslandMoves.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Notch/NoticeGlow.h"
 #include "VetraNative/Theme/Theme.h"
 

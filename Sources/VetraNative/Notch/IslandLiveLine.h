@@ -3,7 +3,7 @@
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraNative/Layers/ShapeLayer.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandPlace.h"
 
 #include <optional>

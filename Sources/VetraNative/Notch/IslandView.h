@@ -22,7 +22,7 @@
 #include "VetraNative/Notch/IslandFades.h"
 #include "VetraNative/Notch/IslandLabel.h"
 #include "VetraNative/Notch/IslandLiveLine.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandParts.h"
 #include "VetraNative/Notch/IslandRestWatch.h"
 #include "VetraNative/Notch/IslandStage.h"

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Mascot/VetraMoments.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Notch/IslandMoves.h"
 #include "VetraNative/System/Visibility.h"

@@ -1,6 +1,6 @@
 #include "VetraNative/Notch/NotchCards.h"
 
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/PeekAsk.h"

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Notch/FirstRun.h"
 #include "VetraCore/Notch/NotchLayout.h"
-#include "VetraNative/Notch/NotchTimers.h"
+#include "VetraNative/Support/NotchTimers.h"
 
 #include <functional>
 #include <memory>

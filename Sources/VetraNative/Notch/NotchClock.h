@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Notch/NotchTimers.h"
+#include "VetraNative/Support/NotchTimers.h"
 
 #include <functional>
 #include <memory>

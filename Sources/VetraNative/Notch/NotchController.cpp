@@ -230,9 +230,9 @@ void NotchController::hover(const std::optional<IslandHover>& part) {
             schedule(collapseWork_, 0.2, [this] { shelfSend(ShelfPeekState::Event::hover(false)); });
         } else if (peekingId_ == kMusic) {
             schedule(collapseWork_, 0.2, [this] { endMusicPeek(); });
-        } else if (has(IslandMode::expanded) && !(deps_.model && deps_.model->pinned()) &&
-                   PanelPopovers::shared().open().isEmpty()) {
-            // A popover card of the panel floats outside it: pointing at it keeps the panel.
+        } else if (has(IslandMode::expanded) && !(deps_.model && deps_.model->pinned()) && !PanelPopovers::holdPanel()) {
+            // A popover card or a menu of the panel floats outside it: pointing at it keeps
+            // the panel.
             schedule(collapseWork_, closeAfter, [this] { collapse(); });
             island_->takePanelShot();
         }

@@ -12,7 +12,7 @@
 #include "VetraCore/Shortcuts/HotKeyRegistry.h"
 #include "VetraNative/Notch/DragWatch.h"
 #include "VetraNative/Notch/NotchIsland.h"
-#include "VetraNative/Notch/NotchTimers.h"
+#include "VetraNative/Support/NotchTimers.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "VetraNative/Notch/NotchLive.h"
 
 #include "VetraNative/Calls/CallWatch.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchController.h"

@@ -40,7 +40,7 @@ bool prepare(QWidget* window) {
     window->setFocusPolicy(Qt::NoFocus);
     // An ARGB window without a compositor shows its transparent parts as garbage; there the
     // X shape alone keeps the window to what it draws.
-    const bool translucent = onX11() && X11Connection::shared()->compositing();
+    const bool translucent = seeThroughWindows();
     window->setAttribute(Qt::WA_TranslucentBackground, translucent);
     return translucent;
 }

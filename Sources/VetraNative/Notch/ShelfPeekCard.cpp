@@ -5,7 +5,7 @@
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Notch/IslandLead.h"
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"

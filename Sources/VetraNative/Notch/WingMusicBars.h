@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraNative/Notch/IslandParts.h"
-#include "VetraNative/Notch/MusicViz.h"
+#include "VetraNative/Mascot/MusicViz.h"
 
 namespace vetra {
 

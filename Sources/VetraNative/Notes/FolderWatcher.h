@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Support/Subscription.h"
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "VetraNative/Panel/Face.h"
 
 #include "VetraNative/Mascot/Atlas.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 

@@ -1,14 +1,68 @@
 #include "VetraNative/Platform/DesktopApps.h"
 
+#include <QFileInfo>
+
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
-namespace vetra::DesktopApps {
+namespace vetra {
 
-namespace {
+namespace desktopappsdetail {
+
+// "Visual Studio Code" and "visual-studio-code" compare alike.
+QString folded(const QString& text) {
+    QString out;
+    for (const QChar c : text.toCaseFolded())
+        if (c.isLetterOrNumber()) out.append(c);
+    return out;
+}
+
+QString utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+} // namespace desktopappsdetail
+
+using namespace desktopappsdetail;
+
+std::optional<DesktopApps::Entry> DesktopApps::match(const QList<Entry>& entries, const QString& name) {
+    const QString want = folded(name);
+    if (want.isEmpty()) return std::nullopt;
+    const auto first = [&](const std::function<bool(const Entry&)>& test) -> std::optional<Entry> {
+        for (const Entry& e : entries)
+            if (test(e)) return e;
+        return std::nullopt;
+    };
+    if (auto e = first([&](const Entry& e) { return folded(e.name) == want; })) return e;
+    if (auto e = first([&](const Entry& e) {
+            return folded(QFileInfo(e.id).completeBaseName()) == want || folded(QFileInfo(e.executable).fileName()) == want;
+        }))
+        return e;
+    if (auto e = first([&](const Entry& e) { return folded(e.genericName) == want; })) return e;
+    return first([&](const Entry& e) { return folded(e.name).startsWith(want); });
+}
+
+QList<DesktopApps::Entry> GioDesktopApps::entries() {
+    QList<Entry> out;
+    GList* all = g_app_info_get_all();
+    for (GList* item = all; item; item = item->next) {
+        auto* info = G_APP_INFO(item->data);
+        if (!g_app_info_should_show(info)) continue;
+        Entry e;
+        e.id = utf8(g_app_info_get_id(info));
+        e.name = utf8(g_app_info_get_display_name(info));
+        e.executable = utf8(g_app_info_get_executable(info));
+        e.command = utf8(g_app_info_get_commandline(info));
+        if (G_IS_DESKTOP_APP_INFO(info)) e.genericName = utf8(g_desktop_app_info_get_generic_name(G_DESKTOP_APP_INFO(info)));
+        if (!e.id.isEmpty()) out.append(e);
+    }
+    g_list_free_full(all, g_object_unref);
+    return out;
+}
+
+namespace desktopappsdetail {
+
 bool launchApp(GAppInfo* app) {
     if (!app) return false;
     GError* error = nullptr;
@@ -17,17 +71,18 @@ bool launchApp(GAppInfo* app) {
     g_object_unref(app);
     return ok;
 }
-} // namespace
 
-bool launch(const QString& desktopId) {
-    const QByteArray name = (desktopId + QStringLiteral(".desktop")).toUtf8();
+} // namespace desktopappsdetail
+
+bool GioDesktopApps::launch(const QString& id) {
+    const QByteArray name = id.toUtf8();
     GDesktopAppInfo* info = g_desktop_app_info_new(name.constData());
     return launchApp(info ? G_APP_INFO(info) : nullptr);
 }
 
-bool launchSchemeHandler(const QString& scheme) {
+bool GioDesktopApps::launchSchemeHandler(const QString& scheme) {
     const QByteArray bytes = scheme.toUtf8();
     return launchApp(g_app_info_get_default_for_uri_scheme(bytes.constData()));
 }
 
-} // namespace vetra::DesktopApps
+} // namespace vetra

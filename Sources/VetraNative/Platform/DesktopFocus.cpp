@@ -1,5 +1,7 @@
 #include "VetraNative/Platform/DesktopFocus.h"
 
+#include "VetraCore/Support/Env.h"
+
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -11,6 +13,13 @@
 #pragma pop_macro("signals")
 
 namespace vetra {
+
+std::shared_ptr<LinuxDesktopFocus> LinuxDesktopFocus::desktop() {
+    std::optional<QDBusConnection> bus;
+    if (!Env::headless()) bus = QDBusConnection::sessionBus();
+    return std::make_shared<LinuxDesktopFocus>(Env::value(QStringLiteral("XDG_CURRENT_DESKTOP")).value_or(QString()),
+                                               std::move(bus));
+}
 
 LinuxDesktopFocus::Kind LinuxDesktopFocus::kindOf(const QString& currentDesktop) {
     const QStringList names = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -25,16 +34,21 @@ LinuxDesktopFocus::Kind LinuxDesktopFocus::kindOf(const QString& currentDesktop)
 
 namespace {
 
+// GNOME's switch is installed: its schema with the key.
+bool gnomeBannersInstalled() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!source) return false;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.notifications", TRUE);
+    if (!schema) return false;
+    const bool hasKey = g_settings_schema_has_key(schema, "show-banners");
+    g_settings_schema_unref(schema);
+    return hasKey;
+}
+
 // GNOME's switch through GSettings (a local read of the settings database).
 DesktopFocus::Reading gnomeBanners() {
     DesktopFocus::Reading r;
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) return r;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.notifications", TRUE);
-    if (!schema) return r;
-    const bool hasKey = g_settings_schema_has_key(schema, "show-banners");
-    g_settings_schema_unref(schema);
-    if (!hasKey) return r;
+    if (!gnomeBannersInstalled()) return r;
     r.available = true;
     GSettings* settings = g_settings_new("org.gnome.desktop.notifications");
     r.focused = !g_settings_get_boolean(settings, "show-banners");
@@ -42,7 +56,30 @@ DesktopFocus::Reading gnomeBanners() {
     return r;
 }
 
+// KDE's notification server keeps the switch as its Inhibited property.
+QDBusMessage inhibitedGet() {
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m.setArguments({QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Inhibited")});
+    return m;
+}
+
+std::optional<bool> inhibitedFrom(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const QVariant v = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+    if (v.typeId() != QMetaType::Bool) return std::nullopt;
+    return v.toBool();
+}
+
 } // namespace
+
+bool LinuxDesktopFocus::readable(int timeoutMs, std::optional<QDBusConnection> sessionBus) {
+    if (sessionBus && sessionBus->isConnected() &&
+        inhibitedFrom(sessionBus->call(inhibitedGet(), QDBus::Block, timeoutMs)))
+        return true;
+    return gnomeBannersInstalled();
+}
 
 QCoro::Task<DesktopFocus::Reading> LinuxDesktopFocus::read() {
     switch (kindOf(desktop_)) {
@@ -52,15 +89,9 @@ QCoro::Task<DesktopFocus::Reading> LinuxDesktopFocus::read() {
         Reading r;
         if (!bus_) co_return r;
         r.available = true;
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        m.setArguments({QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Inhibited")});
+        const QDBusMessage m = inhibitedGet();
         const QDBusMessage reply = co_await bus_->asyncCall(m);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            const QVariant v = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
-            if (v.typeId() == QMetaType::Bool) r.focused = v.toBool();
-        }
+        r.focused = inhibitedFrom(reply);
         co_return r;
     }
     case Kind::none:

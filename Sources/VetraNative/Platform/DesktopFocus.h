@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -27,6 +28,14 @@ public:
     LinuxDesktopFocus(QString desktop, std::optional<QDBusConnection> sessionBus)
         : desktop_(std::move(desktop)), bus_(std::move(sessionBus)) {}
     QCoro::Task<Reading> read() override;
+    // The desktop this session runs (XDG_CURRENT_DESKTOP) over the session bus (none in a
+    // headless run).
+    static std::shared_ptr<LinuxDesktopFocus> desktop();
+
+    // Whether this machine has a switch to read, whatever desktop the session names: KDE's
+    // server answers for Inhibited within `timeoutMs`, or GNOME's setting is installed. Waits
+    // on the bus: call it off the main thread.
+    static bool readable(int timeoutMs, std::optional<QDBusConnection> sessionBus = QDBusConnection::sessionBus());
 
     enum class Kind { gnome, kde, none };
     static Kind kindOf(const QString& currentDesktop);

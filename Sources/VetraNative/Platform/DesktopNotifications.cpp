@@ -28,6 +28,13 @@ bool DesktopNotifications::available() const {
     return bus_.isConnected() && bus_.interface() && bus_.interface()->isServiceRegistered(kService).value();
 }
 
+bool DesktopNotifications::serverAnswers(int timeoutMs, QDBusConnection bus) {
+    if (!bus.isConnected()) return false;
+    const QDBusMessage info = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                             QStringLiteral("GetServerInformation"));
+    return bus.call(info, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
 void DesktopNotifications::post(const Note& note, std::function<void(const QString&)> answered,
                                 std::function<void(bool)> done) {
     if (!bus_.isConnected()) {

@@ -22,10 +22,15 @@ public:
     };
 
     explicit DesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    // On the session bus.
+    explicit DesktopNotifications(QObject* parent) : DesktopNotifications(QDBusConnection::sessionBus(), parent) {}
     ~DesktopNotifications() override;
 
     // A notification service answers on the bus.
     bool available() const;
+    // The notification server answers GetServerInformation within `timeoutMs`. Waits on the
+    // bus: call it off the main thread.
+    static bool serverAnswers(int timeoutMs, QDBusConnection bus = QDBusConnection::sessionBus());
     // Shows the notice without waiting for the service; `answered` runs with the action key
     // the user chose (at most once), `done` with whether a service took the notice.
     void post(const Note& note, std::function<void(const QString& action)> answered,

@@ -1,23 +1,16 @@
 #include "VetraNative/Platform/FilePreviewer.h"
 
+#include "VetraNative/Platform/BusNames.h"
 #include "VetraNative/Platform/X11Connection.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 
 namespace vetra {
 
 NautilusPreviewer::NautilusPreviewer(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-bool NautilusPreviewer::available() const {
-    if (!bus_.isConnected() || !bus_.interface()) return false;
-    const QString name = QString::fromLatin1(service);
-    if (bus_.interface()->isServiceRegistered(name)) return true;
-    // Not running yet, but the bus starts it on the first call.
-    const QDBusReply<QStringList> startable = bus_.interface()->call(QStringLiteral("ListActivatableNames"));
-    return startable.isValid() && startable.value().contains(name);
-}
+// Not running yet is enough: the bus starts it on the first call.
+bool NautilusPreviewer::available() const { return BusNames::answers(QString::fromLatin1(service), bus_); }
 
 bool NautilusPreviewer::show(const QUrl& file) {
     if (!file.isLocalFile() || !available()) return false;

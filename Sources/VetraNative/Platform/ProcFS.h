@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraCore/Terminal/TerminalHost.h"
+#include "VetraCore/Support/ProcTable.h"
 
 #include <optional>
 #include <QString>

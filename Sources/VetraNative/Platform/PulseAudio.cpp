@@ -378,7 +378,7 @@ bool PulseAudio::outputMonitorOpens() {
 // under the loop's lock, after which no callback runs.
 class PulseAudio::PulseTap final : public SoundServer::MonitorTap {
 public:
-    PulseTap(PulseAudio* owner, TapSpec spec) : owner_(owner), spec_(std::move(spec)) {}
+    PulseTap(PulseAudio* owner, TapSpec spec, bool input) : owner_(owner), spec_(std::move(spec)), input_(input) {}
     ~PulseTap() override {
         LoopLock lock(owner_->loop_);
         if (!stream_) return;
@@ -391,7 +391,7 @@ public:
     // Under the loop's lock.
     bool connectLocked(pa_context* context) {
         const pa_sample_spec sample{PA_SAMPLE_FLOAT32LE, uint32_t(spec_.rate), uint8_t(spec_.channels)};
-        stream_ = pa_stream_new(context, "Pindle visualiser", &sample, nullptr);
+        stream_ = pa_stream_new(context, input_ ? "Pindle listening" : "Pindle visualiser", &sample, nullptr);
         if (!stream_) return false;
         pa_stream_set_state_callback(stream_, &PulseTap::state, this);
         pa_stream_set_read_callback(stream_, &PulseTap::read, this);
@@ -401,6 +401,12 @@ public:
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(spec_.fragmentFrames * spec_.channels * int(sizeof(float)));
+        if (input_) {
+            // A microphone follows the user's choice of input, so it may move.
+            const QByteArray source = spec_.source.toUtf8();
+            return pa_stream_connect_record(stream_, source.isEmpty() ? nullptr : source.constData(), &attr,
+                                            PA_STREAM_ADJUST_LATENCY) >= 0;
+        }
         const QByteArray monitor = spec_.sink.toUtf8() + ".monitor";
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         return pa_stream_connect_record(stream_, monitor.constData(), &attr, flags) >= 0;
@@ -432,20 +438,25 @@ private:
 
     PulseAudio* owner_;
     TapSpec spec_;
+    bool input_ = false;
     pa_stream* stream_ = nullptr;
     bool told_ = false;
 };
 
-std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapMonitor(TapSpec spec) {
-    if (!loop_ || spec.sink.isEmpty() || spec.channels < 1 || spec.rate < 1) return nullptr;
-    auto tap = std::make_unique<PulseTap>(this, std::move(spec));
+std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapMonitor(TapSpec spec) { return tap(std::move(spec), false); }
+
+std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapInput(TapSpec spec) { return tap(std::move(spec), true); }
+
+std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tap(TapSpec spec, bool input) {
+    if (!loop_ || (!input && spec.sink.isEmpty()) || spec.channels < 1 || spec.rate < 1) return nullptr;
+    auto made = std::make_unique<PulseTap>(this, std::move(spec), input);
     bool connected = false;
     {
         LoopLock lock(loop_);
-        connected = context_ && pa_context_get_state(context_) == PA_CONTEXT_READY && tap->connectLocked(context_);
+        connected = context_ && pa_context_get_state(context_) == PA_CONTEXT_READY && made->connectLocked(context_);
     }
     if (!connected) return nullptr; // the tap's destructor takes a half-made stream down
-    return tap;
+    return made;
 }
 
 } // namespace vetra

@@ -43,6 +43,7 @@ public:
     bool hasCaptureSource() override;
     bool outputMonitorOpens() override;
     std::unique_ptr<MonitorTap> tapMonitor(TapSpec spec) override;
+    std::unique_ptr<MonitorTap> tapInput(TapSpec spec) override;
 
 private:
     PulseAudio();
@@ -53,6 +54,7 @@ private:
     bool contextDeadLocked() const;
     // Logs whether the server can be reached, once per change.
     void noteServerLocked(bool reached);
+    std::unique_ptr<MonitorTap> tap(TapSpec spec, bool input);
     // Hands a copy of the loop's facts to the main thread; `lost` when the server went away.
     void publishLocked(bool lost = false);
     // Waits for `done` (read under the lock) until the deadline; not on the loop's thread.

@@ -77,9 +77,14 @@ public:
         std::function<void(const float* interleaved, int frames)> consume;
         // On the main thread once: the monitor opened, or it did not.
         std::function<void(bool opened)> opened;
+        // For tapInput: the input device read; empty means the server's default input.
+        QString source;
     };
     // Starts a capture; nothing when the server is not connected. Main thread.
     virtual std::unique_ptr<MonitorTap> tapMonitor(TapSpec) { return nullptr; }
+    // The same for a microphone (`source`, `sink` unused): the one capture stream the voice
+    // listener reads, resampled by the server to the rate and channels asked for.
+    virtual std::unique_ptr<MonitorTap> tapInput(TapSpec) { return nullptr; }
 };
 
 } // namespace vetra

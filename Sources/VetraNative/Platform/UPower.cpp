@@ -1,5 +1,7 @@
 #include "VetraNative/Platform/UPower.h"
 
+#include "VetraCore/Support/Env.h"
+
 #include <QCoroDBusPendingCall>
 #include <QCoroDBusPendingReply>
 #include <QDBusArgument>
@@ -74,7 +76,28 @@ std::optional<int> clampedLevel(double v) {
     return int(std::clamp(std::round(v), 0.0, 100.0));
 }
 
+// A headless run has no desktop bus to listen to: its clients never read one.
+QDBusConnection desktopSystemBus() {
+    return Env::headless() ? QDBusConnection(QString()) : QDBusConnection::systemBus();
+}
+
 } // namespace
+
+// The clients live as long as the process, as the services that hold them do.
+std::shared_ptr<UPowerSupply> UPowerSupply::desktop() {
+    static const auto* one = new std::shared_ptr<UPowerSupply>(std::make_shared<UPowerSupply>(desktopSystemBus()));
+    return *one;
+}
+
+std::shared_ptr<BlueZBatteries> BlueZBatteries::desktop() {
+    static const auto* one = new std::shared_ptr<BlueZBatteries>(std::make_shared<BlueZBatteries>(desktopSystemBus()));
+    return *one;
+}
+
+PowerProfiles& PowerProfiles::desktop() {
+    static auto* one = new PowerProfiles(QDBusConnection::systemBus());
+    return *one;
+}
 
 UPowerSupply::UPowerSupply(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
     gather_.setSingleShot(true);

@@ -4,6 +4,7 @@
 
 #include "VetraCore/Support/ListenerList.h"
 
+#include <memory>
 #include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
@@ -19,6 +20,9 @@ class UPowerSupply final : public QObject, public PowerSupply {
     Q_OBJECT
 public:
     explicit UPowerSupply(QDBusConnection bus, QObject* parent = nullptr);
+    // The process's one UPower client, on the system bus (on none in a headless run, where
+    // nothing is read). Made on first use.
+    static std::shared_ptr<UPowerSupply> desktop();
 
     void start() override;
     QVariantMap battery() const override { return battery_; }
@@ -52,6 +56,8 @@ private:
 class BlueZBatteries final : public BluetoothBatteries {
 public:
     explicit BlueZBatteries(QDBusConnection bus) : bus_(std::move(bus)) {}
+    // The process's one BlueZ client, on the system bus (on none in a headless run).
+    static std::shared_ptr<BlueZBatteries> desktop();
     QCoro::Task<QList<DeviceBattery>> connected() override;
     // The device of one managed object's interfaces, or nothing.
     static std::optional<DeviceBattery> fromInterfaces(const QMap<QString, QVariantMap>& interfaces);
@@ -66,6 +72,8 @@ class PowerProfiles final : public QObject, public EnergyProfile {
     Q_OBJECT
 public:
     explicit PowerProfiles(QDBusConnection bus, QObject* parent = nullptr);
+    // The process's one power-profiles client, on the system bus. Made on first use.
+    static PowerProfiles& desktop();
     void start() override;
     bool lowPower() const override { return low_; }
     Subscription onChanged(std::function<void()> listener) override { return listeners_.add(std::move(listener)); }

@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Env.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -484,6 +485,12 @@ bool X11Connection::hasXTest() {
     const bool ok = reply != nullptr;
     free(reply);
     return ok;
+}
+
+bool seeThroughWindows() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    const auto x = X11Connection::shared();
+    return x && x->compositing();
 }
 
 } // namespace vetra

@@ -41,6 +41,13 @@ public:
 // then no longer read. Requests may be made from any thread (xcb is thread-safe); a thread
 // that waited for a reply calls `drainSoon()`, since waiting queues events the socket
 // notifier will not see.
+//
+// It is a connection beside Qt's own on purpose. Event masks belong to a client, so what the
+// features select on the root and on other programs' windows stays apart from what Qt selects
+// for its windows, and Qt's event dispatch never meets events it did not ask for. It serves
+// threads without a GUI event loop (the terminal queue raising a window, the permissions
+// queue asking for XTest) and runs under the offscreen platform, where Qt holds no X
+// connection at all. And a lost display is noticed and told to every feature here, once.
 class X11Connection : public QObject {
     Q_OBJECT
 
@@ -149,5 +156,10 @@ private:
     ListenerList<const xcb_generic_event_t&> events_;
     ListenerList<> lostListeners_;
 };
+
+// Whether the app's windows show what lies under the parts they leave clear: the app runs on
+// X11 and a compositing manager blends the screen. Without one an ARGB window's clear parts
+// show as black, so such windows keep to their shape instead.
+bool seeThroughWindows();
 
 } // namespace vetra

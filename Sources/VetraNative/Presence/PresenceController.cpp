@@ -27,8 +27,7 @@ PresenceController::PresenceController(Deps deps, QObject* parent) : QObject(par
     visibility_ = deps_.visibility;
     if (!visibility_) {
         Visibility::Deps v;
-        v.systemBus = deps_.systemBus;
-        v.sessionBus = deps_.sessionBus;
+        v.screens = deps_.screens;
         v.offscreen = true; // it watches no window, only the screens
         ownVisibility_ = std::make_unique<Visibility>(std::move(v));
         visibility_ = ownVisibility_.get();

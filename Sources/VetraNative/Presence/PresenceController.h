@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -16,6 +15,7 @@ namespace vetra {
 class DesktopNotifications;
 class NotchController;
 class PanelModel;
+class ScreenSleep;
 class SessionStore;
 class TileContext;
 class Visibility;
@@ -43,10 +43,9 @@ public:
         std::function<void(const QString&)> log;
         NoticeQueue::SetTimer setTimer; // default: Qt single-shot timers
         // Whether the screens are awake; without one, a visibility of the presence
-        // controller's own over these buses (each absent: its signals are not heard).
+        // controller's own over these screens (absent: they are not heard).
         Visibility* visibility = nullptr;
-        std::optional<QDBusConnection> systemBus;
-        std::optional<QDBusConnection> sessionBus;
+        ScreenSleep* screens = nullptr;
         // The alarm's notice was answered ("snooze" or "stop"), for the time engine.
         std::function<void(const QString& alarmId, const QString& action)> alarmAction;
     };

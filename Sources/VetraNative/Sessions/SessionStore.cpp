@@ -4,6 +4,7 @@
 #include "VetraCore/Sessions/Ranking.h"
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -111,15 +112,10 @@ void SessionStore::start() {
                     double(QDateTime::currentMSecsSinceEpoch())));
         return;
     }
-    QPointer<SessionStore> self(this);
-    auto publish = [self](const QList<LiveSession>& list) {
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, list] {
-                if (self) self->apply(list);
-            },
-            Qt::QueuedConnection);
+    // The guard is made here, on the store's thread; the watcher's thread only carries it.
+    const QPointer<QObject> receiver(this);
+    auto publish = [receiver, store = this](const QList<LiveSession>& list) {
+        SerialQueue::onMain(receiver, [store, list] { store->apply(list); });
     };
     watcher_ = std::make_unique<SessionWatcher>(SessionHomes::fromEnvironment(), publish, onClaudeFiles);
     watcher_->start();

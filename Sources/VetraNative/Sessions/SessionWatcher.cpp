@@ -1,9 +1,9 @@
 #include "VetraNative/Sessions/SessionWatcher.h"
 
 #include "VetraNative/Sessions/SessionWatcherEngine.h"
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 #include "VetraNative/Platform/ProcFS.h"
-#include "VetraNative/Platform/ProcessExits.h"
+#include "VetraCore/Support/ProcessExits.h"
 
 #include "VetraCore/Sessions/AiderSessions.h"
 #include "VetraCore/Sessions/CursorSessions.h"

@@ -7,7 +7,7 @@
 #include "VetraCore/Sessions/Assembler.h"
 #include "VetraCore/Sessions/GrokSessions.h"
 #include "VetraCore/Terminal/HostCache.h"
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 
 #include <memory>
 #include <QElapsedTimer>

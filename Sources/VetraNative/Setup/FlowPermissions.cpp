@@ -3,7 +3,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 

@@ -4,9 +4,9 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Approve/ApproveSetup.h"
-#include "VetraNative/Notch/MusicViz.h"
+#include "VetraNative/Mascot/MusicViz.h"
 #include "VetraNative/Panel/Kit/Choice.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Shell/AppShortcuts.h"
@@ -89,16 +89,6 @@ protected:
     }
 };
 
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("hairline"), ThemeController::scheme()));
-    }
-};
-
 QString approvalSentence(ApproveWire::Agent agent, const ApproveSetup& approve) {
     if (const auto message = approve.message(agent)) return message->message;
     return QStringLiteral("Ask before %1 runs a tool; answer from the notch.")
@@ -151,7 +141,7 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
         lines->append({row, text, pill});
     }
     v->addSpacing(10);
-    v->addWidget(new Hairline(this));
+    v->addWidget(new SetupHairline(this));
     v->addSpacing(10);
     auto* label = new QLabel(QStringLiteral("Approve from the notch"), this);
     label->setFont(Theme::font(Theme::Face::text, 13, 600));

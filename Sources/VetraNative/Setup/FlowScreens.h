@@ -3,7 +3,7 @@
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Setup/SetupRows.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include <QWidget>
 

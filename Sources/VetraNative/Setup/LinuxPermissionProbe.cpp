@@ -1,15 +1,10 @@
 #include "VetraNative/Setup/PermissionProbe.h"
 
-#include "VetraCore/Support/ChildProcess.h"
+#include "VetraNative/Platform/DesktopFocus.h"
+#include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/X11Connection.h"
-
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
-#include <QStandardPaths>
+#include "VetraNative/Voice/SpeechRecognizer.h"
 
 namespace vetra {
 
@@ -19,44 +14,6 @@ using Setup::PermissionKind;
 namespace {
 
 constexpr int kBusTimeoutMs = 1500;
-
-const QString kNotifyService = QStringLiteral("org.freedesktop.Notifications");
-const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
-
-QDBusMessage callBus(const QDBusMessage& message) {
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, kBusTimeoutMs);
-}
-
-bool notificationsAnswer() {
-    if (!QDBusConnection::sessionBus().isConnected()) return false;
-    const auto reply = callBus(QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyService,
-                                                              QStringLiteral("GetServerInformation")));
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-// KDE's notification server tells whether notifications are inhibited through a property.
-bool kdeInhibitionReadable() {
-    if (!QDBusConnection::sessionBus().isConnected()) return false;
-    auto get = QDBusMessage::createMethodCall(kNotifyService, kNotifyPath,
-                                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                                              QStringLiteral("Get"));
-    get << kNotifyService << QStringLiteral("Inhibited");
-    const auto reply = callBus(get);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().first().value<QDBusVariant>().variant().typeId() == QMetaType::Bool;
-}
-
-bool gnomeBannersReadable() {
-    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (gsettings.isEmpty()) return false;
-    const auto run =
-        ChildProcess::run(gsettings,
-                          {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.notifications"),
-                           QStringLiteral("show-banners")},
-                          std::nullopt, std::nullopt, 2);
-    const QString value = run.out.trimmed();
-    return run.ok() && (value == QLatin1String("true") || value == QLatin1String("false"));
-}
 
 class LinuxPermissionProbe final : public PermissionProbe {
 public:
@@ -69,16 +26,18 @@ public:
         switch (kind) {
         case PermissionKind::calendar:
         case PermissionKind::reminders:
-        case PermissionKind::speech:
             return PermissionGrant::unavailable;
+        case PermissionKind::speech:
+            // Recognition runs here, on the installed model; there is no permission to ask.
+            return answer(PocketSphinxRecognizer::Model::installed().present());
         case PermissionKind::notifications:
-            return answer(notificationsAnswer());
+            return answer(DesktopNotifications::serverAnswers(kBusTimeoutMs));
         case PermissionKind::microphone:
             return answer(sound_->hasCaptureSource());
         case PermissionKind::audio:
             return answer(sound_->outputMonitorOpens());
         case PermissionKind::focus:
-            return answer(kdeInhibitionReadable() || gnomeBannersReadable());
+            return answer(LinuxDesktopFocus::readable(kBusTimeoutMs));
         case PermissionKind::accessibility:
             return answer(x11_->hasXTest());
         }

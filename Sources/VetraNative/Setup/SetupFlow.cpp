@@ -7,7 +7,7 @@
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/FlowState.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Approve/ApproveSetup.h"

@@ -6,8 +6,8 @@
 #include "VetraCore/Theme/Skin.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraCore/Time/TimeWords.h"
-#include "VetraNative/App/BuildInfo.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Support/BuildInfo.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/FlowPermissions.h"
@@ -15,6 +15,7 @@
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Shell/LoginItem.h"
@@ -118,6 +119,8 @@ QWidget* SetupPageViews::general(QWidget* parent) {
     version->setObjectName(QStringLiteral("versionRow"));
     updates->addRow(version);
     v->addWidget(updates);
+    // Where the app keeps its files, the sync address, export and what a reset erases.
+    v->addWidget(new DataFilesPage(page));
     return page;
 }
 

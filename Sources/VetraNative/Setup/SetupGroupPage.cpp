@@ -10,8 +10,8 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupControls.h"
@@ -422,7 +422,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
             bv->addWidget(flowOf(chips, bots));
             v->addWidget(bots);
         }
-        fields({{SecretKey::botsBridge, QStringLiteral("bridge")}});
+        fields({{SecretKey::botsBridge, QStringLiteral("bridge")}, {SecretKey::grokBotFolder, QStringLiteral("grokbot")}});
         if (view && SetupRowWords::isSet(view, SecretKey::botsBridge)) {
             QPointer<SetupModel> mp(&m);
             v->addWidget(new SetupLink(QStringLiteral("Use the default bridge again"), [mp] {

@@ -4,7 +4,7 @@
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Theme/SkinSpec.h"
-#include "VetraNative/App/BuildInfo.h"
+#include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Setup/AudioAccess.h"

@@ -5,7 +5,7 @@
 #include "VetraCore/Setup/SetupPages.h"
 #include "VetraCore/Setup/SetupRows.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Theme/Theme.h"
 

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Setup/PermissionKinds.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Setup/Permissions.h"
@@ -145,19 +146,15 @@ void SetupModel::start() {
     QPointer<SetupModel> self(this);
     if (watchConnections)
         // The hub announces on whichever thread made the change; the model lives on the main one.
-        watch_ = watchConnections([self] {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self] {
-                    if (!self) return;
-                    self->reloadConnections();
-                    [](QPointer<SetupModel> model) -> QCoro::Task<> {
-                        if (!model) co_return;
-                        co_await model->refreshFacts();
-                        if (model) co_await model->refreshTruth();
-                    }(self);
-                },
-                Qt::QueuedConnection);
+        watch_ = watchConnections([self, receiver = QPointer<QObject>(this)] {
+            SerialQueue::onMain(receiver, [self] {
+                self->reloadConnections();
+                [](QPointer<SetupModel> model) -> QCoro::Task<> {
+                    if (!model) co_return;
+                    co_await model->refreshFacts();
+                    if (model) co_await model->refreshTruth();
+                }(self);
+            });
         });
     // Held until it ends: a started task runs on by itself once its Task value is dropped.
     [](QPointer<SetupModel> model) -> QCoro::Task<> {

@@ -168,6 +168,17 @@ PickRequest pickRequest(const QString& kind) {
     if (kind == u"bridge")
         return {QStringLiteral("Choose the Grok Bot bridge file"), QStringLiteral("Use this bridge"), false, homeFolder(),
                 QStringLiteral("JSON files (*.json)")};
+    if (kind == u"vault")
+        return {QStringLiteral("Choose your Obsidian vault"), QStringLiteral("Use this vault"), true, homeFolder(),
+                QString()};
+    if (kind == u"datadir")
+        return {QStringLiteral("Choose a folder for Pindle’s data"), QStringLiteral("Move here"), true, homeFolder(),
+                QString()};
+    if (kind == u"grokbot") {
+        const QString config = homeFolder() + QStringLiteral("/.config");
+        return {QStringLiteral("Choose Grok Bot's folder"), QStringLiteral("Use this folder"), true,
+                QFileInfo(config).isDir() ? config : homeFolder(), QString()};
+    }
     const QString local = homeFolder() + QStringLiteral("/.local/bin");
     const QString start = kind == u"grok" ? homeFolder() + QStringLiteral("/.grok/bin")
                           : QFileInfo(local).isDir() ? local
@@ -200,9 +211,7 @@ std::optional<QString> pickPath(const QString& kind) {
 
 QCoro::Task<std::optional<SetupModel::Result>> chooseVault(SetupModel& model) {
     QPointer<SetupModel> m(&model);
-    const PickRequest request{QStringLiteral("Choose your Obsidian vault"), QStringLiteral("Use this vault"), true,
-                              homeFolder(), QString()};
-    const auto folder = picker ? picker(request) : std::nullopt;
+    const auto folder = pickPath(QStringLiteral("vault"));
     if (!folder || !m) co_return std::nullopt;
     // Notes go to the chosen vault from now on, not into the app only.
     m->hub().store().write({{QStringLiteral("notesInAppOnly"), JSONValue(false)}});

@@ -53,7 +53,8 @@ PickRequest pickRequest(const QString& kind);
 // Shows the request and answers the chosen path, or nothing when cancelled; QFileDialog in
 // the app, replaced in tests.
 extern std::function<std::optional<QString>(const PickRequest&)> picker;
-// A binary ("claude", "codex", "grok") or the bots bridge file ("bridge").
+// A binary ("claude", "codex", "grok"), the bots bridge file ("bridge"), or a folder: the
+// companion app's ("grokbot"), the notes vault ("vault") or a new data folder ("datadir").
 std::optional<QString> pickPath(const QString& kind);
 // Lets the user choose the notes vault folder and saves it; nothing when cancelled.
 QCoro::Task<std::optional<SetupModel::Result>> chooseVault(SetupModel& model);

@@ -13,7 +13,7 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupFlow.h"
 #include "VetraNative/Setup/SetupHome.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -34,18 +34,12 @@ namespace vetra {
 
 namespace {
 
-bool compositing() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    const auto x = X11Connection::shared();
-    return x && x->compositing();
-}
-
 // The borderless first-run window: translucent where a compositor blends it, opaque in the
 // "ground" colour where none does. Dragging anywhere on its background moves it.
 class FirstRunWindow : public QWidget {
 public:
     FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
-        translucent_ = compositing();
+        translucent_ = seeThroughWindows();
         setAttribute(Qt::WA_TranslucentBackground, translucent_);
     }
 

@@ -1,4 +1,5 @@
 #include "VetraNative/Shelf/ClipPaint.h"
+#include "VetraNative/Shelf/FileIcons.h"
 
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Shelf/PinnedSites.h"
@@ -24,6 +25,13 @@ QColor clipWash() {
 
 void ClipPaint::kindBadge(QPainter& p, const QRectF& sq, const ClipEntry& entry, const QImage& picture) {
     const ClipKind kind = ClipKinds::of(entry);
+    if (kind == ClipKind::files) {
+        // The first file's own picture: its thumbnail once made, else the icon of its type.
+        const QString path = entry.files.first().toLocalFile();
+        FileIcons& icons = FileIcons::shared();
+        FileIcons::paint(p, sq, icons.icon(path, int(std::ceil(sq.width() * 2))), icons.thumbnail(path, int(sq.width())));
+        return;
+    }
     QPainterPath shape;
     if (kind == ClipKind::image && !picture.isNull()) {
         shape.addRoundedRect(sq, sq.width() * 0.22, sq.width() * 0.22);

@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -22,27 +24,94 @@ FileIcons& FileIcons::shared() {
 }
 
 FileIcons::FileIcons(QString cacheDir, QObject* parent)
-    : QObject(parent), cacheDir_(std::move(cacheDir)), queue_(std::make_unique<SerialQueue>(QStringLiteral("file-thumbnails"))) {}
+    : QObject(parent), cacheDir_(std::move(cacheDir)), queue_(std::make_unique<SerialQueue>(QStringLiteral("file-thumbnails"))) {
+    // A bare session (a window manager without a desktop) names no icon theme beyond the
+    // freedesktop default, which holds no file types: GNOME's theme stands in where installed.
+    const auto bare = [](const QString& name) { return name.isEmpty() || name == QLatin1String("hicolor"); };
+    if (bare(QIcon::themeName()) && bare(QIcon::fallbackThemeName())) {
+        for (const QString& root : QIcon::themeSearchPaths())
+            if (QFileInfo::exists(root + QStringLiteral("/Adwaita/index.theme"))) {
+                QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+                break;
+            }
+    }
+}
 
 FileIcons::~FileIcons() = default;
+
+namespace {
+
+QImage themeIcon(const QMimeType& type, bool folder, int size) {
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(folder ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    QImage image = icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
+    if (image.isNull()) {
+        // No icon theme (a bare session): the bundled folder, picture or document symbol, in
+        // a grey that reads on either appearance (the picture is kept across theme changes).
+        const QString symbol = folder                                    ? QStringLiteral("folder.fill")
+                               : type.name().startsWith(QLatin1String("image/")) ? QStringLiteral("photo")
+                                                                                : QStringLiteral("doc.fill");
+        image = SymbolIcons::image(symbol, size, QColor(0x8a, 0x8f, 0x9c), 2);
+    }
+    return image;
+}
+
+QMimeDatabase& mimeDatabase() {
+    static QMimeDatabase db;
+    return db;
+}
+
+} // namespace
 
 QImage FileIcons::icon(const QString& path, int size) {
     const QString key = path + u'@' + QString::number(size);
     if (auto it = icons_.constFind(key); it != icons_.cend()) return *it;
-    static QMimeDatabase db;
-    const QMimeType type = QFileInfo::exists(path) ? db.mimeTypeForFile(path) : db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(QFileInfo(path).isDir() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
-    QImage image = icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
-    if (image.isNull()) {
-        // No icon theme (a bare session): the bundled document or folder symbol.
-        const bool folder = QFileInfo(path).isDir();
-        image = SymbolIcons::image(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"), size,
-                                   Theme::ns(QStringLiteral("muted-deep")), 2);
-    }
+    const QMimeType type = QFileInfo::exists(path) ? mimeDatabase().mimeTypeForFile(path)
+                                                   : mimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const QImage image = themeIcon(type, QFileInfo(path).isDir(), size);
     icons_.insert(key, image);
     return image;
+}
+
+QImage FileIcons::typeIcon(const QString& mimeName, int size) {
+    const QString key = u'=' + mimeName + u'@' + QString::number(size);
+    if (auto it = icons_.constFind(key); it != icons_.cend()) return *it;
+    const QMimeType type = mimeDatabase().mimeTypeForName(mimeName);
+    const QImage image = themeIcon(type, mimeName == QLatin1String("inode/directory"), size);
+    icons_.insert(key, image);
+    return image;
+}
+
+void FileIcons::paint(QPainter& p, const QRectF& square, const QImage& icon, const QImage& thumbnail, double thumbShown) {
+    thumbShown = thumbnail.isNull() ? 0 : std::clamp(thumbShown, 0.0, 1.0);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (thumbShown < 1 && !icon.isNull()) {
+        p.save();
+        p.setOpacity(p.opacity() * (1 - thumbShown));
+        p.drawImage(square, monochromeLook() ? Theme::greyImage(icon).value_or(icon) : icon);
+        p.restore();
+    }
+    if (thumbShown > 0) {
+        const double side = square.width();
+        const QSizeF fitted = QSizeF(thumbnail.size()).scaled(square.size() * (1 - 0.12), Qt::KeepAspectRatio);
+        const QRectF at(square.center().x() - fitted.width() / 2, square.center().y() - fitted.height() / 2,
+                        fitted.width(), fitted.height());
+        const double radius = std::max(side * 0.1, 3.0);
+        QPainterPath shape;
+        shape.addRoundedRect(at, radius, radius);
+        p.setOpacity(p.opacity() * thumbShown);
+        p.fillPath(shape.translated(0, 1), QColor(0, 0, 0, 31));
+        p.save();
+        p.setClipPath(shape);
+        p.drawImage(at, thumbnail);
+        p.restore();
+        p.setPen(QPen(Theme::ns(QStringLiteral("hairline")), 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+    }
+    p.restore();
 }
 
 QString FileIcons::cachedThumbnailPath(const QString& cacheDir, const QString& path, int size) {
@@ -65,8 +134,7 @@ QImage FileIcons::thumbnail(const QString& path, int size) {
         }
     }
     // Only pictures are made here; other files keep their type's icon.
-    static QMimeDatabase db;
-    if (!db.mimeTypeForFile(path).name().startsWith(QStringLiteral("image/"))) {
+    if (!mimeDatabase().mimeTypeForFile(path).name().startsWith(QStringLiteral("image/"))) {
         none_.insert(key);
         return {};
     }

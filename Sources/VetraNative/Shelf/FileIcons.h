@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class QPainter;
+
 namespace vetra {
 
 class SerialQueue;
@@ -29,10 +31,18 @@ public:
 
     // The icon of the file's type (from its content when it exists, else its name).
     QImage icon(const QString& path, int size);
+    // The icon of a content type by its name ("application/pdf", "inode/directory").
+    QImage typeIcon(const QString& mimeName, int size);
     // The thumbnail when known; otherwise starts making one (images only) and returns none.
     QImage thumbnail(const QString& path, int size);
     // The freedesktop cache's file for the path at the size ("normal" up to 128, "large").
     static QString cachedThumbnailPath(const QString& cacheDir, const QString& path, int size);
+
+    // Draws a file's picture into `square` as the shelf and the clipboard show it: the icon
+    // of its type (grey in the monochrome look), and over it, blended in by `thumbShown`, its
+    // thumbnail, rounded with a hairline edge and a soft shadow, inset by 6 %.
+    static void paint(QPainter& p, const QRectF& square, const QImage& icon, const QImage& thumbnail,
+                      double thumbShown = 1);
 
     Subscription addListener(std::function<void(const QString& path)> listener) {
         return ready_.add(std::move(listener));

@@ -104,4 +104,13 @@ QList<ShortcutView> AppShortcuts::preview(const ShortcutConfig& config) {
     return controller.apply(config);
 }
 
+std::optional<QString> AppShortcuts::readableKey(ShortcutId id) const {
+    for (const ShortcutView& view : shown())
+        if (view.id == id && view.state == ShortcutState::on && !view.accelerator.isEmpty())
+            return QString(view.accelerator)
+                .replace(QStringLiteral("Control"), QStringLiteral("Ctrl"))
+                .replace(QStringLiteral("Command"), QStringLiteral("Super"));
+    return std::nullopt;
+}
+
 } // namespace vetra

@@ -33,6 +33,8 @@ public:
     // nothing before the live controller exists.
     void suspend();
     void resume();
+    // A working shortcut's keys as a Linux user reads them ("Ctrl+Shift+D"); nothing when off.
+    std::optional<QString> readableKey(ShortcutId id) const;
     ShortcutController* controller() const { return controller_.get(); }
 
     // The rows a config would give if every key were granted.

@@ -6,7 +6,7 @@
 #include "VetraNative/Shell/LoginItem.h"
 #include "VetraNative/Shell/Updater.h"
 
-#include "VetraNative/Theme/PortalAppearance.h"
+#include "VetraNative/Platform/PortalAppearance.h"
 
 #include <QApplication>
 #include <QGuiApplication>

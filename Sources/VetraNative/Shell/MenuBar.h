@@ -5,9 +5,9 @@
 #include <QString>
 #include <functional>
 
-#include "VetraNative/Shell/TrayHostWatch.h"
+#include "VetraNative/Platform/TrayHostWatch.h"
 #include "VetraNative/Shell/TrayIconArt.h"
-#include "VetraNative/Theme/Appearance.h"
+#include "VetraNative/Platform/Appearance.h"
 #include <optional>
 
 class QMenu;

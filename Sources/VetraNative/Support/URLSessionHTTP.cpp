@@ -5,12 +5,16 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <cmath>
 #include <QCoroNetworkReply>
+#include <QCryptographicHash>
 
 namespace vetra {
 namespace {
@@ -49,6 +53,23 @@ std::unique_ptr<QNetworkAccessManager> makeManager() {
     return manager;
 }
 
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const auto port = [](const QUrl& u) { return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+// The only headers of a request that may travel to another origin.
+bool harmlessHeader(const QString& name, bool withBody) {
+    const QString n = name.toLower();
+    return n == QLatin1String("accept") || n == QLatin1String("accept-language") ||
+           n == QLatin1String("user-agent") || (withBody && n == QLatin1String("content-type"));
+}
+
+QByteArray digestOf(const QSslCertificate& certificate) {
+    return certificate.isNull() ? QByteArray() : QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 // The last holder may be a request whose reply is still telling of its end: the manager, and
@@ -63,7 +84,7 @@ URLSessionHTTP& URLSessionHTTP::shared() {
     return *client;
 }
 
-QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
+QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
     const QUrl url(request.url, QUrl::TolerantMode);
     if (request.url.isEmpty() || !url.isValid())
         throw HTTPTransportError(QStringLiteral("Bad URL: ") + request.url);
@@ -88,6 +109,14 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // send() decides about every redirect itself.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (request.pinnedCertificate) {
+        // A name to verify against keys the manager's connection pool apart, so a pinned request
+        // never rides on a connection checked by the system's trust alone, nor the reverse. The
+        // name is the host itself, so nothing about the verification changes.
+        req.setPeerVerifyName(url.host());
+    }
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         req.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
 
@@ -129,6 +158,35 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
         });
     }
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, progressed);
+    // A pinned certificate stands in for the system's trust: errors about exactly that
+    // certificate are let through, and any other certificate is refused before a byte of the
+    // request is written.
+    bool pinRefused = false;
+    std::optional<QByteArray> shown;
+    if (request.pinnedCertificate) {
+        const QByteArray pin = *request.pinnedCertificate;
+        QObject::connect(raw, &QNetworkReply::sslErrors, raw,
+                         [raw, pin, &shown, &pinRefused](const QList<QSslError>& errors) {
+                             const QByteArray digest = digestOf(raw->sslConfiguration().peerCertificate());
+                             shown = digest;
+                             if (!digest.isEmpty() && digest == pin)
+                                 raw->ignoreSslErrors(errors);
+                             else
+                                 pinRefused = true;
+                         });
+        QObject::connect(raw, &QNetworkReply::encrypted, raw, [raw, pin, &pinRefused, &shown] {
+            const QByteArray digest = digestOf(raw->sslConfiguration().peerCertificate());
+            shown = digest;
+            if (digest != pin) {
+                pinRefused = true;
+                raw->abort();
+            }
+        });
+    } else {
+        QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw, &shown](const QList<QSslError>&) {
+            shown = digestOf(raw->sslConfiguration().peerCertificate());
+        });
+    }
     idle.start();
     if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
     idle.stop();
@@ -136,6 +194,9 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
     if (tooLarge)
         throw HTTPTransportError(QStringLiteral("The answer was larger than expected."),
                                  QString::number(int(QNetworkReply::OperationCanceledError)));
+    if (pinRefused)
+        throw HTTPTransportError(QStringLiteral("The server's certificate is not the one pinned for it."),
+                                 QString::number(int(QNetworkReply::SslHandshakeFailedError)), shown);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // HTTP error statuses (400 and up) come back as content or server errors with a status:
@@ -144,7 +205,9 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
     // that cannot be followed) mean no usable answer arrived.
     if (error != QNetworkReply::NoError && (int(error) < 200 || !status.isValid() || status.toInt() < 400)) {
         const auto code = timedOut ? QNetworkReply::TimeoutError : error;
-        throw HTTPTransportError(transportMessage(code, reply->errorString()), QString::number(int(code)));
+        std::optional<QByteArray> certificate;
+        if (code == QNetworkReply::SslHandshakeFailedError && shown && !shown->isEmpty()) certificate = shown;
+        throw HTTPTransportError(transportMessage(code, reply->errorString()), QString::number(int(code)), certificate);
     }
 
     HTTPResponse response;
@@ -155,6 +218,57 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
             response.headers.insert(QString::fromUtf8(name).toLower(), QString::fromUtf8(value));
     }
     co_return response;
+}
+
+QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
+    // Every local lives at function scope: g++ 12 mishandles locals of a loop body that an
+    // await spans.
+    HTTPRequest hop = std::move(request);
+    HTTPResponse response;
+    std::optional<HTTPRequest> next;
+    int redirects = 0;
+    while (true) {
+        response = co_await exchange(hop);
+        next = redirected(hop, response);
+        if (!next) break;
+        if (redirects++ == maxRedirects)
+            throw HTTPTransportError(QStringLiteral("Too many redirects."),
+                                     QString::number(int(QNetworkReply::TooManyRedirectsError)));
+        hop = *next;
+    }
+    co_return response;
+}
+
+std::optional<HTTPRequest> URLSessionHTTP::redirected(const HTTPRequest& request, const HTTPResponse& response) {
+    const int status = response.status;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    const auto location = response.header(QStringLiteral("location"));
+    if (!location || location->trimmed().isEmpty()) return std::nullopt;
+    const QUrl from(request.url, QUrl::TolerantMode);
+    const QUrl to = from.resolved(QUrl(location->trimmed(), QUrl::TolerantMode));
+    const QString scheme = to.scheme().toLower();
+    if (!to.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw HTTPTransportError(QStringLiteral("The server redirected to an address that is not sent to."),
+                                 QString::number(int(QNetworkReply::ProtocolUnknownError)));
+    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        throw HTTPTransportError(QStringLiteral("The server redirected from https to plain http."),
+                                 QString::number(int(QNetworkReply::InsecureRedirectError)));
+    HTTPRequest next = request;
+    next.url = to.toString(QUrl::FullyEncoded);
+    // 303 always, and 301 or 302 after a POST, go on as a GET without the body, as browsers do.
+    const bool asGet = status == 303 || ((status == 301 || status == 302) && request.method.toUpper() == QLatin1String("POST"));
+    if (asGet && request.method.toUpper() != QLatin1String("HEAD")) {
+        next.method = QStringLiteral("GET");
+        next.body.reset();
+        next.headers.removeIf([](const auto& header) { return header.key().toLower() == QLatin1String("content-type"); });
+    }
+    if (!sameOrigin(from, to)) {
+        const bool withBody = next.body.has_value();
+        next.headers.removeIf([withBody](const auto& header) { return !harmlessHeader(header.key(), withBody); });
+        // A pin belongs to the hub it was made for.
+        next.pinnedCertificate.reset();
+    }
+    return next;
 }
 
 } // namespace vetra

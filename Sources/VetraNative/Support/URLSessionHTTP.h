@@ -11,6 +11,11 @@ namespace vetra {
 // The real web client over QNetworkAccessManager: memory only, no cookie jar (nothing is
 // stored or sent), no response cache, the request's time-out as an idle limit. Only http and
 // https are sent. send() may be called from any thread that runs an event loop.
+//
+// Redirects are followed here, at most `maxRedirects` of them: never from https to http, and
+// a redirect to another origin (scheme, host or port) carries none of the request's own
+// headers but the harmless ones (Accept, Accept-Language, User-Agent, Content-Type), so an
+// Authorization header or an API key never reaches a server it was not meant for.
 class URLSessionHTTP : public HTTPClient {
 public:
     URLSessionHTTP();
@@ -23,7 +28,14 @@ public:
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 
+    static constexpr int maxRedirects = 10;
+    // The request a redirect answer leads to, or none when `response` is no redirect. Throws
+    // HTTPTransportError for a redirect that must not be followed.
+    static std::optional<HTTPRequest> redirected(const HTTPRequest& request, const HTTPResponse& response);
+
 private:
+    QCoro::Task<HTTPResponse> exchange(HTTPRequest request);
+
     std::shared_ptr<QNetworkAccessManager> manager_;
 };
 

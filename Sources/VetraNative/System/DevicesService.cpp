@@ -1,23 +1,20 @@
 #include "VetraNative/System/DevicesService.h"
 
-#include "VetraCore/Support/Env.h"
 #include "VetraNative/Support/Uptime.h"
 #include "VetraNative/Platform/UPower.h"
 
 #include <QCoroTask>
 #include <algorithm>
 #include <utility>
-#include <QDBusConnection>
 #include <QPointer>
 
 namespace vetra {
 
 DevicesService& DevicesService::shared() {
     static DevicesService* service = [] {
-        const QDBusConnection bus = Env::headless() ? QDBusConnection(QString()) : QDBusConnection::systemBus();
         Deps d;
-        d.power = std::make_shared<UPowerSupply>(bus);
-        d.bluetooth = std::make_shared<BlueZBatteries>(bus);
+        d.power = UPowerSupply::desktop();
+        d.bluetooth = BlueZBatteries::desktop();
         return new DevicesService(std::move(d));
     }();
     return *service;

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Platform/FileWatcher.h"
+#include "VetraCore/Support/FileWatcher.h"
 
 #include <QDir>
 #include <QFile>

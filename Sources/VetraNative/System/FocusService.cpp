@@ -1,6 +1,5 @@
 #include "VetraNative/System/FocusService.h"
 
-#include "VetraCore/Support/Env.h"
 #include "VetraNative/Platform/DesktopFocus.h"
 
 #include <QCoroTask>
@@ -9,10 +8,7 @@ namespace vetra {
 
 FocusService& FocusService::shared() {
     static FocusService* service = [] {
-        std::optional<QDBusConnection> bus;
-        if (!Env::headless()) bus = QDBusConnection::sessionBus();
-        return new FocusService(std::make_shared<LinuxDesktopFocus>(
-            Env::value(QStringLiteral("XDG_CURRENT_DESKTOP")).value_or(QString()), std::move(bus)));
+        return new FocusService(LinuxDesktopFocus::desktop());
     }();
     return *service;
 }

@@ -1,17 +1,12 @@
 #include "VetraNative/System/PowerService.h"
 
-#include "VetraCore/Support/Env.h"
 #include "VetraNative/Platform/UPower.h"
-
-#include <QDBusConnection>
 
 namespace vetra {
 
 PowerService& PowerService::shared() {
     static PowerService* service = [] {
-        // A headless run has no desktop bus to listen to; the supply then never reads one.
-        const QDBusConnection bus = Env::headless() ? QDBusConnection(QString()) : QDBusConnection::systemBus();
-        return new PowerService(std::make_shared<UPowerSupply>(bus));
+        return new PowerService(UPowerSupply::desktop());
     }();
     return *service;
 }

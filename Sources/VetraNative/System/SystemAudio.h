@@ -2,7 +2,7 @@
 
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/System/LevelAnalyser.h"
-#include "VetraNative/Notch/AudioLevels.h"
+#include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/Platform/SoundServer.h"
 
 #include <array>

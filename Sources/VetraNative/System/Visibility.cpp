@@ -1,6 +1,7 @@
 #include "VetraNative/System/Visibility.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -11,10 +12,7 @@ Visibility& Visibility::shared() {
     static Visibility* visibility = [] {
         Deps d;
         d.offscreen = Env::offscreen();
-        if (!Env::headless() && !Env::offscreen()) {
-            d.systemBus = QDBusConnection::systemBus();
-            d.sessionBus = QDBusConnection::sessionBus();
-        }
+        if (!Env::headless() && !Env::offscreen()) d.screens = &ScreenSleep::desktop();
         d.log = [](const QString& line) { VLOG(line); };
         return new Visibility(std::move(d));
     }();
@@ -22,14 +20,10 @@ Visibility& Visibility::shared() {
 }
 
 Visibility::Visibility(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    if (deps_.systemBus)
-        deps_.systemBus->connect(QStringLiteral("org.freedesktop.login1"),
-                                 QStringLiteral("/org/freedesktop/login1"),
-                                 QStringLiteral("org.freedesktop.login1.Manager"),
-                                 QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
-    if (deps_.sessionBus)
-        deps_.sessionBus->connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
-                                  QStringLiteral("ActiveChanged"), this, SLOT(saverActive(bool)));
+    if (deps_.screens) {
+        connect(deps_.screens, &ScreenSleep::sleeping, this, &Visibility::prepareForSleep);
+        connect(deps_.screens, &ScreenSleep::saverActive, this, &Visibility::saverActive);
+    }
 }
 
 void Visibility::prepareForSleep(bool sleeping) {

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -13,24 +12,25 @@ class QWidget;
 
 namespace vetra {
 
+class ScreenSleep;
+
 // The app's one answer to "can anything be seen": the screens are off while the system goes
-// to sleep (logind's PrepareForSleep on the system bus) or the screen saver runs (its
-// ActiveChanged on the session bus, which is also the lock screen), and the window is hidden
-// while the watched notch window is not shown. It is the app's only listener to those signals.
-// Listeners run after each change of the state. Main thread only.
+// to sleep or the screen saver runs (the lock screen too; `ScreenSleep` hears both), and the
+// window is hidden while the watched notch window is not shown. Listeners run after each
+// change of the state. Main thread only.
 class Visibility : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        // Where the sleep and screen-saver signals come from; not heard when absent.
-        std::optional<QDBusConnection> systemBus;
-        std::optional<QDBusConnection> sessionBus;
+        // Where the sleep and screen-saver signals come from (it outlives the visibility);
+        // not heard when absent.
+        ScreenSleep* screens = nullptr;
         std::function<void(const QString&)> log;
         // An off-screen run watches no window.
         bool offscreen = false;
     };
 
-    // The app's one instance, over the desktop's buses unless the run is headless or off screen.
+    // The app's one instance, hearing the desktop's screens unless the run is headless or off screen.
     static Visibility& shared();
 
     explicit Visibility(Deps deps, QObject* parent = nullptr);
@@ -50,11 +50,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
+private:
     void prepareForSleep(bool sleeping);
     void saverActive(bool active);
-
-private:
     void update();
 
     Deps deps_;

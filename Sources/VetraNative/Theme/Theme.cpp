@@ -305,4 +305,6 @@ QColor PrimaryStyle::resolve(ThemeName scheme, const TokenStyle& tileInk) {
     return TokenStyle::resolved(QStringLiteral("ink"), scheme);
 }
 
+bool monochromeLook() { return Theme::style() == ThemeStyle::mono || spec(Theme::skin()).monochrome; }
+
 } // namespace vetra

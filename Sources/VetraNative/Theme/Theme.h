@@ -110,4 +110,7 @@ struct PrimaryStyle {
     static QColor resolve(ThemeName scheme, const TokenStyle& tileInk = TokenStyle{QStringLiteral("ink")});
 };
 
+// Whether pictures show in the monochrome look: the mono style, or a monochrome skin.
+bool monochromeLook();
+
 } // namespace vetra

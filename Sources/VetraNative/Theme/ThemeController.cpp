@@ -153,7 +153,8 @@ void ThemeController::adopt(QWidget* window) {
 }
 
 void ThemeController::addListener(std::function<void(ThemeName)> listener) {
-    if (listener) listeners_.push_back(std::move(listener));
+    // Told for the controller's life, as the views that listen live as long.
+    if (listener) listeners_.add(std::move(listener)).detach();
 }
 
 QString ThemeController::styleKey() const {
@@ -211,10 +212,7 @@ void ThemeController::fade(const std::vector<QPointer<QWidget>>& overlays) {
 }
 
 void ThemeController::notify() {
-    const ThemeName name = current_;
-    // A copy: a listener may add another while being told.
-    const auto listeners = listeners_;
-    for (const auto& l : listeners) l(name);
+    listeners_.call(current_);
 }
 
 void ThemeController::setCurrent(ThemeName name) {

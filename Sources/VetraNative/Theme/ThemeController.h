@@ -1,9 +1,10 @@
 #pragma once
 
 #include "VetraCore/Notch/MascotMode.h"
+#include "VetraCore/Support/ListenerList.h"
 #include "VetraCore/Theme/Skin.h"
 #include "VetraCore/Theme/ThemeName.h"
-#include "VetraNative/Theme/Appearance.h"
+#include "VetraNative/Platform/Appearance.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -112,7 +113,7 @@ private:
     QMetaObject::Connection systemWatch_;
     QMetaObject::Connection transparencyWatch_;
     std::vector<QPointer<QWidget>> windows_;
-    std::vector<std::function<void(ThemeName)>> listeners_;
+    ListenerList<ThemeName> listeners_;
 };
 
 } // namespace vetra

@@ -110,16 +110,13 @@ void TimeEngine::check() {
         VLOG(QStringLiteral("time: ") + rawValue(f.kind) + QStringLiteral(" fired") +
              (f.late ? QStringLiteral(" (late)") : QString()));
         if (onFired) onFired(f);
-        for (const auto& listener : std::vector(firedListeners_)) listener(f);
+        firedListeners_.call(f);
     }
     arm();
     if (changed) callChangeListeners();
 }
 
-void TimeEngine::callChangeListeners() {
-    // Over a copy: a listener may add another.
-    for (const auto& listener : std::vector(changeListeners_)) listener();
-}
+void TimeEngine::callChangeListeners() { changeListeners_.call(); }
 
 void TimeEngine::wake() {
     setState(TimeTool::reanchorAlarms(state_, now(), cal()));

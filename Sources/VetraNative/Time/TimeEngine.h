@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Support/ListenerList.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/Time/TimeReducer.h"
 
@@ -62,8 +63,8 @@ public:
     void flush();
 
     // Listeners stay for the engine's life (it lives as long as the process).
-    void addChangeListener(std::function<void()> listener) { changeListeners_.push_back(std::move(listener)); }
-    void addFiredListener(std::function<void(const Fired&)> listener) { firedListeners_.push_back(std::move(listener)); }
+    void addChangeListener(std::function<void()> listener) { changeListeners_.add(std::move(listener)).detach(); }
+    void addFiredListener(std::function<void(const Fired&)> listener) { firedListeners_.add(std::move(listener)).detach(); }
     std::function<void(const Fired&)> onFired;
     std::function<void(bool)> ultra;
     std::function<bool()> ultraOn = [] { return false; };
@@ -95,8 +96,8 @@ private:
     TimeState state_;
     WallTimer* timer_ = nullptr;
     std::optional<double> armedAt_;
-    std::vector<std::function<void()>> changeListeners_;
-    std::vector<std::function<void(const Fired&)>> firedListeners_;
+    ListenerList<> changeListeners_;
+    ListenerList<const Fired&> firedListeners_;
     // Coalesced writing: the bytes on disk, whether newer ones wait, and when the last went.
     QByteArray written_;
     bool pending_ = false;

@@ -4,7 +4,7 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/Wellbeing/NudgeClock.h"
 #include "VetraCore/Wellbeing/Wellbeing.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Bots/GrokTranscripts.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <QByteArray>

@@ -84,3 +84,15 @@ TEST(DuzaZedCheck, Wording) {
         EXPECT_FALSE(r.reveal) << c.what;
     }
 }
+
+TEST(DuzaZedCheck, FolderThatCannotBeCheckedThisRun) {
+    const QString home = QStringLiteral("/home/u1");
+    const QString inUse = QStringLiteral("/home/u1/.config/Grok Bot");
+    EXPECT_EQ(folderResult(QString(), inUse, home),
+              TestResult::fail(QStringLiteral("Grok Bot's folder must be inside your home folder. Pindle does not "
+                                              "read a folder outside it.")));
+    EXPECT_EQ(folderResult(QStringLiteral("/home/u1/bots/Grok Bot"), inUse, home),
+              TestResult::fail(QStringLiteral("Pindle reads Grok Bot from ~/bots/Grok Bot when it starts again. "
+                                              "Restart Pindle to use it.")));
+    EXPECT_EQ(folderResult(inUse, inUse, home), std::nullopt);
+}

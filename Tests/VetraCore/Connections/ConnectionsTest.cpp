@@ -226,8 +226,8 @@ TEST(Connections, SentencesForTheAssistant) {
 
 TEST(Connections, SweepTestsCompleteUntestedConnectionsOnce) {
     Hub h({{"GITHUB_USERNAME", "from-env"}},
-          Vault::encode({{"HOME_ASSISTANT_URL", "http://ha"}, {"HOME_ASSISTANT_TOKEN", "t"}}));
-    h.http.onJSON("http://ha/api/states", 200, JSONValue::array({}));
+          Vault::encode({{"HOME_ASSISTANT_URL", "https://ha"}, {"HOME_ASSISTANT_TOKEN", "t"}}));
+    h.http.onJSON("https://ha/api/states", 200, JSONValue::array({}));
     h.hub->sweep();
     ASSERT_TRUE(waitFor([&] { return !h.heard.isEmpty(); }));
     // GitHub's username is only in the environment, which does not count; connections

@@ -1,4 +1,6 @@
 #include "VetraCore/Connections/Probes.h"
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Home/HubAddress.h"
 #include "FakeHTTP.h"
 #include "Support/TempDir.h"
 
@@ -168,7 +170,9 @@ TEST(Probes, GithubAndHomeAssistant) {
         FakeHTTP http;
         http.on("http", answer);
         http.on("HTTP", answer);
-        EXPECT_EQ(*run(Probes::testHomeAssistant(url, QString(" tok "), http)).value, want) << name;
+        // Plain http confirmed, so the hosts of these cases are reached.
+        EXPECT_EQ(*run(Probes::testHomeAssistant(url, QString(" tok "), std::nullopt, QString("allow"), http)).value, want)
+            << name;
         if (want.ok) {
             EXPECT_TRUE(http.sent[0].url.endsWith("/api/states") && !http.sent[0].url.contains("///"))
                 << name;
@@ -176,8 +180,47 @@ TEST(Probes, GithubAndHomeAssistant) {
         }
     }
     FakeHTTP half;
-    EXPECT_EQ(*run(Probes::testHomeAssistant(QString("http://ha"), QString(" "), half)).value,
+    EXPECT_EQ(*run(Probes::testHomeAssistant(QString("http://ha"), QString(" "), std::nullopt, std::nullopt, half)).value,
               TestResult::fail("Needs both the URL and a token."));
+}
+
+TEST(Probes, HomeAssistantKeepsTheTokenSafe) {
+    // A plain address off this computer sends nothing until the user allows it.
+    FakeHTTP none;
+    const TestResult plain =
+        *run(Probes::testHomeAssistant(QString("http://ha.local:8123"), QString("tok"), std::nullopt, std::nullopt, none)).value;
+    EXPECT_FALSE(plain.ok);
+    EXPECT_EQ(plain.message, HubAddress::plainSentence);
+    ASSERT_TRUE(plain.reveal);
+    EXPECT_EQ(plain.reveal->key, SecretKey::homeAssistantPlainHTTP);
+    EXPECT_TRUE(none.sent.isEmpty());
+    FakeHTTP local;
+    local.onJSON("http://127.0.0.1", 200, JSONValue::array({}));
+    EXPECT_TRUE(run(Probes::testHomeAssistant(QString("http://127.0.0.1:8123"), QString("tok"), std::nullopt, std::nullopt, local))
+                    .value->ok);
+
+    // A refused certificate is shown by its fingerprint, with the pin field to paste it in.
+    const QByteArray shown(32, char(0xAB));
+    FakeHTTP selfSigned;
+    selfSigned.on("https://", HTTPTransportError("SSL handshake failed", QString("6"), shown));
+    const TestResult refused =
+        *run(Probes::testHomeAssistant(QString("https://ha.local"), QString("tok"), std::nullopt, std::nullopt, selfSigned)).value;
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains(HubAddress::fingerprintText(shown))) << refused.message.toStdString();
+    ASSERT_TRUE(refused.reveal);
+    EXPECT_EQ(refused.reveal->key, SecretKey::homeAssistantCertificate);
+
+    // A pin goes with the request; one that is no fingerprint sends nothing.
+    FakeHTTP pinned;
+    pinned.onJSON("https://", 200, JSONValue::array({1}));
+    const QString typed = HubAddress::fingerprintText(shown).toLower();
+    EXPECT_TRUE(run(Probes::testHomeAssistant(QString("https://ha.local"), QString("tok"), typed, std::nullopt, pinned)).value->ok);
+    EXPECT_EQ(pinned.sent[0].pinnedCertificate, shown);
+    FakeHTTP bad;
+    const TestResult badPin =
+        *run(Probes::testHomeAssistant(QString("https://ha.local"), QString("tok"), QString("AB:CD"), std::nullopt, bad)).value;
+    EXPECT_EQ(badPin.message, "That certificate fingerprint is not 64 hexadecimal digits.");
+    EXPECT_TRUE(bad.sent.isEmpty());
 }
 
 TEST(Probes, ObsidianWritesAndRemovesItsNote) {

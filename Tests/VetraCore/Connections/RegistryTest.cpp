@@ -130,12 +130,17 @@ TEST(Registry, CleanPatchKeepsOnlyTheConnectionsKeysAndNeverAMaskedValue) {
               (QMap<QString, QString>{{"GITHUB_TOKEN", "ghp_x"}}));
 }
 
-TEST(Registry, AllKeysAreTheFourteenVaultNamesInTableOrder) {
+TEST(Registry, AllKeysAreTheEighteenVaultNamesInTableOrder) {
     const QStringList keys = Registry::allKeys();
-    ASSERT_EQ(keys.size(), 14);
+    ASSERT_EQ(keys.size(), 18);
     EXPECT_EQ(keys.mid(0, 3),
               (QStringList{"ANTHROPIC_API_KEY", "ANTHROPIC_WORKSPACE_ID", "VETRA_ASSISTANT_MODEL"}));
-    EXPECT_EQ(keys.mid(12), (QStringList{"HOME_ASSISTANT_TOKEN", "OBSIDIAN_VAULT_PATH"}));
+    EXPECT_EQ(keys.mid(3, 10),
+              (QStringList{"CLAUDE_CLI_PATH", "CODEX_CLI_PATH", "GROK_CLI_PATH", "VETRA_BOTS_BRIDGE_PATH",
+                           "VETRA_GROK_BOT_DIR", "GITHUB_USERNAME", "GITHUB_TOKEN", "GMAIL_CLIENT_ID",
+                           "GMAIL_CLIENT_SECRET", "HOME_ASSISTANT_URL"}));
+    EXPECT_EQ(keys.mid(13), (QStringList{"HOME_ASSISTANT_TOKEN", "HOME_ASSISTANT_CERT_SHA256",
+                                         "HOME_ASSISTANT_ALLOW_PLAIN_HTTP", "HOME_DEMO", "OBSIDIAN_VAULT_PATH"}));
 }
 
 TEST(Registry, Narrate) {

@@ -103,6 +103,7 @@ TEST(EventKitMap, RemindersBecomeDayItems) {
         QString note;
         DayPriority priority;
         bool urgent;
+        bool hasTime = true;
     };
     const Case cases[] = {
         {"yesterday 08:00", isoOf(at("2025-03-09T08:00:00+01:00")), "Due yesterday", DayPriority::p0, true},
@@ -113,11 +114,16 @@ TEST(EventKitMap, RemindersBecomeDayItems) {
         {"30 days ago", isoOf(now - 30 * 86400000.0), "Late since Feb 2025", DayPriority::p1, false},
         {"today at 15:30", isoOf(at("2025-03-10T15:30:00+01:00")), "Due 3:30 pm", DayPriority::p1, false},
         {"tomorrow", isoOf(at("2025-03-11T09:00:00+01:00")), "Due 11 Mar", DayPriority::p1, false},
+        {"today, no time", isoOf(at("2025-03-10T00:00:00+01:00")), "Due today", DayPriority::p0, true, false},
+        {"yesterday, no time", isoOf(at("2025-03-09T00:00:00+01:00")), "Due yesterday", DayPriority::p0, true, false},
+        {"tomorrow, no time", isoOf(at("2025-03-11T00:00:00+01:00")), "Due 11 Mar", DayPriority::p1, false, false},
         {"no date", {}, "No date", DayPriority::p2, false},
         {"unreadable", QStringLiteral("someday"), "No date", DayPriority::p1, false},
     };
     for (const Case& c : cases) {
-        const DayItem item = EventKitMap::mapReminders({rawReminder("r", c.due)}, now, cal).first();
+        RawReminder raw = rawReminder("r", c.due);
+        raw.hasTime = c.hasTime;
+        const DayItem item = EventKitMap::mapReminders({raw}, now, cal).first();
         EXPECT_EQ(item.note, c.note) << c.what;
         EXPECT_EQ(item.priority, c.priority) << c.what;
         EXPECT_EQ(item.urgent, c.urgent) << c.what;
@@ -201,4 +207,8 @@ TEST(EventKitMap, StoreReferencesRoundTrip) {
     r.notes = QStringLiteral("n");
     EXPECT_EQ(fromJSON<RawReminder>(*toJSON(r)), r);
     EXPECT_FALSE(toJSON(rawReminder("id"))->member(QStringLiteral("due")).has_value());
+    // A day with no time survives the cache; a record written before it existed has a time.
+    r.hasTime = false;
+    EXPECT_EQ(fromJSON<RawReminder>(*toJSON(r)), r);
+    EXPECT_TRUE(fromJSON<RawReminder>(*toJSON(rawReminder("id", QStringLiteral("2025-03-02T09:00:00Z"))))->hasTime);
 }

@@ -37,7 +37,7 @@ struct ContextFixture : ::testing::Test {
     int showing = 0;
     void SetUp() override {
         ctx.visibleTiles = [this] { return QList<Tile*>{&a, &b}; };
-        ctx.onShowing.push_back([this] { ++showing; });
+        ctx.onShowing.add([this] { ++showing; }).detach();
     }
 };
 

@@ -89,3 +89,61 @@ TEST(RemindersSplit, TodayEndsAtTheNextLocalMidnight) {
     EXPECT_EQ(remindersAccessOf(3), RemindersAccess::granted);
     EXPECT_FALSE(parseRemindersAccess(QStringLiteral("Granted")));
 }
+
+TEST(QuickAdd, TheHintSaysHowATextWillBeRead) {
+    const LocalCal cal = quickAddBerlin();
+    const double now = quickAddAt("2025-03-11T10:00:00+01:00");
+    struct Case {
+        const char* text;
+        std::optional<const char*> hint;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"   \n", std::nullopt},
+        {"buy milk", "Today"},
+        {"pay rent tomorrow", "Tomorrow"},
+        {"call at 9", "Today 9:00 PM"},
+        {"dentist tomorrow at 3", "Tomorrow 3:00 PM"},
+        {"backup at 0:30", "Tomorrow 12:30 AM"},
+    };
+    for (const Case& c : cases) {
+        const auto h = RemindersRules::hint(QString::fromLatin1(c.text), now, cal);
+        if (!c.hint) EXPECT_FALSE(h) << c.text;
+        else EXPECT_EQ(h.value_or(QStringLiteral("<none>")), QString::fromLatin1(*c.hint)) << c.text;
+    }
+}
+
+TEST(QuickAdd, DueWordsOfARow) {
+    const LocalCal cal = quickAddBerlin();
+    // Sunday 30 March 2025, the day Berlin's clocks go forward (23 hours long), at 18:00.
+    const double now = quickAddAt("2025-03-30T18:00:00+02:00");
+    const auto item = [](std::optional<double> due, bool hasTime) {
+        return ReminderItem{QStringLiteral("i"), QStringLiteral("t"), {}, {}, QStringLiteral("#6d9ef0"), due, hasTime, 0};
+    };
+    struct Case {
+        std::optional<const char*> due;
+        bool hasTime;
+        const char* words;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, ""},
+        {"2025-03-30T14:05:00+02:00", true, "2:05 PM"},
+        {"2025-03-30T00:00:00+01:00", false, "Today"},
+        // Across the short night: still one day back.
+        {"2025-03-29T23:30:00+01:00", true, "Yesterday"},
+        {"2025-03-28T09:00:00+01:00", true, "2 days late"},
+        {"2025-03-01T09:00:00+01:00", true, "29 days late"},
+        {"2025-02-28T09:00:00+01:00", true, "Since Feb 2025"},
+        {"2024-09-10T09:00:00+02:00", true, "Since Sept 2024"},
+        {"2025-04-15T09:00:00+02:00", false, "15 Apr"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> due = c.due ? std::optional<double>(quickAddAt(*c.due)) : std::nullopt;
+        EXPECT_EQ(RemindersRules::dueWords(item(due, c.hasTime), now, cal), QString::fromLatin1(c.words))
+            << c.due.value_or("none");
+    }
+    EXPECT_EQ(RemindersRules::timeWords(quickAddAt("2025-03-11T00:07:00+01:00"), cal), "12:07 AM");
+    EXPECT_EQ(RemindersRules::timeWords(quickAddAt("2025-03-11T12:00:00+01:00"), cal), "12:00 PM");
+    EXPECT_EQ(RemindersRules::dayWord(quickAddAt("2025-03-31T09:00:00+02:00"), now, cal), "Tomorrow ");
+    EXPECT_EQ(RemindersRules::dayWord(quickAddAt("2025-03-28T09:00:00+01:00"), now, cal), "Fri, 28 Mar ");
+}

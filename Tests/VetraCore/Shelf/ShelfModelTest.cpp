@@ -21,6 +21,17 @@ struct ShelfRig {
 
     std::unique_ptr<ShelfModel> make() { return std::make_unique<ShelfModel>(store, disk, [this] { return clock; }); }
     QUrl file(const QString& name) { return QUrl::fromLocalFile(files.write(name, "x")); }
+    // Files made from here on are born after `name`: the file system stamps births with a
+    // coarse clock, and a freed inode made new within the same tick would read as the same file.
+    void laterThan(const QString& name) {
+        const double born = disk.fact(files.file(name))->born;
+        for (int i = 0; i < 10000; ++i) {
+            const QString probe = files.write(QStringLiteral(".tick"), "t");
+            const bool later = disk.fact(probe)->born > born;
+            QFile::remove(probe);
+            if (later) return;
+        }
+    }
     QStringList names() const {
         QStringList out;
         for (const ShelfItem& i : model->items()) out << i.name;
@@ -73,6 +84,7 @@ TEST(ShelfModel, ThirtyFirstFileDropsTheOldest) {
 TEST(ShelfModel, TrashedDeletedAndReplacedFilesAreGoneAndPruned) {
     ShelfRig rig;
     rig.model->add({rig.file("kept"), rig.file("trashed"), rig.file("deleted"), rig.file("replaced")});
+    rig.laterThan(QStringLiteral("replaced"));
     QDir().mkpath(rig.files.file("Trash/files"));
     ASSERT_TRUE(QFile::rename(rig.files.file("trashed"), rig.files.file("Trash/files/trashed")));
     // The trash move is a rename into another folder: the item must not follow it.

@@ -1,5 +1,5 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <gtest/gtest.h>
 

@@ -39,3 +39,27 @@ TEST(StoreUpdate, ConcurrentAppendsAreAllKept) {
     store.reload();
     EXPECT_EQ(store["list"]->items().size(), 100);
 }
+
+// Two keys read and written together while single-key updates of one of them race it: no
+// update of either kind is lost.
+TEST(StoreUpdate, SeveralKeysAtOnceUnderTheLock) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    std::thread writer([&store] {
+        for (int i = 0; i < 50; ++i)
+            store.update("a", [](const std::optional<JSONValue>& current) -> std::optional<JSONValue> {
+                JSONArray items = current ? current->items() : JSONArray{};
+                items.append(-1);
+                return JSONValue(items);
+            });
+    });
+    for (int i = 0; i < 50; ++i)
+        store.update([](const JSONObject& current) {
+            JSONArray a = lookupMember(current, "a").value_or(JSONValue(JSONArray{})).items();
+            a.append(1);
+            return JSONObject{{"a", a}, {"count", double(a.size())}};
+        });
+    writer.join();
+    EXPECT_EQ(store["a"]->items().size(), 100);
+    EXPECT_TRUE(store.update([](const JSONObject&) { return JSONObject(); }).contains("a"));
+}

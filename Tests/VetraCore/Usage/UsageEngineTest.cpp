@@ -212,6 +212,32 @@ TEST_F(EngineFixture, StatusFileIsWatchedFromItsFolderUntilItExists) {
     ASSERT_TRUE(waitFor([&] { return count() == 3; }));
 }
 
+// Claude Code replaces the status file on every write (a new file renamed over the old): the
+// watch moves to each new file, so every later write is heard too, not only the first.
+TEST_F(EngineFixture, EveryReplacementOfTheStatusFileIsHeard) {
+    const double reset = std::floor((now + 30 * kMinute) / kMinute) * kMinute;
+    const auto replace = [&](int percent) {
+        const QString tmp = dir.write("data/next.json",
+                                      QStringLiteral(R"({"rate_limits":{"five_hour":{"used_percentage":%1,"resets_at":%2}}})")
+                                          .arg(percent)
+                                          .arg(qint64(reset / 1000))
+                                          .toUtf8());
+        QFile::remove(dir.file("data/claude-status.json"));
+        return QFile::rename(tmp, dir.file("data/claude-status.json"));
+    };
+    ASSERT_TRUE(replace(40));
+    make();
+    engine->start(std::nullopt);
+    engine->drain();
+    ASSERT_EQ(count(), 1);
+    for (int percent : {41, 42, 43}) {
+        now = now + 2'000;
+        ASSERT_TRUE(replace(percent));
+        ASSERT_TRUE(waitFor([&] { return lastReport().fiveHour && lastReport().fiveHour->percent == percent; }))
+            << "the write of " << percent << " % went unheard";
+    }
+}
+
 // File systems stamp mtimes from a coarse clock, so a status line written twice within one
 // tick leaves the same mtime on different bytes; the second write must still be read.
 TEST_F(EngineFixture, AStatusRewriteThatKeepsItsMtimeIsStillRead) {

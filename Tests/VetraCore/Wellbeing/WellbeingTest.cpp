@@ -39,6 +39,26 @@ TEST(Wellbeing, SettingsJSON) {
     EXPECT_FALSE(WellbeingSettings::fromJSON(*JSONValue::parse(QByteArray(R"({"goal": "8"})"))));
 }
 
+// The unit's name is stored in the settings file, and a nudge's names its ask on the pill
+// ("wellbeing-water"): they never change.
+TEST(Wellbeing, StoredNamesOfNudgesAndUnits) {
+    const struct {
+        Nudge nudge;
+        const char* text;
+    } nudges[] = {{Nudge::water, "water"}, {Nudge::stand, "stand"}, {Nudge::eyes, "eyes"}};
+    for (const auto& c : nudges) EXPECT_EQ(rawValue(c.nudge), QLatin1String(c.text));
+    const struct {
+        WaterUnit unit;
+        const char* text;
+    } units[] = {{WaterUnit::glasses, "glasses"}, {WaterUnit::ml, "ml"}, {WaterUnit::oz, "oz"}};
+    for (const auto& c : units) {
+        EXPECT_EQ(rawValue(c.unit), QLatin1String(c.text));
+        EXPECT_EQ(parseWaterUnit(QLatin1String(c.text)), c.unit);
+    }
+    EXPECT_EQ(parseWaterUnit(QStringLiteral("cups")), std::nullopt);
+    EXPECT_EQ(parseWaterUnit(QStringLiteral("OZ")), std::nullopt);
+}
+
 TEST(Wellbeing, Hours) {
     struct Case {
         int from, to;

@@ -1,9 +1,11 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "VetraCore/Sync/DataFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,11 +127,14 @@ TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
         "[vetra] store migrations: theme and loginItem hold only what their readers accept; "
         "a half-done welcome step is a string of at most 32\n"))
         << first.log.constData();
-    // Migrated, and beside it only the Notes tile's welcome draft, written on first use.
+    // Migrated, and beside it only the Notes tile's welcome draft and the scheduler's first
+    // check-in time, each written on first use.
     QJsonObject stored = QJsonDocument::fromJson(first.home.read(QStringLiteral("vetra/vetra-store.json"))).object();
     const QJsonArray notes = stored.take(QStringLiteral("notes")).toArray();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("welcome-1"));
+    const QJsonObject checkIn = stored.take(QStringLiteral("schedulerCheckInState")).toObject();
+    EXPECT_TRUE(checkIn.value(QStringLiteral("nextAt")).isString());
     EXPECT_EQ(QJsonDocument(stored).toJson(QJsonDocument::Compact),
               QByteArray(R"({"skin":"og","storeVersion":2,"theme":"light"})"));
 
@@ -210,4 +215,30 @@ TEST(AppLaunch, BuildsTheVaultThroughTheConnectionsHub) {
         // The hub comes up before the store is migrated, as the first step that needs it.
         EXPECT_LT(app.log.indexOf("connections: vault ready"), app.log.indexOf("launched headless"));
     }
+}
+
+// A move of the data folder asked for on the data page happens at the next start, before the
+// store opens: the app then reads and writes the chosen folder, and the old one holds no store.
+TEST(AppLaunch, AMoveOfTheDataFolderAskedForHappensAtStart) {
+    RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}});
+    auto env = app.process.processEnvironment();
+    env.remove(QStringLiteral("VETRA_DATA_DIR"));
+    app.process.setProcessEnvironment(env);
+    app.home.write(QStringLiteral("data/Vetra Native/vetra-store.json"), R"({"storeVersion":2,"theme":"dark"})");
+    const QString chosen = app.home.file(QStringLiteral("chosen"));
+    QDir().mkpath(chosen);
+    ASSERT_TRUE(vetra::DataFolder::write(app.home.file(QStringLiteral("config/Vetra Native/data-folder.json")),
+                                         vetra::DataFolder::Pointer{chosen, QString(), std::nullopt}));
+    app.process.start();
+    ASSERT_TRUE(app.waitForLine("[vetra] launched headless\n")) << app.log.constData();
+    app.stop();
+    EXPECT_TRUE(app.log.contains(QByteArray("[vetra] data: moving to ") + chosen.toUtf8() + ": Moved.\n"))
+        << app.log.constData();
+    EXPECT_FALSE(QFileInfo::exists(app.home.file(QStringLiteral("data/Vetra Native/vetra-store.json"))));
+    const QJsonObject stored = QJsonDocument::fromJson(app.home.read(QStringLiteral("chosen/vetra-store.json"))).object();
+    EXPECT_EQ(stored.value(QStringLiteral("theme")).toString(), QStringLiteral("dark"));
+    // What the app wrote while it ran went to the chosen folder too.
+    EXPECT_TRUE(stored.contains(QStringLiteral("schedulerCheckInState")));
+    EXPECT_EQ(vetra::DataFolder::read(app.home.file(QStringLiteral("config/Vetra Native/data-folder.json"))),
+              (vetra::DataFolder::Pointer{chosen, std::nullopt, std::nullopt}));
 }

@@ -8,11 +8,19 @@
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Notch/NotchController.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/MenuBar.h"
+#include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
 #include <QMenu>
@@ -146,4 +154,55 @@ TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
     const auto& live = app->notchPanel()->island()->live();
     ASSERT_TRUE(live.has_value()) << "the call reached the pill";
     EXPECT_EQ(live->kind, IslandLive::Kind::call);
+}
+
+// The Home tile is on the rail, and a home proposal made while the panel is closed asks on the
+// notch, hold to approve, until it is settled.
+TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
+    ASSERT_NE(TileRegistry::shared().tile(QStringLiteral("home")), nullptr);
+    HomeService& home = HomeService::shared();
+    QCoro::waitFor(home.setDemoEnabled(true));
+    ASSERT_EQ(home.backend(), HomeBackend::simulator);
+    const Proposal p = QCoro::waitFor(home.proposeCommand(QStringLiteral("light.bedroom_lights"), CommandAction::turnOn,
+                                                          std::nullopt));
+    ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
+    const PeekAsk& ask = *app->notch()->asking();
+    EXPECT_EQ(ask.title, "Turn on Bedroom Lights");
+    EXPECT_EQ(ask.sub, "Home asks before it switches anything");
+    EXPECT_TRUE(ask.hold);
+    EXPECT_EQ(ask.yes, "Approve");
+    EXPECT_EQ(ask.no, "Deny");
+    EXPECT_EQ(ask.ms, 20000);
+    EXPECT_FALSE(HomeCardModel::shared().isWaiting(home.devices()[3])); // proposed, not tapped: nothing shows as switched
+    home.deny(p.proposalId);
+    ASSERT_TRUE(vetra::test::waitFor([&] { return !app->notch()->asking().has_value(); }));
+    EXPECT_EQ(home.devices()[3].state, "off");
+}
+
+// The assistant the app starts offers the home's six tools after the catalog's own and the
+// music tools, and the capability report reads whether the home runs on its simulated devices.
+TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
+    QStringList names;
+    for (const ToolDef& def : VoiceController::shared().registry().defs()) names << def.name;
+    // The home's tools, and the music tools over the app's own player.
+    for (const char* tool : {"list_devices", "set_device", "run_scene", "alexa_say", "alexa_routine", "read_sensor",
+                             "play_music", "pause_music"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
+    ASSERT_TRUE(SetupHomeHub::available());
+    QCoro::waitFor(HomeService::shared().setDemoEnabled(true));
+    EXPECT_TRUE(SetupHomeHub::demoHome());
+    QCoro::waitFor(HomeService::shared().setDemoEnabled(false));
+    EXPECT_FALSE(SetupHomeHub::demoHome());
+}
+
+// The voice row's listening test runs through the app's own listener: without a sound server
+// it says why it cannot listen, where it said voice was not in this build before.
+TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
+    ASSERT_TRUE(SetupModel::shared().hooks.listen);
+    ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
+    const Setup::ListenTest t = QCoro::waitFor(SetupModel::shared().hooks.listen(500));
+    EXPECT_FALSE(t.ok);
+    EXPECT_FALSE(t.message.isEmpty());
+    EXPECT_FALSE(t.message.contains(QStringLiteral("not in this build"))) << t.message.toStdString();
+    ASSERT_TRUE(SetupVoice::available());
 }

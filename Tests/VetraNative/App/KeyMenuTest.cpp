@@ -2,7 +2,9 @@
 #include "VetraNative/App/KeyMenu.h"
 
 #include "Support/TestEnv.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Sync/SyncService.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -32,5 +34,30 @@ TEST(AppDelegate, ApiLineFollowsTheSyncServer) {
         Env::resetForTesting();
         EXPECT_EQ(AppDelegate::apiURL(), QString::fromUtf8(shown)) << (value ? value : "(unset)");
     }
+    Env::resetForTesting();
+}
+
+// The address saved on the data page shows too; the environment's, when given, wins, as it
+// does for the sync itself.
+TEST(AppDelegate, ApiLineShowsTheSavedSyncServer) {
+    struct Case {
+        const char* env;
+        const char* setting;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, "https://saved.example/", "https://saved.example"},
+        {"  ", "https://saved.example", "https://saved.example"},
+        {"https://env.example", "https://saved.example", "https://env.example"},
+        {nullptr, " ", "off"},
+    };
+    for (const Case& c : cases) {
+        vetra::test::ScopedEnv env("VETRA_API_URL", c.env ? std::optional<QByteArray>(c.env) : std::nullopt);
+        Env::resetForTesting();
+        VetraStore::shared().write({{SyncService::settingKey(), JSONValue(QString::fromUtf8(c.setting))}});
+        EXPECT_EQ(AppDelegate::apiURL(), QString::fromUtf8(c.shown)) << c.setting;
+    }
+    VetraStore::shared().write({{SyncService::settingKey(), JSONValue(QString())}});
+    EXPECT_EQ(AppDelegate::apiURL(std::nullopt, std::nullopt), QStringLiteral("off"));
     Env::resetForTesting();
 }

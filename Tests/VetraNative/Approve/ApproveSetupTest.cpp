@@ -2,7 +2,7 @@
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
-#include "VetraCore/Store/JSONValue.h"
+#include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QCoreApplication>

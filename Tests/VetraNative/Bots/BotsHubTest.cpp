@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vetra;
 
@@ -112,6 +113,56 @@ TEST(BotsHub, ConnectionTest) {
     EXPECT_EQ(ok.message, QStringLiteral("Grok Bot 1.4.2, not running now, signed in. 1 bot. Bridge at "
                                          "~/.local/share/vetra/bots-bridge.json."));
     EXPECT_EQ(rig.asked, QList<qint32>{4242});
+}
+
+// A folder saved while this run reads another one, or one outside the home folder, is told
+// as such; the run keeps reading the folder it started with.
+TEST(BotsHub, ConnectionTestOfAFolderSavedDuringTheRun) {
+    HubRig rig;
+    auto hub = rig.make();
+    EXPECT_EQ(hub->appFolder(), rig.app);
+    const QString started = rig.app;
+    rig.app = QString(); // what the setting gives for a folder outside the home folder
+    auto refused = hub->check();
+    EXPECT_EQ(QCoro::waitFor(std::move(refused)).message,
+              QStringLiteral("Grok Bot's folder must be inside your home folder. Pindle does not read a folder "
+                             "outside it."));
+    rig.app = rig.home + QStringLiteral("/bots");
+    auto later = hub->check();
+    EXPECT_EQ(QCoro::waitFor(std::move(later)).message,
+              QStringLiteral("Pindle reads Grok Bot from ~/bots when it starts again. Restart Pindle to use it."));
+    EXPECT_EQ(hub->appFolder(), started);
+    // A hub over a refused folder reads no companion store at all.
+    rig.app = QString();
+    auto none = rig.make();
+    EXPECT_EQ(none->service().folders().size(), 1); // the bridge folder only
+}
+
+TEST(DuzaZedApp, TheFolderSettingStaysInTheHomeFolder) {
+    test::TempDir dir;
+    const QString home = QDir(dir.path()).canonicalPath() + QStringLiteral("/home");
+    const QString outside = QDir(dir.path()).canonicalPath() + QStringLiteral("/outside");
+    QDir().mkpath(home + QStringLiteral("/bots"));
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/link")));
+    struct Case {
+        std::optional<QString> setting;
+        QString folder;
+    };
+    const Case cases[] = {
+        {std::nullopt, DuzaZedApp::defaultFolder()},
+        {QStringLiteral("  "), DuzaZedApp::defaultFolder()},
+        {QStringLiteral("~/bots/"), home + QStringLiteral("/bots")},
+        {home + QStringLiteral("/not-yet/Grok Bot"), home + QStringLiteral("/not-yet/Grok Bot")},
+        {QStringLiteral("/etc"), QString()},
+        {QStringLiteral("~"), QString()},
+        {home + QStringLiteral("/../x"), QString()},
+        {QStringLiteral("~/link"), QString()}, // a link out of the home folder
+        {QStringLiteral("bots"), QString()},   // not a full path
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DuzaZedApp::folderFor(c.setting, home), c.folder)
+            << c.setting.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 TEST(BotsHub, SetupFacts) {

@@ -12,6 +12,7 @@
 #include "VetraNative/Day/EventKitReader.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
@@ -327,8 +328,9 @@ TEST(EdsCalendar, WakingReArmsTheHeadsUp) {
     // A stand-in for logind on the private bus tells of sleep and waking.
     QDBusConnection standIn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("logind"));
     ASSERT_TRUE(standIn.registerService(QStringLiteral("org.freedesktop.login1")));
+    DBusScreenSleep screens(QDBusConnection::sessionBus(), std::nullopt);
     Visibility::Deps vd;
-    vd.systemBus = QDBusConnection::sessionBus();
+    vd.screens = &screens;
     Visibility visibility(vd);
     DayRig rig([&](DayService::Deps& d) {
         d.watchWake = [&](std::function<void()> fn) { return visibility.addWakeListener(std::move(fn)); };

@@ -89,6 +89,20 @@ TEST(DayService, DesktopEventsAndTodosMakeTheDay) {
     EXPECT_EQ(rig.service->reminderTargets().value(QStringLiteral("reminders:tasks/pay")), QStringLiteral("tasks/pay"));
 }
 
+TEST(DayService, ATodoDueTodayAtNoTimeSaysTodayNotMidnight) {
+    DayRig rig;
+    const double midnight = DayRig::start - (10 * 60 + 20) * 60000.0; // the day's start in Berlin
+    StoreTodo milk = DayRig::todo("milk", midnight);
+    milk.hasTime = false;
+    rig.store.todos = {milk, DayRig::todo("call", midnight)};
+    const DayView v = rig.refresh();
+    QStringList notes;
+    for (const QString& id : {QStringLiteral("reminders:tasks/milk"), QStringLiteral("reminders:tasks/call")})
+        for (const DayItem& item : v.items)
+            if (item.id == id) notes << item.note;
+    EXPECT_EQ(notes, (QStringList{"Due today", "Due 12:00 am"}));
+}
+
 TEST(DayService, TheTablesToWhereLinesLiveAreRebuiltEachTime) {
     DayRig rig;
     rig.store.todos = {DayRig::todo("a", std::nullopt), DayRig::todo("b", std::nullopt)};

@@ -3,7 +3,11 @@
 #include "VetraNative/Mail/MailTools.h"
 #include "VetraNative/Panel/Tiles/Mail/MailBody.h"
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -200,4 +205,141 @@ TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
     auto no = MailTools::notchAsk(ctx)("a", "b");
     shown->dropped();
     EXPECT_FALSE(await(std::move(no)));
+}
+
+// After a decision the card's action line cross-fades into the outcome with the kit's swap:
+// the line's picture fades (and blurs, where the skin blurs) out where it stood while the
+// outcome fades in; a plain fade under reduce motion, a cut where the skin keeps still.
+TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
+    TileRig rig;
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    ASSERT_TRUE(rig.tile->dashboard());
+    double media = 1000;
+    FrameClock::shared().setTimeSource([&] { return media; });
+    const auto step = [&](double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+    };
+    struct Case {
+        QString card;
+        Skin skin;
+        bool reduce;
+        SwapLook away;
+    };
+    const Case cases[] = {{"m3", Skin::og, false, {0, 1, 3}}, {"m7", Skin::og, true, {0, 1, 0}}, {"m11", Skin::eink, false, {}}};
+    MailBody body(*rig.tile);
+    body.resize(330, 1400);
+    body.show();
+    QCoreApplication::processEvents();
+    for (const Case& c : cases) {
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        const auto action = fromJSON<MailAction>(rig.tile->view()->actions.value(c.card));
+        ASSERT_TRUE(action) << c.card.toStdString();
+        QWidget* line = body.findChild<QWidget*>("mail-action:" + c.card);
+        ASSERT_TRUE(line && line->isVisible()) << c.card.toStdString();
+        const QRect stood(line->mapTo(&body, QPoint(0, 0)), line->size());
+
+        rig.tile->resolve(*action, true);
+        rig.settle();
+        ASSERT_FALSE(rig.tile->done().value(c.card).isEmpty());
+        QWidget* outcome = body.findChild<QWidget*>("mail-outcome:" + c.card);
+        ASSERT_TRUE(outcome);
+        QList<QWidget*> leaving;
+        for (QWidget* w : body.findChildren<QWidget*>())
+            if (w->parentWidget() == &body && w->geometry() == stood && w->graphicsEffect()) leaving << w;
+        const auto look = [](QWidget* w) { return qobject_cast<SwapEffect*>(w->graphicsEffect())->look(); };
+        if (c.away == SwapLook{}) {
+            EXPECT_FALSE(outcome->graphicsEffect()) << "the outcome stands at once";
+            EXPECT_TRUE(leaving.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(outcome->graphicsEffect());
+        EXPECT_EQ(look(outcome), c.away) << "the outcome starts away";
+        ASSERT_EQ(leaving.size(), 1) << "the action line leaves where it stood";
+        EXPECT_EQ(look(leaving[0]), SwapLook{});
+        step(0.06);
+        EXPECT_GT(look(outcome).opacity, 0.05);
+        EXPECT_LT(look(outcome).opacity, 0.95);
+        EXPECT_GT(look(leaving[0]).opacity, 0.05);
+        EXPECT_LT(look(leaving[0]).opacity, 0.95);
+        EXPECT_NEAR(look(outcome).opacity + look(leaving[0]).opacity, 1, 0.05) << "one fades as the other comes";
+        QPointer<QWidget> gone(leaving[0]);
+        step(3);
+        EXPECT_FALSE(outcome->graphicsEffect()) << "at rest the outcome draws itself";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull());
+    }
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().reduceMotionSetting = [] { return false; };
+
+    // A group that closes lets its rows leave where they stood; opening it brings them in.
+    const auto shown = [&body](const QString& name) -> QWidget* {
+        QCoreApplication::processEvents();
+        for (QWidget* w : body.findChildren<QWidget*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    QWidget* list = shown(QStringLiteral("mail-list:today"));
+    ASSERT_TRUE(list && list->isVisible());
+    const QRect stood(list->mapTo(&body, QPoint(0, 0)), list->size());
+    rig.tile->toggleSection(QStringLiteral("today"));
+    EXPECT_FALSE(shown(QStringLiteral("mail-list:today")));
+    int leavingLists = 0;
+    for (QWidget* w : body.findChildren<QWidget*>())
+        if (w->parentWidget() == &body && w->geometry() == stood && w->graphicsEffect()) ++leavingLists;
+    EXPECT_EQ(leavingLists, 1);
+    step(3);
+    rig.tile->toggleSection(QStringLiteral("today"));
+    QWidget* back = shown(QStringLiteral("mail-list:today"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->graphicsEffect()) << "the rows come in again";
+    EXPECT_EQ(qobject_cast<SwapEffect*>(back->graphicsEffect())->look(), (SwapLook{0, 0.9, 0}));
+    FrameClock::shared().setTimeSource({});
+}
+
+// Approving "draft a reply" writes it: the card then offers saving it, the reply on show,
+// instead of an outcome that would hide it; the written line's sentence is the toast. The
+// new proposal takes the old one's place with the kit's swap.
+TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
+    TileRig rig;
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    ASSERT_TRUE(rig.tile->dashboard());
+    rig.tile->toggleSection(QStringLiteral("thisWeek"));
+    rig.tile->toggleSection(QStringLiteral("fyi"));
+    rig.tile->toggleSection(QStringLiteral("waitingOnMe"));
+    rig.tile->toggleSection(QStringLiteral("suspicious"));
+    QString card;
+    MailAction draft;
+    for (auto it = rig.tile->view()->actions.cbegin(); it != rig.tile->view()->actions.cend(); ++it)
+        if (const auto a = fromJSON<MailAction>(it.value()); a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
+            card = it.key();
+            draft = *a;
+        }
+    ASSERT_FALSE(card.isEmpty()) << "the inbox offers a reply to draft";
+    MailBody body(*rig.tile);
+    body.resize(330, 3000);
+    body.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(body.findChild<QWidget*>("mail-action:" + card));
+
+    rig.tile->resolve(draft, true);
+    rig.settle();
+    EXPECT_TRUE(rig.toasts.last().contains(QStringLiteral("written")));
+    EXPECT_FALSE(rig.tile->done().contains(card)) << "no outcome over the written reply";
+    const auto save = fromJSON<MailAction>(rig.tile->view()->actions.value(card));
+    ASSERT_TRUE(save && save->preview);
+    EXPECT_EQ(save->kind, QStringLiteral("mail.createDraft"));
+    QWidget* line = nullptr;
+    QCoreApplication::processEvents();
+    for (QWidget* w : body.findChildren<QWidget*>("mail-action:" + card))
+        if (w->isVisible()) line = w;
+    ASSERT_TRUE(line);
+    bool previewShown = false;
+    for (StatusText* t : line->findChildren<StatusText*>())
+        if (t->text() == *save->preview) previewShown = true;
+    EXPECT_TRUE(previewShown) << "the reply is on the card to be read";
+    EXPECT_TRUE(line->graphicsEffect()) << "it came in with the kit's swap";
 }

@@ -3,7 +3,7 @@
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Mascot/MascotMotion.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>

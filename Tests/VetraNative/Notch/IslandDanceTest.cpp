@@ -1,7 +1,7 @@
 // When the wing mascot wears its headphones and when it dances to the music.
 #include "IslandFixture.h"
 
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"

@@ -3,7 +3,7 @@
 
 #include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Mascot/VetraMoments.h"
-#include "VetraNative/Notch/DanceRig.h"
+#include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Theme/ThemeController.h"
 

@@ -1,5 +1,5 @@
 // The now-playing card: times, hit testing, the scrub line and the clock.
-#include "VetraNative/Notch/MusicPeek.h"
+#include "VetraNative/Music/MusicPeek.h"
 
 #include "VetraNative/Layers/FrameClock.h"
 

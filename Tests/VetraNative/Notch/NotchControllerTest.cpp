@@ -4,6 +4,8 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QMenu>
 
 using namespace vetra;
 using test::FakeIsland;
@@ -132,6 +134,23 @@ TEST(NotchControllerHover, AnOpenPopoverKeepsThePanel) {
     r.timers->advance(5);
     EXPECT_EQ(r.mode(), IslandMode::expanded);
     PanelPopovers::shared().closed(card);
+    r.leave();
+    r.timers->advance(5);
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+}
+
+// A tile's menu is one of the panel's popups too.
+TEST(NotchControllerHover, AnOpenMenuKeepsThePanel) {
+    WideRig r;
+    r.c->expand();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Remove"));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    r.leave();
+    r.timers->advance(5);
+    EXPECT_EQ(r.mode(), IslandMode::expanded);
+    menu.close();
     r.leave();
     r.timers->advance(5);
     EXPECT_EQ(r.mode(), IslandMode::collapsed);

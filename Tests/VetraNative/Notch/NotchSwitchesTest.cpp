@@ -1,7 +1,7 @@
 // The notch's start switches: which apply, and only off screen for the demo ones.
 #include "VetraNative/Notch/NotchSwitches.h"
 
-#include "VetraNative/Notch/NowPlaying.h"
+#include "VetraNative/Music/NowPlaying.h"
 
 #include <gtest/gtest.h>
 #include <QSet>
@@ -79,13 +79,13 @@ TEST(NotchSwitches, TheMomentsTakeTurnsEveryTwoSeconds) {
 }
 
 TEST(NotchSwitches, TheSampleTrackPlaysFromItsStart) {
-    const MusicCard card = NowPlaying::fakeCard(5000);
+    const MusicCard card = NotchNowPlaying::fakeCard(5000);
     EXPECT_TRUE(card.playing);
     EXPECT_FALSE(card.title.isEmpty());
     EXPECT_DOUBLE_EQ(card.clock.progress(5000), 0);
     EXPECT_GT(card.clock.progress(15000), 0);
-    EXPECT_FALSE(NowPlaying::fake());
-    EXPECT_FALSE(NowPlaying::islandCard()) << "no card without the fake";
-    NowPlaying::useFake(5000);
-    EXPECT_EQ(NowPlaying::islandCard()->title, card.title);
+    EXPECT_FALSE(NotchNowPlaying::fake());
+    EXPECT_FALSE(NotchNowPlaying::islandCard()) << "no card without the fake";
+    NotchNowPlaying::useFake(5000);
+    EXPECT_EQ(NotchNowPlaying::islandCard()->title, card.title);
 }

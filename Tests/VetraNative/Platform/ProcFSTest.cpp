@@ -1,5 +1,7 @@
 #include "VetraNative/Platform/ProcFS.h"
 
+#include "VetraCore/Terminal/TerminalHost.h"
+
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,9 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 
+#include "Support/BusStandIn.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeNotch.h"
 
@@ -21,31 +23,16 @@ using test::waitFor;
 namespace {
 
 // What a desktop's notification service does with Notify: keeps the call and gives an id.
-class StandIn : public QObject {
+class StandIn : public test::BusStandIn {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in"));
+    StandIn()
+        : BusStandIn(QStringLiteral("stand-in"), QStringLiteral("org.freedesktop.Notifications"),
+                     QStringLiteral("/org/freedesktop/Notifications")) {}
     QStringList titles;
     QStringList actions;
     QVariantMap hints;
-
-    bool registerService() {
-        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~StandIn() override {
-        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
-    }
-    void signal(const QString& interface, const QString& name, const QVariantList& args,
-                const QString& path = QStringLiteral("/org/freedesktop/Notifications")) {
-        QDBusMessage m = QDBusMessage::createSignal(path, interface, name);
-        m.setArguments(args);
-        bus.send(m);
-    }
 
 public slots:
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&,
@@ -63,6 +50,7 @@ struct Rig {
     test::FakeIsland island;
     std::unique_ptr<NotchController> notch;
     DesktopNotifications notifications{QDBusConnection::sessionBus()};
+    DBusScreenSleep screens{std::nullopt, QDBusConnection::sessionBus()};
     QStringList answers;
     QStringList logs;
     std::unique_ptr<PresenceController> presence;
@@ -79,7 +67,7 @@ struct Rig {
         d.notch = notch.get();
         d.ctx = &ctx;
         d.notifications = withNotifications ? &notifications : nullptr;
-        d.sessionBus = QDBusConnection::sessionBus();
+        d.screens = &screens;
         d.log = [this](const QString& line) { logs << line; };
         d.setTimer = [](double, std::function<void()>) {};
         d.alarmAction = [this](const QString& id, const QString& action) { answers << id + u':' + action; };
@@ -100,7 +88,7 @@ Notice waiting(const QString& id) {
 
 TEST(PresenceBus, AnAlarmNoticeOffersSnoozeAndStopAndTheAnswerComesBack) {
     StandIn service;
-    ASSERT_TRUE(service.registerService());
+    ASSERT_TRUE(service.serve());
     Rig r;
     r.presence->postAlarm(QStringLiteral("Alarm 7:30"), QStringLiteral("Wake up"), QStringLiteral("a1"));
     ASSERT_TRUE(waitFor([&] { return service.titles.size() == 1; }));

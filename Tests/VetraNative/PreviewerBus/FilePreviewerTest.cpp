@@ -4,6 +4,7 @@
 #include "VetraNative/Notch/ShelfQuickLook.h"
 #include "VetraNative/Platform/FilePreviewer.h"
 
+#include "Support/BusStandIn.h"
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -14,23 +15,15 @@ using test::waitFor;
 
 namespace {
 
-class StandIn : public QObject {
+class StandIn : public test::BusStandIn {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.gnome.NautilusPreviewer")
 public:
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("previewer"));
+    StandIn()
+        : BusStandIn(QStringLiteral("previewer"), QStringLiteral("org.gnome.NautilusPreviewer"),
+                     QStringLiteral("/org/gnome/NautilusPreviewer")) {}
     QStringList shown;
     int closes = 0;
-    bool registerService() {
-        return bus.registerObject(QStringLiteral("/org/gnome/NautilusPreviewer"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.gnome.NautilusPreviewer"));
-    }
-    ~StandIn() override {
-        bus.unregisterService(QStringLiteral("org.gnome.NautilusPreviewer"));
-        bus.unregisterObject(QStringLiteral("/org/gnome/NautilusPreviewer"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("previewer"));
-    }
 
 public slots:
     void ShowFile(const QString& uri, int, bool) { shown << uri; }
@@ -43,7 +36,7 @@ QUrl local(const QString& name) { return QUrl::fromLocalFile(QStringLiteral("/tm
 
 TEST(FilePreviewer, TheRunningPreviewerShowsTheFileAndClosesOnRequest) {
     StandIn standIn;
-    ASSERT_TRUE(standIn.registerService());
+    ASSERT_TRUE(standIn.serve());
     NautilusPreviewer previewer;
     ASSERT_TRUE(waitFor([&] { return previewer.available(); }));
     QList<QUrl> opened;

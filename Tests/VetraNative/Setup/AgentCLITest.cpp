@@ -1,4 +1,4 @@
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Connections/AgentCLI.h"
 
 #include "Support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "VetraNative/Setup/FlowScreens.h"
 
-#include "VetraNative/Notch/MusicViz.h"
+#include "VetraNative/Mascot/MusicViz.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 

@@ -19,7 +19,7 @@
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupGroupPage.h"
 #include "VetraNative/Setup/SetupHome.h"
@@ -171,6 +171,41 @@ TEST(SetupHome, TypingIsADraftInMemoryAndTheRowSavesItThroughTheHub) {
     EXPECT_EQ(rig.m.results().value(QStringLiteral("claude_code")).message, QStringLiteral("claude 2.1 at /opt/claude."));
     ASSERT_TRUE(test::waitFor([&] { return buttonIn(&row, QStringLiteral("primary")) &&
                                            buttonIn(&row, QStringLiteral("primary"))->text() == u"Find it"; }));
+}
+
+// The Grok Bot row keeps the companion app's folder beside the bridge file: Choose asks for
+// a folder and saves it in the vault, and the row's test runs on it.
+TEST(SetupHome, TheGrokBotRowChoosesTheCompanionAppsFolder) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    int probes = 0;
+    rig.h.hub->installProbe(ConnectionId::grok_bot, [&probes]() -> QCoro::Task<TestResult> {
+        ++probes;
+        co_return TestResult::pass(QStringLiteral("Grok Bot, running, signed in."));
+    });
+    const QString chosen = QDir::homePath() + QStringLiteral("/bots/Grok Bot");
+    std::optional<SetupRowActions::PickRequest> asked;
+    const auto realPicker = SetupRowActions::picker;
+    SetupRowActions::picker = [&](const SetupRowActions::PickRequest& r) -> std::optional<QString> {
+        asked = r;
+        return chosen;
+    };
+    HomeRow row(RowId::grok_bot, rig.nav, rig.m);
+    buttonIn(&row, QStringLiteral("expand"))->click();
+    QWidget* field = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return field = row.findChild<QWidget*>(QStringLiteral("field-VETRA_GROK_BOT_DIR")); }));
+    EXPECT_TRUE(row.findChild<QWidget*>(QStringLiteral("field-VETRA_BOTS_BRIDGE_PATH")));
+    QAbstractButton* choose = nullptr;
+    for (QAbstractButton* b : field->findChildren<QAbstractButton*>())
+        if (b->text() == u"Choose") choose = b;
+    ASSERT_NE(choose, nullptr);
+    choose->click();
+    ASSERT_TRUE(test::waitFor([&] { return rig.h.vault->get(SecretKey::grokBotFolder) == chosen && probes == 1; }));
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_TRUE(asked->folders);
+    EXPECT_EQ(asked->title, QStringLiteral("Choose Grok Bot's folder"));
+    SetupRowActions::picker = realPicker;
 }
 
 TEST(SetupHome, ASecretIsNeverShownStoredInTheClearOrCopiedOut) {

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"

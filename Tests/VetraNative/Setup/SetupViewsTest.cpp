@@ -2,7 +2,7 @@
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/FlowState.h"
 #include "VetraNative/Setup/SetupFlow.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"

@@ -2,9 +2,10 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/FlowScreens.h"
+#include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Setup/PermissionProbe.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Setup/SetupKit.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 
 #include "Support/EventLoop.h"
 #include "Support/PulseServer.h"
@@ -82,8 +83,12 @@ TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
 
 TEST(LinuxPermissionProbe, KindsLinuxHasNoPermissionForAreUnavailableAndXTestAnswers) {
     auto probe = makeLinuxPermissionProbe();
-    for (PermissionKind kind : {PermissionKind::calendar, PermissionKind::reminders, PermissionKind::speech})
+    for (PermissionKind kind : {PermissionKind::calendar, PermissionKind::reminders})
         EXPECT_EQ(probe->read(kind), PermissionGrant::unavailable) << Setup::rawValue(kind).toStdString();
+    EXPECT_EQ(probe->read(PermissionKind::speech), PocketSphinxRecognizer::Model::installed().present()
+                                                       ? PermissionGrant::granted
+                                                       : PermissionGrant::unavailable)
+        << "speech is there when its model is";
     ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
     EXPECT_EQ(probe->read(PermissionKind::accessibility), PermissionGrant::granted);
     // A display that does not answer.

@@ -14,7 +14,7 @@
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
-#include "VetraNative/Panel/Tiles/Setup/SetupPanelTile.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"

@@ -3,7 +3,7 @@
 #include "Support/EventLoop.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Theme/ThemeController.h"
 

@@ -6,7 +6,7 @@
 #include "VetraCore/Support/Env.h"
 
 #include "Support/TempDir.h"
-#include "VetraNative/Shell/XEmbedTrayWatch.h"
+#include "VetraNative/Platform/XEmbedTrayWatch.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "VetraNative/Shell/XEmbedTrayWatch.h"
+#include "VetraNative/Platform/XEmbedTrayWatch.h"
 
 #include "Support/EventLoop.h"
 

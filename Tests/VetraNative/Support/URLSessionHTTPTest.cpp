@@ -1,4 +1,6 @@
 #include "VetraNative/Support/URLSessionHTTP.h"
+#include "Support/LocalHTTP.h"
+#include "Support/SelfSigned.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -319,4 +321,108 @@ TEST_F(URLSessionHTTPTest, ARequestOutlivesItsClient) {
     ASSERT_TRUE(outcome);
     ASSERT_TRUE(std::holds_alternative<HTTPResponse>(*outcome));
     EXPECT_EQ(std::get<HTTPResponse>(*outcome).body, "xxxxxx");
+}
+
+namespace {
+// Two servers of different origins: the first sends every request on to the second.
+struct RedirectRig {
+    test::LocalHTTP first, second;
+    int status = 302;
+    explicit RedirectRig(const QString& path = "/next") {
+        first.answer = [this, path](const test::LocalHTTP::Seen& seen) {
+            if (seen.path == "/same") return test::LocalHTTP::Reply{200, "same"};
+            test::LocalHTTP::Reply r{status, ""};
+            r.headers.insert("location", (path.startsWith('/') ? second.url(path) : path).toUtf8());
+            return r;
+        };
+        second.answer = [](const test::LocalHTTP::Seen&) { return test::LocalHTTP::Reply{200, "there"}; };
+    }
+};
+const QMap<QString, QString> secretHeaders{{"Authorization", "Bearer hub-token"},
+                                           {"x-api-key", "sk-secret"},
+                                           {"Cookie", "a=b"},
+                                           {"Accept", "application/json"},
+                                           {"User-Agent", "Pindle"}};
+} // namespace
+
+TEST(URLSessionHTTPRedirect, CarriesNoCredentialsToAnotherOrigin) {
+    // Two ports of 127.0.0.1 are two origins.
+    for (int status : {301, 302, 303, 307, 308}) {
+        RedirectRig rig;
+        rig.status = status;
+        URLSessionHTTP client;
+        const HTTPResponse r = send(client, HTTPRequest{"GET", rig.first.url("/start"), secretHeaders, std::nullopt, 5});
+        EXPECT_EQ(r.text(), "there") << status;
+        ASSERT_EQ(rig.second.seen.size(), 1) << status;
+        const auto& headers = rig.second.seen[0].headers;
+        EXPECT_FALSE(headers.contains("authorization")) << status;
+        EXPECT_FALSE(headers.contains("x-api-key")) << status;
+        EXPECT_FALSE(headers.contains("cookie")) << status;
+        EXPECT_EQ(headers.value("accept"), "application/json") << status;
+        EXPECT_EQ(headers.value("user-agent"), "Pindle") << status;
+        EXPECT_EQ(rig.first.seen[0].headers.value("authorization"), "Bearer hub-token") << status;
+    }
+}
+
+TEST(URLSessionHTTPRedirect, KeepsCredentialsOnTheSameOriginAndTheMethodRules) {
+    test::LocalHTTP server;
+    int hops = 0;
+    server.answer = [&](const test::LocalHTTP::Seen& seen) {
+        if (seen.path == "/end") return test::LocalHTTP::Reply{200, seen.method + " " + seen.body};
+        test::LocalHTTP::Reply r{seen.path == "/303" ? 303 : 307, ""};
+        r.headers.insert("location", "/end");
+        ++hops;
+        return r;
+    };
+    URLSessionHTTP client;
+    const HTTPResponse kept = send(client, HTTPRequest{"POST", server.url("/307"), secretHeaders, QByteArray("body"), 5});
+    EXPECT_EQ(kept.text(), "POST body");
+    EXPECT_EQ(server.seen.last().headers.value("authorization"), "Bearer hub-token");
+    const HTTPResponse changed = send(client, HTTPRequest{"POST", server.url("/303"), secretHeaders, QByteArray("body"), 5});
+    EXPECT_EQ(changed.text(), "GET ");
+    EXPECT_EQ(hops, 2);
+}
+
+TEST(URLSessionHTTPRedirect, RefusesLoopsDowngradesAndOtherSchemes) {
+    test::LocalHTTP loop;
+    loop.answer = [](const test::LocalHTTP::Seen&) {
+        test::LocalHTTP::Reply r{302, ""};
+        r.headers.insert("location", "/again");
+        return r;
+    };
+    URLSessionHTTP client;
+    EXPECT_EQ(failure(client, HTTPRequest{"GET", loop.url("/again"), {}, std::nullopt, 5}).code(),
+              QString::number(int(QNetworkReply::TooManyRedirectsError)));
+    EXPECT_EQ(loop.seen.size(), URLSessionHTTP::maxRedirects + 1);
+
+    EXPECT_THROW(URLSessionHTTP::redirected(HTTPRequest{"GET", "https://hub.example/a", secretHeaders, std::nullopt, 5},
+                                            HTTPResponse{302, {}, {{"location", "http://hub.example/b"}}}),
+                 HTTPTransportError);
+    EXPECT_FALSE(URLSessionHTTP::redirected(HTTPRequest{"GET", "https://hub.example/a", {}, std::nullopt, 5},
+                                            HTTPResponse{200, {}, {{"location", "https://x.example/"}}}));
+}
+
+TEST(URLSessionHTTPPin, ASelfSignedServerOnlyWithItsPin) {
+    const test::SelfSigned cert;
+    ASSERT_TRUE(cert.ok());
+    test::LocalHTTP server(cert.serverConfiguration());
+    server.answer = [](const test::LocalHTTP::Seen&) { return test::LocalHTTP::Reply{200, "secure"}; };
+    URLSessionHTTP client;
+    HTTPRequest request{"GET", server.url("/api/states"), {{"Authorization", "Bearer t"}}, std::nullopt, 5};
+
+    const HTTPTransportError refused = failure(client, request);
+    EXPECT_EQ(refused.code(), QString::number(int(QNetworkReply::SslHandshakeFailedError)));
+    EXPECT_EQ(refused.certificate(), cert.sha256());
+    EXPECT_TRUE(server.seen.isEmpty());
+
+    request.pinnedCertificate = cert.sha256();
+    EXPECT_EQ(send(client, request).text(), "secure");
+    ASSERT_EQ(server.seen.size(), 1);
+
+    QByteArray other = cert.sha256();
+    other[0] = char(other[0] ^ 1);
+    request.pinnedCertificate = other;
+    const HTTPTransportError mismatch = failure(client, request);
+    EXPECT_EQ(mismatch.message(), "The server's certificate is not the one pinned for it.");
+    EXPECT_EQ(server.seen.size(), 1); // nothing was sent to it
 }

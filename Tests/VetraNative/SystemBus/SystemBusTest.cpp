@@ -1,16 +1,21 @@
 // The visibility and the time-change watch on a private bus, with stand-ins for logind, the
 // screen saver and timedated on a connection of their own that owns their names.
 #include "VetraNative/Platform/LocationSource.h"
+#include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"
 
 #include "Support/EventLoop.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
 
 using namespace vetra;
@@ -48,10 +53,9 @@ struct StandIn {
     }
 };
 
-Visibility::Deps busDeps(QStringList* logs) {
+Visibility::Deps busDeps(QStringList* logs, ScreenSleep* screens) {
     Visibility::Deps d;
-    d.systemBus = QDBusConnection::sessionBus();
-    d.sessionBus = QDBusConnection::sessionBus();
+    d.screens = screens;
     d.log = [logs](const QString& line) { *logs << line; };
     return d;
 }
@@ -61,7 +65,9 @@ Visibility::Deps busDeps(QStringList* logs) {
 TEST(SystemBus, SleepAndTheScreenSaverTurnTheScreensOffUntilBothEnd) {
     StandIn stand;
     QStringList logs;
-    Visibility v(busDeps(&logs));
+    // The private bus plays both the system and the session bus.
+    DBusScreenSleep screens(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+    Visibility v(busDeps(&logs, &screens));
     int calls = 0;
     const Subscription sub = v.addListener([&] { ++calls; });
     EXPECT_TRUE(v.state().seen());
@@ -139,13 +145,15 @@ TEST(SystemBus, ATimeZoneChangeIsToldAndOtherPropertiesAreNot) {
     ASSERT_TRUE(waitFor([&] { return told == 2; }));
 }
 
-// GeoClue's place on the bus, played by a stand-in that either says no to every call or
-// never answers. The private bus plays the system bus GeoClue lives on.
+// GeoClue's place on the bus, played by a stand-in that says no to every call, never answers,
+// or hands out one fix: a client from the manager, which takes its settings, starts and tells
+// of its location twice (as GeoClue does: once in its Location property, once in a
+// LocationUpdated signal). The private bus plays the system bus GeoClue lives on.
 namespace {
 
 class GeoClueStandIn : public QDBusVirtualObject {
 public:
-    enum class Mode { deny, silent };
+    enum class Mode { deny, silent, fix };
     explicit GeoClueStandIn(Mode mode) : mode_(mode) {}
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
@@ -153,19 +161,67 @@ public:
         if (mode_ == Mode::deny)
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                                      QStringLiteral("Location is off")));
+        if (mode_ == Mode::fix) answer(message, connection);
         // Silent: the call is taken and never answered.
         return true;
     }
-    int calls = 0;
+    std::atomic<int> calls = 0;
+    // Touched on the stand-in's thread only, read once it has answered.
+    QStringList settings;
+    static inline const QString client = QStringLiteral("/org/freedesktop/GeoClue2/Client/1");
+    static inline const QString location = QStringLiteral("/org/freedesktop/GeoClue2/Client/1/Location/1");
 
 private:
+    void answer(const QDBusMessage& m, const QDBusConnection& bus) {
+        const QString member = m.member();
+        if (m.path().endsWith(QStringLiteral("/Manager")) && member == QLatin1String("GetClient")) {
+            bus.send(m.createReply(QVariant::fromValue(QDBusObjectPath(client))));
+            return;
+        }
+        if (m.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Set")) {
+            settings << m.arguments().value(1).toString();
+            bus.send(m.createReply());
+            return;
+        }
+        if (m.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
+            const QString name = m.arguments().value(1).toString();
+            QVariant value;
+            // What it can tell: the exact place (GeoClue's level 8).
+            if (name == QLatin1String("AvailableAccuracyLevel")) value = QVariant::fromValue(uint(8));
+            if (m.path() == client && name == QLatin1String("Location")) value = QVariant::fromValue(QDBusObjectPath(location));
+            if (m.path() == location && name == QLatin1String("Latitude")) value = 52.52;
+            if (m.path() == location && name == QLatin1String("Longitude")) value = 13.405;
+            if (m.path() == location && name == QLatin1String("Accuracy")) value = 5000.0;
+            if (!value.isValid()) {
+                bus.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name));
+                return;
+            }
+            bus.send(m.createReply(QVariant::fromValue(QDBusVariant(value))));
+            return;
+        }
+        if (m.path() == client && member == QLatin1String("Start")) {
+            bus.send(m.createReply());
+            QDBusMessage moved = QDBusMessage::createSignal(client, QStringLiteral("org.freedesktop.GeoClue2.Client"),
+                                                            QStringLiteral("LocationUpdated"));
+            moved.setArguments({QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+                                QVariant::fromValue(QDBusObjectPath(location))});
+            bus.send(moved);
+            return;
+        }
+        bus.send(m.createReply());
+    }
     Mode mode_;
 };
 
+// The stand-in answers on a thread of its own, as the real service in its own process would:
+// the location's thread waits on some of its calls, also while the test's thread is busy.
 struct GeoClueBus {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("geoclue"));
     GeoClueStandIn standIn;
+    QThread thread;
     explicit GeoClueBus(GeoClueStandIn::Mode mode) : standIn(mode) {
+        standIn.moveToThread(&thread);
+        thread.start();
         EXPECT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.GeoClue2")));
         EXPECT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/GeoClue2"), &standIn,
                                               QDBusConnection::SubPath));
@@ -174,6 +230,8 @@ struct GeoClueBus {
         bus.unregisterObject(QStringLiteral("/org/freedesktop/GeoClue2"), QDBusConnection::UnregisterTree);
         bus.unregisterService(QStringLiteral("org.freedesktop.GeoClue2"));
         QDBusConnection::disconnectFromBus(QStringLiteral("geoclue"));
+        thread.quit();
+        thread.wait();
     }
 };
 
@@ -206,6 +264,25 @@ TEST(GeoClueLocation, ADenialAnswersNothingOnce) {
     EXPECT_FALSE(answers.last);
     test::waitFor([] { return false; }, 2500);
     EXPECT_EQ(answers.count, 1) << "the deadline adds no second answer";
+}
+
+TEST(GeoClueLocation, AFixToldTwiceIsAnsweredOnce) {
+    systemBusIsThisBus();
+    GeoClueBus geoclue(GeoClueStandIn::Mode::fix);
+    GeoClueLocation location(3000);
+    Answers answers;
+    location.request(answers.take());
+    ASSERT_TRUE(waitFor([&] { return answers.count > 0; }, 5000));
+    ASSERT_TRUE(answers.last);
+    EXPECT_DOUBLE_EQ(answers.last->lat, 52.52);
+    EXPECT_DOUBLE_EQ(answers.last->lon, 13.405);
+    EXPECT_TRUE(geoclue.standIn.settings.contains(QStringLiteral("DesktopId"))) << "the client says who asks";
+    test::waitFor([] { return false; }, 1500);
+    EXPECT_EQ(answers.count, 1) << "the second report and the deadline add nothing";
+    // A second request gets a client and a fix of its own.
+    location.request(answers.take());
+    ASSERT_TRUE(waitFor([&] { return answers.count > 1; }, 5000));
+    EXPECT_TRUE(answers.last);
 }
 
 TEST(GeoClueLocation, ASilentServiceIsCutOffAtTheDeadline) {

@@ -67,8 +67,9 @@ TEST(TimeTile, TheFooterAnswersTheRing) {
     d.file = dir.file(QStringLiteral("time.json"));
     TimeEngine engine(std::move(d));
     AlarmDraft draft;
-    std::unique_ptr<QWidget> foot(makeTimeFoot(engine, draft));
-    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft));
+    FocusEdit focusEdit;
+    std::unique_ptr<QWidget> foot(makeTimeFoot(engine, draft, focusEdit));
+    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft, focusEdit));
     engine.act(TimeAction::showMode(TimeState::Mode::alarm));
     EXPECT_EQ(buttonTitles(foot.get()), QStringList{"New alarm"});
 
@@ -83,7 +84,7 @@ TEST(TimeTile, TheFooterAnswersTheRing) {
     TimeEngine::Deps rd;
     rd.file = ringDir.file(QStringLiteral("time.json"));
     TimeEngine ringing(std::move(rd));
-    std::unique_ptr<QWidget> ringFoot(makeTimeFoot(ringing, draft));
+    std::unique_ptr<QWidget> ringFoot(makeTimeFoot(ringing, draft, focusEdit));
     ringing.check();
     ASSERT_TRUE(ringing.state().ringing);
     EXPECT_EQ(buttonTitles(ringFoot.get()), (QStringList{"Snooze", "Stop"}));
@@ -101,8 +102,9 @@ TEST(TimeTile, APaneSurvivesItsOwnControls) {
     d.file = dir.file(QStringLiteral("time.json"));
     TimeEngine engine(std::move(d));
     AlarmDraft draft;
+    FocusEdit focusEdit;
     engine.act({TimeAction::showMode(TimeState::Mode::alarm), TimeAction::alarmAdd(7, 0, {}, {})});
-    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft));
+    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft, focusEdit));
     body->resize(384, 260);
     body->show();
     auto toggles = body->findChildren<PindleToggle*>();

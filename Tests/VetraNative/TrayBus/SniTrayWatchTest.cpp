@@ -1,4 +1,4 @@
-#include "VetraNative/Shell/SniTrayWatch.h"
+#include "VetraNative/Platform/SniTrayWatch.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Shell/MenuBar.h"
 

@@ -1,3 +1,4 @@
+#include "VetraNative/Panel/Tiles/System/StatusText.h"
 #include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
@@ -224,6 +225,42 @@ TEST(WellbeingTile, StartEditUndo) {
     EXPECT_EQ(body.face(), WellbeingBody::Face::settings);
     tile.panelClosed(rig.tiles);
     EXPECT_EQ(body.face(), WellbeingBody::Face::water);
+}
+
+// Every labelled line of the settings shows its label whole beside its control, at least 8
+// points apart; where the tile is too narrow for both on one line the control goes under it.
+TEST(WellbeingTile, SettingsLinesShowTheirLabelsWhole) {
+    Rig rig;
+    rig.service->start();
+    WellbeingTile tile(rig.service.get());
+    tile.start();
+    tile.setEditing(true);
+    const QStringList labels{"Goal", "Unit", "Every", "From", "Until"};
+    for (const int width : {288, 200}) {
+        WellbeingBody body(tile, *rig.service);
+        ASSERT_EQ(body.face(), WellbeingBody::Face::settings);
+        body.resize(width, 900);
+        body.show();
+        test::turnTheLoop();
+        int lines = 0, wrapped = 0;
+        for (StatusText* label : body.findChildren<StatusText*>()) {
+            if (!labels.contains(label->text())) continue;
+            ++lines;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " at " << width;
+            QWidget* row = label->parentWidget();
+            for (QWidget* control : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control == label) continue;
+                EXPECT_LE(control->geometry().right(), row->width()) << "inside the line at " << width;
+                const bool beside = control->geometry().left() >= label->geometry().right() + 8;
+                const bool under = control->geometry().top() > label->geometry().bottom();
+                EXPECT_TRUE(beside || under) << label->text().toStdString() << " at " << width;
+                if (under) ++wrapped;
+            }
+        }
+        EXPECT_EQ(lines, 7);
+        if (width == 288) EXPECT_EQ(wrapped, 0) << "all on one line in the tile's own width";
+        else EXPECT_GT(wrapped, 0);
+    }
 }
 
 // When a nudge is next due, in the list's words.

@@ -7,8 +7,10 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Time/TimeEngine.h"
@@ -87,13 +89,67 @@ void startReminders() {
     reminders.onWrite = [] {
         [](DayService* day) -> QCoro::Task<> { co_await day->refresh(true); }(&DayService::shared());
     };
+    // The day adds to-dos through the same service, and reloads it after a grant.
+    DayService::shared().setReminders(
+        [](ReminderDraft draft) -> QCoro::Task<DayService::ReminderAdd> {
+            RemindersService& service = RemindersService::shared();
+            const ReminderDraft asked = std::move(draft);
+            const RemindersService::Result r = co_await service.add(asked);
+            co_return DayService::ReminderAdd{r.ok, r.message, r.id, r.list};
+        },
+        [] { [](RemindersService* s) -> QCoro::Task<> { co_await s->load(true); }(&RemindersService::shared()); });
     reminders.start();
 }
-void wireSchedulerFocus() {}
-void watchTimeEngineForCheckIns() {}
-void wireFocusModeCheckIns() {}
-void wireSchedulerPeeks() {}
-void startScheduler() {}
+// Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
+void wireSchedulerFocus() {
+    SchedulerService::shared().focusMode = [] {
+        const auto* engine = TimeEngine::shared();
+        return (engine && engine->state().focus.endsAt) || TileContext::shared().focusMode();
+    };
+}
+// A check-in held by focus comes as soon as focus ends.
+void watchTimeEngineForCheckIns() {
+    if (auto* engine = TimeEngine::shared())
+        engine->addChangeListener([] {
+            auto& scheduler = SchedulerService::shared();
+            if (!scheduler.focusMode()) scheduler.checkInIfDue();
+        });
+}
+void wireFocusModeCheckIns() {
+    QObject::connect(&TileContext::shared(), &TileContext::focusModeChanged, &SchedulerService::shared(), [] {
+        auto& scheduler = SchedulerService::shared();
+        if (!scheduler.focusMode()) scheduler.checkInIfDue();
+    });
+}
+void wireSchedulerPeeks() {
+    SchedulerService::shared().onFire = [](const SchedulerService::Fire& fire) {
+        auto& ctx = TileContext::shared();
+        if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
+    };
+}
+void startScheduler() {
+    SchedulerService::shared().start();
+    // The notch page's time-check row edits the scheduler's own policy.
+    static constexpr std::pair<SetupTimeCheck::Mode, TimeCheckMode> modes[] = {
+        {SetupTimeCheck::Mode::off, TimeCheckMode::off},
+        {SetupTimeCheck::Mode::hourly, TimeCheckMode::hourly},
+        {SetupTimeCheck::Mode::every2h, TimeCheckMode::every2h}};
+    const auto shown = [](const TimeCheckPolicy& p) {
+        SetupTimeCheck t;
+        for (const auto& [row, mode] : modes)
+            if (mode == p.mode) t.mode = row;
+        t.activeHours = p.activeHours;
+        return t;
+    };
+    SetupScheduler::timeCheck = [shown] { return shown(SchedulerService::shared().policy()); };
+    SetupScheduler::setTimeCheck = [shown](const SetupTimeCheck& t) {
+        TimeCheckPolicy p;
+        for (const auto& [row, mode] : modes)
+            if (row == t.mode) p.mode = mode;
+        p.activeHours = t.activeHours;
+        return shown(SchedulerService::shared().setPolicy(p));
+    };
+}
 void startWellbeing() {}
 
 } // namespace vetra::DayBoot

@@ -4,15 +4,13 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Panel/Tiles/Shelf/ShelfTile.h"
+#include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/FilePreviewer.h"
-#include "VetraNative/Shelf/ClipPicker.h"
+#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
 
 namespace vetra::ShelfBoot {
 
@@ -44,9 +42,9 @@ void togglePicker() {
 }
 
 QList<ShelfPeekFile> heldFiles() {
-    ShelfModel& shelf = ShelfHub::shared().shelf();
+    // The same rows, in the same order, as the Shelf tile shows.
     QList<ShelfPeekFile> out;
-    for (const ShelfItem& item : shelf.items()) out << ShelfPeekFile{item.id, item.name, shelf.url(item)};
+    for (const ShelfFile& file : ShelfFile::all(ShelfHub::shared().shelf())) out << ShelfPeekFile{file.id, file.name, file.url};
     return out;
 }
 
@@ -69,17 +67,7 @@ void open(const QUrl& file) {
 }
 
 void reveal(const QUrl& file) {
-    if (!file.isLocalFile()) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString manager = QStringLiteral("org.freedesktop.FileManager1");
-    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(manager)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(manager, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           manager, QStringLiteral("ShowItems"));
-        call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
-        if (bus.send(call)) return;
-    }
-    // No file manager on the bus: its folder opens instead.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+    if (file.isLocalFile()) FileManager::reveal(file.toLocalFile());
 }
 
 ShelfQuickLook& quickLook() {

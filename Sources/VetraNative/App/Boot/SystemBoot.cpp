@@ -3,7 +3,7 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/MacTile.h"
@@ -55,7 +55,7 @@ void startPower() {
     FocusService::shared().read();
     // The energy profile is one more input of the app's visibility: power saving or heat.
     if (!Env::headless()) {
-        static auto* profiles = new PowerProfiles(QDBusConnection::systemBus());
+        static auto* profiles = &PowerProfiles::desktop();
         static const Subscription follow = profiles->onChanged([] { Visibility::shared().setLowPower(profiles->lowPower()); });
         profiles->start();
     }

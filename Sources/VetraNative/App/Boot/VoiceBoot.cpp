@@ -1,8 +1,131 @@
 #include "VetraNative/App/Boot/VoiceBoot.h"
 
+#include "VetraCore/Assistant/Persona.h"
+#include "VetraCore/Connections/Registry.h"
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/HeldAsk.h"
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/OffMain.h"
+#include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/App/Boot/ShelfBoot.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/TaskStore.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Home/HomeTools.h"
+#include "VetraNative/Mail/MailTools.h"
+#include "VetraNative/Music/NowPlaying.h"
+#include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
+#include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/Platform/DesktopApps.h"
+#include "VetraNative/Platform/LoginUser.h"
+#include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Platform/ProcFS.h"
+#include "VetraNative/Platform/PulseAudio.h"
+#include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/Setup/Services/SetupMusic.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/System/Visibility.h"
+#include "VetraNative/Terminal/TerminalOpener.h"
+#include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Voice/LinuxMachine.h"
+#include "VetraNative/Voice/Speaker.h"
+#include "VetraNative/Voice/SpeechListener.h"
+#include "VetraNative/Voice/SpeechRecognizer.h"
+#include "VetraNative/Voice/VoiceController.h"
+#include "VetraNative/Voice/VoiceHosts.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <csignal>
+
 namespace vetra::VoiceBoot {
 
+namespace voicebootdetail {
+std::function<QList<LiveSession>()> sessionsSource;
+// The desktop's app names, read once off the main thread for the grammar.
+QStringList appNames;
+Subscription sleepWatch;
+
+VoiceGrammar::Words grammarWords() {
+    VoiceGrammar::Words words;
+    for (const Tile* tile : TileRegistry::shared().all()) {
+        words.cards.append(tile->spec().label);
+        words.cards.append(tile->spec().id);
+    }
+    words.cards << QStringLiteral("agents") << QStringLiteral("bots") << QStringLiteral("settings");
+    words.dayWords = TaskStore::shared().openTaskTitles();
+    for (const DayEvent& e : DayService::shared().view().events) words.dayWords.append(e.title);
+    words.apps = appNames;
+    return words;
+}
+
+QCoro::Task<bool> askOnNotch(MachineHost::Ask ask) {
+    const HeldAsk::Card card{ask.title, ask.sub, ask.yes, ask.no, 20, QStringLiteral("voice-")};
+    co_return co_await HeldAsk::ask(&TileContext::shared(), card);
+}
+
+// The agent sessions' side of the assistant: the panel, the sessions the app follows, and
+// the terminal opener.
+std::shared_ptr<SessionsShell> sessionsShell() {
+    SessionsShell::Deps d;
+    d.ctx = &TileContext::shared();
+    d.sessions = [] { return sessionsSource ? sessionsSource() : QList<LiveSession>(); };
+    d.approve = [](MachineHost::Ask ask) { return askOnNotch(std::move(ask)); };
+    d.inTerminal = [](QString command) -> QCoro::Task<bool> {
+        const std::function<bool()> work = [command] { return TerminalOpener().run(command, std::nullopt).first; };
+        co_return co_await offMain(TerminalOpener::queue(), work);
+    };
+    d.resume = [](LiveSession session) -> QCoro::Task<QString> {
+        const std::function<QString()> work = [session] {
+            return TerminalOpener().open(session.id, session.agent, session.cwd, std::nullopt, std::nullopt).text;
+        };
+        co_return co_await offMain(TerminalOpener::queue(), work);
+    };
+    // Ctrl+C in its terminal, as the person would press it; only while the pid is still the
+    // agent it was.
+    d.interrupt = [](const LiveSession& session) {
+        if (!session.pid) return false;
+        const auto line = ProcFS::commandLine(*session.pid);
+        if (!line || !line->contains(rawValue(session.agent))) return false;
+        return ::kill(pid_t(*session.pid), SIGINT) == 0;
+    };
+    d.hasTile = [](const QString& id) { return TileRegistry::shared().tile(id) != nullptr; };
+    return std::make_shared<SessionsShell>(std::move(d));
+}
+
+template <class T> std::shared_ptr<T> unowned(T& host) { return std::shared_ptr<T>(std::shared_ptr<T>(), &host); }
+
+} // namespace voicebootdetail
+
+using namespace voicebootdetail;
+
+void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
+
 void start() {
+    startVoiceController();
     wireMicButton();
     showSpaceHint();
     startNowPlaying();
@@ -15,16 +138,255 @@ void start() {
     refreshHome();
 }
 
-// Seams: each fills in when its service joins the app.
-void wireMicButton() {}
-void showSpaceHint() {}
-void startNowPlaying() {}
-void installAssistantHosts() {}
-void wireHomeCard() {}
-void wireHomeProposals() {}
-void watchHomeConnection() {}
-void watchWake() {}
-void watchSleep() {}
-void refreshHome() {}
+// The voice row's listening test in setup: the same listener as the talk key, for the time
+// the row gives or until its Stop; it prints exactly what it heard. The capability report
+// names the recogniser's model where one is installed.
+void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
+    static QPointer<QTimer> running;
+    SetupVoice::recogniser = []() -> std::optional<QString> {
+        const auto model = PocketSphinxRecognizer::Model::installed();
+        if (!model.present()) return std::nullopt;
+        return model.acoustic;
+    };
+    SetupVoice::stopListening = [] {
+        if (running) running->start(0); // ends the wait on the next turn
+    };
+    std::weak_ptr<SpeechListener> weak = listener;
+    SetupModel::shared().hooks.listen = [weak](qint64 ms) -> QCoro::Task<Setup::ListenTest> {
+        const double at = Clock::now();
+        const auto listening = weak.lock();
+        if (!listening) co_return Setup::ListenTest{false, QStringLiteral("Voice is not running."), at};
+        if (listening->live()) co_return Setup::ListenTest{false, QStringLiteral("Pindle is listening already."), at};
+        const std::optional<QString> denied = co_await listening->authorize();
+        if (denied) co_return Setup::ListenTest{false, *denied, at};
+        const std::optional<QString> refused = listening->start(QStringLiteral("en-US"));
+        if (refused) co_return Setup::ListenTest{false, *refused, at};
+        QTimer timer;
+        timer.setSingleShot(true);
+        running = &timer;
+        timer.start(int(std::clamp<qint64>(ms, 500, 30000)));
+        co_await qCoro(&timer, &QTimer::timeout);
+        const QString said = co_await listening->stop();
+        const QString heard = said.trimmed();
+        if (heard.isEmpty())
+            co_return Setup::ListenTest{false, QStringLiteral("Nothing was heard. Check the microphone and try again."), at};
+        co_return Setup::ListenTest{true, QStringLiteral("Heard \u201C") + heard + QStringLiteral("\u201D."), at};
+    };
+}
+
+// The one controller of the app, over the one sound-server client, the speech queue and the
+// speaker, the vault's key and the app's web client.
+void startVoiceController() {
+    auto* app = QCoreApplication::instance();
+    SpeechListener::Deps listen;
+    listen.sound = PulseAudio::shared();
+    listen.recognizer = [] { return std::make_unique<PocketSphinxRecognizer>(); };
+    auto listener = std::make_shared<SpeechListener>(std::move(listen));
+    if (!Env::headless()) {
+        QPointer<SpeechListener> early(listener.get());
+        QTimer::singleShot(5000, app, [early] {
+            if (early) early->prepare();
+        });
+    }
+    wireListeningTest(listener);
+    auto* synth = new QtSpeechSynth(app);
+    auto* speaker = new Speaker(synth, app);
+
+    VoiceController::Deps d;
+    d.ctx = &TileContext::shared();
+    d.bar = &BarHooks::shared();
+    d.store = &VetraStore::shared();
+    d.listener = listener;
+    d.speaker = speaker;
+    d.assistant.transport = std::make_shared<URLSessionTransport>(URLSessionHTTP::shared(), 60);
+    d.assistant.credential = [](const QString& name) { return ConnectionsHub::shared().vault().get(name); };
+    d.assistant.userName = [] { return Persona::accountFirstName(LoginUser::fullName()); };
+    d.assistant.calendar = [] { return LocalCal::current(); };
+    d.assistant.devMock = Env::flag(QStringLiteral("VETRA_ASSISTANT_MOCK"));
+    d.now = [] { return Clock::now(); };
+    d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
+    d.words = &grammarWords;
+    d.home = QDir::homePath();
+    VoiceController::setShared(new VoiceController(std::move(d), app));
+
+    // The apps' names are read once, away from the main thread.
+    static SerialQueue names(QStringLiteral("app.pindle.appnames"));
+    const std::function<QStringList()> read = [] {
+        QStringList out;
+        for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
+        return out;
+    };
+    [](std::function<QStringList()> work) -> QCoro::Task<void> { appNames = co_await offMain(names, work); }(read);
+}
+
+void wireMicButton() {
+    BarHooks::shared().micDown = [] { VoiceController::shared().startHold(false); };
+    BarHooks::shared().micUp = [] { VoiceController::shared().stopHold(); };
+}
+
+void showSpaceHint() { BarHooks::shared().setSpaceHint(true); }
+
+// The hosts of the features this app has; the music and home features add theirs through
+// VoiceController::adopt and addTools when they join.
+void installAssistantHosts() {
+    AssistantHosts hosts;
+    hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
+    hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
+    hosts.day = std::make_shared<DayServiceHost>(DayService::shared());
+    hosts.notes = std::make_shared<VoiceNotes>(NoteDrafts::shared());
+    hosts.mail = unowned(MailTools::host());
+    hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
+    hosts.shell = sessionsShell();
+    hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
+    hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
+    VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    // The home's six tools, after the catalog's own; each change they ask for waits for the
+    // user's approval in the Home card or on the notch.
+    QList<ToolRegistration> homeTools;
+    for (const HomeTools::Tool& tool : HomeTools::all()) {
+        const auto run = tool.run;
+        homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
+                          [run](JSONObject args) { return run(HomeTools::host(), std::move(args)); }});
+    }
+    VoiceController::shared().addTools(QStringLiteral("home"), std::move(homeTools));
+}
+
+// Going to sleep drops any listening at once.
+void watchSleep() {
+    sleepWatch = Visibility::shared().addListener([] {
+        if (!Visibility::shared().state().screensOn) VoiceController::shared().cancelListening();
+    });
+}
+
+void startNowPlaying() {
+    // One service for the process: tiles and the notch hold on to it, so a second launch in the
+    // same process (the tests' apps) keeps the first.
+    if (NowPlayingService::hasShared()) return;
+    // The desktop's players on the session bus; the app's own player joins when it is made.
+    static auto* players = MprisPlayers::onSessionBus(&MusicPeek::uptimeNow).release();
+    NowPlayingService::Deps deps;
+    deps.players = players;
+    deps.now = &MusicPeek::uptimeNow;
+    deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
+    deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
+    deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
+    deps.onIsland = &NotchNowPlaying::showOnIsland;
+    NowPlayingService::makeShared(std::move(deps));
+    NowPlayingService& service = NowPlayingService::shared();
+    NotchNowPlaying::install({[] { return NowPlayingService::shared().islandCard(); },
+                              [](double seconds) { NowPlayingService::shared().seek(seconds); },
+                              [] { NowPlayingService::shared().toggleLive(); },
+                              [] { NowPlayingService::shared().nextLive(); },
+                              [] { NowPlayingService::shared().publish(); }});
+    BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
+    // The notch settings' media switches take effect as soon as they are saved.
+    static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {
+        for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})
+            if (patch.contains(QLatin1String(key))) return NowPlayingService::shared().changed();
+    });
+    SetupMusic::showChanged = [] { NowPlayingService::shared().changed(); };
+    service.start();
+    startMusic();
+}
+
+void startMusic() {
+    // The app's own player; its page (and the web engine) comes only with the first song.
+    MusicService::Deps deps;
+    deps.store = &VetraStore::shared();
+    deps.http = &URLSessionHTTP::shared();
+    const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
+    deps.hosts = YouTubeHosts::fromSetting(host ? host->string() : std::nullopt);
+    deps.page = std::make_unique<PlayerProcess>(
+        PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
+    deps.now = &MusicPeek::uptimeNow;
+    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    MusicService::makeShared(std::move(deps));
+    NowPlayingService::shared().setApp(&MusicService::shared());
+    VoiceTiles::makeMusic = &MusicTile::make;
+    // The poster follows what plays only when recording it is allowed.
+    MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().state() == AudioPermissionState::denied; });
+    // A copied video link plays in the app's own player.
+    ShelfBoot::playLink = [](const YouTubeLink& link) {
+        MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+    };
+}
+
+HomeService& home() { return HomeService::shared(); }
+HomeCardModel& homeCard() { return HomeCardModel::shared(); }
+
+void wireHomeCard() {
+    HomeCardModel& card = homeCard();
+    card.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    card.flashHappy = [] {
+        auto& ctx = TileContext::shared();
+        if (ctx.onFlash) ctx.onFlash(Mood::happy, 900);
+    };
+}
+
+namespace {
+// The notch asks raised for proposals, by proposal id: one leaves the notch once its proposal
+// is settled anywhere (the tile, the assistant, an expiry, a rebuild).
+QSet<QString>& raisedAsks() {
+    static QSet<QString> ids;
+    return ids;
+}
+QString askId(const QString& proposalId) { return QStringLiteral("home-") + proposalId; }
+} // namespace
+
+void askOnNotch(const Proposal& proposal) {
+    auto& ctx = TileContext::shared();
+    if (!ctx.onPeekAsk) return;
+    const Proposal p = proposal;
+    PeekAsk ask;
+    ask.title = p.description;
+    ask.sub = QStringLiteral("Home asks before it switches anything");
+    ask.ms = 20000;
+    ask.yes = QStringLiteral("Approve");
+    ask.no = QStringLiteral("Deny");
+    ask.approve = [p] { homeCard().approve(p); };
+    ask.deny = [p] { homeCard().deny(p); };
+    ask.dropped = [id = p.proposalId] { raisedAsks().remove(id); };
+    ask.id = askId(p.proposalId);
+    ask.hold = true; // a change to the house is approved by holding, as mail actions are
+    ask.tone = NoticeGlow::Tone::needsYou();
+    ask.color = QStringLiteral("#F27BB5");
+    if (ctx.onPeekAsk(ask)) raisedAsks().insert(p.proposalId);
+}
+
+void wireHomeProposals() {
+    HomeService& service = home();
+    service.onPendingGrew = [](const Proposal& p) {
+        homeCard().pendingChanged();
+        askOnNotch(p);
+    };
+    QObject::connect(&service, &HomeService::changed, &service, [] {
+        QSet<QString> waiting;
+        for (const Proposal& p : home().pending())
+            waiting.insert(p.proposalId);
+        auto& ctx = TileContext::shared();
+        for (const QString& id : QSet<QString>(raisedAsks()))
+            if (!waiting.contains(id)) {
+                raisedAsks().remove(id);
+                if (ctx.onRetractAsk) ctx.onRetractAsk(askId(id));
+            }
+    });
+}
+
+void watchHomeConnection() {
+    // The capability report reads whether the home runs on its simulated devices.
+    SetupHomeHub::demoHome = [] { return home().demoEnabled(); };
+    // The hub tells from any thread; the rebuild runs on the main thread.
+    static Subscription listening = ConnectionsHub::shared().onChange([](const QList<ConnectionId>& ids) {
+        if (!ids.contains(ConnectionId::home_assistant)) return;
+        SerialQueue::onMain(QPointer<QObject>(&home()), [] { home().settingsChanged(); });
+    });
+}
+
+void watchWake() {
+    static Subscription listening = Visibility::shared().addWakeListener([] { home().wake(); });
+}
+
+void refreshHome() { home().refresh(); }
 
 } // namespace vetra::VoiceBoot

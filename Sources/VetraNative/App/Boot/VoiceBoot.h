@@ -1,15 +1,33 @@
 #pragma once
 
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
 namespace vetra {
+
+class HomeCardModel;
+class HomeService;
+class SpeechListener;
+struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
 // hosts.
 namespace VoiceBoot {
 void start();
 
+// Where the assistant reads the agent sessions the app follows; set before start().
+void useSessions(std::function<QList<LiveSession>()> sessions);
+
+void startVoiceController();
+void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
 void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
+void startMusic();
 void installAssistantHosts();
 void wireHomeCard();
 void wireHomeProposals();
@@ -17,6 +35,12 @@ void watchHomeConnection();
 void watchWake();
 void watchSleep();
 void refreshHome();
+
+// The one home service and Home card of the process.
+HomeService& home();
+HomeCardModel& homeCard();
+// The notch ask of a home proposal: hold to approve, or deny; gone once it is settled.
+void askOnNotch(const Proposal& proposal);
 } // namespace VoiceBoot
 
 } // namespace vetra

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/Buttons.h"

@@ -5,7 +5,7 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Presence/PresenceWords.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentAsk.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"

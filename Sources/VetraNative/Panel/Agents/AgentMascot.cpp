@@ -7,7 +7,7 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/MomentKeys.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Theme/ThemeController.h"

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/GaussianBlur.h"
-#include "VetraNative/Notch/NotchHideStore.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -52,7 +52,7 @@ SwapLook swapAway() {
 
 bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> done) {
     const MotionCurve& curve = panelAnimation();
-    if (!widget || away == SwapLook{} || !(curve.length() > 0)) {
+    if (!widget || away.resting() || !(curve.length() > 0)) {
         if (widget) widget->setGraphicsEffect(nullptr);
         if (done) done();
         return false;
@@ -63,7 +63,7 @@ bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> 
     auto lookAt = [away](double p) {
         // A spring may overshoot: the scale follows it, the opacity stays within bounds.
         return SwapLook{std::clamp(away.opacity + (1 - away.opacity) * p, 0.0, 1.0),
-                        away.scale + (1 - away.scale) * p, std::max(0.0, away.blur * (1 - p))};
+                        away.scale + (1 - away.scale) * p, std::max(0.0, away.blur * (1 - p)), away.anchorY};
     };
     effect->setLook(lookAt(in ? 0 : 1));
     widget->setGraphicsEffect(effect);
@@ -112,10 +112,10 @@ QRectF SwapEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void SwapEffect::draw(QPainter* painter) {
-    if (look_ == SwapLook{}) {
-        drawSource(painter);
-        return;
-    }
+    // The resting look too is drawn from the source's picture: Qt's drawSource() shifts a
+    // child widget by its offset a second time when it is painted through render() (a card
+    // drawn at 2x, the panel's picture for a morph), and a spring that overshoots passes
+    // through the resting look on its way in.
     if (look_.opacity <= 0) return;
     QPoint offset;
     const PixmapPadMode pad = look_.blur > 0 ? PadToEffectiveBoundingRect : NoPad;
@@ -124,7 +124,7 @@ void SwapEffect::draw(QPainter* painter) {
     const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
     painter->save();
     painter->setOpacity(painter->opacity() * look_.opacity);
-    const QPointF c = box.center();
+    const QPointF c(box.center().x(), box.top() + box.height() * look_.anchorY);
     painter->translate(c);
     painter->scale(look_.scale, look_.scale);
     painter->translate(-c);

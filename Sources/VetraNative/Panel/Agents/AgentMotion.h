@@ -11,13 +11,16 @@ namespace vetra {
 class KitTween;
 class TileContext;
 
-// How a view looks while it comes or goes: faded, scaled about its centre and blurred
-// (points). The resting look is all ones and no blur.
+// How a view looks while it comes or goes: faded, scaled and blurred (points). It scales about
+// its horizontal centre at `anchorY` of its height (0.5 its centre, 0 its top edge). The resting
+// look is all ones and no blur, wherever its anchor.
 struct SwapLook {
     double opacity = 1;
     double scale = 1;
     double blur = 0;
+    double anchorY = 0.5;
     bool operator==(const SwapLook&) const = default;
+    bool resting() const { return opacity == 1 && scale == 1 && blur == 0; }
 };
 
 // Draws a widget with its children in a swap look. It lives only while a view comes or

@@ -18,7 +18,7 @@
 #include "VetraNative/Panel/Tiles/TileKitScroll.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
 

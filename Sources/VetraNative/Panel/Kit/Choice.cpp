@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 
+#include "VetraNative/Panel/Kit/PaintCache.h"
+
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
@@ -444,7 +446,8 @@ void BigTime::paintEvent(QPaintEvent*) {
     const QRectF line(0, -fm.height() / 2, width() / s, fm.height());
     const double t = roll_->value();
     if (!rolls_ || !roll_->moving() || previous_ == text_) {
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text_);
+        // Large figures are drawn as outlines, which is dear: at rest they come from the cache.
+        PaintCache::text(p, line, Qt::AlignLeft | Qt::AlignVCenter, text_, font(), p.pen().color());
         return;
     }
     paintRollingText(p, line, font(), previous_, text_, t, rollMoves_);

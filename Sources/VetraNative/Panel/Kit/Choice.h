@@ -146,6 +146,8 @@ public:
     void setText(const QString& text);
     const QString& text() const { return text_; }
     bool rolls() const { return rolls_; }
+    // Whether later changes roll (a clock that runs changes at once, one that stands rolls).
+    void setRolls(bool rolls) { rolls_ = rolls; }
     // How far the last change has rolled (1 at rest).
     double rollShown() const;
     static double pointSize(Size size);

@@ -129,6 +129,8 @@ void PindleField::paintEvent(QPaintEvent*) {
                            TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     QPalette pal = input_->palette();
     pal.setColor(QPalette::Text, TokenStyle::resolved(QStringLiteral("ink"), scheme));
+    // The prompt in the theme's muted ink too: the platform's grey is lost on a dark field.
+    pal.setColor(QPalette::PlaceholderText, TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
     input_->setPalette(pal);
 }
 

@@ -16,8 +16,6 @@
 
 namespace vetra {
 
-bool monochromeLook() { return Theme::style() == ThemeStyle::mono || spec(Theme::skin()).monochrome; }
-
 bool BrandMarks::isTemplate(BrandMark::Kind k) {
     using K = BrandMark::Kind;
     return k == K::grok || k == K::github || k == K::cursor || k == K::aider || k == K::opencode;

@@ -37,9 +37,6 @@ QString fallbackSymbol(AppRef app);
 int lookups();
 } // namespace AppIcons
 
-// Whether pictures show in the monochrome look: the mono style, or a monochrome skin.
-bool monochromeLook();
-
 // A symbol in a small square badge of the tile's ink (drawn and symbols glyph styles), or
 // a thin ink ring (line style).
 void paintSymbolBadge(QPainter& painter, const QRectF& square, const QString& symbol, const TokenStyle& tileInk,

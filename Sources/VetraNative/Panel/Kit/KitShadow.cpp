@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Kit/KitShadow.h"
 
 #include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QHash>
@@ -35,33 +36,43 @@ double themeShadowReach(const QString& token, ThemeName scheme) {
 }
 
 void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QString& token, ThemeName scheme) {
-    const auto& table = ThemeTokens::shadows(resolve(Theme::skin(), scheme), Theme::style(), Theme::skin());
-    const auto it = table.constFind(token);
-    if (it == table.cend()) return;
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    for (const auto& s : parsedShadows(*it)) {
-        if (s.inset) continue;
-        const RGBA c = Theme::rgba(s.color, scheme);
-        QPainterPath moved = shape.translated(s.x, s.y);
-        if (s.spread != 0) {
-            QPainterPathStroker grow;
-            grow.setWidth(std::abs(s.spread) * 2);
-            moved = s.spread > 0 ? moved.united(grow.createStroke(moved)) : moved.subtracted(grow.createStroke(moved));
-        }
-        // Soften: concentric rings, each fainter, out to the blur radius.
-        const int steps = std::clamp(int(s.blur / 2), 1, 6);
-        const QColor colour = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a / (steps + 1)));
-        painter.setBrush(colour);
-        for (int i = steps; i >= 1; --i) {
-            QPainterPathStroker ring;
-            ring.setWidth(s.blur * i / steps);
-            ring.setJoinStyle(Qt::RoundJoin);
-            painter.drawPath(moved.united(ring.createStroke(moved)));
-        }
-        painter.drawPath(moved);
+    const QString text = themeShadowText(token, scheme);
+    if (text.isEmpty()) return;
+    // The rings are unions of outlines, dear to make: a shadow that repeats frame after frame
+    // comes from the cache, keyed by its shadows, its colours' scheme and every point of the shape.
+    QString key = QStringLiteral("shadow|") + text + u'|' + QString::number(int(scheme)) + u'|' +
+                  QString::number(int(Theme::style())) + u'|' + QString::number(int(Theme::skin()));
+    key.reserve(key.size() + shape.elementCount() * 12);
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        key += u'|' + QString::number(int(e.type)) + u',' + QString::number(e.x, 'g', 6) + u',' + QString::number(e.y, 'g', 6);
     }
-    painter.restore();
+    const double reach = themeShadowReach(token, scheme) + 1;
+    const QRectF bounds = shape.boundingRect().adjusted(-reach, -reach, reach, reach);
+    PaintCache::paint(painter, bounds, key, [&shape, &text, scheme](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        for (const auto& s : parsedShadows(text)) {
+            if (s.inset) continue;
+            const RGBA c = Theme::rgba(s.color, scheme);
+            QPainterPath moved = shape.translated(s.x, s.y);
+            if (s.spread != 0) {
+                QPainterPathStroker grow;
+                grow.setWidth(std::abs(s.spread) * 2);
+                moved = s.spread > 0 ? moved.united(grow.createStroke(moved)) : moved.subtracted(grow.createStroke(moved));
+            }
+            // Soften: concentric rings, each fainter, out to the blur radius.
+            const int steps = std::clamp(int(s.blur / 2), 1, 6);
+            const QColor colour = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a / (steps + 1)));
+            p.setBrush(colour);
+            for (int i = steps; i >= 1; --i) {
+                QPainterPathStroker ring;
+                ring.setWidth(s.blur * i / steps);
+                ring.setJoinStyle(Qt::RoundJoin);
+                p.drawPath(moved.united(ring.createStroke(moved)));
+            }
+            p.drawPath(moved);
+        }
+    });
 }
 
 } // namespace vetra

@@ -35,18 +35,6 @@ double springLength(double response, double zeta) {
     return std::log(1000.0) / (std::min(zeta, 1.0) * w0);
 }
 
-double easeOut(double u) {
-    // Cubic Bézier (0, 0), (0.58, 1): solve x(s) = u for s, return y(s).
-    auto x = [](double s) { return 3 * (1 - s) * s * s * 0.58 + s * s * s; };
-    auto y = [](double s) { return 3 * (1 - s) * (1 - s) * s + 3 * (1 - s) * s * s + s * s * s; };
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = (lo + hi) / 2;
-        (x(mid) < u ? lo : hi) = mid;
-    }
-    return y((lo + hi) / 2);
-}
-
 template <const MotionCurve& (*Curve)()> qreal easingOf(qreal progress) {
     const MotionCurve& c = Curve();
     return c.at(progress * c.length());
@@ -84,7 +72,9 @@ double MotionCurve::at(double t) const {
     case Kind::bezier:
         return duration > 0 ? MediaTimingFunction(x1, y1, x2, y2).evaluate(std::clamp(t / duration, 0.0, 1.0)) : 1.0;
     case Kind::spring: return springAt(response, damping, t);
-    case Kind::easeOut: return duration > 0 ? easeOut(std::clamp(t / duration, 0.0, 1.0)) : 1.0;
+    // The layer engine's ease-out, the one a kit tween moves along.
+    case Kind::easeOut:
+        return duration > 0 ? MediaTimingFunction::easeOut().evaluate(std::clamp(t / duration, 0.0, 1.0)) : 1.0;
     case Kind::linear: return duration > 0 ? std::clamp(t / duration, 0.0, 1.0) : 1.0;
     }
     return 1;

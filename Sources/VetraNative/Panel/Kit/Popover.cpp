@@ -3,6 +3,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "VetraCore/Support/Env.h"
@@ -48,6 +49,8 @@ PanelPopovers& PanelPopovers::shared() {
     static PanelPopovers* registry = new PanelPopovers;
     return *registry;
 }
+
+bool PanelPopovers::holdPanel() { return !shared().open().isEmpty() || QApplication::activePopupWidget(); }
 
 bool PanelPopovers::dismissAll() {
     if (open_.isEmpty()) return false;
@@ -98,8 +101,11 @@ private:
     QWidget* content_;
 };
 
-PopoverCard::PopoverCard(QWidget* content) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content) {
-    setAttribute(Qt::WA_TranslucentBackground);
+PopoverCard::PopoverCard(QWidget* content)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content), seeThrough_(seeThroughWindows()) {
+    // Where nothing blends the screen the card keeps to its rounded shape instead: its clear
+    // corners would show black.
+    setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -138,6 +144,14 @@ void PopoverCard::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     p.fillPath(shape, TokenStyle::resolved(QStringLiteral("surface"), scheme));
     SkinLooks::paintOutline(p, shape, scheme);
+}
+
+void PopoverCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (seeThrough_) return;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void PopoverCard::keyPressEvent(QKeyEvent* event) {

@@ -33,6 +33,11 @@ public:
     int closeToken() const { return closeToken_; }
     const QSet<QUuid>& open() const { return open_; }
 
+    // Whether one of the panel's popups is up: a popover that counts as open, or any popup
+    // window of the app (a tile's menu). The open panel stays while one is: the pointer on
+    // it has left the panel's own window.
+    static bool holdPanel();
+
     // Closes every open popover; false (and nothing changes) when none was open, so
     // Escape can fall through to its next use.
     bool dismissAll();
@@ -75,11 +80,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* content_;
+    bool seeThrough_;
     class KitTween* presence_ = nullptr;
     class KitTween* grow_ = nullptr;
     class CardScale* scaler_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/IslandLive.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -34,14 +35,14 @@ void RollingDigits::paint(QPainter& painter, const QRectF& rect, const QFont& fo
 
 void RollingDigits::paint(QPainter& p, const QRectF& rect, const QFont& font, const QColor& colour,
                           const QString& old, const QString& fresh, double progress) {
+    if (progress >= 1) {
+        // At rest the figure comes from the cache (large figures are drawn as outlines).
+        PaintCache::text(p, rect, Qt::AlignLeft | Qt::AlignVCenter, fresh, font, colour);
+        return;
+    }
     p.save();
     p.setFont(font);
     p.setPen(colour);
-    if (progress >= 1) {
-        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, fresh);
-        p.restore();
-        return;
-    }
     const QFontMetricsF m(font);
     const double travel = m.height();
     const double t = std::clamp(progress, 0.0, 1.0);

@@ -3,17 +3,22 @@
 #include <QBoxLayout>
 
 #include "VetraCore/Panel/TileParts.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vetra {
@@ -160,6 +165,68 @@ void replaceFace(QBoxLayout* frame, QWidget*& current, QWidget* next, int stretc
     current = next;
     if (index >= 0) frame->insertWidget(index, next, stretch, align);
     else frame->addWidget(next, stretch, align);
+}
+
+namespace {
+TileScroll* firstScroll(QWidget* w) {
+    if (!w) return nullptr;
+    if (auto* scroll = qobject_cast<TileScroll*>(w)) return scroll;
+    return w->findChild<TileScroll*>();
+}
+} // namespace
+
+void keepScroll(QWidget* current, QWidget* next) {
+    TileScroll* from = firstScroll(current);
+    TileScroll* to = firstScroll(next);
+    if (!from || !to) return;
+    const int offset = from->scroller()->verticalScrollBar()->value();
+    if (offset <= 0) return;
+    // The new list has its height only once its layout has run: the offset is set as the
+    // range grows, until it is reached or the user scrolls.
+    QScrollBar* bar = to->scroller()->verticalScrollBar();
+    auto grown = std::make_shared<QMetaObject::Connection>();
+    auto moved = std::make_shared<QMetaObject::Connection>();
+    *grown = QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar, offset, grown, moved](int, int max) {
+        bar->setValue(std::min(offset, max));
+        if (max < offset) return;
+        QObject::disconnect(*grown);
+        QObject::disconnect(*moved);
+    });
+    *moved = QObject::connect(bar, &QScrollBar::actionTriggered, bar, [grown, moved](int) {
+        QObject::disconnect(*grown);
+        QObject::disconnect(*moved);
+    });
+}
+
+namespace {
+// The picture of a view that is leaving, drawn where the view stood.
+class LeavingPicture : public QWidget {
+public:
+    LeavingPicture(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(QPointF(0, 0), picture_); }
+
+private:
+    QPixmap picture_;
+};
+} // namespace
+
+void leaveInPlace(QWidget* view, QWidget* host, bool swap) {
+    if (!view || !host || !view->isVisible() || !host->isVisible()) return;
+    const SwapLook away = swap ? AgentMotion::swapAway() : AgentMotion::cardAway();
+    if (away == SwapLook{}) return;
+    auto* picture = new LeavingPicture(view->grab(), host);
+    picture->setGeometry(QRect(view->mapTo(host, QPoint(0, 0)), view->size()));
+    picture->show();
+    picture->raise();
+    QPointer<QWidget> guard(picture);
+    if (!AgentMotion::play(picture, away, false, [guard] {
+            if (guard) guard->deleteLater();
+        }))
+        delete picture;
 }
 
 // --- wrap row ---

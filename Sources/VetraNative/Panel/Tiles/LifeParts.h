@@ -71,6 +71,18 @@ private:
 void replaceFace(QBoxLayout* frame, QWidget*& current, QWidget* next, int stretch = 0, Qt::Alignment align = {},
                  int index = -1);
 
+// Lets a list rebuilt in place keep where the user had scrolled it: the first tile scroll in
+// `next` takes the offset of the first in `current` once it is laid out. Call it before
+// `current` goes.
+void keepScroll(QWidget* current, QWidget* next);
+
+// Lets a row, slot or cell that is about to go leave where it stands with the kit's removal
+// (fading while it shrinks to 0.9, only fading under reduce motion), or with the kit's swap
+// (a fade, blurred where the skin blurs) when `swap`: a picture of `view` is laid over `host`
+// in its place and plays out, then goes. Nothing where the skin keeps the panel still or
+// either is off screen. Call it before the view itself is taken away.
+void leaveInPlace(QWidget* view, QWidget* host, bool swap = false);
+
 // Sets items at their ideal sizes in lines, wrapping to the next line when the width
 // runs out (300 points when none is offered).
 class WrapRow : public QLayout {

@@ -220,11 +220,50 @@ TileScroll::TileScroll(double spacing, QWidget* parent) : QWidget(parent), spaci
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { refade(); });
 }
 
-void TileScroll::addRow(QWidget* row) {
-    layout_->insertWidget(layout_->count() - 1, row);
-    rows_.append(row);
+void TileScroll::addRow(QWidget* row) { insertRow(rows_.size(), row); }
+
+void TileScroll::insertRow(qsizetype index, QWidget* row) {
+    index = std::clamp<qsizetype>(index, 0, rows_.size());
+    // The layout holds the rows in order, then the stretch.
+    layout_->insertWidget(int(index), row);
+    rows_.insert(index, row);
     row->installEventFilter(this);
     refit();
+}
+
+void TileScroll::removeRow(QWidget* row) {
+    if (!rows_.removeOne(row)) return;
+    row->removeEventFilter(this);
+    layout_->removeWidget(row);
+    refit();
+}
+
+int TileScroll::scrolledTo() const { return scroll_->verticalScrollBar()->value(); }
+
+void TileScroll::reveal(QWidget* row, RevealAt at) {
+    // A row, or a part of one (a line inside a row's block).
+    if (!row || !column_->isAncestorOf(row)) return;
+    // The column lays the new row out first.
+    column_->layout()->activate();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const double client = scroll_->viewport()->height();
+    const QRect r(row->mapTo(column_, QPoint(0, 0)), row->size());
+    double want = at == RevealAt::center ? r.center().y() - client / 2 : r.bottom() + 1 - client;
+    if (at == RevealAt::nearest) {
+        // Where a scroll under way is heading counts as where the list is.
+        const double from = scrollTween_ && scrollTween_->moving() ? scrollTween_->target() : bar->value();
+        if (r.top() < from) want = r.top();
+        else if (r.bottom() + 1 > from + client) want = r.bottom() + 1 - client;
+        else return;
+    }
+    const int to = std::clamp(int(std::lround(want)), bar->minimum(), bar->maximum());
+    if (!scrollTween_) {
+        scrollTween_ = new KitTween(this, bar->value());
+        scrollTween_->onFrame = [this] { scroll_->verticalScrollBar()->setValue(int(std::lround(scrollTween_->value()))); };
+    }
+    scrollTween_->set(bar->value());
+    scrollTween_->animate(to, kitMotion(Motion::spring()));
+    bar->setValue(int(std::lround(scrollTween_->value())));
 }
 
 bool TileScroll::eventFilter(QObject* watched, QEvent* event) {

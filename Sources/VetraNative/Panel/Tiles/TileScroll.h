@@ -56,7 +56,18 @@ public:
     explicit TileScroll(double spacing, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
+    // Puts a row at `index` among the rows (at the end when out of range).
+    void insertRow(qsizetype index, QWidget* row);
+    // Takes a row out of the list; the caller keeps it (to move it, or to let it go).
+    void removeRow(QWidget* row);
     QList<QWidget*> rows() const { return rows_; }
+    // Scrolls so that a row (or a widget inside one) stands in the middle of the list, with
+    // its bottom at the list's bottom edge, or (nearest) just far enough to show it whole
+    // (as near as the content allows), under the kit's spring.
+    enum class RevealAt { center, bottom, nearest };
+    void reveal(QWidget* row, RevealAt at);
+    // Where the list is scrolled to now, in points.
+    int scrolledTo() const;
     const TileScrollFit::Result& fitted() const { return fit_; }
     std::optional<RailView::Fade> fade() const { return fade_; }
     QScrollArea* scroller() const { return scroll_; }
@@ -88,6 +99,7 @@ private:
     FadeMask* mask_;
     QWidget* footer_ = nullptr;
     bool fitting_ = false;
+    class KitTween* scrollTween_ = nullptr;
 };
 
 } // namespace vetra

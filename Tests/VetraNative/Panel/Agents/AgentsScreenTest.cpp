@@ -7,7 +7,7 @@
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Mascot/PlainFaces.h"
+#include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentAsk.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentDetail.h"

@@ -87,6 +87,10 @@ TEST_F(MotionTest, ATweenMovesOnTheFrameClockAndRestsThere) {
     step(0.09);
     EXPECT_GT(tween.value(), 0.5); // an ease-out is past half way at half time
     EXPECT_LT(tween.value(), 1);
+    // The curve's own reading is where a tween on it stands: cubic (0, 0), (0.58, 1) is at
+    // 0.69 half way.
+    EXPECT_NEAR(Motion::fade().at(0.09), tween.value(), 1e-3);
+    EXPECT_NEAR(Motion::fade().at(0.09), 0.688, 0.005);
     step(0.1);
     EXPECT_DOUBLE_EQ(tween.value(), 1);
     EXPECT_FALSE(tween.moving());

@@ -1,5 +1,6 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -75,6 +76,23 @@ TEST_F(PopoverFixture, OpeningOneClosesTheOtherButNeverItself) {
     EXPECT_TRUE(registry.open().isEmpty());
 }
 
+// Where nothing blends the screen (here: no compositing X server) the card keeps to its
+// rounded shape, so its clear corners never show black; it holds the open panel meanwhile.
+TEST_F(PopoverFixture, WithoutSeeThroughWindowsTheCardKeepsToItsShape) {
+    ASSERT_FALSE(seeThroughWindows());
+    a->setPresented(true);
+    ASSERT_NE(a->card(), nullptr);
+    const QRegion shape = a->card()->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "a corner is cut";
+    EXPECT_FALSE(shape.contains(QPoint(a->card()->width() - 1, a->card()->height() - 1)));
+    EXPECT_TRUE(shape.contains(a->card()->rect().center()));
+    EXPECT_TRUE(shape.contains(QPoint(a->card()->width() / 2, 1))) << "the edges stay";
+    EXPECT_FALSE(a->card()->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(PanelPopovers::holdPanel()) << "a card on screen holds the panel";
+    a->setPresented(false);
+}
+
 TEST_F(PopoverFixture, EscapeClosesTheCard) {
     a->setPresented(true);
     ASSERT_NE(a->card(), nullptr);
@@ -116,7 +134,9 @@ TEST_F(PopoverFixture, TheCardGrowsFromNineTenthsAboutItsCentre) {
         card->resize(card->sizeHint());
         QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        card->render(&image, {}, {}, QWidget::DrawWindowBackground);
+        // The card's own picture: where nothing blends the screen the window under it is
+        // opaque, and that background is not what grows.
+        card->render(&image, {}, {}, QWidget::DrawChildren);
         return image.pixelColor(image.width() / 2, 1).alpha();
     };
     EXPECT_EQ(topEdge(), 0);

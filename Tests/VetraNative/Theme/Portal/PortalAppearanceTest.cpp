@@ -1,4 +1,4 @@
-#include "VetraNative/Theme/PortalAppearance.h"
+#include "VetraNative/Platform/PortalAppearance.h"
 
 #include "Support/EventLoop.h"
 

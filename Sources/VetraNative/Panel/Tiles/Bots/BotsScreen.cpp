@@ -5,12 +5,14 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/DuzaZedApp.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/Bots/GrokFace.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -20,7 +22,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -55,32 +56,6 @@ QFont botsDigits(double size, double weight) { return Theme::font(Theme::Face::f
 bool botsAnimate(const TileContext& ctx) {
     return ctx.panelOpen() && spec(Theme::skin()).motion.animatesPanel;
 }
-
-// The unread count over the face's corner.
-class BotBadge : public QWidget {
-public:
-    BotBadge(qint64 count, QWidget* parent) : QWidget(parent), count_(count) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        const double w = std::max(22.0, QFontMetricsF(botsDigits(12, 700)).horizontalAdvance(text()) + 10);
-        setFixedSize(int(std::ceil(w)), 22);
-    }
-    QString text() const { return QString::number(count_); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath disc;
-        disc.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(disc, botsInk(QStringLiteral("pink")));
-        p.setFont(botsDigits(12, 700));
-        p.setPen(botsInk(QStringLiteral("on-accent")));
-        p.drawText(QRectF(rect()), Qt::AlignCenter, text());
-    }
-
-private:
-    qint64 count_;
-};
 
 // A capsule of one line: the glance pill (a dot and the word) or the title pill.
 struct BotPill {
@@ -147,6 +122,69 @@ BotAccentLook botAccentLook(const std::optional<BotRow::Accent>& accent) {
         return {QStringLiteral("tone-mint"), QStringLiteral("ink-green")};
     }
     return {QStringLiteral("tone-lilac"), QStringLiteral("ink-blue")};
+}
+
+// --- badge ---
+
+BotBadge::BotBadge(QWidget* parent)
+    : QWidget(parent), presence_(new KitTween(this, 0)), roll_(new RollingDigits(this, QString())) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+    presence_->onFrame = [this] {
+        if (presence_->target() <= 0 && !presence_->moving()) hide();
+    };
+}
+
+QString BotBadge::text() const { return roll_->text(); }
+
+double BotBadge::presence() const { return std::clamp(presence_->value(), 0.0, 1.0); }
+
+bool BotBadge::rolling() const { return roll_->rolling(); }
+
+void BotBadge::setCount(qint64 count, const MotionCurve& curve) {
+    const qint64 was = count_;
+    count_ = std::max<qint64>(0, count);
+    if (count_ == was) return;
+    if (count_ == 0) {
+        // Leaves showing the number it had.
+        presence_->animate(0, curve);
+        if (!presence_->moving()) hide();
+        return;
+    }
+    const QString text = QString::number(count_);
+    // An arriving badge shows its number still; one in place rolls to the new number.
+    const bool arriving = presence_->target() <= 0;
+    roll_->set(text, arriving ? Motion::cut() : curve);
+    const double w = std::max(22.0, QFontMetricsF(botsDigits(12, 700)).horizontalAdvance(text) + 10);
+    const int right = x() + width();
+    setFixedSize(int(std::ceil(w)), 22);
+    if (!isHidden()) move(right - width(), y());
+    if (arriving) {
+        if (isHidden()) presence_->set(0);
+        presence_->animate(1, curve);
+        show();
+    }
+    update();
+}
+
+void BotBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double shown = presence();
+    p.setOpacity(shown);
+    if (AgentMotion::cardTransition() == AgentMotion::Transition::opacityScale) {
+        const double scale = 0.9 + 0.1 * shown;
+        const QPointF c = QRectF(rect()).center();
+        p.translate(c);
+        p.scale(scale, scale);
+        p.translate(-c);
+    }
+    QPainterPath disc;
+    disc.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.fillPath(disc, botsInk(QStringLiteral("pink")));
+    const QFont font = botsDigits(12, 700);
+    const double w = QFontMetricsF(font).horizontalAdvance(roll_->text());
+    roll_->paint(p, QRectF((width() - w) / 2, 0, w + 1, height()), font, botsInk(QStringLiteral("on-accent")));
 }
 
 // --- empty state ---
@@ -230,29 +268,49 @@ void BotsEmpty::paintEvent(QPaintEvent*) {
 BotCard::BotCard(const BotRow& bot, double width, double height, std::function<void()> open, TileContext& ctx,
                  std::function<double()> now, QWidget* parent)
     : QWidget(parent), bot_(bot), width_(width), height_(height), open_(std::move(open)), ctx_(ctx),
-      now_(std::move(now)), lift_(new KitTween(this, 0)), slide_(new KitTween(this, 0)) {
+      now_(std::move(now)), badge_(new BotBadge(this)), lift_(new KitTween(this, 0)), slide_(new KitTween(this, 0)),
+      ring_(new KitTween(this, ringed() ? 1 : 0)) {
     setAttribute(Qt::WA_Hover);
     setFixedSize(int(std::round(width)), int(std::round(height)));
     lift_->onFrame = [this] { place(); };
     slide_->onFrame = [this] { move(int(std::round(slide_->value())), at_.y()); };
-    rebuild();
+    makeFace();
+    makeLine();
+    makeButton();
+    badge_->setCount(bot_.unread, Motion::cut());
+    badge_->raise();
+    setAccessibleName(bot_.name + QStringLiteral(", ") + Bots::glanceWord(bot_, now_()));
+    place();
 }
 
 void BotCard::setBot(const BotRow& bot) {
     if (bot == bot_) return;
     const BotRow was = bot_;
+    const Line wasLine = line();
+    const bool wasRinged = ringed();
+    const bool wasReply = was.status == BotStatus::waiting || was.unread >= 1;
     bot_ = bot;
-    const BotMood mood = Bots::botMood(bot_, now_());
-    // The same bot keeps its face (and its mood moves); anything else builds anew.
-    if (face_ && was.avatarShape == bot.avatarShape && was.avatarColor == bot.avatarColor &&
-        was.agentId == bot.agentId && was.id == bot.id && was.unread == bot.unread &&
-        Bots::needsYou(was) == Bots::needsYou(bot) && was.lastMessage == bot.lastMessage &&
-        was.ask == bot.ask && was.lastMessageFrom == bot.lastMessageFrom) {
-        face_->setMood(mood);
-        update();
-        return;
+    // The same bot keeps its face, whose mood moves; another look builds it anew.
+    if (was.avatarShape == bot.avatarShape && was.avatarColor == bot.avatarColor && was.agentId == bot.agentId &&
+        was.id == bot.id)
+        face_->setMood(Bots::botMood(bot_, now_()));
+    else
+        makeFace();
+    if (!(line() == wasLine)) makeLine();
+    if ((bot_.status == BotStatus::waiting || bot_.unread >= 1) != wasReply) makeButton();
+    // An unread change moves the badge and the ring along the snappy spring.
+    const MotionCurve& curve = botsAnimate(ctx_) ? kitMotion(Motion::snappy()) : Motion::cut();
+    badge_->setCount(bot_.unread, curve);
+    badge_->raise();
+    if (ringed() != wasRinged) {
+        if (curve.length() > 0)
+            ring_->animate(ringed() ? 1 : 0, curve);
+        else
+            ring_->set(ringed() ? 1 : 0);
     }
-    rebuild();
+    setAccessibleName(bot_.name + QStringLiteral(", ") + Bots::glanceWord(bot_, now_()));
+    place();
+    update();
 }
 
 void BotCard::setCardSize(double width, double height) {
@@ -277,6 +335,10 @@ void BotCard::moveTo(const QPoint& at, bool slide) {
 
 bool BotCard::ringed() const { return bot_.status == BotStatus::waiting || bot_.unread >= 1; }
 
+double BotCard::ring() const { return std::clamp(ring_->value(), 0.0, 1.0); }
+
+BotBadge* BotCard::badge() const { return badge_->isHidden() ? nullptr : badge_; }
+
 BotCard::Line BotCard::line() const {
     const BotAccentLook accent = botAccentLook(bot_.accent);
     if (botAsks(bot_))
@@ -290,23 +352,37 @@ BotCard::Line BotCard::line() const {
     return {};
 }
 
-void BotCard::rebuild() {
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->deleteLater();
-    }
-    const double now = now_();
+// A part built anew replaces the old one at once; only the face's mood, the badge and the
+// ring move.
+namespace {
+template <class W> void dropCardPart(W*& part) {
+    if (!part) return;
+    part->hide();
+    part->deleteLater();
+    part = nullptr;
+}
+} // namespace
+
+void BotCard::makeFace() {
+    dropCardPart(face_);
     const QString faceId = bot_.agentId.isEmpty() ? bot_.id : bot_.agentId;
-    face_ =
-        new GrokFace(bot_.avatarShape, bot_.avatarColor, faceId, Bots::botMood(bot_, now), kFaceSize, this);
-    badge_ = bot_.unread >= 1 ? new BotBadge(bot_.unread, this) : nullptr;
-    text_ = nullptr;
+    face_ = new GrokFace(bot_.avatarShape, bot_.avatarColor, faceId, Bots::botMood(bot_, now_()), kFaceSize, this);
+    face_->show();
+    badge_->raise();
+}
+
+void BotCard::makeLine() {
+    dropCardPart(text_);
     const Line l = line();
-    if (!l.text.isEmpty()) {
-        text_ = new Paragraph(l.text, botsFont(Theme::Face::text, 13, 500), QStringLiteral("ink"), 0, this);
-        text_->setMaxLines(3);
-        text_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    if (l.text.isEmpty()) return;
+    text_ = new Paragraph(l.text, botsFont(Theme::Face::text, 13, 500), QStringLiteral("ink"), 0, this);
+    text_->setMaxLines(3);
+    text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text_->show();
+}
+
+void BotCard::makeButton() {
+    dropCardPart(button_);
     const bool reply = bot_.status == BotStatus::waiting || bot_.unread >= 1;
     button_ = new PindleButton(
         reply ? QStringLiteral("Reply") : QStringLiteral("Open chat"), QStringLiteral("arrow.up.forward.app"),
@@ -315,19 +391,14 @@ void BotCard::rebuild() {
             if (open_) open_();
         },
         this);
-    setAccessibleName(bot_.name + QStringLiteral(", ") + Bots::glanceWord(bot_, now));
-    for (QWidget* fresh : std::initializer_list<QWidget*>{face_, badge_, text_, button_})
-        if (fresh) fresh->show();
-    place();
-    update();
+    button_->show();
 }
 
 void BotCard::place() {
     const double lift = -2 * lift_->value();
     const double inner = width() - 2 * kCardPad;
     if (face_) face_->move(int(kCardPad), int(std::round(kCardPad + lift)));
-    if (badge_)
-        badge_->move(int(kCardPad + kFaceSize - badge_->width() + 6), int(std::round(kCardPad - 2 + lift)));
+    badge_->move(int(kCardPad + kFaceSize - badge_->width() + 6), int(std::round(kCardPad - 2 + lift)));
     const double nameY = kCardPad + kFaceSize + 10;
     const double nameH = QFontMetricsF(botsFont(Theme::Face::display, 18, 600, -0.36)).height();
     const double pillsY = nameY + nameH + 8;
@@ -410,8 +481,8 @@ void BotCard::paintEvent(QPaintEvent*) {
     }
     p.restore();
 
-    if (ringed()) {
-        p.setOpacity(base * 0.8);
+    if (const double ring = this->ring(); ring > 0) {
+        p.setOpacity(base * 0.8 * ring);
         p.setPen(QPen(botsInk(QStringLiteral("pink")), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
@@ -451,33 +522,69 @@ QList<BotCard*> BotsScreen::cards() const {
     return out;
 }
 
-void BotsScreen::refresh() {
-    const QList<BotRow> rows = hub_.rows();
-    if (rows.isEmpty()) {
-        for (auto& c : cards_)
-            if (c) c->deleteLater();
-        cards_.clear();
-        placed_.clear();
-        scroll_->hide();
-        const std::optional<bool> installed = hub_.snapshot() ? hub_.snapshot()->grokInstalled : std::nullopt;
-        if (!empty_ || empty_->installed() != installed) {
-            delete empty_;
-            empty_ = new BotsEmpty(installed, true, this);
-        }
-        empty_->setGeometry(0, 4, width(), std::max(0, height() - 20));
-        empty_->show();
+QList<BotCard*> BotsScreen::leavingCards() const {
+    QList<BotCard*> out;
+    for (const auto& c : leaving_)
+        if (c) out.append(c);
+    return out;
+}
+
+void BotsScreen::leave(BotCard* card, bool animate) {
+    placed_.remove(card);
+    // A card that goes stays where it stood while it fades out, and takes no clicks.
+    card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPointer<BotCard> guard(card);
+    QPointer<BotsScreen> self(this);
+    const bool moves = animate && AgentMotion::play(card, AgentMotion::cardAway(), false, [guard, self] {
+                           if (!self) return;
+                           self->leaving_.removeAll(guard);
+                           if (guard) guard->deleteLater();
+                           // The row goes once its last card has gone.
+                           if (self->cards().isEmpty() && self->leavingCards().isEmpty()) self->scroll_->hide();
+                       });
+    if (!moves) {
+        delete card;
         return;
     }
-    if (empty_) {
-        empty_->deleteLater();
-        empty_ = nullptr;
+    leaving_.append(card);
+}
+
+void BotsScreen::showEmpty(bool animate) {
+    const std::optional<bool> installed = hub_.snapshot() ? hub_.snapshot()->grokInstalled : std::nullopt;
+    if (empty_ && empty_->installed() == installed) return;
+    const bool arriving = !empty_;
+    delete empty_;
+    empty_ = new BotsEmpty(installed, true, this);
+    empty_->setGeometry(0, 4, width(), std::max(0, height() - 20));
+    empty_->show();
+    if (arriving && animate) AgentMotion::play(empty_, AgentMotion::cardAway(), true);
+}
+
+void BotsScreen::hideEmpty(bool animate) {
+    if (!empty_) return;
+    BotsEmpty* gone = empty_;
+    empty_ = nullptr;
+    gone->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPointer<BotsEmpty> guard(gone);
+    if (animate && AgentMotion::play(gone, AgentMotion::cardAway(), false, [guard] {
+            if (guard) guard->deleteLater();
+        })) {
+        // It fades out where it stood, under the cards coming in.
+        leavingEmpty_ = gone;
+        gone->lower();
+        return;
     }
-    scroll_->show();
+    delete gone;
+}
+
+void BotsScreen::refresh() {
+    const QList<BotRow> rows = hub_.rows();
+    const bool animate = botsAnimate(ctx_) && isVisible();
+    leaving_.removeAll(nullptr);
     QHash<QString, BotCard*> kept;
     for (const auto& c : cards_)
         if (c) kept.insert(c->bot().id, c);
     QList<QPointer<BotCard>> next;
-    const bool animate = botsAnimate(ctx_);
     for (const BotRow& row : rows) {
         BotCard* card = kept.take(row.id);
         if (card) {
@@ -487,27 +594,23 @@ void BotsScreen::refresh() {
             card = new BotCard(
                 row, 300, 200, [hub, row] { hub->open(row); }, ctx_, now_, strip_);
             card->show();
-            if (animate) {
-                // A new bot fades in (the move of the others follows from the layout).
-                auto* fade = new QGraphicsOpacityEffect(card);
-                fade->setOpacity(0);
-                card->setGraphicsEffect(fade);
-                auto* tween = new KitTween(card, 0);
-                QPointer<BotCard> held(card);
-                tween->onFrame = [held, tween, fade] {
-                    fade->setOpacity(tween->value());
-                    if (held && !tween->moving()) held->setGraphicsEffect(nullptr);
-                };
-                tween->animate(1, kitMotion(Motion::spring()));
-            }
+            // A new bot comes in where the layout puts it (the others slide there).
+            if (animate) AgentMotion::play(card, AgentMotion::cardAway(), true);
         }
         next.append(card);
     }
-    for (BotCard* gone : kept) {
-        placed_.remove(gone);
-        gone->deleteLater();
-    }
     cards_ = next;
+    for (BotCard* gone : std::as_const(kept))
+        leave(gone, animate);
+    if (rows.isEmpty()) {
+        placed_.clear();
+        if (leavingCards().isEmpty()) scroll_->hide();
+        showEmpty(animate);
+        return;
+    }
+    hideEmpty(animate);
+    scroll_->show();
+    scroll_->raise();
     layoutCards();
 }
 
@@ -524,12 +627,19 @@ void BotsScreen::layoutCards() {
     for (BotCard* card : shown) {
         card->setCardSize(w, h);
         card->moveTo(QPoint(int(std::round(x)), 4), slide && placed_.contains(card));
+        // Later cards lie over earlier ones, whatever order they were made in, as they pass
+        // one another while they slide.
+        card->raise();
         x += w + 12;
     }
     placed_.clear();
     for (BotCard* card : shown)
         placed_.insert(card);
-    strip_->resize(int(std::ceil(x - 12 + 16)), scroll_->height());
+    // Cards on their way out keep their room until they have gone.
+    double right = x - 12 + 16;
+    for (const BotCard* card : leavingCards())
+        right = std::max(right, double(card->geometry().right() + 1));
+    strip_->resize(int(std::ceil(right)), scroll_->height());
 }
 
 void BotsScreen::resizeEvent(QResizeEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Bots/BotsTypes.h"
+#include "VetraNative/Panel/Kit/Motion.h"
 
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@ class GrokFace;
 class KitTween;
 class Paragraph;
 class PindleButton;
+class RollingDigits;
 class TileContext;
 
 // What shows without bots: the companion app's icon, a title, a line and one button ("Open
@@ -51,6 +53,29 @@ private:
     PindleButton* button_;
 };
 
+// The unread count over a card's face. The number rolls up as it changes; the badge comes and
+// goes with the cards' insertion (a fade, with a scale from 0.9 unless motion is reduced).
+class BotBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit BotBadge(QWidget* parent = nullptr);
+    // Shows `count` (0 takes the badge away) along `curve`: a curve of no length changes it at once.
+    void setCount(qint64 count, const MotionCurve& curve);
+    qint64 count() const { return count_; }
+    QString text() const;
+    // How far it has come in: 0 away, 1 in place; and whether its number is rolling.
+    double presence() const;
+    bool rolling() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    qint64 count_ = 0;
+    KitTween* presence_;
+    RollingDigits* roll_;
+};
+
 // Accent tokens of a bot's card: its tone (fill) and ink.
 struct BotAccentLook {
     QString tone, ink;
@@ -72,12 +97,16 @@ public:
     const BotRow& bot() const { return bot_; }
     bool hovered() const { return hover_; }
     bool ringed() const;
+    // The pink ring as it shows: 0 none, 1 full.
+    double ring() const;
     PindleButton* button() const { return button_; }
     GrokFace* face() const { return face_; }
-    QWidget* badge() const { return badge_; }
+    // The unread badge while it shows (also while it leaves); nothing without one.
+    BotBadge* badge() const;
     // The message box's symbol, box and ink tokens and its text; empty text when none shows.
     struct Line {
         QString symbol, box, ink, text;
+        bool operator==(const Line&) const = default;
     };
     Line line() const;
 
@@ -87,7 +116,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void rebuild();
+    void makeFace();
+    void makeLine();
+    void makeButton();
     void place();
     BotRow bot_;
     double width_, height_;
@@ -96,11 +127,12 @@ private:
     std::function<double()> now_;
     bool hover_ = false;
     GrokFace* face_ = nullptr;
-    QWidget* badge_ = nullptr;
+    BotBadge* badge_;
     Paragraph* text_ = nullptr;
     PindleButton* button_ = nullptr;
     KitTween* lift_;
     KitTween* slide_;
+    KitTween* ring_;
     QPoint at_;
 };
 
@@ -111,7 +143,11 @@ class BotsScreen : public QWidget {
 public:
     BotsScreen(BotsHub& hub, TileContext& ctx, std::function<double()> now = {}, QWidget* parent = nullptr);
     QList<BotCard*> cards() const;
+    // Cards of bots that went, while they fade out where they stood.
+    QList<BotCard*> leavingCards() const;
     BotsEmpty* empty() const { return empty_; }
+    // The empty state that gave way to cards, while it fades out.
+    BotsEmpty* leavingEmpty() const { return leavingEmpty_; }
     QScrollArea* row() const { return scroll_; }
     // A card's width for `n` cards in `width` points: shared evenly, 236 to 300 each.
     static double cardWidth(double width, int n);
@@ -122,13 +158,18 @@ protected:
 
 private:
     void layoutCards();
+    void leave(BotCard* card, bool animate);
+    void showEmpty(bool animate);
+    void hideEmpty(bool animate);
     BotsHub& hub_;
     TileContext& ctx_;
     std::function<double()> now_;
     QScrollArea* scroll_;
     QWidget* strip_;
     BotsEmpty* empty_ = nullptr;
+    QPointer<BotsEmpty> leavingEmpty_;
     QList<QPointer<BotCard>> cards_;
+    QList<QPointer<BotCard>> leaving_;
     QSet<const BotCard*> placed_; // cards laid out before: they slide, new ones fade in
 };
 

@@ -15,6 +15,7 @@ namespace vetra {
 
 class BotsHub;
 class GrokFace;
+class KitTween;
 class PressStyle;
 
 // The workspace tile of the bots: compact rows (face, name, one line of news, an unread
@@ -43,8 +44,15 @@ class BotRowView : public QAbstractButton {
 public:
     BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now,
                QWidget* parent = nullptr);
+    // The same bot, changed: the mood moves on the face and the unread count comes or goes
+    // with the cards' insertion, along the snappy spring.
+    void setBot(const BotRow& bot);
     const BotRow& bot() const { return bot_; }
     bool hovered() const { return hover_; }
+    // The hover veil as it shows (0 clear, 1 full) and how far the unread capsule has come
+    // in (0 the dot shows, 1 the capsule).
+    double veil() const;
+    double capsule() const;
     // The line under the name: the question, else the last message, else the glance word.
     QString news() const;
     // The trailing mark's fill token: "pink" for an unread count, else the mood's dot.
@@ -58,9 +66,13 @@ protected:
 private:
     BotRow bot_;
     std::function<double()> now_;
+    std::function<void()> open_;
     bool hover_ = false;
+    qint64 shownCount_; // the count the capsule shows, kept while it leaves
     GrokFace* face_;
     PressStyle* press_;
+    KitTween* veil_;
+    KitTween* capsule_;
 };
 
 // The tile's body: the rows of the hub, or the small empty state.
@@ -78,7 +90,7 @@ private:
     QVBoxLayout* frame_;
     QPointer<QWidget> content_;
     QWidget* empty_ = nullptr;
-    QList<BotRowView*> rows_;
+    QList<BotRowView*> rows_; // keyed by bot id, so a bot keeps its row (and its motion)
 };
 
 } // namespace vetra

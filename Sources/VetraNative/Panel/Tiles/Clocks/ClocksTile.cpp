@@ -5,9 +5,14 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Tiles/Day/DayParts.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileMatchRow.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Panel/Tiles/TileScrollRows.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -46,31 +51,47 @@ QString countryPart(const WorldCities::Match& m) {
     return m.zone.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(0);
 }
 
-// One saved clock: day badge, city and offset, the time there, and a remove button on hover.
+// One saved clock: day badge, city and offset, the time there, and a remove button that
+// opens out beside the time while the pointer is over the row in an open panel.
 class ClockRowView : public QWidget {
 public:
     ClockRowView(const WorldClocks::Row& row, bool day, std::function<void()> remove, QWidget* parent)
-        : QWidget(parent), row_(row), day_(day), remove_(std::move(remove)) {
+        : QWidget(parent), row_(row), day_(day), open_(new KitTween(this, 0)) {
         setAttribute(Qt::WA_Hover);
-        setMouseTracking(true);
         // Four clocks fit the card whole.
         setFixedHeight(36);
         setAccessibleName(row.city + QStringLiteral(", ") + row.time + QStringLiteral(", ") + row.offset);
+        time_ = new DayClockText(row.time, 24, QStringLiteral("ink"), this);
+        remove_ = new DayRowButton(QStringLiteral("xmark"), QStringLiteral("Remove ") + row.city, std::move(remove), this);
+        open_->onFrame = [this] { place(); };
+        place();
+    }
+    // The minute moved on, or the clock was renamed: the time rolls to its new text.
+    void setRow(const WorldClocks::Row& row, bool day) {
+        if (row == row_ && day == day_) return;
+        row_ = row;
+        day_ = day;
+        setAccessibleName(row.city + QStringLiteral(", ") + row.time + QStringLiteral(", ") + row.offset);
+        time_->setText(row.time);
+        place();
     }
     bool hovered() const { return hover_; }
-    QRectF removeRect() const { return QRectF(width() - 24, (height() - 24) / 2.0, 24, 24); }
+    DayRowButton* removeButton() const { return remove_; }
+    QRectF removeRect() const { return QRectF(remove_->geometry()); }
 
 protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
-            hover_ = e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen();
-            update();
+            const bool on = e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen();
+            if (on != hover_) {
+                hover_ = on;
+                open_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
+                place();
+            }
         }
         return QWidget::event(e);
     }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (hover_ && removeRect().contains(e->position()) && remove_) remove_();
-    }
+    void resizeEvent(QResizeEvent*) override { place(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -80,90 +101,40 @@ protected:
         p.fillPath(circle, clockInk(QStringLiteral("veil"), this));
         SymbolIcons::paint(p, badge.adjusted(8, 8, -8, -8), day_ ? QStringLiteral("sun.max.fill") : QStringLiteral("moon.stars.fill"),
                            clockInk(day_ ? QStringLiteral("ink-amber") : QStringLiteral("ink-blue"), this));
-        const double right = hover_ ? width() - 24 - 10 : width();
-        const QFont timeFont = Theme::font(Theme::Face::figures, 24, 600);
-        const int timeW = QFontMetrics(timeFont).horizontalAdvance(row_.time);
-        p.setFont(timeFont);
-        p.setPen(clockInk(QStringLiteral("ink"), this));
-        p.drawText(QRectF(right - timeW, 0, timeW, height()), Qt::AlignRight | Qt::AlignVCenter, row_.time);
         const double x = 40;
-        const double w = right - timeW - 10 - x;
+        const double w = time_->x() - 10 - x;
         const QFont cityFont = Theme::font(Theme::Face::text, 15, 600);
         const QFont shortFont = Theme::font(Theme::Face::text, 12, 500);
         const QFontMetrics cm(cityFont), sm(shortFont);
         const double top = (height() - cm.height() - 1 - sm.height()) / 2.0;
         p.setFont(cityFont);
+        p.setPen(clockInk(QStringLiteral("ink"), this));
         p.drawText(QRectF(x, top, w, cm.height()), Qt::AlignLeft | Qt::AlignVCenter, cm.elidedText(row_.city, Qt::ElideRight, int(w)));
         p.setFont(shortFont);
         p.setPen(clockInk(QStringLiteral("muted-deep"), this));
         p.drawText(QRectF(x, top + cm.height() + 1, w, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    sm.elidedText(row_.shortText, Qt::ElideRight, int(w)));
-        if (hover_) SymbolIcons::paint(p, removeRect().adjusted(6, 6, -6, -6), QStringLiteral("xmark"), clockInk(QStringLiteral("muted-deep"), this));
     }
 
 private:
+    // The button takes 24 points (and 10 between) as it opens, the time moving aside.
+    void place() {
+        const double t = std::clamp(open_->value(), 0.0, 1.0);
+        const int bw = int(std::lround(24 * t));
+        remove_->setGeometry(width() - bw, (height() - 24) / 2, bw, 24);
+        remove_->setVisible(bw > 0);
+        remove_->setFade(t);
+        const QSize ts = time_->sizeHint();
+        const int gap = int(std::lround(10 * t));
+        time_->setGeometry(width() - bw - gap - ts.width(), (height() - ts.height()) / 2, ts.width(), ts.height());
+        update();
+    }
     WorldClocks::Row row_;
     bool day_;
-    std::function<void()> remove_;
+    KitTween* open_;
+    DayClockText* time_;
+    DayRowButton* remove_;
     bool hover_ = false;
-};
-
-// One match of the search: a plus, the name and where and what time it is there.
-class MatchRowView : public QAbstractButton {
-public:
-    MatchRowView(const WorldCities::Match& match, QString detail, bool on, std::function<void()> add,
-                 std::function<void()> hovered, QWidget* parent)
-        : QAbstractButton(parent), match_(match), detail_(std::move(detail)), on_(on), hovered_(std::move(hovered)) {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("Add ") + match.name + QStringLiteral(", ") + detail_);
-        press_ = new PressStyle(this);
-        connect(this, &QAbstractButton::clicked, this, [add = std::move(add)] { add(); });
-        setFixedHeight(QFontMetrics(Theme::font(Theme::Face::text, 14, 600)).height() +
-                       QFontMetrics(Theme::font(Theme::Face::text, 12, 500)).height() + 8);
-    }
-    void setOn(bool on) {
-        if (on_ != on) {
-            on_ = on;
-            update();
-        }
-    }
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::HoverEnter && hovered_) hovered_();
-        return QAbstractButton::event(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        press_->apply(p, QRectF(rect()));
-        if (on_) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 10, 10);
-            p.fillPath(path, clockInk(QStringLiteral("veil"), this));
-        }
-        SymbolIcons::paint(p, QRectF(6, (height() - 15) / 2.0, 15, 15), QStringLiteral("plus.circle.fill"),
-                           clockInk(QStringLiteral("ink-teal"), this));
-        const QFont nameFont = Theme::font(Theme::Face::text, 14, 600);
-        const QFont detailFont = Theme::font(Theme::Face::text, 12, 500);
-        const double x = 6 + 15 + 10, w = width() - x - 6;
-        const int nh = QFontMetrics(nameFont).height();
-        p.setFont(nameFont);
-        p.setPen(clockInk(QStringLiteral("ink"), this));
-        p.drawText(QRectF(x, 4, w, nh), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(nameFont).elidedText(match_.name, Qt::ElideRight, int(w)));
-        p.setFont(detailFont);
-        p.setPen(clockInk(QStringLiteral("muted-deep"), this));
-        p.drawText(QRectF(x, 4 + nh, w, height() - 8 - nh), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(detailFont).elidedText(detail_, Qt::ElideRight, int(w)));
-    }
-
-private:
-    WorldCities::Match match_;
-    QString detail_;
-    bool on_;
-    std::function<void()> hovered_;
-    PressStyle* press_;
 };
 
 class ClocksNote : public QWidget {
@@ -287,29 +258,10 @@ QWidget* ClocksTile::foot(TileContext&) { return new ClocksField(*this); }
 
 ClocksBody::ClocksBody(ClocksTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), frame_(new QVBoxLayout(this)) {
     frame_->setContentsMargins(0, 0, 0, 0);
-    minute_.setSingleShot(true);
-    connect(&minute_, &QTimer::timeout, this, [this] {
-        builtFor_.clear();
-        refresh();
-        armMinute();
-    });
+    // At each minute while the panel is seen the clocks' times move on in place.
+    new DayTicking(this, [this] { return DayTicking::everyMinute(tile_.now()); }, [this] { refresh(); });
     connect(&tile.model(), &WorldClocksModel::changed, this, [this] { refresh(); });
     refresh();
-}
-
-void ClocksBody::showEvent(QShowEvent*) {
-    builtFor_.clear();
-    refresh();
-    armMinute();
-}
-
-void ClocksBody::hideEvent(QHideEvent*) { minute_.stop(); }
-
-void ClocksBody::armMinute() {
-    if (!isVisible()) return;
-    const double now = tile_.now();
-    const double next = 60'000 - std::fmod(now, 60'000);
-    minute_.start(int(next) + 5);
 }
 
 void ClocksBody::refresh() {
@@ -317,64 +269,104 @@ void ClocksBody::refresh() {
     const ClocksBodyCase c = !m.query().trimmed().isEmpty() ? ClocksBodyCase::matches
                              : !m.ids().isEmpty()          ? ClocksBodyCase::clocks
                                                            : ClocksBodyCase::empty;
-    const QString key = QString::number(int(c)) + m.query() + m.ids().join(QLatin1Char(',')) +
-                        QString::number(m.names().size());
-    if (key == builtFor_ && content_) {
-        if (c == ClocksBodyCase::matches)
-            for (int i = 0; i < rows_.size(); ++i)
-                static_cast<MatchRowView*>(rows_[i])->setOn(i == m.pick());
-        return;
-    }
-    builtFor_ = key;
+    const bool swap = c != case_ || !content_;
     case_ = c;
-    rebuild();
+    if (swap) {
+        // Each of the three contents comes in with the kit's swap.
+        if (content_) {
+            frame_->removeWidget(content_);
+            content_->hide();
+            content_->deleteLater();
+        }
+        clockRows_.clear();
+        matchesFor_.reset();
+        rows_.clear();
+        content_ = makeContent();
+        frame_->addWidget(content_);
+        content_->show();
+        kitSwapIn(content_);
+    }
+    if (c == ClocksBodyCase::clocks) fillClocks(!swap);
+    if (c == ClocksBodyCase::matches) fillMatches();
 }
 
-void ClocksBody::rebuild() {
-    if (content_) {
-        frame_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
+QWidget* ClocksBody::makeContent() {
+    if (case_ == ClocksBodyCase::empty)
+        return new EmptyState(QStringLiteral("Keep another city's time in view."), QStringLiteral("idle"), false,
+                              std::nullopt, TileGlyph::ofSymbol(QStringLiteral("globe.americas.fill")), this);
+    auto* box = new QWidget(this);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (case_ == ClocksBodyCase::clocks) {
+        clockScroll_ = new TileScroll(10, box);
+        l->addWidget(clockScroll_);
     }
-    rows_.clear();
+    return box;
+}
+
+// The saved clocks, each row kept by its zone: one that goes or comes pops, the rest move
+// their times on.
+void ClocksBody::fillClocks(bool pop) {
     WorldClocksModel& m = tile_.model();
     const double now = tile_.now();
+    const QList<WorldClocks::Row> rows = WorldClocks::rows(m.ids(), m.names(), now, tile_.localZone());
+    QStringList ids;
+    for (const WorldClocks::Row& r : rows) ids << r.id;
+    syncTileRows<ClockRowView>(
+        clockScroll_, clockRows_, ids, pop,
+        [&](qsizetype i) {
+            const QString id = rows[i].id;
+            return new ClockRowView(rows[i], WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, clockScroll_);
+        },
+        [&](qsizetype i, ClockRowView* row) { row->setRow(rows[i], WorldClocks::daytime(rows[i].id.toUtf8(), now)); });
+    rows_.clear();
+    for (const QString& id : ids) rows_ << clockRows_.value(id);
+}
+
+// The matches, made again whenever they change; a moved pick only relights them.
+void ClocksBody::fillMatches() {
+    WorldClocksModel& m = tile_.model();
+    const auto list = m.matches();
+    QStringList key;
+    for (const WorldCities::Match& match : list) key << match.name + u'|' + match.zone;
+    if (matchesFor_ && *matchesFor_ == key) {
+        TileMatchRow::light(content_->findChild<TileScroll*>(), rows_, m.pick());
+        return;
+    }
+    matchesFor_ = key;
+    rows_.clear();
+    QLayout* l = content_->layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const double now = tile_.now();
     QWidget* content = nullptr;
-    if (case_ == ClocksBodyCase::empty) {
-        content = new EmptyState(QStringLiteral("Keep another city's time in view."), QStringLiteral("idle"), false,
-                                 std::nullopt, TileGlyph::ofSymbol(QStringLiteral("globe.americas.fill")), this);
-    } else if (case_ == ClocksBodyCase::clocks) {
-        auto* scroll = new TileScroll(10, this);
-        for (const WorldClocks::Row& r : WorldClocks::rows(m.ids(), m.names(), now, tile_.localZone())) {
-            const QString id = r.id;
-            auto* row = new ClockRowView(r, WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, scroll);
+    if (list.isEmpty()) {
+        content = new ClocksNote(QStringLiteral("No city by that name."), content_);
+    } else {
+        auto* scroll = new TileScroll(2, content_);
+        for (int i = 0; i < list.size(); ++i) {
+            const WorldCities::Match match = list[i];
+            QString detail = countryPart(match);
+            const QByteArray zone = match.zone.toUtf8();
+            if (QTimeZone::isTimeZoneIdAvailable(zone))
+                detail += QStringLiteral(" · ") + EnIN::time(now, LocalCal(zone)) + QStringLiteral(" · ") +
+                          WorldClocks::utcOffset(zone, now);
+            static const TileMatchRow::Look look{QStringLiteral("plus.circle.fill"), QStringLiteral("ink-teal"),
+                                                 QSizeF(15, 15), 6, 4};
+            auto* row = new TileMatchRow(look, match.name, detail, i == m.pick(), [&m, match] { m.add(match); },
+                                         [&m, i] { m.setPick(i); }, scroll);
+            row->setAccessibleName(QStringLiteral("Add ") + match.name + QStringLiteral(", ") + detail);
             scroll->addRow(row);
             rows_.append(row);
         }
         content = scroll;
-    } else {
-        const auto list = m.matches();
-        if (list.isEmpty()) {
-            content = new ClocksNote(QStringLiteral("No city by that name."), this);
-        } else {
-            auto* scroll = new TileScroll(2, this);
-            for (int i = 0; i < list.size(); ++i) {
-                const WorldCities::Match match = list[i];
-                QString detail = countryPart(match);
-                const QByteArray zone = match.zone.toUtf8();
-                if (QTimeZone::isTimeZoneIdAvailable(zone))
-                    detail += QStringLiteral(" · ") + EnIN::time(now, LocalCal(zone)) + QStringLiteral(" · ") +
-                              WorldClocks::utcOffset(zone, now);
-                auto* row = new MatchRowView(match, detail, i == m.pick(), [&m, match] { m.add(match); },
-                                             [&m, i] { m.setPick(i); }, scroll);
-                scroll->addRow(row);
-                rows_.append(row);
-            }
-            content = scroll;
-        }
     }
-    content_ = content;
-    frame_->addWidget(content);
+    l->addWidget(content);
     content->show();
 }
 

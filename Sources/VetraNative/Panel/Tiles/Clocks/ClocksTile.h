@@ -3,20 +3,26 @@
 #include "VetraCore/Clocks/WorldClocks.h"
 #include "VetraCore/Panel/Tile.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QVBoxLayout;
 
 namespace vetra {
 
 class PindleField;
+class TileScroll;
 class VetraStore;
+namespace clocksTileDetail {
+class ClockRowView;
+}
 
 // The saved world clocks and the city search of the Clocks tile. Reads the store once when
 // made and writes every change at once. Main thread only.
@@ -85,20 +91,18 @@ public:
     QList<QWidget*> rows() const { return rows_; }
     void refresh();
 
-protected:
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
 private:
-    void rebuild();
-    void armMinute();
+    QWidget* makeContent();
+    void fillClocks(bool pop);
+    void fillMatches();
     ClocksTile& tile_;
     QVBoxLayout* frame_;
     QPointer<QWidget> content_;
     ClocksBodyCase case_ = ClocksBodyCase::empty;
     QList<QWidget*> rows_;
-    QString builtFor_;
-    QTimer minute_;
+    TileScroll* clockScroll_ = nullptr;
+    QMap<QString, clocksTileDetail::ClockRowView*> clockRows_;
+    std::optional<QStringList> matchesFor_;
 };
 
 // The foot: the search field, hidden at eight clocks.

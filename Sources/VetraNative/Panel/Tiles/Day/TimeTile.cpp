@@ -5,18 +5,19 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Time/TimeWake.h"
 #include "VetraCore/Time/TimeWords.h"
-#include "VetraNative/Notch/IslandLiveService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
-#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
+#include "VetraNative/Panel/Tiles/Day/TimePanes.h"
+#include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Time/TimeEngine.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +27,12 @@ namespace vetra {
 namespace timeTileDetail {
 
 using K = TimeAction::Kind;
+using timePanes::Pane;
 
 const QList<SegmentOption> kModes = {{QStringLiteral("focus"), QStringLiteral("Focus")},
                                      {QStringLiteral("timer"), QStringLiteral("Timer")},
                                      {QStringLiteral("stopwatch"), QStringLiteral("Stopwatch")},
                                      {QStringLiteral("alarm"), QStringLiteral("Alarms")}};
-
-const QString kInk = QStringLiteral("ink-violet");
 
 double nowMs() { return Clock::now(); }
 
@@ -40,40 +40,32 @@ bool editorOpen(const TimeState& s, const AlarmDraft& draft) {
     return s.mode == TimeState::Mode::alarm && draft.editing && !s.ringing;
 }
 
-// Turns wheel notches (and arrow keys) into signed steps on the widget it watches.
-class WheelSteps : public QObject {
-public:
-    WheelSteps(QWidget* target, std::function<void(int)> step) : QObject(target), step_(std::move(step)) {
-        target->installEventFilter(this);
-        target->setFocusPolicy(Qt::WheelFocus);
-        target->setCursor(Qt::SizeVerCursor);
+bool isPreset(qint64 minutes) {
+    return std::find(std::begin(TimeTool::focusPresets), std::end(TimeTool::focusPresets), minutes) !=
+           std::end(TimeTool::focusPresets);
+}
+
+// Which pane the body shows: a ring over everything, then the editor, then the mode's own.
+enum class PaneKind { ringing, editor, focus, timer, stopwatch, alarm };
+
+PaneKind paneKind(const TimeState& s, const AlarmDraft& draft) {
+    if (s.ringing) return PaneKind::ringing;
+    if (editorOpen(s, draft)) return PaneKind::editor;
+    switch (s.mode) {
+    case TimeState::Mode::focus:
+        return PaneKind::focus;
+    case TimeState::Mode::timer:
+        return PaneKind::timer;
+    case TimeState::Mode::stopwatch:
+        return PaneKind::stopwatch;
+    case TimeState::Mode::alarm:
+        return PaneKind::alarm;
     }
+    return PaneKind::focus;
+}
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Wheel) {
-            accum_ += static_cast<QWheelEvent*>(e)->angleDelta().y();
-            const int steps = accum_ / 120;
-            accum_ -= steps * 120;
-            if (steps != 0) step_(steps);
-            return true;
-        }
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down) {
-                step_(key == Qt::Key_Up ? 1 : -1);
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void(int)> step_;
-    int accum_ = 0;
-};
-
-// Big digits and a note on the left, the day ring on the right.
+// Big digits and a note on the left, the day ring on the right. The digits can carry a wheel
+// input; then they are padded for its face and moved back by as much, so they do not shift.
 class Hero : public QWidget {
 public:
     explicit Hero(QWidget* parent) : QWidget(parent) {
@@ -82,51 +74,78 @@ public:
         row->setSpacing(16);
         auto* col = new QVBoxLayout;
         col->setSpacing(6);
-        digits = new BigTime(QString(), BigTime::Size::hero, QStringLiteral("ink"), this);
-        note = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
-        note->setWordWrap(true);
+        digitsRow_ = new QHBoxLayout;
+        digitsRow_->setContentsMargins(0, 0, 0, 0);
+        digits_ = new BigTime(QString(), BigTime::Size::hero, QStringLiteral("ink"), this, true);
+        digitsRow_->addWidget(digits_, 0, Qt::AlignLeft);
+        digitsRow_->addStretch(1);
+        note_ = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
+        note_->setWordWrap(true);
         col->addStretch(1);
-        col->addWidget(digits);
-        col->addWidget(note);
+        col->addLayout(digitsRow_);
+        col->addWidget(note_);
         col->addStretch(1);
         row->addLayout(col, 1);
-        ring = new DayRing(0, QStringLiteral("timer"), kInk, this);
-        row->addWidget(ring, 0, Qt::AlignVCenter);
+        ring_ = new DayRing(this);
+        row->addWidget(ring_, 0, Qt::AlignVCenter);
     }
-    void show(const QString& text, const QString& line, double progress, const QString& symbol, const QString& ink) {
-        if (digits->text() != text) digits->setText(text);
-        if (note->text() != line) note->setText(line);
-        ring->set(progress, symbol, ink);
+    // A still ring's digits roll as they change; a running one's change at once.
+    void show(const QString& digits, const QString& note, double progress, std::optional<double> rate) {
+        digits_->setRolls(!rate);
+        digits_->setText(digits);
+        if (note_->text() != note) note_->setText(note);
+        ring_->set(progress, rate);
     }
-    BigTime* digits;
-    QLabel* note;
-    DayRing* ring;
-};
+    void wheelOn(const QString& label, int low, int high, std::function<void(int)> step, std::function<void(int)> set) {
+        if (wheel_) return;
+        digitsRow_->removeWidget(digits_);
+        wheel_ = new DayWheelInput(digits_, label, low, high, std::move(step), std::move(set), 6, this);
+        digitsRow_->insertWidget(0, wheel_, 0, Qt::AlignLeft);
+        digitsRow_->setContentsMargins(-6, 0, 0, 0);
+        wheel_->show();
+    }
+    void wheelOff() {
+        if (!wheel_) return;
+        digitsRow_->removeWidget(wheel_);
+        digits_->setParent(this);
+        digits_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        digitsRow_->insertWidget(0, digits_, 0, Qt::AlignLeft);
+        digitsRow_->setContentsMargins(0, 0, 0, 0);
+        digits_->show();
+        retireDayWidget(wheel_);
+        wheel_ = nullptr;
+    }
+    BigTime* digits() const { return digits_; }
+    QLabel* note() const { return note_; }
+    DayRing* ring() const { return ring_; }
+    DayWheelInput* wheel() const { return wheel_; }
 
-class Pane : public QWidget {
-public:
-    using QWidget::QWidget;
-    virtual void tick(const TimeState&, double) {}
+private:
+    QHBoxLayout* digitsRow_;
+    BigTime* digits_;
+    QLabel* note_;
+    DayRing* ring_;
+    DayWheelInput* wheel_ = nullptr;
 };
 
 class FocusPane : public Pane {
 public:
-    FocusPane(TimeEngine& engine, QWidget* parent) : Pane(parent), engine_(engine), hero_(new Hero(this)) {
+    FocusPane(TimeEngine& engine, FocusEdit& focusEdit, QWidget* parent)
+        : Pane(parent), engine_(&engine), focusEdit_(focusEdit), hero_(new Hero(this)) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(hero_);
-        hero_->digits->setAccessibleName(QStringLiteral("Focus length"));
-        new WheelSteps(hero_->digits, [this](int steps) {
-            const TimeState& s = engine_.state();
-            if (!wheelOn(s)) return;
-            TimeTile::setFocusLength(engine_, TimeTool::focusStepped(s.focus.focusMin, steps));
+        // The footer's custom pill asks for the keyboard in the length digits.
+        connect(&focusEdit_, &FocusEdit::changed, this, [this] {
+            if (hero_->wheel()) hero_->wheel()->setFocusToken(focusEdit_.token());
         });
     }
+    // The length can be changed before the focus starts, and after a reset; not part-way.
     static bool wheelOn(const TimeState& s) {
         return !s.focus.endsAt && s.focus.phase == FocusState::Phase::focus &&
                s.focus.leftMs >= static_cast<double>(s.focus.focusMin) * TimeTool::minute;
     }
-    void tick(const TimeState& s, double now) override {
+    void refresh(const TimeState& s, double now) override {
         const FocusState& f = s.focus;
         const bool breakPhase = f.phase == FocusState::Phase::break_;
         const double left = TimeTool::focusLeft(f, now);
@@ -140,13 +159,33 @@ public:
             note = QString::number(f.focusMin) + QStringLiteral(" min focus, ") + QString::number(f.breakMin) +
                    QStringLiteral(" min break");
         if (f.sessions >= 1) note += QStringLiteral(" \u00B7 ") + QString::number(f.sessions) + QStringLiteral(" today");
-        hero_->show(TimeTool::countdownText(left), note, total >= 1 ? left / total : left,
-                    breakPhase ? QStringLiteral("cup.and.saucer.fill") : QStringLiteral("timer"), kInk);
-        hero_->digits->setToolTip(wheelOn(s) ? QStringLiteral("Scroll to change the focus length") : QString());
+        const std::optional<double> rate =
+            f.endsAt ? std::optional<double>(-1000 / std::max(total, 1.0)) : std::nullopt;
+        hero_->show(TimeTool::countdownText(left), note, total >= 1 ? left / total : left, rate);
+        hero_->ring()->setSymbol(breakPhase ? QStringLiteral("cup.and.saucer.fill") : QStringLiteral("scope"));
+        if (wheelOn(s)) {
+            QPointer<TimeEngine> engine = engine_;
+            FocusEdit* edit = &focusEdit_;
+            hero_->wheelOn(
+                QStringLiteral("Focus length"), int(TimeTool::focusMin), int(TimeTool::focusMax),
+                [engine, edit](int steps) {
+                    if (!engine) return;
+                    edit->setLength(*engine, TimeTool::focusStepped(engine->state().focus.focusMin, steps));
+                },
+                [engine, edit](int typed) {
+                    if (engine) edit->setLength(*engine, typed);
+                });
+            hero_->wheel()->adoptFocusToken(focusEdit_.token());
+            hero_->wheel()->setValue(QString::number(f.focusMin) + QStringLiteral(" minutes"));
+        } else {
+            hero_->wheelOff();
+        }
     }
+    Hero* hero() const { return hero_; }
 
 private:
-    TimeEngine& engine_;
+    QPointer<TimeEngine> engine_;
+    FocusEdit& focusEdit_;
     Hero* hero_;
 };
 
@@ -157,70 +196,118 @@ public:
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(hero_);
     }
-    void tick(const TimeState& s, double now) override {
+    void refresh(const TimeState& s, double now) override {
         const double left = TimeTool::timerLeft(s.timer, now);
         const double d = s.timer.durationMs;
         const bool ringing = s.ringing && s.ringing->kind == Fired::Kind::timer;
         const QString note = ringing ? QStringLiteral("Timer done")
                              : s.timer.endsAt ? QStringLiteral("Rings here, in the notch.")
                                               : QStringLiteral("Pick a length and start");
-        hero_->show(TimeTool::countdownText(left), note, d >= 1 ? left / d : left,
-                    ringing ? QStringLiteral("bell.fill") : QStringLiteral("hourglass"),
-                    ringing ? QStringLiteral("ink-pink") : kInk);
+        std::optional<double> rate;
+        if (s.timer.endsAt) rate = d >= 1 ? -1000 / d : -1000;
+        hero_->show(TimeTool::countdownText(left), note, d >= 1 ? left / d : left, rate);
+        hero_->ring()->setInk(ringing ? QStringLiteral("ink-pink") : QString());
+        hero_->ring()->setSymbol(ringing ? QStringLiteral("bell.fill") : QStringLiteral("hourglass"),
+                                 ringing ? QStringLiteral("ink-pink") : QString());
+        if (wasRinging_ && *wasRinging_ != ringing) hero_->ring()->bounce();
+        wasRinging_ = ringing;
     }
 
 private:
     Hero* hero_;
+    std::optional<bool> wasRinging_;
+};
+
+// The laps, newest first: "Lap n", a tag on the best and the slowest, the split. From five
+// laps on they scroll within 120 points. A new lap comes in with the pop.
+class Laps : public QWidget {
+public:
+    explicit Laps(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+        setFixedWidth(128);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+    }
+    void set(const QList<double>& laps) {
+        if (laps == laps_) return;
+        const qsizetype before = laps_.size();
+        laps_ = laps;
+        if (holder_) retireDayWidget(holder_);
+        holder_ = nullptr;
+        scroll_ = nullptr;
+        QWidget* holder = nullptr;
+        if (laps.size() >= 5) {
+            scroll_ = new TileScroll(6, this);
+            scroll_->setMaximumHeight(120);
+            scroll_->setMinimumHeight(std::min<int>(120, int(laps.size()) * 21));
+            holder = scroll_;
+        } else {
+            holder = new QWidget(this);
+            auto* rows = new QVBoxLayout(holder);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(6);
+        }
+        const auto extremes = TimeTool::lapExtremes(laps);
+        for (qsizetype i = laps.size() - 1; i >= 0; --i) {
+            QWidget* row = lapRow(i, extremes, holder);
+            if (scroll_) scroll_->addRow(row);
+            else static_cast<QVBoxLayout*>(holder->layout())->addWidget(row);
+            if (before > 0 && i >= before) popIn(row);
+        }
+        if (!scroll_) static_cast<QVBoxLayout*>(holder->layout())->addStretch(1);
+        holder_ = holder;
+        column_->addWidget(holder, 0, Qt::AlignVCenter);
+        holder->show();
+    }
+    const QList<double>& laps() const { return laps_; }
+    TileScroll* scroll() const { return scroll_; }
+
+private:
+    QWidget* lapRow(qsizetype i, const std::optional<TimeTool::LapExtremes>& extremes, QWidget* parent) {
+        const double split = i == 0 ? laps_[0] : laps_[i] - laps_[i - 1];
+        QString accent = QStringLiteral("muted-deep");
+        QString tag;
+        if (extremes && extremes->best == i) accent = QStringLiteral("ink-green"), tag = QStringLiteral("best");
+        if (extremes && extremes->worst == i) accent = QStringLiteral("ink-pink"), tag = QStringLiteral("slow");
+        auto* row = new QWidget(parent);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(dayLabel(QStringLiteral("Lap ") + QString::number(i + 1), 12, 500, QStringLiteral("muted-deep"), row));
+        if (!tag.isEmpty()) line->addWidget(dayLabel(tag, 11, 600, accent, row));
+        line->addStretch(1);
+        line->addSpacing(4);
+        line->addWidget(dayLabel(TimeTool::elapsedText(split), 12, 500, QStringLiteral("ink"), row));
+        row->setAccessibleName(QStringLiteral("Lap ") + QString::number(i + 1) + (tag.isEmpty() ? QString() : QStringLiteral(", ") + tag) +
+                               QStringLiteral(", ") + TimeTool::elapsedText(split));
+        return row;
+    }
+    QVBoxLayout* column_;
+    QList<double> laps_;
+    QWidget* holder_ = nullptr;
+    TileScroll* scroll_ = nullptr;
 };
 
 class StopwatchPane : public Pane {
 public:
-    explicit StopwatchPane(const TimeState& s, QWidget* parent) : Pane(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
+    explicit StopwatchPane(QWidget* parent) : Pane(parent) {
+        row_ = new QHBoxLayout(this);
+        row_->setContentsMargins(0, 0, 0, 0);
+        row_->setSpacing(16);
         auto* col = new QVBoxLayout;
         col->setSpacing(6);
-        digits_ = new BigTime(QString(), BigTime::Size::hero, QStringLiteral("ink"), this);
+        digits_ = new BigTime(QString(), BigTime::Size::hero, QStringLiteral("ink"), this, true);
         sub_ = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
         col->addStretch(1);
-        col->addWidget(digits_);
+        col->addWidget(digits_, 0, Qt::AlignLeft);
         col->addWidget(sub_);
         col->addStretch(1);
-        row->addLayout(col, 1);
-        const QList<double>& laps = s.stopwatch.laps;
-        if (laps.isEmpty()) {
-            ring_ = new DayRing(0, QStringLiteral("timer"), kInk, this);
-            row->addWidget(ring_, 0, Qt::AlignVCenter);
-            return;
-        }
-        auto* list = new QWidget(this);
-        list->setFixedWidth(128);
-        auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(6);
-        const auto extremes = TimeTool::lapExtremes(laps);
-        // The newest lap first; the list shows the latest few that fit.
-        for (qsizetype i = laps.size() - 1; i >= 0 && i >= laps.size() - 6; --i) {
-            const double split = i == 0 ? laps[0] : laps[i] - laps[i - 1];
-            QString accent = QStringLiteral("muted-deep");
-            QString tag;
-            if (extremes && extremes->best == i) accent = QStringLiteral("ink-green"), tag = QStringLiteral("best");
-            if (extremes && extremes->worst == i) accent = QStringLiteral("ink-pink"), tag = QStringLiteral("slow");
-            auto* line = new QHBoxLayout;
-            line->setSpacing(6);
-            line->addWidget(dayLabel(QStringLiteral("Lap ") + QString::number(i + 1), 12, 500, QStringLiteral("muted-deep"), list));
-            if (!tag.isEmpty()) line->addWidget(dayLabel(tag, 11, 600, accent, list));
-            line->addStretch(1);
-            line->addWidget(dayLabel(TimeTool::elapsedText(split), 12, 500, QStringLiteral("ink"), list));
-            rows->addLayout(line);
-        }
-        rows->addStretch(1);
-        row->addWidget(list, 0, Qt::AlignVCenter);
+        row_->addLayout(col, 1);
     }
-    void tick(const TimeState& s, double now) override {
+    void refresh(const TimeState& s, double now) override {
+        const bool running = s.stopwatch.startedAt.has_value();
         const double elapsed = TimeTool::stopwatchElapsed(s.stopwatch, now);
         const auto p = TimeTool::elapsedParts(elapsed);
+        digits_->setRolls(!running);
         digits_->setText(p.h == 0 ? QString::asprintf("%lld:%02lld", p.m, p.s)
                                   : QString::asprintf("%lld:%02lld:%02lld", p.h, p.m, p.s));
         const QList<double>& laps = s.stopwatch.laps;
@@ -228,222 +315,107 @@ public:
         if (!laps.isEmpty())
             sub = QStringLiteral("Lap ") + QString::number(laps.size() + 1) + QStringLiteral(", ") +
                   TimeTool::elapsedText(elapsed - laps.last());
-        else if (s.stopwatch.startedAt)
+        else if (running)
             sub = QStringLiteral("Running. Lap to split it.");
         else
             sub = elapsed > 0 ? QStringLiteral("Paused.") : QStringLiteral("Ready when you are.");
         sub_->setText(sub);
-        if (ring_) ring_->set(std::fmod(elapsed, 60000.0) / 60000.0, QStringLiteral("timer"), kInk);
+        if (laps.isEmpty()) {
+            if (laps_) {
+                popOut(laps_);
+                laps_ = nullptr;
+            }
+            if (!ring_) {
+                ring_ = new DayRing(this);
+                ring_->setSymbol(QStringLiteral("stopwatch"));
+                row_->addWidget(ring_, 0, Qt::AlignVCenter);
+                if (shown_) popIn(ring_);
+            }
+            ring_->set(std::fmod(elapsed, 60000.0) / 60000.0,
+                       running ? std::optional<double>(1.0 / 60) : std::nullopt);
+        } else {
+            if (ring_) {
+                popOut(ring_);
+                ring_ = nullptr;
+            }
+            if (!laps_) {
+                laps_ = new Laps(this);
+                row_->addWidget(laps_, 0, Qt::AlignVCenter);
+                if (shown_) popIn(laps_);
+            }
+            laps_->set(laps);
+        }
+        shown_ = true;
     }
+    DayRing* ring() const { return ring_; }
+    Laps* laps() const { return laps_; }
 
 private:
+    QHBoxLayout* row_;
     BigTime* digits_;
     QLabel* sub_;
     DayRing* ring_ = nullptr;
+    Laps* laps_ = nullptr;
+    bool shown_ = false;
 };
 
-QString alarmDetail(const Alarm& a) {
-    QString out = a.label.isEmpty() ? QString() : a.label + QStringLiteral(" \u00B7 ");
-    if (!a.snoozeAt) return out + (a.on ? TimeTool::repeatWords(a.days) : QStringLiteral("Off"));
-    const auto p = LocalCal::current().parts(*a.snoozeAt);
-    return out + QStringLiteral("snoozed to ") + TimeTool::alarmClock(p.hour, p.minute);
-}
-
-class AlarmsPane : public Pane {
-public:
-    AlarmsPane(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) : Pane(parent) {
-        const TimeState& s = engine.state();
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(0);
-        if (s.alarms.isEmpty()) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(16);
-            auto* text = new QVBoxLayout;
-            text->setSpacing(6);
-            text->addStretch(1);
-            text->addWidget(dayLabel(QStringLiteral("No alarms"), 24, 600, QStringLiteral("ink"), this, Theme::Face::display));
-            auto* sub = dayLabel(QStringLiteral("One for the morning, or a nudge for later today."), 13, 400,
-                                 QStringLiteral("muted-deep"), this);
-            sub->setWordWrap(true);
-            text->addWidget(sub);
-            text->addStretch(1);
-            row->addLayout(text, 1);
-            row->addWidget(new DayRing(0, QStringLiteral("alarm"), kInk, this), 0, Qt::AlignVCenter);
-            col->addLayout(row);
-            return;
-        }
-        QPointer<TimeEngine> eng(&engine);
-        for (qsizetype i = 0; i < s.alarms.size(); ++i) {
-            const Alarm a = s.alarms[i];
-            auto* row = new QWidget(this);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 6, 0, 6);
-            line->setSpacing(10);
-            auto* text = new QVBoxLayout;
-            text->setSpacing(0);
-            const QString clock = TimeTool::alarmClock(a.hour, a.minute);
-            text->addWidget(dayLabel(clock, 26, 600, a.on ? QStringLiteral("ink") : QStringLiteral("muted-deep"), row,
-                                     Theme::Face::display));
-            text->addWidget(dayLabel(alarmDetail(a), 13, 400, QStringLiteral("muted-deep"), row));
-            line->addLayout(text, 1);
-            line->addWidget(new IconButton(QStringLiteral("xmark"), QStringLiteral("Remove alarm"), false, 26, std::nullopt,
-                                           [eng, id = a.id] {
-                                               if (eng) eng->act(TimeAction::alarmRemove(id));
-                                           },
-                                           row));
-            line->addWidget(new PindleToggle(
-                QStringLiteral("Alarm ") + clock, [on = a.on] { return on; },
-                [eng, id = a.id](bool on) {
-                    if (eng) eng->act(TimeAction::alarmToggle(id, on));
-                },
-                row));
-            row->setToolTip(QStringLiteral("Click to change"));
-            row->setCursor(Qt::PointingHandCursor);
-            row->installEventFilter(new RowClick(row, [&draft, a] { draft.begin(a); }));
-            col->addWidget(row);
-        }
-        col->addStretch(1);
-    }
-
-private:
-    class RowClick : public QObject {
-    public:
-        RowClick(QObject* parent, std::function<void()> click) : QObject(parent), click_(std::move(click)) {}
-
-    protected:
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::MouseButtonRelease) {
-                click_();
-                return true;
-            }
-            return false;
-        }
-
-    private:
-        std::function<void()> click_;
-    };
-};
-
-// The alarm editor: hour and minute on wheels, the days, a label.
-class AlarmEditor : public Pane {
-public:
-    AlarmEditor(AlarmDraft& draft, QWidget* parent) : Pane(parent), draft_(draft) {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(10);
-        auto* clock = new QHBoxLayout;
-        clock->setSpacing(4);
-        hour_ = new BigTime(QString(), BigTime::Size::hero, QStringLiteral("ink"), this);
-        minute_ = new BigTime(QString(), BigTime::Size::hero, QStringLiteral("ink"), this);
-        meridiem_ = dayLabel(QString(), 15, 600, QStringLiteral("muted-deep"), this);
-        hour_->setAccessibleName(QStringLiteral("Hour"));
-        minute_->setAccessibleName(QStringLiteral("Minute"));
-        new WheelSteps(hour_, [this](int s) {
-            draft_.hour = ((draft_.hour + s) % 24 + 24) % 24;
-            changed();
-        });
-        new WheelSteps(minute_, [this](int s) {
-            draft_.minute = ((draft_.minute + s) % 60 + 60) % 60;
-            changed();
-        });
-        clock->addWidget(hour_);
-        clock->addWidget(dayLabel(QStringLiteral(":"), 30, 600, QStringLiteral("muted-deep"), this, Theme::Face::display));
-        clock->addWidget(minute_);
-        clock->addWidget(meridiem_, 0, Qt::AlignBottom);
-        clock->addStretch(1);
-        col->addLayout(clock);
-        days_ = new QHBoxLayout;
-        days_->setSpacing(4);
-        col->addLayout(days_);
-        repeat_ = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
-        col->addWidget(repeat_);
-        auto* field = new PindleField(QStringLiteral("Label"), {}, {}, this);
-        field->input()->setText(draft_.label);
-        field->input()->setMaxLength(static_cast<int>(TimeTool::labelMax));
-        QObject::connect(field->input(), &QLineEdit::textChanged, this, [this](const QString& t) {
-            draft_.label = t;
-            draft_.touch();
-        });
-        col->addWidget(field);
-        col->addStretch(1);
-        show();
-    }
-
-private:
-    void changed() {
-        show();
-        draft_.touch();
-    }
-    void show() {
-        const qint64 h12 = draft_.hour % 12 == 0 ? 12 : draft_.hour % 12;
-        hour_->setText(QString::number(h12));
-        minute_->setText(QString::asprintf("%02lld", draft_.minute));
-        meridiem_->setText(draft_.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
-        repeat_->setText(TimeTool::repeatWords(draft_.days));
-        // The weekday pills, a chosen one filled.
-        while (auto* item = days_->takeAt(0)) {
-            if (auto* w = item->widget()) retireDayWidget(w);
-            delete item;
-        }
-        static const char* names[] = {"S", "M", "T", "W", "T", "F", "S"};
-        static const char* spoken[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-        for (int d = 0; d < 7; ++d) {
-            const bool on = draft_.days.contains(d);
-            auto* b = new PindleButton(QString::fromLatin1(names[d]), {}, on ? PindleButton::Kind::primary : PindleButton::Kind::soft,
-                                       true, [this, d] {
-                                           if (draft_.days.contains(d))
-                                               draft_.days.removeAll(d);
-                                           else
-                                               draft_.days = TimeTool::cleanDays(draft_.days + QList<qint64>{d});
-                                           changed();
-                                       },
-                                       this);
-            b->setAccessibleName(QString::fromLatin1(spoken[d]) + (on ? QStringLiteral(", on") : QStringLiteral(", off")));
-            days_->addWidget(b);
-        }
-        days_->addStretch(1);
-    }
-    AlarmDraft& draft_;
-    BigTime* hour_;
-    BigTime* minute_;
-    QLabel* meridiem_;
-    QLabel* repeat_;
-    QHBoxLayout* days_;
-};
-
+// What rang, in words, beside a full pink ring whose bell bounces at each new ring.
 class RingingPane : public Pane {
 public:
-    RingingPane(const Ringing& r, QWidget* parent) : Pane(parent) {
-        Fired f{r.kind, r.at, false, r.alarmId, r.label};
-        const auto w = TimeTool::words(f, [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); });
+    explicit RingingPane(QWidget* parent) : Pane(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
         auto* col = new QVBoxLayout;
         col->setSpacing(6);
+        QFont titleFont = Theme::font(Theme::Face::display, 32, 600);
+        titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.96 * spec(Theme::skin()).fonts.tracking);
+        title_ = new DayFitText(QString(), titleFont, QStringLiteral("ink"), 0.7, this);
+        body_ = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
+        body_->setWordWrap(true);
         col->addStretch(1);
-        col->addWidget(dayLabel(w.title, 32, 600, QStringLiteral("ink"), this, Theme::Face::display));
-        if (!w.body.isEmpty()) {
-            auto* body = dayLabel(w.body, 13, 400, QStringLiteral("muted-deep"), this);
-            body->setWordWrap(true);
-            col->addWidget(body);
-        }
+        col->addWidget(title_);
+        col->addWidget(body_);
         col->addStretch(1);
         row->addLayout(col, 1);
-        row->addWidget(new DayRing(1, QStringLiteral("bell.fill"), QStringLiteral("ink-pink"), this), 0, Qt::AlignVCenter);
-        setAccessibleName(w.title + QStringLiteral(", ") + w.body);
+        ring_ = new DayRing(this);
+        ring_->setInk(QStringLiteral("ink-pink"));
+        ring_->setSymbol(QStringLiteral("bell.fill"), QStringLiteral("ink-pink"));
+        ring_->set(1);
+        row->addWidget(ring_, 0, Qt::AlignVCenter);
     }
+    void refresh(const TimeState& s, double) override {
+        if (!s.ringing) return;
+        const Ringing& r = *s.ringing;
+        Fired f{r.kind, r.at, false, r.alarmId, r.label};
+        const auto w = TimeTool::words(f, [](double ms) {
+            const auto p = LocalCal::current().parts(ms);
+            return TimeTool::alarmClock(p.hour, p.minute);
+        });
+        title_->setText(w.title);
+        body_->setText(w.body);
+        body_->setVisible(!w.body.isEmpty());
+        setAccessibleName(w.body.isEmpty() ? w.title : w.title + QStringLiteral(", ") + w.body);
+        if (!at_ || *at_ != r.at) ring_->bounce();
+        at_ = r.at;
+    }
+
+private:
+    DayFitText* title_;
+    QLabel* body_;
+    DayRing* ring_;
+    std::optional<double> at_;
 };
 
 class TimeBody : public QWidget {
 public:
-    TimeBody(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) : QWidget(parent), engine_(&engine), draft_(draft) {
+    TimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent)
+        : QWidget(parent), engine_(&engine), draft_(draft), focusEdit_(focusEdit) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(14);
         picker_ = new SegmentedPills(kModes, rawValue(engine.state().mode), true, [this](const QString& m) {
-            if (!engine_ || engine_->state().ringing) return;
+            if (!engine_ || engine_->state().ringing || draft_.editing) return;
             if (const auto mode = parseTimeMode(m)) engine_->act(TimeAction::showMode(*mode));
         });
         picker_->setFixedHeight(30);
@@ -465,6 +437,7 @@ public:
             [this] { tick(); });
         sync();
     }
+    Pane* pane() const { return pane_; }
 
 private:
     void sync() {
@@ -472,50 +445,75 @@ private:
         const TimeState& s = engine_->state();
         picker_->setSelection(rawValue(s.mode));
         const bool editor = editorOpen(s, draft_);
-        picker_->setVisible(!editor);
-        picker_->setEnabled(!s.ringing);
-        // Later, not now: the old pane may be what sent the action (a toggle, a row click).
-        if (pane_) {
-            host_->removeWidget(pane_);
-            retireDayWidget(pane_);
+        // While something rings the picker keeps its place, unseen and out of reach; the editor
+        // takes its room. (Hidden rather than faded by an effect: the swap in below sets one of
+        // its own, and an effect left at full opacity is not drawn.)
+        QSizePolicy keep = picker_->sizePolicy();
+        keep.setRetainSizeWhenHidden(bool(s.ringing));
+        picker_->setSizePolicy(keep);
+        const bool shown = !editor && !s.ringing;
+        if (picker_->isHidden() == shown) {
+            picker_->setVisible(shown);
+            if (shown) kitSwapIn(picker_);
         }
-        if (s.ringing)
-            pane_ = new RingingPane(*s.ringing, this);
-        else if (editor)
-            pane_ = new AlarmEditor(draft_, this);
-        else if (s.mode == TimeState::Mode::focus)
-            pane_ = new FocusPane(*engine_, this);
-        else if (s.mode == TimeState::Mode::timer)
-            pane_ = new TimerPane(this);
-        else if (s.mode == TimeState::Mode::stopwatch)
-            pane_ = new StopwatchPane(s, this);
-        else
-            pane_ = new AlarmsPane(*engine_, draft_, this);
-        host_->addWidget(pane_);
-        tick();
+        const PaneKind kind = paneKind(s, draft_);
+        if (!pane_ || kind != kind_) {
+            // Later, not now: the old pane may be what sent the action (a toggle, a row click).
+            if (pane_) {
+                host_->removeWidget(pane_);
+                retireDayWidget(pane_);
+            }
+            kind_ = kind;
+            pane_ = makePane(kind);
+            host_->addWidget(pane_);
+            pane_->refresh(s, nowMs());
+            pane_->show();
+            kitSwapIn(pane_);
+        } else {
+            pane_->refresh(s, nowMs());
+        }
         ticking_->rearm();
     }
+    Pane* makePane(PaneKind kind) {
+        switch (kind) {
+        case PaneKind::ringing:
+            return new RingingPane(this);
+        case PaneKind::editor:
+            return timePanes::makeAlarmEditor(draft_, this);
+        case PaneKind::focus:
+            return new FocusPane(*engine_, focusEdit_, this);
+        case PaneKind::timer:
+            return new TimerPane(this);
+        case PaneKind::stopwatch:
+            return new StopwatchPane(this);
+        case PaneKind::alarm:
+            return timePanes::makeAlarmsPane(*engine_, draft_, this);
+        }
+        return new TimerPane(this);
+    }
     void tick() {
-        if (engine_ && pane_) pane_->tick(engine_->state(), nowMs());
+        if (engine_ && pane_) pane_->refresh(engine_->state(), nowMs());
     }
 
     QPointer<TimeEngine> engine_;
     AlarmDraft& draft_;
+    FocusEdit& focusEdit_;
     SegmentedPills* picker_;
     QVBoxLayout* host_;
     Pane* pane_ = nullptr;
+    PaneKind kind_ = PaneKind::focus;
     DayTicking* ticking_;
 };
 
 class TimeFoot : public QWidget {
 public:
-    TimeFoot(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) : QWidget(parent), engine_(&engine), draft_(draft) {
+    TimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent)
+        : QWidget(parent), engine_(&engine), draft_(draft), focusEdit_(focusEdit) {
         row_ = new QHBoxLayout(this);
         row_->setContentsMargins(0, 0, 0, 0);
         row_->setSpacing(8);
         QObject::connect(engine_, &TimeEngine::stateChanged, this, [this] { sync(); });
         QObject::connect(&draft_, &AlarmDraft::openChanged, this, [this] { sync(); });
-        QObject::connect(&draft_, &AlarmDraft::edited, this, [this] { syncRings(); });
         sync();
     }
 
@@ -532,21 +530,29 @@ private:
                               [this, a] { act(a); }, this);
     }
     void clear() {
-        rings_ = nullptr;
         while (auto* item = row_->takeAt(0)) {
             if (auto* w = item->widget()) retireDayWidget(w);
             delete item;
         }
     }
-    void syncRings() {
-        if (!rings_) return;
-        const double at = TimeTool::nextAlarmAt(draft_.hour, draft_.minute, draft_.days, nowMs(), LocalCal::current());
-        rings_->setText(QStringLiteral("Rings ") + TimeTool::untilText(at - nowMs()));
+    // What the footer shows: a new state redraws it only when that changes.
+    QString signature(const TimeState& s) const {
+        QStringList parts{rawValue(s.mode), s.ringing ? rawValue(s.ringing->kind) : QString(),
+                          QString::number(int(draft_.editing)), QString::number(int(bool(s.focus.endsAt))),
+                          QString::number(s.focus.focusMin), QString::number(int(bool(s.timer.endsAt))),
+                          QString::number(s.timer.durationMs), QString::number(int(bool(s.stopwatch.startedAt))),
+                          QString::number(s.stopwatch.laps.size()), QString::number(s.stopwatch.baseMs),
+                          QString::number(s.alarms.size())};
+        return parts.join(QLatin1Char('|'));
     }
     void sync() {
         if (!engine_) return;
-        clear();
         const TimeState& s = engine_->state();
+        const QString shape = signature(s);
+        // The alarm row keeps itself up to date; the other rows follow a few facts.
+        if (shape == shape_ && row_->count() > 0) return;
+        shape_ = shape;
+        clear();
         if (s.ringing) {
             row_->addStretch(1);
             if (s.ringing->kind == Fired::Kind::alarm)
@@ -557,110 +563,93 @@ private:
             return;
         }
         switch (s.mode) {
-        case TimeState::Mode::focus: {
-            const bool running = s.focus.endsAt.has_value();
-            if (!running) {
-                QList<SegmentOption> options;
-                for (qint64 p : TimeTool::focusPresets) options.append({QString::number(p), QString::number(p)});
-                const bool preset = std::find(std::begin(TimeTool::focusPresets), std::end(TimeTool::focusPresets),
-                                              s.focus.focusMin) != std::end(TimeTool::focusPresets);
-                options.append({QStringLiteral("0"), preset ? QStringLiteral("Custom") : QString::number(s.focus.focusMin)});
-                row_->addWidget(new SegmentedPills(
-                    options, preset ? QString::number(s.focus.focusMin) : QStringLiteral("0"), true,
-                    [this, preset](const QString& v) {
-                        if (!engine_) return;
-                        const qint64 m = v.toLongLong();
-                        if (m > 0)
-                            act(TimeAction::focusPreset(m, FocusState::Phase::focus));
-                        else if (preset)
-                            TimeTile::setFocusLength(*engine_, TimeTile::customFocus());
-                    },
-                    this));
-            }
-            row_->addStretch(1);
-            row_->addWidget(reset(TimeAction::plain(K::focusReset)));
-            row_->addWidget(new ClockPlayButton(running, QStringLiteral("Pause"), [this, running] {
-                act(TimeAction::plain(running ? K::focusPause : K::focusStart));
-            }, this));
+        case TimeState::Mode::focus:
+            focusRow(s);
             return;
-        }
-        case TimeState::Mode::timer: {
-            const bool running = s.timer.endsAt.has_value();
-            if (!running) {
-                const QList<SegmentOption> options = {{QStringLiteral("1"), QStringLiteral("1m")},
-                                                      {QStringLiteral("5"), QStringLiteral("5m")},
-                                                      {QStringLiteral("15"), QStringLiteral("15m")}};
-                std::optional<QString> selected;
-                for (const auto& o : options)
-                    if (o.first.toDouble() * TimeTool::minute == s.timer.durationMs) selected = o.first;
-                row_->addWidget(new SegmentedPills(
-                    options, selected, false,
-                    [this](const QString& v) { act(TimeAction::timerSet(v.toDouble() * TimeTool::minute)); }, this));
-            }
-            auto* plus = button(QStringLiteral("+1"), {}, PindleButton::Kind::soft, true, TimeAction::timerAdd(60000));
-            plus->setAccessibleName(QStringLiteral("Add a minute"));
-            row_->addWidget(plus);
-            row_->addStretch(1);
-            row_->addWidget(reset(TimeAction::plain(K::timerReset)));
-            row_->addWidget(new ClockPlayButton(running, QStringLiteral("Pause"), [this, running] {
-                act(TimeAction::plain(running ? K::timerPause : K::timerStart));
-            }, this));
+        case TimeState::Mode::timer:
+            timerRow(s);
             return;
-        }
-        case TimeState::Mode::stopwatch: {
-            const bool running = s.stopwatch.startedAt.has_value();
-            row_->addStretch(1);
-            if (running) {
-                auto* lap = button(QStringLiteral("Lap"), QStringLiteral("flag.fill"), PindleButton::Kind::soft, false,
-                                   TimeAction::plain(K::stopwatchLap));
-                lap->setEnabled(s.stopwatch.laps.size() <= 98);
-                row_->addWidget(lap);
-            } else {
-                auto* r = button(QStringLiteral("Reset"), QStringLiteral("arrow.counterclockwise"), PindleButton::Kind::soft,
-                                 false, TimeAction::plain(K::stopwatchReset));
-                r->setEnabled(s.stopwatch.baseMs != 0);
-                row_->addWidget(r);
-            }
-            row_->addWidget(new ClockPlayButton(running, QStringLiteral("Stop"), [this, running] {
-                act(TimeAction::plain(running ? K::stopwatchPause : K::stopwatchStart));
-            }, this));
+        case TimeState::Mode::stopwatch:
+            stopwatchRow(s);
             return;
-        }
         case TimeState::Mode::alarm: {
-            if (draft_.editing) {
-                rings_ = dayLabel(QString(), 13, 400, QStringLiteral("muted-deep"), this);
-                syncRings();
-                row_->addWidget(rings_);
-                row_->addStretch(1);
-                row_->addWidget(new PindleButton(QStringLiteral("Cancel"), {}, PindleButton::Kind::ghost, false,
-                                                 [this] { draft_.cancel(); }, this));
-                row_->addWidget(new PindleButton(draft_.id ? QStringLiteral("Save") : QStringLiteral("Set alarm"),
-                                                 QStringLiteral("checkmark"), PindleButton::Kind::primary, false, [this] {
-                                                     if (engine_) draft_.save(*engine_);
-                                                 }, this));
-                return;
-            }
-            if (!s.alarms.isEmpty()) {
-                const auto next = TimeTool::nextAlarm(s);
-                const std::optional<double> at = next ? (next->snoozeAt ? next->snoozeAt : next->nextAt) : std::nullopt;
-                row_->addWidget(dayLabel(at ? QStringLiteral("Next ") + TimeTool::untilText(*at - nowMs())
-                                            : QStringLiteral("All off"),
-                                         13, 600, at ? kInk : QStringLiteral("muted-deep"), this));
-            }
-            row_->addStretch(1);
-            auto* add = new PindleButton(QStringLiteral("New alarm"), QStringLiteral("plus"), PindleButton::Kind::primary,
-                                         false, [this] { draft_.begin(std::nullopt); }, this);
-            add->setEnabled(s.alarms.size() < TimeTool::maxAlarms);
-            row_->addWidget(add);
+            QWidget* alarms = timePanes::makeAlarmFoot(*engine_, draft_, this);
+            row_->addWidget(alarms, 1);
+            kitSwapIn(alarms);
             return;
         }
         }
     }
+    void focusRow(const TimeState& s) {
+        const bool running = s.focus.endsAt.has_value();
+        if (!running) {
+            QList<SegmentOption> options;
+            for (qint64 p : TimeTool::focusPresets) options.append({QString::number(p), QString::number(p)});
+            const bool preset = isPreset(s.focus.focusMin);
+            options.append({QStringLiteral("0"), preset ? QStringLiteral("Custom") : QString::number(s.focus.focusMin)});
+            auto* pills = new SegmentedPills(
+                options, preset ? QString::number(s.focus.focusMin) : QStringLiteral("0"), true,
+                [this](const QString& v) {
+                    if (!engine_) return;
+                    const qint64 m = v.toLongLong();
+                    if (m > 0) return act(TimeAction::focusPreset(m, FocusState::Phase::focus));
+                    // The custom pill: a remembered length first, then the keyboard in the digits.
+                    if (isPreset(engine_->state().focus.focusMin)) focusEdit_.setLength(*engine_, focusEdit_.customFocus());
+                    focusEdit_.bump();
+                },
+                this);
+            row_->addWidget(pills);
+        }
+        row_->addStretch(1);
+        row_->addWidget(reset(TimeAction::plain(K::focusReset)));
+        play(running, QStringLiteral("Pause"), K::focusPause, K::focusStart);
+    }
+    void timerRow(const TimeState& s) {
+        const bool running = s.timer.endsAt.has_value();
+        if (!running) {
+            const QList<SegmentOption> options = {{QStringLiteral("1"), QStringLiteral("1m")},
+                                                  {QStringLiteral("5"), QStringLiteral("5m")},
+                                                  {QStringLiteral("15"), QStringLiteral("15m")}};
+            std::optional<QString> selected;
+            for (const auto& o : options)
+                if (o.first.toDouble() * TimeTool::minute == s.timer.durationMs) selected = o.first;
+            row_->addWidget(new SegmentedPills(
+                options, selected, false, [this](const QString& v) { act(TimeAction::timerSet(v.toDouble() * TimeTool::minute)); },
+                this));
+        }
+        auto* plus = button(QStringLiteral("+1"), {}, PindleButton::Kind::soft, true, TimeAction::timerAdd(60000));
+        plus->setAccessibleName(QStringLiteral("Add a minute"));
+        row_->addWidget(plus);
+        row_->addStretch(1);
+        row_->addWidget(reset(TimeAction::plain(K::timerReset)));
+        play(running, QStringLiteral("Pause"), K::timerPause, K::timerStart);
+    }
+    void stopwatchRow(const TimeState& s) {
+        const bool running = s.stopwatch.startedAt.has_value();
+        row_->addStretch(1);
+        if (running) {
+            auto* lap = button(QStringLiteral("Lap"), QStringLiteral("flag.fill"), PindleButton::Kind::soft, false,
+                               TimeAction::plain(K::stopwatchLap));
+            lap->setEnabled(s.stopwatch.laps.size() <= 98);
+            row_->addWidget(lap);
+        } else {
+            auto* r = button(QStringLiteral("Reset"), QStringLiteral("arrow.counterclockwise"), PindleButton::Kind::soft,
+                             false, TimeAction::plain(K::stopwatchReset));
+            r->setEnabled(s.stopwatch.baseMs != 0);
+            row_->addWidget(r);
+        }
+        play(running, QStringLiteral("Stop"), K::stopwatchPause, K::stopwatchStart);
+    }
+    // The row's last button: start, or the running clock's own halt.
+    void play(bool running, const QString& halt, K pause, K start) {
+        row_->addWidget(new ClockPlayButton(running, halt, [this, action = running ? pause : start] { act(TimeAction::plain(action)); }, this));
+    }
 
     QPointer<TimeEngine> engine_;
     AlarmDraft& draft_;
+    FocusEdit& focusEdit_;
     QHBoxLayout* row_;
-    QLabel* rings_ = nullptr;
+    QString shape_;
 };
 
 } // namespace timeTileDetail
@@ -668,13 +657,14 @@ private:
 using namespace timeTileDetail;
 
 void AlarmDraft::begin(const std::optional<Alarm>& alarm) {
-    editing = true;
     id = alarm ? std::optional(alarm->id) : std::nullopt;
-    hour = alarm ? alarm->hour : 7;
-    minute = alarm ? alarm->minute : 0;
-    days = alarm ? alarm->days : QList<qint64>();
     label = alarm ? alarm->label : QString();
-    emit openChanged();
+    change(alarm ? alarm->hour : 7, alarm ? alarm->minute : 0, alarm ? alarm->days : QList<qint64>());
+    emit edited();
+    if (!editing) {
+        editing = true;
+        emit openChanged();
+    }
 }
 
 TimeAction AlarmDraft::action() const {
@@ -683,17 +673,53 @@ TimeAction AlarmDraft::action() const {
 }
 
 void AlarmDraft::save(TimeEngine& engine) {
+    const TimeAction a = action();
     editing = false;
-    engine.act(action());
+    engine.act(a);
     emit openChanged();
 }
 
 void AlarmDraft::cancel() {
+    if (!editing) return;
     editing = false;
     emit openChanged();
 }
 
-TimeTile::TimeTile() : draft_(std::make_unique<AlarmDraft>()) {
+void AlarmDraft::change(qint64 h, qint64 m, const QList<qint64>& d) {
+    if (h == hour && m == minute && d == days) return;
+    hour = h;
+    minute = m;
+    days = d;
+    emit edited();
+}
+
+void AlarmDraft::setPM(bool pm) { change((pm ? 12 : 0) + hour % 12, minute, days); }
+
+void AlarmDraft::setHour12(qint64 h) { change((hour > 11 ? 12 : 0) + ((h % 12) + 12) % 12, minute, days); }
+
+void AlarmDraft::stepHour(qint64 d) { change(((hour + d) % 24 + 24) % 24, minute, days); }
+
+void AlarmDraft::stepMinute(qint64 d) { change(hour, ((minute + d) % 60 + 60) % 60, days); }
+
+void AlarmDraft::setMinute(qint64 m) { change(hour, std::clamp<qint64>(m, 0, 59), days); }
+
+void AlarmDraft::toggle(qint64 day) {
+    QList<qint64> next = days;
+    if (next.contains(day)) next.removeAll(day);
+    else next = TimeTool::cleanDays(next + QList<qint64>{day});
+    change(hour, minute, next);
+}
+
+void AlarmDraft::set(qint64 h, qint64 m) { change(h, m, days); }
+
+void AlarmDraft::setLabel(const QString& text) {
+    const QString kept = text.left(TimeTool::labelMax);
+    if (kept == label) return;
+    label = kept;
+    emit edited();
+}
+
+TimeTile::TimeTile() : draft_(std::make_unique<AlarmDraft>()), focusEdit_(std::make_unique<FocusEdit>()) {
     spec_ = TileCatalog::builtInSpec(QStringLiteral("time"))
                 .value_or(TileSpec{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("Time"), 384,
                                    QStringLiteral("tone-violet"), 20, true});
@@ -717,8 +743,9 @@ TileGlyph TimeTile::glyph() const {
     if (!engine) return TileGlyph::ofSymbol(QStringLiteral("timer"));
     switch (engine->state().mode) {
     case TimeState::Mode::focus:
-    case TimeState::Mode::stopwatch:
         return TileGlyph::ofSymbol(QStringLiteral("timer"));
+    case TimeState::Mode::stopwatch:
+        return TileGlyph::ofSymbol(QStringLiteral("stopwatch"));
     case TimeState::Mode::timer:
         return TileGlyph::ofSymbol(QStringLiteral("hourglass"));
     case TimeState::Mode::alarm:
@@ -729,12 +756,12 @@ TileGlyph TimeTile::glyph() const {
 
 QWidget* TimeTile::body(TileContext&) {
     auto* engine = TimeEngine::shared();
-    return engine ? makeTimeBody(*engine, *draft_) : new QWidget;
+    return engine ? makeTimeBody(*engine, *draft_, *focusEdit_) : new QWidget;
 }
 
 QWidget* TimeTile::foot(TileContext&) {
     auto* engine = TimeEngine::shared();
-    return engine ? makeTimeFoot(*engine, *draft_) : nullptr;
+    return engine ? makeTimeFoot(*engine, *draft_, *focusEdit_) : nullptr;
 }
 
 void TimeTile::panelOpened(TileContext&) {
@@ -747,24 +774,24 @@ void TimeTile::panelClosed(TileContext&) {
     IslandLiveService::shared().refresh();
 }
 
-qint64 TimeTile::customFocus() {
-    return std::clamp<qint64>(AppSettings().focusCustom().value_or(40), TimeTool::focusMin, TimeTool::focusMax);
+qint64 FocusEdit::customFocus() const {
+    const AppSettings settings = store_ ? AppSettings(*store_) : AppSettings();
+    return std::clamp<qint64>(settings.focusCustom().value_or(40), TimeTool::focusMin, TimeTool::focusMax);
 }
 
-void TimeTile::setFocusLength(TimeEngine& engine, qint64 minutes) {
+void FocusEdit::setLength(TimeEngine& engine, qint64 minutes) const {
     const qint64 m = std::clamp<qint64>(minutes, TimeTool::focusMin, TimeTool::focusMax);
     engine.act(TimeAction::focusPreset(m, FocusState::Phase::focus));
-    if (std::find(std::begin(TimeTool::focusPresets), std::end(TimeTool::focusPresets), m) ==
-        std::end(TimeTool::focusPresets))
-        AppSettings().setFocusCustom(m);
+    if (isPreset(m)) return;
+    (store_ ? AppSettings(*store_) : AppSettings()).setFocusCustom(m);
 }
 
-QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) {
-    return new TimeBody(engine, draft, parent);
+QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent) {
+    return new TimeBody(engine, draft, focusEdit, parent);
 }
 
-QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) {
-    return new TimeFoot(engine, draft, parent);
+QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent) {
+    return new TimeFoot(engine, draft, focusEdit, parent);
 }
 
 } // namespace vetra

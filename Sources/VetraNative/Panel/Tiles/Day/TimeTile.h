@@ -11,9 +11,10 @@
 namespace vetra {
 
 class TimeEngine;
+class VetraStore;
 
 // The alarm being edited in the Time tile: opened on an alarm or on a new one, saved as one
-// action. Lives with the tile, never stored.
+// action. Lives with the tile, never stored. Changes are told only when a value changes.
 class AlarmDraft : public QObject {
     Q_OBJECT
 public:
@@ -29,13 +30,50 @@ public:
     // Sends the edit (or the new alarm) and closes the editor.
     void save(TimeEngine& engine);
     void cancel();
-    // A field changed while editing (the footer's "Rings in" line follows).
-    void touch() { emit edited(); }
     TimeAction action() const;
+
+    // The editor's changes: the half of the day, a 12-hour hour in the current half, hour and
+    // minute steps that wrap, a weekday on or off, a quick time, the label.
+    void setPM(bool pm);
+    void setHour12(qint64 h);
+    void stepHour(qint64 d);
+    void stepMinute(qint64 d);
+    void setMinute(qint64 m);
+    void toggle(qint64 day);
+    void set(qint64 h, qint64 m);
+    void setLabel(const QString& text);
 
 signals:
     void openChanged();
     void edited();
+
+private:
+    void change(qint64 h, qint64 m, const QList<qint64>& d);
+};
+
+// The focus length as the tile edits it: the remembered custom length in the settings store
+// (the app's unless given another), and the token that puts the keyboard into the length
+// digits (the footer's custom pill bumps it, the focus pane's input takes the keyboard).
+class FocusEdit : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusEdit(VetraStore* store = nullptr) : store_(store) {}
+    // The length the custom pill offers: the remembered one, else 40 minutes.
+    qint64 customFocus() const;
+    // Sets a length from the wheel or typing (held to 5 to 180), remembering one that is not a preset.
+    void setLength(TimeEngine& engine, qint64 minutes) const;
+    int token() const { return token_; }
+    void bump() {
+        ++token_;
+        emit changed();
+    }
+
+signals:
+    void changed();
+
+private:
+    VetraStore* store_;
+    int token_ = 0;
 };
 
 // The Time tile: focus cycle, countdown, stopwatch with laps and alarms, all read from the
@@ -55,18 +93,16 @@ public:
     void panelClosed(TileContext& ctx) override;
 
     AlarmDraft& draft() { return *draft_; }
-    // The focus length the custom pill offers: the remembered one, else 40 minutes.
-    static qint64 customFocus();
-    // Sets a focus length from the wheel or typing, remembering one that is not a preset.
-    static void setFocusLength(TimeEngine& engine, qint64 minutes);
+    FocusEdit& focusEdit() { return *focusEdit_; }
 
 private:
     TileSpec spec_;
     std::unique_ptr<AlarmDraft> draft_;
+    std::unique_ptr<FocusEdit> focusEdit_;
 };
 
 // The body and the footer, exposed for tests and screenshots.
-QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, QWidget* parent = nullptr);
-QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, QWidget* parent = nullptr);
+QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent = nullptr);
+QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent = nullptr);
 
 } // namespace vetra

@@ -3,15 +3,20 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/ThemeTokens.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -138,7 +144,7 @@ public:
                          0, Qt::AlignRight);
         header->addLayout(right);
         column->addLayout(header);
-        graph_ = new ContribGraph(calendar.days, today_, this);
+        graph_ = new ContribGraph(calendar.days, today_, this, calendar.fetched, &service);
         graph_->setFixedHeight(118);
         graph_->onHover = [this] { readout_->update(); };
         column->addWidget(graph_);
@@ -458,6 +464,7 @@ void GitHubBody::rebuild() {
     content_ = content;
     frame_->addWidget(content);
     content->show();
+    kitSwapIn(content);
 }
 
 // ---- graph ----
@@ -496,10 +503,69 @@ QList<std::pair<int, QString>> ContribGraph::months(const QList<QList<std::optio
     return out;
 }
 
-ContribGraph::ContribGraph(QList<ContribDay> days, QString today, QWidget* parent)
-    : QWidget(parent), days_(std::move(days)), today_(std::move(today)) {
+ContribGraph::ContribGraph(QList<ContribDay> days, QString today, QWidget* parent, double fetched, GitHubService* service)
+    : QWidget(parent), days_(std::move(days)), today_(std::move(today)), fetched_(fetched), service_(service),
+      sweep_(new KitTween(this, 1)), hoverIn_(new KitTween(this, 0)), hoverOut_(new KitTween(this, 0)) {
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Contribution graph"));
+    // Hidden until the sweep only when this calendar has not swept in yet.
+    shown_ = !service_ || service_->played == fetched_ || ThemeController::shared().reduceMotion();
+}
+
+void ContribGraph::showEvent(QShowEvent*) { fill(); }
+
+void ContribGraph::fill() {
+    if (!service_ || service_->played == fetched_) return;
+    service_->played = fetched_;
+    const MotionCurve& curve = kitMotion(Motion::spring());
+    if (ThemeController::shared().reduceMotion() || !(curve.length() > 0)) {
+        shown_ = true;
+        sweepAt_.reset();
+        update();
+        return;
+    }
+    shown_ = false;
+    update();
+    // On the next turn every square grows in after its own delay.
+    QTimer::singleShot(0, this, [this] {
+        shown_ = true;
+        sweepAt_ = currentMediaTime();
+        const double total = delay(25, 6) + Motion::spring().length();
+        sweep_->set(0);
+        sweep_->animate(1, MotionCurve{MotionCurve::Kind::linear, 0, 1, total});
+        update();
+    });
+}
+
+double ContribGraph::squareShown(int column, int row) const {
+    if (!shown_) return 0;
+    if (!sweepAt_) return 1;
+    const double t = currentMediaTime() - *sweepAt_ - delay(column, row);
+    if (t <= 0) return 0;
+    if (!sweep_->moving()) return 1;
+    return kitMotion(Motion::spring()).at(t);
+}
+
+double ContribGraph::hoverShown(const QString& date) const {
+    if (hovered_ && hovered_->date == date) return std::clamp(hoverIn_->value(), 0.0, 1.2);
+    if (date == leaving_) return std::clamp(hoverOut_->value(), 0.0, 1.2);
+    return 0;
+}
+
+void ContribGraph::setHovered(const std::optional<ContribDay>& day) {
+    if (day == hovered_) return;
+    // The day left behind shrinks back while the new one grows.
+    if (hovered_) {
+        leaving_ = hovered_->date;
+        hoverOut_->set(hoverIn_->value());
+        hoverOut_->animate(0, kitMotion(Motion::snappy()));
+    }
+    hovered_ = day;
+    hoverIn_->set(0);
+    if (day) hoverIn_->animate(1, kitMotion(Motion::snappy()));
+    setToolTip(day ? GitHubContrib::label(*day) : QString());
+    update();
+    if (onHover) onHover();
 }
 
 const QList<QList<std::optional<ContribDay>>>& ContribGraph::gridNow() const {
@@ -527,7 +593,21 @@ void ContribGraph::paintEvent(QPaintEvent*) {
         for (int r = 0; r < 7; ++r) {
             const auto& d = grid[c][r];
             if (!d) continue;
+            const double in = squareShown(c, r);
+            if (in <= 0) continue;
             const QRectF sq(left + c * 15, 16 + r * 15, 12, 12);
+            const bool isToday = d->date == today_;
+            const double hover = hoverShown(d->date);
+            // Coming in it grows from 0.4; hovered it stands 1.12 tall.
+            const double scale = (0.4 + 0.6 * in) * (1 + 0.12 * hover);
+            const bool plain = scale == 1 && in >= 1;
+            p.save();
+            if (!plain) {
+                p.translate(sq.center());
+                p.scale(scale, scale);
+                p.translate(-sq.center());
+                p.setOpacity(std::clamp(in, 0.0, 1.0));
+            }
             QPainterPath path;
             path.addRoundedRect(sq, 3, 3);
             p.fillPath(path, color(d->level, scheme));
@@ -535,15 +615,14 @@ void ContribGraph::paintEvent(QPaintEvent*) {
                 p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.035), 0.5));
                 p.drawRoundedRect(sq.adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
             }
-            const bool isToday = d->date == today_;
-            const bool isHovered = hovered_ && hovered_->date == d->date;
-            if (isToday || isHovered) {
+            if (isToday || hover > 0) {
                 QColor ring = ink;
-                ring.setAlphaF(isHovered && !isToday ? 0.55 : 1);
+                ring.setAlphaF(float(isToday ? 1.0 : 0.55 * std::min(hover, 1.0)));
                 p.setPen(QPen(ring, 1.5));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(sq.adjusted(-0.75, -0.75, 0.75, 0.75), 3.75, 3.75);
             }
+            p.restore();
         }
 }
 
@@ -554,18 +633,9 @@ void ContribGraph::mouseMoveEvent(QMouseEvent* e) {
     const int r = int(std::floor((e->position().y() - 16) / 15));
     std::optional<ContribDay> day;
     if (c >= 0 && c < n && r >= 0 && r < 7) day = gridNow()[c][r];
-    if (day == hovered_) return;
-    hovered_ = day;
-    setToolTip(day ? GitHubContrib::label(*day) : QString());
-    update();
-    if (onHover) onHover();
+    setHovered(day);
 }
 
-void ContribGraph::leaveEvent(QEvent*) {
-    if (!hovered_) return;
-    hovered_.reset();
-    update();
-    if (onHover) onHover();
-}
+void ContribGraph::leaveEvent(QEvent*) { setHovered(std::nullopt); }
 
 } // namespace vetra

@@ -70,11 +70,17 @@ private:
     QString builtFor_;
 };
 
-// The week-by-day grid of rounded squares, newest week at the right edge.
+class KitTween;
+
+// The week-by-day grid of rounded squares, newest week at the right edge. A calendar fetched
+// at a time the service has not played yet sweeps in square by square (column by column from
+// the left) when it first shows; a hovered square grows a little within a ring of the tile's
+// ink. Previews (no service) never sweep.
 class ContribGraph : public QWidget {
     Q_OBJECT
 public:
-    ContribGraph(QList<ContribDay> days, QString today, QWidget* parent = nullptr);
+    ContribGraph(QList<ContribDay> days, QString today, QWidget* parent = nullptr, double fetched = 0,
+                 GitHubService* service = nullptr);
     static int columns(double width);
     static QColor color(int level, ThemeName scheme);
     // Month labels by column, never in the last two columns, at least three apart.
@@ -85,15 +91,34 @@ public:
     const QList<QList<std::optional<ContribDay>>>& gridNow() const;
     std::function<void()> onHover;
     QSize sizeHint() const override { return {330, 118}; }
+    // Plays the sweep once per fetched calendar (remembered in the service's `played`).
+    void fill();
+    // When the square of column c and row r starts to come in, in seconds after the sweep.
+    static double delay(int column, int row) { return column * 0.022 + row * 0.012; }
+    // How far a square has come in (0 hidden, 1 in place; a spring may pass 1).
+    double squareShown(int column, int row) const;
+    bool shown() const { return shown_; }
+    // How far the hovered look has come for a day (0 to 1).
+    double hoverShown(const QString& date) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
+    void setHovered(const std::optional<ContribDay>& day);
     QList<ContribDay> days_;
     QString today_;
+    double fetched_;
+    QPointer<GitHubService> service_;
+    bool shown_ = true;
+    std::optional<double> sweepAt_;
+    KitTween* sweep_;
+    KitTween* hoverIn_;
+    KitTween* hoverOut_;
+    QString leaving_;
     std::optional<ContribDay> hovered_;
     mutable int gridColumns_ = -1;
     mutable QList<QList<std::optional<ContribDay>>> grid_;

@@ -270,6 +270,7 @@ void LocalMailBody::rebuild() {
     }
     // A moment stands in the middle of the tile's height.
     const bool moment = qobject_cast<TileMoment*>(next) != nullptr;
+    if (was == case_) keepScroll(content_, next);
     replaceFace(frame_, content_, next, moment ? 1 : 0, moment ? Qt::AlignVCenter : Qt::Alignment());
     // A new face comes in with the kit's insertion; a refresh of the same face does not move.
     if (was != case_) MailParts::enter(next);

@@ -36,6 +36,9 @@ QString sectionDot(const QString& key) {
     return QStringLiteral("wash-3");
 }
 
+// The name a card's action line goes by, so its outcome can take its place.
+QString actionLineName(const QString& cardId) { return QStringLiteral("mail-action:") + cardId; }
+
 QString urgencySection(Urgency u) {
     switch (u) {
     case Urgency::now: return QStringLiteral("now");
@@ -298,6 +301,21 @@ const MailDashboard& MailBody::sampleBoard() {
 }
 
 void MailBody::rebuild() {
+    if (built_ && content_) {
+        // A proposal that has just ended: its action line cross-fades into the outcome.
+        for (auto it = tile_.done().cbegin(); it != tile_.done().cend(); ++it)
+            if (!doneWas_.contains(it.key()))
+                leaveInPlace(content_->findChild<QWidget*>(actionLineName(it.key())), this, true);
+        // A card whose proposal gave way to another: the old line cross-fades into the new.
+        if (const auto& v = tile_.view())
+            for (auto it = actionsWas_.cbegin(); it != actionsWas_.cend(); ++it)
+                if (const auto now = fromJSON<MailAction>(v->actions.value(it.key())); now && now->id != it.value())
+                    leaveInPlace(content_->findChild<QWidget*>(actionLineName(it.key())), this, true);
+        // A group that has just closed lets its rows leave with the kit's removal.
+        for (const QString& key : std::as_const(openWas_))
+            if (!tile_.openSections().contains(key))
+                leaveInPlace(content_->findChild<QWidget*>(QStringLiteral("mail-list:") + key), this);
+    }
     const std::optional<MailView>& v = tile_.view();
     const std::optional<MailDashboard> board = tile_.dashboard();
     const Layout was = shown_;
@@ -309,12 +327,17 @@ void MailBody::rebuild() {
     case Layout::problem: next = problem(*v); break;
     case Layout::waiting: next = waiting(v); break;
     }
+    if (was == shown_) keepScroll(content_, next);
     replaceFace(frame_, content_, next);
     // A new layout comes in with the kit's swap; the same layout built again stays put.
     if (built_ && was != shown_ && isVisible()) AgentMotion::play(content_, AgentMotion::swapAway(), true);
     built_ = true;
     openWas_ = tile_.openSections();
     doneWas_ = tile_.done();
+    actionsWas_.clear();
+    if (v)
+        for (auto it = v->actions.cbegin(); it != v->actions.cend(); ++it)
+            if (const auto a = fromJSON<MailAction>(it.value())) actionsWas_.insert(it.key(), a->id);
     if (board)
         countsWas_ = {int(board->now.size()), int(board->today.size()), int(board->thisWeek.size()),
                       int(board->waitingOnMe.size() + board->fyi.size() + board->suspicious.size())};
@@ -413,6 +436,7 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
     QWidget* third = nullptr;
     if (const auto doneLine = tile_.done().value(card.id); !doneLine.isEmpty()) {
         third = new QWidget(box);
+        third->setObjectName(QStringLiteral("mail-outcome:") + card.id);
         auto* outcome = new QHBoxLayout(third);
         outcome->setContentsMargins(0, 4, 0, 0);
         outcome->setSpacing(6);
@@ -423,6 +447,7 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
         if (doneWas_.value(card.id) != doneLine) AgentMotion::play(third, AgentMotion::swapAway(), true);
     } else if (action) {
         third = new QWidget(box);
+        third->setObjectName(actionLineName(card.id));
         auto* column = new QVBoxLayout(third);
         column->setContentsMargins(0, 4, 0, 0);
         column->setSpacing(6);
@@ -446,6 +471,9 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
         if (action->preview && chosen.kind == QLatin1String("mail.createDraft"))
             column->addWidget(MailParts::text(*action->preview, 12, 400, QStringLiteral("ink"), third, 12));
         text->addWidget(third);
+        // A proposal that took another's place comes in with the kit's swap.
+        if (const auto was = actionsWas_.constFind(card.id); was != actionsWas_.cend() && *was != action->id)
+            AgentMotion::play(third, AgentMotion::swapAway(), true);
     }
     line->addLayout(text, 1);
     return box;
@@ -466,6 +494,7 @@ QWidget* MailBody::section(const QString& key, const QString& label, const QList
     column->addWidget(header);
     if (open && !cards.isEmpty()) {
         auto* list = new QWidget(box);
+        list->setObjectName(QStringLiteral("mail-list:") + key);
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);

@@ -53,6 +53,8 @@ private:
     // What the last build showed, so that only what changed moves.
     QSet<QString> openWas_;
     QMap<QString, QString> doneWas_;
+    // The id of each card's proposal as last built.
+    QMap<QString, QString> actionsWas_;
     QList<int> countsWas_;
 };
 

@@ -95,7 +95,12 @@ QCoro::Task<void> MailTile::resolved(MailAction action, bool ok) {
             rows.insert(it.key(), toJSON(it.value()).value_or(JSONValue()));
         view_->actions = rows;
     }
-    done_.insert(action.cardId, r.message);
+    // A decision that leads to another on the same card (a reply written, now to be saved)
+    // leaves the card to the new proposal, its preview on show; the sentence is the toast.
+    if (const auto next = r.actions.constFind(action.cardId); next != r.actions.cend() && next->id != action.id)
+        done_.remove(action.cardId);
+    else
+        done_.insert(action.cardId, r.message);
     emit changed();
     ctx_.toast(r.message, 2.6);
     if (ok && ctx_.onFlash) ctx_.onFlash(Mood::happy, 900);

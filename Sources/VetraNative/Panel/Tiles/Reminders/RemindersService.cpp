@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Platform/UrlOpener.h"
 
 namespace vetra {
 
@@ -20,6 +21,10 @@ ReminderItem itemOf(const StoreTodo& t) {
                         t.due, t.hasTime, t.priority};
 }
 RemindersService::Result succeeded() { return RemindersService::Result{true, std::nullopt, std::nullopt, std::nullopt}; }
+QString unavailableSentence() {
+    return QStringLiteral("The desktop's task lists are not running. Install or start Evolution Data Server (the "
+                          "evolution-data-server package).");
+}
 } // namespace remindersServiceDetail
 
 using namespace remindersServiceDetail;
@@ -31,8 +36,12 @@ RemindersService::RemindersService(EventKitReader& reader, std::function<double(
 RemindersService::~RemindersService() { *alive_ = false; }
 
 RemindersService& RemindersService::shared() {
-    static RemindersService* service = new RemindersService(
-        EventKitReader::shared(), [] { return Clock::now(); }, [] { return TileContext::shared().panelOpen(); });
+    static RemindersService* service = [] {
+        auto* s = new RemindersService(EventKitReader::shared(), [] { return Clock::now(); },
+                                       [] { return TileContext::shared().panelOpen(); });
+        s->opener = &UrlOpener::desktop();
+        return s;
+    }();
     return *service;
 }
 
@@ -77,8 +86,9 @@ QCoro::Task<RemindersView> RemindersService::read() {
     const int status = co_await reader_.status(EventKitReader::reminders);
     RemindersView v;
     v.fetchedAt = now;
-    // No desktop task store at all reads as restricted: nothing to connect to.
+    // No desktop task store at all reads as restricted, nothing to connect to, and says why.
     v.access = status == EventKitMap::unavailableStatus ? RemindersAccess::restricted : remindersAccessOf(status);
+    if (status == EventKitMap::unavailableStatus) v.error = unavailableSentence();
     if (v.access != RemindersAccess::granted) co_return v;
     const LocalCal cal = LocalCal::current();
     const double end = cal.addDays(now, 1);
@@ -143,6 +153,11 @@ QCoro::Task<RemindersService::Result> RemindersService::connectStore() {
     // The desktop has no permission prompt: without an answering task store there is nothing to
     // switch on here.
     co_return failed("Reminders are unavailable: the desktop's task lists (Evolution Data Server) are not running.");
+}
+
+std::optional<QString> RemindersService::open(const QString& id) {
+    if (!opener || id.isEmpty()) return UrlOpener::cannotOpenSentence();
+    return opener->open(EventKitMap::reminderLink(id), {QStringLiteral("task")});
 }
 
 } // namespace vetra

@@ -13,6 +13,7 @@
 namespace vetra {
 
 class EventKitReader;
+class UrlOpener;
 
 // The app's one live view of the desktop's task lists (VTODO on Evolution Data Server, read
 // through the day's EventKitReader): the open to-dos due today or overdue, the lists, and
@@ -46,6 +47,11 @@ public:
     QCoro::Task<Result> add(ReminderDraft draft);
     QCoro::Task<Result> complete(QString id, bool done);
     QCoro::Task<Result> connectStore();
+    // Opens a to-do in the desktop's task app through its "task:" link; the sentence to show
+    // when nothing opened it.
+    std::optional<QString> open(const QString& id);
+    // The desktop's opener in the app; tests give their own.
+    UrlOpener* opener = nullptr;
 
 signals:
     void changed();

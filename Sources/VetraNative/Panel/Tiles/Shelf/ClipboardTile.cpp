@@ -13,6 +13,7 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
+#include "VetraNative/Shelf/FileIcons.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
 #include <QDateTime>
@@ -65,6 +66,13 @@ ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now,
     setAccessibleName(QStringLiteral("Paste ") + entry.label());
     setFixedHeight(heightForWidth(280));
     hoverTween_ = new KitTween(this, 0);
+    if (!entry_.files.isEmpty()) {
+        // A file's badge shows its thumbnail once it is made.
+        const QPointer<ClipRow> self(this);
+        pictures_ = FileIcons::shared().addListener([self](const QString& path) {
+            if (self && self->entry_.files.first().toLocalFile() == path) self->update();
+        });
+    }
     if (!hub_) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         return;
@@ -87,6 +95,7 @@ ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now,
     forget_ = new IconButton(QStringLiteral("xmark"), QStringLiteral("Forget this copy"), false, 22, std::nullopt,
                              [h, id = e.id] { h->clips().remove(id); }, this);
     forget_->hide();
+    hoverTween_->onFrame = [this] { showActions(hoverTween_->value()); };
 }
 
 double ClipRow::hoverShown() const { return hoverTween_->value(); }
@@ -118,9 +127,26 @@ void ClipRow::setHover(bool on) {
     if (on == hover_) return;
     hover_ = on;
     hoverTween_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
-    if (play_) play_->setVisible(on);
-    if (forget_) forget_->setVisible(on);
+    showActions(hoverTween_->value());
     update();
+}
+
+void ClipRow::showActions(double shown) {
+    shown = std::clamp(shown, 0.0, 1.0);
+    for (IconButton* button : {play_, forget_}) {
+        if (!button) continue;
+        button->setVisible(shown > 0.001);
+        if (shown > 0.999) {
+            button->setGraphicsEffect(nullptr);
+            continue;
+        }
+        auto* look = qobject_cast<SwapEffect*>(button->graphicsEffect());
+        if (!look) {
+            look = new SwapEffect(button);
+            button->setGraphicsEffect(look);
+        }
+        look->setLook({shown, 1, 0});
+    }
 }
 
 void ClipRow::enterEvent(QEnterEvent*) { setHover(true); }
@@ -230,8 +256,8 @@ QList<ClipRow*> ClipboardBody::rows() const { return content_ ? content_->findCh
 
 void ClipboardBody::rebuild() {
     const Face was = face_;
-    const QSet<QString> before = shownIds_;
-    shownIds_.clear();
+    const QSet<QString> before = olderIds_;
+    olderIds_.clear();
     QWidget* next = nullptr;
     ClipboardWatcher& watcher = hub_.clipboard();
     if (!watcher.enabled()) {
@@ -256,21 +282,25 @@ void ClipboardBody::rebuild() {
                                 std::nullopt, sampleBox, this);
     } else {
         face_ = Face::list;
-        auto* scroll = new TileScroll(2, this);
         const QList<ClipEntry>& entries = hub_.clips().entries();
+        const bool moving = built_ && was == Face::list;
+        for (qsizetype i = 1; i < entries.size(); ++i)
+            olderIds_.insert(entries[i].id);
+        if (moving)
+            for (ClipRow* row : rows())
+                if (!row->latest() && !olderIds_.contains(row->entry().id)) leaveInPlace(row, this);
+        auto* scroll = new TileScroll(2, this);
         const double now = nowMs();
         for (qsizetype i = 0; i < entries.size(); ++i) {
             if (i == 1) scroll->addRow(new ClipDivider(scroll));
             auto* row = new ClipRow(&hub_, entries[i], i == 0, now, scroll);
             scroll->addRow(row);
-            shownIds_.insert(entries[i].id);
-            // An older copy that was not listed before comes in; the newest stands without one.
-            if (built_ && was == Face::list && i > 0 && !before.contains(entries[i].id))
-                QMetaObject::invokeMethod(row, [row] { AgentMotion::play(row, AgentMotion::cardAway(), true); },
-                                          Qt::QueuedConnection);
+            // An older row that was not listed comes in; the newest row stands without one.
+            if (moving && i > 0 && !before.contains(entries[i].id)) AgentMotion::play(row, AgentMotion::cardAway(), true);
         }
         next = scroll;
     }
+    if (was == face_) keepScroll(content_, next);
     replaceFace(frame_, content_, next);
     if (built_ && was != face_ && isVisible()) AgentMotion::play(next, AgentMotion::swapAway(), true);
     built_ = true;

@@ -24,6 +24,7 @@ class ClipRow : public QAbstractButton {
 public:
     // A row of the sample has no actions and takes no clicks.
     ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now, QWidget* parent = nullptr);
+    const ClipEntry& entry() const { return entry_; }
     bool latest() const { return latest_; }
     bool hovered() const { return hover_; }
     // How far the hover look has come (0 to 1).
@@ -42,6 +43,8 @@ protected:
 
 private:
     void setHover(bool on);
+    // The hover actions fade with the hover look: hidden at 0, drawn plainly at 1.
+    void showActions(double shown);
     double badge() const { return latest_ ? 32 : 28; }
     double textWidth(int width) const;
     int labelLines(int width) const;
@@ -55,11 +58,13 @@ private:
     KitTween* hoverTween_ = nullptr;
     IconButton* play_ = nullptr;
     IconButton* forget_ = nullptr;
+    Subscription pictures_;
 };
 
 // The Clipboard tile's body: the switch's invitation while history is off, a dimmed sample
-// while it is empty, else the copies newest first. Copies that arrive come in with the kit's
-// insertion.
+// while it is empty, else the copies newest first. An older row that was not there before
+// comes in with the kit's insertion (also the copy that was newest until another arrived),
+// one that goes leaves with its removal; the newest row only changes its face.
 class ClipboardBody : public QWidget {
     Q_OBJECT
 public:
@@ -77,7 +82,7 @@ private:
     QVBoxLayout* frame_;
     QWidget* content_ = nullptr;
     Face face_ = Face::off;
-    QSet<QString> shownIds_;
+    QSet<QString> olderIds_;
     bool built_ = false;
     QList<Subscription> subs_;
 };

@@ -50,6 +50,7 @@ QHash<QString, QImage>& favicons() {
 class EmptySlot : public QWidget {
 public:
     explicit EmptySlot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("EmptySlot"));
         setFixedHeight(54);
         setAccessibleName(QStringLiteral("No sites pinned yet"));
     }
@@ -132,30 +133,39 @@ QImage SiteIcon::cached(const QString& host, const FaviconCache& icons) {
 }
 
 void SiteIcon::paint(QPainter& p, const QRectF& square, const PinnedSite& site, const QImage& favicon,
-                     ThemeName scheme) {
+                     ThemeName scheme, double faviconShown) {
     const double side = square.width();
     QPainterPath shape;
     shape.addRoundedRect(square, side * 0.28, side * 0.28);
     // The near shadow under the shape.
     p.fillPath(shape.translated(0, 1), QColor(0, 0, 0, scheme == ThemeName::dark ? 60 : 22));
-    const QString toneToken = tone(site.host());
-    if (!favicon.isNull()) {
+    const double shown = favicon.isNull() ? 0 : std::clamp(faviconShown, 0.0, 1.0);
+    if (shown < 1) {
+        // The letter tile, until a favicon takes its place.
+        const QString toneToken = tone(site.host());
+        p.save();
+        p.setOpacity(p.opacity() * (1 - shown));
+        p.fillPath(shape, TokenStyle::resolved(toneToken, scheme));
+        p.setFont(Theme::font(Theme::Face::display, side * 0.44, 600));
+        p.setPen(TokenStyle::resolved(TileInk::token(toneToken), scheme));
+        p.drawText(square, Qt::AlignCenter, letter(site.title));
+        p.restore();
+    }
+    if (shown > 0) {
+        p.save();
+        p.setOpacity(p.opacity() * shown);
         p.fillPath(shape, scheme == ThemeName::dark ? QColor::fromRgbF(1, 1, 1, 0.94)
                                                     : TokenStyle::resolved(QStringLiteral("raised"), scheme));
         const double s = side * 0.54;
         const QRectF inner(square.center().x() - s / 2, square.center().y() - s / 2, s, s);
         QImage art = favicon.scaled(QSize(int(s * 2), int(s * 2)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (monochromeLook()) art = art.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
+        // Grey keeps the icon's transparent edges.
+        if (monochromeLook()) art = Theme::greyImage(art).value_or(art);
         const QSizeF drawn = QSizeF(art.size()) / 2;
         p.drawImage(QRectF(inner.center().x() - drawn.width() / 2, inner.center().y() - drawn.height() / 2,
                            drawn.width(), drawn.height()),
                     art);
-    } else {
-        p.fillPath(shape, TokenStyle::resolved(toneToken, scheme));
-        QFont f = Theme::font(Theme::Face::display, side * 0.44, 600);
-        p.setFont(f);
-        p.setPen(TokenStyle::resolved(TileInk::token(toneToken), scheme));
-        p.drawText(square, Qt::AlignCenter, letter(site.title));
+        p.restore();
     }
     p.save();
     p.setPen(QPen(TokenStyle::resolved(QStringLiteral("hairline"), scheme), 0.5));
@@ -186,7 +196,9 @@ SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* pa
         }
         hub_.openInBrowser(site_);
     });
+    // One known already shows at once.
     icon_ = SiteIcon::cached(site.host(), hub.icons());
+    faviconTween_ = new KitTween(this, icon_.isNull() ? 0 : 1);
     if (icon_.isNull()) fetchIcon();
 }
 
@@ -198,10 +210,19 @@ void SiteSlot::fetchIcon() {
         const QImage image(*file);
         if (image.isNull()) co_return;
         favicons().insert(site.host(), image);
-        self->icon_ = image;
-        self->update();
+        self->setFavicon(image);
     }(self, hub_.icons(), site_);
 }
+
+void SiteSlot::setFavicon(const QImage& image) {
+    if (image.isNull()) return;
+    icon_ = image;
+    // A fetched favicon takes the letter's place along the kit's snappy motion.
+    faviconTween_->animate(1, kitMotion(Motion::snappy()));
+    update();
+}
+
+double SiteSlot::faviconShown() const { return icon_.isNull() ? 0 : faviconTween_->value(); }
 
 void SiteSlot::setHover(bool on) {
     on = on && TileContext::shared().panelOpen();
@@ -212,6 +233,8 @@ void SiteSlot::setHover(bool on) {
     update();
 }
 
+double SiteSlot::rise() const { return 2 * rise_->value(); }
+
 void SiteSlot::enterEvent(QEnterEvent*) { setHover(true); }
 void SiteSlot::leaveEvent(QEvent*) { setHover(false); }
 
@@ -221,14 +244,14 @@ void SiteSlot::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     press_->apply(p, QRectF(rect()));
     const ThemeName scheme = tileScheme(this);
-    const QRectF square((width() - 50) / 2.0, 2 - 2 * rise_->value(), 50, 50);
+    const QRectF square((width() - 50) / 2.0, 2 - rise(), 50, 50);
     if (target_) {
         QPainterPath ring;
         ring.addRoundedRect(square.adjusted(-3, -3, 3, 3), 16, 16);
         p.setPen(QPen(TileEnvironment::ink(this).resolve(scheme), 2));
         p.drawPath(ring);
     }
-    SiteIcon::paint(p, square, site_, icon_, scheme);
+    SiteIcon::paint(p, square, site_, icon_, scheme, faviconShown());
     if (site_.youtube()) {
         const QRectF badge(square.right() - 14 + 4, square.bottom() - 14 + 4, 18, 18);
         p.setPen(Qt::NoPen);
@@ -360,14 +383,25 @@ std::optional<QString> SitesBody::pin(const QString& text) {
 
 void SitesBody::rebuild() {
     const QStringList before = shownIds_;
+    const bool moving = built_;
+    built_ = true;
     shownIds_.clear();
-    auto* scroll = new TileScroll(8, this);
     const QList<PinnedSite>& sites = hub_.sites().sites();
+    for (const PinnedSite& site : sites)
+        shownIds_ << site.id;
+    // What goes (an unpinned site, the placeholder once a site is pinned) leaves where it stood.
+    if (moving && list_) {
+        for (SiteSlot* slot : siteSlots())
+            if (!shownIds_.contains(slot->site().id)) leaveInPlace(slot, this);
+        if (QWidget* empty = list_->findChild<QWidget*>(QStringLiteral("EmptySlot")); empty && !sites.isEmpty())
+            leaveInPlace(empty, this);
+    }
+    auto* scroll = new TileScroll(8, this);
     QList<QWidget*> arriving;
     if (sites.isEmpty()) {
         auto* empty = new EmptySlot(scroll);
         scroll->addRow(empty);
-        if (!before.isEmpty()) arriving << empty;
+        if (moving && !before.isEmpty()) arriving << empty;
     }
     for (int i = 0; i < sites.size(); i += 2) {
         auto* row = new QWidget(scroll);
@@ -378,8 +412,7 @@ void SitesBody::rebuild() {
             if (j < sites.size()) {
                 auto* slot = new SiteSlot(hub_, sites[j], j, row);
                 pair->addWidget(slot, 1);
-                shownIds_ << sites[j].id;
-                if (!before.isEmpty() && !before.contains(sites[j].id)) arriving << slot;
+                if (moving && !before.contains(sites[j].id)) arriving << slot;
             } else {
                 // The odd one out keeps to the left column.
                 auto* filler = new QWidget(row);
@@ -389,10 +422,12 @@ void SitesBody::rebuild() {
         }
         scroll->addRow(row);
     }
+    keepScroll(list_, scroll);
     replaceFace(column_, list_, scroll, 1, {}, 1);
-    // A newly pinned site (or the empty placeholder) comes in with the kit's insertion.
+    // A newly pinned site (or the placeholder once the last one goes) comes in with the kit's
+    // insertion.
     for (QWidget* w : arriving)
-        QMetaObject::invokeMethod(w, [w] { AgentMotion::play(w, AgentMotion::cardAway(), true); }, Qt::QueuedConnection);
+        AgentMotion::play(w, AgentMotion::cardAway(), true);
 }
 
 } // namespace vetra

@@ -29,7 +29,9 @@ QString tone(const QString& host);
 QString letter(const QString& title);
 // The decoded favicon of a host, kept in memory for the run once read from the cache's file.
 QImage cached(const QString& host, const class FaviconCache& icons);
-void paint(QPainter& p, const QRectF& square, const PinnedSite& site, const QImage& favicon, ThemeName scheme);
+// The favicon (when given) is drawn over the letter tile at `faviconShown` (0 to 1).
+void paint(QPainter& p, const QRectF& square, const PinnedSite& site, const QImage& favicon, ThemeName scheme,
+           double faviconShown = 1);
 } // namespace SiteIcon
 
 // One pinned site: its icon (with a play badge for a video link), rising a little while
@@ -43,6 +45,11 @@ public:
     const PinnedSite& site() const { return site_; }
     int index() const { return index_; }
     bool hovered() const { return hover_; }
+    // How far the icon has risen (points; 2 when hovered).
+    double rise() const;
+    // Puts a fetched favicon in the letter's place; how far it has come in (0 to 1).
+    void setFavicon(const QImage& image);
+    double faviconShown() const;
     QSize sizeHint() const override { return {60, 54}; }
 
 protected:
@@ -69,6 +76,7 @@ private:
     QPointF pressAt_;
     PressStyle* press_;
     KitTween* rise_;
+    KitTween* faviconTween_ = nullptr;
 };
 
 // The Sites tile's column: the heading, the pinned sites two to a row (or a dashed globe
@@ -94,6 +102,7 @@ private:
     IconButton* pin_ = nullptr;
     PindlePopover* popover_ = nullptr;
     QStringList shownIds_;
+    bool built_ = false;
     QList<Subscription> subs_;
 };
 

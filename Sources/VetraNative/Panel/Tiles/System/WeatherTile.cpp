@@ -10,6 +10,8 @@
 #include "VetraNative/Panel/Tiles/SoftLight.h"
 #include "VetraNative/Panel/Tiles/StillCanvas.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
+#include "VetraNative/Panel/Tiles/TileMatchRow.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/System/WeatherService.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -17,7 +19,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -192,75 +193,6 @@ private:
     PressStyle* press_;
 };
 
-// One match of the place search.
-class PlaceRow : public QAbstractButton {
-public:
-    PlaceRow(const WeatherMatch& match, bool on, std::function<void()> action, std::function<void()> hovered,
-             QWidget* parent)
-        : QAbstractButton(parent), match_(match), on_(on), hovered_(std::move(hovered)) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setAccessibleName(match.detail().isEmpty() ? match.place().name
-                                                   : match.place().name + QStringLiteral(", ") + match.detail());
-        press_ = new PressStyle(this);
-        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setOn(bool on) {
-        if (on_ == on) return;
-        on_ = on;
-        update();
-    }
-    bool on() const { return on_; }
-    QSize sizeHint() const override {
-        const int lines = match_.detail().isEmpty() ? QFontMetrics(face(Theme::Face::text, 14, 600)).height()
-                                                    : QFontMetrics(face(Theme::Face::text, 14, 600)).height() +
-                                                          QFontMetrics(face(Theme::Face::text, 12, 500)).height();
-        return {200, lines + 10};
-    }
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::HoverEnter && hovered_) hovered_();
-        return QAbstractButton::event(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        press_->apply(p, QRectF(rect()));
-        if (on_) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 10, 10);
-            p.fillPath(path, tokenColour(QStringLiteral("veil"), this));
-        }
-        SymbolIcons::paint(p, QRectF(8, (height() - 14) / 2.0, 20, 14), QStringLiteral("mappin.and.ellipse"),
-                           tokenColour(QStringLiteral("ink-blue"), this));
-        const QFont nameFont = face(Theme::Face::text, 14, 600);
-        const QFont detailFont = face(Theme::Face::text, 12, 500);
-        const double x = 8 + 20 + 10;
-        const double w = width() - x - 8;
-        double y = 5;
-        p.setFont(nameFont);
-        p.setPen(tokenColour(QStringLiteral("ink"), this));
-        const int nameHeight = QFontMetrics(nameFont).height();
-        p.drawText(QRectF(x, y, w, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(nameFont).elidedText(match_.place().name, Qt::ElideRight, int(w)));
-        y += nameHeight;
-        if (!match_.detail().isEmpty()) {
-            p.setFont(detailFont);
-            p.setPen(tokenColour(QStringLiteral("muted-deep"), this));
-            p.drawText(QRectF(x, y, w, QFontMetrics(detailFont).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(detailFont).elidedText(match_.detail(), Qt::ElideRight, int(w)));
-        }
-    }
-
-private:
-    WeatherMatch match_;
-    bool on_;
-    std::function<void()> hovered_;
-    PressStyle* press_;
-};
-
 // The head's one round button: the place search's open and close, or nothing while the
 // welcome shows.
 class WeatherHeadAction : public QWidget {
@@ -309,19 +241,6 @@ void syncNight(QWidget* inside, bool night) {
     }
 }
 
-// New content fades in under the kit's swap (none when the skin keeps the panel still).
-void fadeIn(QWidget* content) {
-    if (kitSwap() == KitSwap::instant || !content->isVisible()) return;
-    auto* fade = new QGraphicsOpacityEffect(content);
-    fade->setOpacity(0);
-    content->setGraphicsEffect(fade);
-    auto* in = new QPropertyAnimation(fade, "opacity", content);
-    in->setDuration(Motion::fade().lengthMs());
-    in->setEasingCurve(Motion::fade().easing());
-    in->setEndValue(1.0);
-    QObject::connect(in, &QPropertyAnimation::finished, content, [content] { content->setGraphicsEffect(nullptr); });
-    in->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 } // namespace weatherTileDetail
 
@@ -547,7 +466,7 @@ void WeatherBody::rebuild() {
     content_ = content;
     frame_->addWidget(content);
     content->show();
-    fadeIn(content);
+    kitSwapIn(content);
 }
 
 // ---- sky ----
@@ -636,9 +555,12 @@ QString WeatherSky::overlay() const {
 
 void WeatherSky::sync() {
     const QString key = overlay();
+    const Palette pal = palette(service_.weather(), int(LocalCal::current().parts(Clock::now()).hour));
+    // A new sky (rain to a clear night, say) comes in under the panel's animation.
+    if (shown_ && (key != shown_->first || pal != shown_->second)) crossFade(this);
+    shown_ = std::make_pair(key, pal);
     canvas_->setKey(key);
     canvas_->setVisible(!key.isEmpty());
-    const Palette pal = palette(service_.weather(), int(LocalCal::current().parts(Clock::now()).hour));
     bloom_ = pal.bloom;
     syncLight();
     resizeEvent(nullptr);
@@ -875,8 +797,7 @@ void WeatherWhere::sync() {
     // The list's rows follow the highlight without being rebuilt.
     if (text && !tile_.matches().isEmpty() && rows_.size() == tile_.matches().size() && lowerContent_ &&
         lowerContent_->property("matchesOf").toString() == tile_.matches().first().id() + QString::number(tile_.matches().size())) {
-        for (int i = 0; i < rows_.size(); ++i)
-            static_cast<PlaceRow*>(rows_[i])->setOn(i == tile_.pick());
+        TileMatchRow::light(qobject_cast<TileScroll*>(lowerContent_), rows_, tile_.pick());
         return;
     }
     if (lowerContent_) {
@@ -892,8 +813,11 @@ void WeatherWhere::sync() {
         auto* scroll = new TileScroll(2, this);
         for (int i = 0; i < tile_.matches().size(); ++i) {
             const WeatherMatch m = tile_.matches()[i];
-            auto* row = new PlaceRow(m, i == tile_.pick(), [this, m] { tile_.choose(m); },
-                                     [this, i] { tile_.setPick(i); }, scroll);
+            static const TileMatchRow::Look look{QStringLiteral("mappin.and.ellipse"), QStringLiteral("ink-blue"),
+                                                 QSizeF(20, 14), 8, 5};
+            auto* row = new TileMatchRow(look, m.place().name, m.detail(), i == tile_.pick(), [this, m] { tile_.choose(m); },
+                                         [this, i] { tile_.setPick(i); }, scroll);
+            row->setAccessibleName(m.detail().isEmpty() ? m.place().name : m.place().name + QStringLiteral(", ") + m.detail());
             scroll->addRow(row);
             rows_.append(row);
         }

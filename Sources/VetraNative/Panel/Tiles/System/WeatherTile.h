@@ -145,6 +145,7 @@ private:
     SoftLight* light_ = nullptr;
     StillCanvas* canvas_ = nullptr;
     QString bloom_;
+    std::optional<std::pair<QString, Palette>> shown_;
 };
 
 // The forecast face: the temperature, words, high and low, the sky's symbol, the rain line

@@ -1,16 +1,15 @@
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Shell/ShellActions.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 
 #include "VetraNative/Panel/Tiles/TileScroll.h"
@@ -63,16 +62,7 @@ void UsageBody::swapIn(QWidget* content) {
     }
     content_ = content;
     frame_->addWidget(content);
-    if (kitSwap() == KitSwap::instant || !isVisible()) return;
-    auto* fade = new QGraphicsOpacityEffect(content);
-    fade->setOpacity(0);
-    content->setGraphicsEffect(fade);
-    auto* in = new QPropertyAnimation(fade, "opacity", content);
-    in->setDuration(Motion::fade().lengthMs());
-    in->setEasingCurve(Motion::fade().easing());
-    in->setEndValue(1.0);
-    connect(in, &QPropertyAnimation::finished, content, [content] { content->setGraphicsEffect(nullptr); });
-    in->start(QAbstractAnimation::DeleteWhenStopped);
+    kitSwapIn(content);
 }
 
 void UsageBody::rebuild(Case c, const std::optional<ClaudeUsage::Report>& report, double now) {

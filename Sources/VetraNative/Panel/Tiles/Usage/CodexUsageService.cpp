@@ -2,7 +2,7 @@
 
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Setup/AgentCLI.h"
+#include "VetraNative/Connections/AgentCLI.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"

@@ -119,17 +119,56 @@ QWidget* settingHead(const QString& title, const QString& symbol, bool on, std::
     return row;
 }
 
-// A labelled row of the settings, indented under its head.
+// A labelled row of the settings, indented under its head: the label whole on the left,
+// the control at its own size on the right, at least 8 points apart. When both do not fit
+// on one line (four interval pills in a narrow tile) the control goes under the label.
+class SettingLine : public QWidget {
+public:
+    static constexpr int indent = 21, gap = 8, under = 4;
+    SettingLine(const QString& label, QWidget* content, QWidget* parent)
+        : QWidget(parent), label_(new StatusText(label, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), this)),
+          content_(content) {
+        content_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QSize l = label_->sizeHint(), c = content_->sizeHint();
+        return oneLine(width) ? std::max(l.height(), c.height()) : l.height() + under + c.height();
+    }
+    QSize sizeHint() const override {
+        const QSize l = label_->sizeHint(), c = content_->sizeHint();
+        return {indent + l.width() + gap + c.width(), std::max(l.height(), c.height())};
+    }
+    QSize minimumSizeHint() const override {
+        return {indent + std::max(label_->sizeHint().width(), content_->sizeHint().width()), sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QSize l = label_->sizeHint(), c = content_->sizeHint();
+        if (oneLine(width())) {
+            const int h = height();
+            label_->setGeometry(indent, (h - l.height()) / 2, l.width(), l.height());
+            content_->setGeometry(width() - c.width(), (h - c.height()) / 2, c.width(), c.height());
+        } else {
+            label_->setGeometry(indent, 0, l.width(), l.height());
+            content_->setGeometry(std::max(indent, width() - c.width()), l.height() + under, c.width(), c.height());
+        }
+    }
+
+private:
+    bool oneLine(int width) const {
+        return indent + label_->sizeHint().width() + gap + content_->sizeHint().width() <= width;
+    }
+    StatusText* label_;
+    QWidget* content_;
+};
+
 QWidget* settingLine(const QString& label, QWidget* content, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(21, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(new StatusText(label, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), row), 1);
-    h->addSpacing(8);
-    content->setParent(row);
-    h->addWidget(content);
-    return row;
+    return new SettingLine(label, content, parent);
 }
 
 QWidget* settingRule(QWidget* parent) {

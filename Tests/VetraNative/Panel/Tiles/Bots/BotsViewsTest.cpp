@@ -7,7 +7,10 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/EventLoop.h"
@@ -20,6 +23,7 @@
 #include <QHoverEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 
 using namespace vetra;
 
@@ -263,4 +267,256 @@ TEST(BotsScreen, CardsAreKeyedByBotAndSlideWhenTheOrderChanges) {
     rig.show({viewsBot("a", BotStatus::waiting), viewsBot("b")});
     EXPECT_EQ(screen.cards()[0], a);
     EXPECT_EQ(a->x(), 16);
+}
+
+namespace {
+// Steps the layer engine's clock by hand.
+struct BotsClock {
+    double media = 5000;
+    BotsClock() {
+        FrameClock::shared().setTimeSource([this] { return media; });
+    }
+    ~BotsClock() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+        Theme::setSkin(Skin::og);
+    }
+    void step(double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+SwapLook botsLookOf(QWidget* w) {
+    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
+    return e ? e->look() : SwapLook{};
+}
+
+struct BotsMotionCase {
+    const char* what;
+    Skin skin;
+    bool reduce;
+    std::optional<double> scale; // the away scale; nothing when nothing moves
+};
+const BotsMotionCase kBotsMotion[] = {{"spring", Skin::og, false, 0.9},
+                                      {"reduce motion", Skin::og, true, 1.0},
+                                      {"still skin", Skin::eink, false, std::nullopt}};
+} // namespace
+
+// A new bot's card fades in with a scale from 0.9 (only a fade under reduce motion, nothing in
+// a still skin); a card whose bot went fades out where it stood, then is gone; the empty state
+// comes and goes the same way.
+TEST(BotsScreen, CardsAndTheEmptyStateComeAndGoWithTheInsertion) {
+    for (const BotsMotionCase& c : kBotsMotion) {
+        BotsClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ViewsRig rig;
+        rig.ctx.setPanelOpen(true);
+        rig.show({viewsBot("a")});
+        BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+        screen.resize(900, 330);
+        screen.show();
+        ASSERT_EQ(screen.cards().size(), 1);
+        EXPECT_EQ(screen.cards()[0]->graphicsEffect(), nullptr) << c.what << ": the first fill does not move";
+
+        rig.show({viewsBot("a"), viewsBot("b")});
+        ASSERT_EQ(screen.cards().size(), 2) << c.what;
+        BotCard* added = screen.cards()[1];
+        if (!c.scale) {
+            EXPECT_EQ(added->graphicsEffect(), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(botsLookOf(added), (SwapLook{0, *c.scale, 0})) << c.what;
+            clock.step(0.05);
+            EXPECT_GT(botsLookOf(added).opacity, 0.02) << c.what;
+            EXPECT_LT(botsLookOf(added).opacity, 0.98) << c.what;
+            if (*c.scale < 1) {
+                EXPECT_GT(botsLookOf(added).scale, 0.9) << c.what;
+            }
+            clock.step(3);
+            EXPECT_EQ(added->graphicsEffect(), nullptr) << c.what << ": at rest the card draws itself";
+        }
+
+        QPointer<BotCard> gone(added);
+        const QPoint stood = added->pos();
+        rig.show({viewsBot("a")});
+        EXPECT_EQ(screen.cards().size(), 1);
+        if (!c.scale) {
+            EXPECT_TRUE(gone.isNull()) << c.what;
+        } else {
+            ASSERT_FALSE(gone.isNull()) << c.what;
+            EXPECT_EQ(screen.leavingCards(), QList<BotCard*>{gone.data()});
+            EXPECT_EQ(gone->pos(), stood);
+            EXPECT_TRUE(gone->testAttribute(Qt::WA_TransparentForMouseEvents));
+            clock.step(0.05);
+            EXPECT_LT(botsLookOf(gone).opacity, 0.98) << c.what;
+            if (*c.scale < 1) {
+                EXPECT_LT(botsLookOf(gone).scale, 1) << c.what;
+            }
+            clock.step(3);
+            EXPECT_TRUE(gone.isNull()) << c.what;
+            EXPECT_TRUE(screen.leavingCards().isEmpty());
+        }
+
+        // The last card goes as the empty state comes in; the row stays until the card has gone.
+        QPointer<BotCard> last(screen.cards()[0]);
+        rig.show({});
+        ASSERT_TRUE(screen.empty()) << c.what;
+        EXPECT_EQ(botsLookOf(screen.empty()).scale, c.scale ? *c.scale : 1.0) << c.what;
+        EXPECT_EQ(screen.row()->isHidden(), !c.scale) << c.what;
+        clock.step(3);
+        EXPECT_TRUE(last.isNull()) << c.what;
+        EXPECT_TRUE(screen.row()->isHidden()) << c.what;
+        EXPECT_EQ(screen.empty()->graphicsEffect(), nullptr) << c.what;
+
+        // Bots again: the empty state fades out where it stood, under the new card.
+        QPointer<BotsEmpty> empty(screen.empty());
+        rig.show({viewsBot("c")});
+        EXPECT_EQ(screen.empty(), nullptr);
+        EXPECT_EQ(!empty.isNull(), c.scale.has_value()) << c.what << ": it stays while it fades";
+        if (c.scale) {
+            EXPECT_EQ(screen.leavingEmpty(), empty.data());
+            clock.step(0.05);
+            EXPECT_LT(botsLookOf(empty).opacity, 0.98) << c.what;
+        }
+        clock.step(3);
+        EXPECT_TRUE(empty.isNull()) << c.what;
+    }
+}
+
+// An unread count comes in on the face's corner with the insertion along the snappy spring,
+// rolls to a new number, and leaves showing the number it had; the pink ring follows. With the
+// panel closed it all changes at once.
+TEST(BotCard, TheBadgeComesRollsAndLeavesWithTheRing) {
+    for (const BotsMotionCase& c : kBotsMotion) {
+        BotsClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ViewsRig rig;
+        rig.ctx.setPanelOpen(true);
+        BotCard card(viewsBot("a"), 280, 320, {}, rig.ctx, rig.now());
+        card.show();
+        EXPECT_EQ(card.badge(), nullptr);
+        EXPECT_EQ(card.ring(), 0);
+
+        card.setBot(viewsBot("a", BotStatus::idle, 2));
+        ASSERT_NE(card.badge(), nullptr) << c.what;
+        BotBadge* badge = card.badge();
+        EXPECT_EQ(badge->text(), QStringLiteral("2"));
+        EXPECT_TRUE(card.ringed());
+        if (c.scale) {
+            EXPECT_NEAR(badge->presence(), 0, 1e-6) << c.what;
+            EXPECT_NEAR(card.ring(), 0, 1e-6) << c.what;
+            clock.step(0.04);
+            EXPECT_GT(badge->presence(), 0.05) << c.what;
+            EXPECT_LT(badge->presence(), 0.95) << c.what;
+            EXPECT_GT(card.ring(), 0.05) << c.what;
+            clock.step(3);
+        }
+        EXPECT_NEAR(badge->presence(), 1, 1e-3) << c.what;
+        EXPECT_NEAR(card.ring(), 1, 1e-3) << c.what;
+        EXPECT_EQ(card.button()->text(), QStringLiteral("Reply"));
+
+        card.setBot(viewsBot("a", BotStatus::idle, 3));
+        EXPECT_EQ(card.badge(), badge) << c.what << ": the same badge takes the new number";
+        EXPECT_EQ(badge->text(), QStringLiteral("3"));
+        EXPECT_EQ(badge->rolling(), c.scale.has_value()) << c.what;
+        clock.step(3);
+        EXPECT_FALSE(badge->rolling());
+
+        card.setBot(viewsBot("a"));
+        if (c.scale) {
+            EXPECT_EQ(card.badge(), badge) << c.what << ": it shows while it leaves";
+            EXPECT_EQ(badge->text(), QStringLiteral("3"));
+            clock.step(0.04);
+            EXPECT_LT(badge->presence(), 0.95) << c.what;
+            EXPECT_LT(card.ring(), 0.95) << c.what;
+            clock.step(3);
+        }
+        EXPECT_EQ(card.badge(), nullptr) << c.what;
+        EXPECT_NEAR(card.ring(), 0, 1e-3) << c.what;
+        EXPECT_EQ(card.button()->text(), QStringLiteral("Open chat"));
+
+        rig.ctx.setPanelOpen(false);
+        card.setBot(viewsBot("a", BotStatus::idle, 4));
+        ASSERT_NE(card.badge(), nullptr);
+        EXPECT_EQ(card.badge()->presence(), 1) << c.what << ": a closed panel shows it at once";
+        EXPECT_EQ(card.ring(), 1);
+    }
+}
+
+// A card keeps its face through an unread change, so the face's mood moves instead of a new
+// face appearing.
+TEST(BotCard, AnUnreadChangeKeepsTheFace) {
+    ViewsRig rig;
+    BotCard card(viewsBot("a"), 280, 320, {}, rig.ctx, rig.now());
+    const QPointer<GrokFace> face(card.face());
+    card.setBot(viewsBot("a", BotStatus::waiting, 1));
+    EXPECT_EQ(card.face(), face.data());
+    EXPECT_EQ(face->mood(), BotMood::waiting);
+}
+
+// A tile row's hover veil and its unread capsule move along the snappy spring; the row stays
+// the same widget through the change.
+TEST(BotsTile, RowsHoverAndTheirCountsMove) {
+    for (const BotsMotionCase& c : kBotsMotion) {
+        BotsClock clock;
+        Theme::setSkin(c.skin);
+        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ViewsRig rig;
+        rig.show({viewsBot("a"), viewsBot("b")});
+        BotsBody body(*rig.hub, rig.now());
+        body.resize(288, 300);
+        body.show();
+        ASSERT_EQ(body.rows().size(), 2);
+        BotRowView* row = body.rows()[1];
+        ASSERT_EQ(row->bot().id, QStringLiteral("b"));
+        QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+        QApplication::sendEvent(row, &enter);
+        if (c.scale) {
+            EXPECT_NEAR(row->veil(), 0, 1e-6) << c.what;
+            clock.step(0.04);
+            EXPECT_GT(row->veil(), 0.05) << c.what;
+            EXPECT_LT(row->veil(), 0.95) << c.what;
+            clock.step(3);
+        }
+        EXPECT_NEAR(row->veil(), 1, 1e-3) << c.what;
+
+        // "a" gains unread messages (and stays first): the same row, its capsule coming in.
+        rig.show({viewsBot("a", BotStatus::idle, 3), viewsBot("b")});
+        ASSERT_EQ(body.rows().size(), 2);
+        BotRowView* a = body.rows()[0];
+        EXPECT_EQ(a->bot().unread, 3);
+        EXPECT_EQ(body.rows()[1], row) << c.what << ": the row keeps its widget";
+        if (c.scale) {
+            EXPECT_NEAR(a->capsule(), 0, 1e-6) << c.what;
+            clock.step(0.04);
+            EXPECT_GT(a->capsule(), 0.05) << c.what;
+            clock.step(3);
+        }
+        EXPECT_NEAR(a->capsule(), 1, 1e-3) << c.what;
+        // "b" comes to need the user and moves to the top: the rows are laid out again, each
+        // bot keeping its row.
+        rig.show({viewsBot("a", BotStatus::idle, 3), viewsBot("b", BotStatus::waiting)});
+        ASSERT_EQ(body.rows().size(), 2);
+        EXPECT_TRUE(body.rows().contains(row));
+        EXPECT_TRUE(body.rows().contains(a));
+    }
+}
+
+// Later cards lie over earlier ones however they came, so cards passing one another in a slide
+// overlap as the row reads.
+TEST(BotsScreen, LaterCardsLieOverEarlierOnes) {
+    ViewsRig rig;
+    rig.ctx.setPanelOpen(true);
+    rig.show({viewsBot("a")});
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(900, 330);
+    screen.show();
+    // "b" is made after "a" but comes first, as it needs the user.
+    rig.show({viewsBot("a"), viewsBot("b", BotStatus::waiting)});
+    ASSERT_EQ(screen.cards().size(), 2);
+    const QObjectList stack = screen.row()->widget()->children();
+    EXPECT_LT(stack.indexOf(screen.cards()[0]), stack.indexOf(screen.cards()[1]));
 }

@@ -3,11 +3,17 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Tiles/Day/DayParts.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDateTime>
+#include <QHoverEvent>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 
 using namespace vetra;
@@ -99,4 +105,122 @@ TEST(ClocksTile, BodyAndFootFollowTheClocks) {
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
     body->render(&image);
+}
+
+TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
+    double t = 100;
+    FrameClock::shared().setTimeSource([&] { return t; });
+    const auto step = [&] {
+        t += 1;
+        FrameClock::shared().tick();
+    };
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    tile.model().add(WorldCities::Match{QStringLiteral("Tokyo"), std::nullopt, QStringLiteral("Asia/Tokyo")});
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    body->resize(280, 300);
+    body->show();
+    auto* b = static_cast<ClocksBody*>(body.get());
+    ASSERT_EQ(b->rows().size(), 1);
+    QWidget* row = b->rows()[0];
+    auto* remove = row->findChild<DayRowButton*>();
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->accessibleName(), "Remove Tokyo");
+    const auto hover = [&](bool in) {
+        QHoverEvent e(in ? QEvent::HoverEnter : QEvent::HoverLeave, QPointF(4, 4), QPointF(4, 4), QPointF(-1, -1));
+        QApplication::sendEvent(row, &e);
+    };
+    hover(true);
+    step();
+    EXPECT_FALSE(remove->isVisible()) << "a closed panel keeps it shut";
+    EXPECT_EQ(remove->width(), 0);
+    hover(false);
+    TileContext::shared().setPanelOpen(true);
+    hover(true);
+    step();
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_EQ(remove->width(), 24);
+    // Drawn inside the list, not only placed: its centre differs from the row beside it.
+    QImage shot(body->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    body->render(&shot);
+    const QPoint centre = remove->mapTo(body.get(), remove->rect().center());
+    EXPECT_NE(shot.pixel(centre + QPoint(6, 0)), shot.pixel(centre + QPoint(20, 0)));
+    remove->click();
+    EXPECT_TRUE(tile.model().ids().isEmpty());
+    TileContext::shared().setPanelOpen(false);
+    FrameClock::shared().setTimeSource({});
+}
+
+TEST(ClocksTile, ClocksKeepTheirRowsAsTheMinuteMovesOnAndAClockGoes) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    double now = QDateTime::fromString(QStringLiteral("2025-01-10T12:05:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+    tile.now = [&] { return now; };
+    tile.localZone = [] { return QByteArray("UTC"); };
+    for (const char* id : {"Asia/Tokyo", "Europe/Paris", "America/New_York"})
+        tile.model().add(WorldCities::Match{WorldClocks::city(QString::fromLatin1(id)), std::nullopt, QString::fromLatin1(id)});
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    auto* b = static_cast<ClocksBody*>(body.get());
+    body->resize(280, 300);
+    body->show();
+    const QList<QWidget*> before = b->rows();
+    ASSERT_EQ(before.size(), 3);
+    const auto timeOf = [](QWidget* row) { return row->findChild<DayClockText*>()->text(); };
+    EXPECT_EQ(timeOf(before[0]), QStringLiteral("9:05 pm"));
+    now += 60'000;
+    b->refresh(); // what the minute's tick does
+    EXPECT_EQ(b->rows(), before) << "the same rows, not new ones";
+    EXPECT_EQ(timeOf(before[0]), QStringLiteral("9:06 pm"));
+    tile.model().remove(QStringLiteral("Europe/Paris"));
+    EXPECT_EQ(b->rows(), (QList<QWidget*>{before[0], before[2]}));
+    // Another content (here the matches of a search) comes in with the kit's swap.
+    tile.model().setQuery(QStringLiteral("par"));
+    ASSERT_EQ(b->shown(), ClocksBodyCase::matches);
+    QWidget* matches = nullptr;
+    for (auto* scroll : body->findChildren<TileScroll*>())
+        if (scroll->isVisible()) matches = scroll->parentWidget();
+    ASSERT_TRUE(matches);
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(matches->graphicsEffect()));
+}
+
+TEST(ClocksTile, AMatchLitByTheArrowsIsScrolledIntoView) {
+    double t = 100;
+    FrameClock::shared().setTimeSource([&] { return t; });
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    body->resize(280, 120);
+    body->show();
+    tile.model().setQuery(QStringLiteral("san"));
+    auto* b = static_cast<ClocksBody*>(body.get());
+    ASSERT_EQ(b->rows().size(), 8);
+    TileScroll* list = nullptr;
+    for (auto* scroll : body->findChildren<TileScroll*>())
+        if (scroll->isVisible()) list = scroll;
+    ASSERT_TRUE(list);
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            t += 1;
+            FrameClock::shared().tick();
+        }
+    };
+    const auto inView = [&](int i) {
+        const QRect r(b->rows()[i]->mapTo(list, QPoint()), b->rows()[i]->size());
+        return list->rect().contains(r);
+    };
+    EXPECT_TRUE(inView(0));
+    EXPECT_FALSE(inView(7));
+    for (int i = 0; i < 7; ++i)
+        tile.model().move(1);
+    settle();
+    EXPECT_TRUE(inView(7)) << "the list followed the light down";
+    EXPECT_GT(list->scrolledTo(), 0);
+    tile.model().setPick(0);
+    settle();
+    EXPECT_TRUE(inView(0)) << "and back up";
+    FrameClock::shared().setTimeSource({});
 }

@@ -1,16 +1,22 @@
 // The GitHub service and tile against a scripted web client and a store in a temporary folder.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "../../../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/TempDir.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QMouseEvent>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -155,6 +161,10 @@ TEST(GitHubTile, BodyCasesAndMeta) {
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
     body->render(&image);
+    // On screen a new view fades in with the kit's swap.
+    body->show();
+    tile.setEditing(true);
+    EXPECT_TRUE(qobject_cast<QGraphicsOpacityEffect*>(b->content()->graphicsEffect())) << "the form fades in";
 }
 
 TEST(GitHubTile, SampleIsStableAndKeepsARecentStreak) {
@@ -176,4 +186,92 @@ TEST(ContribGraph, MonthsSkipTheLastColumnsAndCrowdedStarts) {
             EXPECT_GE(labels[i].first - labels[i - 1].first, 3);
         }
     }
+}
+
+namespace {
+
+// Media time stepped by hand for the graph's sweep and hover.
+struct GraphClock {
+    double now = 300;
+    GraphClock() { FrameClock::shared().setTimeSource([this] { return now; }); }
+    ~GraphClock() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+    }
+    void step(double seconds) {
+        now += seconds;
+        FrameClock::shared().tick();
+    }
+};
+
+QList<ContribDay> graphDays() {
+    const double start = LocalCal::current().addDays(1.75e12, -200);
+    return oldestFirst(GitHubTile::sample(LocalCal::current().addDays(start, 200), 190));
+}
+
+} // namespace
+
+TEST(ContribGraph, ANewCalendarSweepsInOnceColumnByColumn) {
+    GraphClock clock;
+    HubRig rig;
+    GitHubService& service = rig.make();
+    const QList<ContribDay> days = graphDays();
+    const QString today = days.last().date;
+    QWidget host;
+    auto* graph = new ContribGraph(days, today, &host, 1234, &service);
+    graph->setGeometry(0, 0, 390, 118);
+    EXPECT_FALSE(graph->shown()) << "hidden before its sweep";
+    host.show();
+    EXPECT_EQ(service.played, 1234);
+    QCoreApplication::processEvents(); // the next turn starts the sweep
+    EXPECT_TRUE(graph->shown());
+    EXPECT_DOUBLE_EQ(ContribGraph::delay(25, 6), 25 * 0.022 + 6 * 0.012);
+    clock.step(0.1);
+    EXPECT_GT(graph->squareShown(0, 0), 0) << "the first column is on its way";
+    EXPECT_EQ(graph->squareShown(25, 6), 0) << "the last square waits 0.622 s";
+    clock.step(0.6);
+    EXPECT_GT(graph->squareShown(25, 6), 0);
+    clock.step(2);
+    EXPECT_EQ(graph->squareShown(25, 6), 1);
+    // The same calendar again does not sweep; neither does a preview or reduced motion.
+    auto* again = new ContribGraph(days, today, &host, 1234, &service);
+    EXPECT_TRUE(again->shown());
+    again->show();
+    EXPECT_EQ(again->squareShown(3, 3), 1);
+    ContribGraph preview(days, today);
+    EXPECT_TRUE(preview.shown());
+    ThemeController::shared().reduceMotionSetting = [] { return true; };
+    auto* calm = new ContribGraph(days, today, &host, 5678, &service);
+    calm->show();
+    EXPECT_EQ(service.played, 5678);
+    EXPECT_EQ(calm->squareShown(10, 2), 1);
+}
+
+TEST(ContribGraph, AHoveredSquareGrowsAndTheOneLeftShrinksBack) {
+    GraphClock clock;
+    const QList<ContribDay> days = graphDays();
+    QWidget host;
+    auto* graph = new ContribGraph(days, days.last().date, &host);
+    graph->setGeometry(0, 0, 390, 118);
+    host.show();
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent e(QEvent::MouseMove, at, graph->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(graph, &e);
+    };
+    // Column 0, row 0: the leftmost square of the first week.
+    moveTo(QPointF(390 - (26 * 15 - 3) + 5, 16 + 5));
+    ASSERT_TRUE(graph->hovered());
+    const QString first = graph->hovered()->date;
+    EXPECT_EQ(graph->hoverShown(first), 0);
+    clock.step(1);
+    EXPECT_NEAR(graph->hoverShown(first), 1, 1e-3);
+    moveTo(QPointF(390 - (26 * 15 - 3) + 20, 16 + 5));
+    ASSERT_TRUE(graph->hovered());
+    EXPECT_NE(graph->hovered()->date, first);
+    EXPECT_NEAR(graph->hoverShown(first), 1, 1e-3) << "it shrinks back from where it was";
+    clock.step(1);
+    EXPECT_NEAR(graph->hoverShown(first), 0, 1e-3);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(graph, &leave);
+    EXPECT_FALSE(graph->hovered());
 }

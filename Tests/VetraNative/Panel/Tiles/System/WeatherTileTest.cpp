@@ -3,6 +3,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -298,4 +300,31 @@ TEST(WeatherTile, PaintsEveryCaseAtTwiceTheScale) {
         EXPECT_NE(image.pixelColor(10, 10).alpha(), 0);
         EXPECT_NE(image.pixelColor(590, 510).alpha(), 0);
     }
+}
+
+TEST(WeatherSky, ANewSkyCrossFadesFromTheOldOne) {
+    double t = 100;
+    FrameClock::shared().setTimeSource([&] { return t; });
+    TileRig rig;
+    rig.storeWeather(nightRain());
+    WeatherSky sky(*rig.service);
+    sky.resize(300, 200);
+    sky.show();
+    EXPECT_EQ(sky.overlay(), QStringLiteral("weather-rain"));
+    EXPECT_FALSE(sky.findChild<QWidget*>(QStringLiteral("kitCrossFade"))) << "the first sky just shows";
+    rig.http.onJSON("https://f/", 200,
+                    *JSONValue::parse(QStringLiteral(R"({"current":{"temperature_2m":5,"weather_code":0,"is_day":0}})")));
+    [](WeatherService* s) -> QCoro::Task<> { co_await s->refresh(true); }(rig.service.get());
+    ASSERT_TRUE(waitFor([&] { return sky.overlay() == QStringLiteral("weather-stars"); }));
+    QWidget* fading = sky.findChild<QWidget*>(QStringLiteral("kitCrossFade"));
+    ASSERT_TRUE(fading) << "the rain fades out over the stars";
+    EXPECT_EQ(fading->geometry(), sky.rect());
+    QPointer<QWidget> gone(fading);
+    for (int i = 0; i < 5 && gone; ++i) {
+        t += 1;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(gone) << "and is gone once faded";
+    FrameClock::shared().setTimeSource({});
 }

@@ -1,7 +1,7 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Approve/PlainJSON.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QDir>
 #include <QFile>

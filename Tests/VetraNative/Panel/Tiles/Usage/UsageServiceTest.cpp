@@ -2,7 +2,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

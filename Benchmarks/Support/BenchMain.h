@@ -1,0 +1,25 @@
+#pragma once
+
+// The main functions of the benchmark programs: a Qt application of the kind the program
+// needs, then the benchmarks with their command line.
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+
+namespace vetra::bench {
+
+inline int runBenchmarks(int argc, char** argv) {
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace vetra::bench
+
+// A program without widgets: a core application, then the benchmarks.
+#define VETRA_CORE_BENCHMARK_MAIN()                                                                                \
+    int main(int argc, char** argv) {                                                                              \
+        QCoreApplication app(argc, argv);                                                                          \
+        return ::vetra::bench::runBenchmarks(argc, argv);                                                          \
+    }

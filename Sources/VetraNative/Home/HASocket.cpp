@@ -1,0 +1,107 @@
+#include "VetraNative/Home/HASocket.h"
+
+#include <QCryptographicHash>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+
+namespace vetra {
+
+namespace {
+QByteArray digestOf(const QSslCertificate& certificate) {
+    return certificate.isNull() ? QByteArray() : QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+URLSessionHASocket::URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin) : pin_(std::move(pin)) {
+    socket_.setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    if (pin_) {
+        // No trust anchors at all: every certificate then comes to sslErrors, where only the
+        // pinned one passes. A hub certificate the system would trust is refused too, so a pin
+        // cannot be sidestepped by any certificate authority.
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates({});
+        socket_.setSslConfiguration(tls);
+    }
+    connect(&socket_, &QWebSocket::textMessageReceived, this, &URLSessionHASocket::deliver);
+    connect(&socket_, &QWebSocket::binaryMessageReceived, this,
+            [this](const QByteArray& bytes) { deliver(QString::fromUtf8(bytes)); });
+    connect(&socket_, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            if (!e.certificate().isNull()) {
+                presented_ = digestOf(e.certificate());
+                break;
+            }
+        if (pin_ && pinCovers(errors, *pin_)) {
+            pinAccepted_ = true;
+            socket_.ignoreSslErrors(errors);
+        } else {
+            certificateRefused_ = true;
+        }
+    });
+    connect(&socket_, &QWebSocket::connected, this, [this] {
+        if (pin_ && !pinAccepted_) {
+            certificateRefused_ = true;
+            end(HASocketError{QStringLiteral("The hub's certificate is not the one pinned for it."), true, presented_});
+            socket_.abort();
+        }
+    });
+    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError error) {
+                const bool certificate = certificateRefused_ || error == QAbstractSocket::SslHandshakeFailedError;
+                end(HASocketError{socket_.errorString(), certificate, certificate ? presented_ : std::nullopt});
+            });
+    connect(&socket_, &QWebSocket::disconnected, this,
+            [this] { end(HASocketError{QStringLiteral("The hub closed the connection."), certificateRefused_, presented_}); });
+    socket_.open(QNetworkRequest(url));
+}
+
+URLSessionHASocket::~URLSessionHASocket() {
+    onMessage = {};
+    onClose = {};
+    socket_.disconnect(this);
+    socket_.abort();
+}
+
+std::shared_ptr<HASocket> URLSessionHASocket::make(const QUrl& url, std::optional<QByteArray> pin) {
+    return std::shared_ptr<HASocket>(new URLSessionHASocket(url, std::move(pin)),
+                                     [](HASocket* s) { static_cast<URLSessionHASocket*>(s)->deleteLater(); });
+}
+
+bool URLSessionHASocket::pinCovers(const QList<QSslError>& errors, const QByteArray& pin) {
+    if (errors.isEmpty()) return false;
+    for (const QSslError& e : errors)
+        if (digestOf(e.certificate()) != pin) return false;
+    return true;
+}
+
+void URLSessionHASocket::deliver(const QString& text) {
+    if (pin_ && !pinAccepted_) return; // never read a word from a hub that failed its pin
+    open_ = !ended_;
+    if (onMessage) onMessage(text);
+}
+
+void URLSessionHASocket::send(const QString& text) {
+    if (!ended_) socket_.sendTextMessage(text);
+}
+
+void URLSessionHASocket::close() {
+    // A socket that never got through has no one to say goodbye to.
+    if (socket_.state() == QAbstractSocket::ConnectedState)
+        socket_.close(QWebSocketProtocol::CloseCodeNormal);
+    else
+        socket_.abort();
+    end(std::nullopt);
+}
+
+void URLSessionHASocket::end(std::optional<HASocketError> error) {
+    if (ended_) return;
+    ended_ = true;
+    open_ = false;
+    if (onClose) {
+        const auto handler = onClose;
+        handler(error);
+    }
+}
+
+} // namespace vetra

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "VetraNative/Music/MusicPeek.h"
+
+#include <QImage>
+#include <functional>
+#include <optional>
+
+namespace vetra {
+
+// What plays now, as the notch reads it. The now-playing service installs its card and its
+// controls here when it starts; the notch installs where the playing flag and artwork go
+// (the wing's bars and cover) when it builds its island. Without the service there is no
+// card and the controls do nothing. The fake music of off-screen runs (VETRA_FAKE_MUSIC)
+// stands in for the service with one sample track, so still pictures show the bars and
+// the music card. Main thread only.
+namespace NotchNowPlaying {
+
+struct Service {
+    std::function<std::optional<MusicCard>()> card;
+    std::function<void(double seconds)> seek;
+    std::function<void()> toggle;
+    std::function<void()> next;
+    // Tells the island again what plays (the service's publish).
+    std::function<void()> publish;
+};
+void install(Service service);
+
+// The card the music peek shows; none while nothing plays.
+std::optional<MusicCard> islandCard();
+void seek(double seconds);
+void toggleLive();
+void nextLive();
+
+// The notch's receiver of the playing flag and artwork; the service is asked to publish at
+// once so a new island starts with what plays.
+void setIsland(std::function<void(bool playing, const QImage& art)> island);
+// The service's side: hands the flag and artwork to the island, when one is there.
+void showOnIsland(bool playing, const QImage& art);
+
+// Puts the sample track in place of the service, started at `uptimeMs` (the music card's
+// time base: milliseconds of the steady clock).
+void useFake(double uptimeMs);
+bool fake();
+// The sample track, playing from its start at `uptimeMs`.
+MusicCard fakeCard(double uptimeMs);
+
+} // namespace NotchNowPlaying
+
+} // namespace vetra

@@ -1,0 +1,95 @@
+#include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
+
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Music/NowPlaying.h"
+#include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/Time/TimeEngine.h"
+
+#include <QPointer>
+
+namespace vetra {
+
+SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model) {
+    QPointer<SessionStore> store(sessions);
+    SummaryTile::Sources s;
+    s.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
+    s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
+        return store ? store->addListener(std::move(listener)) : Subscription();
+    };
+    s.events = [] { return DayService::shared().view().events; };
+    s.time = []() -> std::optional<TimeState> {
+        if (auto* engine = TimeEngine::shared()) return engine->state();
+        return std::nullopt;
+    };
+    // What plays, as the now-playing service tells the notch.
+    s.music = []() -> std::optional<Summary::Music> {
+        const auto card = NotchNowPlaying::islandCard();
+        if (!card || !card->playing) return std::nullopt;
+        return Summary::Music{card->title, card->artist, std::nullopt};
+    };
+    s.call = [] { return CallWatch::shared().state(); };
+    s.downloads = [] { return DownloadsWatcher::shared().active(); };
+    s.usage = [] { return UsageService::shared().report(); };
+    s.asks = [] {
+        QList<Summary::Ask> asks;
+        for (const auto& p : ApprovalService::shared().queued())
+            asks.append({p.id, QString::fromStdString(p.request.session), QString::fromStdString(p.request.tool)});
+        return asks;
+    };
+    s.decideRequest = [](int id, bool allow) { return ApprovalService::shared().decide(id, allow); };
+    s.decideSession = [](const QString& session, bool allow) { return ApprovalService::shared().decide(session, allow); };
+    s.openTerminal = [model](const LiveSession& session) {
+        if (PanelModel* m = model(); m && m->openTerminal) m->openTerminal(session);
+    };
+    s.openSession = [model](const QString& id) {
+        PanelModel* m = model();
+        if (!m) return;
+        const PanelPlace from = m->place();
+        m->request(PanelEntry::pet, std::nullopt, id);
+        m->jump(from, PanelPlace::session(id));
+    };
+    s.openTab = [](const QString& id) {
+        if (auto& ctx = TileContext::shared(); ctx.onSelectTab) ctx.onSelectTab(id, true, true, true);
+    };
+    s.openCall = [] {
+        if (const auto& call = CallWatch::shared().state()) CallPeek::shared().bringToFront(call->app);
+    };
+    s.join = [](const DayEvent& e) { return DayService::shared().join(e); };
+    s.stopRing = [] {
+        if (auto* engine = TimeEngine::shared()) engine->act(TimeAction::plain(TimeAction::Kind::ringStop));
+    };
+    s.toast = [](const QString& text, double seconds) { TileContext::shared().toast(text, seconds); };
+    s.dayPanelOpened = [] { DayService::shared().panelOpened(); };
+    s.dayPanelClosed = [] { DayService::shared().panelClosed(); };
+    s.onDownloaded = [](std::function<void(const QString&)> heard) {
+        auto& downloads = DownloadsWatcher::shared();
+        // The handler installed before keeps running first.
+        downloads.onFinished = [earlier = downloads.onFinished, heard](const Download& d, const QString& path) {
+            if (earlier) earlier(d, path);
+            heard(d.name);
+        };
+    };
+    s.onFired = [](std::function<void(const Fired&)> heard) {
+        if (auto* engine = TimeEngine::shared()) engine->addFiredListener(std::move(heard));
+    };
+    s.focusMinutes = []() -> qint64 {
+        const auto* engine = TimeEngine::shared();
+        return engine ? engine->state().focus.focusMin : 25;
+    };
+    s.onTicked = [](std::function<void(const QString&)> heard) {
+        EventKitReader::shared().onTicked = [heard](const QString& title) { heard(title); };
+    };
+    // Seam: the home hub's rows join the board when the home service joins the app.
+    s.homeNeeds = {};
+    return s;
+}
+
+} // namespace vetra

@@ -1,0 +1,187 @@
+#include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
+
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Summary/SummaryEntries.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
+
+#include <QPointer>
+
+namespace vetra {
+
+std::function<SummaryTile::Sources()> SummaryTile::appSources;
+
+SummaryTile::SummaryTile(Sources sources, VetraStore* store, QObject* parent)
+    : QObject(parent),
+      spec_(TileCatalog::builtInSpec(QStringLiteral("summary")).value_or(TileSpec{})),
+      sources_(std::move(sources)),
+      store_(store ? store : &VetraStore::shared()) {
+    if (!sources_.now) sources_.now = [] { return Clock::now(); };
+    cleared_ = store_->decode<Summary::Cleared>(Summary::Cleared::storeKey()).value_or(Summary::Cleared());
+    QPointer<SummaryTile> self(this);
+    if (sources_.onDownloaded)
+        sources_.onDownloaded([self](const QString& name) {
+            if (!self) return;
+            self->log_.downloaded(name, self->now());
+            emit self->changed();
+        });
+    if (sources_.onFired)
+        sources_.onFired([self](const Fired& fired) {
+            if (!self || fired.kind != Fired::Kind::focus || fired.late) return;
+            self->log_.focused(self->sources_.focusMinutes ? self->sources_.focusMinutes() : 25, fired.at);
+            emit self->changed();
+        });
+    if (sources_.onTicked)
+        sources_.onTicked([self](const QString& title) {
+            if (!self) return;
+            self->log_.ticked(title, self->now());
+            emit self->changed();
+        });
+}
+
+SummaryTile::~SummaryTile() = default;
+
+std::shared_ptr<Tile> SummaryTile::make() {
+    auto tile = std::make_shared<SummaryTile>(appSources ? appSources() : Sources{});
+    // Off-screen pictures of the board freeze one demo input made now.
+    if (Env::offscreen() && Env::flag(QStringLiteral("VETRA_SUMMARY_DEMO"))) {
+        tile->stage(Summary::demo(tile->now(), LocalCal::current()));
+        TileContext::shared().setActiveTab(QStringLiteral("summary"));
+    }
+    return tile;
+}
+
+double SummaryTile::now() const { return sources_.now(); }
+
+void SummaryTile::stage(const Summary::Input& input) {
+    staged_ = input;
+    emit changed();
+}
+
+Summary::Input SummaryTile::input(double now) const {
+    Summary::Input in(now);
+    in.sessions = sessions_;
+    if (sources_.events) in.events = sources_.events();
+    if (sources_.time) in.time = sources_.time();
+    if (sources_.music) in.music = sources_.music();
+    if (sources_.call) in.call = sources_.call();
+    if (sources_.downloads) in.downloads = sources_.downloads();
+    if (sources_.usage) in.usage = sources_.usage();
+    if (sources_.asks) in.asks = sources_.asks();
+    in.log = log_.items;
+    return in;
+}
+
+Summary::Board SummaryTile::board(double now) const {
+    Summary::Input in = staged_ ? *staged_ : input(now);
+    in.cleared = cleared_;
+    Summary::Board b = Summary::build(in);
+    if (!staged_ && sources_.homeNeeds) b.needs += sources_.homeNeeds();
+    return b;
+}
+
+QString SummaryTile::meta() const { return board(staged_ ? staged_->now : now()).meta(); }
+
+QWidget* SummaryTile::body(TileContext& ctx) { return new SummaryBody(*this, ctx); }
+
+void SummaryTile::take(const QList<LiveSession>& sessions) {
+    // Fields the board does not show (token counts, activity times) change nothing.
+    if (Summary::sessionsKey(sessions) == Summary::sessionsKey(sessions_)) return;
+    sessions_ = sessions;
+    emit changed();
+}
+
+void SummaryTile::panelOpened(TileContext&) {
+    ++opens_;
+    emit opened();
+    if (sources_.watchSessions && !wired_) {
+        wired_ = true;
+        QPointer<SummaryTile> self(this);
+        watch_ = sources_.watchSessions([self](const QList<LiveSession>& list) {
+            // While the panel is closed nothing is drawn; the next opening takes the list.
+            if (self && TileContext::shared().panelOpen()) self->take(list);
+        });
+    }
+    if (sources_.sessions) take(sources_.sessions());
+    if (sources_.dayPanelOpened) sources_.dayPanelOpened();
+}
+
+void SummaryTile::panelClosed(TileContext&) {
+    if (sources_.dayPanelClosed) sources_.dayPanelClosed();
+}
+
+std::optional<LiveSession> SummaryTile::sessionOf(const Summary::Item& item) const {
+    if (item.target.kind != Summary::Target::Kind::session) return std::nullopt;
+    for (const LiveSession& s : sessions_)
+        if (s.id == item.target.id) return s;
+    return std::nullopt;
+}
+
+void SummaryTile::decide(const Summary::Item& item, bool allow) {
+    if (item.target.kind != Summary::Target::Kind::session) return;
+    // The request the row shows is answered by its number, never another of the session's.
+    const bool answered = item.requestId ? sources_.decideRequest && sources_.decideRequest(*item.requestId, allow)
+                                         : sources_.decideSession && sources_.decideSession(item.target.id, allow);
+    if (answered) {
+        if (sources_.toast) sources_.toast(allow ? QStringLiteral("Approved") : QStringLiteral("Denied"), 2.6);
+        return;
+    }
+    const auto session = sessionOf(item);
+    if (!session) return;
+    const QString host = session->host && !session->host->app.isEmpty() ? session->host->app
+                         : session->agent == AgentKind::cursor       ? QStringLiteral("Cursor")
+                                                                      : QStringLiteral("Terminal");
+    if (sources_.toast) sources_.toast(QStringLiteral("Answer it in ") + host, 2.6);
+    if (sources_.openTerminal) sources_.openTerminal(*session);
+}
+
+void SummaryTile::terminal(const Summary::Item& item) {
+    if (const auto session = sessionOf(item); session && sources_.openTerminal) sources_.openTerminal(*session);
+}
+
+void SummaryTile::open(const Summary::Item& item) {
+    switch (item.target.kind) {
+    case Summary::Target::Kind::session:
+        if (sources_.openSession) sources_.openSession(item.target.id);
+        break;
+    case Summary::Target::Kind::tab:
+        if (sources_.openTab) sources_.openTab(item.target.id);
+        break;
+    case Summary::Target::Kind::call:
+        if (sources_.openCall) sources_.openCall();
+        break;
+    }
+}
+
+void SummaryTile::join(const Summary::Item& item) {
+    QString id = item.id;
+    if (id.startsWith(QLatin1String("meet:"))) id = id.mid(5);
+    if (!sources_.events || !sources_.join) return;
+    for (const DayEvent& e : sources_.events()) {
+        if (e.id != id) continue;
+        if (const auto failed = sources_.join(e); failed && sources_.toast) sources_.toast(*failed, 2.6);
+        return;
+    }
+}
+
+void SummaryTile::stopRing() {
+    if (sources_.stopRing) sources_.stopRing();
+}
+
+void SummaryTile::clearDone() {
+    cleared_.clearAll(now());
+    save();
+    emit changed();
+}
+
+void SummaryTile::dismiss(const Summary::Item& item) {
+    cleared_.dismiss(item, now());
+    save();
+    emit changed();
+}
+
+void SummaryTile::save() { store_->encode(Summary::Cleared::storeKey(), cleared_); }
+
+} // namespace vetra

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Summary/Summary.h"
+#include "VetraCore/Support/Subscription.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+
+namespace vetra {
+
+class VetraStore;
+
+// The panel's "summary" tile: one board of what needs the user, what is going on and what
+// was done recently, built from the live state of the app whenever it is shown. It keeps
+// what only it knows (the done log, the rows the user cleared, the session list it last
+// took, how often the panel opened) and answers the rows' actions. Main thread only.
+class SummaryTile : public QObject, public Tile {
+    Q_OBJECT
+public:
+    // Where the tile reads the app's state and sends the rows' actions; each may be left
+    // empty, which reads as nothing there and does nothing.
+    struct Sources {
+        std::function<double()> now;
+        std::function<QList<LiveSession>()> sessions;
+        std::function<Subscription(std::function<void(const QList<LiveSession>&)>)> watchSessions;
+        std::function<QList<DayEvent>()> events;
+        std::function<std::optional<TimeState>()> time;
+        std::function<std::optional<Summary::Music>()> music;
+        std::function<std::optional<CallState>()> call;
+        std::function<QList<Download>()> downloads;
+        std::function<std::optional<ClaudeUsage::Report>()> usage;
+        std::function<QList<Summary::Ask>()> asks;
+        // Answers exactly that request; false when it is no longer queued.
+        std::function<bool(int requestId, bool allow)> decideRequest;
+        // Answers the session's only queued request; false with none or several.
+        std::function<bool(const QString& session, bool allow)> decideSession;
+        std::function<void(const LiveSession&)> openTerminal;
+        std::function<void(const QString& sessionId)> openSession;
+        std::function<void(const QString& tileId)> openTab;
+        std::function<void()> openCall;
+        std::function<std::optional<QString>(const DayEvent&)> join;
+        std::function<void()> stopRing;
+        std::function<void(const QString& text, double seconds)> toast;
+        std::function<void()> dayPanelOpened;
+        std::function<void()> dayPanelClosed;
+        // Hooks the tile sets at creation to hear what only happens once.
+        std::function<void(std::function<void(const QString& name)>)> onDownloaded;
+        std::function<void(std::function<void(const Fired&)>)> onFired;
+        std::function<void(std::function<void(const QString& title)>)> onTicked;
+        std::function<qint64()> focusMinutes;
+        // The tile of a home hub would add its rows here when the home service joins.
+        std::function<QList<Summary::Item>()> homeNeeds;
+    };
+
+    SummaryTile(Sources sources, VetraStore* store = nullptr, QObject* parent = nullptr);
+    ~SummaryTile() override;
+    // The app's tile over the app's services; the start-up installs `appSources`.
+    static std::shared_ptr<Tile> make();
+    static std::function<Sources()> appSources;
+
+    const TileSpec& spec() const override { return spec_; }
+    QString meta() const override;
+    QWidget* body(TileContext& ctx) override;
+    TileGlyph glyph() const override { return TileGlyph::ofSymbol(QStringLiteral("rectangle.stack.fill")); }
+    void panelOpened(TileContext& ctx) override;
+    void panelClosed(TileContext& ctx) override;
+
+    Summary::Board board(double now) const;
+    Summary::Board board() const { return board(now()); }
+    Summary::Input input(double now) const;
+    double now() const;
+    // Freezes every later board to this input (off-screen pictures).
+    void stage(const Summary::Input& input);
+
+    void take(const QList<LiveSession>& sessions);
+    void open(const Summary::Item& item);
+    void decide(const Summary::Item& item, bool allow);
+    void terminal(const Summary::Item& item);
+    void join(const Summary::Item& item);
+    void stopRing();
+    void clearDone();
+    void dismiss(const Summary::Item& item);
+
+    const QList<LiveSession>& sessions() const { return sessions_; }
+    const Summary::Log& log() const { return log_; }
+    const Summary::Cleared& cleared() const { return cleared_; }
+    int opens() const { return opens_; }
+    bool wired() const { return wired_; }
+
+signals:
+    // Something the board is built from changed.
+    void changed();
+    // The panel opened again: the list replays its arrival.
+    void opened();
+
+private:
+    void save();
+    std::optional<LiveSession> sessionOf(const Summary::Item& item) const;
+
+    TileSpec spec_;
+    Sources sources_;
+    VetraStore* store_;
+    QList<LiveSession> sessions_;
+    Summary::Log log_{40};
+    std::optional<Summary::Input> staged_;
+    Summary::Cleared cleared_;
+    int opens_ = 0;
+    bool wired_ = false;
+    Subscription watch_;
+};
+
+} // namespace vetra

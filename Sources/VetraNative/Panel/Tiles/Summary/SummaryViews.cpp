@@ -1,0 +1,618 @@
+#include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Face.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
+#include "VetraNative/Panel/Tiles/TileGlowView.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vetra {
+
+namespace summaryViewsDetail {
+
+using Kind = Summary::Kind;
+
+QColor ink(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
+
+// A widget coming into the list: it fades in and, unless motion is reduced, rises 8 points,
+// after `delay` seconds.
+class ArriveBox : public QWidget {
+public:
+    ArriveBox(QWidget* content, double delay, bool animate, QWidget* parent)
+        : QWidget(parent), content_(content), reduced_(summaryMotionReduced()) {
+        content_->setParent(this);
+        setFixedHeight(content_->sizeHint().height());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        if (!animate) return;
+        effect_ = new QGraphicsOpacityEffect(this);
+        effect_->setOpacity(0);
+        setGraphicsEffect(effect_);
+        tween_ = new KitTween(this, 0);
+        tween_->onFrame = [this] { apply(); };
+        tween_->animate(1, summaryMove(), delay);
+        apply();
+    }
+    QWidget* content() const { return content_; }
+    QSize sizeHint() const override { return content_->sizeHint(); }
+    // Ends an arrival still under way, at rest, so the box can play its leaving instead.
+    void settle() {
+        if (tween_) tween_->onFrame = nullptr;
+        tween_ = nullptr;
+        if (effect_) setGraphicsEffect(nullptr);
+        effect_ = nullptr;
+        content_->setGeometry(0, 0, width(), height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { apply(); }
+
+private:
+    void apply() {
+        const double v = tween_ ? std::clamp(tween_->value(), 0.0, 1.0) : 1.0;
+        const double offset = reduced_ ? 0 : 8 * (1 - v);
+        content_->setGeometry(0, int(std::round(offset)), width(), height());
+        if (effect_) effect_->setOpacity(v);
+        if (tween_ && !tween_->moving() && v >= 1 && effect_) {
+            setGraphicsEffect(nullptr);
+            effect_ = nullptr;
+        }
+    }
+    QWidget* content_;
+    bool reduced_;
+    QGraphicsOpacityEffect* effect_ = nullptr;
+    KitTween* tween_ = nullptr;
+};
+
+// The line that shows or hides the older done rows. Its words roll up, counting, as they
+// change.
+class SummaryMoreLine : public QAbstractButton {
+public:
+    SummaryMoreLine(qsizetype count, bool open, std::function<void()> toggle, QWidget* parent)
+        : QAbstractButton(parent), count_(count), open_(open), roll_(new RollingDigits(this, label())) {
+        setFixedHeight(22);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label());
+        connect(this, &QAbstractButton::clicked, this, [toggle] { toggle(); });
+    }
+    QString label() const { return open_ ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(count_); }
+    QSize sizeHint() const override { return {200, 22}; }
+    // Rolls to these words from the words the line showed before it was built anew.
+    void rollFrom(const QString& words) {
+        const QString now = label();
+        roll_->set(words, Motion::cut());
+        roll_->set(now, summaryMove());
+    }
+    RollingDigits* roll() const { return roll_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont f = Theme::font(Theme::Face::text, 12, 600);
+        const QColor c = ink(QStringLiteral("muted-deep"), this);
+        const double w = QFontMetricsF(f).horizontalAdvance(label());
+        roll_->paint(p, QRectF(44, 0, w + 2, height()), f, c);
+        SymbolIcons::paint(p, QRectF(44 + w + 4, (height() - 9) / 2.0, 9, 9),
+                           open_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), c);
+    }
+
+private:
+    qsizetype count_;
+    bool open_;
+    RollingDigits* roll_;
+};
+
+QString labelSymbol(SummaryEntry::Section s) {
+    switch (s) {
+    case SummaryEntry::Section::needs: return QStringLiteral("exclamationmark.circle.fill");
+    case SummaryEntry::Section::going: return QStringLiteral("waveform");
+    case SummaryEntry::Section::done: return QStringLiteral("checkmark.circle.fill");
+    }
+    return {};
+}
+
+} // namespace summaryViewsDetail
+
+using namespace summaryViewsDetail;
+
+bool summaryMotionReduced() {
+    return !spec(Theme::skin()).motion.animatesPanel || ThemeController::shared().reduceMotion();
+}
+
+const MotionCurve& summaryMove() {
+    static const MotionCurve reduced = MotionCurve::bezier(0.42, 0, 0.58, 1, 0.2);
+    return summaryMotionReduced() ? reduced : Motion::spring();
+}
+
+SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section) {
+    if (summaryMotionReduced()) return {0, 1, 0};
+    // Done rows shrink toward their top edge; other rows, the calm line and the show-more
+    // line blur as they fade; a label just fades.
+    if (kind == SummaryEntry::Kind::row && section == SummaryEntry::Section::done) return {0, 0.9, 0, 0};
+    if (kind == SummaryEntry::Kind::label) return {0, 1, 0};
+    return {0, 1, 3};
+}
+
+// ---- body ----
+
+SummaryBody::SummaryBody(SummaryTile& tile, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), tile_(tile), ctx_(ctx), frame_(new QVBoxLayout(this)) {
+    frame_->setContentsMargins(0, 0, 0, 0);
+    minute_.setSingleShot(true);
+    connect(&minute_, &QTimer::timeout, this, [this] { refresh(); });
+    connect(&tile_, &SummaryTile::changed, this, [this] { refresh(); });
+    connect(&tile_, &SummaryTile::opened, this, [this] {
+        replay_ = true;
+        refresh();
+    });
+    connect(&ctx_, &TileContext::panelOpenChanged, this, [this] {
+        armTick();
+        reconsiderMarks();
+    });
+    refresh();
+}
+
+void SummaryBody::toggleOpen() {
+    open_ = !open_;
+    refresh();
+}
+
+void SummaryBody::refresh() {
+    QHash<QString, SummaryEntry> was;
+    for (const SummaryEntry& e : std::as_const(entries_)) was.insert(e.id(), e);
+    entries_ = SummaryEntry::list(tile_.board(), open_);
+    // While the panel is closed nothing arrives or leaves: rows are simply there at the next look.
+    const bool animate = ctx_.panelOpen() && isVisible();
+    QSet<QString> ids;
+    for (const SummaryEntry& e : std::as_const(entries_)) ids.insert(e.id());
+    if (animate)
+        for (auto it = views_.cbegin(); it != views_.cend(); ++it)
+            if (!ids.contains(it.key()) && was.contains(it.key())) leave(*it, was.value(it.key()));
+    if (scroll_) {
+        frame_->removeWidget(scroll_);
+        scroll_->hide();
+        scroll_->deleteLater();
+    }
+    views_.clear();
+    auto* scroll = new TileScroll(2, this);
+    for (int i = 0; i < entries_.size(); ++i) {
+        const SummaryEntry& e = entries_[i];
+        const QString id = e.id();
+        const bool arrive = animate && (replay_ || !shown_.contains(id));
+        QWidget* view = make(e, i, arrive);
+        // A count that changed rolls to its new value from the one the last list showed.
+        if (animate && !arrive && was.contains(id)) rollCount(view, was.value(id), e);
+        scroll->addRow(view);
+        views_.insert(id, view);
+    }
+    for (const auto& gone : std::as_const(leaving_))
+        if (gone) gone->raise();
+    shown_ = ids;
+    replay_ = false;
+    scroll_ = scroll;
+    frame_->addWidget(scroll);
+    scroll->show();
+    connect(scroll->scroller()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reconsiderMarks(); });
+    armTick();
+}
+
+QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
+    QWidget* content = nullptr;
+    switch (e.kind) {
+    case SummaryEntry::Kind::label: {
+        const bool done = e.section == SummaryEntry::Section::done;
+        const QString text = e.section == SummaryEntry::Section::needs ? QStringLiteral("Needs you")
+                             : done                                    ? QStringLiteral("Done recently")
+                                                                       : QStringLiteral("Going on");
+        const QString token = e.section == SummaryEntry::Section::needs ? QStringLiteral("ink-pink")
+                              : done                                    ? QStringLiteral("ink-green")
+                                                                        : QString();
+        std::optional<qsizetype> count;
+        if (e.section != SummaryEntry::Section::needs) count = e.count;
+        SummaryTile* tile = &tile_;
+        std::function<void()> clear;
+        if (done) clear = [tile] { tile->clearDone(); };
+        content = new SummaryLabelView(text, labelSymbol(e.section), token, count, clear, ctx_);
+        if (e.section != SummaryEntry::Section::needs) content->setContentsMargins(0, 6, 0, 0);
+        break;
+    }
+    case SummaryEntry::Kind::calm: content = new SummaryCalmLine(); break;
+    case SummaryEntry::Kind::row: content = new SummaryRowView(tile_, ctx_, e.item, e.section); break;
+    case SummaryEntry::Kind::more: content = new SummaryMoreLine(e.count, e.open, [this] { toggleOpen(); }, nullptr); break;
+    }
+    content->setObjectName(e.id());
+    return new ArriveBox(content, std::min(index, 10) * 0.035, arrive, nullptr);
+}
+
+void SummaryBody::leave(QWidget* view, const SummaryEntry& entry) {
+    auto* box = dynamic_cast<ArriveBox*>(view);
+    if (!box || !box->isVisible()) return;
+    // The view leaves the list it was in and fades out where it stood, over the new list.
+    const QRect at(box->mapTo(this, QPoint(0, 0)), box->size());
+    box->settle();
+    box->setParent(this);
+    box->setGeometry(at);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->show();
+    box->raise();
+    QPointer<QWidget> guard(box);
+    QPointer<SummaryBody> self(this);
+    leaving_.append(guard);
+    const bool moves = AgentMotion::play(box, summaryAway(entry.kind, entry.section), false, [guard, self] {
+        if (self) self->leaving_.removeAll(guard);
+        if (guard) guard->deleteLater();
+    });
+    if (!moves) {
+        leaving_.removeAll(guard);
+        delete box;
+    }
+}
+
+void SummaryBody::rollCount(QWidget* view, const SummaryEntry& before, const SummaryEntry& now) {
+    auto* box = dynamic_cast<ArriveBox*>(view);
+    if (!box) return;
+    if (now.kind == SummaryEntry::Kind::label && before.count != now.count)
+        if (auto* label = dynamic_cast<SummaryLabelView*>(box->content())) label->rollFrom(before.count);
+    if (now.kind == SummaryEntry::Kind::more && (before.count != now.count || before.open != now.open))
+        if (auto* more = dynamic_cast<SummaryMoreLine*>(box->content()))
+            more->rollFrom(before.open ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(before.count));
+}
+
+QList<QWidget*> SummaryBody::leaving() const {
+    QList<QWidget*> out;
+    for (const auto& w : leaving_)
+        if (w) out.append(w);
+    return out;
+}
+
+void SummaryBody::armTick() {
+    minute_.stop();
+    nextTick_.reset();
+    if (!ctx_.panelOpen()) return;
+    const double now = tile_.now();
+    const double next = WallClock::nextMinute(now);
+    nextTick_ = next;
+    minute_.start(int(std::clamp(next - now, 1.0, 60000.0)));
+}
+
+void SummaryBody::reconsiderMarks() {
+    for (SummaryLive* mark : findChildren<SummaryLive*>()) mark->reconsider();
+}
+
+// ---- rows ----
+
+SummaryRowView::SummaryRowView(SummaryTile& tile, TileContext& ctx, const Summary::Item& item, SummaryEntry::Section section,
+                               QWidget* parent)
+    : QWidget(parent), tile_(tile), ctx_(ctx), item_(item), need_(section == SummaryEntry::Section::needs),
+      done_(section == SummaryEntry::Section::done) {
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(32);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(item_.title + QStringLiteral(", ") + item_.state);
+    TileEnvironment::setInk(this, TokenStyle{need_ ? QStringLiteral("ink-pink") : QStringLiteral("ink-violet")});
+    SummaryTile* t = &tile_;
+    const Summary::Item it = item_;
+    const auto button = [&](const char* symbol, const char* label, bool on, double size, std::function<void()> act) {
+        auto* b = new IconButton(QString::fromUtf8(symbol), QString::fromUtf8(label), on, size, std::nullopt, std::move(act), this);
+        b->setObjectName(QString::fromUtf8(label));
+        answer_.append(b);
+        return b;
+    };
+    const auto live = [&](const SummaryLive::Kind& kind, const char* token, QSize size, double after) {
+        live_ = new SummaryLive(kind, QString::fromUtf8(token), ctx_, this);
+        live_->setFixedSize(size);
+        answer_.append(live_);
+        trailing_ = after;
+    };
+    switch (item_.kind) {
+    case Kind::ring: button("stop.fill", "Stop", true, 26, [t] { t->stopRing(); }); break;
+    case Kind::approval:
+    case Kind::plan:
+        if (item_.answerable) {
+            button("xmark", "Deny", false, 26, [t, it] { t->decide(it, false); });
+            auto* approve = new PindleButton(QStringLiteral("Approve"), QString(), PindleButton::Kind::primary, true,
+                                             [t, it] { t->decide(it, true); }, this);
+            approve->setObjectName(QStringLiteral("Approve"));
+            answer_.append(approve);
+        }
+        break;
+    case Kind::meeting:
+        if (item_.link) button("video.fill", "Join", true, 26, [t, it] { t->join(it); });
+        break;
+    case Kind::music: live(SummaryLive::Kind::bars(), "ink-violet", {13, 13}, 6); break;
+    case Kind::focus:
+    case Kind::timer:
+        if (item_.progress && item_.perSecond)
+            live(SummaryLive::Kind::drain(*item_.progress, *item_.perSecond),
+                 item_.kind == Kind::focus ? "ink-violet" : "ink-amber", {18, 18}, 4);
+        break;
+    case Kind::call: live(SummaryLive::Kind::dot(), "ink-pink", {12, 12}, 6); break;
+    case Kind::downloads: live(SummaryLive::Kind::bar(item_.progress), "ink-green", {44, 18}, 4); break;
+    case Kind::agentDone: button("macwindow", "Open", false, 26, [t, it] { t->terminal(it); }); break;
+    default: break;
+    }
+    if (done_) {
+        auto* clear = new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 22, std::nullopt,
+                                     [t, it] { t->dismiss(it); }, this);
+        clear->setObjectName(QStringLiteral("Clear"));
+        clear->hide();
+        clear_ = clear;
+    }
+    if (need_) {
+        edge_ = new SummaryLive(SummaryLive::Kind::edge(12), QStringLiteral("ink-pink"), ctx_, this);
+        edge_->lower();
+    }
+    if (item_.kind == Kind::agent) halo_ = new SummaryLive(SummaryLive::Kind::halo(24 * 0.32), QStringLiteral("ink-violet"), ctx_, this);
+    // A meeting row glows while the day's row of its event is lit.
+    if (item_.id.startsWith(QLatin1String("meet:")))
+        connect(&RowSpot::shared(), &RowSpot::idChanged, this, [this] { update(); });
+    layoutControls();
+}
+
+QStringList SummaryRowView::controls() const {
+    QStringList out;
+    for (QWidget* w : answer_)
+        if (!w->objectName().isEmpty() && w->isVisibleTo(this)) out << w->objectName();
+    if (clear_ && clear_->isVisibleTo(this)) out << clear_->objectName();
+    return out;
+}
+
+void SummaryRowView::press(const QString& control) {
+    for (QWidget* w : answer_)
+        if (w->objectName() == control)
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
+    if (clear_ && clear_->objectName() == control) static_cast<QAbstractButton*>(clear_)->click();
+}
+
+void SummaryRowView::layoutControls() {
+    double x = width() - 6;
+    if (clear_ && clear_->isVisible()) {
+        const QSize s = clear_->sizeHint();
+        x -= s.width();
+        clear_->setGeometry(int(x), (height() - s.height()) / 2, s.width(), s.height());
+        x -= 10;
+    }
+    for (qsizetype i = answer_.size() - 1; i >= 0; --i) {
+        QWidget* w = answer_[i];
+        const QSize s = w == live_ ? w->size() : w->sizeHint();
+        if (w == live_) x -= trailing_;
+        x -= s.width();
+        w->setGeometry(int(x), (height() - s.height()) / 2, s.width(), s.height());
+        x -= 6;
+    }
+    if (edge_) edge_->setGeometry(0, 0, width(), height());
+    if (halo_) halo_->setGeometry(6, (height() - 24) / 2, 24, 24);
+    update();
+}
+
+void SummaryRowView::resizeEvent(QResizeEvent*) { layoutControls(); }
+
+bool SummaryRowView::event(QEvent* e) {
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
+        hover_ = e->type() == QEvent::HoverEnter && ctx_.panelOpen();
+        if (clear_) clear_->setVisible(hover_);
+        layoutControls();
+        for (QWidget* w : std::as_const(answer_))
+            if (w->objectName() == QLatin1String("Open")) {
+                auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+                if (!effect) w->setGraphicsEffect(effect = new QGraphicsOpacityEffect(w));
+                effect->setOpacity(hover_ ? 1 : 0.6);
+            }
+    }
+    if (e->type() == QEvent::Polish)
+        for (QWidget* w : std::as_const(answer_))
+            if (w->objectName() == QLatin1String("Open")) {
+                auto* effect = new QGraphicsOpacityEffect(w);
+                effect->setOpacity(0.6);
+                w->setGraphicsEffect(effect);
+            }
+    return QWidget::event(e);
+}
+
+void SummaryRowView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tile_.open(item_);
+}
+
+void SummaryRowView::paintMark(QPainter& p, const QRectF& square) const {
+    const ThemeName scheme = tileScheme(this);
+    const TokenStyle tileInk = TileEnvironment::ink(this);
+    if (item_.agent) {
+        const auto brand = parseBrandMarkKind(rawValue(*item_.agent)).value_or(BrandMark::Kind::claude);
+        paintAgentBadge(p, square, brand, scheme);
+        return;
+    }
+    const auto app = [&](AppRef ref) {
+        if (const auto image = AppIcons::icon(ref, int(square.width() * 2))) {
+            p.drawImage(square, *image);
+            return;
+        }
+        paintSymbolBadge(p, square, AppIcons::fallbackSymbol(ref), tileInk, scheme);
+    };
+    const auto bundle = [&](const char* fallback) {
+        if (const auto image = AppIcons::icon(item_.app, int(square.width() * 2))) {
+            p.drawImage(square, *image);
+            return;
+        }
+        paintSymbolBadge(p, square, QString::fromUtf8(fallback), tileInk, scheme);
+    };
+    switch (item_.kind) {
+    case Kind::ring: paintSymbolBadge(p, square, QStringLiteral("alarm.fill"), tileInk, scheme); break;
+    case Kind::meeting:
+    case Kind::nextMeeting: app(AppRef::calendar); break;
+    case Kind::music: bundle("music.note"); break;
+    case Kind::call: bundle("phone.fill"); break;
+    case Kind::downloads: paintSymbolBadge(p, square, QStringLiteral("arrow.down.circle.fill"), tileInk, scheme); break;
+    case Kind::downloadDone: app(AppRef::finder); break;
+    case Kind::focusDone: paintSymbolBadge(p, square, QStringLiteral("checkmark.circle.fill"), tileInk, scheme); break;
+    case Kind::reminderDone: app(AppRef::reminders); break;
+    default: paintSymbolBadge(p, square, QStringLiteral("timer"), tileInk, scheme); break;
+    }
+}
+
+void SummaryRowView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (need_ || hover_) {
+        QPainterPath bg;
+        bg.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(bg, ink(need_ ? QStringLiteral("tint-pink") : QStringLiteral("veil"), this));
+    }
+    if (const auto& lit = RowSpot::shared().id(); lit && QStringLiteral("meet:") + *lit == item_.id)
+        paintRowSpotGlow(p, QRectF(rect()), 12, 0, 1);
+    paintMark(p, QRectF(6, (height() - 24) / 2.0, 24, 24));
+    double end = width() - 6;
+    for (QWidget* w : std::as_const(answer_)) end = std::min(end, double(w->geometry().left()) - 10);
+    if (clear_ && clear_->isVisible()) end = std::min(end, double(clear_->geometry().left()) - 10);
+    const double x = 6 + 24 + 10;
+    const double room = std::max(0.0, end - x);
+    const QFont titleFont = Theme::font(Theme::Face::text, 13, 600);
+    const QFont stateFont = Theme::font(Theme::Face::text, 13, 500);
+    const QFontMetricsF tm(titleFont), sm(stateFont);
+    // The title keeps its width before the state does.
+    const QString title = tm.elidedText(item_.title, Qt::ElideRight, room);
+    const double titleW = std::min(room, tm.horizontalAdvance(title));
+    p.setFont(titleFont);
+    p.setPen(ink(QStringLiteral("ink"), this));
+    p.drawText(QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const double stateX = x + titleW + 10;
+    const double stateRoom = end - stateX;
+    if (stateRoom > 12) {
+        p.setFont(stateFont);
+        p.setPen(ink(need_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), this));
+        p.drawText(QRectF(stateX, 0, stateRoom, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   sm.elidedText(item_.state, Qt::ElideRight, stateRoom));
+    }
+}
+
+// ---- labels ----
+
+SummaryLabelView::SummaryLabelView(const QString& text, const QString& symbol, const QString& inkToken,
+                                   std::optional<qsizetype> count, std::function<void()> clear, TileContext& ctx,
+                                   QWidget* parent)
+    : QWidget(parent), text_(text), symbol_(symbol), ink_(inkToken), count_(count), ctx_(ctx),
+      roll_(new RollingDigits(this, count ? QString::number(*count) : QString())) {
+    setAttribute(Qt::WA_Hover);
+    if (clear) {
+        auto* b = new QPushButton(QStringLiteral("Clear"), this);
+        kitButton(b, PindleButton::Kind::ghost, true);
+        b->setToolTip(QStringLiteral("Hide what is done from Summary"));
+        b->setObjectName(QStringLiteral("Clear"));
+        connect(b, &QPushButton::clicked, this, [clear] { clear(); });
+        b->hide();
+        clear_ = b;
+    }
+}
+
+bool SummaryLabelView::clearShown() const { return clear_ && clear_->isVisibleTo(this); }
+
+void SummaryLabelView::rollFrom(qsizetype before) {
+    if (!count_) return;
+    roll_->set(QString::number(before), Motion::cut());
+    roll_->set(QString::number(*count_), summaryMove());
+}
+
+bool SummaryLabelView::event(QEvent* e) {
+    if (clear_ && (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)) {
+        const bool show = e->type() == QEvent::HoverEnter && ctx_.panelOpen();
+        const QSize s = clear_->sizeHint();
+        clear_->setGeometry(width() - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+        clear_->setVisible(show);
+    }
+    return QWidget::event(e);
+}
+
+void SummaryLabelView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString token = ink_.isEmpty() ? TileEnvironment::ink(this).token : ink_;
+    const QColor c = ink(token, this);
+    const QFont f = Theme::font(Theme::Face::text, 12, 600);
+    const QFontMetricsF fm(f);
+    const double top = contentsMargins().top();
+    const QRectF line(4, top, width() - 4, height() - top);
+    SymbolIcons::paint(p, QRectF(line.left(), line.center().y() - 6, 12, 12), symbol_, c);
+    p.setFont(f);
+    p.setPen(c);
+    const double textX = line.left() + 12 + 5;
+    const double textW = fm.horizontalAdvance(text_);
+    p.drawText(QRectF(textX, line.top(), textW + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    if (count_) {
+        // Digits from the figures face, so a count that changes keeps its width.
+        roll_->paint(p, QRectF(textX + textW + 6, line.top(), 40, line.height()), Theme::font(Theme::Face::figures, 12, 600),
+                     ink(QStringLiteral("muted-deep"), this));
+    }
+}
+
+// ---- calm line ----
+
+SummaryCalmLine::SummaryCalmLine(QWidget* parent) : QWidget(parent), settle_(new KitTween(this, summaryMotionReduced() ? 1 : 0)) {
+    setFixedHeight(34);
+    setAccessibleName(QStringLiteral("Nothing needs you"));
+    TileEnvironment::setInk(this, TokenStyle{QStringLiteral("ink-green")});
+}
+
+void SummaryCalmLine::showEvent(QShowEvent*) {
+    if (settled_) return;
+    settled_ = true;
+    if (summaryMotionReduced()) {
+        settle_->set(0.999);
+        settle_->animate(1, MotionCurve::bezier(0.42, 0, 0.58, 1, 0.25));
+    } else {
+        settle_->animate(1, MotionCurve{MotionCurve::Kind::spring, 0.55, 0.58, 0}, 0.12);
+    }
+}
+
+void SummaryCalmLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double v = settle_->value();
+    const bool reduced = summaryMotionReduced();
+    const bool mascot = ThemeController::shared().mascot() == MascotMode::vetra;
+    const double side = mascot ? 36 : 26;
+    const QRectF mark(6, (height() - side) / 2.0, side, side);
+    p.save();
+    p.setOpacity(std::clamp(reduced ? v : std::min(1.0, v * 1.6), 0.0, 1.0));
+    if (!reduced) {
+        const double scale = 0.82 + 0.18 * v;
+        p.translate(mark.center());
+        p.rotate(-12 * (1 - v));
+        p.scale(scale, scale);
+        p.translate(-mark.center());
+    }
+    if (mascot)
+        Face::paint(p, mark, QStringLiteral("vetra-panel"), QStringLiteral("happy"));
+    else
+        paintSymbolBadge(p, mark, QStringLiteral("checkmark.seal.fill"), TileEnvironment::ink(this), tileScheme(this));
+    p.restore();
+    p.setFont(Theme::font(Theme::Face::text, 14, 600));
+    p.setPen(ink(QStringLiteral("ink"), this));
+    p.drawText(QRectF(mark.right() + 10, 0, width() - mark.right() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Nothing needs you"));
+}
+
+} // namespace vetra

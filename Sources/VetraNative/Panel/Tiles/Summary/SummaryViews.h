@@ -1,0 +1,156 @@
+#pragma once
+
+#include "VetraCore/Summary/SummaryEntries.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace vetra {
+
+class KitTween;
+class RollingDigits;
+class SummaryLive;
+class SummaryTile;
+class TileContext;
+class TileScroll;
+
+// Whether the summary's motion is reduced: a skin that keeps the panel still, or the app's
+// or the desktop's reduce-motion choice.
+bool summaryMotionReduced();
+// The movement of the list's changes and counts: a 0.2 s ease-in-out when motion is reduced,
+// else the kit's spring.
+const MotionCurve& summaryMove();
+// How an entry looks as it leaves: done rows fade and shrink to 0.9 toward their top edge,
+// other rows, the calm line and the show-more line fade with a 3-point blur, labels fade;
+// only a fade when motion is reduced.
+SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section);
+
+// The tile's body: the board as one list of entries, built afresh at every minute boundary
+// while the panel is open and whenever the tile's state changes. Entries that were already
+// on screen stay put; new ones fade in, and at every opening of the panel the whole list
+// arrives again top to bottom, 35 ms apart.
+class SummaryBody : public QWidget {
+    Q_OBJECT
+public:
+    SummaryBody(SummaryTile& tile, TileContext& ctx, QWidget* parent = nullptr);
+
+    void refresh();
+    const QList<SummaryEntry>& entries() const { return entries_; }
+    QWidget* view(const QString& entryId) const { return views_.value(entryId); }
+    bool open() const { return open_; }
+    void toggleOpen();
+    // When the next minute boundary redraws the list; none while the panel is closed.
+    std::optional<double> nextTickAt() const { return nextTick_; }
+    // Entries that went, while they fade out where they stood.
+    QList<QWidget*> leaving() const;
+
+private:
+    QWidget* make(const SummaryEntry& entry, int index, bool arrive);
+    void leave(QWidget* view, const SummaryEntry& entry);
+    void rollCount(QWidget* view, const SummaryEntry& before, const SummaryEntry& now);
+    void armTick();
+    void reconsiderMarks();
+
+    SummaryTile& tile_;
+    TileContext& ctx_;
+    QVBoxLayout* frame_;
+    QPointer<TileScroll> scroll_;
+    QList<SummaryEntry> entries_;
+    QHash<QString, QPointer<QWidget>> views_;
+    QList<QPointer<QWidget>> leaving_;
+    QSet<QString> shown_;
+    bool open_ = false;
+    bool replay_ = false;
+    QTimer minute_;
+    std::optional<double> nextTick_;
+};
+
+// One row: its mark, title and state, and at its end the control that answers it or a
+// live mark; done rows offer their own clear button while hovered.
+class SummaryRowView : public QWidget {
+    Q_OBJECT
+public:
+    SummaryRowView(SummaryTile& tile, TileContext& ctx, const Summary::Item& item, SummaryEntry::Section section,
+                   QWidget* parent = nullptr);
+    const Summary::Item& item() const { return item_; }
+    bool hovered() const { return hover_; }
+    // The controls at the row's end, by their labels ("Approve", "Deny", "Stop", ...).
+    QStringList controls() const;
+    void press(const QString& control);
+    SummaryLive* live() const { return live_; }
+    QSize sizeHint() const override { return {320, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void layoutControls();
+    void paintMark(QPainter& p, const QRectF& square) const;
+
+    SummaryTile& tile_;
+    TileContext& ctx_;
+    Summary::Item item_;
+    bool need_;
+    bool done_;
+    bool hover_ = false;
+    QList<QWidget*> answer_;
+    QWidget* clear_ = nullptr;
+    SummaryLive* live_ = nullptr;
+    SummaryLive* edge_ = nullptr;
+    SummaryLive* halo_ = nullptr;
+    double trailing_ = 0;
+};
+
+// A section's label: its symbol and title, the count, and for the done section a Clear
+// button while hovered.
+class SummaryLabelView : public QWidget {
+    Q_OBJECT
+public:
+    SummaryLabelView(const QString& text, const QString& symbol, const QString& ink, std::optional<qsizetype> count,
+                     std::function<void()> clear, TileContext& ctx, QWidget* parent = nullptr);
+    bool clearShown() const;
+    // Rolls the count up to its value from the one a label before it showed.
+    void rollFrom(qsizetype before);
+    RollingDigits* roll() const { return roll_; }
+    QSize sizeHint() const override { return {200, 22 + contentsMargins().top()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    QString text_, symbol_, ink_;
+    std::optional<qsizetype> count_;
+    TileContext& ctx_;
+    RollingDigits* roll_;
+    QWidget* clear_ = nullptr;
+};
+
+// "Nothing needs you" beside the mascot (or a seal in the professional look), which settles
+// upright once when it first shows.
+class SummaryCalmLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit SummaryCalmLine(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {200, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    KitTween* settle_;
+    bool settled_ = false;
+};
+
+} // namespace vetra

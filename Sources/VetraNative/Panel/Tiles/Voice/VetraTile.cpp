@@ -1,0 +1,499 @@
+#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Voice/VoiceWords.h"
+#include "VetraNative/Panel/Face.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Tiles/SoftLight.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Voice/VoiceController.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace vetratiledetail {
+
+namespace Rules = AssistantTileRules;
+
+// Text in a theme face and token, centred or leading, on up to `lines` lines.
+class VetraText : public QWidget {
+public:
+    VetraText(const QString& text, Theme::Face face, double size, double weight, const QString& token, bool centred,
+              int lines, double tracking, QWidget* parent)
+        : QWidget(parent), text_(text), token_(token), centred_(centred), lines_(lines) {
+        font_ = Theme::font(face, size, weight);
+        if (tracking != 0) font_.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+        // Text of several lines takes the height its width needs.
+        QSizePolicy policy(QSizePolicy::Preferred, lines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+        policy.setHeightForWidth(lines > 1);
+        setSizePolicy(policy);
+        setAccessibleName(text);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const QFontMetricsF fm(font_);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(w, 1), 10000), flags(), text_);
+        return int(std::ceil(std::min(r.height(), fm.lineSpacing() * lines_ + fm.descent())));
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font_);
+        const int w = int(std::ceil(fm.horizontalAdvance(text_))) + 2;
+        if (lines_ > 1 && width() > 0) return QSize(w, heightForWidth(width()));
+        return QSize(w, int(std::ceil(fm.lineSpacing())));
+    }
+    QSize minimumSizeHint() const override {
+        if (lines_ > 1 && width() > 0) return QSize(0, heightForWidth(width()));
+        return QWidget::minimumSizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font_);
+        p.setPen(TokenStyle::resolved(token_, tileScheme(this)));
+        const QFontMetricsF fm(font_);
+        QString shown = text_;
+        // Cut at the last line that fits, ending in an ellipsis.
+        const double most = fm.lineSpacing() * (lines_ + 0.5);
+        const QRectF all = fm.boundingRect(QRectF(0, 0, width(), 10000), flags(), shown);
+        if (all.height() > most) {
+            while (shown.size() > 1 &&
+                   fm.boundingRect(QRectF(0, 0, width(), 10000), flags(), shown + QStringLiteral("…")).height() > most)
+                shown.chop(1);
+            shown = shown.trimmed() + QStringLiteral("…");
+        }
+        p.drawText(QRectF(rect()), flags(), shown);
+    }
+
+private:
+    int flags() const { return int(centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap; }
+    QString text_;
+    QString token_;
+    bool centred_;
+    int lines_;
+    QFont font_;
+};
+
+// One glance row: a badge, the title (with a thin bar under it), the value; a click acts.
+class GlanceButton : public QAbstractButton {
+public:
+    GlanceButton(const Rules::GlanceRow& row, TileContext& ctx, std::function<void()> open, QWidget* parent)
+        : QAbstractButton(parent), row_(row), ctx_(ctx) {
+        setFixedHeight(row.progress ? 36 : 30);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(row.help.value_or(row.text));
+        setAccessibleName(row.value.isEmpty() ? row.text : row.text + QStringLiteral(", ") + row.value);
+        connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
+            if (open) open();
+        });
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        // A closed panel never highlights.
+        hover_ = ctx_.panelOpen();
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hover_ = false;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = tileScheme(this);
+        if (hover_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(TokenStyle::resolved(QStringLiteral("raised"), scheme));
+            p.drawRoundedRect(QRectF(rect()), 10, 10);
+        }
+        const double cy = height() / 2.0;
+        const QRectF badge(6, cy - 11, 22, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(TokenStyle::resolved(row_.fill, scheme));
+        p.drawEllipse(badge);
+        const QColor ink = TokenStyle::resolved(row_.ink, scheme);
+        SymbolIcons::paint(p, badge.adjusted(6, 6, -6, -6), row_.symbol, ink);
+        const QFont title = Theme::font(Theme::Face::text, 12, 600);
+        // Geist's digits are of one width already.
+        const QFont value = title;
+        const QFontMetricsF vm(value);
+        const double valueWidth = row_.value.isEmpty() ? 0 : vm.horizontalAdvance(row_.value);
+        const double left = badge.right() + 8;
+        const double right = width() - 6 - (valueWidth > 0 ? valueWidth + 8 : 0);
+        const QFontMetricsF tm(title);
+        const double titleTop = row_.progress ? cy - (tm.height() + 6) / 2 : cy - tm.height() / 2;
+        p.setFont(title);
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+        p.drawText(QRectF(left, titleTop, right - left, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(row_.text, Qt::ElideRight, right - left));
+        if (row_.progress) {
+            const QRectF track(left, titleTop + tm.height() + 3, right - left, 3);
+            p.setBrush(TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
+            p.drawRoundedRect(track, 1.5, 1.5);
+            const double fill = std::max(3.0, track.width() * std::min(std::max(*row_.progress, 0.0), 1.0));
+            p.setBrush(ink);
+            p.drawRoundedRect(QRectF(track.left(), track.top(), fill, 3), 1.5, 1.5);
+        }
+        if (valueWidth > 0) {
+            p.setFont(value);
+            p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
+            p.drawText(QRectF(width() - 6 - valueWidth, 0, valueWidth, height()), Qt::AlignRight | Qt::AlignVCenter,
+                       row_.value);
+        }
+    }
+
+private:
+    Rules::GlanceRow row_;
+    TileContext& ctx_;
+    bool hover_ = false;
+};
+
+// One step of a run: a dot (a check once done), the word, the detail.
+class StepRow : public QWidget {
+public:
+    StepRow(const VoiceController::Step& step, QWidget* parent) : QWidget(parent), step_(step) {
+        setFixedHeight(20);
+        setAccessibleName(step.detail.isEmpty() ? step.word : step.word + QStringLiteral(", ") + step.detail);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeName scheme = tileScheme(this);
+        const QRectF dot(0, 2, 16, 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(TokenStyle::resolved(step_.done ? QStringLiteral("tint-pink") : QStringLiteral("tint-blue"), scheme));
+        p.drawEllipse(dot);
+        const QColor ink =
+            TokenStyle::resolved(step_.done ? QStringLiteral("ink-pink") : QStringLiteral("ink-blue"), scheme);
+        const double s = step_.done ? 8 : 5;
+        SymbolIcons::paint(p, QRectF(dot.center().x() - s / 2, dot.center().y() - s / 2, s, s),
+                           step_.done ? QStringLiteral("checkmark") : QStringLiteral("circle.fill"), ink);
+        const QFont wordFont = Theme::font(Theme::Face::text, 12, 600);
+        const QFontMetricsF wm(wordFont);
+        const double wordWidth = std::min(wm.horizontalAdvance(step_.word), width() - 24.0);
+        p.setFont(wordFont);
+        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+        p.drawText(QRectF(24, 0, wordWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   wm.elidedText(step_.word, Qt::ElideRight, wordWidth + 1));
+        if (step_.detail.isEmpty()) return;
+        const QFont detailFont = Theme::font(Theme::Face::text, 12, 500);
+        const QFontMetricsF dm(detailFont);
+        const double left = 24 + wordWidth + 8;
+        p.setFont(detailFont);
+        p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
+        p.drawText(QRectF(left, 0, std::max(0.0, width() - left), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   dm.elidedText(step_.detail, Qt::ElideRight, std::max(0.0, width() - left)));
+    }
+
+private:
+    VoiceController::Step step_;
+};
+
+// The face, centred, with the Clear button at its top-trailing corner while the box shows.
+class FaceRow : public QWidget {
+public:
+    FaceRow(const QString& state, double size, QWidget* parent) : QWidget(parent) {
+        setFixedHeight(int(size));
+        face_ = new Face(QStringLiteral("vetra-panel"), state, size, this);
+    }
+    void setClear(QWidget* clear) { clear_ = clear; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        face_->move((width() - face_->width()) / 2, 0);
+        if (clear_) clear_->move(width() - clear_->width(), 0);
+    }
+
+private:
+    Face* face_;
+    QWidget* clear_ = nullptr;
+};
+
+Rules::Bar barOf(const BarHooks& bar) {
+    return {bar.focusRunning(), bar.focusMinutesLeft(), bar.musicPlaying(), bar.nowPlaying(), bar.botsNeed()};
+}
+
+} // namespace vetratiledetail
+
+using namespace vetratiledetail;
+
+// ---- tile ----
+
+VetraTile::VetraTile(VoiceController& voice, BarHooks& bar, Sources sources)
+    : spec_(*TileCatalog::builtInSpec(QStringLiteral("vetra"))), voice_(voice), bar_(bar), sources_(std::move(sources)) {}
+
+std::shared_ptr<Tile> VetraTile::make() {
+    Sources s;
+    s.glance = [] {
+        AssistantTileRules::GlanceInput in;
+        const DayView& day = DayService::shared().view();
+        in.events = day.events;
+        if (const auto calendar = day.source(DaySourceId::calendar)) in.calendar = calendar->state;
+        if (const auto& view = RemindersService::shared().view()) {
+            QStringList overdue, today;
+            for (const ReminderItem& r : view->overdue) overdue.append(r.title);
+            for (const ReminderItem& r : view->today) today.append(r.title);
+            in.overdue = overdue;
+            in.dueToday = today;
+        }
+        in.agentsNeed = BarHooks::shared().agentsNeed();
+        in.glasses = WellbeingService::shared().log().glasses;
+        in.goal = WellbeingService::shared().settings().goal;
+        return in;
+    };
+    s.addGlass = [] { WellbeingService::shared().addGlass(1); };
+    s.now = [] { return Clock::now(); };
+    s.cal = [] { return LocalCal::current(); };
+    s.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
+    auto tile = std::make_shared<VetraTile>(VoiceController::shared(), BarHooks::shared(), std::move(s));
+    VetraTile* raw = tile.get();
+    QObject::connect(&DayService::shared(), &DayService::viewChanged, raw, &VetraTile::refresh);
+    QObject::connect(&RemindersService::shared(), &RemindersService::changed, raw, &VetraTile::refresh);
+    QObject::connect(&WellbeingService::shared(), &WellbeingService::changed, raw, &VetraTile::refresh);
+    QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, raw, &VetraTile::refresh);
+    return tile;
+}
+
+QWidget* VetraTile::body(TileContext& ctx) { return new VetraBody(*this, ctx); }
+
+QWidget* VetraTile::backdrop(TileContext&) { return new VetraGlow(voice_); }
+
+// ---- body ----
+
+VetraBody::VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent) : QWidget(parent), tile_(tile), ctx_(ctx) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    connect(&tile_.voice(), &VoiceController::changed, this, &VetraBody::rebuild);
+    connect(&tile_.bar(), &BarHooks::changed, this, &VetraBody::rebuild);
+    connect(&tile_, &VetraTile::changed, this, &VetraBody::rebuild);
+    connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { update(); });
+    rebuild();
+}
+
+bool VetraBody::sendEnabled() const { return send_ && send_->isEnabled(); }
+bool VetraBody::sendOn() const { return send_ && send_->on(); }
+
+bool VetraBody::eventFilter(QObject* watched, QEvent* event) {
+    if (field_ && watched == field_->input() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        tile_.voice().clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VetraBody::open(Rules::GlanceRow::Target target) {
+    switch (target) {
+    case Rules::GlanceRow::Target::today:
+    case Rules::GlanceRow::Target::reminders:
+        if (ctx_.onSelectTab)
+            ctx_.onSelectTab(target == Rules::GlanceRow::Target::today ? QStringLiteral("today") : QStringLiteral("reminders"),
+                             true, true, true);
+        break;
+    case Rules::GlanceRow::Target::agents:
+        ctx_.setScreen({PanelScreen::agents, std::nullopt});
+        break;
+    case Rules::GlanceRow::Target::water:
+        if (tile_.sources().addGlass) tile_.sources().addGlass();
+        break;
+    }
+}
+
+void VetraBody::rebuild() {
+    VoiceController& voice = tile_.voice();
+    // The field outlives the rebuild, so typing and its focus go on.
+    if (field_) field_->setParent(nullptr);
+    send_ = nullptr;
+    delete content_;
+    content_ = new QWidget(this);
+    auto* v = new QVBoxLayout(content_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+
+    face_ = Rules::faceState(voice.listening(), voice.mood());
+    const double faceSize = voice.boxShown() ? 64 : 60;
+    auto* faceRow = new FaceRow(face_, faceSize, content_);
+    if (voice.boxShown())
+        faceRow->setClear(new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 26, std::nullopt,
+                                         [&voice] { voice.clear(); }, faceRow));
+    v->addWidget(faceRow);
+
+    const LocalCal cal = tile_.sources().cal ? tile_.sources().cal() : LocalCal::current();
+    const double now = tile_.sources().now ? tile_.sources().now() : Clock::now();
+    if (voice.listening()) heading_ = VoiceWords::listening;
+    else if (voice.boxShown()) heading_ = voice.word();
+    else heading_ = Rules::greeting(cal.parts(now).hour);
+    v->addWidget(new VetraText(heading_, Theme::Face::display, 18, 600,
+                               voice.listening() ? QStringLiteral("ink-pink") : QStringLiteral("ink"), true, 1, -0.36,
+                               content_));
+    status_.clear();
+    if (!voice.boxShown()) {
+        status_ = Rules::status(barOf(tile_.bar()), voice.word());
+        v->addWidget(new VetraText(status_, Theme::Face::text, 13, 400, QStringLiteral("muted-deep"), true, 2, 0, content_));
+        v->addSpacing(2);
+        v->addWidget(glance());
+    } else {
+        v->addWidget(box());
+    }
+    v->addStretch(1);
+    column_->addWidget(content_);
+}
+
+QWidget* VetraBody::glance() {
+    auto* wrap = new QWidget(content_);
+    auto* outer = new QVBoxLayout(wrap);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(6);
+    auto* rowsBox = new QWidget(wrap);
+    rowsBox->setObjectName(QStringLiteral("vetraGlance"));
+    rowsBox->setAttribute(Qt::WA_StyledBackground, false);
+    auto* rv = new QVBoxLayout(rowsBox);
+    rv->setContentsMargins(4, 4, 4, 4);
+    rv->setSpacing(2);
+    const LocalCal cal = tile_.sources().cal ? tile_.sources().cal() : LocalCal::current();
+    const double now = tile_.sources().now ? tile_.sources().now() : Clock::now();
+    const Rules::GlanceInput input = tile_.sources().glance ? tile_.sources().glance() : Rules::GlanceInput{};
+    rows_ = Rules::glance(input, now, cal);
+    for (const Rules::GlanceRow& row : rows_) {
+        const auto target = row.target;
+        rv->addWidget(new GlanceButton(row, ctx_, [this, target] { open(target); }, rowsBox));
+    }
+    // The rows sit on one veil.
+    class Veil : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                auto* w = static_cast<QWidget*>(o);
+                QPainter p(w);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(TokenStyle::resolved(QStringLiteral("veil"), tileScheme(w)));
+                p.drawRoundedRect(QRectF(w->rect()), 14, 14);
+            }
+            return false;
+        }
+    };
+    rowsBox->installEventFilter(new Veil(rowsBox));
+    outer->addWidget(rowsBox);
+
+    if (tile_.bar().spaceHint()) {
+        auto* hint = new QWidget(wrap);
+        auto* h = new QHBoxLayout(hint);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        h->addStretch(1);
+        const std::optional<QString> key = tile_.sources().talkKey ? tile_.sources().talkKey() : std::nullopt;
+        if (key) {
+            h->addWidget(new Keycap(*key, hint));
+            h->addWidget(new VetraText(QStringLiteral("to talk"), Theme::Face::text, 12, 500, QStringLiteral("muted-deep"),
+                                       false, 1, 0, hint));
+        } else {
+            h->addWidget(new VetraText(QStringLiteral("Hold the mic to talk"), Theme::Face::text, 12, 500,
+                                       QStringLiteral("muted-deep"), false, 1, 0, hint));
+        }
+        h->addStretch(1);
+        hint->setAccessibleName(key ? QStringLiteral("Press ") + *key + QStringLiteral(" to talk")
+                                    : QStringLiteral("Hold the mic to talk"));
+        const QStringList examples = tile_.voice().examples();
+        hint->setToolTip(VoiceWords::phrasesNote +
+                         (examples.isEmpty() ? QString() : QStringLiteral("\n\n") + examples.join(u'\n')));
+        outer->addWidget(hint);
+    }
+    return wrap;
+}
+
+QWidget* VetraBody::box() {
+    VoiceController& voice = tile_.voice();
+    auto* wrap = new QWidget(content_);
+    auto* v = new QVBoxLayout(wrap);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto* input = new QWidget(wrap);
+    auto* h = new QHBoxLayout(input);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    if (!field_) {
+        field_ = new PindleField(QStringLiteral("Say it, or type it"), QString(), [&voice] { voice.send(); });
+        field_->setAccessibleName(QStringLiteral("What you said"));
+        field_->input()->installEventFilter(this);
+        QObject::connect(field_->input(), &QLineEdit::textEdited, &voice, [&voice](const QString& t) { voice.setHeard(t); });
+    }
+    if (field_->input()->text() != voice.heard()) field_->input()->setText(voice.heard());
+    field_->setParent(input);
+    h->addWidget(field_, 1);
+    send_ = new IconButton(QStringLiteral("arrow.up"), QStringLiteral("Send"), !voice.heard().isEmpty(), 30, std::nullopt,
+                           [&voice] { voice.send(); }, input);
+    send_->setEnabled(!voice.busy());
+    h->addWidget(send_);
+    field_->show();
+    v->addWidget(input);
+    if (voice.steps().isEmpty() && voice.reply().isEmpty() && !voice.busy()) {
+        auto* note = new VetraText(QStringLiteral("Say a listed phrase, or type anything."), Theme::Face::text, 12, 500,
+                                   QStringLiteral("muted-deep"), false, 2, 0, wrap);
+        const QStringList examples = voice.examples();
+        note->setToolTip(VoiceWords::phrasesNote +
+                         (examples.isEmpty() ? QString() : QStringLiteral("\n\n") + examples.join(u'\n')));
+        v->addWidget(note);
+    }
+    for (const VoiceController::Step& step : voice.steps()) v->addWidget(new StepRow(step, wrap));
+    if (!voice.reply().isEmpty())
+        v->addWidget(new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3, -0.15, wrap));
+    return wrap;
+}
+
+// ---- glow ----
+
+VetraGlow::VetraGlow(VoiceController& voice, QWidget* parent) : QWidget(parent), voice_(voice) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&voice_, &VoiceController::changed, this, [this] {
+        if (voice_.listening() != listening_) place();
+    });
+    connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { place(); });
+    place();
+}
+
+void VetraGlow::resizeEvent(QResizeEvent*) { place(); }
+
+void VetraGlow::place() {
+    listening_ = voice_.listening();
+    delete blue_;
+    delete pink_;
+    const ThemeName scheme = tileScheme(this);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    auto* blue = new SoftLight(TokenStyle::resolved(QStringLiteral("tint-blue"), scheme), 200, 40, this);
+    blue->placeFrame(centre + QPointF(-40 - 100, -40 - 100));
+    QColor pinkColour = TokenStyle::resolved(QStringLiteral("tint-pink"), scheme);
+    pinkColour.setAlphaF(pinkColour.alphaF() * (listening_ ? 1.0 : 0.8));
+    const double d = listening_ ? 180 * 1.15 : 180;
+    auto* pink = new SoftLight(pinkColour, d, 44, this);
+    pink->placeFrame(centre + QPointF(50 - d / 2, 30 - d / 2));
+    blue->show();
+    pink->show();
+    blue_ = blue;
+    pink_ = pink;
+}
+
+} // namespace vetra

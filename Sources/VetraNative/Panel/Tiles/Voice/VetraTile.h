@@ -1,0 +1,119 @@
+#pragma once
+
+#include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Voice/AssistantTileRules.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "VetraNative/Panel/Kit/Field.h"
+
+class QVBoxLayout;
+
+namespace vetra {
+
+class BarHooks;
+class LocalCal;
+class VoiceController;
+
+// The panel tile of the spoken assistant: the mascot's face, a heading, and either a glance
+// at the day with the talk-key hint, or the ask box with the typed request, the steps taken
+// and the reply. A view over the voice controller, which owns every piece of its state.
+class VetraTile : public QObject, public Tile {
+    Q_OBJECT
+public:
+    struct Sources {
+        std::function<AssistantTileRules::GlanceInput()> glance;
+        std::function<void()> addGlass;
+        std::function<double()> now; // ms since 1970
+        std::function<LocalCal()> cal;
+        // The talk shortcut as the person reads it; nothing when it is off.
+        std::function<std::optional<QString>()> talkKey;
+    };
+
+    VetraTile(VoiceController& voice, BarHooks& bar, Sources sources);
+    // Over the app's controller, bar and services.
+    static std::shared_ptr<Tile> make();
+
+    const TileSpec& spec() const override { return spec_; }
+    QWidget* body(TileContext& ctx) override;
+    QWidget* backdrop(TileContext& ctx) override;
+
+    VoiceController& voice() const { return voice_; }
+    BarHooks& bar() const { return bar_; }
+    const Sources& sources() const { return sources_; }
+
+public slots:
+    // The day, the reminders or the water changed: the glance is worked out again.
+    void refresh() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    TileSpec spec_;
+    VoiceController& voice_;
+    BarHooks& bar_;
+    Sources sources_;
+};
+
+// The tile's content, rebuilt from the controller and the bar whenever either changes; the
+// typed field stays, so typing is never interrupted.
+class VetraBody : public QWidget {
+    Q_OBJECT
+public:
+    VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent = nullptr);
+
+    // What is on show, for tests and assistive tools.
+    QString heading() const { return heading_; }
+    QString statusLine() const { return status_; }
+    QString faceState() const { return face_; }
+    QList<AssistantTileRules::GlanceRow> rows() const { return rows_; }
+    PindleField* field() const { return field_; }
+    bool sendEnabled() const;
+    bool sendOn() const;
+    // Clicks on the glance rows, for tests.
+    void open(AssistantTileRules::GlanceRow::Target target);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* glance();
+    QWidget* box();
+
+    VetraTile& tile_;
+    TileContext& ctx_;
+    QVBoxLayout* column_;
+    QWidget* content_ = nullptr;
+    QPointer<PindleField> field_;
+    class IconButton* send_ = nullptr;
+    QString heading_, status_, face_;
+    QList<AssistantTileRules::GlanceRow> rows_;
+};
+
+// Two soft lights behind the card; the pink one brightens and grows while listening.
+class VetraGlow : public QWidget {
+    Q_OBJECT
+public:
+    explicit VetraGlow(VoiceController& voice, QWidget* parent = nullptr);
+    bool listening() const { return listening_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void place();
+    VoiceController& voice_;
+    bool listening_ = false;
+    QWidget* blue_ = nullptr;
+    QWidget* pink_ = nullptr;
+};
+
+} // namespace vetra

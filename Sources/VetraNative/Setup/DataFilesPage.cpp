@@ -1,0 +1,348 @@
+#include "VetraNative/Setup/DataFilesPage.h"
+
+#include "VetraCore/Connections/Registry.h"
+#include "VetraCore/Connections/Vault.h"
+#include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Sync/DataFolder.h"
+#include "VetraNative/Support/BuildInfo.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Platform/FileManager.h"
+#include "VetraNative/Setup/SetupRowActions.h"
+#include "VetraNative/Shell/Restart.h"
+#include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vetra {
+
+namespace dataFilesDetail {
+
+QString xdg(const char* name, const QString& fallback) {
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QDir::homePath() + fallback : v;
+}
+
+QLabel* text(const QString& words, double size, double weight, const QString& token, QWidget* parent,
+             Theme::Face face = Theme::Face::text) {
+    auto* l = new QLabel(words, parent);
+    l->setFont(Theme::font(face, size, weight));
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::shared().current()));
+    l->setPalette(p);
+    return l;
+}
+
+} // namespace dataFilesDetail
+
+using namespace dataFilesDetail;
+
+DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.store) deps_.store = &VetraStore::shared();
+    if (!deps_.facts) deps_.facts = [] { return gather(); };
+    if (!deps_.now) deps_.now = [] { return Clock::now(); };
+    if (!deps_.reveal) deps_.reveal = [](const QString& path) { FileManager::reveal(path); };
+    if (deps_.pointerPath.isEmpty()) deps_.pointerPath = DataFolder::userPointerPath();
+    if (deps_.standardDir.isEmpty()) deps_.standardDir = VetraStore::standardDir();
+    if (!deps_.envFolder) deps_.envFolder = [] { return Env::current(QStringLiteral("VETRA_DATA_DIR")); };
+    if (!deps_.saveVault)
+        deps_.saveVault = [](QString folder) -> QCoro::Task<void> {
+            const QList<ConnectionView> saved = co_await ConnectionsHub::shared().chooseVault(folder);
+            Q_UNUSED(saved);
+        };
+    if (!deps_.restart) deps_.restart = [] { Restart::request(); };
+}
+
+DataFilesModel& DataFilesModel::shared() {
+    static DataFilesModel* model = [] {
+        Deps d;
+        d.version = BuildInfo::version();
+        d.connections = [] {
+            QList<DataLocations::Connection> out;
+            for (const ConnectionView& v : ConnectionsHub::shared().list()) out.append({v.name, rawValue(v.state)});
+            return out;
+        };
+        return new DataFilesModel(std::move(d));
+    }();
+    return *model;
+}
+
+DataFacts DataFilesModel::gather() {
+    DataFacts f;
+    f.home = QDir::homePath();
+    f.userData = xdg("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+    f.dataDir = VetraStore::defaultDir();
+    const bool fromEnv = !Env::value(QStringLiteral("VETRA_DATA_DIR")).value_or(QString()).trimmed().isEmpty();
+    f.dataDirIsDefault = !fromEnv && DataFolder::started().dir.isEmpty();
+    if (fromEnv && !QDir(f.dataDir).exists()) f.dataDirMissing = f.dataDir;
+    if (!fromEnv) f.dataDirMissing = DataFolder::started().missing;
+    f.store = DataFiles::fileFact(QDir(f.dataDir).filePath(VetraStore::fileName()));
+    // The keys live in the desktop's keyring (the Secret Service's login collection).
+    const FileFact keyring = DataFiles::fileFact(f.userData + QStringLiteral("/keyrings/login.keyring"));
+    Vault& vault = ConnectionsHub::shared().vault();
+    qint64 keys = 0;
+    if (!vault.waiting())
+        for (const QString& key : vault.keys())
+            if (vault.source(key) == ValueSource::vault) ++keys;
+    f.vault = VaultFact::of(keyring, keys, vault.available());
+    f.vault.exists = keys > 0;
+    for (const ConnectionView& v : ConnectionsHub::shared().list())
+        if (v.google && v.google->signedIn) f.googleToken = {QStringLiteral("the keyring item \"google-tokens\""), true, 0};
+    f.obsidian.vault = NotesVault::vaultDir(ConnectionsHub::shared());
+    f.obsidian.chosen = f.obsidian.vault != QDir::homePath() + QStringLiteral("/Documents/Obsidian Vault");
+    f.obsidian.exists = QDir(f.obsidian.vault).exists();
+    f.obsidian.notesDir = f.obsidian.vault + QStringLiteral("/Vetra/Notes");
+    f.obsidian.inAppOnly = VetraStore::shared().value(QStringLiteral("notesInAppOnly")) == JSONValue(true);
+    f.bridge = BridgeFact::of(DataFiles::fileFact(f.dataDir + QStringLiteral("/bots-bridge.json")), true);
+    f.crashLog = DataFiles::fileFact(xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/Vetra Native/log.txt"));
+    f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));
+    const SyncState state = SyncState::from(VetraStore::shared().value(SyncState::storeKey()), [] { return QString(); });
+    f.sync.lastSuccessAt = state.lastSuccessAt;
+    f.sync.lastError = state.lastError;
+    return f;
+}
+
+QList<DataRow> DataFilesModel::rows() const { return DataLocations::dataRows(deps_.facts(), deps_.now()); }
+
+ResetPlan DataFilesModel::plan() const { return DataLocations::resetPlan(deps_.facts()); }
+
+MoveResult DataFilesModel::exportTo(const QString& folder) {
+    const double now = deps_.now();
+    const QList<DataLocations::Connection> connections = deps_.connections ? deps_.connections() : QList<DataLocations::Connection>{};
+    const JSONValue doc = DataLocations::exportPayload(deps_.store->read(), deps_.version, JSDate::iso(now), connections);
+    const MoveResult r = DataFiles::writeExport(QDir(folder).filePath(DataLocations::exportFileName(now, LocalCal::current())), doc);
+    emit changed();
+    return r;
+}
+
+void DataFilesModel::reveal(const DataRow& row) {
+    const DataFacts f = deps_.facts();
+    switch (row.id) {
+    case DataRowId::store: deps_.reveal(f.store.path); break;
+    case DataRowId::vault: deps_.reveal(f.vault.path); break;
+    case DataRowId::notes: deps_.reveal(f.obsidian.notesDir); break;
+    case DataRowId::bridge: deps_.reveal(f.bridge.path); break;
+    case DataRowId::crash: deps_.reveal(f.crashLog.path); break;
+    case DataRowId::token:
+    case DataRowId::sync: break;
+    }
+}
+
+QString DataFilesModel::syncAddress() const {
+    const auto v = deps_.store->value(SyncService::settingKey());
+    return v ? v->string().value_or(QString()) : QString();
+}
+
+MoveResult DataFilesModel::setSyncAddress(const QString& address) {
+    const QString a = address.trimmed();
+    if (!a.isEmpty() && !SyncService::address(std::nullopt, a))
+        return {false, QStringLiteral("That address cannot be used: it must be https, or plain http to this computer.")};
+    deps_.store->write({{SyncService::settingKey(), a}});
+    emit changed();
+    return {true, a.isEmpty() ? QStringLiteral("Sync is off.") : QStringLiteral("Saved. Sync uses it from the next start.")};
+}
+
+MoveResult DataFilesModel::moveTo(const QString& folder) {
+    if (deps_.envFolder())
+        return {false, QStringLiteral("VETRA_DATA_DIR names Pindle’s data folder, so it cannot move from here.")};
+    const MoveResult r = DataFolder::ask(deps_.pointerPath, folder, deps_.facts().dataDir, deps_.standardDir);
+    emit changed();
+    return r;
+}
+
+MoveResult DataFilesModel::moveToDefault() {
+    // The standard folder is the app's own to make.
+    if (!deps_.envFolder()) makePrivateFolder(deps_.standardDir);
+    return moveTo(deps_.standardDir);
+}
+
+std::optional<QString> DataFilesModel::pendingMove() const {
+    return DataFolder::pending(deps_.pointerPath, deps_.standardDir);
+}
+
+std::optional<QString> DataFilesModel::lastMove() const { return DataFolder::lastMove(deps_.pointerPath); }
+
+QCoro::Task<std::optional<MoveResult>> DataFilesModel::chooseVault() {
+    QPointer<DataFilesModel> self(this);
+    const auto folder = SetupRowActions::pickPath(QStringLiteral("vault"));
+    if (!folder || !self) co_return std::nullopt;
+    // Notes go to the chosen vault from now on, not into the app only.
+    deps_.store->write({{QStringLiteral("notesInAppOnly"), JSONValue(false)}});
+    const auto save = deps_.saveVault;
+    co_await save(*folder);
+    if (!self) co_return std::nullopt;
+    emit changed();
+    co_return MoveResult{true, QStringLiteral("Notes go to ") + shortPath(*folder) + QStringLiteral(" from now on.")};
+}
+
+MoveResult DataFilesModel::keepNotesInApp(bool inApp) {
+    deps_.store->write({{QStringLiteral("notesInAppOnly"), JSONValue(inApp)}});
+    emit changed();
+    return {true, inApp ? QStringLiteral("Notes stay in Pindle. Nothing is written to Obsidian.")
+                        : QStringLiteral("Notes go to your Obsidian vault again.")};
+}
+
+void DataFilesModel::restart() { deps_.restart(); }
+
+QString DataFilesModel::shortPath(const QString& path) const {
+    return DataLocations::shortPath(path, deps_.facts().home);
+}
+
+// ---- page ----
+
+DataFilesPage::DataFilesPage(QWidget* parent) : DataFilesPage(DataFilesModel::shared(), parent) {}
+
+DataFilesPage::DataFilesPage(DataFilesModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("data-files"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(text(QStringLiteral("Your data"), 20, 600, QStringLiteral("ink"), this, Theme::Face::display));
+    rows_ = new QVBoxLayout();
+    rows_->setSpacing(14);
+    column->addLayout(rows_);
+
+    auto* sync = new QHBoxLayout();
+    auto* field = new PindleField(QStringLiteral("https://your-sync-server"), QStringLiteral("arrow.triangle.2.circlepath"), {}, this);
+    field->setAccessibleName(QStringLiteral("Sync server address"));
+    address_ = field->input();
+    address_->setText(model_.syncAddress());
+    auto* save = new QPushButton(QStringLiteral("Save address"), this);
+    auto* exportButton = new QPushButton(QStringLiteral("Export…"), this);
+    kitButton(save, PindleButton::Kind::soft, true);
+    kitButton(exportButton, PindleButton::Kind::primary, true);
+    sync->addWidget(field, 1);
+    sync->addWidget(save);
+    sync->addWidget(exportButton);
+    column->addLayout(sync);
+    said_ = text(QString(), 12, 500, QStringLiteral("muted-deep"), this);
+    column->addWidget(said_);
+    connect(save, &QPushButton::clicked, this, [this] { said_->setText(model_.setSyncAddress(address_->text()).message); });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export to"), QDir::homePath());
+        if (!folder.isEmpty()) said_->setText(model_.exportTo(folder).message);
+    });
+    connect(&model_, &DataFilesModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+QString DataFilesPage::said() const { return said_->text(); }
+
+namespace dataFilesDetail {
+
+// A button's words for each action a row offers.
+QString actionTitle(DataAction action) {
+    switch (action) {
+    case DataAction::reveal: return QStringLiteral("Show");
+    case DataAction::move: return QStringLiteral("Move…");
+    case DataAction::defaultFolder: return QStringLiteral("Use the default");
+    case DataAction::choose: return QStringLiteral("Choose vault…");
+    case DataAction::notesApp: return QStringLiteral("Keep in Pindle");
+    case DataAction::notesVault: return QStringLiteral("Send to Obsidian");
+    }
+    return {};
+}
+
+} // namespace dataFilesDetail
+
+QWidget* DataFilesPage::rowView(const DataRow& r) {
+    auto* row = new QWidget(this);
+    row->setObjectName(rawValue(r.id));
+    auto* v = new QVBoxLayout(row);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* head = new QHBoxLayout();
+    head->addWidget(text(r.title, 14, 600, QStringLiteral("ink"), row));
+    if (!r.size.isEmpty()) head->addWidget(text(r.size, 12, 500, QStringLiteral("muted-deep"), row));
+    head->addStretch(1);
+    for (const DataAction action : r.actions) {
+        auto* b = new QPushButton(actionTitle(action), row);
+        b->setObjectName(QStringLiteral("action-") + rawValue(action));
+        kitButton(b, PindleButton::Kind::soft, true);
+        connect(b, &QPushButton::clicked, this, [this, r, action] { act(r, action); });
+        head->addWidget(b);
+    }
+    v->addLayout(head);
+    v->addWidget(text(r.what, 12, 500, QStringLiteral("muted-deep"), row));
+    if (!r.shown.isEmpty()) v->addWidget(text(r.shown, 11, 500, QStringLiteral("ink"), row, Theme::Face::mono));
+    if (r.note) v->addWidget(text(*r.note, 12, 500, QStringLiteral("muted-deep"), row));
+    if (r.id != DataRowId::store) return row;
+    // The folder changes only when Pindle starts again: say so, and offer the start.
+    if (const auto why = model_.lastMove()) v->addWidget(text(*why, 12, 500, QStringLiteral("ink-pink"), row));
+    if (const auto to = model_.pendingMove()) {
+        auto* next = new QWidget(row);
+        next->setObjectName(QStringLiteral("pending-move"));
+        auto* h = new QHBoxLayout(next);
+        h->setContentsMargins(0, 4, 0, 0);
+        h->addWidget(text(QStringLiteral("Pindle moves its data to ") + model_.shortPath(*to) +
+                              QStringLiteral(" when it starts again."),
+                          12, 600, QStringLiteral("ink"), next),
+                     1);
+        auto* restart = new QPushButton(QStringLiteral("Restart now"), next);
+        restart->setObjectName(QStringLiteral("restart"));
+        kitButton(restart, PindleButton::Kind::primary, true);
+        connect(restart, &QPushButton::clicked, this, [this] { model_.restart(); });
+        h->addWidget(restart);
+        v->addWidget(next);
+    }
+    return row;
+}
+
+void DataFilesPage::act(const DataRow& row, DataAction action) {
+    switch (action) {
+    case DataAction::reveal: model_.reveal(row); return;
+    case DataAction::move:
+        if (const auto folder = SetupRowActions::pickPath(QStringLiteral("datadir")))
+            said_->setText(model_.moveTo(*folder).message);
+        return;
+    case DataAction::defaultFolder: said_->setText(model_.moveToDefault().message); return;
+    case DataAction::notesApp: said_->setText(model_.keepNotesInApp(true).message); return;
+    case DataAction::notesVault: said_->setText(model_.keepNotesInApp(false).message); return;
+    case DataAction::choose: {
+        QPointer<DataFilesPage> self(this);
+        QPointer<DataFilesModel> model(&model_);
+        [](QPointer<DataFilesPage> page, QPointer<DataFilesModel> m) -> QCoro::Task<> {
+            if (!m) co_return;
+            auto pending = m->chooseVault();
+            const std::optional<MoveResult> r = co_await std::move(pending);
+            if (page && r) page->said_->setText(r->message);
+        }(self, model);
+        return;
+    }
+    }
+}
+
+void DataFilesPage::refresh() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    for (const DataRow& r : model_.rows()) rows_->addWidget(rowView(r));
+    const ResetPlan plan = model_.plan();
+    auto* reset = new QWidget(this);
+    reset->setObjectName(QStringLiteral("reset-plan"));
+    auto* v = new QVBoxLayout(reset);
+    v->setContentsMargins(0, 6, 0, 0);
+    v->addWidget(text(QStringLiteral("A reset erases"), 13, 600, QStringLiteral("ink"), reset));
+    for (const QString& s : plan.erases) v->addWidget(text(QStringLiteral("• ") + s, 12, 500, QStringLiteral("muted-deep"), reset));
+    v->addWidget(text(QStringLiteral("and keeps"), 13, 600, QStringLiteral("ink"), reset));
+    for (const QString& s : plan.keeps) v->addWidget(text(QStringLiteral("• ") + s, 12, 500, QStringLiteral("muted-deep"), reset));
+    rows_->addWidget(reset);
+}
+
+} // namespace vetra

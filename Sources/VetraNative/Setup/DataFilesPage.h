@@ -1,0 +1,100 @@
+#pragma once
+
+#include "VetraCore/Sync/DataFiles.h"
+
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace vetra {
+
+class VetraStore;
+
+// What the data page shows and does: the facts of every data location as rows, the reset
+// plan, the export of the store, the reveal of a location in the file manager and the sync
+// server's address. Main thread only.
+class DataFilesModel : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        VetraStore* store = nullptr;
+        std::function<DataFacts()> facts;
+        std::function<QList<DataLocations::Connection>()> connections;
+        std::function<double()> now;
+        std::function<void(const QString& path)> reveal;
+        QString version;
+        // Where the next start reads the chosen data folder, and the standard one.
+        QString pointerPath;
+        QString standardDir;
+        // VETRA_DATA_DIR when it names the folder (then the page cannot move it).
+        std::function<std::optional<QString>()> envFolder;
+        // Saves the notes vault folder (the notes connection's setting).
+        std::function<QCoro::Task<void>(QString folder)> saveVault;
+        std::function<void()> restart;
+    };
+
+    explicit DataFilesModel(Deps deps, QObject* parent = nullptr);
+    // The app's data locations as they stand now.
+    static DataFacts gather();
+    static DataFilesModel& shared();
+
+    QList<DataRow> rows() const;
+    ResetPlan plan() const;
+    // Writes the export document into the folder as "vetra-export-YYYY-MM-DD.json".
+    MoveResult exportTo(const QString& folder);
+    // Reveal is the one action a row offers that the page carries out itself.
+    void reveal(const DataRow& row);
+    QString syncAddress() const;
+    // Keeps the address when it is one the sync may use; a blank one turns sync off.
+    MoveResult setSyncAddress(const QString& address);
+
+    // Moves the data folder to `folder`, or back to the standard one, at the next start;
+    // asking for the folder in use calls off a move not yet made.
+    MoveResult moveTo(const QString& folder);
+    MoveResult moveToDefault();
+    // Where a move asked for goes, and why the last one did not happen.
+    std::optional<QString> pendingMove() const;
+    std::optional<QString> lastMove() const;
+    // Asks for the notes vault folder and sends notes there; nothing when cancelled.
+    QCoro::Task<std::optional<MoveResult>> chooseVault();
+    // Notes kept in the app only, or sent to the vault again.
+    MoveResult keepNotesInApp(bool inApp);
+    void restart();
+    QString shortPath(const QString& path) const;
+
+signals:
+    void changed();
+
+private:
+    Deps deps_;
+};
+
+// The page of the user's data files, as its own widget: one row per location with its size,
+// what it is and where, the sync address, the export button and what a reset would erase
+// and keep.
+class DataFilesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataFilesPage(DataFilesModel& model, QWidget* parent = nullptr);
+    explicit DataFilesPage(QWidget* parent = nullptr);
+    void refresh();
+    QString said() const;
+    // Carries out a row's action as its button does (folder and vault choices go through the
+    // setup file picker).
+    void act(const DataRow& row, DataAction action);
+
+private:
+    QWidget* rowView(const DataRow& row);
+    DataFilesModel& model_;
+    QVBoxLayout* rows_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QLabel* said_ = nullptr;
+};
+
+} // namespace vetra

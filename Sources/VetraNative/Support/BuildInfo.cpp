@@ -1,0 +1,32 @@
+#include "VetraNative/Support/BuildInfo.h"
+
+#include "VetraNative/Support/BuildNumbers.h"
+
+namespace vetra::BuildInfo {
+
+QString version() {
+    const QString v = QStringLiteral(VETRA_APP_VERSION);
+    return v.isEmpty() ? QStringLiteral("dev") : v;
+}
+
+QString buildText() { return QStringLiteral(VETRA_APP_BUILD); }
+
+qint64 build() { return parseBuild(buildText()); }
+
+qint64 parseBuild(const QString& text) {
+    bool ok = false;
+    // toLongLong takes surrounding spaces; a build number has none.
+    if (text.trimmed() != text) return 0;
+    const qint64 n = text.toLongLong(&ok, 10);
+    return ok ? n : 0;
+}
+
+QString line(const QString& version, const QString& build) {
+    QString text = QStringLiteral("native-") + (version.isEmpty() ? QStringLiteral("dev") : version);
+    if (!build.isEmpty()) text += QStringLiteral(" (") + build + QStringLiteral(")");
+    return text;
+}
+
+QString line() { return line(version(), buildText()); }
+
+} // namespace vetra::BuildInfo

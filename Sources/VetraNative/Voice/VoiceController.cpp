@@ -1,0 +1,306 @@
+#include "VetraNative/Voice/VoiceController.h"
+
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/JSRegex.h"
+#include "VetraCore/Voice/VoiceWords.h"
+#include "VetraNative/Voice/SpeechListener.h"
+#include "VetraNative/Voice/Speaker.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace vetra {
+
+namespace voicecontrollerdetail {
+VoiceController* sharedController = nullptr;
+constexpr double peekMs = 60000;
+constexpr double toastSeconds = 2.6;
+const QString tileId = QStringLiteral("vetra");
+} // namespace voicecontrollerdetail
+
+using namespace voicecontrollerdetail;
+
+VoiceController& VoiceController::shared() {
+    Q_ASSERT(sharedController);
+    return *sharedController;
+}
+
+void VoiceController::setShared(VoiceController* controller) { sharedController = controller; }
+
+VoiceController::VoiceController(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), word_(VoiceWords::ready) {
+    moodReset_ = new QTimer(this);
+    moodReset_->setSingleShot(true);
+    connect(moodReset_, &QTimer::timeout, this, [this] { set(mood_, std::optional<Mood>()); });
+    if (deps_.store) {
+        const auto stored = (*deps_.store)[QStringLiteral("voiceOn")];
+        voiceOn_ = stored && stored->boolValue() ? *stored->boolValue() : true;
+        // Setup's switch takes effect at once; a store write may come from any thread.
+        QPointer<VoiceController> watcher(this);
+        voiceOnWatch_ = deps_.store->onWrite([watcher](const JSONObject& patch) {
+            const auto it = patch.constFind(QStringLiteral("voiceOn"));
+            if (it == patch.cend()) return;
+            const bool on = it->boolValue().value_or(true);
+            QMetaObject::invokeMethod(
+                watcher.data(), [watcher, on] {
+                    if (watcher) watcher->set(watcher->voiceOn_, on);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    Assistant::Deps a = deps_.assistant;
+    a.registry = &registry_;
+    QPointer<VoiceController> self(this);
+    const auto now = deps_.now ? deps_.now : [] { return 0.0; };
+    a.standing = [self, now]() -> QCoro::Task<StandingState> {
+        const AssistantHosts hosts = self ? self->hosts_ : AssistantHosts{};
+        return AssistantTools::standing(hosts, now());
+    };
+    VetraStore* store = deps_.store;
+    a.roast = [store] { return RoastLevels::from(store ? (*store)[QStringLiteral("roastLevel")] : std::nullopt); };
+    assistant_ = std::make_unique<Assistant>(std::move(a));
+    assistant_->onProgress = [self](const AssistantProgress& p) {
+        if (self) self->progress(p);
+    };
+    if (deps_.listener) {
+        deps_.listener->onPartial = [self](const QString& text) {
+            if (self) self->partial(text);
+        };
+        BarHooks* bar = deps_.bar;
+        deps_.listener->onLevel = [bar](double level) {
+            if (bar) bar->setMicLevel(level);
+        };
+    }
+}
+
+VoiceController::~VoiceController() {
+    if (sharedController == this) sharedController = nullptr;
+    if (deps_.listener) {
+        deps_.listener->onPartial = nullptr;
+        deps_.listener->onLevel = nullptr;
+    }
+}
+
+template <class T> void VoiceController::set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    emit changed();
+}
+
+void VoiceController::peek(const QString& title, const QString& sub, double ms) {
+    if (deps_.ctx && deps_.ctx->onPeek) deps_.ctx->onPeek(title, sub, ms);
+}
+
+// ---- hold to talk ----
+
+void VoiceController::startHold(bool byKey) {
+    if (listening_ || holdStarted_) return;
+    holdStarted_ = true;
+    if (deps_.speaker && deps_.speaker->speaking()) deps_.speaker->stop();
+    if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(tileId, true, true, true);
+    beginListening(byKey);
+}
+
+QCoro::Task<void> VoiceController::beginListening(bool byKey) {
+    QPointer<VoiceController> self(this);
+    if (!deps_.listener) {
+        holdStarted_ = false;
+        co_return;
+    }
+    if (!authorized_) {
+        const std::optional<QString> why = co_await deps_.listener->authorize();
+        if (!self) co_return;
+        if (why) {
+            holdStarted_ = false;
+            if (deps_.ctx)
+                deps_.ctx->toast(why->startsWith(QLatin1String("microphone")) ? VoiceWords::micOff : *why, toastSeconds);
+            co_return;
+        }
+        authorized_ = true;
+    }
+    if (!holdStarted_) co_return;
+    if (deps_.words) {
+        VoiceGrammar::Words words = deps_.words();
+        words.tools = registry_.names();
+        deps_.listener->setWords(words);
+    }
+    if (const auto why = deps_.listener->start(VoicePick::hint)) {
+        holdStarted_ = false;
+        if (deps_.ctx) deps_.ctx->toast(*why, toastSeconds);
+        co_return;
+    }
+    set(listening_, true);
+    set(boxShown_, true);
+    set(heard_, QString());
+    set(word_, VoiceWords::listening);
+    setMood(Mood::thinking, std::nullopt);
+    if (deps_.bar) deps_.bar->setMicLive(true);
+    peek(VoiceWords::listening, VoiceWords::holdHint(byKey && deps_.talkKey ? deps_.talkKey() : std::nullopt), peekMs);
+}
+
+void VoiceController::partial(const QString& text) {
+    if (!listening_) return;
+    set(heard_, text);
+    peek(text.size() <= 60 ? text : QStringLiteral("…") + text.right(59), VoiceWords::listening, peekMs);
+}
+
+void VoiceController::stopHold() {
+    const bool was = holdStarted_;
+    holdStarted_ = false;
+    if (!was || !listening_) return;
+    endHold();
+}
+
+QCoro::Task<void> VoiceController::endHold() {
+    QPointer<VoiceController> self(this);
+    QString text;
+    if (deps_.listener->live()) {
+        text = co_await deps_.listener->stop();
+        if (!self) co_return;
+    } else {
+        text = deps_.listener->transcript();
+    }
+    text = jsTrimmed(text);
+    set(listening_, false);
+    if (deps_.bar) {
+        deps_.bar->setMicLive(false);
+        deps_.bar->setMicLevel(0);
+    }
+    set(word_, VoiceWords::ready);
+    setMood(std::nullopt, std::nullopt);
+    // An empty transcript runs nothing.
+    if (!text.isEmpty()) {
+        set(heard_, text);
+        co_await run(text);
+        co_return;
+    }
+    if (deps_.ctx) {
+        deps_.ctx->toast(VoiceWords::notCaught, toastSeconds);
+        if (!deps_.ctx->panelOpen()) peek(VoiceWords::notCaught, QString(), 1200);
+    }
+}
+
+void VoiceController::cancelListening() {
+    holdStarted_ = false;
+    if (deps_.listener) deps_.listener->cancel();
+    set(listening_, false);
+    if (deps_.bar) deps_.bar->setMicLive(false);
+}
+
+// ---- requests ----
+
+void VoiceController::setHeard(const QString& text) { set(heard_, text); }
+
+void VoiceController::send() {
+    const QString text = jsTrimmed(heard_);
+    if (text.isEmpty()) return;
+    run(text);
+}
+
+void VoiceController::clear() {
+    set(heard_, QString());
+    set(steps_, QList<Step>());
+    set(reply_, QString());
+    set(word_, VoiceWords::ready);
+}
+
+QCoro::Task<void> VoiceController::run(QString text) {
+    if (busy_) co_return;
+    QPointer<VoiceController> self(this);
+    set(busy_, true);
+    if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(tileId, true, true, true);
+    set(boxShown_, true);
+    set(heard_, text);
+    set(steps_, QList<Step>());
+    set(reply_, QString());
+    setMood(Mood::thinking, std::nullopt);
+    set(word_, VoiceWords::thinking);
+    peek(text, VoiceWords::working, peekMs);
+    const AssistantReply reply = co_await assistant_->run(text);
+    if (!self) co_return;
+    QList<Step> done = steps_;
+    for (Step& step : done) step.done = true;
+    set(steps_, done);
+    set(reply_, reply.speech);
+    set(word_, VoiceWords::ready);
+    setMood(reply.ok ? Mood::celebrate : Mood::thinking, 1.6);
+    peek(reply.speech, VoiceWords::doneSub(reply), 4000);
+    if (reply.error) {
+        if (deps_.log) deps_.log(QStringLiteral("voice: ") + *reply.error);
+        else VLOG(QStringLiteral("voice: ") + *reply.error);
+    }
+    set(busy_, false);
+    speak(reply.speech);
+}
+
+void VoiceController::progress(const AssistantProgress& p) {
+    const auto [word, detail] = VoiceWords::step(p.tool, p.args, p.label);
+    QList<Step> next = steps_;
+    next.append(Step{QUuid::createUuid(), word, detail, false});
+    set(steps_, next);
+    setMood(Mood::working, std::nullopt);
+    peek(word, detail.isEmpty() ? VoiceWords::oneMoment : detail.left(40), peekMs);
+}
+
+void VoiceController::setMood(std::optional<Mood> mood, std::optional<double> seconds) {
+    moodReset_->stop();
+    set(mood_, mood);
+    if (mood && deps_.ctx && deps_.ctx->onFlash) deps_.ctx->onFlash(*mood, seconds ? *seconds * 1000 : 1800);
+    if (seconds) moodReset_->start(int(*seconds * 1000));
+}
+
+void VoiceController::speak(const QString& text) {
+    if (!voiceOn_ || !deps_.speaker) return;
+    QString spaced = text;
+    while (!spaced.isEmpty() && (spaced.front() == u' ' || spaced.front() == u'\t')) spaced.remove(0, 1);
+    while (!spaced.isEmpty() && (spaced.back() == u' ' || spaced.back() == u'\t')) spaced.chop(1);
+    if (spaced.isEmpty()) return;
+    setMood(Mood::happy, std::nullopt);
+    QPointer<VoiceController> self(this);
+    Speaker* speaker = deps_.speaker;
+    [](QPointer<VoiceController> self, Speaker* speaker, QString text) -> QCoro::Task<void> {
+        co_await speaker->speak(text);
+        if (self) self->setMood(std::nullopt, std::nullopt);
+    }(self, speaker, text);
+}
+
+// ---- tools ----
+
+void VoiceController::install(AssistantHosts hosts, std::shared_ptr<MachineHost> machine,
+                              std::shared_ptr<RoastStore> roast) {
+    hosts_ = std::move(hosts);
+    machine_ = std::move(machine);
+    roast_ = std::move(roast);
+    reinstall();
+}
+
+void VoiceController::addTools(const QString& owner, QList<ToolRegistration> tools) {
+    extra_.insert(owner, std::move(tools));
+    reinstall();
+}
+
+void VoiceController::adopt(const std::function<void(AssistantHosts&)>& change) {
+    if (change) change(hosts_);
+    reinstall();
+}
+
+void VoiceController::reinstall() {
+    for (const QString& name : registry_.names()) registry_.unregister(name);
+    AssistantTools::Install in;
+    in.hosts = hosts_;
+    in.machine = machine_;
+    in.roast = roast_;
+    in.home = deps_.home;
+    in.now = deps_.now;
+    AssistantTools::registerAll(registry_, in);
+    for (const QList<ToolRegistration>& tools : extra_) registry_.registerTools(tools);
+    emit changed();
+}
+
+QStringList VoiceController::examples() const { return VoiceGrammar::examples(registry_.names()); }
+
+} // namespace vetra

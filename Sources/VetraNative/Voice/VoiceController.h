@@ -1,0 +1,146 @@
+#pragma once
+
+#include "VetraCore/Assistant/Assistant.h"
+#include "VetraCore/Assistant/AssistantTools.h"
+#include "VetraCore/Panel/Mood.h"
+#include "VetraCore/Support/Subscription.h"
+#include "VetraCore/Voice/VoiceGrammar.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QTimer;
+
+namespace vetra {
+
+class BarHooks;
+class Speaker;
+class TileContext;
+class VetraStore;
+class VoiceInput;
+
+// The spine of the spoken assistant: a hold (the talk key or the bar's microphone) becomes
+// listening, the transcript becomes one run of the assistant, its tool calls become steps,
+// peeks and moods on the notch, and the reply is shown and read aloud. Typed requests from
+// the assistant tile run the same way. Main thread; observers hear `changed()` only when a
+// value they read really changed.
+class VoiceController : public QObject {
+    Q_OBJECT
+public:
+    struct Step {
+        QUuid id;
+        QString word;
+        QString detail;
+        bool done = false;
+        bool operator==(const Step&) const = default;
+    };
+
+    struct Deps {
+        TileContext* ctx = nullptr;
+        BarHooks* bar = nullptr;
+        VetraStore* store = nullptr;
+        std::shared_ptr<VoiceInput> listener;
+        Speaker* speaker = nullptr;
+        // The assistant's transport, credentials, user name and calendar; the controller adds
+        // its registry, standing state and roast level.
+        Assistant::Deps assistant;
+        std::function<double()> now;                      // ms since 1970
+        std::function<std::optional<QString>()> talkKey;  // the talk shortcut as the person reads it
+        // The cards, the day's words and the apps the next recognition may hear.
+        std::function<VoiceGrammar::Words()> words;
+        QString home;
+        std::function<void(const QString& line)> log;
+    };
+
+    explicit VoiceController(Deps deps, QObject* parent = nullptr);
+    ~VoiceController() override;
+
+    // The app's controller; VoiceBoot makes it with the real listener and speaker.
+    static VoiceController& shared();
+    static void setShared(VoiceController* controller);
+
+    // ---- observed ----
+    const QString& heard() const { return heard_; }
+    const QList<Step>& steps() const { return steps_; }
+    const QString& reply() const { return reply_; }
+    const QString& word() const { return word_; }
+    bool boxShown() const { return boxShown_; }
+    bool listening() const { return listening_; }
+    bool busy() const { return busy_; }
+    std::optional<Mood> mood() const { return mood_; }
+    bool voiceOn() const { return voiceOn_; }
+
+    // ---- the person ----
+    // A hold begins; `byKey` when the talk key started it (the hint then names the key).
+    void startHold(bool byKey = false);
+    void stopHold();
+    // Abandons any listening at once (the computer goes to sleep).
+    void cancelListening();
+    // The tile's typed request.
+    void setHeard(const QString& text);
+    void send();
+    // The tile's Clear: the exchange goes, the box stays.
+    void clear();
+    QCoro::Task<void> run(QString text);
+
+    // ---- tools ----
+    // Replaces the hosts and the machine, and registers the catalog's tools for them followed
+    // by every set given through addTools.
+    void install(AssistantHosts hosts, std::shared_ptr<MachineHost> machine, std::shared_ptr<RoastStore> roast);
+    // A feature's own tools (the home service's), registered after the catalog's; a second
+    // call with the same owner replaces them. They stay through later installs.
+    void addTools(const QString& owner, QList<ToolRegistration> tools);
+    // Lets a feature that joins later put its host in (music); the tools are installed anew.
+    void adopt(const std::function<void(AssistantHosts&)>& change);
+    const ToolRegistry& registry() const { return registry_; }
+    const AssistantHosts& hosts() const { return hosts_; }
+    Assistant& assistant() { return *assistant_; }
+    // The phrases the spoken side knows, one example per offered tool.
+    QStringList examples() const;
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> beginListening(bool byKey);
+    QCoro::Task<void> endHold();
+    void partial(const QString& text);
+    void progress(const AssistantProgress& p);
+    void setMood(std::optional<Mood> mood, std::optional<double> seconds);
+    void speak(const QString& text);
+    void reinstall();
+    void peek(const QString& title, const QString& sub, double ms);
+    template <class T> void set(T& field, const T& value);
+
+    Deps deps_;
+    ToolRegistry registry_;
+    std::unique_ptr<Assistant> assistant_;
+    AssistantHosts hosts_;
+    std::shared_ptr<MachineHost> machine_;
+    std::shared_ptr<RoastStore> roast_;
+    QMap<QString, QList<ToolRegistration>> extra_;
+    QTimer* moodReset_ = nullptr;
+    Subscription voiceOnWatch_;
+    bool authorized_ = false;
+    bool holdStarted_ = false;
+
+    QString heard_;
+    QList<Step> steps_;
+    QString reply_;
+    QString word_;
+    bool boxShown_ = false;
+    bool listening_ = false;
+    bool busy_ = false;
+    std::optional<Mood> mood_;
+    bool voiceOn_ = true;
+};
+
+} // namespace vetra

@@ -1,0 +1,411 @@
+// One snapshot of live state sorts into what needs the user, what is going on and what was
+// done recently, with each row's words.
+#include "VetraCore/Summary/Summary.h"
+#include "VetraCore/Summary/SummaryPulse.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using Summary::Item;
+using Summary::Kind;
+
+namespace {
+
+constexpr double kNow = 1'741'780'800'000; // 2025-03-12T12:00:00Z
+
+LiveSession session(const char* id, LiveActivity activity, std::optional<WaitReason> wait = std::nullopt,
+                    double ago = 60'000, AgentKind agent = AgentKind::claude) {
+    LiveSession s;
+    s.id = QString::fromUtf8(id);
+    s.folder = QStringLiteral("repo-") + s.id;
+    s.agent = agent;
+    s.activity = activity;
+    s.waitingFor = wait;
+    s.lastActivityAt = kNow - ago;
+    s.turns = 3;
+    return s;
+}
+
+DayEvent event(const char* id, double startIn, double length = 1'800'000) {
+    DayEvent e;
+    e.id = QString::fromUtf8(id);
+    e.title = QStringLiteral("Meet ") + e.id;
+    e.start = JSDate::iso(kNow + startIn);
+    e.end = JSDate::iso(kNow + startIn + length);
+    e.meetingUrl = QStringLiteral("https://meet.example/") + e.id;
+    return e;
+}
+
+QStringList ids(const QList<Item>& items) {
+    QStringList out;
+    for (const auto& i : items) out << i.id;
+    return out;
+}
+
+Item findId(const QList<Item>& items, const QString& id) {
+    for (const auto& i : items)
+        if (i.id == id) return i;
+    return Item{};
+}
+
+ClaudeUsage::Report usage(std::optional<double> five, double week) {
+    ClaudeUsage::Report r;
+    if (five) {
+        r.fiveHour = ClaudeUsage::Meter{};
+        r.fiveHour->percent = *five;
+    }
+    r.week.percent = week;
+    return r;
+}
+
+} // namespace
+
+TEST(SummaryBoard, NeedsOrder) {
+    Summary::Input in(kNow);
+    TimeState time;
+    time.ringing = Ringing{Fired::Kind::timer, kNow - 5'000, std::nullopt, std::nullopt};
+    in.time = time;
+    auto approve = session("a", LiveActivity::waiting, WaitReason::approval, 7'200'000);
+    approve.tool = QStringLiteral("Bash");
+    auto ask = session("q", LiveActivity::waiting, WaitReason::answer, 7'320'000);
+    ask.questions = QList<LiveQuestion>{{QStringLiteral("Which port should it use?"), std::nullopt}};
+    in.sessions = {approve, ask};
+    in.events = {event("m", 240'000)};
+    in.usage = usage(95, 10);
+    const QList<Item> needs = Summary::needs(in);
+    EXPECT_EQ(ids(needs), (QStringList{"ring", "need:q", "need:a", "meet:m", "usage"}));
+    EXPECT_EQ(needs[0].title, QStringLiteral("Timer done"));
+    EXPECT_EQ(needs[1].state, QStringLiteral("Which port should it use?"));
+    EXPECT_FALSE(needs[1].answerable);
+    EXPECT_EQ(needs[2].state, QStringLiteral("Run Bash?"));
+    EXPECT_TRUE(needs[2].answerable);
+    EXPECT_EQ(needs[3].state, QStringLiteral("In 4 min"));
+    EXPECT_EQ(needs[3].link, QStringLiteral("https://meet.example/m"));
+    EXPECT_EQ(needs[4].state, QStringLiteral("95% of the 5-hour limit"));
+    EXPECT_EQ(needs[4].target, Summary::Target::tab(QStringLiteral("claude-usage")));
+}
+
+TEST(SummaryBoard, AgentAsks) {
+    struct Case {
+        const char* name;
+        WaitReason wait;
+        AgentKind agent;
+        std::optional<QString> tool;
+        std::optional<QList<LiveQuestion>> questions;
+        QString detail;
+        Kind kind;
+        const char* state;
+        bool answerable;
+    } cases[] = {
+        {"edit", WaitReason::approval, AgentKind::claude, QStringLiteral("Edit"), {}, {}, Kind::approval, "Run Edit?", true},
+        {"no tool", WaitReason::approval, AgentKind::codex, {}, {}, {}, Kind::approval, "Needs your yes", true},
+        {"gemini", WaitReason::approval, AgentKind::gemini, {}, {}, {}, Kind::approval, "Needs your yes", false},
+        {"plan", WaitReason::plan, AgentKind::claude, {}, {}, {}, Kind::plan, "Plan to approve", true},
+        {"empty question", WaitReason::answer, AgentKind::claude, {}, QList<LiveQuestion>{{QString(), {}}}, QStringLiteral("x"),
+         Kind::question, "Has a question", false},
+        {"detail", WaitReason::answer, AgentKind::claude, {}, {}, QStringLiteral("Shall I go on?"), Kind::question, "Shall I go on?", false},
+        {"nothing", WaitReason::answer, AgentKind::claude, {}, {}, {}, Kind::question, "Has a question", false},
+    };
+    for (const auto& c : cases) {
+        auto s = session("s", LiveActivity::waiting, c.wait, 60'000, c.agent);
+        s.tool = c.tool;
+        s.questions = c.questions;
+        s.detail = c.detail;
+        Summary::Input in(kNow);
+        in.sessions = {s};
+        const auto needs = Summary::needs(in);
+        ASSERT_EQ(needs.size(), 1) << c.name;
+        EXPECT_EQ(needs[0].kind, c.kind) << c.name;
+        EXPECT_EQ(needs[0].state, QString::fromUtf8(c.state)) << c.name;
+        EXPECT_EQ(needs[0].answerable, c.answerable) << c.name;
+        EXPECT_EQ(needs[0].agent, c.agent) << c.name;
+    }
+    Summary::Input in(kNow);
+    in.sessions = {session("r", LiveActivity::waiting, WaitReason::reply)};
+    EXPECT_TRUE(Summary::needs(in).isEmpty());
+    EXPECT_EQ(ids(Summary::done(in)), QStringList{"done:r"});
+    // Equal times keep the input order.
+    in.sessions = {session("x", LiveActivity::waiting, WaitReason::plan), session("y", LiveActivity::waiting, WaitReason::plan)};
+    EXPECT_EQ(ids(Summary::needs(in)), (QStringList{"need:x", "need:y"}));
+}
+
+TEST(SummaryBoard, ApprovalRowsCarryTheRequestTheyShow) {
+    auto s = session("s", LiveActivity::waiting, WaitReason::approval);
+    s.tool = QStringLiteral("Edit");
+    Summary::Input in(kNow);
+    in.sessions = {s};
+    // The session's first ask is for Bash; the row shows Edit, so it carries the Edit ask.
+    in.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}, {9, QStringLiteral("s"), QStringLiteral("Edit")},
+               {11, QStringLiteral("other"), QStringLiteral("Edit")}};
+    EXPECT_EQ(Summary::needs(in)[0].requestId, 9);
+    in.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
+    EXPECT_EQ(Summary::needs(in)[0].requestId, 7);
+    // Two asks the row cannot tell apart: it answers none of them from here.
+    in.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}, {8, QStringLiteral("s"), QStringLiteral("Read")}};
+    EXPECT_FALSE(Summary::needs(in)[0].requestId);
+    in.asks = {};
+    EXPECT_FALSE(Summary::needs(in)[0].requestId);
+}
+
+TEST(SummaryBoard, MeetingWindows) {
+    struct Case {
+        double startIn;
+        const char* need;     // the needs state, or "" for none
+        const char* goingHas; // a going state prefix, or ""
+    } cases[] = {
+        {30'000, "Starts in a minute", ""},
+        {90'000, "In 2 min", ""},
+        {600'000, "In 10 min", ""},
+        {600'001, "", "In 10 min"},
+        {-30'000, "Starting now", ""},
+        {-239'000, "Started 3 min ago", ""},
+        {-301'000, "", "Now, until "},
+        {7'200'000, "", "At "},
+    };
+    for (const auto& c : cases) {
+        Summary::Input in(kNow);
+        in.events = {event("m", c.startIn)};
+        const auto board = Summary::build(in);
+        if (*c.need) {
+            ASSERT_EQ(board.needs.size(), 1) << c.startIn;
+            EXPECT_EQ(board.needs[0].state, QString::fromUtf8(c.need)) << c.startIn;
+            EXPECT_TRUE(board.going.isEmpty()) << c.startIn;
+        } else {
+            EXPECT_TRUE(board.needs.isEmpty()) << c.startIn;
+            ASSERT_EQ(board.going.size(), 1) << c.startIn;
+            EXPECT_EQ(board.going[0].kind, Kind::nextMeeting);
+            EXPECT_TRUE(board.going[0].state.startsWith(QString::fromUtf8(c.goingHas))) << board.going[0].state.toStdString();
+        }
+    }
+    DayEvent allDay = event("d", 60'000);
+    allDay.allDay = true;
+    DayEvent free = event("f", 60'000);
+    free.free = true;
+    DayEvent ended = event("e", -7'200'000, 60'000);
+    DayEvent unread = event("u", 60'000);
+    unread.end = QStringLiteral("soon");
+    Summary::Input in(kNow);
+    in.events = {allDay, free, ended, unread};
+    const auto board = Summary::build(in);
+    EXPECT_TRUE(board.needs.isEmpty());
+    EXPECT_TRUE(board.going.isEmpty());
+}
+
+TEST(SummaryBoard, Usage) {
+    struct Case {
+        std::optional<double> five;
+        double week;
+        const char* state;
+    } cases[] = {{91, 91, "91% of the 5-hour limit"}, {89.6, 40, ""}, {std::nullopt, 95, "95% of the weekly limit"}, {92.5, 10, "93% of the 5-hour limit"}};
+    for (const auto& c : cases) {
+        Summary::Input in(kNow);
+        in.usage = usage(c.five, c.week);
+        const auto needs = Summary::needs(in);
+        EXPECT_EQ(needs.isEmpty() ? QString() : needs[0].state, QString::fromUtf8(c.state));
+    }
+}
+
+TEST(SummaryBoard, GoingOn) {
+    Summary::Input in(kNow);
+    auto older = session("w1", LiveActivity::tool, std::nullopt, 90'000);
+    older.tool = QStringLiteral("Bash");
+    older.detail = QStringLiteral("  Bash npm test ");
+    auto newer = session("w2", LiveActivity::thinking, std::nullopt, 10'000);
+    in.sessions = {older, newer};
+    in.music = Summary::Music{QStringLiteral("Song"), QString(), QStringLiteral("spotify")};
+    TimeState time;
+    time.focus.focusMin = 25;
+    time.focus.endsAt = kNow + 750'000;
+    time.timer.durationMs = 600'000;
+    time.timer.endsAt = kNow + 59'000;
+    in.time = time;
+    CallApp web{QStringLiteral("firefox"), QStringLiteral("Web"), CallApp::Kind::browser, {}, {}, CallSite{QStringLiteral("Huddle"), QStringLiteral("huddle")}};
+    in.call = CallState{web, true, false, kNow - 20'000};
+    in.downloads = {{QStringLiteral("a.part"), QStringLiteral("a.iso"), 100, std::nullopt},
+                    {QStringLiteral("b.part"), QStringLiteral("b.iso"), 512, 1024},
+                    {QStringLiteral("c.part"), QStringLiteral("c.iso"), 1, 10}};
+    const auto going = Summary::going(in);
+    EXPECT_EQ(ids(going), (QStringList{"work:w2", "work:w1", "music", "focus", "timer", "call", "downloads"}));
+    EXPECT_EQ(going[0].state, QStringLiteral("Thinking"));
+    EXPECT_EQ(going[1].state, QStringLiteral("Bash: npm test"));
+    EXPECT_EQ(going[2].state, QStringLiteral("Playing"));
+    EXPECT_EQ(going[2].app, QStringLiteral("spotify"));
+    EXPECT_EQ(going[3].progress, 0.5);
+    EXPECT_EQ(going[3].perSecond, -1.0 / 1500);
+    EXPECT_EQ(going[4].state, QStringLiteral("Under a minute left"));
+    EXPECT_EQ(going[5].title, QStringLiteral("Huddle in Web"));
+    EXPECT_EQ(going[5].state, QStringLiteral("On a call"));
+    EXPECT_EQ(going[5].app, QStringLiteral("huddle"));
+    EXPECT_EQ(going[6].title, QStringLiteral("3 downloads"));
+    EXPECT_EQ(going[6].state, QStringLiteral("b.iso, 50%"));
+    EXPECT_EQ(going[6].progress, 0.5);
+
+    in = Summary::Input(kNow);
+    in.downloads = {{QStringLiteral("a.part"), QStringLiteral("a.iso"), 100, std::nullopt}};
+    CallApp phone{QStringLiteral("phone"), QStringLiteral("Phone"), CallApp::Kind::app, {}, {}, {}};
+    in.call = CallState{phone, true, false, kNow - 125'000};
+    TimeState zero;
+    zero.focus.focusMin = 0;
+    zero.focus.endsAt = kNow + 61'000;
+    in.time = zero;
+    const auto more = Summary::going(in);
+    EXPECT_EQ(findId(more, QStringLiteral("downloads")).state, QStringLiteral("Downloading"));
+    EXPECT_FALSE(findId(more, QStringLiteral("downloads")).progress);
+    EXPECT_EQ(findId(more, QStringLiteral("call")).title, QStringLiteral("Phone call"));
+    EXPECT_EQ(findId(more, QStringLiteral("call")).state, QStringLiteral("2 min"));
+    EXPECT_FALSE(findId(more, QStringLiteral("focus")).progress);
+    EXPECT_EQ(findId(more, QStringLiteral("focus")).state, QStringLiteral("2 min left"));
+    web.site.reset();
+    in.call = CallState{web, true, false, kNow};
+    EXPECT_EQ(findId(Summary::going(in), QStringLiteral("call")).title, QStringLiteral("Call in Web"));
+}
+
+TEST(SummaryBoard, DoneRecently) {
+    auto one = session("one", LiveActivity::finished, std::nullopt, 1'000);
+    one.tail = {{LiveTailItem::Kind::tool, QStringLiteral("Edit"), QStringLiteral("/src/main.cpp"), std::nullopt}};
+    auto two = session("two", LiveActivity::idle, std::nullopt, 2'000);
+    two.tail = {{LiveTailItem::Kind::tool, QStringLiteral("Edit"), QStringLiteral("/a.cpp"), std::nullopt},
+                {LiveTailItem::Kind::tool, QStringLiteral("Write"), QStringLiteral("/b.cpp"), std::nullopt}};
+    auto stopped = two;
+    stopped.id = QStringLiteral("stopped");
+    stopped.stopped = true;
+    stopped.lastActivityAt = kNow - 3'000;
+    auto fresh = session("fresh", LiveActivity::finished);
+    fresh.turns = 0;
+    auto old = session("old", LiveActivity::asleep, std::nullopt, 10'860'000);
+    Summary::Log log(40);
+    log.focused(25, kNow - 4'000);
+    log.downloaded(QStringLiteral("deck.pdf"), kNow + 1);                       // in the future
+    log.ticked(QStringLiteral("Call the bank"), kNow - Summary::doneWindowMs); // exactly at the edge
+    Summary::Input in(kNow);
+    in.sessions = {one, two, stopped, fresh, old};
+    in.log = log.items;
+    const auto done = Summary::done(in);
+    EXPECT_EQ(ids(done), (QStringList{"done:one", "done:two", "done:stopped", QStringLiteral("focus:%1").arg(qint64(kNow - 4000)),
+                                      QStringLiteral("tick:Call the bank:%1").arg(qint64(kNow - Summary::doneWindowMs))}));
+    EXPECT_EQ(done[0].state, QStringLiteral("Changed main.cpp"));
+    EXPECT_EQ(done[1].state, QStringLiteral("Changed 2 files"));
+    EXPECT_EQ(done[2].state, QStringLiteral("Stopped"));
+    EXPECT_EQ(done[3].state, QStringLiteral("25 min done"));
+}
+
+TEST(SummaryBoard, BuildFoldsTheDoneColumn) {
+    Summary::Log log(40);
+    for (int i = 0; i < 7; ++i) log.focused(25, kNow - 1000.0 * (i + 1));
+    Summary::Input in(kNow);
+    in.log = log.items;
+    const auto board = Summary::build(in);
+    EXPECT_EQ(board.done.size(), 5);
+    EXPECT_EQ(board.doneRest.size(), 2);
+    EXPECT_EQ(board.doneMore, 2);
+    EXPECT_EQ(board.meta(), QStringLiteral("7 done"));
+}
+
+TEST(SummaryBoard, Meta) {
+    const Item x{};
+    struct Case {
+        int needs, going, done, more;
+        const char* meta;
+    } cases[] = {{1, 2, 0, 0, "1 needs you · 2 going"}, {2, 0, 3, 0, "2 need you"}, {0, 0, 5, 2, "7 done"}, {0, 0, 0, 0, ""},
+                 {0, 3, 4, 0, "3 going"}};
+    for (const auto& c : cases) {
+        Summary::Board b;
+        b.needs = QList<Item>(c.needs, x);
+        b.going = QList<Item>(c.going, x);
+        b.done = QList<Item>(c.done, x);
+        b.doneMore = c.more;
+        EXPECT_EQ(b.meta(), QString::fromUtf8(c.meta));
+    }
+}
+
+TEST(SummaryLog, NotesAndCaps) {
+    Summary::Log log(40);
+    log.downloaded(QStringLiteral("a.zip"), 10);
+    log.downloaded(QStringLiteral("a.zip"), 20);
+    log.downloaded(QStringLiteral("a.zip"), 20);
+    EXPECT_EQ(ids(log.items), (QStringList{"dl:a.zip:20", "dl:a.zip:10"}));
+    log.note(log.items[1]);
+    EXPECT_EQ(log.items[0].id, QStringLiteral("dl:a.zip:10"));
+    EXPECT_EQ(log.items.size(), 2);
+    for (int i = 0; i < 41; ++i) log.focused(25, 100 + i);
+    EXPECT_EQ(log.items.size(), 40);
+    EXPECT_EQ(log.items.last().id, QStringLiteral("focus:101"));
+    EXPECT_EQ(log.items[0].target, Summary::Target::tab(QStringLiteral("time")));
+}
+
+TEST(SummaryCleared, ShowsDismissesAndReads) {
+    Item a;
+    a.id = QStringLiteral("done:s");
+    a.at = 1000;
+    Summary::Cleared c;
+    c.clearAll(1000);
+    EXPECT_FALSE(c.shows(a));
+    a.at = 1001;
+    EXPECT_TRUE(c.shows(a));
+    c.dismiss(a, 2000);
+    EXPECT_FALSE(c.shows(a));
+    a.at = 1500;
+    EXPECT_TRUE(c.shows(a));
+    // Old entries and entries not after `before` go at the next dismissal.
+    Summary::Cleared d;
+    d.hidden = {{QStringLiteral("old"), 1.0}, {QStringLiteral("keep"), Summary::doneWindowMs + 10}};
+    d.before = 0;
+    Item b;
+    b.id = QStringLiteral("new");
+    b.at = Summary::doneWindowMs + 20;
+    d.dismiss(b, Summary::doneWindowMs + 1);
+    EXPECT_EQ(d.hidden.keys(), (QStringList{"keep", "new"}));
+    EXPECT_FALSE(fromJSON<Summary::Cleared>(JSONValue::object({{QStringLiteral("before"), 5}})));
+    EXPECT_EQ(fromJSON<Summary::Cleared>(JSONValue::object({{QStringLiteral("before"), 0}, {QStringLiteral("hidden"), JSONObject()}})),
+              Summary::Cleared());
+    EXPECT_EQ(fromJSON<Summary::Cleared>(*toJSON(c)), c);
+}
+
+TEST(SummaryItem, SubjectsKindsAndKeys) {
+    Item s;
+    s.id = QStringLiteral("need:x");
+    s.target = Summary::Target::session(QStringLiteral("x"));
+    EXPECT_EQ(s.subject(), QStringLiteral("agent:x"));
+    Item m;
+    m.id = QStringLiteral("music");
+    m.target = Summary::Target::tab(QStringLiteral("music"));
+    EXPECT_EQ(m.subject(), QStringLiteral("music"));
+    EXPECT_EQ(Summary::parseKind(QStringLiteral("nextMeeting")), Kind::nextMeeting);
+    EXPECT_FALSE(Summary::parseKind(QStringLiteral("NextMeeting")));
+    auto w = session("k", LiveActivity::tool);
+    w.tool = QStringLiteral("Edit");
+    w.tail = {{LiveTailItem::Kind::tool, QStringLiteral("Edit"), QStringLiteral("/x.cpp"), std::nullopt}};
+    EXPECT_EQ(Summary::sessionsKey({w}), QStringList{"k|repo-k|tool||Edit|||false|0|true"});
+    w.activity = LiveActivity::finished;
+    EXPECT_EQ(Summary::sessionsKey({w}), QStringList{"k|repo-k|finished||Edit|||false|1|true"});
+    auto tokens = w;
+    tokens.tokens = 9999;
+    EXPECT_EQ(Summary::sessionsKey({w}), Summary::sessionsKey({tokens}));
+    EXPECT_EQ(Summary::leftWords(90'000), QStringLiteral("2 min left"));
+    EXPECT_EQ(Summary::leftWords(61'000), QStringLiteral("2 min left"));
+    EXPECT_EQ(Summary::leftWords(59'000), QStringLiteral("Under a minute left"));
+    auto quiet = session("z", LiveActivity::tool);
+    EXPECT_EQ(Summary::step(quiet), QStringLiteral("Running a tool"));
+}
+
+TEST(SummaryPulse, Curves) {
+    EXPECT_EQ(SummaryPulse::phase(-0.5, 2), 0.75);
+    const auto start = SummaryPulse::halo(0, SummaryPulse::haloPeriod, SummaryPulse::haloGrow);
+    EXPECT_DOUBLE_EQ(start.scale, 1);
+    EXPECT_DOUBLE_EQ(start.opacity, 0);
+    EXPECT_NEAR(SummaryPulse::halo(0.15 * 1.6, 2.2, 1.34).opacity, 0.55, 1e-9);
+    const auto rest = SummaryPulse::halo(2.0, 2.2, 1.34);
+    EXPECT_DOUBLE_EQ(rest.scale, 1.34);
+    EXPECT_DOUBLE_EQ(rest.opacity, 0);
+    EXPECT_NEAR(SummaryPulse::edge(0), 0.2, 1e-12);
+    EXPECT_NEAR(SummaryPulse::edge(1.4), 0.9, 1e-12);
+    EXPECT_NEAR(SummaryPulse::sweep(0.75), 1, 1e-12);
+    for (int i = 0; i < 3; ++i)
+        for (double t = 0; t < 3; t += 0.1) {
+            EXPECT_GE(SummaryPulse::bar(i, t), 0.3);
+            EXPECT_LE(SummaryPulse::bar(i, t), 1.0);
+        }
+    const auto keys = SummaryPulse::samples(1.6, 32, [](double t) { return SummaryPulse::bar(1, t); });
+    ASSERT_EQ(keys.size(), 33);
+    EXPECT_NEAR(keys.first(), keys.last(), 1e-12);
+}

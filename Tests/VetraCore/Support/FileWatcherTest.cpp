@@ -1,0 +1,87 @@
+// The one inotify watcher: events reach every listener, and so does a full kernel queue,
+// after which each of them must look again at all it follows.
+#include "VetraCore/Support/FileWatcher.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+using namespace vetra;
+using test::waitFor;
+
+namespace {
+
+struct Heard {
+    QStringList names;
+    int overflows = 0;
+    void take(const QList<FileWatcher::Event>& events) {
+        for (const auto& e : events) {
+            if (e.overflow())
+                ++overflows;
+            else
+                names.append(e.name);
+        }
+    }
+};
+
+// One watcher heard by two features.
+struct Shared {
+    FileWatcher watcher;
+    Heard one, two;
+    Subscription first = watcher.listen([this](const auto& events) { one.take(events); });
+    Subscription second = watcher.listen([this](const auto& events) { two.take(events); });
+};
+
+int queueLimit() {
+    QFile f(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().trimmed().toInt();
+}
+
+TEST(FileWatcher, EveryListenerHearsTheEventsOfEveryWatch) {
+    test::TempDir a, b;
+    Shared w;
+    auto& [watcher, one, two, s1, s2] = w;
+    ASSERT_TRUE(watcher.ok());
+    ASSERT_GE(watcher.add(a.path(), IN_CREATE), 0);
+    ASSERT_GE(watcher.add(b.path(), IN_CREATE), 0);
+    a.write(QStringLiteral("x"), "1");
+    b.write(QStringLiteral("y"), "1");
+    ASSERT_TRUE(waitFor([&] { return one.names.size() == 2 && two.names.size() == 2; }));
+    EXPECT_EQ(one.names, (QStringList{"x", "y"}));
+    s2.cancel();
+    a.write(QStringLiteral("z"), "1");
+    ASSERT_TRUE(waitFor([&] { return one.names.size() == 3; }));
+    EXPECT_EQ(two.names.size(), 2);
+    EXPECT_EQ(watcher.add(a.file(QStringLiteral("missing")), IN_CREATE), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(FileWatcher, AnOverflowReachesEveryListener) {
+    const int limit = queueLimit();
+    if (limit <= 0 || limit > 200000) GTEST_SKIP() << "queue limit " << limit;
+    test::TempDir dir;
+    Shared w;
+    auto& [watcher, sessions, cameras, s1, s2] = w;
+    ASSERT_TRUE(watcher.ok());
+    ASSERT_GE(watcher.add(dir.path(), IN_CREATE), 0);
+    // More events than the kernel queues, while nobody reads.
+    const QByteArray base = QFile::encodeName(dir.path()) + "/f";
+    for (int i = 0; i <= limit + 10; ++i) {
+        const int fd = ::open((base + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(waitFor([&] { return sessions.overflows > 0 && cameras.overflows > 0; }));
+    EXPECT_EQ(sessions.overflows, 1);
+    EXPECT_EQ(cameras.overflows, 1);
+    EXPECT_EQ(sessions.names.size(), limit);
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+// The summary tile over stand-in services: the sessions it takes, the actions of its rows,
+// the cleared rows it keeps, the list it draws, and its pictures light and dark.
+#include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
+#include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Kit/RollingDigits.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QDir>
+#include <QPointer>
+
+using namespace vetra;
+
+namespace {
+
+constexpr double kTileNow = 1'741'780'800'000; // 2025-03-12T12:00:00Z
+
+LiveSession summarySession(const char* id, LiveActivity activity, std::optional<WaitReason> wait, const char* tool = nullptr) {
+    LiveSession s;
+    s.id = QString::fromUtf8(id);
+    s.folder = QStringLiteral("repo-") + s.id;
+    s.activity = activity;
+    s.waitingFor = wait;
+    s.lastActivityAt = kTileNow - 60'000;
+    s.turns = 2;
+    if (tool) s.tool = QString::fromUtf8(tool);
+    return s;
+}
+
+struct SummaryRig {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    TileContext& ctx = TileContext::shared();
+    QList<LiveSession> live;
+    std::function<void(const QList<LiveSession>&)> publish;
+    int listeners = 0;
+    QList<Summary::Ask> asks;
+    QList<std::pair<int, bool>> answered;
+    QList<QString> toasts, terminals, tabs, sessionsOpened;
+    QList<DayEvent> events;
+    std::optional<QString> joinFails;
+    QList<QString> joined;
+    int stops = 0;
+    std::function<void(const QString&)> downloaded;
+    std::function<void(const Fired&)> fired;
+    std::unique_ptr<SummaryTile> tile;
+
+    SummaryTile& make() {
+        SummaryTile::Sources s;
+        s.now = [] { return kTileNow; };
+        s.sessions = [this] { return live; };
+        s.watchSessions = [this](std::function<void(const QList<LiveSession>&)> l) {
+            ++listeners;
+            publish = std::move(l);
+            return Subscription([] {});
+        };
+        s.events = [this] { return events; };
+        s.asks = [this] { return asks; };
+        s.decideRequest = [this](int id, bool allow) {
+            for (const auto& a : asks)
+                if (a.requestId == id) {
+                    answered.append({id, allow});
+                    return true;
+                }
+            return false;
+        };
+        s.decideSession = [](const QString&, bool) { return false; };
+        s.openTerminal = [this](const LiveSession& l) { terminals.append(l.id); };
+        s.openSession = [this](const QString& id) { sessionsOpened.append(id); };
+        s.openTab = [this](const QString& id) { tabs.append(id); };
+        s.join = [this](const DayEvent& e) {
+            joined.append(e.id);
+            return joinFails;
+        };
+        s.stopRing = [this] { ++stops; };
+        s.toast = [this](const QString& t, double) { toasts.append(t); };
+        s.onDownloaded = [this](std::function<void(const QString&)> h) { downloaded = std::move(h); };
+        s.onFired = [this](std::function<void(const Fired&)> h) { fired = std::move(h); };
+        s.focusMinutes = [] { return qint64(50); };
+        tile = std::make_unique<SummaryTile>(std::move(s), &store);
+        return *tile;
+    }
+    void openPanel() {
+        ctx.setPanelOpen(true);
+        tile->panelOpened(ctx);
+    }
+    Summary::Item needRow() const { return tile->board().needs.value(0); }
+};
+
+QImage shot(QWidget& w) {
+    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+TEST(SummaryTile, TakesSessionsOnlyWhileOpenAndWiresOnce) {
+    SummaryRig rig;
+    auto& tile = rig.make();
+    rig.ctx.setPanelOpen(false);
+    rig.live = {summarySession("a", LiveActivity::tool, std::nullopt, "Bash")};
+    EXPECT_TRUE(tile.board().going.isEmpty()) << "no sessions before the first opening";
+    rig.openPanel();
+    rig.openPanel();
+    EXPECT_EQ(rig.listeners, 1);
+    EXPECT_EQ(tile.opens(), 2);
+    EXPECT_EQ(tile.board().going.size(), 1);
+    int changes = 0;
+    QObject::connect(&tile, &SummaryTile::changed, [&] { ++changes; });
+    auto tokens = rig.live;
+    tokens[0].tokens = 12345;
+    rig.publish(tokens);
+    EXPECT_EQ(changes, 0) << "a list the board cannot tell apart changes nothing";
+    rig.ctx.setPanelOpen(false);
+    rig.publish({});
+    EXPECT_EQ(tile.sessions().size(), 1) << "ignored while closed";
+    rig.ctx.setPanelOpen(true);
+    rig.publish({});
+    EXPECT_TRUE(tile.sessions().isEmpty());
+}
+
+TEST(SummaryTile, ApproveAnswersTheRequestTheRowShows) {
+    SummaryRig rig;
+    auto& tile = rig.make();
+    rig.live = {summarySession("s", LiveActivity::waiting, WaitReason::approval, "Edit")};
+    rig.asks = {{3, QStringLiteral("s"), QStringLiteral("Bash")}, {4, QStringLiteral("s"), QStringLiteral("Edit")}};
+    rig.openPanel();
+    tile.decide(rig.needRow(), true);
+    EXPECT_EQ(rig.answered, (QList<std::pair<int, bool>>{{4, true}}));
+    EXPECT_EQ(rig.toasts, QStringList{"Approved"});
+    // Answered elsewhere meanwhile: the user is sent to the terminal instead.
+    const Summary::Item row = rig.needRow();
+    rig.asks.clear();
+    tile.decide(row, false);
+    EXPECT_EQ(rig.toasts.last(), QStringLiteral("Answer it in Terminal"));
+    EXPECT_EQ(rig.terminals, QStringList{"s"});
+    // Not a session row: nothing.
+    Summary::Item tab;
+    tab.target = Summary::Target::tab(QStringLiteral("time"));
+    tile.decide(tab, true);
+    EXPECT_EQ(rig.toasts.size(), 2);
+}
+
+TEST(SummaryTile, RowActionsAndTheDoneLog) {
+    SummaryRig rig;
+    auto& tile = rig.make();
+    DayEvent e;
+    e.id = QStringLiteral("ev");
+    e.title = QStringLiteral("Standup");
+    e.start = JSDate::iso(kTileNow + 120'000);
+    e.end = JSDate::iso(kTileNow + 1'000'000);
+    e.meetingUrl = QStringLiteral("https://meet.example/x");
+    rig.events = {e};
+    rig.joinFails = QStringLiteral("Could not open the meeting link.");
+    rig.openPanel();
+    const Summary::Item meeting = tile.board().needs.value(0);
+    ASSERT_EQ(meeting.id, QStringLiteral("meet:ev"));
+    tile.join(meeting);
+    EXPECT_EQ(rig.joined, QStringList{"ev"});
+    EXPECT_EQ(rig.toasts, QStringList{"Could not open the meeting link."});
+    tile.open(meeting);
+    EXPECT_EQ(rig.tabs, QStringList{"today"});
+    rig.downloaded(QStringLiteral("deck.pdf"));
+    rig.fired(Fired{Fired::Kind::focus, kTileNow - 1000, false, {}, {}, {}});
+    rig.fired(Fired{Fired::Kind::focus, kTileNow - 900, true, {}, {}, {}});
+    rig.fired(Fired{Fired::Kind::timer, kTileNow - 800, false, {}, {}, {}});
+    QStringList states;
+    for (const auto& i : tile.board().done) states << i.state;
+    EXPECT_EQ(states, (QStringList{"Downloaded", "50 min done"}));
+    // Clearing survives a new tile over the same store; the log does not.
+    tile.clearDone();
+    EXPECT_TRUE(tile.board().done.isEmpty());
+    auto& again = rig.make();
+    EXPECT_EQ(again.cleared().before, kTileNow);
+    EXPECT_TRUE(again.log().items.isEmpty());
+}
+
+TEST(SummaryTile, TheListShowsEachSessionOnceWithItsControls) {
+    SummaryRig rig;
+    auto& tile = rig.make();
+    auto waiting = summarySession("s", LiveActivity::waiting, WaitReason::approval, "Bash");
+    auto gem = summarySession("g", LiveActivity::waiting, WaitReason::approval, "Bash");
+    gem.agent = AgentKind::gemini;
+    rig.live = {waiting, gem};
+    rig.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
+    rig.openPanel();
+    SummaryBody body(tile, rig.ctx);
+    body.resize(368, 400);
+    QStringList ids;
+    for (const auto& e : body.entries()) ids << e.id();
+    EXPECT_EQ(ids, (QStringList{"label:needs", "agent:s", "agent:g"}));
+    auto* row = body.view(QStringLiteral("agent:s"))->findChild<SummaryRowView*>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->controls(), (QStringList{"Deny", "Approve"}));
+    EXPECT_TRUE(body.view(QStringLiteral("agent:g"))->findChild<SummaryRowView*>()->controls().isEmpty());
+    row->press(QStringLiteral("Approve"));
+    EXPECT_EQ(rig.answered, (QList<std::pair<int, bool>>{{7, true}}));
+    ASSERT_TRUE(body.nextTickAt());
+    EXPECT_EQ(*body.nextTickAt(), kTileNow + 60'000);
+    rig.live.clear();
+    rig.publish({});
+    ids.clear();
+    for (const auto& e : body.entries()) ids << e.id();
+    EXPECT_EQ(ids, (QStringList{"label:needs", "calm"}));
+}
+
+// The board in a card, light and dark; saved for a look when VETRA_SHOTS names a folder.
+TEST(SummaryTile, PicturesLightAndDark) {
+    SummaryRig rig;
+    auto& tile = rig.make();
+    Summary::Input staged = Summary::demo(kTileNow, LocalCal::current());
+    Summary::Log log(40);
+    log.downloaded(QStringLiteral("Q3-numbers.xlsx"), kTileNow - 600'000);
+    log.focused(25, kTileNow - 1'800'000);
+    staged.log = log.items;
+    tile.stage(staged);
+    rig.openPanel();
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        TileFrame frame(tile, rig.ctx, 470, nullptr);
+        frame.resize(368, 470);
+        frame.show();
+        test::turnTheLoop();
+        const QImage image = shot(frame);
+        // The approval row's pink tint sits behind the first row of the list.
+        EXPECT_FALSE(image.isNull());
+        const auto rows = frame.findChildren<SummaryRowView*>();
+        EXPECT_EQ(rows.size(), 8);
+        EXPECT_EQ(frame.findChildren<SummaryLabelView*>().size(), 3);
+        if (const auto dirName = qEnvironmentVariable("VETRA_SHOTS"); !dirName.isEmpty()) {
+            QDir().mkpath(dirName);
+            image.save(dirName + (pref == ThemePref::light ? QStringLiteral("/summary-light.png") : QStringLiteral("/summary-dark.png")));
+        }
+    }
+    // With nothing to show: the calm line under the needs label.
+    tile.stage(Summary::Input(kTileNow));
+    for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        TileFrame frame(tile, rig.ctx, 200, nullptr);
+        frame.resize(368, 200);
+        frame.show();
+        // The calm mark settles upright a moment after it shows.
+        test::waitFor([] { return false; }, 1200);
+        EXPECT_TRUE(frame.findChild<SummaryCalmLine*>());
+        EXPECT_TRUE(frame.findChildren<SummaryRowView*>().isEmpty());
+        if (const auto dirName = qEnvironmentVariable("VETRA_SHOTS"); !dirName.isEmpty())
+            shot(frame).save(dirName + (pref == ThemePref::light ? QStringLiteral("/summary-calm-light.png")
+                                                                 : QStringLiteral("/summary-calm-dark.png")));
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+// The marks move only while they can be seen, and rest on their still picture otherwise.
+TEST(SummaryLive, RunsOnlyWhileSeenAndRestsOnItsPicture) {
+    TileContext& ctx = TileContext::shared();
+    ctx.setScreen({PanelScreen::workspace, std::nullopt});
+    ctx.setPanelOpen(true);
+    ThemeController::shared().choose(ThemePref::light);
+    QWidget host;
+    host.resize(100, 40);
+    auto* mark = new SummaryLive(SummaryLive::Kind::edge(12), QStringLiteral("ink-pink"), ctx, &host);
+    mark->setGeometry(0, 0, 80, 32);
+    host.show();
+    test::turnTheLoop();
+    // The og skin moves, nothing asks for reduced motion, the panel shows the workspace.
+    ASSERT_TRUE(mark->allowed());
+    EXPECT_TRUE(mark->running());
+    EXPECT_TRUE(mark->parts()[0]->animation(QStringLiteral("opacity")));
+    ctx.setPanelOpen(false);
+    EXPECT_FALSE(mark->running());
+    EXPECT_FALSE(mark->parts()[0]->animation(QStringLiteral("opacity")));
+    EXPECT_DOUBLE_EQ(mark->parts()[0]->opacity(), 0.55);
+    // Another kind of mark builds its own layers; a new value of the same kind keeps them.
+    mark->set(SummaryLive::Kind::dot(), QStringLiteral("ink-pink"));
+    EXPECT_EQ(mark->parts().size(), 2);
+    mark->set(SummaryLive::Kind::bars(), QStringLiteral("ink-violet"));
+    ASSERT_EQ(mark->parts().size(), 3);
+    const auto first = mark->parts()[0];
+    mark->set(SummaryLive::Kind::bars(), QStringLiteral("ink-green"));
+    EXPECT_EQ(mark->parts()[0], first);
+    mark->set(SummaryLive::Kind::bar(0.2), QStringLiteral("ink-green"));
+    const auto track = mark->parts()[0];
+    mark->set(SummaryLive::Kind::bar(0.6), QStringLiteral("ink-green"));
+    EXPECT_EQ(mark->parts()[0], track);
+    EXPECT_DOUBLE_EQ(mark->parts()[1]->transform().scaleX, 0.6);
+    mark->set(SummaryLive::Kind::bar(0.01), QStringLiteral("ink-green"));
+    EXPECT_DOUBLE_EQ(mark->parts()[1]->transform().scaleX, 0.04) << "a bar always shows a little";
+    ctx.setPanelOpen(true);
+}
+
+namespace {
+// Steps the layer engine's clock by hand.
+struct SummaryClock {
+    double media = 7000;
+    SummaryClock() {
+        FrameClock::shared().setTimeSource([this] { return media; });
+    }
+    ~SummaryClock() {
+        FrameClock::shared().setTimeSource({});
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+        TileContext::shared().setPanelOpen(false);
+    }
+    void step(double seconds) {
+        media += seconds;
+        FrameClock::shared().tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+SwapLook summaryLookOf(QWidget* w) {
+    auto* e = w ? qobject_cast<SwapEffect*>(w->graphicsEffect()) : nullptr;
+    return e ? e->look() : SwapLook{};
+}
+
+template <class V> V* summaryPart(SummaryBody& body, const char* id) {
+    QWidget* box = body.view(QString::fromUtf8(id));
+    return box ? box->findChild<V*>() : nullptr;
+}
+} // namespace
+
+// Rows that go stay where they stood and fade out over the new list: a done row shrinks to 0.9
+// toward its top edge, any other row blurs as it fades, a label only fades; under reduce motion
+// each only fades. Counts roll to their new values. A closed panel changes the list at once.
+TEST(SummaryBody, RowsThatGoFadeAwayAndCountsRoll) {
+    for (const bool reduce : {false, true}) {
+        SummaryClock clock;
+        ThemeController::shared().reduceMotionSetting = [reduce] { return reduce; };
+        SummaryRig rig;
+        auto& tile = rig.make();
+        rig.live = {summarySession("a", LiveActivity::tool, std::nullopt, "Bash"),
+                    summarySession("b", LiveActivity::tool, std::nullopt, "Edit")};
+        rig.openPanel();
+        for (int i = 0; i < 7; ++i) rig.downloaded(QStringLiteral("file-%1.pdf").arg(i));
+        SummaryBody body(tile, rig.ctx);
+        body.resize(368, 600);
+        body.show();
+        ASSERT_TRUE(body.view(QStringLiteral("agent:b")));
+        ASSERT_TRUE(body.view(QStringLiteral("more")));
+        clock.step(3);
+
+        // A going row goes: it fades where it stood (blurred unless motion is reduced), and the
+        // going count rolls from 2 to 1.
+        QPointer<QWidget> gone(body.view(QStringLiteral("agent:b")));
+        const QRect stood(gone->mapTo(&body, QPoint(0, 0)), gone->size());
+        rig.live = {rig.live[0]};
+        rig.publish(rig.live);
+        ASSERT_FALSE(body.view(QStringLiteral("agent:b")));
+        ASSERT_EQ(body.leaving(), QList<QWidget*>{gone.data()}) << reduce;
+        EXPECT_EQ(gone->geometry(), stood);
+        auto* going = summaryPart<SummaryLabelView>(body, "label:going");
+        ASSERT_TRUE(going);
+        EXPECT_TRUE(going->roll()->rolling());
+        EXPECT_EQ(going->roll()->previous(), QStringLiteral("2"));
+        EXPECT_EQ(going->roll()->text(), QStringLiteral("1"));
+        clock.step(0.05);
+        EXPECT_LT(summaryLookOf(gone).opacity, 0.98) << reduce;
+        EXPECT_EQ(summaryLookOf(gone).scale, 1) << reduce;
+        EXPECT_EQ(summaryLookOf(gone).blur > 0, !reduce) << reduce;
+        clock.step(3);
+        EXPECT_TRUE(gone.isNull()) << reduce;
+        EXPECT_FALSE(going->roll()->rolling());
+
+        // One more download: the show-more line rolls from "+2 more" to "+3 more".
+        rig.downloaded(QStringLiteral("one-more.pdf"));
+        auto* more = summaryPart<QAbstractButton>(body, "more");
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->accessibleName(), QStringLiteral("+3 more"));
+        auto* words = more->findChild<RollingDigits*>();
+        ASSERT_TRUE(words);
+        EXPECT_TRUE(words->rolling());
+        EXPECT_EQ(words->previous(), QStringLiteral("+2 more"));
+        clock.step(3);
+        EXPECT_FALSE(words->rolling());
+
+        // Clearing what is done: every done row shrinks toward its top edge as it fades (only
+        // fades under reduce motion); the done label fades.
+        QList<QPointer<QWidget>> done;
+        for (const SummaryEntry& e : body.entries())
+            if (e.kind == SummaryEntry::Kind::row && e.section == SummaryEntry::Section::done)
+                done.append(body.view(e.id()));
+        ASSERT_EQ(done.size(), 5);
+        QPointer<QWidget> label(body.view(QStringLiteral("label:done")));
+        tile.clearDone();
+        EXPECT_EQ(body.leaving().size(), 5 + 1 + 1) << "five rows, the label and the show-more line";
+        clock.step(0.05);
+        for (const auto& row : done) {
+            const SwapLook look = summaryLookOf(row);
+            EXPECT_LT(look.opacity, 0.98) << reduce;
+            EXPECT_EQ(look.scale < 1, !reduce) << reduce;
+            EXPECT_EQ(look.blur, 0) << reduce;
+            EXPECT_EQ(look.anchorY, reduce ? 0.5 : 0) << reduce;
+        }
+        EXPECT_EQ(summaryLookOf(label).blur, 0);
+        EXPECT_EQ(summaryLookOf(label).scale, 1);
+        clock.step(3);
+        for (const auto& row : done) EXPECT_TRUE(row.isNull());
+        EXPECT_TRUE(body.leaving().isEmpty());
+
+        // With the panel closed a row that goes is gone at once, and counts show still.
+        rig.ctx.setPanelOpen(false);
+        rig.live.clear();
+        rig.publish({});
+        rig.ctx.setPanelOpen(true);
+        rig.live = {summarySession("c", LiveActivity::tool, std::nullopt, "Bash")};
+        rig.publish(rig.live);
+        clock.step(3);
+        rig.ctx.setPanelOpen(false);
+        rig.publish({});
+        EXPECT_TRUE(body.leaving().isEmpty());
+    }
+}
