@@ -151,13 +151,7 @@ void IslandFades::fadeChip(const MorphPlan& plan, bool arriving, const QList<dou
         // A newer plan, or a morph that already landed, has no use for late pictures.
         if (!self || self->morph_.token() != token || !self->morph_.moving() || near.isNull() || far.isNull())
             return;
-        QList<double> farW, nearW, sharpW;
-        for (double o : shown) {
-            const MorphFade::Weights w = MorphFade::weights(o);
-            farW << w.far;
-            nearW << w.near;
-            sharpW << w.sharp;
-        }
+        const MorphFade::WeightTracks w = MorphFade::weights(shown);
         const std::optional<double> start = self->morph_.morphTime(0);
         {
             Transaction::Scope scope;
@@ -181,9 +175,9 @@ void IslandFades::fadeChip(const MorphPlan& plan, bool arriving, const QList<dou
         };
         add(self->chipFar_, track("transform", transforms, keyTimes, seconds), "fade-transform");
         add(self->chipNear_, track("transform", transforms, keyTimes, seconds), "fade-transform");
-        add(self->chipFar_, track("opacity", values(farW), keyTimes, seconds), "fade-opacity");
-        add(self->chipNear_, track("opacity", values(nearW), keyTimes, seconds), "fade-opacity");
-        add(self->chip_, track("opacity", values(sharpW), keyTimes, seconds), "fade-opacity");
+        add(self->chipFar_, track("opacity", values(w.far), keyTimes, seconds), "fade-opacity");
+        add(self->chipNear_, track("opacity", values(w.near), keyTimes, seconds), "fade-opacity");
+        add(self->chip_, track("opacity", values(w.sharp), keyTimes, seconds), "fade-opacity");
     });
 }
 

@@ -41,13 +41,7 @@ void IslandSwapFades::fade(const LayerPtr& layer, const QList<double>& curve, do
     const double divisor = n < 3 ? 1 : double(n - 1);
     for (qsizetype j = 0; j < n; ++j)
         keyTimes << j / divisor;
-    QList<double> far, near, sharp;
-    for (double c : curve) {
-        const MorphFade::Weights w = MorphFade::weights(c);
-        far << w.far;
-        near << w.near;
-        sharp << w.sharp;
-    }
+    const MorphFade::WeightTracks w = MorphFade::weights(curve);
     const auto fadeTrack = [&](const LayerPtr& target, const QList<double>& values) {
         KeyframeAnimation a("opacity");
         for (double v : values)
@@ -60,7 +54,7 @@ void IslandSwapFades::fade(const LayerPtr& layer, const QList<double>& curve, do
         target->addAnimation(a, "swap-fade");
     };
     layer->removeAnimation("yield");
-    fadeTrack(layer, sharp);
+    fadeTrack(layer, w.sharp);
     const auto shots = shots_.constFind(layer.get());
     if (shots == shots_.constEnd() || shots->near.isNull() || shots->far.isNull() || !layer->superlayer()) return;
     const std::optional<BlurRadii> radii = MorphFade::radii();
@@ -68,7 +62,7 @@ void IslandSwapFades::fade(const LayerPtr& layer, const QList<double>& curve, do
     const QRectF frame = layer->frame().adjusted(-pad, -pad, pad, pad);
     const QRectF inHost = layer->superlayer()->convertRect(frame, host.get());
     Transaction::Scope scope;
-    for (const auto& [picture, weights] : {std::pair{shots->far, far}, std::pair{shots->near, near}}) {
+    for (const auto& [picture, weights] : {std::pair{shots->far, w.far}, std::pair{shots->near, w.near}}) {
         auto shot = Layer::create();
         shot->setName(pictureName());
         shot->setContents(picture);
