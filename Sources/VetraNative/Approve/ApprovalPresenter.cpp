@@ -8,17 +8,15 @@ namespace vetra::ApprovalPresenter {
 
 namespace {
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 QString agentName(const ApproveWire::Request& r) { return QString::fromUtf8(ApproveWire::displayName(r.agent)); }
 
 // What the agent asks to run, kept apart from our words.
 QString thing(const ApproveWire::Request& r) {
-    return r.tool.empty() ? QStringLiteral("this") : Text::isolated(fromUtf8(r.tool));
+    return r.tool.empty() ? QStringLiteral("this") : Text::isolated(QString::fromStdString(r.tool));
 }
 
 QString waitTitle(const ApproveWire::Request& r) {
-    const QString folder = Text::basename(fromUtf8(r.cwd));
+    const QString folder = Text::basename(QString::fromStdString(r.cwd));
     QString title = agentName(r) + QStringLiteral(" needs you");
     if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
     return title;
@@ -32,8 +30,8 @@ QString blockInk() { return QStringLiteral("ink-pink"); }
 
 PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, const Answers& answers,
              std::shared_ptr<const QImage> image) {
-    const QString folder = Text::basename(fromUtf8(r.cwd));
-    QString summary = Text::revealed(fromUtf8(r.summary));
+    const QString folder = Text::basename(QString::fromStdString(r.cwd));
+    QString summary = Text::revealed(QString::fromStdString(r.summary));
     if (Text::graphemeCount(summary) > 90) summary = Text::graphemePrefix(summary, 89) + QStringLiteral("…");
     summary = QChar(0x2068) + summary + QChar(0x2069);
     QString title = agentName(r) + QStringLiteral(": allow ") + thing(r);
@@ -64,7 +62,7 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
 
 PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& terminal,
                  std::shared_ptr<const QImage> image) {
-    const QString summary = fromUtf8(r.summary);
+    const QString summary = QString::fromStdString(r.summary);
     PeekAsk ask;
     ask.title = waitTitle(r);
     ask.sub = summary.isEmpty() ? QStringLiteral("Answer it in its terminal") : Text::isolated(summary);
@@ -73,7 +71,7 @@ PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& ter
     ask.no = QStringLiteral("Dismiss");
     ask.approve = terminal;
     ask.deny = [] {};
-    ask.id = QStringLiteral("wait-") + fromUtf8(r.session);
+    ask.id = QStringLiteral("wait-") + QString::fromStdString(r.session);
     ask.other = terminal;
     ask.tone = NoticeGlow::Tone::needsYou();
     ask.color = color();
