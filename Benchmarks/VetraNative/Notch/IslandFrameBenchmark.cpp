@@ -165,7 +165,7 @@ void BM_IslandCollapsedRunning(benchmark::State& state) {
         face->setFrame({520.0 + i * 24, island.view->height() - 24.0, 20, 20});
         face->setBackgroundColor(QColor(110, 160, 240));
         face->setCornerRadius(10);
-        island.view->petsLayer()->addSublayer(face);
+        island.view->stage().petsLayer()->addSublayer(face);
     }
     bench::WorstFrame worst;
     for (auto _ : state) {
@@ -194,7 +194,7 @@ void BM_IslandBubbleGoo(benchmark::State& state) {
     bench::WorstFrame worst;
     int rounds = 0, gooFrames = 0;
     for (auto _ : state) {
-        const bool goo = island.view->gooBall()->animation("goo-path") != nullptr;
+        const bool goo = island.view->bubble().goo().ball()->animation("goo-path") != nullptr;
         if (!goo && !island.view->isMoving()) {
             many = !many;
             island.view->setSessions(many ? sessions : sessions.mid(0, 1));
@@ -231,7 +231,7 @@ void BM_IslandBubbleScatter(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         if (frame++ % 24 == 0) {
-            if (island.view->scattered()) {
+            if (island.view->bubble().scattered()) {
                 island.view->gather();
             } else {
                 island.view->scatter();

@@ -240,6 +240,17 @@ Weights weights(double progress) {
     return {thousandth(x * (1 - a)), thousandth(x * a * (1 - b)), thousandth(x * b)};
 }
 
+WeightTracks weights(const QList<double>& progress) {
+    WeightTracks out;
+    for (double p : progress) {
+        const Weights w = weights(p);
+        out.far << w.far;
+        out.near << w.near;
+        out.sharp << w.sharp;
+    }
+    return out;
+}
+
 QList<double> progress(const MorphPlan& plan) {
     QList<double> out;
     if (plan.shapes.isEmpty()) return out;

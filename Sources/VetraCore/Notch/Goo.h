@@ -78,6 +78,11 @@ double near();
 double far();
 
 Weights weights(double progress);
+// The three opacities along a curve of progress values, one track per layer.
+struct WeightTracks {
+    QList<double> far, near, sharp;
+};
+WeightTracks weights(const QList<double>& progress);
 QList<double> progress(const MorphPlan& plan);
 struct ChipTrack {
     QList<double> scale;

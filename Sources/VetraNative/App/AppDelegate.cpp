@@ -363,8 +363,10 @@ void AppDelegate::buildNotch() {
     NotchHideStore::shared().onChange = [notch] {
         if (notch) notch->showSessions();
     };
-    pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>&) {
-        if (notch) notch->sessionsChanged();
+    // The store passes each new list along; the controller keeps the last one.
+    notch_->sessionsChanged(sessions_->sessions());
+    pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>& sessions) {
+        if (notch) notch->sessionsChanged(sessions);
     });
     notch_->onDesktopShown = [self](bool shown) {
         if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
@@ -453,8 +455,6 @@ NotchController::Deps AppDelegate::notchDeps() {
         Tile* tile = TileRegistry::shared().tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
-    QPointer<SessionStore> store(sessions_);
-    d.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
     d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
     d.hideSession = [](const QString& id) { NotchHideStore::shared().hide(id); };
     d.log = [](const QString& line) { VLOG(line); };

@@ -1,11 +1,11 @@
 #include "VetraNative/Approve/ApprovalService.h"
 
+#include "VetraNative/Approve/ApprovalPresenter.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
 
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraCore/Support/Text.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 
@@ -36,7 +36,6 @@ constexpr std::size_t mostClients = 1024;
 // How long the listener rests when a connection can be neither taken nor turned away.
 constexpr int restMs = 200;
 constexpr double moveOnSlackMs = 1500;
-const QString cardColor = QStringLiteral("#F27BB5");
 
 QString fromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -109,6 +108,8 @@ QString ApprovalService::socketPath(bool followOverride) {
     return fromUtf8(ApproveWire::socketPath(
         env, [uid = env.uid](const std::string& p) { return ApproveWire::isPrivateDir(p, uid); }));
 }
+
+QString ApprovalService::cardId(int requestId) { return QStringLiteral("approve-%1").arg(requestId); }
 
 void ApprovalService::install(Deps deps) { pendingDeps() = std::make_unique<Deps>(std::move(deps)); }
 
@@ -296,7 +297,7 @@ void ApprovalService::drop(int id) {
 }
 
 void ApprovalService::retract(int id) {
-    if (ctx_->onRetractAsk) ctx_->onRetractAsk(QStringLiteral("approve-%1").arg(id));
+    if (ctx_->onRetractAsk) ctx_->onRetractAsk(cardId(id));
 }
 
 void ApprovalService::gone(int id) {
@@ -319,36 +320,20 @@ void ApprovalService::showWait(const ApproveWire::Request& r) {
     const QString session = fromUtf8(r.session);
     if (!session.isEmpty()) recentWaits_.insert(session, now);
 
-    // Every text the agent supplied is shown as it really is, and kept apart from our own
-    // words: a hidden direction mark could otherwise show the user something else than
-    // what runs.
-    const QString folder = Text::basename(fromUtf8(r.cwd));
-    QString title = QString::fromUtf8(ApproveWire::displayName(r.agent)) + QStringLiteral(" needs you");
-    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
-    const QString summary = fromUtf8(r.summary);
-    const QString sub = summary.isEmpty() ? QStringLiteral("Answer it in its terminal") : Text::isolated(summary);
-
     QPointer<ApprovalService> self(this);
     const qint32 pid = r.pid;
     const QString cwd = fromUtf8(r.cwd);
     const auto open = [self, pid, cwd] {
         if (self) self->openTerminal(pid, cwd);
     };
-    PeekAsk ask;
-    ask.title = title;
-    ask.sub = sub;
-    ask.ms = 20000;
-    ask.yes = QStringLiteral("Terminal");
-    ask.no = QStringLiteral("Dismiss");
-    ask.approve = open;
-    ask.deny = [] {};
-    ask.id = QStringLiteral("wait-") + session;
-    ask.other = open;
-    ask.tone = NoticeGlow::Tone::needsYou();
-    ask.color = cardColor;
-    if (deps_.leadImage) ask.image = deps_.leadImage(QString::fromLatin1(ApproveWire::raw(r.agent)));
+    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r));
     const bool taken = ctx_->onPeekAsk && ctx_->onPeekAsk(ask);
-    if (!taken) ctx_->toast(title + QStringLiteral(". Answer it in its terminal."), 5);
+    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r), 5);
+}
+
+std::shared_ptr<const QImage> ApprovalService::image(const ApproveWire::Request& r) const {
+    if (!deps_.leadImage) return nullptr;
+    return deps_.leadImage(QString::fromLatin1(ApproveWire::raw(r.agent)));
 }
 
 double ApprovalService::timeLeft(const Client& c) const {
@@ -370,48 +355,28 @@ void ApprovalService::showNext() {
             continue;
         }
         const ApproveWire::Request& r = *c->request;
-        // The agent's texts are shown as they really are and kept apart from our own words
-        // (see showWait).
-        const QString folder = Text::basename(fromUtf8(r.cwd));
-        const QString thing = r.tool.empty() ? QStringLiteral("this") : Text::isolated(fromUtf8(r.tool));
-        QString summary = Text::revealed(fromUtf8(r.summary));
-        if (Text::graphemeCount(summary) > 90)
-            summary = Text::graphemePrefix(summary, 89) + QStringLiteral("…");
-        summary = QChar(0x2068) + summary + QChar(0x2069);
-        const QString name = QString::fromUtf8(ApproveWire::displayName(r.agent));
-        QString title = name + QStringLiteral(": allow ") + thing;
-        if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
-        title += QLatin1Char('?');
-
         QPointer<ApprovalService> self(this);
         const qint32 pid = r.pid;
         const QString cwd = fromUtf8(r.cwd);
-        PeekAsk ask;
-        ask.title = title;
-        ask.sub = summary + QStringLiteral(" · click for Terminal");
-        ask.ms = left * 1000;
-        ask.yes = QStringLiteral("Approve");
-        ask.no = QStringLiteral("Deny");
-        ask.approve = [self, id] {
-            if (self) self->answer(id, Decision::allow);
+        ApprovalPresenter::Answers answers;
+        // The card answers through the same call as the panel; a card that has answered is
+        // no longer up, so it is not taken back.
+        answers.decide = [self, id](bool allow) {
+            if (!self) return;
+            if (self->showing_ == id) self->showing_.reset();
+            self->decide(id, allow);
         };
-        ask.deny = [self, id] {
-            if (self) self->answer(id, Decision::deny);
-        };
-        ask.id = QStringLiteral("approve-%1").arg(id);
-        ask.other = [self, id, pid, cwd] {
+        answers.terminal = [self, id, pid, cwd] {
             if (!self) return;
             self->openTerminal(pid, cwd);
             self->answer(id, Decision::defer);
         };
-        ask.tone = NoticeGlow::Tone::needsYou();
-        ask.dropped = [self, id] {
+        answers.dropped = [self, id] {
             if (!self || self->showing_ != id) return;
             self->showing_.reset();
             self->showNext();
         };
-        ask.color = cardColor;
-        if (deps_.leadImage) ask.image = deps_.leadImage(QString::fromLatin1(ApproveWire::raw(r.agent)));
+        const PeekAsk ask = ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r));
 
         if (ctx_->onPeekAsk && ctx_->onPeekAsk(ask)) {
             // A handler may answer at once; only a request still waiting is showing.
@@ -422,9 +387,7 @@ void ApprovalService::showNext() {
         // again when the panel opens or closes.
         if (Client* still = client(id); still && !still->told) {
             still->told = true;
-            ctx_->toast(name + QStringLiteral(" asks to run ") + thing +
-                            QStringLiteral(". Answer on the pill once the panel shuts, or in its terminal."),
-                        5);
+            ctx_->toast(ApprovalPresenter::busyToast(r), 5);
         }
         watchPanel();
         return;
@@ -487,7 +450,7 @@ QList<ApprovalService::Pending> ApprovalService::queued() const {
     for (int id : queue_) {
         const Client* c = client(id);
         if (!c || !c->request) continue;
-        out.append(Pending{id, QStringLiteral("approve-%1").arg(id), *c->request, c->arrived});
+        out.append(Pending{id, cardId(id), *c->request, c->arrived});
     }
     return out;
 }

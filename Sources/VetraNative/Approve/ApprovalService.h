@@ -25,9 +25,11 @@ namespace vetra {
 class SessionStore;
 
 // The app's end of the approval hook: listens on the approval socket, reads one request
-// per connection of `pindle-approve`, offers an ask card through the tile context and
-// writes the one reply line. One approval card at a time; the others wait in arrival
-// order. Main thread only.
+// per connection of `pindle-approve`, holds it until it is answered and writes the one reply
+// line. How a request looks (the card offered through the tile context, the panel's block)
+// is `ApprovalPresenter`'s; the card and the block both answer through `decide` with the
+// request's number. One approval card at a time; the others wait in arrival order. Main
+// thread only.
 class ApprovalService : public QObject {
     Q_OBJECT
 
@@ -66,6 +68,8 @@ public:
     // Without `followOverride` PINDLE_APPROVE_SOCKET is ignored: it names one file, not the
     // private folder other sockets of ours may sit in.
     static QString socketPath(bool followOverride = true);
+    // The identity of a request's card: "approve-" and its number.
+    static QString cardId(int requestId);
 
     // Listens on the socket; does nothing when already listening. False when the socket
     // cannot be opened (logged); a later call tries again.
@@ -81,8 +85,9 @@ public:
     // True when an approval of the session is queued, or a waiting card was raised or an
     // answer given for it less than 60 s ago.
     bool covers(const QString& session) const;
-    // Answers exactly the queued request with that number (allow or deny). False when it
-    // is no longer queued.
+    // Answers exactly the queued request with that number (allow or deny): the one call of
+    // the card on the pill and of the panel. A card still up for it is taken back. False
+    // when it is no longer queued.
     bool decide(int requestId, bool allow);
     // Answers the session's queued approval only when the session has exactly one; with
     // several the caller must name the request.
@@ -114,6 +119,7 @@ private:
     void drop(int id);
     void gone(int id);
     void showWait(const ApproveWire::Request& request);
+    std::shared_ptr<const QImage> image(const ApproveWire::Request& request) const;
     void showNext();
     void answer(int id, ApproveWire::Decision decision, bool pause = true);
     void retract(int id);

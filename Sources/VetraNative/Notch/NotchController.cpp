@@ -671,10 +671,8 @@ void NotchController::toggleMeeting() {
 void NotchController::updateVetra() {
     if (!island_) return;
     Mood mood = Mood::idle;
-    if (deps_.sessions) {
-        for (const LiveSession& s : deps_.sessions())
-            if (s.activity == LiveActivity::waiting) mood = Mood::waiting;
-    }
+    for (const LiveSession& s : sessions_)
+        if (s.activity == LiveActivity::waiting) mood = Mood::waiting;
     if (deps_.focusRunning && deps_.focusRunning()) mood = Mood::focused;
     island_->setMood(mood);
     island_->momentsMood(mood);

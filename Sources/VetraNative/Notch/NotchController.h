@@ -81,8 +81,6 @@ public:
         // Answers Escape before the panel goes back: closes a popover, or the active tile
         // takes the key. True when something took it.
         std::function<bool()> escapeTaken;
-        // The sessions for the notice's lead image and the mascot's mood.
-        std::function<QList<LiveSession>()> sessions;
         // Keeps the sessions the pill shows (the hidden ones leave it); all of them when unset.
         std::function<QList<LiveSession>(const QList<LiveSession>&)> pillSessions;
         // Hides a session from the notch.
@@ -167,12 +165,12 @@ public:
     void wireContext();
 
     // ---- hidden sessions
-    // Gives the island the sessions the pill shows; on every change of the sessions or of
-    // the hidden set, and with each new island.
+    // Gives the island the sessions the pill shows, out of the last list the store passed;
+    // on every change of the sessions or of the hidden set, and with each new island.
     void showSessions();
-    // A new session list from the store: the pill's faces, the mascot's mood, and every
-    // session (hidden ones too) for the mascot's moments.
-    void sessionsChanged();
+    // A new session list from the store, kept and passed on: the pill's faces, the mascot's
+    // mood, and every session (hidden ones too) for the mascot's moments.
+    void sessionsChanged(const QList<LiveSession>& sessions);
     // The island's hide button on an agent: its icon peek goes, then the session hides.
     void hideAgent(const QString& id);
 
@@ -341,6 +339,7 @@ private:
     void logNotice(const Notice& notice, bool waits, const QString& reason);
 
     Deps deps_;
+    QList<LiveSession> sessions_;
     NotchIsland* island_ = nullptr;
     EscapeKey escape_;
     EscapeKey askEscape_;

@@ -3,15 +3,15 @@
 namespace vetra {
 
 void NotchController::showSessions() {
-    if (!island_ || !deps_.sessions) return;
-    const QList<LiveSession> all = deps_.sessions();
-    island_->setSessions(deps_.pillSessions ? deps_.pillSessions(all) : all);
+    if (!island_) return;
+    island_->setSessions(deps_.pillSessions ? deps_.pillSessions(sessions_) : sessions_);
 }
 
-void NotchController::sessionsChanged() {
+void NotchController::sessionsChanged(const QList<LiveSession>& sessions) {
+    sessions_ = sessions;
     showSessions();
     updateVetra();
-    if (island_ && deps_.sessions) island_->momentsAgents(deps_.sessions());
+    if (island_) island_->momentsAgents(sessions_);
 }
 
 void NotchController::hideAgent(const QString& id) {

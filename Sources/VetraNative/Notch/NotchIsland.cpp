@@ -111,7 +111,7 @@ void IslandViewIsland::takePanelShot() {
 }
 
 // No peek is raised while a press on the bubble holds the drag gate.
-bool IslandViewIsland::bubbleDragging() const { return view_ && view_->dragGate().busy(); }
+bool IslandViewIsland::bubbleDragging() const { return view_ && view_->bubble().dragGate().busy(); }
 
 double IslandViewIsland::outlineHeight(IslandMode mode) const {
     return view_ ? view_->geometry().shape(mode).height : 0;
@@ -141,7 +141,7 @@ std::optional<QString> IslandViewIsland::bubbleSession() const {
     return view_ ? view_->bubbleSession() : std::nullopt;
 }
 
-QStringList IslandViewIsland::petRank() const { return view_ ? view_->petRank() : QStringList(); }
+QStringList IslandViewIsland::petRank() const { return view_ ? view_->faces().rank() : QStringList(); }
 void IslandViewIsland::setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files,
                                     std::optional<int> selected, bool summoned) {
     if (!view_) return;

@@ -4,7 +4,7 @@
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/Transaction.h"
-#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
@@ -59,7 +59,7 @@ ShelfPeekCard::ShelfPeekCard() {
 
     fold_->setCornerRadius(13);
     fold_->setBackgroundColor(whiteA(0.12));
-    foldGlyph_->setContents(IslandView::symbolImage(QStringLiteral("chevron.up"), 16));
+    foldGlyph_->setContents(IslandLead::symbolImage(QStringLiteral("chevron.up"), 16));
     foldGlyph_->setContentsGravity(ContentsGravity::ResizeAspect);
     more_->setCornerRadius(10);
     more_->setContinuousCorners(true);

@@ -96,6 +96,11 @@ TEST(MorphFade, WeightsAndTracks) {
     EXPECT_GT(mid.far, 0);
     EXPECT_GT(mid.near, 0);
     EXPECT_EQ(mid.sharp, 0);
+    // A curve gives one track per layer, point by point.
+    const auto tracks = MorphFade::weights(QList<double>{0, 0.3, 1});
+    EXPECT_EQ(tracks.far, (QList<double>{0, mid.far, 0}));
+    EXPECT_EQ(tracks.near, (QList<double>{0, mid.near, 0}));
+    EXPECT_EQ(tracks.sharp, (QList<double>{0, 0, 1}));
 
     MorphPlan flat;
     flat.shapes = {{0, 10, 30}, {0, 10, 30.5}, {0, 10, 31}};

@@ -365,6 +365,31 @@ TEST_F(ServiceFixture, DecideAnswersTheNamedRequest) {
     EXPECT_FALSE(service->decide(QString(), true));
 }
 
+TEST_F(ServiceFixture, TheCardAndThePanelAnswerThroughOneCall) {
+    Tool first(QStringLiteral("claude"), hook("one"), sock);
+    ASSERT_TRUE(asksReach(1));
+    Tool second(QStringLiteral("claude"), hook("two"), sock);
+    ASSERT_TRUE(waitFor([&] { return service->queued().size() == 2; }));
+    const auto pending = service->queued();
+    EXPECT_EQ(asks[0].id, pending[0].cardId);
+    // The card answers its own request: it goes by itself, nothing is taken back, and the
+    // panel's answer by the same number finds it answered.
+    asks[0].approve();
+    EXPECT_TRUE(retracted.empty());
+    EXPECT_FALSE(service->decide(pending[0].id, false));
+    ASSERT_TRUE(first.finish());
+    EXPECT_EQ(first.out(), allowOut);
+    // The panel answers the next card's request by its number and the card is taken back;
+    // a late press on that card sends nothing more.
+    ASSERT_TRUE(asksReach(2));
+    EXPECT_EQ(asks[1].id, pending[1].cardId);
+    ASSERT_TRUE(service->decide(pending[1].id, false));
+    EXPECT_EQ(retracted, std::vector<QString>{pending[1].cardId});
+    asks[1].approve();
+    ASSERT_TRUE(second.finish());
+    EXPECT_EQ(second.out(), denyOut);
+}
+
 TEST_F(ServiceFixture, BadLinesAndDepartedClientsShowNothing) {
     { HungClient half(sock, R"({"agent":"claude")"); } // hangs up before the line ends
     HungClient garbage(sock, "not json\n");

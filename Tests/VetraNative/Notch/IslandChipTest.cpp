@@ -1,5 +1,6 @@
 #include "IslandFixture.h"
 #include "VetraNative/Notch/IslandGel.h"
+#include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST_F(IslandChipTest, PeekHeightsFollowTheTextAndTheAnswerRow) {
         EXPECT_EQ(view->geometry().peekInk, c.ink) << c.name;
     }
     // The answer row's top is 104 below the top edge (34 + 60 + 10); y grows upwards.
-    EXPECT_DOUBLE_EQ(view->height() - view->answerButtons()[0]->frame().bottom(), 104);
+    EXPECT_DOUBLE_EQ(view->height() - view->askRow().buttons()[0]->frame().bottom(), 104);
 }
 
 TEST_F(IslandChipTest, AnOpenChipNeverShrinksForTheNextLine) {
@@ -69,9 +70,9 @@ TEST_F(IslandChipTest, AnOpenChipNeverShrinksForTheNextLine) {
 TEST_F(IslandChipTest, AnswerRowReadsDenyMoreApproveAndHitsWithItsMargins) {
     view->setPeek(ask(true, QString("Always")));
     view->to(IslandMode::peek, true);
-    const auto [no, more, yes] = view->answerButtons();
-    EXPECT_EQ(view->approveLabel()->string(), "Hold to approve");
-    EXPECT_EQ(yes->frame().width(), IslandView::askWidth("Hold to approve") + 18);
+    const auto [no, more, yes] = view->askRow().buttons();
+    EXPECT_EQ(view->askRow().approveLabel()->string(), "Hold to approve");
+    EXPECT_EQ(yes->frame().width(), IslandLead::answerWidth("Hold to approve") + 18);
     EXPECT_DOUBLE_EQ(more->frame().left(), no->frame().right() + 6);
     EXPECT_DOUBLE_EQ(yes->frame().left(), more->frame().right() + 6);
     const double y = view->height() - yes->frame().center().y();
@@ -91,7 +92,7 @@ TEST_F(IslandChipTest, AskCardShowsItsButtonsBelowThePill) {
         const QPointF p = middle(layer) - QPointF(layer->frame().width() / 2 - 5, 0);
         return shot.pixelColor(int(p.x() * 2), int(p.y() * 2));
     };
-    const auto [no, more, yes] = view->answerButtons();
+    const auto [no, more, yes] = view->askRow().buttons();
     const QColor approve = colourAt(yes), deny = colourAt(no);
     EXPECT_GT(approve.lightness(), 200) << "approve is a white button";
     EXPECT_LT(deny.lightness(), 80) << "deny is a faint one on the black chip";
@@ -109,15 +110,15 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
     view->onAnswer = [&](bool yes) { answers.push_back(yes); };
     view->setPeek(ask(false));
     view->to(IslandMode::peek, true);
-    mouse(QEvent::MouseButtonPress, middle(view->answerButtons()[0]));
-    mouse(QEvent::MouseButtonRelease, middle(view->answerButtons()[0]));
-    mouse(QEvent::MouseButtonRelease, middle(view->answerButtons()[0]));
+    mouse(QEvent::MouseButtonPress, middle(view->askRow().buttons()[0]));
+    mouse(QEvent::MouseButtonRelease, middle(view->askRow().buttons()[0]));
+    mouse(QEvent::MouseButtonRelease, middle(view->askRow().buttons()[0]));
     EXPECT_EQ(answers, std::vector<bool>{false}) << "deny answers at once, and once";
     EXPECT_FALSE(view->isAsking());
 
     answers.clear();
     view->setPeek(ask(true));
-    const LayerPtr yes = view->answerButtons()[2];
+    const LayerPtr yes = view->askRow().buttons()[2];
     mouse(QEvent::MouseButtonPress, middle(yes));
     EXPECT_TRUE(view->isHolding());
     mouse(QEvent::MouseButtonRelease, middle(yes)); // let go early
@@ -132,7 +133,7 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(answers, std::vector<bool>{true}) << "a full hold approves without a release";
     EXPECT_GE(waited.elapsed(), 850);
-    EXPECT_EQ(view->approveLabel()->string(), QString(QChar(0x2713)));
+    EXPECT_EQ(view->askRow().approveLabel()->string(), QString(QChar(0x2713)));
     mouse(QEvent::MouseButtonRelease, middle(yes));
     EXPECT_EQ(answers, std::vector<bool>{true});
 }
@@ -147,11 +148,11 @@ TEST_F(IslandChipTest, TheAquaSkinsAnswersAreGelsAndApprovingPulsesUntilAnswered
     Theme::setSkin(Skin::aqua);
     view->setPeek(ask(false));
     view->to(IslandMode::peek, true);
-    const auto [no, more, yes] = view->answerButtons();
+    const auto [no, more, yes] = view->askRow().buttons();
     EXPECT_TRUE(pulsing(yes));
     EXPECT_FALSE(pulsing(no));
     EXPECT_FALSE(no->contents().isNull()) << "deny wears a white gel";
-    EXPECT_EQ(view->approveLabel()->foregroundColor(), QColor(Qt::black));
+    EXPECT_EQ(view->askRow().approveLabel()->foregroundColor(), QColor(Qt::black));
     view->endAsk();
     EXPECT_FALSE(pulsing(yes));
 

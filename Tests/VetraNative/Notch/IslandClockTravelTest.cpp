@@ -22,7 +22,7 @@ protected:
         const QPoint origin = view->mapToGlobal(QPoint(200, 10));
         hooks.clockTimeFrame = QRectF(origin, QSizeF(40, 16));
     }
-    QPointF travellerAt() const { return std::get<QPointF>(view->traveller()->presentationValue("position")); }
+    QPointF travellerAt() const { return std::get<QPointF>(view->clock().traveller()->presentationValue("position")); }
     // The plan the island follows for a change, sampled as the island does.
     MorphPlan planFor(IslandMode from, IslandMode to, double closing) const {
         const IslandGeometry& g = view->geometry();
@@ -36,8 +36,8 @@ protected:
 
 TEST_F(IslandClockTravelTest, AnchorsAreTheTextsLeftEdgesAtTheirMiddles) {
     ASSERT_TRUE(view->pillClockLaidOut());
-    const QRectF clock = view->clockLayer()->frame();
-    const QPointF pill = view->pillClockAnchor();
+    const QRectF clock = view->clock().layer()->frame();
+    const QPointF pill = view->clock().pillAnchor();
     EXPECT_NEAR(pill.y(), clock.center().y(), 1e-9);
     EXPECT_LT(pill.x(), clock.center().x() - 5) << "shifted left by half the text";
     // 10 points below the view's top edge, 8 more to the middle of the 16-point frame.
@@ -51,14 +51,14 @@ TEST_F(IslandClockTravelTest, AnchorsAreTheTextsLeftEdgesAtTheirMiddles) {
 TEST_F(IslandClockTravelTest, OpeningCarriesTheClockToTheBarAndHandsItOver) {
     const double t0 = now;
     const MorphPlan plan = planFor(IslandMode::collapsed, IslandMode::expanded, 0);
-    const QPointF P = view->pillClockAnchor(), B = view->barClockAnchor();
+    const QPointF P = view->clock().pillAnchor(), B = view->barClockAnchor();
     view->to(IslandMode::expanded, false);
-    ASSERT_TRUE(view->travelling());
+    ASSERT_TRUE(view->clock().travelling());
     EXPECT_TRUE(hooks.clockHeld()) << "the bar's own text stays clear while the traveller flies";
     EXPECT_FALSE(hooks.dayIn());
-    EXPECT_TRUE(view->clockLayer()->hidden());
-    EXPECT_FALSE(view->traveller()->hidden());
-    EXPECT_EQ(view->travelPill()->string(), "9:41");
+    EXPECT_TRUE(view->clock().layer()->hidden());
+    EXPECT_FALSE(view->clock().traveller()->hidden());
+    EXPECT_EQ(view->clock().travelPill()->string(), "9:41");
     EXPECT_EQ(travellerAt(), P);
 
     QList<double> heights;
@@ -69,8 +69,8 @@ TEST_F(IslandClockTravelTest, OpeningCarriesTheClockToTheBarAndHandsItOver) {
     const qsizetype k = plan.times.size() / 3;
     now = t0 + plan.times[k] / 1000;
     EXPECT_NEAR(travellerAt().x(), P.x() + (B.x() - P.x()) * path[k], 1e-6);
-    EXPECT_NEAR(presented(view->travelBar(), "opacity"), ClockMorph::barLook(path[k]), 1e-6);
-    EXPECT_NEAR(presented(view->travelPill(), "opacity"), 1 - ClockMorph::barLook(path[k]), 1e-6);
+    EXPECT_NEAR(presented(view->clock().travelBar(), "opacity"), ClockMorph::barLook(path[k]), 1e-6);
+    EXPECT_NEAR(presented(view->clock().travelPill(), "opacity"), 1 - ClockMorph::barLook(path[k]), 1e-6);
 
     // Hand-over at the landing time, the traveller gone 30 ms later.
     const double landMs = ClockMorph::landedAt(path, plan.times, 1, 0.015);
@@ -83,10 +83,10 @@ TEST_F(IslandClockTravelTest, OpeningCarriesTheClockToTheBarAndHandsItOver) {
     EXPECT_FALSE(hooks.clockHeld());
     EXPECT_TRUE(hooks.dayIn());
     EXPECT_EQ(landed, 1);
-    EXPECT_FALSE(view->traveller()->hidden());
+    EXPECT_FALSE(view->clock().traveller()->hidden());
     step(0.035);
-    EXPECT_TRUE(view->traveller()->hidden());
-    EXPECT_FALSE(view->travelling());
+    EXPECT_TRUE(view->clock().traveller()->hidden());
+    EXPECT_FALSE(view->clock().travelling());
     land();
     EXPECT_EQ(landed, 1) << "the settle does not hand over twice";
     EXPECT_TRUE(hooks.dayIn());
@@ -96,21 +96,21 @@ TEST_F(IslandClockTravelTest, OpeningCarriesTheClockToTheBarAndHandsItOver) {
 TEST_F(IslandClockTravelTest, ClosingCarriesItBackAndThePillClockReturnsAtTheSettle) {
     view->to(IslandMode::expanded, true);
     ASSERT_TRUE(hooks.dayIn());
-    const QPointF P = view->pillClockAnchor(), B = view->barClockAnchor();
+    const QPointF P = view->clock().pillAnchor(), B = view->barClockAnchor();
     view->to(IslandMode::collapsed, false);
-    ASSERT_TRUE(view->travelling());
+    ASSERT_TRUE(view->clock().travelling());
     EXPECT_FALSE(hooks.dayIn()) << "the weekday hides at once";
     EXPECT_EQ(travellerAt(), B);
     step(0.1);
     EXPECT_EQ(travellerAt(), B) << "the clock holds at the bar for the first 120 ms";
-    EXPECT_TRUE(view->clockLayer()->hidden());
+    EXPECT_TRUE(view->clock().layer()->hidden());
     land();
-    EXPECT_FALSE(view->travelling());
-    EXPECT_TRUE(view->traveller()->hidden());
-    EXPECT_FALSE(view->clockLayer()->hidden());
+    EXPECT_FALSE(view->clock().travelling());
+    EXPECT_TRUE(view->clock().traveller()->hidden());
+    EXPECT_FALSE(view->clock().layer()->hidden());
     EXPECT_FALSE(hooks.clockHeld());
     EXPECT_FALSE(hooks.dayIn());
-    EXPECT_EQ(view->traveller()->position(), P);
+    EXPECT_EQ(view->clock().traveller()->position(), P);
     EXPECT_EQ(landed, 0);
 }
 
@@ -118,13 +118,13 @@ TEST_F(IslandClockTravelTest, ReversingMidWayStartsWhereTheClockIs) {
     view->to(IslandMode::expanded, false);
     step(0.12);
     const QPointF there = travellerAt();
-    ASSERT_NE(there, view->pillClockAnchor());
+    ASSERT_NE(there, view->clock().pillAnchor());
     view->to(IslandMode::collapsed, false);
     EXPECT_EQ(travellerAt(), there);
-    EXPECT_EQ(view->traveller()->position(), view->pillClockAnchor());
+    EXPECT_EQ(view->clock().traveller()->position(), view->clock().pillAnchor());
     land();
     EXPECT_EQ(landed, 0) << "the stale landing of the opening does nothing";
-    EXPECT_FALSE(view->travelling());
+    EXPECT_FALSE(view->clock().travelling());
 }
 
 TEST_F(IslandClockTravelTest, ASettleRightAfterTheLandingHandsOverOnceAndStillEndsTheTrip) {
@@ -132,20 +132,20 @@ TEST_F(IslandClockTravelTest, ASettleRightAfterTheLandingHandsOverOnceAndStillEn
     while (landed == 0 && view->isMoving())
         step(1.0 / 240);
     ASSERT_EQ(landed, 1);
-    ASSERT_FALSE(view->traveller()->hidden());
+    ASSERT_FALSE(view->clock().traveller()->hidden());
     view->to(IslandMode::expanded, true);
     EXPECT_EQ(landed, 1);
     step(0.04);
-    EXPECT_TRUE(view->traveller()->hidden());
-    EXPECT_FALSE(view->travelling());
+    EXPECT_TRUE(view->clock().traveller()->hidden());
+    EXPECT_FALSE(view->clock().travelling());
 }
 
 TEST_F(IslandClockTravelTest, AMinuteTurningDuringTheTripShowsAtOnce) {
     view->to(IslandMode::expanded, false);
     step(0.05);
     view->setClock(QStringLiteral("9:42"));
-    EXPECT_EQ(view->travelPill()->string(), "9:42");
-    EXPECT_EQ(view->travelBar()->string(), "9:42");
+    EXPECT_EQ(view->clock().travelPill()->string(), "9:42");
+    EXPECT_EQ(view->clock().travelBar()->string(), "9:42");
 }
 
 // Without a clock in the pill, or between the peek and the panel, nothing travels: the
@@ -173,8 +173,8 @@ TEST_F(IslandClockTravelTest, ChangesThatDoNotCarryTheClockSwitchAtOnce) {
         view->to(c.from, true);
         hooks.setDayIn(false);
         view->to(IslandMode::expanded, false);
-        EXPECT_FALSE(view->travelling()) << c.name;
-        EXPECT_TRUE(view->traveller()->hidden()) << c.name;
+        EXPECT_FALSE(view->clock().travelling()) << c.name;
+        EXPECT_TRUE(view->clock().traveller()->hidden()) << c.name;
         EXPECT_TRUE(hooks.dayIn()) << c.name;
         EXPECT_FALSE(hooks.clockHeld()) << c.name;
         land();

@@ -113,7 +113,7 @@ TEST_F(IslandContentsTest, RealContentsAreRecordedDuringADemoAndComeBackAfterIt)
     EXPECT_EQ(view->shelfHeld(), 3);
     land();
     LayerPtr badge;
-    for (const LayerPtr& layer : view->petsLayer()->sublayers())
+    for (const LayerPtr& layer : view->stage().petsLayer()->sublayers())
         if (layer->name() == "shelfBadge") badge = layer;
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->opacity(), 1) << "the held files' badge fades in when the demo ends";
@@ -216,7 +216,7 @@ TEST_F(IslandContentsTest, TuckedPillRestsFlatAndWatchesThePointerWhileShown) {
     EXPECT_TRUE(view->tucked());
     land();
     EXPECT_EQ(view->geometry().rest, (Shape{pill.left, pill.right, 0}));
-    EXPECT_EQ(presented(view->maskLayer(), "bounds.size.height"), 0);
+    EXPECT_EQ(presented(view->stage().maskLayer(), "bounds.size.height"), 0);
     EXPECT_TRUE(view->bareWatching());
     pointer = QPoint(int(view->width() / 2), 2);
     QEventLoop loop;

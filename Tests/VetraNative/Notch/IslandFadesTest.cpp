@@ -82,24 +82,24 @@ protected:
 
 TEST_F(IslandFadesTest, OpenPanelKeepsAPictureAndTheCloseFadesThroughIt) {
     view->to(IslandMode::expanded, false);
-    EXPECT_FALSE(view->panelShots()) << "no picture while the morph plays";
+    EXPECT_FALSE(view->fades().panelShots()) << "no picture while the morph plays";
     land();
-    EXPECT_TRUE(view->panelShotPending()) << "taken a moment after the panel settles";
-    ASSERT_TRUE(waitFor([&] { return view->panelShots().has_value(); }));
-    EXPECT_FALSE(view->panelShotPending());
-    const qint64 first = view->panelShots()->sharp.cacheKey();
+    EXPECT_TRUE(view->fades().panelShotPending()) << "taken a moment after the panel settles";
+    ASSERT_TRUE(waitFor([&] { return view->fades().panelShots().has_value(); }));
+    EXPECT_FALSE(view->fades().panelShotPending());
+    const qint64 first = view->fades().panelShots()->sharp.cacheKey();
     view->takePanelShot(); // a second one at once: only it gets its blurs
-    const qint64 second = view->panelShots()->sharp.cacheKey();
+    const qint64 second = view->fades().panelShots()->sharp.cacheKey();
     ASSERT_NE(first, second);
-    ASSERT_TRUE(waitFor([&] { return !view->panelShots()->far.isNull(); }));
-    EXPECT_EQ(view->panelShots()->sharp.cacheKey(), second);
-    EXPECT_FALSE(view->panelShots()->near.isNull());
+    ASSERT_TRUE(waitFor([&] { return !view->fades().panelShots()->far.isNull(); }));
+    EXPECT_EQ(view->fades().panelShots()->sharp.cacheKey(), second);
+    EXPECT_FALSE(view->fades().panelShots()->near.isNull());
 
     view->to(IslandMode::collapsed, false);
-    const auto pictures = view->fadePictures();
+    const auto pictures = view->fades().pictures();
     // The clock on its way back to the pill crosses above the fading pictures.
     const Layer* stage = pictures[0]->superlayer();
-    const Layer* travel = view->traveller()->superlayer();
+    const Layer* travel = view->clock().traveller()->superlayer();
     ASSERT_EQ(travel->superlayer(), stage);
     const auto place = [&](const Layer* layer) {
         const auto& order = stage->sublayers();
@@ -111,9 +111,9 @@ TEST_F(IslandFadesTest, OpenPanelKeepsAPictureAndTheCloseFadesThroughIt) {
     EXPECT_FALSE(pictures[0]->hidden());
     EXPECT_FALSE(pictures[1]->hidden());
     EXPECT_TRUE(pictures[0]->animation("fade-opacity"));
-    EXPECT_TRUE(view->contentLayer()->animation("fade-opacity")) << "the live panel takes the sharp share";
+    EXPECT_TRUE(view->stage().contentLayer()->animation("fade-opacity")) << "the live panel takes the sharp share";
     land();
-    for (const LayerPtr& picture : view->fadePictures()) {
+    for (const LayerPtr& picture : view->fades().pictures()) {
         EXPECT_TRUE(picture->hidden());
         EXPECT_TRUE(picture->contents().isNull());
         EXPECT_FALSE(picture->hasAnimations());
@@ -125,12 +125,12 @@ TEST_F(IslandFadesTest, WithBlurOffNothingIsPicturedAndTheMorphFadesPlainly) {
     view->to(IslandMode::expanded, false);
     land();
     view->takePanelShot();
-    EXPECT_FALSE(view->panelShots());
+    EXPECT_FALSE(view->fades().panelShots());
     EXPECT_FALSE(MorphFade::radii());
     view->to(IslandMode::collapsed, false);
-    for (const LayerPtr& picture : view->fadePictures())
+    for (const LayerPtr& picture : view->fades().pictures())
         EXPECT_TRUE(picture->hidden());
-    EXPECT_FALSE(view->contentLayer()->animation("fade-opacity"));
+    EXPECT_FALSE(view->stage().contentLayer()->animation("fade-opacity"));
 }
 
 TEST_F(IslandFadesTest, ChipSharpensThroughItsBlurredPicturesWhileThePeekArrives) {
@@ -139,9 +139,9 @@ TEST_F(IslandFadesTest, ChipSharpensThroughItsBlurredPicturesWhileThePeekArrives
     line.sub = QStringLiteral("All green");
     view->setPeek(line);
     view->to(IslandMode::peek, false);
-    EXPECT_TRUE(view->chipLayer()->animation("fade-opacity"));
-    EXPECT_TRUE(view->chipLayer()->animation("fade-transform"));
-    const auto chipFar = view->fadePictures()[2];
+    EXPECT_TRUE(view->stage().chipLayer()->animation("fade-opacity"));
+    EXPECT_TRUE(view->stage().chipLayer()->animation("fade-transform"));
+    const auto chipFar = view->fades().pictures()[2];
     ASSERT_TRUE(waitFor([&] { return !chipFar->hidden(); })) << "the blurred chip joins the running morph";
     EXPECT_TRUE(chipFar->animation("fade-opacity"));
     land();

@@ -70,19 +70,19 @@ TEST_F(IslandLeadPetTest, AChipLineWithoutAPictureIsLedByTheMascotInTheSessionsC
         view->themeChanged();
         view->setPeek(notice(pink));
         view->to(IslandMode::peek, true);
-        const auto& pet = view->chipPet();
+        const auto& pet = view->chip().pet();
         ASSERT_TRUE(pet) << int(theme);
-        EXPECT_EQ(pet->superlayer(), view->chipLayer().get());
+        EXPECT_EQ(pet->superlayer(), view->stage().chipLayer().get());
         EXPECT_EQ(pet->setName(), "sibling-pink-panel");
         EXPECT_EQ(pet->mood(), Mood::waiting);
         EXPECT_FALSE(pet->hidden());
-        EXPECT_TRUE(view->leadIcon()->hidden()) << "no picture leads this line";
+        EXPECT_TRUE(view->chip().leadIcon()->hidden()) << "no picture leads this line";
         // The mark square: 30 points, 3.5 above the text's top (34 under a 32-point pill),
         // and the title 42 points to its right.
         const QRectF f = pet->frame();
         EXPECT_EQ(f.size(), QSizeF(30, 30));
         EXPECT_DOUBLE_EQ(view->height() - f.bottom(), 34 - 3.5);
-        EXPECT_DOUBLE_EQ(view->chipTitle()->frame().left(), f.left() + 42);
+        EXPECT_DOUBLE_EQ(view->chip().title()->frame().left(), f.left() + 42);
 
         const auto [lit, tinted] = inked(view->renderToImage(2), f);
         EXPECT_GT(lit, 200) << "the face is drawn on the black chip, theme " << int(theme);
@@ -96,15 +96,15 @@ TEST_F(IslandLeadPetTest, APictureOrThePlainLookLeadsInsteadOfTheMascot) {
     IslandView::PeekLine symbol = notice(blue);
     symbol.symbol = "timer";
     view->setPeek(symbol);
-    EXPECT_FALSE(view->chipPet()) << "made only when it would show";
-    EXPECT_FALSE(view->leadIcon()->hidden());
+    EXPECT_FALSE(view->chip().pet()) << "made only when it would show";
+    EXPECT_FALSE(view->chip().leadIcon()->hidden());
 
     view->setPeek(notice(blue));
-    const auto pet = view->chipPet();
+    const auto pet = view->chip().pet();
     ASSERT_TRUE(pet);
     EXPECT_FALSE(pet->hidden());
     view->setPeek(notice(SessionColors::all()[3]));
-    EXPECT_EQ(view->chipPet(), pet) << "one mascot for the life of the view";
+    EXPECT_EQ(view->chip().pet(), pet) << "one mascot for the life of the view";
     EXPECT_EQ(pet->setName(), "sibling-" + SessionColors::name(SessionColors::all()[3]) + "-panel");
     view->setPeek(symbol);
     EXPECT_TRUE(pet->hidden());
@@ -114,8 +114,8 @@ TEST_F(IslandLeadPetTest, APictureOrThePlainLookLeadsInsteadOfTheMascot) {
     view->themeChanged();
     view->setPeek(notice(blue));
     EXPECT_TRUE(pet->hidden());
-    EXPECT_FALSE(view->leadIcon()->hidden());
-    EXPECT_FALSE(view->leadIcon()->contents().isNull());
+    EXPECT_FALSE(view->chip().leadIcon()->hidden());
+    EXPECT_FALSE(view->chip().leadIcon()->contents().isNull());
 }
 
 TEST_F(IslandLeadPetTest, TheBubbleLabelOfAnAgentShowsItsMascotBesideTheWords) {
@@ -128,17 +128,17 @@ TEST_F(IslandLeadPetTest, TheBubbleLabelOfAnAgentShowsItsMascotBesideTheWords) {
         view->showLabel(QRectF(view->geometry().pill.right + 8, H - 32, 32, 32), PillFit::Bubble::agents,
                         WingIcon::agent("a"));
         step(0.3);
-        const auto& pet = view->bubbleLabelPet();
+        const auto& pet = view->label().pet();
         ASSERT_TRUE(pet);
-        EXPECT_EQ(pet->superlayer(), view->bubbleLabelBack().get());
+        EXPECT_EQ(pet->superlayer(), view->label().back().get());
         EXPECT_EQ(pet->setName(), "sibling-" + SessionColors::name(mint) + "-panel");
         EXPECT_EQ(pet->mood(), Mood::waiting);
         EXPECT_FALSE(pet->hidden());
         // 17.25 up from the label's bottom, its left at the row's start, 42 points before the title.
         EXPECT_DOUBLE_EQ(pet->frame().top(), 17.25);
-        EXPECT_DOUBLE_EQ(view->bubbleLabelTitle()->frame().left(), pet->frame().left() + 42);
+        EXPECT_DOUBLE_EQ(view->label().title()->frame().left(), pet->frame().left() + 42);
 
-        const QRectF square = pet->frame().translated(view->bubbleLabelOn()->rect.topLeft());
+        const QRectF square = pet->frame().translated(view->label().on()->rect.topLeft());
         const auto [lit, tinted] = inked(view->renderToImage(2), square);
         EXPECT_GT(lit, 200) << "theme " << int(theme);
         EXPECT_GT(tinted, 100) << "theme " << int(theme);

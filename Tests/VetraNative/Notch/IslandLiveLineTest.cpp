@@ -20,7 +20,7 @@ protected:
     }
     std::vector<const Layer*> cells() const {
         std::vector<const Layer*> out;
-        for (const LayerPtr& c : view->liveCells())
+        for (const LayerPtr& c : view->liveLine().cells())
             out.push_back(c.get());
         return out;
     }
@@ -54,9 +54,9 @@ TEST_F(IslandLiveLineTest, OnlyChangedDigitsRollAndALongerTextGrowsAtTheFront) {
             const bool same = i - shift >= 0 && after[size_t(i)] == before[size_t(i - shift)];
             EXPECT_EQ(same, !fresh) << c.to.toStdString() << " cell " << i;
             if (!fresh) continue;
-            const auto roll = std::dynamic_pointer_cast<const BasicAnimation>(view->liveCells()[size_t(i)]->animation("roll"));
+            const auto roll = std::dynamic_pointer_cast<const BasicAnimation>(view->liveLine().cells()[size_t(i)]->animation("roll"));
             ASSERT_TRUE(roll) << c.to.toStdString() << " cell " << i;
-            const double y = view->liveCells()[size_t(i)]->position().y();
+            const double y = view->liveLine().cells()[size_t(i)]->position().y();
             EXPECT_EQ(layervalue::toDouble(roll->fromValue), c.down ? y + 13.5 : y - 13.5) << "y grows upwards";
         }
         view->setLive(std::nullopt);
@@ -77,7 +77,7 @@ TEST_F(IslandLiveLineTest, TheRingRunsFromTheReportedProgressAndKeepsRunningWhen
     };
     for (const Case& c : cases) {
         view->setLive(line(K::timer, "4:12", c.progress, c.rate));
-        const auto run = basic(view->liveArc(), "run");
+        const auto run = basic(view->liveLine().arc(), "run");
         ASSERT_TRUE(run);
         EXPECT_NEAR(run->duration, c.duration, 1e-9);
         EXPECT_EQ(run->repeatCount, c.repeat);
@@ -86,33 +86,33 @@ TEST_F(IslandLiveLineTest, TheRingRunsFromTheReportedProgressAndKeepsRunningWhen
         land();
     }
     view->setLive(line(K::timer, "0:50", 0.5, -0.01));
-    const auto run = view->liveArc()->animation("run");
+    const auto run = view->liveLine().arc()->animation("run");
     step(1);
     view->setLive(line(K::timer, "0:49", 0.49, -0.01));
-    EXPECT_EQ(view->liveArc()->animation("run"), run) << "a second later the running ring agrees";
+    EXPECT_EQ(view->liveLine().arc()->animation("run"), run) << "a second later the running ring agrees";
     view->setLive(line(K::timer, "0:49", 0.40, -0.01));
-    EXPECT_NE(view->liveArc()->animation("run"), run) << "a jump restarts it";
+    EXPECT_NE(view->liveLine().arc()->animation("run"), run) << "a jump restarts it";
     view->setLive(line(K::timer, "0:49", 0.40, 0));
-    EXPECT_FALSE(view->liveArc()->animation("run"));
-    EXPECT_EQ(view->liveArc()->strokeEnd(), 0.40);
+    EXPECT_FALSE(view->liveLine().arc()->animation("run"));
+    EXPECT_EQ(view->liveLine().arc()->strokeEnd(), 0.40);
 }
 
 TEST_F(IslandLiveLineTest, ACountdownThatRingsFlourishesOnceAndKeepsOnePulse) {
     view->setLive(line(K::timer, "0:01", 0.01, -0.01));
     land();
     view->setLive(line(K::ringing, "0:00", 0));
-    EXPECT_TRUE(view->liveArc()->animation("fill"));
-    EXPECT_TRUE(view->liveFlash()->animation("flash"));
-    EXPECT_TRUE(view->liveRingBox()->animation("land"));
-    const auto pulse = view->liveArc()->animation("pulse");
+    EXPECT_TRUE(view->liveLine().arc()->animation("fill"));
+    EXPECT_TRUE(view->liveLine().flash()->animation("flash"));
+    EXPECT_TRUE(view->liveLine().ringBox()->animation("land"));
+    const auto pulse = view->liveLine().arc()->animation("pulse");
     ASSERT_TRUE(pulse);
-    EXPECT_EQ(view->liveArc()->strokeColor(), Theme::ns("pink", ThemeName::dark));
-    EXPECT_EQ(view->liveTrack()->strokeColor().alphaF(), 0.2f);
+    EXPECT_EQ(view->liveLine().arc()->strokeColor(), Theme::ns("pink", ThemeName::dark));
+    EXPECT_EQ(view->liveLine().track()->strokeColor().alphaF(), 0.2f);
     view->setLive(line(K::ringing, "now", 0));
-    EXPECT_EQ(view->liveArc()->animation("pulse"), pulse);
+    EXPECT_EQ(view->liveLine().arc()->animation("pulse"), pulse);
     view->setLive(line(K::call, "12:00", 0));
-    EXPECT_FALSE(view->liveArc()->animation("pulse"));
-    EXPECT_EQ(view->liveCells().size(), 1u) << "a call's text is one cell";
+    EXPECT_FALSE(view->liveLine().arc()->animation("pulse"));
+    EXPECT_EQ(view->liveLine().cells().size(), 1u) << "a call's text is one cell";
 }
 
 TEST_F(IslandLiveLineTest, ACallShowsItsIconAndMicrophoneInsteadOfTheRing) {
@@ -122,27 +122,27 @@ TEST_F(IslandLiveLineTest, ACallShowsItsIconAndMicrophoneInsteadOfTheRing) {
     call.icon = std::make_shared<const QImage>(icon);
     call.mic = true;
     view->setLive(call);
-    EXPECT_FALSE(view->liveIcon()->hidden());
-    EXPECT_FALSE(view->liveDot()->hidden());
-    EXPECT_TRUE(view->liveArc()->hidden());
-    EXPECT_TRUE(view->liveTrack()->hidden());
+    EXPECT_FALSE(view->liveLine().icon()->hidden());
+    EXPECT_FALSE(view->liveLine().dot()->hidden());
+    EXPECT_TRUE(view->liveLine().arc()->hidden());
+    EXPECT_TRUE(view->liveLine().track()->hidden());
     call.icon.reset();
     call.mic = false;
     view->setLive(call);
-    EXPECT_TRUE(view->liveIcon()->hidden());
-    EXPECT_TRUE(view->liveDot()->hidden());
-    EXPECT_FALSE(view->liveArc()->hidden());
-    EXPECT_EQ(view->liveArc()->strokeColor(), Theme::ns("blue", ThemeName::dark));
+    EXPECT_TRUE(view->liveLine().icon()->hidden());
+    EXPECT_TRUE(view->liveLine().dot()->hidden());
+    EXPECT_FALSE(view->liveLine().arc()->hidden());
+    EXPECT_EQ(view->liveLine().arc()->strokeColor(), Theme::ns("blue", ThemeName::dark));
 }
 
 TEST_F(IslandLiveLineTest, TheLineWidensTheWingAndGoesWithAShrink) {
     const double before = view->geometry().rest.width();
     view->setLive(line(K::timer, "12:34:56", 0.4, -0.01));
     land();
-    EXPECT_EQ(view->liveLayer()->opacity(), 1);
-    EXPECT_GT(view->liveWingW(), 60);
+    EXPECT_EQ(view->liveLine().layer()->opacity(), 1);
+    EXPECT_GT(view->liveLine().wingW(), 60);
     EXPECT_GT(view->geometry().rest.width(), before);
-    const QRectF frame = view->liveLayer()->frame();
+    const QRectF frame = view->liveLine().layer()->frame();
     EXPECT_GE(frame.left(), view->geometry().rest.left);
     EXPECT_LE(frame.right(), view->geometry().rest.right);
     step(1); // the entry has played
@@ -156,26 +156,26 @@ TEST_F(IslandLiveLineTest, TheLineWidensTheWingAndGoesWithAShrink) {
     view->setLive(line(K::timer, "12:34:56", 0.4, -0.01));
     EXPECT_EQ(cells(), cellsBefore) << "the same line changes nothing";
     view->setLive(std::nullopt);
-    EXPECT_EQ(view->liveLayer()->opacity(), 0);
-    EXPECT_TRUE(view->liveLayer()->animation("leave"));
-    EXPECT_FALSE(view->liveArc()->animation("run"));
+    EXPECT_EQ(view->liveLine().layer()->opacity(), 0);
+    EXPECT_TRUE(view->liveLine().layer()->animation("leave"));
+    EXPECT_FALSE(view->liveLine().arc()->animation("run"));
     land();
-    EXPECT_EQ(view->liveWingW(), 60);
+    EXPECT_EQ(view->liveLine().wingW(), 60);
     EXPECT_EQ(view->geometry().rest.width(), before);
 }
 
 TEST_F(IslandLiveLineTest, AThemeChangeRecoloursTheRing) {
     view->setLive(line(K::timer, "4:12"));
-    EXPECT_EQ(view->liveArc()->strokeColor(), Theme::ns("ink-amber", ThemeName::dark));
+    EXPECT_EQ(view->liveLine().arc()->strokeColor(), Theme::ns("ink-amber", ThemeName::dark));
     const ThemeStyle was = Theme::style();
     Theme::setStyle(ThemeStyle::mono);
     view->themeChanged();
     const QColor mono = Theme::ns("ink-amber", ThemeName::dark);
     Theme::setStyle(was);
-    EXPECT_EQ(view->liveArc()->strokeColor(), mono);
+    EXPECT_EQ(view->liveLine().arc()->strokeColor(), mono);
     QColor faint = mono;
     faint.setAlphaF(0.2f);
-    EXPECT_EQ(view->liveTrack()->strokeColor(), faint);
+    EXPECT_EQ(view->liveLine().track()->strokeColor(), faint);
 }
 
 } // namespace

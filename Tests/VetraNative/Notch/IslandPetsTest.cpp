@@ -70,23 +70,23 @@ TEST_F(IslandPetsTest, WideWingShowsWaitingSessionsFirstUpToItsSlotsWithACountOf
         SCOPED_TRACE(c.name);
         remake(c.metrics);
         view->setSessions(c.sessions);
-        EXPECT_EQ(view->petOrder(), c.order);
-        EXPECT_EQ(view->petRank(), c.rank);
-        EXPECT_EQ(view->petMore(), c.rank.size() - c.order.size());
-        EXPECT_EQ(view->pets().size(), c.order.size());
-        EXPECT_EQ(view->moreLabel()->opacity(), c.more.isEmpty() ? 0 : 1);
+        EXPECT_EQ(view->faces().order(), c.order);
+        EXPECT_EQ(view->faces().rank(), c.rank);
+        EXPECT_EQ(view->faces().more(), c.rank.size() - c.order.size());
+        EXPECT_EQ(view->faces().pets().size(), c.order.size());
+        EXPECT_EQ(view->faces().moreLabel()->opacity(), c.more.isEmpty() ? 0 : 1);
         if (!c.more.isEmpty()) {
-            EXPECT_EQ(view->moreLabel()->string(), c.more);
+            EXPECT_EQ(view->faces().moreLabel()->string(), c.more);
         }
 
         // The row (pets, then the label at the outer end) is centred in the faces zone.
-        const double g = IslandView::petSize(), grow = 0.075 * g;
+        const double g = IslandFaces::petSize(), grow = 0.075 * g;
         const int n = int(c.order.size());
-        const double L = c.more.isEmpty() ? 0 : view->moreLabel()->frame().width();
+        const double L = c.more.isEmpty() ? 0 : view->faces().moreLabel()->frame().width();
         const double W = n * g + std::max(n - 1, 0) * 4 + (L > 0 ? L + 4 : 0);
         const double left = wingSlots().facesLeft(W);
         for (int i = 0; i < n; ++i) {
-            const LayerPtr pet = view->pets().value(c.order[i]);
+            const LayerPtr pet = view->faces().pets().value(c.order[i]);
             ASSERT_TRUE(pet) << "pet " << i;
             const QRectF f = pet->frame();
             EXPECT_NEAR(f.left() + grow, left + i * (g + 4), 0.5) << "pet " << i;
@@ -94,7 +94,7 @@ TEST_F(IslandPetsTest, WideWingShowsWaitingSessionsFirstUpToItsSlotsWithACountOf
             EXPECT_NEAR(f.center().y(), view->geometry().height - NotchLayout::pillHeight() / 2, 0.5);
         }
         if (L > 0) {
-            EXPECT_NEAR(view->moreLabel()->frame().left(), left + n * (g + 4), 1e-9);
+            EXPECT_NEAR(view->faces().moreLabel()->frame().left(), left + n * (g + 4), 1e-9);
         }
     }
 }
@@ -104,9 +104,9 @@ TEST_F(IslandPetsTest, FacesOnTheLeftPutTheLabelOutermost) {
     placement.faces = PillPlacement::Side::left;
     view->setPlacement(placement);
     view->setSessions(busy(4));
-    ASSERT_EQ(view->petOrder(), (QStringList{"A", "B"}));
-    const QRectF label = view->moreLabel()->frame();
-    const QRectF first = view->pets().value("A")->frame(), second = view->pets().value("B")->frame();
+    ASSERT_EQ(view->faces().order(), (QStringList{"A", "B"}));
+    const QRectF label = view->faces().moreLabel()->frame();
+    const QRectF first = view->faces().pets().value("A")->frame(), second = view->faces().pets().value("B")->frame();
     EXPECT_LT(label.right(), first.left());
     EXPECT_LT(first.right(), second.left());
 }
@@ -126,20 +126,20 @@ TEST_F(IslandPetsTest, EachSessionShowsItsColoursFaceInItsMood) {
     for (const Case& c : cases) {
         LiveSession s = session("s", c.activity);
         s.tool = c.tool;
-        EXPECT_EQ(IslandView::petMood(s), c.mood) << rawValue(c.activity).toStdString() << " " << c.tool.value_or("").toStdString();
+        EXPECT_EQ(IslandFaces::petMood(s), c.mood) << rawValue(c.activity).toStdString() << " " << c.tool.value_or("").toStdString();
     }
 
     view->setSessions({session("a", LiveActivity::tool, "#7FD6A8")});
-    auto face = std::dynamic_pointer_cast<MascotLayer>(view->pets().value("a"));
+    auto face = std::dynamic_pointer_cast<MascotLayer>(view->faces().pets().value("a"));
     ASSERT_TRUE(face);
     EXPECT_EQ(face->setName(), "sibling-mint-pill");
     EXPECT_EQ(face->name(), "a");
-    EXPECT_EQ(face->superlayer(), view->petsLayer().get());
+    EXPECT_EQ(face->superlayer(), view->stage().petsLayer().get());
 }
 
 TEST_F(IslandPetsTest, PetsArriveOnceAreRestyledInPlaceAndLeaveWhenTheirFadeEnds) {
     view->setSessions({session("a")});
-    const LayerPtr pet = view->pets().value("a");
+    const LayerPtr pet = view->faces().pets().value("a");
     ASSERT_TRUE(pet);
     EXPECT_TRUE(pet->animation("arrive"));
     EXPECT_TRUE(pet->animation("enter"));
@@ -147,18 +147,18 @@ TEST_F(IslandPetsTest, PetsArriveOnceAreRestyledInPlaceAndLeaveWhenTheirFadeEnds
 
     // A new colour keeps the layer and adds no entry.
     view->setSessions({session("a", LiveActivity::waiting, "#7FD6A8")});
-    EXPECT_EQ(view->pets().value("a"), pet);
+    EXPECT_EQ(view->faces().pets().value("a"), pet);
     EXPECT_FALSE(pet->animation("arrive"));
     EXPECT_EQ(std::dynamic_pointer_cast<MascotLayer>(pet)->setName(), "sibling-mint-pill");
     EXPECT_EQ(std::dynamic_pointer_cast<MascotLayer>(pet)->mood(), Mood::waiting);
 
     // Gone from the list: it fades out for 0.26 s, then leaves the tree.
     view->setSessions({});
-    EXPECT_TRUE(view->pets().isEmpty());
+    EXPECT_TRUE(view->faces().pets().isEmpty());
     EXPECT_TRUE(pet->animation("leave"));
-    EXPECT_EQ(pet->superlayer(), view->petsLayer().get());
+    EXPECT_EQ(pet->superlayer(), view->stage().petsLayer().get());
     step(0.2);
-    EXPECT_EQ(pet->superlayer(), view->petsLayer().get());
+    EXPECT_EQ(pet->superlayer(), view->stage().petsLayer().get());
     settle();
     EXPECT_EQ(pet->superlayer(), nullptr);
 }
@@ -171,7 +171,7 @@ TEST_F(IslandPetsTest, UnderReducedMotionAPetOnlyFadesIn) {
     view->setSessions({session("a")});
     theme.reduceMotionSetting = kept;
     if (!reduced) GTEST_SKIP() << "the desktop's own switch decides here";
-    const LayerPtr pet = view->pets().value("a");
+    const LayerPtr pet = view->faces().pets().value("a");
     ASSERT_TRUE(pet);
     EXPECT_TRUE(pet->animation("arrive"));
     EXPECT_FALSE(pet->animation("enter"));
@@ -180,35 +180,35 @@ TEST_F(IslandPetsTest, UnderReducedMotionAPetOnlyFadesIn) {
 TEST_F(IslandPetsTest, TheClockHasTheWideWingOnlyWhileNoPetShows) {
     view->setClock(QStringLiteral("9:41"));
     EXPECT_TRUE(view->pillClockLaidOut());
-    EXPECT_EQ(view->clockLayer()->opacity(), 1);
+    EXPECT_EQ(view->clock().layer()->opacity(), 1);
     view->setSessions(busy(1));
     EXPECT_FALSE(view->pillClockLaidOut());
-    EXPECT_EQ(view->clockLayer()->opacity(), 0);
-    EXPECT_TRUE(view->clockLayer()->animation("fade"));
+    EXPECT_EQ(view->clock().layer()->opacity(), 0);
+    EXPECT_TRUE(view->clock().layer()->animation("fade"));
     view->setSessions({});
-    EXPECT_EQ(view->clockLayer()->opacity(), 1);
+    EXPECT_EQ(view->clock().layer()->opacity(), 1);
 }
 
 TEST_F(IslandPetsTest, CappedPillHugsItsOuterEndWithTheFacesTheFitKeeps) {
     view->setWidth(PillWidth::compact);
     view->setSessions({session("A"), session("B", LiveActivity::waiting), session("C")});
-    EXPECT_EQ(view->petRank(), (QStringList{"B", "A", "C"}));
-    EXPECT_EQ(view->petOrder(), (QStringList{"A", "B", "C"})) << "the capped pill keeps every candidate";
+    EXPECT_EQ(view->faces().rank(), (QStringList{"B", "A", "C"}));
+    EXPECT_EQ(view->faces().order(), (QStringList{"A", "B", "C"})) << "the capped pill keeps every candidate";
     const PillFit& fit = view->fit();
     ASSERT_TRUE(fit.agents);
     ASSERT_GE(fit.faces, 1);
     int shown = 0;
     double right = 0;
-    for (const QString& id : view->petOrder()) {
-        const LayerPtr pet = view->pets().value(id);
-        const bool kept = view->petRank().mid(0, fit.faces).contains(id);
+    for (const QString& id : view->faces().order()) {
+        const LayerPtr pet = view->faces().pets().value(id);
+        const bool kept = view->faces().rank().mid(0, fit.faces).contains(id);
         EXPECT_EQ(pet->hidden(), !kept) << id.toStdString();
         if (kept) ++shown, right = std::max(right, pet->frame().right());
     }
     EXPECT_EQ(shown, fit.faces);
     const double e = NotchLayout::endInset(view->geometry().pill.height);
     if (fit.more == 0 && *fit.agents == PillPlacement::Side::right) {
-        EXPECT_NEAR(right - 0.075 * IslandView::petSize(), view->geometry().pill.right - e, 0.5);
+        EXPECT_NEAR(right - 0.075 * IslandFaces::petSize(), view->geometry().pill.right - e, 0.5);
     }
 }
 
@@ -225,11 +225,11 @@ TEST_F(IslandPetsTest, FacesAreDrawnInTheWing) {
         return count;
     };
     for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
-        const QRectF f = view->pets().value(id)->frame();
+        const QRectF f = view->faces().pets().value(id)->frame();
         EXPECT_GT(inked(f), 20) << id.toStdString() << " shows a face";
     }
     // Between the faces and outside the row the pill stays black.
-    const QRectF a = view->pets().value("a")->frame(), b = view->pets().value("b")->frame();
+    const QRectF a = view->faces().pets().value("a")->frame(), b = view->faces().pets().value("b")->frame();
     EXPECT_LT(a.right(), b.left() + 1);
     const QRectF beyond(b.right() + 6, b.top(), 6, b.height());
     EXPECT_EQ(inked(beyond), 0);

@@ -70,23 +70,23 @@ TEST_F(IslandPointerTest, ClicksOnFacesTheMoreLabelAndThePillReachTheirHooks) {
         many << busySession(QString(QChar('A' + i)));
     view->setSessions(many);
     land();
-    ASSERT_GT(view->petMore(), 0);
+    ASSERT_GT(view->faces().more(), 0);
     std::vector<IslandHover> wings;
     int more = 0, pill = 0;
     view->onWingClick = [&](IslandHover h) { wings.push_back(h); };
     view->onMoreFaces = [&] { ++more; };
     view->onPillClick = [&] { ++pill; };
 
-    const QString first = view->petOrder().first();
-    const QRectF face = view->pets().value(first)->frame();
+    const QString first = view->faces().order().first();
+    const QRectF face = view->faces().pets().value(first)->frame();
     const QList<WingIconSpan> spans = view->iconSpans();
-    ASSERT_EQ(spans.size(), view->petOrder().size());
+    ASSERT_EQ(spans.size(), view->faces().order().size());
     EXPECT_EQ(spans.first(), (WingIconSpan{WingIcon::agent(first), {face.left() - 3, face.right() + 3}}));
     click(at(face.center()));
     EXPECT_EQ(wings, std::vector{IslandHover::over(WingIcon::agent(first))});
 
     // The "+N" label counts 4 points to either side.
-    const QRectF label = view->moreLabel()->frame();
+    const QRectF label = view->faces().moreLabel()->frame();
     const double outward = label.center().x() > view->geometry().pill.left + view->geometry().pill.width() / 2 ? 1 : -1;
     const double edge = outward > 0 ? label.right() : label.left();
     click(at({edge + outward * 3, label.center().y()}));
@@ -178,26 +178,26 @@ TEST_F(IslandPointerTest, AnAgentsIconPeekHidesTheAgentOrOpensTheItem) {
     view->setPeek(*line);
     view->to(IslandMode::peek, false);
     land();
-    ASSERT_TRUE(view->chipHide());
-    EXPECT_FALSE(view->chipHide()->hidden());
-    EXPECT_FALSE(view->chipButton()->hidden());
+    ASSERT_TRUE(view->chip().hideButton());
+    EXPECT_FALSE(view->chip().hideButton()->hidden());
+    EXPECT_FALSE(view->chip().button()->hidden());
     EXPECT_FALSE(view->glow().tone()) << "an icon peek carries no glow";
-    EXPECT_LT(view->chipHide()->frame().right(), view->chipButton()->frame().left());
+    EXPECT_LT(view->chip().hideButton()->frame().right(), view->chip().button()->frame().left());
 
     std::vector<QString> hidden;
     std::vector<IslandHover> wings;
     view->onHideAgent = [&](const QString& id) { hidden.push_back(id); };
     view->onWingClick = [&](IslandHover h) { wings.push_back(h); };
-    const QRectF hide = view->chipHide()->frame();
+    const QRectF hide = view->chip().hideButton()->frame();
     click(at({hide.left() - 2, hide.center().y()}));
     EXPECT_EQ(hidden, std::vector<QString>{"a"});
     EXPECT_TRUE(wings.empty());
-    click(at(view->chipButton()->frame().center()));
+    click(at(view->chip().button()->frame().center()));
     EXPECT_EQ(wings, std::vector{IslandHover::over(WingIcon::agent("a"))});
     EXPECT_EQ(hidden.size(), 1u);
 
     view->to(IslandMode::collapsed, false);
-    EXPECT_FALSE(view->iconPeek()) << "leaving peek ends the icon peek";
+    EXPECT_FALSE(view->chip().iconPeek()) << "leaving peek ends the icon peek";
 }
 
 // A click taken by an icon peek's chip or a bubble label presses the whole card in a
@@ -222,12 +222,12 @@ TEST_F(IslandPointerTest, ClickedChipsAndLabelsGiveAPressBounceAboutTheirMiddle)
         std::function<QPointF()> clickAt; // view space
     };
     const Case cases[] = {
-        {"icon peek chip", [&] { return view->chipLayer(); },
+        {"icon peek chip", [&] { return view->stage().chipLayer(); },
          [&] { return QRectF(peek.left, H - peek.height, peek.width(), peek.height); },
          [&] { return QPointF(chipCard.left() + 12, chipCard.top() + 8); }},
-        {"bubble label", [&] { return view->bubbleLabelBack(); },
-         [&] { return view->bubbleLabelBack()->bounds(); },
-         [&] { return view->bubbleLabelOn()->rect.center() - QPointF(view->bubbleLabelOn()->rect.width() / 4, 0); }},
+        {"bubble label", [&] { return view->label().back(); },
+         [&] { return view->label().back()->bounds(); },
+         [&] { return view->label().on()->rect.center() - QPointF(view->label().on()->rect.width() / 4, 0); }},
     };
     for (const Case& c : cases) {
         if (std::string(c.name) == "bubble label") {
@@ -298,40 +298,40 @@ TEST_F(IslandPointerTest, TheBubbleLabelHangsBelowItsItemInsideTheViewAndTakesCl
     const double W = view->geometry().width, H = view->geometry().height;
     const QRectF bubble(view->geometry().pill.right + 8, H - 24, 24, 24);
     view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("gone"));
-    EXPECT_FALSE(view->bubbleLabelOn()) << "an item that is gone has no label";
+    EXPECT_FALSE(view->label().on()) << "an item that is gone has no label";
 
     view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("a"));
-    ASSERT_TRUE(view->bubbleLabelOn());
-    const QRectF r = view->bubbleLabelOn()->rect;
+    ASSERT_TRUE(view->label().on());
+    const QRectF r = view->label().on()->rect;
     EXPECT_EQ(r.height(), 64.5);
     EXPECT_EQ(r.bottom(), bubble.top() - 6) << "6 points below the item (y up)";
     EXPECT_NEAR(r.center().x(), bubble.center().x(), 0.5);
     EXPECT_LE(r.width(), 360);
-    EXPECT_EQ(view->bubbleLabelOn()->agent, "a");
-    EXPECT_FALSE(view->bubbleHideButton()->hidden());
+    EXPECT_EQ(view->label().on()->agent, "a");
+    EXPECT_FALSE(view->label().hideButton()->hidden());
 
     // Near the left edge it is pushed in to 8 points; never wider than the view allows.
     view->showLabel(QRectF(20, H - 24, 24, 24), PillFit::Bubble::music, WingIcon::music());
-    EXPECT_EQ(view->bubbleLabelOn()->rect.left(), 8);
-    EXPECT_TRUE(view->bubbleHideButton()->hidden()) << "only agents can be hidden";
-    EXPECT_EQ(view->bubbleLabelTitle()->string(), "Music");
-    EXPECT_EQ(view->bubbleLabelSub()->string(), "Paused");
-    EXPECT_LE(view->bubbleLabelOn()->rect.right(), W - 8);
+    EXPECT_EQ(view->label().on()->rect.left(), 8);
+    EXPECT_TRUE(view->label().hideButton()->hidden()) << "only agents can be hidden";
+    EXPECT_EQ(view->label().title()->string(), "Music");
+    EXPECT_EQ(view->label().sub()->string(), "Paused");
+    EXPECT_LE(view->label().on()->rect.right(), W - 8);
 
     std::vector<QString> hidden;
     std::vector<std::pair<PillFit::Bubble, std::optional<QString>>> items;
     view->onHideAgent = [&](const QString& id) { hidden.push_back(id); };
     view->onBubbleItem = [&](PillFit::Bubble k, std::optional<QString> id) { items.emplace_back(k, id); };
     view->showLabel(bubble, PillFit::Bubble::agents, WingIcon::agent("a"));
-    const QPointF origin = view->bubbleLabelOn()->rect.topLeft();
-    const QRectF button = view->bubbleLabelButton()->frame().translated(origin);
+    const QPointF origin = view->label().on()->rect.topLeft();
+    const QRectF button = view->label().button()->frame().translated(origin);
     click(at(button.center()));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], std::pair(PillFit::Bubble::agents, std::optional<QString>("a")));
-    const QRectF hide = view->bubbleHideButton()->frame().translated(origin);
+    const QRectF hide = view->label().hideButton()->frame().translated(origin);
     click(at({hide.left() - 2, hide.center().y()}));
     EXPECT_EQ(hidden, std::vector<QString>{"a"});
-    EXPECT_FALSE(view->bubbleLabelOn()) << "hiding the agent takes its label away";
+    EXPECT_FALSE(view->label().on()) << "hiding the agent takes its label away";
     EXPECT_EQ(items.size(), 1u);
 }
 
@@ -357,7 +357,7 @@ TEST_F(IslandPointerTest, TheMascotStepsAsideForPeeksAndTheHandPointsAtLabels) {
     const double H = view->geometry().height;
     view->showLabel(QRectF(view->geometry().pill.right + 8, H - 24, 24, 24), PillFit::Bubble::agents,
                     WingIcon::agent("a"));
-    mouse(QEvent::MouseMove, at(view->bubbleLabelOn()->rect.center()));
+    mouse(QEvent::MouseMove, at(view->label().on()->rect.center()));
     EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
     mouse(QEvent::MouseMove, at({20, H - 200}));
     EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
@@ -368,7 +368,7 @@ TEST_F(IslandPointerTest, TheGenieSkinPinchesTheOutlineMidMorph) {
     const Skin was = Theme::skin();
     Theme::setSkin(Skin::aqua);
     view->themeChanged();
-    EXPECT_TRUE(view->genieMask()->maskOwner()) << "the genie outline masks the stage";
+    EXPECT_TRUE(view->stage().genieMask()->maskOwner()) << "the genie outline masks the stage";
     const IslandGeometry& g = view->geometry();
     const double w = g.panel.width(), neck = g.pill.width();
     auto topWidth = [](const QPainterPath& path) { return path.elementAt(1).x - path.elementAt(0).x; };
@@ -378,18 +378,18 @@ TEST_F(IslandPointerTest, TheGenieSkinPinchesTheOutlineMidMorph) {
     EXPECT_EQ(view->genieOutline(g.panel, 0.5).elementCount(), view->genieOutline(g.pill, 0).elementCount());
 
     view->to(IslandMode::expanded, false);
-    const auto path = [&] { return std::get<QPainterPath>(view->genieMask()->presentationValue("path")); };
+    const auto path = [&] { return std::get<QPainterPath>(view->stage().genieMask()->presentationValue("path")); };
     step(0.1);
     const QRectF box = path().boundingRect();
     const double mid = view->geometry().height - box.height() / 2;
     EXPECT_LT(topWidth(path()), box.width() - 1) << "pinched at the top";
     EXPECT_TRUE(path().contains(QPointF(box.center().x(), mid)));
     land();
-    EXPECT_FALSE(view->genieMask()->animation("path"));
+    EXPECT_FALSE(view->stage().genieMask()->animation("path"));
     EXPECT_NEAR(path().boundingRect().width(), w, 1e-6) << "lands on the plain outline";
     Theme::setSkin(was);
     view->themeChanged();
-    EXPECT_FALSE(view->genieMask()->maskOwner());
+    EXPECT_FALSE(view->stage().genieMask()->maskOwner());
 }
 
 } // namespace

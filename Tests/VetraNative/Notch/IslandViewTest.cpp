@@ -83,17 +83,17 @@ TEST_F(IslandViewTest, MorphPlaysTheMotionPlanOpenAndClosed) {
         for (qsizetype k : {want.times.size() / 4, want.times.size() / 2, want.times.size() * 3 / 4}) {
             now = (t0 + want.times[k]) / 1000;
             const Shape& s = want.shapes[k];
-            const auto bounds = std::get<QRectF>(view->maskLayer()->presentationValue("bounds"));
+            const auto bounds = std::get<QRectF>(view->stage().maskLayer()->presentationValue("bounds"));
             EXPECT_NEAR(bounds.width(), s.width(), 1e-6) << int(leg.to) << " k=" << k;
             EXPECT_NEAR(bounds.height(), s.height, 1e-6) << k;
-            EXPECT_NEAR(presented(view->maskLayer(), "position.x"), s.left, 1e-6) << k;
-            EXPECT_NEAR(presented(view->panelGround(), "opacity"), want.looks[k].ground, 1e-6) << k;
-            EXPECT_NEAR(presented(view->faceLayer(), "opacity"), want.looks[k].face, 1e-6) << k;
+            EXPECT_NEAR(presented(view->stage().maskLayer(), "position.x"), s.left, 1e-6) << k;
+            EXPECT_NEAR(presented(view->stage().panelGround(), "opacity"), want.looks[k].ground, 1e-6) << k;
+            EXPECT_NEAR(presented(view->stage().faceLayer(), "opacity"), want.looks[k].face, 1e-6) << k;
         }
         now = t0 / 1000;
         land();
         EXPECT_FALSE(view->isMoving());
-        EXPECT_EQ(std::get<QRectF>(view->maskLayer()->presentationValue("bounds")).size(),
+        EXPECT_EQ(std::get<QRectF>(view->stage().maskLayer()->presentationValue("bounds")).size(),
                   QSizeF(goal.width(), goal.height));
     }
 }
@@ -107,12 +107,12 @@ TEST_F(IslandViewTest, ReducedMotionJumpsTheOutlineAndCrossFadesTheLook) {
         GTEST_SKIP() << "the desktop's own switch decides here";
     }
     view->to(IslandMode::expanded, false);
-    const auto bounds = std::get<QRectF>(view->maskLayer()->presentationValue("bounds"));
+    const auto bounds = std::get<QRectF>(view->stage().maskLayer()->presentationValue("bounds"));
     EXPECT_EQ(bounds.size(), QSizeF(880, 392)) << "the outline is at the panel at once";
     now += 0.08;
-    EXPECT_NEAR(presented(view->panelGround(), "opacity"), 0.5, 0.01) << "half way through 160 ms";
+    EXPECT_NEAR(presented(view->stage().panelGround(), "opacity"), 0.5, 0.01) << "half way through 160 ms";
     land();
-    EXPECT_DOUBLE_EQ(presented(view->panelGround(), "opacity"), 1);
+    EXPECT_DOUBLE_EQ(presented(view->stage().panelGround(), "opacity"), 1);
     theme.reduceMotionSetting = kept;
 }
 
@@ -247,12 +247,12 @@ TEST_F(IslandViewTest, ASymbolSkinCrownsTheWingAndTheProfessionalLookShowsNoFace
         view->themeChanged();
         land();
         EXPECT_EQ(!mascot->sprite->hidden(), c.mascotShown) << int(c.skin) << int(c.look);
-        EXPECT_EQ(!view->crown()->hidden(), c.crownShown) << int(c.skin) << int(c.look);
+        EXPECT_EQ(!view->wingMascot().crown()->hidden(), c.crownShown) << int(c.skin) << int(c.look);
         EXPECT_EQ(view->restBare(), c.bare) << "an empty pill without a face rests bare";
         EXPECT_EQ(view->geometry().rest.height, c.bare ? 0 : view->geometry().pill.height);
     }
-    EXPECT_FALSE(view->crown()->contents().isNull());
-    const QRectF cell = mascot->sprite->frame(), crown = view->crown()->frame();
+    EXPECT_FALSE(view->wingMascot().crown()->contents().isNull());
+    const QRectF cell = mascot->sprite->frame(), crown = view->wingMascot().crown()->frame();
     EXPECT_NEAR(crown.center().x(), cell.center().x(), 1e-9);
     EXPECT_NEAR(crown.center().y(), cell.center().y(), 1e-9);
     EXPECT_NEAR(crown.width(), std::min(view->geometry().pill.height - 8, 20.0) * 0.86, 1e-9);
@@ -266,7 +266,7 @@ TEST_F(IslandViewTest, TheEPaperSkinOpensInAFewFlashedStepsAndResizesWithTheSpri
     Theme::setSkin(Skin::eink);
     view->themeChanged();
     view->to(IslandMode::expanded, false);
-    const auto bounds = view->maskLayer()->animation("bounds");
+    const auto bounds = view->stage().maskLayer()->animation("bounds");
     ASSERT_TRUE(bounds);
     EXPECT_NEAR(bounds->duration, 0.34, 1e-9);
     const double panel = view->geometry().panel.height;
@@ -275,8 +275,8 @@ TEST_F(IslandViewTest, TheEPaperSkinOpensInAFewFlashedStepsAndResizesWithTheSpri
     std::vector<double> heights;
     for (double at : {0.010, 0.030, 0.065, 0.080, 0.110, 0.125}) {
         step(start + at - now);
-        heights.push_back(presented(view->maskLayer(), "bounds.size.height"));
-        EXPECT_EQ(presented(view->flashLayer(), "opacity"), 1) << at;
+        heights.push_back(presented(view->stage().maskLayer(), "bounds.size.height"));
+        EXPECT_EQ(presented(view->stage().flashLayer(), "opacity"), 1) << at;
     }
     for (size_t i = 0; i < heights.size(); i += 2) {
         EXPECT_EQ(heights[i], heights[i + 1]) << "a shape holds, " << i;
@@ -285,8 +285,8 @@ TEST_F(IslandViewTest, TheEPaperSkinOpensInAFewFlashedStepsAndResizesWithTheSpri
         }
     }
     step(start + 0.2 - now); // held on the panel with the content hidden
-    EXPECT_EQ(presented(view->maskLayer(), "bounds.size.height"), panel);
-    EXPECT_EQ(presented(view->flashLayer(), "opacity"), 0);
+    EXPECT_EQ(presented(view->stage().maskLayer(), "bounds.size.height"), panel);
+    EXPECT_EQ(presented(view->stage().flashLayer(), "opacity"), 0);
     land();
     EXPECT_FALSE(view->isMoving());
 
@@ -296,7 +296,7 @@ TEST_F(IslandViewTest, TheEPaperSkinOpensInAFewFlashedStepsAndResizesWithTheSpri
     taller.sub = "and another\nand a third";
     taller.lines = 3;
     view->setPeek(taller);
-    const auto resize = view->maskLayer()->animation("bounds");
+    const auto resize = view->stage().maskLayer()->animation("bounds");
     ASSERT_TRUE(resize) << "a new chip size morphs";
     EXPECT_NE(resize->duration, 0.34) << "a resize keeps the spring";
     Theme::setSkin(was);

@@ -24,7 +24,6 @@ struct MomentsRig : test::ControllerRig {
 
     MomentsRig()
         : ControllerRig([this](NotchController::Deps& d) {
-              d.sessions = [this] { return live; };
               d.pillSessions = [this](const QList<LiveSession>& all) {
                   QList<LiveSession> out;
                   for (const LiveSession& s : all)
@@ -72,14 +71,14 @@ TEST(NotchMoments, EachInputReachesTheMomentsWithItsMoodEventOrAgents) {
          [](MomentsRig& r) {
              r.live = {momentSession("a"), momentSession("b", LiveActivity::waiting)};
              r.hidden = {"b"};
-             r.c->sessionsChanged();
+             r.c->sessionsChanged(r.live);
          },
          {"mood waiting", "agents a,b"}},
         {"a running focus cycle makes the mood focused",
          [](MomentsRig& r) {
              r.focus = true;
              r.live = {momentSession("a", LiveActivity::waiting)};
-             r.c->sessionsChanged();
+             r.c->sessionsChanged(r.live);
          },
          {"mood focused", "agents a"}},
         {"a flash, then the mood it settles back to",
@@ -105,7 +104,8 @@ TEST(NotchMoments, EachInputReachesTheMomentsWithItsMoodEventOrAgents) {
 
 TEST(NotchMoments, TheHiddenSetChangingAloneTellsTheMomentsNothing) {
     MomentsRig r;
-    r.live = {momentSession("a")};
+    r.c->sessionsChanged({momentSession("a")});
+    r.island.moments.clear();
     r.hidden = {"a"};
     r.c->showSessions();
     EXPECT_TRUE(r.island.sessions.isEmpty());

@@ -93,13 +93,12 @@ TEST(NotchHideStore, HidingAnAgentTakesItsFaceOffThePillAMomentLater) {
     d.timers = std::move(timers);
     d.model = &model;
     d.motion = [] { return MotionSettings(); };
-    d.sessions = [&live] { return live; };
     d.pillSessions = [&s](const QList<LiveSession>& all) { return s.hides.pill(all); };
     d.hideSession = [&s](const QString& id) { s.hides.hide(id); };
     NotchController c(std::move(d));
     c.setIsland(&island);
     s.hides.onChange = [&c] { c.showSessions(); };
-    c.showSessions();
+    c.sessionsChanged(live);
     ASSERT_EQ(ids(island.sessions), (QStringList{"a", "b"}));
 
     c.hideAgent("b");
@@ -111,7 +110,7 @@ TEST(NotchHideStore, HidingAnAgentTakesItsFaceOffThePillAMomentLater) {
 
     // Its approval brings it back on the next change of the sessions.
     live[1] = session("b", LiveActivity::waiting, WaitReason::approval);
-    c.showSessions();
+    c.sessionsChanged(live);
     EXPECT_EQ(ids(island.sessions), (QStringList{"a", "b"}));
     EXPECT_FALSE(s.hides.hides().isHidden("b"));
 }

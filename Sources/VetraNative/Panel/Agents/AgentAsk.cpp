@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Approve/ApprovalPresenter.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
@@ -71,11 +72,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeName scheme = ThemeController::scheme();
         p.setPen(Qt::NoPen);
-        p.setBrush(TokenStyle::resolved(QStringLiteral("ink-pink"), scheme));
+        p.setBrush(TokenStyle::resolved(ApprovalPresenter::blockInk(), scheme));
         p.drawEllipse(QRectF(0, 0, 24, 24));
         paintSym(p, QRectF(0, 0, 24, 24), symbol_, 12, TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
         p.setFont(Theme::font(Theme::Face::text, 13, 600));
-        p.setPen(TokenStyle::resolved(QStringLiteral("ink-pink"), scheme));
+        p.setPen(TokenStyle::resolved(ApprovalPresenter::blockInk(), scheme));
         p.drawText(QRectF(32, 0, width() - 32, 24), Qt::AlignLeft | Qt::AlignVCenter, title_);
     }
 
@@ -97,16 +98,9 @@ AgentAsk::AgentAsk(const LiveSession& session, PanelModel& model, ApprovalServic
 
 QString AgentAsk::host() const { return SessionLook::hostName(session_); }
 
-QString AgentAsk::title() const {
-    switch (kind_) {
-    case AgentsLayout::Ask::questions: return QStringLiteral("Asks you");
-    case AgentsLayout::Ask::plan: return QStringLiteral("Plan to approve");
-    case AgentsLayout::Ask::approval:
-        return session_.tool ? QStringLiteral("Wants to run ") + *session_.tool : QStringLiteral("Needs your yes");
-    case AgentsLayout::Ask::none: break;
-    }
-    return {};
-}
+QString AgentAsk::title() const { return ApprovalPresenter::blockTitle(kind_, session_.tool); }
+
+QString AgentAsk::goneTitle() { return ApprovalPresenter::goneTitle(); }
 
 void AgentAsk::setSession(const LiveSession& session) {
     session_ = session;
@@ -233,8 +227,7 @@ void AgentAsk::rebuild() {
                 if (denyButton && denyButton == deny_) decide(false);
             });
             row->addWidget(deny_);
-            const QString holdTitle = kind_ == AgentsLayout::Ask::plan ? QStringLiteral("Hold to approve the plan")
-                                                                        : QStringLiteral("Hold to approve");
+            const QString holdTitle = ApprovalPresenter::holdTitle(kind_);
             // A confirm counts only from the control that stands for the request now.
             auto self = std::make_shared<QPointer<HoldToConfirm>>();
             hold_ = new HoldToConfirm(holdTitle, 0.9,
@@ -243,7 +236,7 @@ void AgentAsk::rebuild() {
                                       },
                                       content_);
             *self = hold_;
-            TileEnvironment::setInk(hold_, TokenStyle{QStringLiteral("ink-pink")});
+            TileEnvironment::setInk(hold_, TokenStyle{ApprovalPresenter::blockInk()});
             hold_->setMaximumWidth(220);
             row->addWidget(hold_);
         } else {
@@ -303,7 +296,7 @@ void AgentAsk::decide(bool allow) {
         answered_ = true;
         // Once the done face has shown, a further request of the session gets its controls.
         QTimer::singleShot(int(allow ? HoldToConfirm::doneSeconds * 1000 : 0), this, &AgentAsk::bind);
-        ctx_.toast(allow ? QStringLiteral("Approved") : QStringLiteral("Denied"), toastSeconds);
+        ctx_.toast(ApprovalPresenter::answeredToast(allow), toastSeconds);
         return;
     }
     if (requestId_) {

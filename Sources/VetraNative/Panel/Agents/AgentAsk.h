@@ -41,7 +41,7 @@ public:
     PindleButton* deny() const { return deny_; }
     QString title() const;
 
-    static QString goneTitle() { return QStringLiteral("Already answered"); }
+    static QString goneTitle();
 
 protected:
     void paintEvent(QPaintEvent*) override;

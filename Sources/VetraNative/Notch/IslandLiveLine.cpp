@@ -1,7 +1,8 @@
-// The live line of the island view: a ring and a short text in a wing of the pill.
+#include "VetraNative/Notch/IslandLiveLine.h"
+
 #include "VetraCore/Theme/SkinSpec.h"
-#include "VetraNative/Layers/Transaction.h"
-#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/IslandMoves.h"
+#include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Notch/NoticeGlow.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -31,12 +32,12 @@ QColor faded(QColor c, double alpha) {
 
 } // namespace
 
-void IslandView::buildLive() {
-    liveLayer_ = Layer::create();
-    liveLayer_->setName("live");
-    liveLayer_->setOpacity(0);
-    liveRingBox_ = Layer::create();
-    liveRingBox_->setBounds({0, 0, 16, 16});
+IslandLiveLine::IslandLiveLine(const LayerPtr& face) {
+    layer_ = Layer::create();
+    layer_->setName("live");
+    layer_->setOpacity(0);
+    ringBox_ = Layer::create();
+    ringBox_->setBounds({0, 0, 16, 16});
     QPainterPath track;
     track.addEllipse(QRectF(1.125, 1.125, 13.75, 13.75));
     // From the top clockwise round to the top again (y up: the top is y = 8 + r).
@@ -47,146 +48,163 @@ void IslandView::buildLive() {
         const double a = M_PI / 2 - 2 * M_PI * i / 64;
         arc.lineTo(8 + r * std::cos(a), 8 + r * std::sin(a));
     }
-    liveTrack_ = ShapeLayer::create();
-    liveArc_ = ShapeLayer::create();
-    for (const auto& [shape, path] : {std::pair{liveTrack_, track}, std::pair{liveArc_, arc}}) {
+    track_ = ShapeLayer::create();
+    arc_ = ShapeLayer::create();
+    for (const auto& [shape, path] : {std::pair{track_, track}, std::pair{arc_, arc}}) {
         shape->setFrame({0, 0, 16, 16});
         shape->setPath(path);
         shape->setFillColor(QColor());
         shape->setLineWidth(2.25);
         shape->setLineCap(LineCap::Round);
     }
-    liveFlash_ = ShapeLayer::create();
-    liveFlash_->setFrame({0, 0, 16, 16});
+    flash_ = ShapeLayer::create();
+    flash_->setFrame({0, 0, 16, 16});
     QPainterPath disc;
     disc.addEllipse(QRectF(0, 0, 16, 16));
-    liveFlash_->setPath(disc);
-    liveFlash_->setOpacity(0);
-    liveIcon_ = Layer::create();
-    liveIcon_->setFrame({0, 0, 16, 16});
-    liveIcon_->setContentsGravity(ContentsGravity::ResizeAspect);
-    liveIcon_->setHidden(true);
-    liveDot_ = Layer::create();
-    liveDot_->setFrame({12, 0, 5, 5});
-    liveDot_->setCornerRadius(2.5);
-    liveDot_->setHidden(true);
-    for (const LayerPtr& l : {LayerPtr(liveFlash_), LayerPtr(liveTrack_), LayerPtr(liveArc_), liveIcon_, liveDot_})
-        liveRingBox_->addSublayer(l);
-    liveText_ = Layer::create();
-    liveText_->setName("liveText");
-    liveLayer_->addSublayer(liveRingBox_);
-    liveLayer_->addSublayer(liveText_);
-    faceLayer_->addSublayer(liveLayer_);
+    flash_->setPath(disc);
+    flash_->setOpacity(0);
+    icon_ = Layer::create();
+    icon_->setFrame({0, 0, 16, 16});
+    icon_->setContentsGravity(ContentsGravity::ResizeAspect);
+    icon_->setHidden(true);
+    dot_ = Layer::create();
+    dot_->setFrame({12, 0, 5, 5});
+    dot_->setCornerRadius(2.5);
+    dot_->setHidden(true);
+    for (const LayerPtr& l : {LayerPtr(flash_), LayerPtr(track_), LayerPtr(arc_), icon_, dot_})
+        ringBox_->addSublayer(l);
+    text_ = Layer::create();
+    text_->setName("liveText");
+    layer_->addSublayer(ringBox_);
+    layer_->addSublayer(text_);
+    face->addSublayer(layer_);
 }
 
-void IslandView::paintLiveColours() {
-    const QColor c = kindColour(live_->kind);
-    liveArc_->setStrokeColor(c);
-    liveTrack_->setStrokeColor(faded(c, 0.2));
-    liveFlash_->setFillColor(c);
-    liveDot_->setBackgroundColor(c);
+void IslandLiveLine::paintColours() {
+    const QColor c = kindColour(line_->kind);
+    arc_->setStrokeColor(c);
+    track_->setStrokeColor(faded(c, 0.2));
+    flash_->setFillColor(c);
+    dot_->setBackgroundColor(c);
 }
 
-void IslandView::layoutLive(const std::optional<LiveLine>& old) {
-    if (!live_) {
-        liveArc_->removeAnimation("pulse");
-        exitLive();
-        liveWingW_ = 60;
-        updateWing();
-        layoutVetra(true);
-        return;
-    }
-    const LiveLine& line = *live_;
+void IslandLiveLine::clear() {
+    arc_->removeAnimation("pulse");
+    exit();
+    wingW_ = 60;
+}
+
+void IslandLiveLine::measure() {
+    const LiveLine& line = *line_;
+    const QFont font = Theme::font(digitCells(line.kind) ? Theme::Face::mono : Theme::Face::text, 13, 500);
+    textW_ = std::ceil(QFontMetricsF(font).horizontalAdvance(line.text));
+    wingW_ = NotchLayout::liveWing(textW_);
+}
+
+void IslandLiveLine::layout(const std::optional<LiveLine>& old, const IslandPlace& place) {
+    const LiveLine& line = *line_;
     const bool digits = digitCells(line.kind);
     const QFont font = Theme::font(digits ? Theme::Face::mono : Theme::Face::text, 13, 500);
-    const double t = std::ceil(QFontMetricsF(font).horizontalAdvance(line.text));
-    liveTextW_ = t;
-    liveWingW_ = NotchLayout::liveWing(t);
-    updateWing();
-    relayoutGeometry();
-    layoutVetra(true);
-
+    const double t = textW_;
     const double P = NotchLayout::pillHeight();
-    const PillSlots wing = wideSlots();
-    liveLayer_->setFrame({wing.liveX, geometry_.height - P, t + 24, P});
+    const PillSlots& wing = place.wideSlots;
+    layer_->setFrame({wing.liveX, place.top() - P, t + 24, P});
     if (wing.liveMirrored) {
-        liveRingBox_->setPosition({t + 16, P / 2});
-        liveText_->setFrame({0, (P - 18) / 2, t + 2, 18});
+        ringBox_->setPosition({t + 16, P / 2});
+        text_->setFrame({0, (P - 18) / 2, t + 2, 18});
     } else {
-        liveRingBox_->setPosition({8, P / 2});
-        liveText_->setFrame({22, (P - 18) / 2, t + 2, 18});
+        ringBox_->setPosition({8, P / 2});
+        text_->setFrame({22, (P - 18) / 2, t + 2, 18});
     }
-    paintLiveColours();
-    liveArc_->setStrokeEnd(line.progress);
+    paintColours();
+    arc_->setStrokeEnd(line.progress);
     const bool call = line.kind == IslandLive::Kind::call;
     const bool icon = call && line.icon && !line.icon->isNull();
-    liveIcon_->setContents(icon ? *line.icon : QImage());
-    liveIcon_->setHidden(!icon);
-    liveTrack_->setHidden(icon);
-    liveArc_->setHidden(icon);
-    liveDot_->setHidden(!(call && line.mic));
-    liveRingBox_->setHidden(false);
-    if (widthCap_ != PillWidth::wide) placeCappedLive();
+    icon_->setContents(icon ? *line.icon : QImage());
+    icon_->setHidden(!icon);
+    track_->setHidden(icon);
+    arc_->setHidden(icon);
+    dot_->setHidden(!(call && line.mic));
+    ringBox_->setHidden(false);
+    if (!place.wide()) placeCapped(place);
 
-    paintLiveText(line, old, digits, font);
+    paintText(line, old, digits, font);
     runRing(line);
-    if (!old) enterLive();
+    if (!old) enter();
     const bool ringing = line.kind == IslandLive::Kind::ringing;
     const bool began = line.kind == IslandLive::Kind::meeting && line.text == QStringLiteral("now") && old &&
                        old->kind == IslandLive::Kind::meeting && old->text != line.text;
-    if ((ringing && old && countsDown(old->kind)) || began) completeLive();
+    if ((ringing && old && countsDown(old->kind)) || began) complete();
     if (ringing) {
         if (!old || old->kind != IslandLive::Kind::ringing) {
             BasicAnimation pulse("opacity", 1.0, 0.35, 0.6);
             pulse.autoreverses = true;
             pulse.repeatCount = 250;
             pulse.timingFunction = MediaTimingFunction::easeInEaseOut();
-            liveArc_->addAnimation(pulse, "pulse");
+            arc_->addAnimation(pulse, "pulse");
         }
     } else {
-        liveArc_->removeAnimation("pulse");
+        arc_->removeAnimation("pulse");
     }
 }
 
-void IslandView::placeCappedLive() {
+void IslandLiveLine::placeCapped(const IslandPlace& place) {
     // The capped fit decides: the line spans the pill (the ring at the end away from the
     // faces, the text at the faces' end), the ring stands alone at its side, or the ring
     // rides in the bubble.
     const double P = NotchLayout::pillHeight();
-    const Shape& pill = geometry_.pill;
+    const Shape& pill = place.geometry.pill;
     const double s = std::min(P - 8, 20.0), e = NotchLayout::endInset(P), w = pill.width();
-    liveLayer_->setFrame({pill.left, geometry_.height - P, w, P});
-    const bool facesRight = placement_.faces == PillPlacement::Side::right;
-    const auto home = [&] {
-        if (liveRingBox_->superlayer() != liveLayer_.get()) liveLayer_->addSublayer(liveRingBox_);
-    };
-    liveRingBox_->setHidden(!fit_.timer);
-    if (fit_.timer == PillFit::Timer::span) {
+    layer_->setFrame({pill.left, place.top() - P, w, P});
+    const bool facesRight = place.facesRight();
+    const PillFit& fit = place.fit;
+    const bool away = ringBox_->superlayer() && ringBox_->superlayer() != layer_.get();
+    ringBox_->setHidden(!fit.timer);
+    if (fit.timer == PillFit::Timer::span) {
         home();
-        liveRingBox_->setPosition({facesRight ? e + s / 2 : w - e - s / 2, P / 2});
-        const double x = facesRight ? w - e - liveTextW_ : e;
-        liveText_->setFrame({x, (P - 18) / 2, liveTextW_ + 2, 18});
-        liveText_->setHidden(false);
+        ringBox_->setPosition({facesRight ? e + s / 2 : w - e - s / 2, P / 2});
+        const double x = facesRight ? w - e - textW_ : e;
+        text_->setFrame({x, (P - 18) / 2, textW_ + 2, 18});
+        text_->setHidden(false);
         return;
     }
-    liveText_->setHidden(true);
-    if (fit_.timer == PillFit::Timer::ring) {
+    text_->setHidden(true);
+    if (fit.timer == PillFit::Timer::ring) {
         home();
-        const bool right = fit_.ringSide == PillPlacement::Side::right;
-        liveRingBox_->setPosition({right ? w - e - s / 2 : e + s / 2, P / 2});
-    } else if (liveRingBox_->superlayer() == bubbleDisc_.get()) {
-        liveRingBox_->setPosition({P / 2, P / 2});
+        const bool right = fit.ringSide == PillPlacement::Side::right;
+        ringBox_->setPosition({right ? w - e - s / 2 : e + s / 2, P / 2});
+    } else if (away) {
+        // Out in the bubble the ring sits in the middle of its disc.
+        ringBox_->setPosition({P / 2, P / 2});
     }
 }
 
-void IslandView::runRing(const LiveLine& line) {
+void IslandLiveLine::home() {
+    if (ringBox_->superlayer() != layer_.get()) layer_->addSublayer(ringBox_);
+}
+
+std::optional<Span> IslandLiveLine::span(const LayerPtr& root) const {
+    if (!line_ || ringBox_->superlayer() != layer_.get() || ringBox_->hidden()) return std::nullopt;
+    QRectF r = ringBox_->convertRect(ringBox_->bounds(), root.get());
+    if (!text_->hidden() && !line_->text.isEmpty()) r = r.united(text_->convertRect(text_->bounds(), root.get()));
+    return Span{r.left(), r.right()};
+}
+
+QList<LayerPtr> IslandLiveLine::wingGlyphs() const {
+    QList<LayerPtr> glyphs;
+    for (const LayerPtr& layer : {ringBox_, text_})
+        if (layer->superlayer() == layer_.get() && !layer->hidden()) glyphs << layer;
+    return glyphs;
+}
+
+void IslandLiveLine::runRing(const LiveLine& line) {
     if (line.rate == 0) {
-        liveArc_->removeAnimation("run");
+        arc_->removeAnimation("run");
         ringRun_.reset();
         return;
     }
-    const double now = liveArc_->currentTime();
-    if (ringRun_ && ringRun_->rate == line.rate && liveArc_->animation("run")) {
+    const double now = arc_->currentTime();
+    if (ringRun_ && ringRun_->rate == line.rate && arc_->animation("run")) {
         double p = ringRun_->from + line.rate * (now - ringRun_->at);
         if (line.rate > 0) p = std::fmod(p, 1.0);
         if (std::abs(p - line.progress) < 0.004) return;
@@ -207,10 +225,10 @@ void IslandView::runRing(const LiveLine& line) {
     run.beginTime = now;
     run.fillMode = FillMode::Forwards;
     run.removedOnCompletion = false;
-    liveArc_->addAnimation(run, "run");
+    arc_->addAnimation(run, "run");
 }
 
-LayerPtr IslandView::glyphLayer(const QString& text, const QFont& font, ContentsGravity gravity) {
+LayerPtr IslandLiveLine::glyphLayer(const QString& text, const QFont& font, ContentsGravity gravity) {
     const QString key = QString::number(font.pointSizeF(), 'f', 1) + font.family() + QLatin1Char('|') + text;
     QImage image = glyphs_.value(key);
     if (image.isNull()) {
@@ -229,46 +247,46 @@ LayerPtr IslandView::glyphLayer(const QString& text, const QFont& font, Contents
     return cell;
 }
 
-void IslandView::paintLiveText(const LiveLine& line, const std::optional<LiveLine>& old, bool digits,
+void IslandLiveLine::paintText(const LiveLine& line, const std::optional<LiveLine>& old, bool digits,
                                const QFont& font) {
-    const bool animated = old.has_value() && !reduceMotion();
+    const bool animated = old.has_value() && !IslandMoves::reduced();
     const bool down = DigitRoll::downward(line.kind);
     const double w0 = QFontMetricsF(font).horizontalAdvance(QStringLiteral("0"));
     const qsizetype n = line.text.size();
     auto place = [&](const LayerPtr& cell, qsizetype i) { cell->setFrame({double(i) * w0, 0, w0, 18}); };
     const bool rebuild = !digits || !old || old->kind == IslandLive::Kind::ringing ||
-                         old->kind == IslandLive::Kind::meeting || liveCells_.empty();
+                         old->kind == IslandLive::Kind::meeting || cells_.empty();
     if (rebuild) {
-        for (const LayerPtr& cell : liveCells_)
+        for (const LayerPtr& cell : cells_)
             leave(cell, down, animated);
-        liveCells_.clear();
+        cells_.clear();
         if (digits) {
             for (qsizetype i = 0; i < n; ++i) {
                 LayerPtr cell = glyphLayer(line.text.mid(i, 1), font, ContentsGravity::Center);
                 place(cell, i);
-                liveCells_.push_back(cell);
+                cells_.push_back(cell);
             }
         } else {
             LayerPtr cell = glyphLayer(line.text, font, ContentsGravity::Left);
-            cell->setFrame({0, 0, liveText_->bounds().width(), 18});
-            liveCells_.push_back(cell);
+            cell->setFrame({0, 0, text_->bounds().width(), 18});
+            cells_.push_back(cell);
         }
-        for (const LayerPtr& cell : liveCells_) {
-            liveText_->addSublayer(cell);
+        for (const LayerPtr& cell : cells_) {
+            text_->addSublayer(cell);
             arrive(cell, down, animated);
         }
         return;
     }
     const QList<int> changed = DigitRoll::changed(old->text, line.text);
     // Align the cells with the new text at the right end.
-    while (qsizetype(liveCells_.size()) < n)
-        liveCells_.insert(liveCells_.begin(), Layer::create());
-    while (qsizetype(liveCells_.size()) > n) {
-        leave(liveCells_.front(), down, animated);
-        liveCells_.erase(liveCells_.begin());
+    while (qsizetype(cells_.size()) < n)
+        cells_.insert(cells_.begin(), Layer::create());
+    while (qsizetype(cells_.size()) > n) {
+        leave(cells_.front(), down, animated);
+        cells_.erase(cells_.begin());
     }
     for (qsizetype i = 0; i < n; ++i) {
-        LayerPtr& cell = liveCells_[size_t(i)];
+        LayerPtr& cell = cells_[size_t(i)];
         const bool onScreen = cell->superlayer() != nullptr;
         if (onScreen && !changed.contains(int(i))) {
             place(cell, i);
@@ -277,12 +295,12 @@ void IslandView::paintLiveText(const LiveLine& line, const std::optional<LiveLin
         if (onScreen) leave(cell, down, animated);
         cell = glyphLayer(line.text.mid(i, 1), font, ContentsGravity::Center);
         place(cell, i);
-        liveText_->addSublayer(cell);
+        text_->addSublayer(cell);
         arrive(cell, down, animated);
     }
 }
 
-void IslandView::arrive(const LayerPtr& cell, bool down, bool animated) {
+void IslandLiveLine::arrive(const LayerPtr& cell, bool down, bool animated) {
     cell->setOpacity(1);
     if (!animated) return;
     const double y = cell->position().y();
@@ -292,7 +310,7 @@ void IslandView::arrive(const LayerPtr& cell, bool down, bool animated) {
     cell->addAnimation(fade, "fade");
 }
 
-void IslandView::leave(const LayerPtr& cell, bool down, bool animated) {
+void IslandLiveLine::leave(const LayerPtr& cell, bool down, bool animated) {
     if (!cell->superlayer()) return;
     if (!animated) {
         cell->removeFromSuperlayer();
@@ -314,40 +332,40 @@ void IslandView::leave(const LayerPtr& cell, bool down, bool animated) {
     cell->setPosition({cell->position().x(), to});
 }
 
-void IslandView::enterLive() {
-    liveLayer_->removeAnimation("leave");
-    liveLayer_->setOpacity(1);
-    if (reduceMotion()) return;
-    const double t = liveLayer_->currentTime() + 0.06;
+void IslandLiveLine::enter() {
+    layer_->removeAnimation("leave");
+    layer_->setOpacity(1);
+    if (IslandMoves::reduced()) return;
+    const double t = layer_->currentTime() + 0.06;
     SpringAnimation grow("transform.scale", 0.55, 1.0, 0.7, 240, 14);
     BasicAnimation fade("opacity", 0.0, 1.0, 0.2);
     for (PropertyAnimation* a : std::initializer_list<PropertyAnimation*>{&grow, &fade}) {
         a->beginTime = t;
         a->fillMode = FillMode::Backwards;
-        liveLayer_->addAnimation(*a, a->keyPath());
+        layer_->addAnimation(*a, a->keyPath());
     }
 }
 
-void IslandView::exitLive() {
+void IslandLiveLine::exit() {
     ringRun_.reset();
-    liveArc_->removeAnimation("run");
-    if (liveLayer_->opacity() <= 0) return;
-    liveLayer_->setOpacity(0);
-    if (reduceMotion()) return;
+    arc_->removeAnimation("run");
+    if (layer_->opacity() <= 0) return;
+    layer_->setOpacity(0);
+    if (IslandMoves::reduced()) return;
     AnimationGroup leaving;
     auto shrink = std::make_shared<BasicAnimation>("transform.scale", 1.0, 0.6, 0.22);
     auto fade = std::make_shared<BasicAnimation>("opacity", 1.0, 0.0, 0.22);
     leaving.animations = {shrink, fade};
     leaving.duration = 0.22;
     leaving.timingFunction = MediaTimingFunction(0.4, 0, 1, 1);
-    liveLayer_->addAnimation(leaving, "leave");
+    layer_->addAnimation(leaving, "leave");
 }
 
-void IslandView::completeLive() {
-    if (reduceMotion()) return;
+void IslandLiveLine::complete() {
+    if (IslandMoves::reduced()) return;
     BasicAnimation fill("strokeEnd", 0.0, 1.0, 0.5);
     fill.timingFunction = MediaTimingFunction(0.2, 0.9, 0.3, 1);
-    liveArc_->addAnimation(fill, "fill");
+    arc_->addAnimation(fill, "fill");
     AnimationGroup flash;
     auto opacity = std::make_shared<KeyframeAnimation>("opacity");
     opacity->values = {0.0, 0.55, 0.0};
@@ -359,9 +377,9 @@ void IslandView::completeLive() {
     scale->duration = 0.7;
     flash.animations = {opacity, scale};
     flash.duration = 0.7;
-    liveFlash_->addAnimation(flash, "flash");
+    flash_->addAnimation(flash, "flash");
     SpringAnimation land("transform.scale", 0.6, 1.0, 0.6, 260, 9);
-    liveRingBox_->addAnimation(land, "land");
+    ringBox_->addAnimation(land, "land");
 }
 
 } // namespace vetra

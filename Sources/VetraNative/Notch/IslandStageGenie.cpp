@@ -1,5 +1,5 @@
 // The genie motion of skins that pinch the island's top edge while it grows or shrinks.
-#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/IslandStage.h"
 
 #include "VetraCore/Theme/Genie.h"
 #include "VetraCore/Theme/SkinSpec.h"
@@ -10,18 +10,18 @@
 
 namespace vetra {
 
-void IslandView::chooseMask() {
+void IslandStage::chooseMask() {
     const bool genie = spec(Theme::skin()).motion.kind == MotionProfile::Kind::genie;
     clip_->setMask(genie ? LayerPtr(genieMask_) : maskLayer_);
 }
 
-QPainterPath IslandView::genieOutline(const Shape& shape, double progress) const {
-    const Shape& pill = geometry_.pill;
+QPainterPath IslandStage::genieOutline(const Shape& shape, double progress, const IslandGeometry& geometry) const {
+    const Shape& pill = geometry.pill;
     const Genie::Outline o = Genie::outline(shape, progress, pill.right - pill.left);
-    const double H = geometry_.height;
+    const double H = geometry.height;
     const double y0 = H - shape.height, ym = H - shape.height / 2;
     const double left = shape.left, right = shape.right;
-    const double k = std::max(std::min({(right - left) / 2, radius(shape), shape.height / 2}), 0.0);
+    const double k = std::max(std::min({(right - left) / 2, radius(shape, geometry), shape.height / 2}), 0.0);
     // Quadratic corners as cubics (control points two thirds of the way to the corner), all
     // built through PathBuilder so that every frame has the same elements and frames blend.
     auto quad = [](PathBuilder& b, QPointF from, QPointF control, QPointF to) {

@@ -1,10 +1,8 @@
-// The clock's trip between the collapsed pill and the open panel's control bar: a traveller
-// carries the time text along the morph, cross-fading from the pill's look to the bar's,
-// and then hands the clock over to the bar.
-#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/IslandClock.h"
 
-#include "VetraCore/Notch/Goo.h"
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Notch/IslandMoves.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <cmath>
@@ -20,6 +18,10 @@ QFont pillClockFont() { return Theme::font(Theme::Face::mono, 13, 500); }
 QFont barTimeFont() { return Theme::font(Theme::Face::text, 13, 600); }
 
 double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+QColor pillInk() {
+    return Theme::skin() == Skin::eink ? Theme::ns("pill-ink", ThemeName::light) : QColor(Qt::white);
+}
 
 QPointF toPoint(const LayerValue& v) {
     if (const auto* p = std::get_if<QPointF>(&v)) return *p;
@@ -38,12 +40,21 @@ void after(const LayerPtr& layer, const QString& key, double seconds, std::funct
 
 } // namespace
 
-void IslandView::buildTraveller() {
+IslandClock::IslandClock(const IslandMorphState& morph, const LayerPtr& pets, const LayerPtr& clip, const QSizeF& size,
+                         std::function<QPointF(const QPoint&)> fromScreen)
+    : morph_(morph), fromScreen_(std::move(fromScreen)), barHooks_(&BarHooks::shared()) {
+    layer_ = TextLayer::create();
+    layer_->setName("clock");
+    layer_->setOpacity(0);
+    layer_->setAlignment(TextLayer::Alignment::Center);
+    layer_->setTabularDigits(true);
+    pets->addSublayer(layer_);
+
     // Above the panel and under the pill's mask, so the clock never leaves the outline.
     travelRoot_ = Layer::create();
     travelRoot_->setName("travel");
-    travelRoot_->setFrame({0, 0, double(width()), double(height())});
-    clip_->addSublayer(travelRoot_);
+    travelRoot_->setFrame({0, 0, size.width(), size.height()});
+    clip->addSublayer(travelRoot_);
     traveller_ = Layer::create();
     traveller_->setName("traveller");
     traveller_->setAnchorPoint({0, 0.5});
@@ -59,13 +70,49 @@ void IslandView::buildTraveller() {
     travelPill_->setName("travelPill");
     travelBar_->setName("travelBar");
     travelBar_->setTabularDigits(true);
-    if (!barHooks_) barHooks_ = &BarHooks::shared();
 }
 
-void IslandView::paintTraveller(const QString& text) {
+bool IslandClock::setText(const std::optional<QString>& text) {
+    if (text == text_) return false;
+    text_ = text;
+    if (travelling_ && text) paintTraveller(*text);
+    return true;
+}
+
+void IslandClock::layout(const IslandPlace& place, bool shown) {
+    const QFont font = pillClockFont();
+    double w = 0;
+    if (text_) {
+        layer_->setFont(font);
+        layer_->setForegroundColor(pillInk());
+        layer_->setString(*text_);
+        w = std::ceil(QFontMetricsF(font).horizontalAdvance(*text_));
+    }
+    double from, to;
+    if (place.wide()) {
+        from = place.wideSlots.faces.lower;
+        to = place.wideSlots.faces.upper;
+    } else {
+        const Shape& pill = place.geometry.pill;
+        const double e = NotchLayout::endInset(pill.height);
+        from = place.facesRight() ? pill.right - e - w : pill.left + e;
+        to = from + w;
+    }
+    const QFontMetricsF fm(font);
+    const double P = NotchLayout::pillHeight();
+    const double y = place.top() - NotchLayout::snap(P / 2 - (fm.ascent() - fm.capHeight() / 2), place.scale) - 18;
+    layer_->setFrame({from, y, std::max(to - from, 0.0), 18});
+    const double target = shown ? 1 : 0;
+    if (layer_->opacity() == target) return;
+    const double shownNow = layer_->animation("fade") ? IslandMoves::presented(layer_, "opacity") : layer_->opacity();
+    BasicAnimation fade("opacity", shownNow, target, 0.2);
+    layer_->addAnimation(fade, "fade");
+    layer_->setOpacity(target);
+}
+
+void IslandClock::paintTraveller(const QString& text) {
     travelPill_->setFont(pillClockFont());
-    travelPill_->setForegroundColor(Theme::skin() == Skin::eink ? Theme::ns("pill-ink", ThemeName::light)
-                                                                : QColor(Qt::white));
+    travelPill_->setForegroundColor(pillInk());
     travelBar_->setFont(barTimeFont());
     travelBar_->setForegroundColor(Theme::ns("ink"));
     for (const auto& layer : {travelPill_, travelBar_}) {
@@ -78,44 +125,42 @@ void IslandView::paintTraveller(const QString& text) {
     traveller_->setBounds({0, 0, 80, 18});
 }
 
-QPointF IslandView::pillClockAnchor() const {
-    const QRectF f = clockLayer_->frame();
+QPointF IslandClock::pillAnchor() const {
+    const QRectF f = layer_->frame();
     QPointF mid = f.center();
-    if (clockText_) mid.rx() -= textWidth(pillClockFont(), *clockText_) / 2;
+    if (text_) mid.rx() -= textWidth(pillClockFont(), *text_) / 2;
     return mid;
 }
 
-QPointF IslandView::barClockAnchor() const {
-    const Shape& panel = geometry_.panel;
+QPointF IslandClock::barAnchor(const IslandGeometry& geometry, const NotchMetrics& metrics) const {
+    const Shape& panel = geometry.panel;
     // The bar reports its time text's frame on screen; the panel is the island's child.
     if (const auto frame = barHooks_->clockTimeFrame; frame && frame->width() > 0) {
-        const QPointF topLeft = toLayerSpace(mapFromGlobal(frame->topLeft().toPoint()));
+        const QPointF topLeft = fromScreen_(frame->topLeft().toPoint());
         return {topLeft.x(), topLeft.y() - frame->height() / 2};
     }
     // Not laid out yet: where the bar will put it, after the weekday word.
     const QString now = WallClock::dayShort(Clock::now(), WallClock::uses24h(), LocalCal::current());
     const QString day = ClockMorph::split(now).day;
     const double dayW = day.isEmpty() ? 0 : textWidth(Theme::font(Theme::Face::text, 13, 600), day) + 4;
-    const double c = metrics_.hasNotch ? metrics_.cutoutWidth : 0;
+    const double c = metrics.hasNotch ? metrics.cutoutWidth : 0;
     const double L = panel.left + 16;
     const double slack = std::max((panel.width() - 2 * L - c) / 2, 0.0);
-    return {c + L + slack + 4 + dayW, geometry_.height - std::max(metrics_.menuBarHeight, 36.0) / 2};
+    return {c + L + slack + 4 + dayW, geometry.height - std::max(metrics.menuBarHeight, 36.0) / 2};
 }
 
-void IslandView::travelClock(const MorphPlan& plan, IslandMode from, IslandMode to) {
+void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, ClockMorph::Rest rest, bool laidOut,
+                         const IslandGeometry& geometry, const NotchMetrics& metrics) {
     const bool opening = to == IslandMode::expanded, closing = from == IslandMode::expanded;
     if (!opening && !closing) return;
-    const ClockMorph::Rest rest = tucked_ ? ClockMorph::Rest::tucked
-                                  : restBare() ? ClockMorph::Rest::bare
-                                               : ClockMorph::Rest::pill;
-    const bool travels = clockText_ && ClockMorph::clockTravels(from, to, pillClockLaidOut(), rest) &&
-                         !reduceMotion() && plan.times.size() > 1 && plan.duration > 0;
+    const bool travels = text_ && ClockMorph::clockTravels(from, to, laidOut, rest) &&
+                         !IslandMoves::reduced() && plan.times.size() > 1 && plan.duration > 0;
     if (!travels) {
         endTravel();
         if (opening) barHooks_->setDayIn(true);
         return;
     }
-    const QPointF P = pillClockAnchor(), B = barClockAnchor();
+    const QPointF P = pillAnchor(), B = barAnchor(geometry, metrics);
     QPointF start = opening ? P : B;
     const QPointF end = opening ? B : P;
     if (travelling_) {
@@ -126,14 +171,14 @@ void IslandView::travelClock(const MorphPlan& plan, IslandMode from, IslandMode 
     QList<double> heights;
     for (const Shape& s : plan.shapes)
         heights << s.height;
-    const QList<double> path = ClockMorph::travel(heights, plan.times, geometry_.pill.height, geometry_.panel.height,
+    const QList<double> path = ClockMorph::travel(heights, plan.times, geometry.pill.height, geometry.panel.height,
                                                   opening, ClockMorph::holdMs);
-    paintTraveller(*clockText_);
+    paintTraveller(*text_);
     travelling_ = true;
     barHooks_->setClockHeld(true);
     barHooks_->setDayIn(false);
 
-    clockLayer_->setHidden(true);
+    layer_->setHidden(true);
     traveller_->setHidden(false);
     for (const auto& layer : {traveller_, LayerPtr(travelPill_), LayerPtr(travelBar_)})
         layer->removeAllAnimations();
@@ -165,41 +210,42 @@ void IslandView::travelClock(const MorphPlan& plan, IslandMode from, IslandMode 
     if (!opening) return;
     // The bar takes the clock over once the traveller has stopped moving towards it.
     const double landMs = ClockMorph::landedAt(path, plan.times, 1, 0.015);
-    QPointer<IslandView> self(this);
-    const int token = planToken_;
+    QPointer<IslandClock> self(this);
+    const int token = morph_.token();
     after(traveller_, "land", landMs / 1000, [self, token] {
-        if (self && self->planToken_ == token && self->mode_ == IslandMode::expanded) self->handOverToBar();
+        if (self && self->morph_.token() == token && self->morph_.mode() == IslandMode::expanded)
+            self->handOverToBar();
     });
 }
 
-void IslandView::handOverToBar() {
+void IslandClock::handOverToBar() {
     // Landing and the settle may both hand over: the owner hears of it once, and the
     // traveller goes on the latest plan's time.
     const bool again = bool(traveller_->animation("linger"));
     barHooks_->setClockHeld(false);
     barHooks_->setDayIn(true);
     if (!again && onLand) onLand();
-    QPointer<IslandView> self(this);
-    const int token = planToken_;
+    QPointer<IslandClock> self(this);
+    const int token = morph_.token();
     // The traveller stays a moment so the bar's text shows before the stand-in goes.
     after(traveller_, "linger", 0.03, [self, token] {
-        if (self && self->planToken_ == token && self->mode_ == IslandMode::expanded) self->endTravel();
+        if (self && self->morph_.token() == token && self->morph_.mode() == IslandMode::expanded) self->endTravel();
     });
 }
 
-void IslandView::endTravel() {
+void IslandClock::endTravel() {
     if (travelling_ || !traveller_->hidden()) {
         travelling_ = false;
         traveller_->setHidden(true);
         for (const auto& layer : {traveller_, LayerPtr(travelPill_), LayerPtr(travelBar_)})
             layer->removeAllAnimations();
-        clockLayer_->setHidden(false);
+        layer_->setHidden(false);
     }
     barHooks_->setClockHeld(false);
 }
 
-void IslandView::landClock() {
-    if (mode_ != IslandMode::expanded) {
+void IslandClock::land(IslandMode mode) {
+    if (mode != IslandMode::expanded) {
         endTravel();
     } else if (travelling_) {
         handOverToBar();

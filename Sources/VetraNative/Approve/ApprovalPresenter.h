@@ -1,0 +1,57 @@
+#pragma once
+
+#include "VetraCore/AgentsScreen/SessionLook.h"
+#include "VetraCore/Approve/ApproveWire.h"
+#include "VetraCore/Panel/PeekAsk.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QString>
+
+class QImage;
+
+namespace vetra {
+
+// How an approval request looks to the user: the ask card on the pill and the block on the
+// session's page in the panel. The approval service holds the requests and takes the
+// answers; everything the user reads about a request (titles, buttons, colour, toasts) is
+// said here, once. Both faces answer through the service's one call with the request's
+// number, so an answer given on one is seen by the other.
+namespace ApprovalPresenter {
+
+// The pink of an agent that needs the user, on the card and in the block.
+QString color();
+// The theme ink the panel's block is drawn in, the same pink.
+QString blockInk();
+
+// Where a card's choices lead; each runs on the main thread and may be empty.
+struct Answers {
+    std::function<void(bool allow)> decide; // Approve or Deny
+    std::function<void()> terminal;         // a click on the card: answer in the terminal
+    std::function<void()> dropped;          // the card went without a choice
+};
+
+// The card asking to allow `request`, named `cardId`, shown for `ms`. Every text the agent
+// supplied is shown as it really is and kept apart from our own words: a hidden direction
+// mark could otherwise show the user something else than what runs.
+PeekAsk card(const ApproveWire::Request& request, const QString& cardId, double ms, const Answers& answers,
+             std::shared_ptr<const QImage> image);
+// The card of an agent that waits in its terminal for an answer only the terminal takes.
+PeekAsk waitCard(const ApproveWire::Request& request, const std::function<void()>& terminal,
+                 std::shared_ptr<const QImage> image);
+// What a toast says when the pill takes no card: for a wait, and for a request while the
+// panel is open.
+QString waitToast(const ApproveWire::Request& request);
+QString busyToast(const ApproveWire::Request& request);
+
+// The block on a session's page: its title, its hold's words, the words of a request
+// answered elsewhere, and the toast after an answer given there.
+QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool);
+QString holdTitle(AgentsLayout::Ask kind);
+QString goneTitle();
+QString answeredToast(bool allow);
+
+} // namespace ApprovalPresenter
+
+} // namespace vetra
