@@ -234,7 +234,7 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
     QCoreApplication::processEvents();
     for (const Case& c : cases) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         const auto action = fromJSON<MailAction>(rig.tile->view()->actions.value(c.card));
         ASSERT_TRUE(action) << c.card.toStdString();
         QWidget* line = body.findChild<QWidget*>("mail-action:" + c.card);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vetra;
 using PillPreview::Setting;
 
@@ -94,7 +96,10 @@ TEST_F(NotchPagePreviews, EachChangePreviewsItsSettingAndTheHidingSwitchesOnlyWh
         ASSERT_NE(after, before);
         previews.clear();
         after.apply(before);
-        EXPECT_EQ(previews, k.previews);
+        // As vectors: two empty QLists compare through memcmp of null data, which the
+        // sanitizer rightly rejects.
+        EXPECT_EQ(std::vector<Setting>(previews.cbegin(), previews.cend()),
+                  std::vector<Setting>(k.previews.cbegin(), k.previews.cend()));
         EXPECT_EQ(NotchPageState::read(), after) << "the setting is written in any case";
     }
 }

@@ -122,7 +122,7 @@ TEST_F(ShelfMotion, ACopysHoverLightFollowsTheKitRule) {
     for (const Case c : {Case{Skin::og, false, &Motion::snappy(), 0.04, 1.0}, Case{Skin::og, true, &Motion::fade(), 0.09, 0.2},
                          Case{Skin::eink, false, &Motion::cut(), 0, 0}}) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         shelf.copyText(QStringLiteral("first copy"));
         shelf.copyText(QStringLiteral("second copy"));
         const auto frame = card(QStringLiteral("clipboard"));
@@ -175,7 +175,7 @@ TEST_F(ShelfMotion, CopiesComeAndGoWithTheKitTransition) {
     };
     for (const Case c : {Case{Skin::og, false, {0, 0.9, 0}}, Case{Skin::og, true, {0, 1, 0}}, Case{Skin::eink, false, {}}}) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         shelf.copyText(QStringLiteral("first copy"));
         const auto frame = card(QStringLiteral("clipboard"));
         auto* body = qobject_cast<ClipboardBody*>(frame->body());
@@ -234,7 +234,7 @@ TEST_F(ShelfMotion, AHoveredSiteRisesTwoPoints) {
     };
     for (const Case c : {Case{Skin::og, false, 2, true}, Case{Skin::og, true, 0, false}, Case{Skin::eink, false, 2, false}}) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         const auto frame = card(QStringLiteral("sites"));
         auto* body = qobject_cast<SitesBody*>(frame->body());
         ASSERT_FALSE(body->siteSlots().isEmpty());

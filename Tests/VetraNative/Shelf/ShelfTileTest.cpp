@@ -150,7 +150,7 @@ TEST_F(ShelfTileFixture, TheDropZoneSpreadsItsFanUnderADrag) {
     for (const Case c : {Case{Skin::og, false, &Motion::spring(), 1.02}, Case{Skin::og, true, &Motion::fade(), 1},
                          Case{Skin::eink, false, &Motion::cut(), 1.02}}) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         const auto b = body();
         DropZone* zone = b->dropZone();
         ASSERT_TRUE(zone);

@@ -637,7 +637,7 @@ TEST_F(Screen, CardsComeAndGoWithTheCardTransition) {
     for (const Case& c : cases) {
         ManualClock clock;
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         publish({waiting(QStringLiteral("a"))});
         auto view = screen();
         AgentsOverview* overview = view->overview();

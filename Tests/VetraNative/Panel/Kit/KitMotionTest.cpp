@@ -71,7 +71,7 @@ TEST_F(MotionTest, TheEntranceCurveAndTheGate) {
     };
     for (const auto& c : cases) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         EXPECT_EQ(&kitMotion(Motion::snappy()), c.expected) << rawValue(c.skin).toStdString() << " " << c.reduce;
     }
 }
@@ -117,7 +117,7 @@ TEST_F(MotionTest, HoverLooksMoveWithTheSkinsMotion) {
     };
     for (const Case c : {Case{Skin::og, false, false}, Case{Skin::og, true, false}, Case{Skin::eink, false, true}}) {
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         PindleButton button(S("Go"), {}, PindleButton::Kind::ghost, false, {});
         IconButton icon(S("xmark"), S("Close"), false, 28, std::nullopt, {});
         hover(&button, true);

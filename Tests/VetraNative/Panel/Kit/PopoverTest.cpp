@@ -155,7 +155,7 @@ TEST_F(PopoverFixture, TheCardGrowsFromNineTenthsAboutItsCentre) {
         bool reduce;
     };
     for (const Case c : {Case{Skin::og, true}, Case{Skin::eink, false}}) {
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         Theme::setSkin(c.skin);
         b->setPresented(true);
         ASSERT_NE(b->card(), nullptr);

@@ -311,7 +311,7 @@ TEST(BotsScreen, CardsAndTheEmptyStateComeAndGoWithTheInsertion) {
     for (const BotsMotionCase& c : kBotsMotion) {
         BotsClock clock;
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         ViewsRig rig;
         rig.ctx.setPanelOpen(true);
         rig.show({viewsBot("a")});
@@ -392,7 +392,7 @@ TEST(BotCard, TheBadgeComesRollsAndLeavesWithTheRing) {
     for (const BotsMotionCase& c : kBotsMotion) {
         BotsClock clock;
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         ViewsRig rig;
         rig.ctx.setPanelOpen(true);
         BotCard card(viewsBot("a"), 280, 320, {}, rig.ctx, rig.now());
@@ -463,7 +463,7 @@ TEST(BotsTile, RowsHoverAndTheirCountsMove) {
     for (const BotsMotionCase& c : kBotsMotion) {
         BotsClock clock;
         Theme::setSkin(c.skin);
-        ThemeController::shared().reduceMotionSetting = [&] { return c.reduce; };
+        ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         ViewsRig rig;
         rig.show({viewsBot("a"), viewsBot("b")});
         BotsBody body(*rig.hub, rig.now());
