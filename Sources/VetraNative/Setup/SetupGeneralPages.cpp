@@ -3,6 +3,7 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/Skin.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraCore/Time/TimeWords.h"
@@ -49,7 +50,7 @@ QString themeNote() {
 QString displayFact() {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     const auto x = x11 ? X11Connection::shared() : nullptr;
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool wayland = Env::value(QStringLiteral("WAYLAND_DISPLAY")).value_or(QString()).size() > 0;
     if (x && x->available())
         return wayland ? QStringLiteral("Through XWayland: global keys and raising windows work for the apps that run on "
                                         "X11.")
