@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -170,7 +171,21 @@ TEST(PasteKeysX11, CtrlVReachesTheWindowOnlyOnceItIsActiveAgain) {
         w.show();
         w.raise();
         w.activateWindow();
-        return waitFor([&] { return x->activeWindow() == xcb_window_t(w.winId()); }, 5000);
+        // A busy window manager may pass over one request for a window already shown: ask again
+        // every half second while waiting.
+        QElapsedTimer asked;
+        asked.start();
+        return waitFor(
+            [&] {
+                if (x->activeWindow() == xcb_window_t(w.winId())) return true;
+                if (asked.elapsed() > 500) {
+                    w.raise();
+                    w.activateWindow();
+                    asked.restart();
+                }
+                return false;
+            },
+            5000);
     };
     QLineEdit target, other;
     target.setWindowTitle(QStringLiteral("target"));
