@@ -32,8 +32,7 @@ namespace vetra {
 namespace dataFilesDetail {
 
 QString xdg(const char* name, const QString& fallback) {
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? QDir::homePath() + fallback : v;
+    return Env::current(QString::fromLatin1(name)).value_or(QDir::homePath() + fallback);
 }
 
 QLabel* text(const QString& words, double size, double weight, const QString& token, QWidget* parent,
