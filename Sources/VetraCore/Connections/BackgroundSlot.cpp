@@ -2,16 +2,34 @@
 
 #include "VetraCore/Support/SerialQueue.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 namespace vetra {
 
-std::shared_ptr<SerialQueue> BackgroundSlot::keychainQueue() {
-    // Never destroyed: keychain work may still be queued when the process ends.
+namespace {
+std::shared_ptr<SerialQueue>* keychainQueueSlot() {
+    // Never destroyed: slots may still hold it while the process winds down.
     static auto* queue = new std::shared_ptr<SerialQueue>(
         std::make_shared<SerialQueue>(QStringLiteral("app.pindle.keychain")));
-    return *queue;
+    return queue;
 }
+} // namespace
+
+std::shared_ptr<SerialQueue> BackgroundSlot::keychainQueue() {
+    static const bool finishesWithTheApp = [] {
+        // Keychain work still queued when the application goes is done first, and the thread
+        // ends while Qt can still serve it: left running, a thread that was slow to start
+        // woke up inside the process's exit and crashed there.
+        qAddPostRoutine(&BackgroundSlot::finishKeychainWork);
+        return true;
+    }();
+    (void)finishesWithTheApp;
+    return *keychainQueueSlot();
+}
+
+void BackgroundSlot::finishKeychainWork() { (*keychainQueueSlot())->finish(); }
 
 BackgroundSlot::BackgroundSlot(std::shared_ptr<SecretSlot> inner)
     : BackgroundSlot(std::move(inner), keychainQueue()) {}

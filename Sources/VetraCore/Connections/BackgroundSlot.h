@@ -34,8 +34,11 @@ public:
     // Runs on the queue: reads again unless the content is known, so a failed read is retried.
     void settle() override;
 
-    // The shared keychain queue, created on first use.
+    // The shared keychain queue, created on first use; it finishes when the application goes.
     static std::shared_ptr<SerialQueue> keychainQueue();
+    // Does what is queued on the keychain queue and ends its thread; later keychain work runs
+    // on its caller. Run by the application's end.
+    static void finishKeychainWork();
 
 private:
     struct Idle {};

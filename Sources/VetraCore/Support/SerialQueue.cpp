@@ -4,11 +4,29 @@
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
+#include <mutex>
+
 namespace vetra {
 
 struct SerialQueue::Impl {
     QThread thread;
     QObject worker; // lives on `thread`; blocks are queued to it
+    // Set by finish() in the same hold as its last block is queued, so every block is either
+    // queued before that one or runs on its caller.
+    std::mutex mutex;
+    bool finishing = false;
+    int waitMs = 0; // how long a block given after finish() waits for the drain
+
+    bool isFinishing() {
+        std::lock_guard lock(mutex);
+        return finishing;
+    }
+    // Keeps the order: what was queued before finish() runs first. A block the draining
+    // thread gives itself runs at once, as a thread cannot wait for itself.
+    void waitForDrain() {
+        if (QThread::currentThread() != &thread) thread.wait(static_cast<unsigned long>(waitMs));
+    }
 };
 
 SerialQueue::SerialQueue(const QString& name, QThread::Priority priority) : impl_(std::make_unique<Impl>()) {
@@ -25,7 +43,15 @@ SerialQueue::~SerialQueue() {
 QString SerialQueue::name() const { return impl_->thread.objectName(); }
 
 void SerialQueue::async(std::function<void()> block) {
-    QMetaObject::invokeMethod(&impl_->worker, std::move(block), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->finishing) {
+            QMetaObject::invokeMethod(&impl_->worker, std::move(block), Qt::QueuedConnection);
+            return;
+        }
+    }
+    impl_->waitForDrain();
+    block();
 }
 
 void SerialQueue::sync(const std::function<void()>& block) {
@@ -33,7 +59,26 @@ void SerialQueue::sync(const std::function<void()>& block) {
         block();
         return;
     }
+    if (impl_->isFinishing()) {
+        impl_->waitForDrain();
+        block();
+        return;
+    }
     QMetaObject::invokeMethod(&impl_->worker, block, Qt::BlockingQueuedConnection);
+}
+
+void SerialQueue::finish(int waitMs) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->finishing) {
+            impl_->finishing = true;
+            impl_->waitMs = std::max(0, waitMs);
+            QThread* thread = &impl_->thread;
+            QMetaObject::invokeMethod(&impl_->worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        }
+    }
+    if (!impl_->thread.isFinished() && QThread::currentThread() != &impl_->thread)
+        impl_->thread.wait(static_cast<unsigned long>(std::max(0, waitMs)));
 }
 
 bool SerialQueue::isCurrent() const { return QThread::currentThread() == &impl_->thread; }

@@ -29,6 +29,13 @@ public:
     // work that waits on events rather than running as blocks. Call it from the object's
     // own thread; delete the object on the queue (`sync`) before the queue goes.
     void adopt(QObject* object);
+    // Runs the blocks already queued, then ends the thread, waiting for it up to `waitMs`.
+    // Blocks given afterwards run at once on the caller's thread, once the queued ones are
+    // done, so work given while the process winds down is neither lost nor left waiting. For
+    // a queue that lives until the process ends, whose thread must be done before Qt's own
+    // state goes; the wait is bounded, as a block stuck on an outside service must not hold
+    // the process's end.
+    void finish(int waitMs = 3000);
 
     // Runs the block on the main (application) thread through its event loop.
     static void onMain(std::function<void()> block);

@@ -1,4 +1,5 @@
 #include "FakeSlot.h"
+#include "Support/TempDir.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Connections/MigratingSlot.h"
@@ -7,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace vetra;
@@ -185,4 +189,45 @@ TEST_F(BackgroundSlotTest, FailedWriteLeavesTheStateAlone) {
 TEST(BackgroundSlotQueue, IsTheNamedKeychainQueue) {
     EXPECT_EQ(BackgroundSlot::keychainQueue()->name(), "app.pindle.keychain");
     EXPECT_EQ(BackgroundSlot::keychainQueue(), BackgroundSlot::keychainQueue());
+}
+
+// Run as a program of its own: the keychain queue's work must be done, and its thread ended,
+// when the application goes. The child queues slow work and returns at once; the parent
+// reads whether the work got done. Left running, the thread was killed with the work unfinished,
+// or, slow to start, woke inside the process's exit and crashed there.
+TEST(BackgroundSlotQueue, QueuedWorkIsDoneBeforeTheApplicationGoes) {
+    const QByteArray marker = qgetenv("VETRA_TEST_KEYCHAIN_MARKER");
+    if (!marker.isEmpty()) {
+        BackgroundSlot::keychainQueue()->async([marker] {
+            QThread::msleep(300);
+            QFile file(QString::fromLocal8Bit(marker));
+            if (file.open(QIODevice::WriteOnly)) file.write("done");
+        });
+        return;
+    }
+    TempDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VETRA_TEST_KEYCHAIN_MARKER"), dir.file(QStringLiteral("marker")));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackgroundSlotQueue.QueuedWorkIsDoneBeforeTheApplicationGoes")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("marker")), QByteArray("done"));
+}
+
+TEST(BackgroundSlotQueue, WorkGivenAfterTheFinishRunsOnTheCaller) {
+    // In a fresh process of its own (not a fork, whose copy of the queue has no thread), as
+    // the shared queue stays finished.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ran = false;
+            BackgroundSlot::finishKeychainWork();
+            BackgroundSlot::keychainQueue()->async([&ran] { ran = QThread::currentThread() == qApp->thread(); });
+            std::_Exit(ran ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
