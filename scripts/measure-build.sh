@@ -20,23 +20,31 @@ while [ $# -gt 0 ]; do
 done
 cpus=$(seq -s, 0 $((cores - 1)))
 work=$(mktemp -d "${TMPDIR:-/tmp}/pindle-measure.XXXXXX")
-cleanup() { [ "$keep" = 1 ] && echo "kept: $work" || rm -rf "$work"; }
+cleanup() {
+  if [ "$keep" = 1 ]; then
+    echo "kept: $work (its checkout is a worktree: git worktree remove --force $work/src)"
+  else
+    # A worktree shares the repository's object store; drop its registration with the folder.
+    git -C "$here" worktree remove --force "$work/src" >/dev/null 2>&1 || true
+    rm -rf "$work"
+  fi
+}
 trap cleanup EXIT
 
 git -C "$here" worktree add --detach "$work/src" "$commit" >/dev/null 2>&1 \
   || git clone -q "$here" "$work/src"
 git -C "$work/src" checkout -q "$commit" 2>/dev/null || true
-# A worktree shares the repository's object store; drop its registration with the folder.
-trap 'git -C "$here" worktree remove --force "$work/src" >/dev/null 2>&1 || true; cleanup' EXIT
 cd "$work/src"
 
 export CCACHE_DISABLE=1
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 
-# The plain pass of scripts/test.sh; commits before the debug-information switch built full.
+# The plain pass of the commit's own scripts/test.sh, with the debug information it asks for
+# (commits before that switch built full).
 args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVETRA_WERROR=ON)
-[ -f cmake/VetraBuildSpeed.cmake ] && args+=(-DVETRA_DEBUG_INFO=lines)
+debug_info=$(grep -Eo 'VETRA_DEBUG_INFO=[a-z]+ BUILD_DIR=build ' scripts/test.sh | head -1 | sed 's/ .*//; s/.*=//' || true)
+[ -n "$debug_info" ] && args+=(-DVETRA_DEBUG_INFO="$debug_info")
 t0=$(now)
 taskset -c "$cpus" cmake -S . -B build -G Ninja "${args[@]}" ${VETRA_MEASURE_CMAKE_ARGS:-} >"$work/configure.log" 2>&1
 t1=$(now)
