@@ -6,17 +6,25 @@
 # - a faster linker when one is installed (lld, then mold; the default otherwise). lld links
 #   the app in about a quarter of the default's time; mold is a little faster still, but
 #   Debian 12's mold crashed once here under load, so it comes second;
-# - a choice of debug information (VETRA_DEBUG_INFO): both CI passes keep line tables only,
-#   which still name functions, files and lines in a backtrace and in a sanitizer's report;
-#   variables and types are what they leave out.
+# - a choice of debug information (VETRA_DEBUG_INFO): the sanitizer pass keeps line tables
+#   only, which still name functions, files and lines in its reports; the plain pass keeps
+#   none, which makes its objects a fifth the size and its links several times quicker;
+# - the test programs' own code at -Og (VETRA_TEST_OPTIMIZE).
 # None of this changes what is built: VETRA_UNITY=OFF and VETRA_PCH=OFF give the plain
 # one-file-at-a-time build, which is handier when editing one file over and over.
 
 option(VETRA_UNITY "Compile each target's sources in unity batches" ON)
-set(VETRA_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# 16 measured best: on two cores 16 spent about a fifth less compiling the libraries and
+# tests than 8, while 32 gained nothing more, as few folders hold more than 16 files.
+set(VETRA_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 option(VETRA_PCH "Precompile the Qt and standard headers" ON)
 set(VETRA_LINKER "auto" CACHE STRING "Linker: auto (lld, then mold, then the default), lld, mold or default")
 set(VETRA_DEBUG_INFO "" CACHE STRING "Debug information: full, lines or none (empty: what the build type says)")
+# The test programs' own code is optimised for its build, not its speed: the cases spend their
+# time in the app's code, which keeps the build type's level, while -O2 on the cases' many
+# expanded assertions and fixtures cost them about 1.7 times what -Og does. Debug builds keep
+# their -O0.
+set(VETRA_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own code in optimised builds (empty: the build type's)")
 
 # Sources that cannot share a unit with their neighbours (paths from the project root), and why.
 set(VETRA_UNITY_SOLO

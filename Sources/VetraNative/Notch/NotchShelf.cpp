@@ -10,7 +10,7 @@
 namespace vetra {
 
 namespace {
-const QString kAsk = QStringLiteral("ask");
+const QString kAskPeek = QStringLiteral("ask");
 using Phase = ShelfPeekState::Phase;
 using Kind = ShelfPeekState::Event::Kind;
 } // namespace
@@ -106,7 +106,7 @@ void NotchController::shelfSend(const ShelfPeekState::Event& event) {
     island_->setShelfHeld(shelf_.count);
     if (island_->mode() == IslandMode::expanded) return;
     if (peekingId_) {
-        if (!shelf_.dragging() || peekingId_ == kAsk) return;
+        if (!shelf_.dragging() || peekingId_ == kAskPeek) return;
         // The drag takes the island over from the peek.
         cancel(peekWork_);
         peekingId_.reset();
@@ -118,7 +118,7 @@ void NotchController::shelfSend(const ShelfPeekState::Event& event) {
 void NotchController::toggleShelf() {
     setOffDesktop(false);
     if (has(IslandMode::expanded)) collapse();
-    if (peekingId_ && *peekingId_ != kAsk && !shelf_.summoned) {
+    if (peekingId_ && *peekingId_ != kAskPeek && !shelf_.summoned) {
         cancel(peekWork_);
         peekingId_.reset();
     }

@@ -16,7 +16,7 @@ namespace vetra {
 namespace {
 
 const QString kPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
-const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -82,8 +82,8 @@ void MprisPlayers::start() {
     bus_.connect(kDaemon, QStringLiteral("/org/freedesktop/DBus"), kDaemon, QStringLiteral("NameOwnerChanged"), this,
                  SLOT(nameOwnerChanged(QString, QString, QString)));
     // Signals of every sender on the players' path; the sender's unique name tells which one.
-    bus_.connect(QString(), kPath, kProps, QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
-    bus_.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(seeked(QDBusMessage)));
+    bus_.connect(QString(), kMprisPath, kProps, QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
+    bus_.connect(QString(), kMprisPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(seeked(QDBusMessage)));
     auto* watch = new QDBusPendingCallWatcher(
         bus_.asyncCall(QDBusMessage::createMethodCall(kDaemon, QStringLiteral("/org/freedesktop/DBus"), kDaemon,
                                                       QStringLiteral("ListNames"))),
@@ -119,7 +119,7 @@ QList<MprisState> MprisPlayers::players() const {
 
 void MprisPlayers::call(const QString& busName, const MprisCall& c) {
     if (!players_.contains(busName)) return;
-    QDBusMessage message = QDBusMessage::createMethodCall(busName, kPath, kPlayer, c.method);
+    QDBusMessage message = QDBusMessage::createMethodCall(busName, kMprisPath, kPlayer, c.method);
     if (c.method == QLatin1String("SetPosition"))
         message << QVariant::fromValue(QDBusObjectPath(c.trackPath)) << qlonglong(c.micros);
     else if (c.method == QLatin1String("Seek"))
@@ -160,7 +160,7 @@ void MprisPlayers::readAll(const QString& name) {
     auto pending = std::make_shared<Pending>();
     for (const QString& iface : {kRoot, kPlayer}) {
         auto* watch = new QDBusPendingCallWatcher(
-            bus_.asyncCall(QDBusMessage::createMethodCall(name, kPath, kProps, QStringLiteral("GetAll")) << iface), this);
+            bus_.asyncCall(QDBusMessage::createMethodCall(name, kMprisPath, kProps, QStringLiteral("GetAll")) << iface), this);
         connect(watch, &QDBusPendingCallWatcher::finished, this,
                 [this, name, generation, iface, pending](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
@@ -183,7 +183,7 @@ void MprisPlayers::readAll(const QString& name) {
 void MprisPlayers::readPosition(const QString& name) {
     const quint64 generation = players_.value(name).generation;
     auto* watch = new QDBusPendingCallWatcher(
-        bus_.asyncCall(QDBusMessage::createMethodCall(name, kPath, kProps, QStringLiteral("Get")) << kPlayer
+        bus_.asyncCall(QDBusMessage::createMethodCall(name, kMprisPath, kProps, QStringLiteral("Get")) << kPlayer
                                                                                                    << QStringLiteral("Position")),
         this);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [this, name, generation](QDBusPendingCallWatcher* w) {

@@ -26,7 +26,7 @@ AgentProcess proc(qint32 pid, std::optional<QString> cwd = QStringLiteral("/w/ap
     return p;
 }
 
-QStringList ids(const QStringList& paths) {
+QStringList idsOfPaths(const QStringList& paths) {
     QStringList out;
     for (const auto& p : paths)
         out.append(p.section(u'/', -1).chopped(6));
@@ -40,9 +40,9 @@ TEST(AssemblerShortlist, KeepsFourPerProjectAndNamedOnes) {
     EXPECT_TRUE(Assembler::shortlist(idx, {}, kNow).isEmpty());
 
     AgentProcess p = proc(1);
-    EXPECT_EQ(ids(Assembler::shortlist(idx, {p}, kNow)), (QStringList{"t0", "t1", "t2", "t3"}));
+    EXPECT_EQ(idsOfPaths(Assembler::shortlist(idx, {p}, kNow)), (QStringList{"t0", "t1", "t2", "t3"}));
     p.resumeId = QStringLiteral("t9");
-    EXPECT_EQ(ids(Assembler::shortlist(idx, {p}, kNow)), (QStringList{"t0", "t1", "t2", "t3", "t9"}));
+    EXPECT_EQ(idsOfPaths(Assembler::shortlist(idx, {p}, kNow)), (QStringList{"t0", "t1", "t2", "t3", "t9"}));
 }
 
 TEST(AssemblerShortlist, WarmOnesWithoutProcessAndNoSubagents) {
@@ -51,7 +51,7 @@ TEST(AssemblerShortlist, WarmOnesWithoutProcessAndNoSubagents) {
         idx.append(entry(QStringLiteral("w%1").arg(i), 1000 + i * 1000));
     idx[0].state = TranscriptState();
     idx[0].state->subagent = true;
-    EXPECT_EQ(ids(Assembler::shortlist(idx, {}, kNow)), (QStringList{"w1", "w2", "w3", "w4"}));
+    EXPECT_EQ(idsOfPaths(Assembler::shortlist(idx, {}, kNow)), (QStringList{"w1", "w2", "w3", "w4"}));
 }
 
 TEST(AssemblerAssemble, LonelyProcessUsesTheHomeFolder) {

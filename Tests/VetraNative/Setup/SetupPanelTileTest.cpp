@@ -18,11 +18,11 @@
 
 using namespace vetra;
 using Row = SetupTruth::Row;
-using State = SetupTruth::Row::State;
+using TruthRowState = SetupTruth::Row::State;
 
 namespace {
 
-Row row(const QString& id, State state, bool fix, Row::FixKind kind = Row::FixKind::card, QString target = {}) {
+Row row(const QString& id, TruthRowState state, bool fix, Row::FixKind kind = Row::FixKind::card, QString target = {}) {
     Row r;
     r.id = id;
     r.name = id;
@@ -49,11 +49,11 @@ TEST(SetupPanelTile, HeadlineAndSubLine) {
         const char* sub;
     };
     QList<Row> nine;
-    for (int i = 0; i < 9; ++i) nine.append(row(QString::number(i), i < 3 ? State::live : State::not_set_up, false));
+    for (int i = 0; i < 9; ++i) nine.append(row(QString::number(i), i < 3 ? TruthRowState::live : TruthRowState::not_set_up, false));
     const QList<Case> cases = {
         {std::nullopt, "Checking", "Reading what this computer has"},
         {truthOf({}), "Could not read", "Open setup to see what is missing"},
-        {truthOf({row("a", State::live, false), row("b", State::live, true)}), "All live",
+        {truthOf({row("a", TruthRowState::live, false), row("b", TruthRowState::live, true)}), "All live",
          "Everything runs on the real thing"},
         {truthOf(nine), "3 of 9 live", "A few things left to connect"},
     };
@@ -65,27 +65,27 @@ TEST(SetupPanelTile, HeadlineAndSubLine) {
 }
 
 TEST(SetupPanelTile, PendingRowsPutSamplesFirstAndCountTheRest) {
-    const auto five = truthOf({row("n1", State::not_set_up, true), row("n2", State::not_set_up, true),
-                               row("d1", State::demo, true), row("d2", State::demo, true), row("d3", State::demo, true),
-                               row("nofix", State::not_set_up, false), row("live", State::live, true)});
+    const auto five = truthOf({row("n1", TruthRowState::not_set_up, true), row("n2", TruthRowState::not_set_up, true),
+                               row("d1", TruthRowState::demo, true), row("d2", TruthRowState::demo, true), row("d3", TruthRowState::demo, true),
+                               row("nofix", TruthRowState::not_set_up, false), row("live", TruthRowState::live, true)});
     const auto p = SetupPanelTile::pending(five);
     EXPECT_EQ(ids(p.shown), QStringList({"d1", "d2", "d3"}));
     EXPECT_EQ(p.overflow, "2 more in Setup");
     const auto three = SetupPanelTile::pending(
-        truthOf({row("a", State::demo, true), row("b", State::not_set_up, true), row("c", State::not_set_up, true)}));
+        truthOf({row("a", TruthRowState::demo, true), row("b", TruthRowState::not_set_up, true), row("c", TruthRowState::not_set_up, true)}));
     EXPECT_EQ(ids(three.shown), QStringList({"a", "b", "c"}));
     EXPECT_TRUE(three.overflow.isEmpty());
-    const auto four = SetupPanelTile::pending(truthOf({row("a", State::demo, true), row("b", State::not_set_up, true),
-                                                       row("c", State::not_set_up, true), row("d", State::demo, true)}));
+    const auto four = SetupPanelTile::pending(truthOf({row("a", TruthRowState::demo, true), row("b", TruthRowState::not_set_up, true),
+                                                       row("c", TruthRowState::not_set_up, true), row("d", TruthRowState::demo, true)}));
     EXPECT_EQ(ids(four.shown), QStringList({"a", "d", "b"}));
     EXPECT_EQ(four.overflow, "1 more in Setup");
 }
 
 TEST(SetupPanelTile, AFixOpensSetupWhereItIsFixed) {
-    EXPECT_EQ(SetupPanelTile::focus(row("mail", State::demo, true, Row::FixKind::connection, "gmail")), "gmail");
-    EXPECT_EQ(SetupPanelTile::focus(row("stt", State::not_set_up, true, Row::FixKind::card, "x")), "speech");
-    EXPECT_EQ(SetupPanelTile::focus(row("stt", State::not_set_up, true, Row::FixKind::connection, "grok_cli")), "grok_cli");
-    EXPECT_EQ(SetupPanelTile::focus(row("music", State::not_set_up, true, Row::FixKind::url, "https://x")), "truth");
+    EXPECT_EQ(SetupPanelTile::focus(row("mail", TruthRowState::demo, true, Row::FixKind::connection, "gmail")), "gmail");
+    EXPECT_EQ(SetupPanelTile::focus(row("stt", TruthRowState::not_set_up, true, Row::FixKind::card, "x")), "speech");
+    EXPECT_EQ(SetupPanelTile::focus(row("stt", TruthRowState::not_set_up, true, Row::FixKind::connection, "grok_cli")), "grok_cli");
+    EXPECT_EQ(SetupPanelTile::focus(row("music", TruthRowState::not_set_up, true, Row::FixKind::url, "https://x")), "truth");
     EXPECT_EQ(SetupPanelTile::buildLine("", ""), "native-dev");
     EXPECT_EQ(SetupPanelTile::buildLine("1.4", "212"), "native-1.4 (212)");
 }

@@ -57,7 +57,7 @@ QString colourText(const QColor& c) {
            + ShadowImage::number(c.blueF()) + QLatin1Char(',') + ShadowImage::number(c.alphaF());
 }
 
-int& renderCount() {
+int& shadowRenderCount() {
     static int n = 0;
     return n;
 }
@@ -138,7 +138,7 @@ std::optional<Slice> slice(const ThemeShadow& layer, const ShadowShape& shape, Q
         if (box.width() > 0 && box.height() > 0) p.drawPath(grown.path(box.translated(layer.x, layer.y)));
     }
     if (g.sigma > 0) image = gaussianBlur(image, g.sigma * q);
-    ++renderCount();
+    ++shadowRenderCount();
     const Slice s{image, q, g.pad, g.cap};
     cache.insert(key, s);
     return s;
@@ -163,13 +163,13 @@ std::optional<QImage> light(const QColor& colour, double diameter, double sigma)
         p.drawEllipse(QRectF(3 * sigma, 3 * sigma, diameter, diameter));
     }
     image = gaussianBlur(image, sigma / 4);
-    ++renderCount();
+    ++shadowRenderCount();
     if (lights.size() > 32) lights.clear();
     lights.insert(key, image);
     return image;
 }
 
-int renders() { return renderCount(); }
+int renders() { return shadowRenderCount(); }
 
 } // namespace ShadowImage
 
