@@ -45,6 +45,10 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVETRA_WERROR=ON)
 debug_info=$(grep -Eo 'VETRA_DEBUG_INFO=[a-z]+ BUILD_DIR=build ' scripts/test.sh | head -1 | sed 's/ .*//; s/.*=//' || true)
 [ -n "$debug_info" ] && args+=(-DVETRA_DEBUG_INFO="$debug_info")
+# Commits whose plain pass leaves the benchmarks out below four cores.
+if grep -q 'VETRA_BENCHMARKS=\$benchmarks' scripts/test.sh && [ "$cores" -lt 4 ]; then
+  args+=(-DVETRA_BENCHMARKS=OFF)
+fi
 t0=$(now)
 taskset -c "$cpus" cmake -S . -B build -G Ninja "${args[@]}" ${VETRA_MEASURE_CMAKE_ARGS:-} >"$work/configure.log" 2>&1
 t1=$(now)

@@ -42,7 +42,7 @@ build_type=${BUILD_TYPE:-RelWithDebInfo}
 cmake_args=(-S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type")
 [ "${VETRA_SANITIZE:-0}" = 1 ] && cmake_args+=(-DVETRA_SANITIZE=ON)
 [ "${VETRA_WERROR:-0}" = 1 ] && cmake_args+=(-DVETRA_WERROR=ON)
-[ "${VETRA_BENCHMARKS:-1}" = 0 ] && cmake_args+=(-DVETRA_BENCHMARKS=OFF)
+if [ "${VETRA_BENCHMARKS:-1}" = 0 ]; then cmake_args+=(-DVETRA_BENCHMARKS=OFF); else cmake_args+=(-DVETRA_BENCHMARKS=ON); fi
 [ -n "${VETRA_DEBUG_INFO:-}" ] && cmake_args+=(-DVETRA_DEBUG_INFO="$VETRA_DEBUG_INFO")
 [ "${VETRA_SHARED_LIBS:-0}" = 1 ] && cmake_args+=(-DVETRA_SHARED_LIBS=ON)
 [ -n "${VETRA_TEST_CASES_APART:-}" ] && cmake_args+=(-DVETRA_TEST_CASES_APART="$VETRA_TEST_CASES_APART")

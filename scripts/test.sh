@@ -13,7 +13,12 @@ jobs=$(nproc)
 # The plain pass keeps no debug information: its objects are a fifth the size and link several
 # times quicker, and nothing there prints a backtrace that line tables would name. The
 # sanitizer pass below keeps line tables for its reports.
-VETRA_WERROR=1 VETRA_DEBUG_INFO=none BUILD_DIR=build scripts/setup.sh
+# The benchmarks are run by hand, never here; building them only shows they still compile,
+# which a machine of four cores or more checks. Below that they are left out of the build,
+# as the sanitizer pass is.
+benchmarks=1
+if [ "$jobs" -lt 4 ]; then benchmarks=0; fi
+VETRA_WERROR=1 VETRA_DEBUG_INFO=none VETRA_BENCHMARKS=$benchmarks BUILD_DIR=build scripts/setup.sh
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 sanitize=${VETRA_SANITIZE_PASS:-auto}
