@@ -33,6 +33,14 @@ void applyTestDefaults() {
         static QTemporaryDir data;
         if (data.isValid()) ::setenv("VETRA_DATA_DIR", data.path().toLocal8Bit().constData(), 1);
     }
+    // The same for the approvals socket: an app started in a case listens on a socket of the
+    // program's own, never on the user's, where a running Pindle or a test program beside
+    // this one would answer it.
+    if (!std::getenv("PINDLE_APPROVE_SOCKET")) {
+        static QTemporaryDir run;
+        if (run.isValid())
+            ::setenv("PINDLE_APPROVE_SOCKET", (run.path() + QStringLiteral("/approve.sock")).toLocal8Bit().constData(), 1);
+    }
     ::setenv("VETRA_VAULT", "memory", 0);
     // The weather service of an app under test asks a closed local port, never the web.
     ::setenv("VETRA_FAKE_WEATHER", "http://127.0.0.1:9", 0);
