@@ -43,7 +43,7 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 # The plain pass of the commit's own scripts/test.sh, with the debug information it asks for
 # (commits before that switch built full).
 args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVETRA_WERROR=ON)
-debug_info=$(grep -Eo 'VETRA_DEBUG_INFO=[a-z]+ BUILD_DIR=build ' scripts/test.sh | head -1 | sed 's/ .*//; s/.*=//' || true)
+debug_info=$(grep -E 'BUILD_DIR=build scripts/setup.sh' scripts/test.sh | grep -Eo 'VETRA_DEBUG_INFO=[a-z]+' | head -1 | cut -d= -f2 || true)
 [ -n "$debug_info" ] && args+=(-DVETRA_DEBUG_INFO="$debug_info")
 # Commits whose plain pass leaves the benchmarks out below four cores.
 if grep -q 'VETRA_BENCHMARKS=\$benchmarks' scripts/test.sh && [ "$cores" -lt 4 ]; then
@@ -64,6 +64,7 @@ tests=$(grep -Eo 'out of [0-9]+' "$work/test.log" | tail -1 | grep -Eo '[0-9]+' 
 
 echo "cores:      $cores"
 echo "commit:     $(git rev-parse --short HEAD)"
+echo "settings:   ${args[*]}"
 echo "configure:  $(elapsed "$t0" "$t1") s"
 echo "build:      $(elapsed "$t1" "$t2") s ($steps steps)"
 echo "test:       $(elapsed "$t2" "$t3") s ($tests tests, ctest exit $test_rc)"
