@@ -207,6 +207,22 @@ TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
     EXPECT_FALSE(await(std::move(no)));
 }
 
+// Media time moved by hand, so a swap is caught midway however slowly the machine runs. The
+// frame clock, skin and motion setting go back however the case ends: a swap still running
+// after an early failure would read the case's stack through the clock, and the next case
+// would draw in its skin.
+namespace {
+struct HandClock {
+    double media = 1000;
+    HandClock() { FrameClock::shared().setTimeSource([this] { return media; }); }
+    ~HandClock() {
+        FrameClock::shared().setTimeSource({});
+        Theme::setSkin(Skin::og);
+        ThemeController::shared().reduceMotionSetting = [] { return false; };
+    }
+};
+} // namespace
+
 // After a decision the card's action line cross-fades into the outcome with the kit's swap:
 // the line's picture fades (and blurs, where the skin blurs) out where it stood while the
 // outcome fades in; a plain fade under reduce motion, a cut where the skin keeps still.
@@ -215,10 +231,9 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
     rig.tile->panelOpened(rig.ctx);
     rig.settle(4000);
     ASSERT_TRUE(rig.tile->dashboard());
-    double media = 1000;
-    FrameClock::shared().setTimeSource([&] { return media; });
-    const auto step = [&](double seconds) {
-        media += seconds;
+    HandClock clock;
+    const auto step = [&clock](double seconds) {
+        clock.media += seconds;
         FrameClock::shared().tick();
     };
     struct Case {
@@ -237,8 +252,12 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
         ThemeController::shared().reduceMotionSetting = [reduce = c.reduce] { return reduce; };
         const auto action = fromJSON<MailAction>(rig.tile->view()->actions.value(c.card));
         ASSERT_TRUE(action) << c.card.toStdString();
-        QWidget* line = body.findChild<QWidget*>("mail-action:" + c.card);
-        ASSERT_TRUE(line && line->isVisible()) << c.card.toStdString();
+        // The list a decision rebuilt may still hold the old rows, hidden, under their names.
+        QCoreApplication::processEvents();
+        QWidget* line = nullptr;
+        for (QWidget* w : body.findChildren<QWidget*>("mail-action:" + c.card))
+            if (w->isVisible()) line = w;
+        ASSERT_TRUE(line) << c.card.toStdString();
         const QRect stood(line->mapTo(&body, QPoint(0, 0)), line->size());
 
         rig.tile->resolve(*action, true);
@@ -296,7 +315,6 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
     ASSERT_TRUE(back);
     ASSERT_TRUE(back->graphicsEffect()) << "the rows come in again";
     EXPECT_EQ(qobject_cast<SwapEffect*>(back->graphicsEffect())->look(), (SwapLook{0, 0.9, 0}));
-    FrameClock::shared().setTimeSource({});
 }
 
 // Approving "draft a reply" writes it: the card then offers saving it, the reply on show,
@@ -307,6 +325,7 @@ TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
     rig.tile->panelOpened(rig.ctx);
     rig.settle(4000);
     ASSERT_TRUE(rig.tile->dashboard());
+    HandClock clock; // the saving card's swap in stays midway until it is looked at
     rig.tile->toggleSection(QStringLiteral("thisWeek"));
     rig.tile->toggleSection(QStringLiteral("fyi"));
     rig.tile->toggleSection(QStringLiteral("waitingOnMe"));
