@@ -22,10 +22,16 @@ PulseServer::PulseServer() {
                    QStringLiteral("-L"),
                    QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket_)});
     up_ = server_.waitForStarted(5000);
-    QDeadlineTimer deadline(10000);
-    while (up_ && !QFile::exists(socket_) && !deadline.hasExpired())
+    // The socket is there before the server serves it, and on a loaded machine a check made
+    // then waits out its own time limit: the server is up once it answers a client.
+    QDeadlineTimer deadline(60000);
+    while (up_ && server_.state() == QProcess::Running && !deadline.hasExpired()) {
+        if (QFile::exists(socket_) && runPactl({QStringLiteral("info")}).first == 0) break;
         QThread::msleep(20);
-    up_ = up_ && QFile::exists(socket_);
+    }
+    up_ = up_ && server_.state() == QProcess::Running && runPactl({QStringLiteral("info")}).first == 0;
+    if (!up_)
+        qWarning("test: the private PulseAudio server at %s did not answer within 60 s", qPrintable(socket_));
     qputenv("PULSE_SERVER", env_.value(QStringLiteral("PULSE_SERVER")).toUtf8());
 }
 
@@ -47,7 +53,11 @@ std::pair<int, QByteArray> PulseServer::runPactl(const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(env_);
     p.start(QStringLiteral("pactl"), args);
-    p.waitForFinished(5000);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {-1, {}};
+    }
     return {p.exitCode(), p.readAllStandardOutput()};
 }
 

@@ -13,8 +13,9 @@ i=0
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
     i=$((i + 1))
-    if [ $i -gt 100 ]; then
-        echo "with-keyring: the Secret Service did not start" >&2
+    # A loaded machine can take many seconds to start the daemon: wait up to a minute.
+    if [ $i -gt 1200 ]; then
+        echo "with-keyring: the Secret Service (gnome-keyring-daemon) did not take its bus name within 60 s" >&2
         exit 1
     fi
     sleep 0.05

@@ -7,7 +7,9 @@ set -u
 work=$(mktemp -d)
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 1 200); do
+# Bounds are a minute each: on a loaded two-core machine a server can be slow to come up,
+# and a test that starts before it answers fails for the wrong reason.
+for _ in $(seq 1 1200); do
   [ -s "$work/display" ] && grep -q . "$work/display" && break
   kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
@@ -15,7 +17,7 @@ done
 number=$(tr -dc '0-9' < "$work/display")
 rm -rf "$work"
 if [ -z "$number" ]; then
-  echo "with-xvfb: the X server did not start" >&2
+  echo "with-xvfb: the X server (Xvfb) did not start within 60 s" >&2
   kill "$xvfb" 2>/dev/null
   exit 1
 fi
@@ -23,10 +25,16 @@ export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 # The display's name can come a moment before a client gets in.
-for _ in $(seq 1 200); do
-  xprop -root >/dev/null 2>&1 && break
+answered=0
+for _ in $(seq 1 1200); do
+  xprop -root >/dev/null 2>&1 && answered=1 && break
   sleep 0.05
 done
+if [ "$answered" != 1 ]; then
+  echo "with-xvfb: the X server on $DISPLAY did not answer a client within 60 s" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
 # On a loaded machine openbox now and then fails to open the display and quits, and tests
 # that need a window manager (raising, docks, a tray) would wait in vain: start it until it
 # claims the screen (it sets _NET_SUPPORTING_WM_CHECK).
@@ -34,7 +42,7 @@ claimed=0
 for _ in 1 2 3 4 5; do
   openbox >/dev/null 2>&1 &
   wm=$!
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
       claimed=1
       break
@@ -47,7 +55,7 @@ for _ in 1 2 3 4 5; do
   wait "$wm" 2>/dev/null
 done
 if [ "$claimed" != 1 ]; then
-  echo "with-xvfb: openbox did not take the screen" >&2
+  echo "with-xvfb: the window manager (openbox) did not take the screen in five tries" >&2
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   exit 1

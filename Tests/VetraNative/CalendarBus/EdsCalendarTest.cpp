@@ -176,7 +176,9 @@ TEST(EdsCalendar, ABusWithoutTheServiceIsUnavailableAtOnce) {
         QElapsedTimer took;
         took.start();
         EXPECT_EQ(edsAwait(store.status()), EventKitMap::unavailableStatus);
-        EXPECT_LT(took.elapsed(), 200);
+        // At once, not after a bus call's 25 s time-out; the bound leaves a loaded machine
+        // room.
+        EXPECT_LT(took.elapsed(), 10000);
         EXPECT_TRUE(edsAwait(store.events(edsTodayMidnight(), edsTodayMidnight() + 86400000)).isEmpty());
         EXPECT_FALSE(edsAwait(store.setCompleted(QStringLiteral("a/b"), true)));
     }

@@ -9,6 +9,8 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "Support/HandClock.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -207,22 +209,6 @@ TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
     EXPECT_FALSE(await(std::move(no)));
 }
 
-// Media time moved by hand, so a swap is caught midway however slowly the machine runs. The
-// frame clock, skin and motion setting go back however the case ends: a swap still running
-// after an early failure would read the case's stack through the clock, and the next case
-// would draw in its skin.
-namespace {
-struct HandClock {
-    double media = 1000;
-    HandClock() { FrameClock::shared().setTimeSource([this] { return media; }); }
-    ~HandClock() {
-        FrameClock::shared().setTimeSource({});
-        Theme::setSkin(Skin::og);
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-    }
-};
-} // namespace
-
 // After a decision the card's action line cross-fades into the outcome with the kit's swap:
 // the line's picture fades (and blurs, where the skin blurs) out where it stood while the
 // outcome fades in; a plain fade under reduce motion, a cut where the skin keeps still.
@@ -231,11 +217,8 @@ TEST(MailTile, AnOutcomeCrossFadesWithItsActionLine) {
     rig.tile->panelOpened(rig.ctx);
     rig.settle(4000);
     ASSERT_TRUE(rig.tile->dashboard());
-    HandClock clock;
-    const auto step = [&clock](double seconds) {
-        clock.media += seconds;
-        FrameClock::shared().tick();
-    };
+    test::HandClock clock;
+    const auto step = [&clock](double seconds) { clock.jump(seconds); };
     struct Case {
         QString card;
         Skin skin;
@@ -325,7 +308,7 @@ TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
     rig.tile->panelOpened(rig.ctx);
     rig.settle(4000);
     ASSERT_TRUE(rig.tile->dashboard());
-    HandClock clock; // the saving card's swap in stays midway until it is looked at
+    test::HandClock clock; // the saving card's swap in stays midway until it is looked at
     rig.tile->toggleSection(QStringLiteral("thisWeek"));
     rig.tile->toggleSection(QStringLiteral("fyi"));
     rig.tile->toggleSection(QStringLiteral("waitingOnMe"));

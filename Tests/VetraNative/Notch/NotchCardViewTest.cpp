@@ -9,6 +9,8 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "Support/HandClock.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -201,29 +203,6 @@ TEST(NotchCardView, ACardOnScreenGlidesToTheIslandsNewOutline) {
     EXPECT_DOUBLE_EQ(r.view->cardRect().top(), 408);
 }
 
-namespace {
-
-// Media time stepped by hand; each step runs one frame of the clock.
-struct SteppedTime {
-    double now = 1000;
-    SteppedTime() { FrameClock::shared().setTimeSource([this] { return now; }); }
-    ~SteppedTime() {
-        FrameClock::shared().setTimeSource({});
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-        Theme::setSkin(Skin::og);
-    }
-    void step(double seconds) {
-        // Several frames, as a display would give them.
-        for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) {
-            now += std::min(1.0 / 60, seconds - t);
-            FrameClock::shared().tick();
-        }
-        QApplication::processEvents();
-    }
-};
-
-} // namespace
-
 TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
     struct Case {
         Skin skin;
@@ -234,7 +213,7 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
     const QList<double> step1{6, 16, 6, 6};
     for (const Case& k : {Case{Skin::og, false, true, 1.5}, Case{Skin::og, true, true, 0.2},
                           Case{Skin::eink, false, false, 0}}) {
-        SteppedTime time;
+        test::HandClock time;
         Theme::setSkin(k.skin);
         ThemeController::shared().reduceMotionSetting = [k] { return k.reduceMotion; };
         CardViewRig r(Card::tour(0));
@@ -249,7 +228,7 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
         EXPECT_TRUE(words.contains(TourStep::at(1).title)) << int(k.skin);
         EXPECT_FALSE(words.contains(TourStep::at(0).title)) << "the old row is only a picture now";
         if (k.moves) {
-            time.step(0.05);
+            time.frames(0.05);
             ASSERT_TRUE(r.view->stepSwap()) << k.reduceMotion;
             if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
                 r.render().save(QDir(QString::fromLocal8Bit(dir)).filePath(k.reduceMotion ? "step-fade.png" : "step-swap.png"));
@@ -260,7 +239,7 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
             EXPECT_LT(mid[0], 16);
             EXPECT_GT(mid[1], 6);
             EXPECT_LT(mid[1], 16);
-            time.step(k.settles);
+            time.frames(k.settles);
         } else {
             EXPECT_FALSE(r.view->stepSwap()) << "a still skin changes steps at once";
         }
@@ -275,14 +254,14 @@ TEST(NotchCardView, TheNextStepSwapsItsRowAndMovesTheDotsWithTheSkinsMotion) {
 }
 
 TEST(NotchCardView, AStepChangeWhileTheRowStillSwapsLandsOnTheLastStep) {
-    SteppedTime time;
+    test::HandClock time;
     CardViewRig r(Card::tour(1));
     r.view->show();
     QApplication::processEvents();
     r.model.setCard(Card::tour(2));
-    time.step(0.05);
+    time.frames(0.05);
     r.model.setCard(Card::tour(3));
-    time.step(1.5);
+    time.frames(1.5);
     EXPECT_FALSE(r.view->stepSwap());
     EXPECT_EQ(r.view->dotWidths(), (QList<double>{6, 6, 6, 16}));
     EXPECT_EQ(r.buttons(), (QStringList{"Open Setup", "Done"}));

@@ -9,6 +9,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "Support/HandClock.h"
 #include "Support/TempDir.h"
 
 #include <algorithm>
@@ -190,20 +191,6 @@ TEST(ContribGraph, MonthsSkipTheLastColumnsAndCrowdedStarts) {
 
 namespace {
 
-// Media time stepped by hand for the graph's sweep and hover.
-struct GraphClock {
-    double now = 300;
-    GraphClock() { FrameClock::shared().setTimeSource([this] { return now; }); }
-    ~GraphClock() {
-        FrameClock::shared().setTimeSource({});
-        ThemeController::shared().reduceMotionSetting = [] { return false; };
-    }
-    void step(double seconds) {
-        now += seconds;
-        FrameClock::shared().tick();
-    }
-};
-
 QList<ContribDay> graphDays() {
     const double start = LocalCal::current().addDays(1.75e12, -200);
     return oldestFirst(GitHubTile::sample(LocalCal::current().addDays(start, 200), 190));
@@ -212,7 +199,7 @@ QList<ContribDay> graphDays() {
 } // namespace
 
 TEST(ContribGraph, ANewCalendarSweepsInOnceColumnByColumn) {
-    GraphClock clock;
+    test::HandClock clock(300);
     HubRig rig;
     GitHubService& service = rig.make();
     const QList<ContribDay> days = graphDays();
@@ -226,12 +213,12 @@ TEST(ContribGraph, ANewCalendarSweepsInOnceColumnByColumn) {
     QCoreApplication::processEvents(); // the next turn starts the sweep
     EXPECT_TRUE(graph->shown());
     EXPECT_DOUBLE_EQ(ContribGraph::delay(25, 6), 25 * 0.022 + 6 * 0.012);
-    clock.step(0.1);
+    clock.jump(0.1);
     EXPECT_GT(graph->squareShown(0, 0), 0) << "the first column is on its way";
     EXPECT_EQ(graph->squareShown(25, 6), 0) << "the last square waits 0.622 s";
-    clock.step(0.6);
+    clock.jump(0.6);
     EXPECT_GT(graph->squareShown(25, 6), 0);
-    clock.step(2);
+    clock.jump(2);
     EXPECT_EQ(graph->squareShown(25, 6), 1);
     // The same calendar again does not sweep; neither does a preview or reduced motion.
     auto* again = new ContribGraph(days, today, &host, 1234, &service);
@@ -248,7 +235,7 @@ TEST(ContribGraph, ANewCalendarSweepsInOnceColumnByColumn) {
 }
 
 TEST(ContribGraph, AHoveredSquareGrowsAndTheOneLeftShrinksBack) {
-    GraphClock clock;
+    test::HandClock clock(300);
     const QList<ContribDay> days = graphDays();
     QWidget host;
     auto* graph = new ContribGraph(days, days.last().date, &host);
@@ -263,13 +250,13 @@ TEST(ContribGraph, AHoveredSquareGrowsAndTheOneLeftShrinksBack) {
     ASSERT_TRUE(graph->hovered());
     const QString first = graph->hovered()->date;
     EXPECT_EQ(graph->hoverShown(first), 0);
-    clock.step(1);
+    clock.jump(1);
     EXPECT_NEAR(graph->hoverShown(first), 1, 1e-3);
     moveTo(QPointF(390 - (26 * 15 - 3) + 20, 16 + 5));
     ASSERT_TRUE(graph->hovered());
     EXPECT_NE(graph->hovered()->date, first);
     EXPECT_NEAR(graph->hoverShown(first), 1, 1e-3) << "it shrinks back from where it was";
-    clock.step(1);
+    clock.jump(1);
     EXPECT_NEAR(graph->hoverShown(first), 0, 1e-3);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(graph, &leave);

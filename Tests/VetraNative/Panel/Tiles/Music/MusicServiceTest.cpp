@@ -200,7 +200,9 @@ TEST(MusicService, TypingSearchesAfterAPauseAndReturnPlaysTheHighlight) {
     EXPECT_TRUE(rig.music->query().isEmpty());
     EXPECT_EQ(rig.music->search(), MusicService::Search::idle);
 
-    // Return before the answer came searches at once instead.
+    // Return before the answer came searches at once instead. The answer comes after a
+    // timer: with one at hand the parse on the worker could end before the call returns.
+    rig.http.delayMs = 5;
     rig.music->setQuery(QStringLiteral("day"));
     rig.music->submitSearch();
     EXPECT_EQ(rig.music->search(), MusicService::Search::loading);
