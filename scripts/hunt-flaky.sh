@@ -33,6 +33,8 @@ done
 [ -f "$build/CTestTestfile.cmake" ] || { echo "hunt-flaky: no tests in $build (build it first)" >&2; exit 2; }
 ncpu=$(awk -F, '{print NF}' <<<"$cpus")
 work=$(mktemp -d)
+logs="$build/flaky-logs" # the output of every run that failed, kept for reading afterwards
+rm -rf "$logs"
 load=()
 stop_load() {
   for pid in "${load[@]}"; do kill "$pid" 2>/dev/null; done
@@ -40,20 +42,28 @@ stop_load() {
   load=()
 }
 trap 'stop_load; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 declare -A failed=()
 
 echo "hunt-flaky: processors $cpus, $runs whole runs, $repeat repeats of each suspected case"
 for i in $(seq 1 "$runs"); do
   start=$(date +%s)
-  (cd "$build" && taskset -c "$cpus" ctest -j "$ncpu" --timeout 300 >"$work/run$i.log" 2>&1)
+  log="$work/run$i.log"
+  (cd "$build" && taskset -c "$cpus" ctest -j "$ncpu" --timeout 300 --output-on-failure >"$log" 2>&1)
   took=$(( $(date +%s) - start ))
-  summary=$(grep -E 'tests passed|tests failed' "$work/run$i.log" | tail -n 1)
+  summary=$(grep -E 'tests passed|tests failed' "$log" | tail -n 1)
   echo "run $i: ${took} s: $summary"
+  if grep -q 'The following tests FAILED' "$log"; then
+    mkdir -p "$logs"
+    cp "$log" "$logs/run$i.log"
+    sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' | sed 's/^/  ctest: /'
+  fi
+  # The cases themselves, whether ctest ran them apart or inside a whole program.
   while read -r name; do
     [ -n "$name" ] || continue
     failed[$name]=$(( ${failed[$name]:-0} + 1 ))
     echo "  failed: $name"
-  done < <(sed -n '/The following tests FAILED/,$p' "$work/run$i.log" | grep -oE '^\s+[0-9]+ - [^ ]+' | awk '{print $3}')
+  done < <(grep -oE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" | awk '{print $3}' | sort -u)
 done
 for name in "${!failed[@]}"; do
   printf '%s\n' "${cases[@]}" | grep -qxF "$name" || cases+=("$name")
@@ -111,6 +121,8 @@ PY
     echo "repeat: $name: $ok passed, $bad failed of $repeat in ${took} s"
     if [ "$bad" -gt 0 ]; then
       failed[$name]=$(( ${failed[$name]:-0} + bad ))
+      mkdir -p "$logs"
+      cp "$work/repeat.log" "$logs/repeat-$name.log"
       grep -m 3 -A 4 -E 'Failure$' "$work/repeat.log" | sed 's/^/    /'
     fi
   done
@@ -123,4 +135,5 @@ if [ "${#failed[@]}" -eq 0 ]; then
 else
   echo "hunt-flaky: cases that failed at least once:"
   for name in "${!failed[@]}"; do echo "  $name: ${failed[$name]}"; done
+  echo "hunt-flaky: the failed runs' output is in $logs"
 fi
