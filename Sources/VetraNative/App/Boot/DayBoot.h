@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
 namespace vetra {
+
+struct DayEvent;
+class TileContext;
 
 // Starts the day features in order and wires their hooks to the tile context. Steps whose
 // service is not part of the app yet are empty seams kept in their place in the order.
@@ -17,6 +22,10 @@ void wireFocusModeCheckIns();
 void wireSchedulerPeeks();
 void startScheduler();
 void startWellbeing();
+
+// Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card
+// is on the pill (a card the open panel refuses is not shown, and is offered again later).
+void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown);
 } // namespace DayBoot
 
 } // namespace vetra
