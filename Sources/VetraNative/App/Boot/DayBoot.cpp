@@ -9,6 +9,8 @@
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Live/IslandLiveService.h"
+#include "VetraNative/Platform/TimeChanges.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -90,8 +92,26 @@ void startIslandLive() {
     sources.call = [] { return CallWatch::shared().state(); };
     sources.now = [] { return Clock::now(); };
     sources.visible = [] { return true; };
-    IslandLiveService::shared().setSources(std::move(sources));
+    IslandLiveService::shared().setSources(watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
     IslandLiveService::shared().start();
+}
+
+IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Visibility& visibility,
+                                         TimeChanges* changes) {
+    Visibility* seen = &visibility;
+    sources.watchTime = [seen, changes](std::function<void()> changed) {
+        auto wake = std::make_shared<Subscription>(seen->addWakeListener(changed));
+        std::shared_ptr<QMetaObject::Connection> clock;
+        if (changes)
+            clock = std::make_shared<QMetaObject::Connection>(
+                QObject::connect(changes, &TimeChanges::changed, changes, changed));
+        return Subscription([wake, clock] {
+            wake->cancel();
+            if (clock) QObject::disconnect(*clock);
+        });
+    };
+    sources.watchVisibility = [seen](std::function<void()> changed) { return seen->addListener(std::move(changed)); };
+    return sources;
 }
 
 // Seams: each fills in when its service joins the app.
