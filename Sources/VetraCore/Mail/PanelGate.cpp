@@ -31,6 +31,13 @@ std::optional<PanelGate::Entry> PanelGate::take(const QString& id) {
     return std::nullopt;
 }
 
+void PanelGate::putBack(Entry entry) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : held_)
+        if (e.proposal.id == entry.proposal.id) return;
+    held_.prepend(std::move(entry));
+}
+
 bool PanelGate::tag(const QString& id, const QString& cardId) {
     std::lock_guard lock(mutex_);
     for (Entry& entry : held_)

@@ -47,6 +47,9 @@ public:
 
     // Removes and hands out the entry of that proposal id; nothing when it is not parked.
     std::optional<Entry> take(const QString& id);
+    // Parks a taken entry again, first of its card, so a proposal whose run failed can be
+    // tried once more. Nothing when that proposal id is parked already.
+    void putBack(Entry entry);
     // Tags a parked proposal that was parked with no card bound; false when it is gone.
     bool tag(const QString& id, const QString& cardId);
     // One row per card: the oldest parked proposal of each card; entries with no card under "".

@@ -7,6 +7,7 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
+#include "VetraNative/Platform/GioStart.h"
 #include "VetraNative/Shell/AppIcon.h"
 #include "VetraNative/Shell/Installation.h"
 #include "VetraNative/Shell/Restart.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     QApplication app(argc, argv);
+    // GIO's first work happens here, on this thread, before any worker starts.
+    vetra::GioStart::prime();
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationVersion(vetra::BuildInfo::version());
     // The desktop entry's id: task bars and window switchers find the app's name and icon

@@ -20,7 +20,7 @@ void DayService::armHeadsUp() {
     const auto next = Agenda::nextHeadsUp(view_.upcoming(), t, QSet<QString>(given.cbegin(), given.cend()), Agenda::nudgeMins());
     if (!next) return; // nothing due: no timer at all
     headsUpDue_ = HeadsUpDue{Agenda::nudgeKey(next->event, next->lead), next->lead, next->at};
-    const double wait = std::max(next->at - t, 0.0);
+    const double wait = std::max(std::max(next->at, headsUpRetryAt_) - t, 0.0);
     headsUp_.start(static_cast<int>(std::min(std::ceil(wait), static_cast<double>(std::numeric_limits<int>::max()))));
 }
 
@@ -38,12 +38,33 @@ QCoro::Task<void> DayService::fireHeadsUp(QString key, int lead) {
         if (Agenda::nudgeKey(e, lead) != key) continue;
         const double start = e.startMs();
         if (t < start && start - t <= (lead + 1) * 60000.0) {
-            given({key}, start);
-            if (onSoon) onSoon(e, lead);
-            armHeadsUp();
+            if (!onSoon) {
+                given({key}, start);
+                armHeadsUp();
+                co_return;
+            }
+            const std::function<void()> shown = [this, alive, key, start] {
+                if (!*alive || announced_.contains(key)) return;
+                headsUpRetryAt_ = 0;
+                given({key}, start);
+                armHeadsUp();
+            };
+            onSoon(e, lead, shown);
+            // Not on the pill yet: offered again a little later while the lead lasts (the
+            // notch may still show it meanwhile, which gives it).
+            if (*alive && !announced_.contains(key)) {
+                headsUpRetryAt_ = now() + deps_.headsUpRetryMs;
+                armHeadsUp();
+            }
         }
         co_return;
     }
+}
+
+void DayService::headsUpMayShow() {
+    if (headsUpRetryAt_ <= 0) return;
+    headsUpRetryAt_ = 0;
+    armHeadsUp();
 }
 
 void DayService::given(const QStringList& keys, double start) {

@@ -90,6 +90,7 @@ public:
         int firstRefreshMs = 6000;
         int sourceDeadlineMs = 20000;
         int headsUpWaitMs = 5000;
+        int headsUpRetryMs = 5000;
     };
 
     static constexpr double freshMs = 90000;
@@ -105,7 +106,10 @@ public:
     const DayView& view() const { return view_; }
     bool gathering() const { return gathering_; }
 
-    std::function<void(const DayEvent& event, int lead)> onSoon;
+    // Hands a meeting's heads-up to the notch; `shown` is called once the card is on the pill.
+    // Only then is the heads-up given: one the notch could not show (the panel is open) is
+    // offered again, every `headsUpRetryMs` and when the panel closes, while its lead lasts.
+    std::function<void(const DayEvent& event, int lead, std::function<void()> shown)> onSoon;
     std::function<void(const DayView& view)> onChange;
 
     // Wires the change sources and schedules the first gathering; once.
@@ -114,6 +118,9 @@ public:
     void panelOpened();
     void panelClosed();
     void armHeadsUp();
+    // The notch may show a card now (the panel has closed): a heads-up it could not show
+    // before is offered again at once.
+    void headsUpMayShow();
     std::optional<QStringList> chosenCalendarIds() const;
 
     // The reminders service's add and reload, installed by the day boot.
@@ -213,6 +220,7 @@ private:
         double at = 0;
     };
     std::optional<HeadsUpDue> headsUpDue_;
+    double headsUpRetryAt_ = 0; // a heads-up the notch did not show is offered again from then
     QMap<QString, double> announced_;
     QMap<QString, QString> reminderTargets_;
     QMap<QString, VaultBoxes::Target> checkboxTargets_;

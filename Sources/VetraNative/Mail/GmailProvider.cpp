@@ -179,9 +179,12 @@ QCoro::Task<QList<MailMessage>> GmailProvider::listRecent(ListOptions options) {
                                            QStringLiteral("GET"), std::nullopt);
 
     auto run = std::make_shared<gmailproviderdetail::Listing>();
+    // A thread id that could not stand in a path is refused on its own: the rest of the
+    // inbox still lists.
     if (const auto threads = answer[QStringLiteral("threads")])
         for (const JSONValue& t : threads->items())
-            if (const auto id = gmailproviderdetail::stringMember(t, "id"); id && run->ids.size() < n)
+            if (const auto id = gmailproviderdetail::stringMember(t, "id");
+                id && MailIds::valid(*id) && run->ids.size() < n)
                 run->ids.append(*id);
     if (run->ids.isEmpty()) co_return QList<MailMessage>{};
 

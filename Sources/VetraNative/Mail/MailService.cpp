@@ -451,14 +451,20 @@ QCoro::Task<std::pair<bool, QString>> MailService::approveRun(QString id) {
     if (!entry) co_return std::make_pair(false, QStringLiteral("That action has already been dealt with."));
     const MailProposal proposal = entry->proposal;
     JSONObject result;
+    // A run that failed changed nothing the user asked for: the proposal goes back on its
+    // card for another try.
     try {
         result = co_await proposal.execute();
     } catch (...) {
         const MailProblem problem = MailStateRule::problemFrom(std::current_exception());
         lastProblem_ = problem;
+        gate_->putBack(*entry);
         co_return std::make_pair(false, problem.message);
     }
-    if (const auto failed = failedResult(result, proposal)) co_return std::make_pair(false, *failed);
+    if (const auto failed = failedResult(result, proposal)) {
+        gate_->putBack(*entry);
+        co_return std::make_pair(false, *failed);
+    }
     if (result.contains(QStringLiteral("next")))
         co_return std::make_pair(
             true, proposal.title + QStringLiteral(": written. Read it on the card, then approve saving it as a draft."));
@@ -473,12 +479,12 @@ QString MailService::deny(const QString& id) {
 
 QCoro::Task<MailService::Resolution> MailService::resolve(QString id, bool ok) {
     // (Kept apart: GCC mishandles a co_await inside a conditional expression.)
-    QString message;
+    std::pair<bool, QString> outcome{true, QString()};
     if (ok)
-        message = co_await approve(id);
+        outcome = co_await approveRun(id);
     else
-        message = deny(id);
-    co_return Resolution{true, message, gate_->actions()};
+        outcome.second = deny(id);
+    co_return Resolution{outcome.first, outcome.second, gate_->actions()};
 }
 
 // --- reply drafts -----------------------------------------------------------------------------

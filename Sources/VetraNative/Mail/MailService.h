@@ -158,6 +158,9 @@ public:
     // Runs or drops what is parked. Only ever called after the user said yes or no through a
     // notch ask (MailTools); the decision must be exactly "approve" or "deny".
     QCoro::Task<QString> toolApprovePending(QString decision, QString kind);
+    // Runs exactly these parked proposals (the set the user was shown and said yes to); one
+    // that has gone meanwhile is counted as not applied, and nothing else runs in its place.
+    QCoro::Task<QString> toolApproveIds(QStringList ids);
     QCoro::Task<std::optional<QString>> ensureTriaged();
     static std::optional<QString> blockedSentence(const MailView& view);
     static QString num(double value);

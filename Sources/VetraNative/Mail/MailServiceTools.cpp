@@ -137,6 +137,12 @@ QCoro::Task<QString> MailService::toolApprovePending(QString decision, QString k
         refreshHost(false);
         co_return QStringLiteral("Left %1 mail actions alone. Nothing changed.").arg(n);
     }
+    co_return co_await toolApproveIds(ids);
+}
+
+QCoro::Task<QString> MailService::toolApproveIds(QStringList ids) {
+    if (ids.isEmpty()) co_return QStringLiteral("Nothing is waiting for your approval.");
+    const qsizetype n = ids.size();
     qsizetype failed = 0;
     QString firstFailure;
     for (const QString& id : ids) {

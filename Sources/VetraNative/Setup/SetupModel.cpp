@@ -149,17 +149,21 @@ void SetupModel::start() {
         watch_ = watchConnections([self, receiver = QPointer<QObject>(this)] {
             SerialQueue::onMain(receiver, [self] {
                 self->reloadConnections();
-                [](QPointer<SetupModel> model) -> QCoro::Task<> {
-                    if (!model) co_return;
-                    co_await model->refreshFacts();
-                    if (model) co_await model->refreshTruth();
-                }(self);
+                self->refreshBoth();
             });
         });
-    // Held until it ends: a started task runs on by itself once its Task value is dropped.
+    refreshBoth();
+}
+
+void SetupModel::refreshBoth() {
+    // The report and the facts are read side by side, each in its own time limit: the report
+    // page shows what it has by then, never waiting on a fact that is slow to come.
+    QPointer<SetupModel> self(this);
+    // Started tasks run on by themselves once their Task values are dropped.
     [](QPointer<SetupModel> model) -> QCoro::Task<> {
-        if (!model) co_return;
-        co_await model->refreshFacts();
+        if (model) co_await model->refreshFacts();
+    }(self);
+    [](QPointer<SetupModel> model) -> QCoro::Task<> {
         if (model) co_await model->refreshTruth();
     }(self);
 }
@@ -296,12 +300,20 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
     SetupFacts::Inputs in;
     in.liveSessions = sessionsAlive();
     in.lastListen = lastListen;
-    if (hooks.grokFact) in.grok = co_await within(hooks.grokFact(), hookTimeoutMs);
-    if (microphone) in.mic = co_await within(microphone(), hookTimeoutMs);
-    if (hooks.alexaFact) {
-        // Home Assistant is asked only once its address is known; the home feature that
-        // owns both is not in this build yet, so the hook is never filled.
-        const auto answer = co_await within(hooks.alexaFact(), hookTimeoutMs);
+    // Every source is asked at once and all share the one time limit: a silent source costs
+    // the gathering that limit once, never once for each source in turn.
+    std::optional<QCoro::Task<std::optional<Setup::GrokFact>>> grok;
+    std::optional<QCoro::Task<std::optional<Setup::MicAccess>>> mic;
+    std::optional<QCoro::Task<std::optional<std::optional<Setup::AlexaFact>>>> alexa;
+    if (hooks.grokFact) grok.emplace(within(hooks.grokFact(), hookTimeoutMs));
+    if (microphone) mic.emplace(within(microphone(), hookTimeoutMs));
+    // Home Assistant is asked only once its address is known; the home feature that owns
+    // both is not in this build yet, so the hook is never filled.
+    if (hooks.alexaFact) alexa.emplace(within(hooks.alexaFact(), hookTimeoutMs));
+    if (grok) in.grok = co_await std::move(*grok);
+    if (mic) in.mic = co_await std::move(*mic);
+    if (alexa) {
+        const auto answer = co_await std::move(*alexa);
         if (answer)
             in.alexa = *answer;
         else

@@ -139,6 +139,8 @@ public:
     QCoro::Task<Result> saveRow(QString key);
     QCoro::Task<Result> listen(qint64 ms);
     QCoro::Task<Setup::Facts> collectFacts();
+    // Starts a gathering of the facts and one of the report, side by side.
+    void refreshBoth();
     QCoro::Task<> refreshFacts();
     // Asks the `truth` hook for the report; a hook that does not answer in time leaves a
     // report with no rows whose summary says "Not available yet." and that names "truth" as

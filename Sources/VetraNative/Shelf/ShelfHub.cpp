@@ -31,6 +31,7 @@ ShelfHub& ShelfHub::shared() {
         d.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
         d.screensOn = [] { return Visibility::shared().state().screensOn; };
         d.tell = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+        d.tellOnPill = pillOf(TileContext::shared());
         d.collapse = [] {
             if (TileContext::shared().onCollapse) TileContext::shared().onCollapse();
         };
@@ -38,6 +39,13 @@ ShelfHub& ShelfHub::shared() {
         return d;
     }());
     return hub;
+}
+
+std::function<void(const QString&, const QString&)> ShelfHub::pillOf(TileContext& ctx) {
+    TileContext* context = &ctx;
+    return [context](const QString& title, const QString& sub) {
+        if (context->onPeek) context->onPeek(title, sub, 4000);
+    };
 }
 
 ShelfHub::ShelfHub(Deps deps)
@@ -76,21 +84,32 @@ std::optional<PasteWindow> ShelfHub::front() { return deps_.keys ? deps_.keys->f
 QCoro::Task<void> ShelfHub::paste(ClipEntry entry) {
     const auto target = front();
     clipboard().put(entry);
-    if (target && !deps_.offscreen && deps_.collapse) deps_.collapse();
+    if (deps_.offscreen) co_return;
+    if (!target || !deps_.keys) {
+        // Nothing to paste into: the panel stays open, and its toast says so.
+        if (deps_.tell) deps_.tell(pasteByHandSentence());
+        co_return;
+    }
+    if (deps_.collapse) deps_.collapse();
     co_await pasteInto(target);
 }
 
 QCoro::Task<bool> ShelfHub::pasteInto(std::optional<PasteWindow> target) {
     if (deps_.offscreen) co_return false;
     if (!target || !deps_.keys) {
-        if (deps_.tell) deps_.tell(pasteByHandSentence());
+        notPasted();
         co_return false;
     }
     const PasteKeys::Outcome outcome = co_await deps_.keys->paste(*target);
     if (outcome == PasteKeys::Outcome::pasted) co_return true;
     VLOG(QStringLiteral("shelf: not pasted into %1 (%2)").arg(target->program).arg(int(outcome)));
-    if (deps_.tell) deps_.tell(pasteByHandSentence());
+    notPasted();
     co_return false;
+}
+
+void ShelfHub::notPasted() {
+    if (deps_.tellOnPill) deps_.tellOnPill(pasteByHandTitle(), pasteByHandHint());
+    else if (deps_.tell) deps_.tell(pasteByHandSentence());
 }
 
 QImage ShelfHub::picture(const ClipEntry& entry) {

@@ -17,6 +17,8 @@
 
 namespace vetra {
 
+class TileContext;
+
 class Clipboard;
 class HTTPClient;
 class VetraStore;
@@ -39,12 +41,21 @@ public:
         std::function<bool()> screensOn;
         // Shows a sentence to the user for 2.6 s.
         std::function<void(const QString&)> tell;
+        // Shows a line on the pill, where it is seen with the panel closed: a paste that did
+        // not go through is told there, as the panel or the picker has gone by then.
+        std::function<void(const QString& title, const QString& sub)> tellOnPill;
         // Collapses the panel before a paste.
         std::function<void()> collapse;
         bool offscreen = false;
     };
 
     static QString pasteByHandSentence() { return QStringLiteral("Copied. Press Ctrl+V to paste"); }
+    // The same, as the pill's two lines.
+    static QString pasteByHandTitle() { return QStringLiteral("Copied"); }
+    static QString pasteByHandHint() { return QStringLiteral("Press Ctrl+V to paste"); }
+
+    // The pill's line through the context's peek, as the app's hub tells it.
+    static std::function<void(const QString& title, const QString& sub)> pillOf(TileContext& ctx);
 
     // The app's hub over the desktop's services, made on first use.
     static ShelfHub& shared();
@@ -81,6 +92,8 @@ public:
     std::function<void(const YouTubeLink&)> playLink;
 
 private:
+    // A paste that did not go through: the copy waits on the clipboard, and the pill says so.
+    void notPasted();
     Deps deps_;
     ShelfModel shelf_;
     ClipHistory clips_;

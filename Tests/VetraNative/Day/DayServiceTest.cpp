@@ -250,7 +250,10 @@ TEST(DayService, AHeadsUpWaitsOnlyBrieflyForAStuckDay) {
     rig.store.storedEvents = {DayRig::rawEvent("m", meeting, 30)};
     rig.refresh();
     QList<int> leads;
-    rig.service->onSoon = [&](const DayEvent&, int lead) { leads << lead; };
+    rig.service->onSoon = [&](const DayEvent&, int lead, const std::function<void()>& shown) {
+        leads << lead;
+        shown();
+    };
     rig.store.hang = true;
     rig.clock = meeting - 10 * 60000;
     rig.service->armHeadsUp();
@@ -264,9 +267,10 @@ TEST(DayService, HeadsUpsComeOncePerLead) {
     rig.store.storedEvents = {DayRig::rawEvent("m", meeting, 30, "Planning")};
     rig.refresh();
     QList<int> leads;
-    rig.service->onSoon = [&](const DayEvent& e, int lead) {
+    rig.service->onSoon = [&](const DayEvent& e, int lead, const std::function<void()>& shown) {
         EXPECT_EQ(e.title, QStringLiteral("Planning"));
         leads << lead;
+        shown();
     };
     // Nothing is due for 20 minutes: one timer, armed for then.
     ASSERT_TRUE(rig.service->headsUpArmedMs());
@@ -294,7 +298,10 @@ TEST(DayService, LaunchingLateGivesOnlyTheLatestLead) {
     const double meeting = rig.clock + 3 * 60000;
     rig.store.storedEvents = {DayRig::rawEvent("m", meeting, 30)};
     QList<int> leads;
-    rig.service->onSoon = [&](const DayEvent&, int lead) { leads << lead; };
+    rig.service->onSoon = [&](const DayEvent&, int lead, const std::function<void()>& shown) {
+        leads << lead;
+        shown();
+    };
     rig.refresh();
     ASSERT_TRUE(waitFor([&] { return !leads.isEmpty(); }));
     rig.clock = meeting - 60000;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace vetra;
 using namespace vetra::test;
 
@@ -331,14 +333,29 @@ TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
     EXPECT_THROW(std::rethrow_exception(thread.error), MailIdError);
     EXPECT_TRUE(rig.server.seen.isEmpty());
 
+    // A malformed thread id in the server's listing is refused on its own; the other threads
+    // still make the inbox, and the refused id never reaches a path.
     GmailRig listing;
     listing.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
-    listing.onJSON("GET /gmail/v1/users/me/threads",
-                   JSONValue::object(
-                       {{"threads", JSONValue::array({JSONValue::object({{"id", "../drafts/x/send"}})})}}));
+    listing.on("GET /gmail/v1/users/me/threads",
+               {.status = 200,
+                .body = R"({"threads":[{"id":"t1"},{"id":"../drafts/x/send"},{"id":"t 2"},{"id":7},{"id":"t3"}]})"});
+    for (const char* id : {"t1", "t3"})
+        listing.onJSON("GET /gmail/v1/users/me/threads/" + QByteArray(id),
+                       JSONValue::object({{"id", id},
+                                          {"messages", JSONValue::array({gmailMessage(QString(id) + "m",
+                                                                                      "10 Sep 2026 08:00:00 +0000")})}}));
     const auto listed = run(listing.gmail->listRecent({}));
-    EXPECT_THROW(std::rethrow_exception(listed.error), MailIdError);
-    EXPECT_EQ(listing.server.seen.size(), 2);
+    ASSERT_TRUE(listed.value) << describeError(listed.error).toStdString();
+    QStringList ids;
+    for (const MailMessage& m : *listed.value)
+        ids << m.id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"t1m", "t3m"}));
+    QList<QByteArray> calls = listing.calls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (QList<QByteArray>{"GET /gmail/v1/users/me/profile", "GET /gmail/v1/users/me/threads",
+                                        "GET /gmail/v1/users/me/threads/t1", "GET /gmail/v1/users/me/threads/t3"}));
 
     // A label id the server made up is not put on a mail.
     GmailRig label(std::make_shared<ApproveAll>());

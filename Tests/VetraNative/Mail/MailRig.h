@@ -81,6 +81,8 @@ struct MailRig {
     int listings = 0;
     bool modelDown = false;
     int modifyStatus = 200;
+    // The reply the model writes when asked for one.
+    QString replyText = QStringLiteral("Happy to look at it before Friday.");
     QList<bool> refreshes;
     // The demo inbox's folder; the one the app bundles unless a test names another.
     QString fixtures = QStringLiteral(VETRA_SOURCE_ROOT "/Resources/MailFixtures");
@@ -148,7 +150,7 @@ struct MailRig {
             return {200, jsonBytes(JSONValue::object(
                              {{"content", JSONValue::array({JSONValue::object(
                                               {{"type", "text"},
-                                               {"text", "Happy to look at it before Friday.\n---RATIONALE---\nBrief."}})})}}))};
+                                               {"text", replyText + "\n---RATIONALE---\nBrief."}})})}}))};
         static const QRegularExpression ids(R"re(id="(m\d+)">>>)re");
         JSONArray rows;
         auto it = ids.globalMatch(QString::fromUtf8(s.body).replace("\\\"", "\""));

@@ -1,4 +1,5 @@
 #include "MailRig.h"
+#include "VetraCore/Mail/PanelGate.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Mail/MailTools.h"
 #include "VetraNative/Panel/Tiles/Mail/MailBody.h"
@@ -17,6 +18,8 @@
 #include <qcoro/qcorotimer.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -60,15 +63,16 @@ struct TileRig {
 };
 
 // Draws the body on the tile's ground, at 2x, light or dark, into /work/shots when asked.
-void shoot(MailTile& tile, const QString& name) {
+void shoot(MailTile& tile, const QString& name, int height = 0) {
     const QByteArray dir = qgetenv("VETRA_MAIL_SHOTS");
     if (dir.isEmpty()) return;
     for (const ThemeName theme : {ThemeName::light, ThemeName::dark}) {
         Theme::setAppearance(theme);
+        ThemeController::shared().choose(theme == ThemeName::dark ? ThemePref::dark : ThemePref::light);
         MailBody body(tile);
         body.setFixedWidth(330);
         body.adjustSize();
-        body.resize(330, std::max(200, body.sizeHint().height()));
+        body.resize(330, height > 0 ? height : std::max(200, body.sizeHint().height()));
         QPixmap pixmap(body.size() * 2);
         pixmap.setDevicePixelRatio(2);
         pixmap.fill(Theme::ns("surface"));
@@ -80,6 +84,7 @@ void shoot(MailTile& tile, const QString& name) {
                     ".png");
     }
     Theme::setAppearance(ThemeName::light);
+    ThemeController::shared().choose(ThemePref::light);
 }
 
 } // namespace
@@ -179,13 +184,44 @@ TEST(MailTools, TheAssistantCannotApproveWithoutTheUsersHeldYes) {
     });
     EXPECT_EQ(text(await(voice.approvePending("approve", "archive"))), "You did not approve it, so nothing changed.");
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith("Approve 10 mail actions? | Archive this mail, Archive this mail, and 8 more"));
+    // The ask names the mails by sender and subject, not the action twice over.
+    QStringList named;
+    for (const PanelGate::Entry& entry : rig.mail->gate()->held())
+        for (const MailCard& card : rig.mail->dashboard()->allCards())
+            if (card.id == entry.cardId && entry.proposal.kind == ProposalKind::archive && named.size() < 2)
+                named << card.sender + ", \u201C" + card.subject + "\u201D";
+    ASSERT_EQ(named.size(), 2);
+    EXPECT_EQ(asked[0], "Approve 10 mail actions? | Archive this mail: " + named.join("; ") + ", and 8 more");
     EXPECT_TRUE(rig.calls("POST /gmail").isEmpty());
     EXPECT_EQ(text(await(voice.approvePending("maybe", ""))), "I need a plain approve or deny for that. Nothing changed.");
     EXPECT_EQ(asked.size(), 1);
     answer = true;
     EXPECT_EQ(text(await(voice.approvePending("approve", "archive"))), "Done: 10 mail actions applied. No mail was sent.");
     EXPECT_EQ(rig.calls("POST /gmail/v1/users/me/messages/").size(), 10);
+}
+
+// The yes is for the set the card named: a triage that parks a fresh set while the card is up
+// runs none of it.
+TEST(MailTools, AYesRunsExactlyTheProposalsTheAskShowed) {
+    MailRig rig;
+    await(rig.mail->runTriage());
+    QStringList shown;
+    for (const PanelGate::Entry& entry : rig.mail->gate()->held())
+        if (entry.proposal.kind == ProposalKind::archive) shown << entry.proposal.id;
+    ASSERT_EQ(shown.size(), 10);
+    VoiceMail voice(*rig.mail, [&](QString, QString) -> QCoro::Task<bool> {
+        co_await rig.mail->runTriage(std::nullopt, 24.0); // the inbox is sorted again meanwhile
+        co_return true;
+    });
+    const QString said = await(voice.approvePending("approve", "archive"));
+    QStringList parked;
+    for (const PanelGate::Entry& entry : rig.mail->gate()->held())
+        if (entry.proposal.kind == ProposalKind::archive) parked << entry.proposal.id;
+    ASSERT_EQ(parked.size(), 10) << "the new triage parked its own set";
+    for (const QString& id : parked)
+        EXPECT_FALSE(shown.contains(id));
+    EXPECT_TRUE(rig.calls("POST /gmail/v1/users/me/messages/").isEmpty()) << "nothing the user did not see ran";
+    EXPECT_EQ(text(said), "That did not go through: That action has already been dealt with. No mail was sent.");
 }
 
 TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
@@ -344,4 +380,112 @@ TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
         if (t->text() == *save->preview) previewShown = true;
     EXPECT_TRUE(previewShown) << "the reply is on the card to be read";
     EXPECT_TRUE(line->graphicsEffect()) << "it came in with the kit's swap";
+}
+
+// A written reply of several paragraphs is painted whole on the card, a line for each line of
+// the draft: read from the picture, not from the widget's text.
+TEST(MailTile, TheWholeWrittenReplyIsPaintedLineByLine) {
+    TileRig rig;
+    rig.mail.replyText = QStringLiteral("Hi there,\n\nHappy to look at it.\nNotes by noon Friday.\n\nBest,\nArjun");
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    ASSERT_TRUE(rig.tile->dashboard());
+    QString card;
+    MailAction draft;
+    for (auto it = rig.tile->view()->actions.cbegin(); it != rig.tile->view()->actions.cend(); ++it)
+        if (const auto a = fromJSON<MailAction>(it.value()); a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
+            card = it.key();
+            draft = *a;
+        }
+    ASSERT_FALSE(card.isEmpty());
+    rig.tile->resolve(draft, true);
+    rig.settle();
+    const auto save = fromJSON<MailAction>(rig.tile->view()->actions.value(card));
+    ASSERT_TRUE(save && save->preview);
+    QStringList written;
+    for (const QString& l : save->preview->split(u'\n'))
+        if (!l.trimmed().isEmpty()) written << l.trimmed();
+    ASSERT_GE(written.size(), 4) << save->preview->toStdString();
+
+    for (const char* section : {"thisWeek", "fyi", "waitingOnMe", "suspicious"})
+        if (rig.tile->openSections().contains(QString::fromLatin1(section))) rig.tile->toggleSection(QString::fromLatin1(section));
+    MailBody body(*rig.tile);
+    body.resize(330, 3000);
+    body.show();
+    QCoreApplication::processEvents();
+    StatusText* preview = nullptr;
+    for (StatusText* t : body.findChildren<StatusText*>("mail-preview:" + card))
+        if (t->isVisible()) preview = t;
+    ASSERT_TRUE(preview);
+    QImage picture(preview->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        preview->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    // Bands of rows that carry ink, each with its rightmost inked column.
+    QList<std::pair<int, int>> bands; // (first row, right edge)
+    bool inBand = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        int right = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 160) right = x;
+        if (right >= 0 && !inBand) bands.append({y, right});
+        if (right >= 0) bands.last().second = std::max(bands.last().second, right);
+        inBand = right >= 0;
+    }
+    ASSERT_EQ(bands.size(), written.size()) << "every line of the draft is painted on a line of its own";
+    const QFontMetricsF m(preview->textFont());
+    for (qsizetype i = 0; i < written.size(); ++i)
+        EXPECT_NEAR(bands[i].second, m.horizontalAdvance(written[i]), 3.0) << written[i].toStdString();
+    EXPECT_LT(bands.last().first + m.height(), picture.height() + 1) << "the sign-off is not cut off";
+    shoot(*rig.tile, "reply-preview", 620);
+}
+
+// An approval whose run fails is drawn as a failure beside the proposal, which stays for
+// another try; nothing cheers.
+TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
+    TileRig rig;
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    ASSERT_TRUE(rig.tile->dashboard());
+    const MailAction read = *fromJSON<MailAction>(rig.tile->view()->actions.value("m3"));
+    rig.mail.modifyStatus = 500;
+    rig.tile->resolve(read, true);
+    rig.settle();
+    EXPECT_FALSE(rig.tile->done().contains("m3")) << "no outcome line, no tick";
+    const QString failure = rig.tile->failed().value("m3");
+    ASSERT_FALSE(failure.isEmpty());
+    EXPECT_EQ(rig.toasts.last(), failure);
+    EXPECT_FALSE(rig.moods.contains(Mood::happy));
+    const auto still = fromJSON<MailAction>(rig.tile->view()->actions.value("m3"));
+    ASSERT_TRUE(still) << "the proposal is still on its card";
+    EXPECT_EQ(still->id, read.id);
+
+    MailBody body(*rig.tile);
+    body.resize(330, 1400);
+    body.show();
+    QCoreApplication::processEvents();
+    QWidget* line = nullptr;
+    for (QWidget* w : body.findChildren<QWidget*>("mail-action:m3"))
+        if (w->isVisible()) line = w;
+    ASSERT_TRUE(line) << "Approve and Deny are there to try again";
+    QWidget* told = line->findChild<QWidget*>("mail-failure:m3");
+    ASSERT_TRUE(told && told->isVisible());
+    bool sentence = false;
+    for (StatusText* t : told->findChildren<StatusText*>())
+        sentence = sentence || t->text() == failure;
+    EXPECT_TRUE(sentence);
+    EXPECT_FALSE(body.findChild<QWidget*>("mail-outcome:m3"));
+    rig.tile->toggleSection(QStringLiteral("now")); // the picture shows the card near the top
+    shoot(*rig.tile, "failed-action", 560);
+    rig.tile->toggleSection(QStringLiteral("now"));
+
+    // The next try goes through and ends as any approval does.
+    rig.mail.modifyStatus = 200;
+    rig.tile->resolve(*still, true);
+    rig.settle();
+    EXPECT_EQ(rig.tile->done().value("m3"), "Mark this mail as read: done.");
+    EXPECT_FALSE(rig.tile->failed().contains("m3"));
+    EXPECT_EQ(rig.moods, QList<Mood>{Mood::happy});
 }

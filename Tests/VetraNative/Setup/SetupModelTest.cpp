@@ -193,6 +193,26 @@ TEST(SetupModel, TruthReportOrNotAvailableYet) {
     EXPECT_EQ(m.truth(), report);
 }
 
+// Facts that never answer hold neither the report nor one another: the report page shows what
+// it has at once, and the facts come within one time limit, not one limit per fact in turn.
+TEST(SetupModel, TheReportAndEachFactKeepTheirOwnTimeLimit) {
+    SetupModel m;
+    m.hookTimeoutMs = 400;
+    m.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    m.hooks.grokFact = [] { return later(20000, Setup::GrokFact{}); };
+    m.microphone = [] { return later(20000, Setup::MicAccess::granted); };
+    m.hooks.alexaFact = [] { return later<std::optional<Setup::AlexaFact>>(20000, std::nullopt); };
+    const SetupTruth report{{}, QStringLiteral("2 live"), {}};
+    m.hooks.truth = [report] { return later(1, report); };
+    m.start();
+    spinFor(150);
+    EXPECT_EQ(m.truth(), report) << "the report does not wait for the facts";
+    EXPECT_FALSE(m.facts());
+    spinFor(750); // one limit has passed, three have not
+    ASSERT_TRUE(m.facts()) << "the facts share one limit";
+    EXPECT_EQ(m.facts()->mic, Setup::MicAccess::unknown);
+}
+
 TEST(SetupModel, OnlyHttpsLinksOpen) {
     QList<QUrl> opened;
     auto open = [&](const QUrl& url) {

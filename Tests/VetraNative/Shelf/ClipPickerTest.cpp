@@ -104,7 +104,9 @@ TEST(ClipPicker, WithoutAWindowToGoBackToThePickOnlyCopies) {
     ASSERT_TRUE(waitFor([&] { return rig.closed.has_value(); }));
     EXPECT_FALSE(*rig.closed);
     EXPECT_TRUE(rig.keys.pasted.isEmpty());
-    EXPECT_EQ(rig.told, QStringList{ShelfHub::pasteByHandSentence()});
+    // The picker has gone: the pill says how to paste it.
+    EXPECT_TRUE(rig.told.isEmpty());
+    EXPECT_EQ(rig.onPill, QStringList{"Copied / Press Ctrl+V to paste"});
     EXPECT_EQ(rig.board.content.text, QStringLiteral("copy 1"));
 }
 

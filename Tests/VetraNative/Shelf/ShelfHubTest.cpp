@@ -34,14 +34,17 @@ TEST(ShelfHub, PasteGoesToTheWindowInFrontAndCollapsesThePanel) {
 }
 
 TEST(ShelfHub, NoPasteIsSentBlind) {
+    // With no window to paste into the panel stays open and its toast tells; a paste tried
+    // after the panel closed is told on the pill.
     struct Case {
         std::optional<PasteWindow> front;
         PasteKeys::Outcome outcome;
         int asked;
+        bool onPill;
     };
-    const QList<Case> cases{{std::nullopt, PasteKeys::Outcome::pasted, 0},
-                            {PasteWindow{9, 1, QStringLiteral("a")}, PasteKeys::Outcome::gone, 1},
-                            {PasteWindow{9, 1, QStringLiteral("a")}, PasteKeys::Outcome::notActive, 1}};
+    const QList<Case> cases{{std::nullopt, PasteKeys::Outcome::pasted, 0, false},
+                            {PasteWindow{9, 1, QStringLiteral("a")}, PasteKeys::Outcome::gone, 1, true},
+                            {PasteWindow{9, 1, QStringLiteral("a")}, PasteKeys::Outcome::notActive, 1, true}};
     for (const Case& c : cases) {
         ShelfRig rig;
         rig.keys.frontWindow = c.front;
@@ -51,7 +54,9 @@ TEST(ShelfHub, NoPasteIsSentBlind) {
         EXPECT_EQ(rig.keys.pasted.size(), c.asked);
         // The copy stays on the clipboard, and the user is told how to paste it.
         EXPECT_EQ(rig.board.content.text, QStringLiteral("x"));
-        EXPECT_EQ(rig.told, QStringList{ShelfHub::pasteByHandSentence()});
+        EXPECT_EQ(rig.told, c.onPill ? QStringList{} : QStringList{ShelfHub::pasteByHandSentence()});
+        EXPECT_EQ(rig.onPill, c.onPill ? QStringList{"Copied / Press Ctrl+V to paste"} : QStringList{});
+        EXPECT_EQ(rig.collapsed, c.front ? 1 : 0);
     }
 }
 

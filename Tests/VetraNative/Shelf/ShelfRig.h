@@ -24,6 +24,7 @@ struct ShelfRig {
     FakeWebBrowsers browsers;
     bool screensOn = true;
     QStringList told;
+    QStringList onPill; // "title / sub" of each line told on the pill
     int collapsed = 0;
     double clock = 1000;
     std::unique_ptr<ShelfHub> hub = make(false);
@@ -40,6 +41,7 @@ struct ShelfRig {
         d.now = [this] { return clock; };
         d.screensOn = [this] { return screensOn; };
         d.tell = [this](const QString& text) { told << text; };
+        d.tellOnPill = [this](const QString& title, const QString& sub) { onPill << title + " / " + sub; };
         d.collapse = [this] { ++collapsed; };
         d.offscreen = offscreen;
         return std::make_unique<ShelfHub>(std::move(d));

@@ -9,6 +9,8 @@
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Live/IslandLiveService.h"
+#include "VetraNative/Platform/TimeChanges.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -32,27 +34,40 @@ void start() {
     startWellbeing();
 }
 
+void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown) {
+    if (!ctx.onPeekAsk) return;
+    HeadsUpCard::Actions actions;
+    actions.join = [](const DayEvent& e) { return DayService::shared().join(e); };
+    actions.show = [](const QString& id) {
+        if (ShellActions::openMeeting) ShellActions::openMeeting(id);
+    };
+    actions.tell = [](const QString& title, const QString& sentence) {
+        VLOG(QStringLiteral("day: could not join ") + title + QStringLiteral(": ") + sentence);
+        // Told once the answered card has gone (it leaves 0.6 s after the answer): the notch
+        // shows one thing at a time and drops a line that comes while a card is up.
+        QTimer::singleShot(700, &TileContext::shared(), [title, sentence] {
+            auto& c = TileContext::shared();
+            if (c.onPeek) c.onPeek(title, sentence, 5000);
+        });
+    };
+    PeekAsk card = HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions);
+    const std::function<void()> before = card.shown;
+    card.shown = [before, shown] {
+        if (before) before();
+        if (shown) shown();
+    };
+    ctx.onPeekAsk(card);
+}
+
 void startDayService() {
     DayService& day = DayService::shared();
-    day.onSoon = [](const DayEvent& event, int lead) {
-        auto& ctx = TileContext::shared();
-        if (!ctx.onPeekAsk) return;
-        HeadsUpCard::Actions actions;
-        actions.join = [](const DayEvent& e) { return DayService::shared().join(e); };
-        actions.show = [](const QString& id) {
-            if (ShellActions::openMeeting) ShellActions::openMeeting(id);
-        };
-        actions.tell = [](const QString& title, const QString& sentence) {
-            VLOG(QStringLiteral("day: could not join ") + title + QStringLiteral(": ") + sentence);
-            // Told once the answered card has gone (it leaves 0.6 s after the answer): the notch
-            // shows one thing at a time and drops a line that comes while a card is up.
-            QTimer::singleShot(700, &TileContext::shared(), [title, sentence] {
-                auto& c = TileContext::shared();
-                if (c.onPeek) c.onPeek(title, sentence, 5000);
-            });
-        };
-        ctx.onPeekAsk(HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions));
+    day.onSoon = [](const DayEvent& event, int lead, std::function<void()> shown) {
+        offerHeadsUp(TileContext::shared(), event, lead, std::move(shown));
     };
+    // A heads-up the open panel held back comes as soon as the panel closes.
+    QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [](bool open) {
+        if (!open) DayService::shared().headsUpMayShow();
+    });
     // The pill's live line shows the next meeting of the new day, and of a day changed by
     // hand in between (an event added from the panel).
     day.onChange = [](const DayView&) { IslandLiveService::shared().refresh(); };
@@ -77,8 +92,26 @@ void startIslandLive() {
     sources.call = [] { return CallWatch::shared().state(); };
     sources.now = [] { return Clock::now(); };
     sources.visible = [] { return true; };
-    IslandLiveService::shared().setSources(std::move(sources));
+    IslandLiveService::shared().setSources(watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
     IslandLiveService::shared().start();
+}
+
+IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Visibility& visibility,
+                                         TimeChanges* changes) {
+    Visibility* seen = &visibility;
+    sources.watchTime = [seen, changes](std::function<void()> changed) {
+        auto wake = std::make_shared<Subscription>(seen->addWakeListener(changed));
+        std::shared_ptr<QMetaObject::Connection> clock;
+        if (changes)
+            clock = std::make_shared<QMetaObject::Connection>(
+                QObject::connect(changes, &TimeChanges::changed, changes, changed));
+        return Subscription([wake, clock] {
+            wake->cancel();
+            if (clock) QObject::disconnect(*clock);
+        });
+    };
+    sources.watchVisibility = [seen](std::function<void()> changed) { return seen->addListener(std::move(changed)); };
+    return sources;
 }
 
 // Seams: each fills in when its service joins the app.

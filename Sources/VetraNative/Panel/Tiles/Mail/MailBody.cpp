@@ -28,6 +28,9 @@ namespace vetra {
 
 namespace mailbodydetail {
 
+// Lines enough for the longest preview the gate hands out, at the card's narrowest.
+constexpr int previewLines = 80;
+
 QString sectionDot(const QString& key) {
     if (key == QLatin1String("now")) return QStringLiteral("mail-now-ink");
     if (key == QLatin1String("today")) return QStringLiteral("mail-today-ink");
@@ -467,15 +470,37 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
         act->addWidget(new IconButton(QStringLiteral("checkmark"), QStringLiteral("Approve"), true, 26, std::nullopt,
                                       [this, chosen] { tile_.resolve(chosen, true); }, third));
         column->addLayout(act);
-        // A written reply waits on the card for the user to read before it may be saved.
-        if (action->preview && chosen.kind == QLatin1String("mail.createDraft"))
-            column->addWidget(MailParts::text(*action->preview, 12, 400, QStringLiteral("ink"), third, 12));
+        // A written reply waits on the card for the user to read before it may be saved: all
+        // of it, line by line as written (the preview is cut to the gate's limit already).
+        if (action->preview && chosen.kind == QLatin1String("mail.createDraft")) {
+            StatusText* preview = MailParts::text(*action->preview, 12, 400, QStringLiteral("ink"), third, previewLines);
+            preview->setObjectName(QStringLiteral("mail-preview:") + card.id);
+            column->addWidget(preview);
+        }
+        // The last try failed: why, under the proposal that is still there to try again.
+        if (const QString failure = tile_.failed().value(card.id); !failure.isEmpty())
+            column->addWidget(failureLine(card.id, failure, third));
         text->addWidget(third);
         // A proposal that took another's place comes in with the kit's swap.
         if (const auto was = actionsWas_.constFind(card.id); was != actionsWas_.cend() && *was != action->id)
             AgentMotion::play(third, AgentMotion::swapAway(), true);
+    } else if (const QString failure = tile_.failed().value(card.id); !failure.isEmpty()) {
+        // Nothing is left to try (it was dealt with elsewhere): the failure stands alone.
+        text->addWidget(failureLine(card.id, failure, box));
     }
     line->addLayout(text, 1);
+    return box;
+}
+
+QWidget* MailBody::failureLine(const QString& cardId, const QString& sentence, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("mail-failure:") + cardId);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 2, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new MailSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, QStringLiteral("mail-now-ink"), box),
+                   0, Qt::AlignTop);
+    row->addWidget(MailParts::text(sentence, 12, 500, QStringLiteral("mail-now-ink"), box, 4), 1);
     return box;
 }
 

@@ -40,6 +40,7 @@ private:
     QWidget* row(const MailCard& card, const std::optional<MailAction>& action, bool needsKey, const QString& key,
                  QWidget* parent);
     QWidget* keyRow(QWidget* parent);
+    QWidget* failureLine(const QString& cardId, const QString& sentence, QWidget* parent);
     QWidget* sample();
     QWidget* notConnected(const MailView& view);
     QWidget* problem(const MailView& view);

@@ -60,6 +60,7 @@ QCoro::Task<void> MailTile::runTriage(bool quiet) {
     if (busy_) co_return;
     busy_ = true;
     done_.clear();
+    failed_.clear();
     emit changed();
     if (!quiet && ctx_.onFlash) ctx_.onFlash(Mood::working, 1200);
     const MailView v = co_await mail_.runTriage();
@@ -95,6 +96,16 @@ QCoro::Task<void> MailTile::resolved(MailAction action, bool ok) {
             rows.insert(it.key(), toJSON(it.value()).value_or(JSONValue()));
         view_->actions = rows;
     }
+    // A run that failed leaves its proposal on the card for another try, the sentence beside
+    // it drawn as a failure; nothing cheers.
+    if (!r.ok) {
+        done_.remove(action.cardId);
+        failed_.insert(action.cardId, r.message);
+        emit changed();
+        ctx_.toast(r.message, 2.6);
+        co_return;
+    }
+    failed_.remove(action.cardId);
     // A decision that leads to another on the same card (a reply written, now to be saved)
     // leaves the card to the new proposal, its preview on show; the sentence is the toast.
     if (const auto next = r.actions.constFind(action.cardId); next != r.actions.cend() && next->id != action.id)

@@ -51,6 +51,8 @@ public:
     bool connecting() const { return connecting_; }
     const QSet<QString>& openSections() const { return openSections_; }
     const QMap<QString, QString>& done() const { return done_; }
+    // The sentence of each card whose last approval failed; its proposal waits on the card.
+    const QMap<QString, QString>& failed() const { return failed_; }
     bool firstLoad() const { return firstLoad_; }
     // For still pictures: shows a given view without asking the service.
     void show(std::optional<MailView> view, bool busy = false);
@@ -74,6 +76,7 @@ private:
     bool connecting_ = false;
     QSet<QString> openSections_{QStringLiteral("now"), QStringLiteral("today")};
     QMap<QString, QString> done_;
+    QMap<QString, QString> failed_;
     bool firstLoad_ = true;
 };
 

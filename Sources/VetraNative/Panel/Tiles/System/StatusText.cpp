@@ -38,8 +38,27 @@ void StatusText::setMaxLines(int lines) {
     updateGeometry();
 }
 
+namespace {
+
+// The text's hard line breaks ("\n", "\r\n", a Unicode line or paragraph separator) part it
+// into paragraphs, each laid out on lines of its own.
+QStringList paragraphsOf(const QString& text) {
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : plain)
+        if (c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u'\n';
+    return plain.split(u'\n');
+}
+
+} // namespace
+
 double StatusText::advance() const {
-    if (advance_ < 0) advance_ = QFontMetricsF(font_).horizontalAdvance(text_);
+    if (advance_ < 0) {
+        const QFontMetricsF m(font_);
+        advance_ = 0;
+        for (const QString& paragraph : paragraphsOf(text_))
+            advance_ = std::max(advance_, m.horizontalAdvance(paragraph));
+    }
     return advance_;
 }
 
@@ -48,25 +67,47 @@ const QStringList& StatusText::linesFor(int width) const {
     laidWidth_ = width;
     laid_.clear();
     const QFontMetricsF m(font_);
-    if (lines_ <= 1 || advance() <= width) {
-        laid_ << (advance() <= width ? text_ : m.elidedText(text_, elide_, width));
+    const QStringList paragraphs = paragraphsOf(text_);
+    if (lines_ <= 1) {
+        // One line: the breaks read as spaces, never as a second line squeezed into the box.
+        const QString one = paragraphs.join(u' ');
+        laid_ << (m.horizontalAdvance(one) <= width ? one : m.elidedText(one, elide_, width));
         return laid_;
     }
-    // Word-wrapped, at most `lines_` lines; the last ends in an ellipsis when words are left over.
-    QTextLayout layout(text_, font_);
+    // Word-wrapped paragraph by paragraph, at most `lines_` lines; the last ends in an
+    // ellipsis when text is left over. A word wider than the box breaks where it must.
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (laid_.size() + 1 == lines_) {
-            laid_ << m.elidedText(text_.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-            break;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs[p];
+        if (paragraph.trimmed().isEmpty()) {
+            if (laid_.size() + 1 == lines_) {
+                const QString rest = paragraphs.mid(p + 1).join(u' ').trimmed();
+                laid_ << m.elidedText(rest, Qt::ElideRight, width);
+                return laid_;
+            }
+            laid_ << QString();
+            continue;
         }
-        laid_ << text_.mid(line.textStart(), line.textLength()).trimmed();
+        QTextLayout layout(paragraph, font_);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (laid_.size() + 1 == lines_) {
+                QString rest = paragraph.mid(line.textStart()).trimmed();
+                const QString after = paragraphs.mid(p + 1).join(u' ').trimmed();
+                if (!after.isEmpty()) rest += u' ' + after;
+                laid_ << m.elidedText(rest, Qt::ElideRight, width);
+                layout.endLayout();
+                return laid_;
+            }
+            laid_ << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
     }
-    layout.endLayout();
+    // A closing break leaves no line of its own.
+    while (laid_.size() > 1 && laid_.last().isEmpty()) laid_.removeLast();
     if (laid_.isEmpty()) laid_ << QString();
     return laid_;
 }
