@@ -15,13 +15,11 @@ endif()
 string(REPLACE "\\" "\\\\" pindle_exec "${pindle_exec}")
 string(REPLACE "%" "%%" pindle_exec "${pindle_exec}")
 set(PINDLE_EXEC "${pindle_exec}")
-# Installs of one build may run at once (into different prefixes, or CPack's): each
-# writes its entry in a folder of its own.
-string(MD5 pindle_stage_key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
-string(RANDOM LENGTH 12 pindle_stage_salt)
-set(pindle_stage "${PINDLE_STAGE_DIR}/${pindle_stage_key}-${pindle_stage_salt}")
-configure_file("${PINDLE_SOURCE_DIR}/Resources/Desktop/${PINDLE_DESKTOP_ID}.desktop.in"
-               "${pindle_stage}/${PINDLE_DESKTOP_ID}.desktop" @ONLY)
-file(INSTALL "${pindle_stage}/${PINDLE_DESKTOP_ID}.desktop"
-     DESTINATION "${CMAKE_INSTALL_PREFIX}/${PINDLE_DATADIR}/applications")
-file(REMOVE_RECURSE "${pindle_stage}")
+# Written straight into its place (under DESTDIR when one is set, as CPack's install
+# has): nothing is staged in the build folder, so installs of one build into different
+# prefixes can run at once.
+set(pindle_entry "${CMAKE_INSTALL_PREFIX}/${PINDLE_DATADIR}/applications/${PINDLE_DESKTOP_ID}.desktop")
+set(pindle_entry_on_disk "$ENV{DESTDIR}${pindle_entry}")
+message(STATUS "Installing: ${pindle_entry_on_disk}")
+configure_file("${PINDLE_SOURCE_DIR}/Resources/Desktop/${PINDLE_DESKTOP_ID}.desktop.in" "${pindle_entry_on_disk}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${pindle_entry_on_disk}")

@@ -4,8 +4,12 @@
 #   <prefix>/bin/pindle, <prefix>/bin/pindle-approve, <prefix>/bin/pindle-player
 #   <prefix>/share/applications/app.pindle.Pindle.desktop
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/app.pindle.Pindle.png
+#   <prefix>/share/icons/hicolor/scalable/apps/app.pindle.Pindle.svg
 #   <prefix>/share/metainfo/app.pindle.Pindle.metainfo.xml
-#   <prefix>/share/doc/pindle/ (the licences of the bundled fonts and marks)
+#   <prefix>/share/doc/pindle/copyright (every bundled work and its licence, in the Debian
+#     copyright format) and the licences of the bundled fonts and marks as they came
+# The programs are installed stripped (PINDLE_INSTALL_STRIP): the package and a prefix
+# install hold the same small programs.
 # The app's fonts, symbol icons and mascot sheets are compiled into the program, so an
 # installed copy needs no resource folder. The app knows it runs installed when its
 # folder is <prefix>/bin beside <prefix>/share/applications/<id>.desktop.
@@ -19,28 +23,47 @@ set(PINDLE_SCREENSHOT_URL "https://pindle.app/screenshots/pill-and-panel.png" CA
 # The release the metadata announces; raise the date with the version.
 set(PINDLE_RELEASE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(PINDLE_RELEASE_DATE "2026-12-18")
+# The package's Maintainer and the copyright file's contact: a name and an address.
+set(PINDLE_MAINTAINER "Pindle maintainers <maintainers@pindle.app>" CACHE STRING
+    "Who maintains the package, as \"Name <address>\"")
+if(NOT PINDLE_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+  message(FATAL_ERROR "PINDLE_MAINTAINER must be \"Name <address>\", not \"${PINDLE_MAINTAINER}\"")
+endif()
+set(PINDLE_COPYRIGHT_HOLDER "2026 The Pindle authors" CACHE STRING
+    "The years and holders of the app's own files, for the copyright file")
+option(PINDLE_INSTALL_STRIP "Strip the programs that cmake --install installs (as --strip does)" ON)
 
 if(NOT TARGET VetraNative)
   return()
 endif()
 
+# Debug information stays in the build folder; `--strip` does the same on any build.
+if(PINDLE_INSTALL_STRIP)
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+endif()
 install(TARGETS VetraNative pindle-approve pindle-player RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The desktop entry names the program by its absolute path under the prefix the install
-# runs with (`--prefix`, or /usr when CPack installs), so it is written at install time.
+# runs with (`--prefix`, or /usr when CPack installs), so it is written at install time,
+# straight into its place.
 install(CODE "
   set(PINDLE_DESKTOP_ID \"${PINDLE_DESKTOP_ID}\")
   set(PINDLE_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(PINDLE_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
   set(PINDLE_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
-  set(PINDLE_STAGE_DIR \"${PROJECT_BINARY_DIR}/install-stage\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")
 ")
 
+# What the package and the install carry besides the programs, written at configure time.
+set(pindle_packaging_dir ${PROJECT_BINARY_DIR}/packaging)
 configure_file(${PROJECT_SOURCE_DIR}/Resources/Desktop/${PINDLE_DESKTOP_ID}.metainfo.xml.in
-               ${PROJECT_BINARY_DIR}/install-stage/${PINDLE_DESKTOP_ID}.metainfo.xml @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/install-stage/${PINDLE_DESKTOP_ID}.metainfo.xml
+               ${pindle_packaging_dir}/${PINDLE_DESKTOP_ID}.metainfo.xml @ONLY)
+install(FILES ${pindle_packaging_dir}/${PINDLE_DESKTOP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+include(${PROJECT_SOURCE_DIR}/cmake/DebianCopyright.cmake)
+pindle_write_debian_copyright(${PROJECT_SOURCE_DIR} ${pindle_packaging_dir}/copyright
+                              "${PINDLE_MAINTAINER}" "${PINDLE_HOMEPAGE}" "${PINDLE_COPYRIGHT_HOLDER}")
+install(FILES ${pindle_packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pindle)
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/Resources/Fonts/SOURCES.txt
@@ -53,14 +76,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/Resources/Brand/LICENSE-simple-icons.md ${PR
 install(FILES ${PROJECT_SOURCE_DIR}/Resources/Icons/tabler/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pindle/icons)
 
-# The hicolor icons, drawn from the mascot art by the app's own code during the build.
-# The sizes are AppIcon::sizes.
+# The hicolor icons, drawn from the mascot art by the app's own code during the build:
+# one PNG at each of AppIcon::sizes and the scalable SVG.
 if(TARGET app-icon)
   set(pindle_icon_dir ${PROJECT_BINARY_DIR}/icons)
   set(pindle_icons)
   foreach(size 16 22 24 32 48 64 128 256 512)
     list(APPEND pindle_icons ${pindle_icon_dir}/hicolor/${size}x${size}/apps/${PINDLE_DESKTOP_ID}.png)
   endforeach()
+  list(APPEND pindle_icons ${pindle_icon_dir}/hicolor/scalable/apps/${PINDLE_DESKTOP_ID}.svg)
   add_custom_command(OUTPUT ${pindle_icons}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:app-icon>
             ${PROJECT_SOURCE_DIR}/Resources/Mascot ${pindle_icon_dir}
@@ -100,7 +124,8 @@ set(CPACK_PACKAGE_VENDOR "Pindle")
 set(CPACK_PACKAGE_VERSION "${PINDLE_RELEASE_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion at the top of the screen")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PINDLE_HOMEPAGE}")
-set(CPACK_PACKAGE_CONTACT "Pindle maintainers")
+set(CPACK_PACKAGE_CONTACT "${PINDLE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PINDLE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

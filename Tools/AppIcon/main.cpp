@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 // app-icon <mascot folder> <output folder>: writes the app icon at every hicolor size as
-// <output>/hicolor/<n>x<n>/apps/<desktop id>.png, from the main mascot's panel sheet.
+// <output>/hicolor/<n>x<n>/apps/<desktop id>.png and the scalable one as
+// <output>/hicolor/scalable/apps/<desktop id>.svg, from the main mascot's panel sheet.
 int main(int argc, char** argv) {
     // Only images are drawn, without text: no display or platform plugin is needed.
     QCoreApplication app(argc, argv);
@@ -31,6 +33,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "app-icon: cannot write %s\n", qPrintable(path));
             return 1;
         }
+    }
+    const QString dir = args.at(2) + QStringLiteral("/hicolor/scalable/apps");
+    QFile svg(dir + QLatin1Char('/') + id + QStringLiteral(".svg"));
+    const QByteArray text = vetra::AppIcon::svg(frame);
+    if (!QDir().mkpath(dir) || !svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(text) != text.size()) {
+        std::fprintf(stderr, "app-icon: cannot write %s\n", qPrintable(svg.fileName()));
+        return 1;
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "VetraCore/Support/FileWatcher.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -34,6 +36,26 @@ void FileWatcher::remove(int watch) {
     if (fd_ >= 0 && watch >= 0) ::inotify_rm_watch(fd_, watch);
 }
 
+int FileWatcher::acquire(const QString& path, quint32 mask) {
+    const int watch = add(path, mask | IN_MASK_ADD);
+    if (watch >= 0) ++users_[watch];
+    return watch;
+}
+
+void FileWatcher::release(int watch) {
+    const auto it = users_.find(watch);
+    if (it == users_.end()) return;
+    if (--*it > 0) return;
+    users_.erase(it);
+    remove(watch);
+}
+
+FileWatcher& FileWatcher::shared() {
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    static FileWatcher* one = new FileWatcher; // lives for the process, read on the main thread
+    return *one;
+}
+
 Subscription FileWatcher::listen(Listener listener) { return listeners_.add(std::move(listener)); }
 
 void FileWatcher::read() {
@@ -49,6 +71,7 @@ void FileWatcher::read() {
             e.watch = ev->wd;
             e.mask = ev->mask;
             if (ev->len) e.name = QFile::decodeName(QByteArray(ev->name));
+            if (ev->mask & IN_IGNORED) users_.remove(ev->wd); // the kernel dropped the watch
             batch.append(e);
         }
     }

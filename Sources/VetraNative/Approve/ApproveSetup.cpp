@@ -1,6 +1,7 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 
 #include "VetraNative/Shell/Installation.h"
+#include "VetraNative/Support/BuildInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,16 @@ ApproveSetup::Deps ApproveSetup::systemDeps() {
     // The folder of this copy's programs: <prefix>/bin when it runs installed.
     deps.helperPath = [] { return findHelper(Installation::current().folder); };
     deps.confirm = askWithDialog;
+    // A hook tool is the app's when the app's program beside it carries the app's build
+    // section; the tool itself is read, never run.
+    deps.ownerOf = [](const QString& tool) -> std::optional<Owner> {
+        const QFileInfo info(tool);
+        const std::optional<qint64> build =
+            Installation::buildOf(info.absolutePath() + QLatin1Char('/') + QLatin1String(Installation::programName));
+        if (!build) return std::nullopt;
+        return Owner{*build, Installation::resolve(info.absoluteFilePath()).installed};
+    };
+    deps.self = {BuildInfo::build(), Installation::current().installed};
     return deps;
 }
 
@@ -88,21 +99,29 @@ QList<ApproveSetup::Agent> ApproveSetup::repair() {
     QList<Agent> repaired;
     const std::optional<QString> helper = deps_.helperPath ? deps_.helperPath() : std::nullopt;
     if (!helper) return repaired;
+    const auto stale = [&](const QString& command) {
+        const std::optional<QString> old = HookConfig::helperOf(command);
+        // A command in a form of its own is the user's business.
+        if (!old) return false;
+        if (QDir::cleanPath(*old) == QDir::cleanPath(*helper)) return false;
+        if (!executableFile(*old)) return true;
+        const std::optional<Owner> owner = deps_.ownerOf ? deps_.ownerOf(*old) : std::nullopt;
+        return owner && givesWay(*owner, deps_.self);
+    };
     for (const HookConfig::Target& t : HookConfig::Target::all(deps_.home)) {
         QFile file(t.path);
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QStringList commands = HookConfig::installedCommands(file.readAll(), t);
         file.close();
-        if (commands.isEmpty()) continue;
-        const bool anyRuns = std::any_of(commands.begin(), commands.end(), [](const QString& command) {
-            const std::optional<QString> old = HookConfig::helperOf(command);
-            // A command in a form of its own is the user's business.
-            return !old || executableFile(*old);
-        });
-        if (anyRuns) continue;
+        if (commands.isEmpty() || !std::all_of(commands.begin(), commands.end(), stale)) continue;
         try {
             HookInstaller::install(t, *helper);
             repaired << t.agent;
+            messages_[t.agent] = {true,
+                                  QStringLiteral("Moved to the helper of this copy of Pindle, ") +
+                                      tilde(*helper, deps_.home) +
+                                      QStringLiteral(", in place of one that was gone or older."),
+                                  false};
             VLOG(QStringLiteral("approve: the %1 hook now runs %2").arg(display(t.agent), *helper));
         } catch (const HookConfig::Failure&) {
         } catch (const HookInstaller::Error& error) {
@@ -112,6 +131,12 @@ QList<ApproveSetup::Agent> ApproveSetup::repair() {
     }
     if (!repaired.isEmpty()) emit changed();
     return repaired;
+}
+
+bool ApproveSetup::givesWay(const Owner& owner, const Owner& self) {
+    if (owner.build != self.build) return owner.build < self.build;
+    // Of one build, the installed copy is the one that stays.
+    return !owner.installed && self.installed;
 }
 
 void ApproveSetup::turnOff(Agent agent) {

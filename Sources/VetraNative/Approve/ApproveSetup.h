@@ -41,12 +41,25 @@ public:
         bool operator==(const Question&) const = default;
     };
 
+    // Which copy of the app a hook tool came with: its build number and whether that copy
+    // is installed (a prefix's bin folder) rather than a build folder.
+    struct Owner {
+        qint64 build = 0;
+        bool installed = false;
+        bool operator==(const Owner&) const = default;
+    };
+
     struct Deps {
         QString home; // the user's home folder
         // The hook tool's absolute path, or nothing when this copy has none.
         std::function<std::optional<QString>()> helperPath;
         // Shows the question modally; true only for the first button.
         std::function<bool(const Question&)> confirm;
+        // The copy of the app the hook tool at a path belongs to; nothing when it is not the
+        // app's (another program's, a script of the user's). Unset: no tool is the app's.
+        std::function<std::optional<Owner>(const QString& tool)> ownerOf;
+        // This copy.
+        Owner self;
     };
 
     // The application's one instance, over the real home, executable folder and dialogs.
@@ -66,11 +79,17 @@ public:
     // Removes without asking.
     void turnOff(Agent agent);
 
-    // At start-up: an agent whose hooks all run a hook tool that is gone (an earlier build
-    // folder or prefix) gets its hook pointed at this copy's tool, without asking, since
-    // the user had turned it on. Hooks that still run are left alone. Returns the agents
-    // whose settings were rewritten.
+    // At start-up: an agent whose hooks all run a hook tool that is stale gets its hook
+    // pointed at this copy's tool, without asking, since the user had turned it on. A tool
+    // is stale when it is gone (an earlier build folder or prefix), or it came with an older
+    // build of the app, or with a build folder of the same build while this copy is
+    // installed. A tool of a newer or equal copy, another program's tool and a command of the
+    // user's own form are left alone. The agent's row then says where the hook went, and
+    // the settings file's backups are kept as for any change. Returns the agents whose
+    // settings were rewritten.
     QList<Agent> repair();
+    // Whether a hook tool of `owner` gives way to the tool of `self`.
+    static bool givesWay(const Owner& owner, const Owner& self);
 
     HookConfig::Target target(Agent agent) const;
     static Question question(Agent agent, const QString& home);

@@ -25,8 +25,9 @@ struct BotsWatchEntry {
     bool onParent = false; // the folder is missing; its nearest parent is watched
 };
 
-// The one inotify instance of the bots feature and who listens on which watch. Every watch
-// uses the same mask, so two users of one path share its watch descriptor, counted here.
+// The bots feature's watches on the main thread's one file watcher and who listens on which.
+// Two users of one path share its watch descriptor; the bots' own holds are counted here,
+// the watcher counts every feature's.
 class BotsInotify {
 public:
     static BotsInotify& shared() {
@@ -38,16 +39,15 @@ public:
     int held() const { return int(refs_.size()); }
 
     int acquire(const QString& path) {
-        const int wd = files_.add(path, kBotsFolderEvents);
+        const int wd = files_.acquire(path, kBotsFolderEvents);
         if (wd >= 0) ++refs_[wd];
         return wd;
     }
     void release(int wd) {
         const auto it = refs_.find(wd);
         if (it == refs_.end()) return;
-        if (--*it > 0) return;
-        refs_.erase(it);
-        files_.remove(wd);
+        if (--*it == 0) refs_.erase(it);
+        files_.release(wd);
     }
     void add(const std::shared_ptr<BotsWatchEntry>& entry) { entries_.append(entry); }
     void drop(const BotsWatchEntry* entry) {
@@ -122,7 +122,7 @@ private:
         }
     }
 
-    FileWatcher files_;
+    FileWatcher& files_ = FileWatcher::shared();
     Subscription listening_;
     QHash<int, int> refs_;
     QList<std::weak_ptr<BotsWatchEntry>> entries_;

@@ -8,7 +8,7 @@
 
 namespace vetra {
 
-// The live watcher's folder watch over inotify (Platform/FileWatcher), on the main thread.
+// The live watcher's folder watch on the main thread's one file watcher (FileWatcher::shared).
 // A folder that exists is watched itself, and each event names the entry it is about; a
 // folder that does not exist yet, or went away, is watched from its nearest existing parent
 // until it appears, which counts as a change. A full kernel queue counts as a change of every

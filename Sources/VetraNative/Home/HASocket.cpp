@@ -13,8 +13,10 @@ QByteArray digestOf(const QSslCertificate& certificate) {
 }
 } // namespace
 
-URLSessionHASocket::URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin) : pin_(std::move(pin)) {
-    socket_.setMaxAllowedIncomingMessageSize(maxMessageBytes);
+URLSessionHASocket::URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes)
+    : pin_(std::move(pin)) {
+    socket_.setMaxAllowedIncomingMessageSize(maxBytes);
+    socket_.setMaxAllowedIncomingFrameSize(maxBytes);
     if (pin_) {
         // No trust anchors at all: every certificate then comes to sslErrors, where only the
         // pinned one passes. A hub certificate the system would trust is refused too, so a pin
@@ -63,8 +65,8 @@ URLSessionHASocket::~URLSessionHASocket() {
     socket_.abort();
 }
 
-std::shared_ptr<HASocket> URLSessionHASocket::make(const QUrl& url, std::optional<QByteArray> pin) {
-    return std::shared_ptr<HASocket>(new URLSessionHASocket(url, std::move(pin)),
+std::shared_ptr<HASocket> URLSessionHASocket::make(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes) {
+    return std::shared_ptr<HASocket>(new URLSessionHASocket(url, std::move(pin), maxBytes),
                                      [](HASocket* s) { static_cast<URLSessionHASocket*>(s)->deleteLater(); });
 }
 

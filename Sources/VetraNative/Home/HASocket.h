@@ -38,7 +38,8 @@ public:
     std::function<void(const std::optional<HASocketError>& error)> onClose;
 };
 
-// The hub socket over QWebSocket: messages up to 64 MiB, binary frames read as UTF-8 (bad
+// The hub socket over QWebSocket: messages up to 64 MiB (a larger one ends the connection;
+// the cap is a parameter so a test hub can pass it cheaply), binary frames read as UTF-8 (bad
 // bytes become U+FFFD), close with the normal code 1000. Server trust is the system's, except
 // with a pin: then only the certificate with that SHA-256 is taken (the self-signed one of the
 // user's own hub) and nothing else, however trusted.
@@ -47,11 +48,12 @@ class URLSessionHASocket : public QObject, public HASocket {
 public:
     static constexpr quint64 maxMessageBytes = 64ull * 1024 * 1024;
 
-    URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin);
+    URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes = maxMessageBytes);
     ~URLSessionHASocket() override;
     // The owner's handle: the socket goes with deleteLater, so dropping it from inside one of
     // its own handlers is safe.
-    static std::shared_ptr<HASocket> make(const QUrl& url, std::optional<QByteArray> pin);
+    static std::shared_ptr<HASocket> make(const QUrl& url, std::optional<QByteArray> pin,
+                                          quint64 maxBytes = maxMessageBytes);
 
     bool isOpen() const override { return open_; }
     void send(const QString& text) override;

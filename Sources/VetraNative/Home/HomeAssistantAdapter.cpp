@@ -147,10 +147,14 @@ void HomeAssistantAdapter::onMessage(const QString& text) {
     } else if (*type == QLatin1String("auth_invalid")) {
         authFailed_ = true;
         lastError_ = rejectedToken;
+        // What the hub told under the old token is no longer the user's to read.
+        cache_.clear();
+        cacheOrder_.clear();
         tell(DeviceEvent::disconnected(rejectedToken));
         dropSocket();
     } else if (*type == QLatin1String("auth_ok")) {
-        reconnectDelay_ = opts_.initialDelayMs;
+        // The back-off starts afresh only once this connection has lasted (socketDown).
+        signedInAt_ = now_();
         lastError_.reset();
         afterAuth();
     } else if (*type == QLatin1String("result")) {
@@ -180,6 +184,8 @@ void HomeAssistantAdapter::onMessage(const QString& text) {
 
 QCoro::Task<void> HomeAssistantAdapter::afterAuth() {
     const auto keep = shared_from_this();
+    // The connection that signed in: when it ends meanwhile, it is not told as connected.
+    const std::shared_ptr<HASocket> socket = ws_;
     try {
         // Arguments of an awaited call are named first: g++ 12 destroys a temporary one twice.
         const JSONObject getStates = obj({{QStringLiteral("type"), "get_states"}});
@@ -203,7 +209,7 @@ QCoro::Task<void> HomeAssistantAdapter::afterAuth() {
     }
     if (closed_) co_return;
     if (opts_.resolveAreas) co_await refreshAreaMap();
-    if (closed_) co_return;
+    if (closed_ || ws_ != socket) co_return;
     tell(DeviceEvent::connected());
 }
 
@@ -256,7 +262,9 @@ void HomeAssistantAdapter::socketDown(const QString& reason) {
     const bool certificate =
         lastError_ == HomeAssistantErrors::selfSignedCert || lastError_ == HomeAssistantErrors::pinMismatch;
     tell(DeviceEvent::disconnected(said));
+    const std::optional<double> signedIn = std::exchange(signedInAt_, std::nullopt);
     if (closed_ || authFailed_) return;
+    if (signedIn && now_() - *signedIn >= opts_.steadyMs) reconnectDelay_ = opts_.initialDelayMs;
     if (certificate) reconnectDelay_ = opts_.maxDelayMs;
     if (reconnectTimer_) timers_->cancel(reconnectTimer_);
     reconnectTimer_ = timers_->after(reconnectDelay_ / 1000, [this] {
@@ -292,6 +300,7 @@ void HomeAssistantAdapter::reconnectNow() {
     if (closed_) return;
     authFailed_ = false;
     reconnectDelay_ = opts_.initialDelayMs;
+    signedInAt_.reset();
     if (reconnectTimer_) timers_->cancel(reconnectTimer_);
     reconnectTimer_ = 0;
     dropSocket();

@@ -49,6 +49,10 @@ struct HomeAssistantOptions {
     double initialDelayMs = 1000;
     double maxDelayMs = 30000;
     double multiplier = 2;
+    // How long a signed-in connection must have lasted for its end to start the back-off
+    // afresh: a hub that drops the socket soon after signing in (a message over the size
+    // cap, a crash loop) keeps the back-off growing.
+    double steadyMs = 60000;
     bool resolveAreas = true;
     double registryTimeoutMs = 3000;   // every socket command's time-out
     double cacheReadyTimeoutMs = 4000; // longest wait for the first state list
@@ -154,6 +158,7 @@ private:
     QMap<quint64, Handler> listeners_;
     quint64 nextListener_ = 1;
     double reconnectDelay_;
+    std::optional<double> signedInAt_; // now_() at the current connection's auth_ok
     int reconnectTimer_ = 0;
     bool closed_ = false;
     bool started_ = false;

@@ -183,6 +183,8 @@ void HomeService::event(const DeviceEvent& e) {
     }
     case DeviceEvent::Kind::disconnected:
         if (backend_ == HomeBackend::homeAssistant) setHubReason(e.reason.value_or(reconnecting));
+        // A hub that refused the token lets nothing be read or changed: its devices go.
+        if (e.reason == HomeAssistantAdapter::rejectedToken) setDevices({});
         bump();
         break;
     case DeviceEvent::Kind::connected:

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace vetra {
 
 FileIcons& FileIcons::shared() {
@@ -121,39 +123,61 @@ QString FileIcons::cachedThumbnailPath(const QString& cacheDir, const QString& p
     return QDir(cacheDir).filePath((size <= 128 ? QStringLiteral("normal/") : QStringLiteral("large/")) + name);
 }
 
+qint64 FileIcons::modifiedSeconds(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified().toSecsSinceEpoch() : -1;
+}
+
+bool FileIcons::cacheFileFits(const QImage& cached, qint64 modified) {
+    // The cache names the time of the file it was made from; any other time is an older
+    // picture (the spec's seconds, written as a whole number; a fraction is tolerated).
+    bool ok = false;
+    const double made = cached.text(QStringLiteral("Thumb::MTime")).trimmed().toDouble(&ok);
+    return ok && std::isfinite(made) && qint64(std::floor(made)) == modified;
+}
+
 QImage FileIcons::thumbnail(const QString& path, int size) {
     const QString key = path + u'@' + QString::number(size);
-    if (auto it = thumbs_.constFind(key); it != thumbs_.cend()) return *it;
-    if (none_.contains(key) || pending_.contains(key)) return {};
+    const qint64 modified = modifiedSeconds(path);
+    // What is known holds for the file as it was then: an edited file is looked at again.
+    if (auto it = thumbs_.constFind(key); it != thumbs_.cend()) {
+        if (it->modified == modified) return it->image;
+        thumbs_.remove(key);
+    }
+    if (pending_.contains(key)) return {};
+    if (auto it = none_.constFind(key); it != none_.cend()) {
+        if (*it == modified) return {};
+        none_.remove(key);
+    }
     const QString cached = cachedThumbnailPath(cacheDir_, path, size * 2);
     if (QFileInfo::exists(cached)) {
         QImage image(cached);
-        if (!image.isNull()) {
-            thumbs_.insert(key, image);
+        if (!image.isNull() && cacheFileFits(image, modified)) {
+            thumbs_.insert(key, {image, modified});
             return image;
         }
     }
     // Only pictures are made here; other files keep their type's icon.
     if (!mimeDatabase().mimeTypeForFile(path).name().startsWith(QStringLiteral("image/"))) {
-        none_.insert(key);
+        none_.insert(key, modified);
         return {};
     }
     pending_.insert(key);
     QPointer<QObject> self(this);
     const int edge = size * 2;
-    queue_->async([self, this, path, key, edge] {
+    queue_->async([self, this, path, key, edge, modified] {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         if (full.isValid()) reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatioByExpanding));
         const QImage image = reader.read();
-        SerialQueue::onMain(self, [this, path, key, image] {
+        SerialQueue::onMain(self, [this, path, key, image, modified] {
             pending_.remove(key);
             if (image.isNull()) {
-                none_.insert(key);
+                none_.insert(key, modified);
                 return;
             }
-            thumbs_.insert(key, image);
+            thumbs_.insert(key, {image, modified});
             ready_.call(path);
         });
     });

@@ -20,7 +20,9 @@ class SerialQueue;
 // The pictures of files: the icon of their type (the mime database and the icon theme) and
 // a thumbnail of their content (the freedesktop thumbnail cache, else one made with
 // QImageReader on a worker queue). Both kept in memory for the app's life, so no file is
-// read twice. Main thread only; thumbnails arrive through the listeners.
+// read twice; a thumbnail holds while the file keeps the modification time it was made
+// from (the cache's Thumb::MTime, the time read when one is made here), so an edited
+// picture gets a new one. Main thread only; thumbnails arrive through the listeners.
 class FileIcons : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
     QImage thumbnail(const QString& path, int size);
     // The freedesktop cache's file for the path at the size ("normal" up to 128, "large").
     static QString cachedThumbnailPath(const QString& cacheDir, const QString& path, int size);
+    // The file's modification time in whole seconds, -1 when it is not there.
+    static qint64 modifiedSeconds(const QString& path);
+    // Whether a cached thumbnail was made from the file as it is: its Thumb::MTime is `modified`.
+    static bool cacheFileFits(const QImage& cached, qint64 modified);
 
     // Draws a file's picture into `square` as the shelf and the clipboard show it: the icon
     // of its type (grey in the monochrome look), and over it, blended in by `thumbShown`, its
@@ -51,9 +57,13 @@ public:
 private:
     QString cacheDir_;
     QHash<QString, QImage> icons_;
-    QHash<QString, QImage> thumbs_;
+    struct Thumb {
+        QImage image;
+        qint64 modified = -1; // the file's time it was made from
+    };
+    QHash<QString, Thumb> thumbs_;
     QSet<QString> pending_;
-    QSet<QString> none_;
+    QHash<QString, qint64> none_; // no thumbnail for the file as it was at that time
     std::unique_ptr<SerialQueue> queue_;
     ListenerList<const QString&> ready_;
 };

@@ -2,6 +2,7 @@
 
 #include "VetraNative/Mascot/Atlas.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -17,19 +18,55 @@ constexpr double appIconTileRadius = 0.22;
 // The figure's height inside the tile.
 constexpr double appIconFigureShare = 0.74;
 
-void paintAppIconTile(QPainter& p, int size) {
+const QColor tileTop(0xF4, 0xF1, 0xFB);
+const QColor tileBottom(0xD9, 0xD2, 0xEE);
+const QColor tileEdge(0x9A, 0x8F, 0xC0, 140);
+
+QRectF tileRect(int size) {
     const double margin = std::max(0.0, std::floor(size * appIconTileMargin));
-    const QRectF tile(margin, margin, size - 2 * margin, size - 2 * margin);
+    return {margin, margin, size - 2 * margin, size - 2 * margin};
+}
+
+double edgeWidth(int size) { return std::max(1.0, size / 128.0); }
+
+// Where the figure goes at `size` and how many icon pixels each art pixel takes (a whole
+// number when large); `bounds` is the figure's part of its frame.
+struct Placement {
+    QRect target;
+    int factor = 0; // 0 when the figure is filtered down
+};
+
+Placement place(const QRect& bounds, int size) {
+    const double wanted = size * appIconFigureShare;
+    const double fit = std::min(wanted / bounds.height(), wanted / bounds.width());
+    int w = 0, h = 0, factor = 0;
+    if (fit >= 2) {
+        // Whole multiples keep every art pixel square and sharp.
+        factor = int(std::floor(fit));
+        w = bounds.width() * factor;
+        h = bounds.height() * factor;
+    } else {
+        w = std::max(1, int(std::lround(bounds.width() * fit)));
+        h = std::max(1, int(std::lround(bounds.height() * fit)));
+    }
+    // Centred on whole pixels, nudged down a little: the antenna is light at the top.
+    const int x = (size - w) / 2;
+    const int y = (size - h + size / 32) / 2;
+    return {QRect(x, y, w, h), factor};
+}
+
+void paintAppIconTile(QPainter& p, int size) {
+    const QRectF tile = tileRect(size);
     const double radius = tile.width() * appIconTileRadius;
     QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-    fill.setColorAt(0, QColor(0xF4, 0xF1, 0xFB));
-    fill.setColorAt(1, QColor(0xD9, 0xD2, 0xEE));
+    fill.setColorAt(0, tileTop);
+    fill.setColorAt(1, tileBottom);
     QPainterPath path;
     path.addRoundedRect(tile, radius, radius);
     p.fillPath(path, fill);
     // A hairline a shade darker keeps the tile's edge on light panels.
     if (size >= 32) {
-        p.setPen(QPen(QColor(0x9A, 0x8F, 0xC0, 140), std::max(1.0, size / 128.0)));
+        p.setPen(QPen(tileEdge, edgeWidth(size)));
         const double inset = p.pen().widthF() / 2;
         QPainterPath edge;
         edge.addRoundedRect(tile.adjusted(inset, inset, -inset, -inset), radius, radius);
@@ -74,23 +111,69 @@ QImage draw(const QImage& frame, int size) {
     const QRect bounds = opaqueBounds(frame);
     if (bounds.isEmpty()) return out;
     const QImage figure = frame.copy(bounds).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const double wanted = size * appIconFigureShare;
-    const double fit = std::min(wanted / figure.height(), wanted / figure.width());
-    QImage scaled;
-    if (fit >= 2) {
-        // Whole multiples keep every art pixel square and sharp.
-        const int factor = int(std::floor(fit));
-        scaled = figure.scaled(figure.width() * factor, figure.height() * factor, Qt::IgnoreAspectRatio,
-                               Qt::FastTransformation);
-    } else {
-        const int w = std::max(1, int(std::lround(figure.width() * fit)));
-        const int h = std::max(1, int(std::lround(figure.height() * fit)));
-        scaled = figure.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    // Centred on whole pixels, nudged down a little: the antenna is light at the top.
-    const int x = (size - scaled.width()) / 2;
-    const int y = (size - scaled.height() + size / 32) / 2;
+    const Placement at = place(bounds, size);
+    const QImage scaled = figure.scaled(at.target.size(), Qt::IgnoreAspectRatio,
+                                        at.factor ? Qt::FastTransformation : Qt::SmoothTransformation);
+    const int x = at.target.x();
+    const int y = at.target.y();
     p.drawImage(x, y, scaled);
+    return out;
+}
+
+QByteArray svg(const QImage& frame) {
+    const int size = svgSize;
+    const auto number = [](double v) { return QByteArray::number(v, 'g', 6); };
+    const auto colour = [](const QColor& c) { return c.name(QColor::HexRgb).toLatin1(); };
+    const QRectF tile = tileRect(size);
+    const double radius = tile.width() * appIconTileRadius;
+    const double inset = edgeWidth(size) / 2;
+    QByteArray out;
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(size) + "\" height=\"" + number(size) +
+           "\" viewBox=\"0 0 " + number(size) + ' ' + number(size) + "\">\n";
+    out += "  <defs>\n    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n";
+    out += "      <stop offset=\"0\" stop-color=\"" + colour(tileTop) + "\"/>\n";
+    out += "      <stop offset=\"1\" stop-color=\"" + colour(tileBottom) + "\"/>\n";
+    out += "    </linearGradient>\n  </defs>\n";
+    out += "  <rect x=\"" + number(tile.x()) + "\" y=\"" + number(tile.y()) + "\" width=\"" + number(tile.width()) +
+           "\" height=\"" + number(tile.height()) + "\" rx=\"" + number(radius) + "\" fill=\"url(#tile)\"/>\n";
+    const QRectF edge = tile.adjusted(inset, inset, -inset, -inset);
+    out += "  <rect x=\"" + number(edge.x()) + "\" y=\"" + number(edge.y()) + "\" width=\"" + number(edge.width()) +
+           "\" height=\"" + number(edge.height()) + "\" rx=\"" + number(radius) + "\" fill=\"none\" stroke=\"" +
+           colour(tileEdge) + "\" stroke-opacity=\"" + number(tileEdge.alphaF()) + "\" stroke-width=\"" +
+           number(edgeWidth(size)) + "\"/>\n";
+    const QRect bounds = opaqueBounds(frame);
+    if (!bounds.isEmpty()) {
+        // The art's pixels of one colour are one path of row runs: a single fill has no
+        // seams between its rows when a desktop draws the icon at a size between pixels.
+        const Placement at = place(bounds, size);
+        const double step = at.factor ? at.factor : double(at.target.width()) / bounds.width();
+        const QImage art = frame.copy(bounds).convertToFormat(QImage::Format_ARGB32);
+        QList<QRgb> colours;
+        QHash<QRgb, QByteArray> runs;
+        for (int row = 0; row < art.height(); ++row) {
+            const auto* line = reinterpret_cast<const QRgb*>(art.constScanLine(row));
+            for (int col = 0; col < art.width();) {
+                const QRgb px = line[col];
+                int end = col + 1;
+                while (end < art.width() && line[end] == px) ++end;
+                if (qAlpha(px) > 0) {
+                    if (!runs.contains(px)) colours << px;
+                    runs[px] += 'M' + number(at.target.x() + col * step) + ' ' + number(at.target.y() + row * step) +
+                                'h' + number((end - col) * step) + 'v' + number(step) + 'h' +
+                                number(-(end - col) * step) + 'z';
+                }
+                col = end;
+            }
+        }
+        out += "  <g>\n";
+        for (const QRgb px : colours) {
+            out += "    <path fill=\"" + colour(QColor::fromRgb(px)) + '"';
+            if (qAlpha(px) < 255) out += " fill-opacity=\"" + number(qAlpha(px) / 255.0) + '"';
+            out += " d=\"" + runs.value(px) + "\"/>\n";
+        }
+        out += "  </g>\n";
+    }
+    out += "</svg>\n";
     return out;
 }
 

@@ -24,6 +24,14 @@ QRect opaqueBounds(const QImage& frame);
 // ones are filtered down so the figure stays a figure. A null frame gives the tile alone.
 QImage draw(const QImage& frame, int size);
 
+// The size the scalable icon is laid out at: `svg` is `draw` at this size, with the art's
+// pixels as squares and the tile as shapes, so it scales to any size.
+inline constexpr int svgSize = 512;
+
+// The scalable icon (an SVG document) drawn from one mascot frame: the same tile and figure
+// as `draw`, which the hicolor "scalable" folder holds beside the drawn sizes.
+QByteArray svg(const QImage& frame);
+
 // The resting frame of the main mascot's panel sheet: the cell in `column` of the top row.
 QImage frameOf(const QImage& sheet, int cell, int column);
 

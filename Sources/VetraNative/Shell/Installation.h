@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vetra {
 
 // Where this copy of the app lives and how the desktop knows it. The build folder and an
@@ -33,6 +35,12 @@ struct Layout {
 // manager replaced while it ran is named "<path> (deleted)": the path itself is where the
 // new copy now is. `executable` must be absolute; anything else gives an empty layout.
 Layout resolve(const QString& executable);
+
+// The build number of the app's program at `program`, read from the build section every
+// program of the app carries (BuildInfo::noteSection), without running it. Nothing when the
+// file is missing, unreadable, not a 64-bit little-endian ELF file or carries no such
+// section: a script, another program's file, a copy from before the section existed.
+std::optional<qint64> buildOf(const QString& program);
 
 // The layout of this process, worked out once from the path it started from (before an
 // upgrade could replace the file); needs the QCoreApplication.

@@ -4,6 +4,12 @@
 
 namespace vetra::BuildInfo {
 
+// The build this program is, in an allocated section of its own: strip keeps it, and another
+// copy of the app reads it from this program's file without running it (Installation::buildOf)
+// to tell an older copy's hook tool from its own.
+[[gnu::used, gnu::section("pindle_build")]] const char buildNote[] =
+    "pindle-build " VETRA_APP_VERSION " " VETRA_APP_BUILD;
+
 QString version() {
     const QString v = QStringLiteral(VETRA_APP_VERSION);
     return v.isEmpty() ? QStringLiteral("dev") : v;

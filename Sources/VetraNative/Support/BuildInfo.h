@@ -20,6 +20,10 @@ qint64 parseBuild(const QString& text);
 // "native-1.4.2 (57)", "native-dev".
 QString line(const QString& version, const QString& build);
 QString line();
+// The ELF section that holds "pindle-build <version> <build number>" in every program of
+// the app, so one copy can tell which build another copy's program is.
+inline constexpr const char* noteSection = "pindle_build";
+inline constexpr const char* notePrefix = "pindle-build ";
 } // namespace BuildInfo
 
 } // namespace vetra

@@ -13,7 +13,11 @@ namespace vetra {
 
 namespace {
 constexpr int kGatherMs = 1000;
-}
+constexpr quint32 kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Above a missing folder only a folder appearing or the parent going matter.
+constexpr quint32 kParentEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+} // namespace
 
 QString DownloadsWatcher::xdgDownloadFolder() {
     const QString home = Env::home(QStringLiteral("HOME"), QString());
@@ -40,23 +44,73 @@ DownloadsWatcher::DownloadsWatcher(Deps deps, QObject* parent) : QObject(parent)
     connect(&gather_, &QTimer::timeout, this, &DownloadsWatcher::scan);
 }
 
-DownloadsWatcher::~DownloadsWatcher() = default;
+DownloadsWatcher::~DownloadsWatcher() {
+    if (files_ && watch_ >= 0) files_->release(watch_);
+}
 
 void DownloadsWatcher::start() {
     if (!enabled_ || watch_ >= 0) return;
     if (!files_) {
-        files_ = std::make_unique<FileWatcher>();
-        if (!files_->ok()) {
-            files_.reset();
-            return;
-        }
-        listening_ = files_->listen([this](const QList<FileWatcher::Event>&) { heard(); });
+        FileWatcher* files = deps_.files ? deps_.files : &FileWatcher::shared();
+        if (!files->ok()) return;
+        files_ = files;
+        listening_ = files_->listen([this](const QList<FileWatcher::Event>& batch) { events(batch); });
     }
-    watch_ = files_->add(deps_.folder, IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                          IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    // A folder that cannot be watched leaves watching off; the tile shows its empty state.
-    if (watch_ < 0) return;
+    // A folder that cannot be watched, nor any parent of it, leaves watching off; the tile
+    // shows its empty state.
+    if (!arm()) return;
     scan();
+}
+
+bool DownloadsWatcher::arm() {
+    const int old = watch_;
+    const QString target = QDir::cleanPath(deps_.folder);
+    QList<int> taken; // every watch acquired here; the last one is kept
+    for (;;) {
+        QString path = target;
+        onParent_ = false;
+        while (!QFileInfo(path).isDir()) {
+            const QString up = QFileInfo(path).path();
+            if (up == path) break;
+            path = up;
+            onParent_ = true;
+        }
+        watch_ = files_->acquire(path, onParent_ ? kParentEvents : kFolderEvents);
+        if (watch_ < 0 || !onParent_) break;
+        taken << watch_;
+        // A folder made below the parent before its watch was in place sent no event: look
+        // once more, and go down a level if it is there now.
+        const QString below = target.left(target.indexOf(u'/', path.size() + 1));
+        if (!QFileInfo(below.isEmpty() ? target : below).isDir()) break;
+    }
+    if (!taken.isEmpty() && taken.last() == watch_) taken.removeLast();
+    // Released only now: the watch kept may be the same path's as one given up.
+    for (int watch : taken) files_->release(watch);
+    if (old >= 0) files_->release(old);
+    return watch_ >= 0;
+}
+
+void DownloadsWatcher::events(const QList<FileWatcher::Event>& batch) {
+    bool mine = false, rearm = false;
+    for (const FileWatcher::Event& ev : batch) {
+        if (ev.overflow()) {
+            mine = rearm = true;
+            continue;
+        }
+        if (ev.watch != watch_ || watch_ < 0) continue;
+        mine = true;
+        if (onParent_ || (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) rearm = true;
+        if (ev.mask & IN_IGNORED) watch_ = -1; // the kernel dropped it: nothing to release
+    }
+    if (!mine) return;
+    if (rearm) {
+        const bool wasParent = watch_ >= 0 && onParent_;
+        if (!arm()) return;
+        // Still missing: nothing to list yet.
+        if (wasParent && onParent_) return;
+        return scan();
+    }
+    heard();
 }
 
 void DownloadsWatcher::turnOn() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Support/FileWatcher.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/System/Downloads.h"
 
@@ -11,19 +12,21 @@
 
 namespace vetra {
 
-class FileWatcher;
 class VetraStore;
 
 // Downloads in progress in the user's download folder (the XDG one, which may be localised)
 // and the ones that finished since launch. Watching is off until the user turns it on
 // ("downloads.watch" in the store). Folder events rescan the top level: the first event
-// after a quiet second at once, later ones gathered into one rescan a second. Main thread.
+// after a quiet second at once, later ones gathered into one rescan a second. A folder that
+// does not exist yet, or went away, is watched from its nearest existing parent until it
+// is there. The watches are on the main thread's one file watcher. Main thread.
 class DownloadsWatcher : public QObject {
     Q_OBJECT
 public:
     struct Deps {
         VetraStore* store = nullptr;
         QString folder; // the watched folder, fixed for the watcher's life
+        FileWatcher* files = nullptr; // the file watcher; FileWatcher::shared() when none
     };
     using Finished = std::function<void(const Download& download, const QString& path)>;
 
@@ -37,7 +40,9 @@ public:
     const QList<Download>& recent() const { return recent_; }
     bool enabled() const { return enabled_; }
     bool denied() const { return denied_; }
+    // A watch is held: on the folder, or on its nearest parent while it is missing.
     bool watching() const { return watch_ >= 0; }
+    bool watchingParent() const { return watch_ >= 0 && onParent_; }
     const QString& folder() const { return deps_.folder; }
     // Told once per finished download with its path in the folder. A second party keeps the
     // previous hook and calls it from its own.
@@ -55,15 +60,19 @@ signals:
 
 private:
     void heard();
+    void events(const QList<FileWatcher::Event>& events);
+    // Watches the folder, or its nearest existing parent; false when nothing could be.
+    bool arm();
 
     Deps deps_;
     QList<Download> active_;
     QList<Download> recent_;
     bool enabled_ = false;
     bool denied_ = false;
-    std::unique_ptr<FileWatcher> files_;
+    FileWatcher* files_ = nullptr;
     Subscription listening_;
     int watch_ = -1;
+    bool onParent_ = false;
     QTimer gather_;
     QElapsedTimer lastScan_;
 };

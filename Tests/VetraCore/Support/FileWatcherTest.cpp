@@ -85,3 +85,27 @@ TEST(FileWatcher, AnOverflowReachesEveryListener) {
 }
 
 } // namespace
+
+// Two users of one path share its watch: the second widens the mask rather than narrowing
+// it, and the first to let go leaves the watch to the other.
+TEST(FileWatcher, ASharedWatchKeepsBothUsersMasksUntilTheLastLetsGo) {
+    test::TempDir dir;
+    Shared w;
+    auto& [watcher, one, two, s1, s2] = w;
+    ASSERT_TRUE(watcher.ok());
+    const int created = watcher.acquire(dir.path(), IN_CREATE);
+    const int deleted = watcher.acquire(dir.path(), IN_DELETE);
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(deleted, created);
+    EXPECT_EQ(watcher.users(created), 2);
+    dir.write(QStringLiteral("made"), "1");
+    ASSERT_TRUE(waitFor([&] { return one.names.contains(QStringLiteral("made")); })) << "the first mask stays";
+    watcher.release(deleted);
+    EXPECT_EQ(watcher.users(created), 1);
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("made"))));
+    dir.write(QStringLiteral("again"), "1");
+    ASSERT_TRUE(waitFor([&] { return one.names.contains(QStringLiteral("again")); })) << "still watched";
+    watcher.release(created);
+    EXPECT_EQ(watcher.users(created), 0);
+    watcher.release(created); // once more: nothing
+}

@@ -1,5 +1,6 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 
+#include "Support/ElfFixture.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/JSONValue.h"
@@ -305,4 +306,88 @@ TEST_F(ApproveSetupFixture, RepairPointsHooksWhoseToolIsGoneAtThisCopysTool) {
     EXPECT_EQ(HookConfig::installedCommands(home_.read(QStringLiteral(".claude/settings.json")),
                                             bare.target(Agent::claude)),
               QStringList{HookConfig::command(gone, Agent::claude)});
+}
+
+// A copy installed from build 5 meets hooks left by other copies of the app and by other
+// programs: it takes over from the gone and the older ones only, and says so on the row.
+TEST_F(ApproveSetupFixture, RepairTakesOverFromOlderCopiesOnly) {
+    using Owner = ApproveSetup::Owner;
+    struct Case {
+        const char* what;
+        std::optional<Owner> owner; // whose the tool the hook runs is; nothing: not the app's
+        bool moved;
+    };
+    const Case cases[] = {
+        {"an older installed copy", Owner{4, true}, true},
+        {"an older build folder", Owner{4, false}, true},
+        {"a build folder of the same build", Owner{5, false}, true},
+        {"another installed copy of the same build", Owner{5, true}, false},
+        {"a newer build folder", Owner{6, false}, false},
+        {"a newer installed copy", Owner{6, true}, false},
+        {"another program's tool", std::nullopt, false},
+    };
+    const QString old = home_.write(QStringLiteral("old copy/bin/pindle-approve"), "#!/bin/sh\n");
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const Case& c : cases) {
+        QDir(home_.file(QStringLiteral(".claude"))).removeRecursively();
+        const QByteArray before = R"({"model":"keep me","hooks":{"PermissionRequest":[{"hooks":[{"type":"command","command":)" +
+                                  QJsonDocument(QJsonArray{HookConfig::command(old, Agent::claude)})
+                                      .toJson(QJsonDocument::Compact)
+                                      .mid(1)
+                                      .chopped(1) +
+                                  "}]}]}}";
+        home_.write(QStringLiteral(".claude/settings.json"), before);
+        ApproveSetup::Deps deps;
+        deps.home = home_.path();
+        deps.helperPath = [this] { return std::optional<QString>(helper_); };
+        QStringList asked;
+        deps.ownerOf = [&](const QString& tool) {
+            asked << tool;
+            return c.owner;
+        };
+        deps.self = Owner{5, true};
+        ApproveSetup setup(deps);
+        EXPECT_EQ(setup.repair(), c.moved ? QList<Agent>{Agent::claude} : QList<Agent>{}) << c.what;
+        EXPECT_EQ(asked, QStringList{old}) << c.what;
+        const QByteArray after = home_.read(QStringLiteral(".claude/settings.json"));
+        const QStringList commands = HookConfig::installedCommands(after, setup.target(Agent::claude));
+        if (c.moved) {
+            EXPECT_EQ(commands, QStringList{HookConfig::command(helper_, Agent::claude)}) << c.what;
+            EXPECT_TRUE(after.contains("keep me")) << c.what;
+            // The file as it was is kept, as for any change the app makes.
+            EXPECT_EQ(home_.read(QStringLiteral(".claude/settings.json.pindle-backup")), before) << c.what;
+            ASSERT_TRUE(setup.message(Agent::claude)) << c.what;
+            EXPECT_EQ(setup.message(Agent::claude)->message,
+                      QStringLiteral("Moved to the helper of this copy of Pindle, ~/apps/it's \"my\" tools/pindle-approve, "
+                                     "in place of one that was gone or older."))
+                << c.what;
+            // Once moved, the next start finds its own tool and says nothing more.
+            ApproveSetup next(deps);
+            EXPECT_TRUE(next.repair().isEmpty()) << c.what;
+            EXPECT_FALSE(next.message(Agent::claude)) << c.what;
+        } else {
+            EXPECT_EQ(after, before) << c.what;
+            EXPECT_FALSE(home_.exists(QStringLiteral(".claude/settings.json.pindle-backup"))) << c.what;
+            EXPECT_FALSE(setup.message(Agent::claude)) << c.what;
+        }
+    }
+}
+
+// The system's owner test reads the app's program beside the tool, on disk.
+TEST(ApproveSetupOwner, TheProgramBesideTheToolNamesItsCopy) {
+    test::TempDir root;
+    const auto tool = [&](const QString& folder, const QByteArray& app) {
+        const QString path = root.write(folder + QStringLiteral("/pindle-approve"), "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!app.isNull()) root.write(folder + QStringLiteral("/pindle"), app);
+        return path;
+    };
+    root.write(QStringLiteral("prefix/share/applications/app.pindle.Pindle.desktop"), "[Desktop Entry]\n");
+    const auto ownerOf = ApproveSetup::systemDeps().ownerOf;
+    ASSERT_TRUE(ownerOf);
+    using Owner = ApproveSetup::Owner;
+    EXPECT_EQ(ownerOf(tool(QStringLiteral("prefix/bin"), test::elfOfBuild("4"))), (Owner{4, true}));
+    EXPECT_EQ(ownerOf(tool(QStringLiteral("build/Sources/VetraNative"), test::elfOfBuild("7"))), (Owner{7, false}));
+    EXPECT_EQ(ownerOf(tool(QStringLiteral("alone"), QByteArray())), std::nullopt);
+    EXPECT_EQ(ownerOf(tool(QStringLiteral("wrapper"), QByteArrayLiteral("#!/bin/sh\nexec true\n"))), std::nullopt);
 }

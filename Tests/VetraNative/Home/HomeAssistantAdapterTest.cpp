@@ -234,6 +234,46 @@ TEST(HomeAssistantAdapter, ReconnectsWithBackOff) {
     EXPECT_EQ(used, QList<double>({1, 2, 4, 8, 16, 30, 30}));
 }
 
+// A hub whose every state list is over the socket's size cap signs in and then loses the
+// connection each time: the back-off keeps growing, and starts afresh only after a
+// connection that lasted a minute.
+TEST(HomeAssistantAdapter, AHubThatDropsRightAfterSigningInIsTriedLessAndLessOften) {
+    HubRig rig;
+    const QString big(8000, QLatin1Char('x'));
+    rig.hub.states = {FakeHub::state("light.desk", "off", {{"friendly_name", big}})};
+    HomeAssistantOptions options;
+    options.resolveAreas = false;
+    // Whole seconds are the reconnects; the commands' and the cache's waits are not.
+    options.registryTimeoutMs = 2500;
+    options.cacheReadyTimeoutMs = 3500;
+    options.steadyMs = 60000;
+    rig.make(options, {}, [](const QUrl& url) { return URLSessionHASocket::make(url, std::nullopt, 4096); });
+    rig.listen();
+    const auto reconnects = [&] {
+        QList<double> out;
+        for (double d : rig.timers->delays)
+            if (d == std::floor(d)) out.append(d);
+        return out;
+    };
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        ASSERT_TRUE(rig.waitDisconnected(attempt)) << attempt;
+        ASSERT_EQ(reconnects().size(), attempt);
+        EXPECT_EQ(rig.hub.types().count(QStringLiteral("auth")), attempt) << "signed in each time";
+        rig.timers->advance(reconnects().last());
+    }
+    EXPECT_EQ(reconnects().mid(0, 5), QList<double>({1, 2, 4, 8, 16}));
+
+    // The hub mends; a connection that lasted a minute then drops: retried after a second.
+    EXPECT_EQ(rig.count(DeviceEvent::Kind::connected), 0) << "a connection that dropped is never told as up";
+    rig.hub.states = {FakeHub::state("light.desk", "off")};
+    ASSERT_TRUE(rig.waitConnected());
+    EXPECT_EQ(rig.hub.connections, 6);
+    rig.now += 60000;
+    rig.hub.dropAll();
+    ASSERT_TRUE(rig.waitDisconnected(6));
+    EXPECT_EQ(reconnects().last(), 1);
+}
+
 TEST(HomeAssistantAdapter, ASelfSignedHubOnlyWithItsPin) {
     const SelfSigned cert;
     ASSERT_TRUE(cert.ok());

@@ -182,6 +182,23 @@ TEST(HomeService, EchoProposals) {
               JSONValue::object({{"entity_id", "media_player.kitchen"}, {"volume_level", 0.5}}));
 }
 
+// The hub stops taking the token (revoked in its settings): its devices are no longer listed.
+TEST(HomeService, AHubThatRejectsTheTokenTakesItsDevicesAlong) {
+    FakeHub hub;
+    alexaHomeOf(hub);
+    ServiceRig rig;
+    rig.over(hub);
+    ASSERT_EQ(rig.service->devices().size(), 5);
+    hub.token = QStringLiteral("a-new-token");
+    hub.dropAll();
+    ASSERT_TRUE(waitFor([&] { return rig.service->hubReason().has_value(); }));
+    EXPECT_EQ(rig.service->devices().size(), 5) << "a drop alone keeps them";
+    rig.timers.advance(1);
+    ASSERT_TRUE(waitFor([&] { return rig.service->hubReason() == HomeAssistantAdapter::rejectedToken; }));
+    EXPECT_TRUE(rig.service->devices().isEmpty());
+    EXPECT_EQ(hub.connections, 2);
+}
+
 TEST(HomeService, RebuildDropsWhatCameFromTheHub) {
     FakeHub hub;
     alexaHomeOf(hub);

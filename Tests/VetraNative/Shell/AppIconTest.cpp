@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,4 +107,42 @@ TEST(AppIcon, TheWindowIconHoldsTheBundledMascotUpToItsLargestSize) {
     // Drawn from the real sheet: the figure is there, dark on the light tile.
     const QImage big = icon.pixmap(QSize(128, 128)).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_LT(QColor::fromRgba(big.pixel(64, 80)).lightness(), 90);
+}
+
+// The scalable icon is the drawn one as shapes: rendered at its own size it matches `draw`
+// pixel for pixel but for the antialiased rim of the tile, a faint pixel of the art included.
+TEST(AppIcon, TheScalableIconIsTheDrawnIconAsShapes) {
+    QImage frame = fakeFrame();
+    frame.setPixelColor(40, 44, QColor(255, 255, 255, 128));
+    const QByteArray text = AppIcon::svg(frame);
+    QSvgRenderer renderer(text);
+    ASSERT_TRUE(renderer.isValid()) << text.constData();
+    EXPECT_EQ(renderer.defaultSize(), QSize(AppIcon::svgSize, AppIcon::svgSize));
+    QImage rendered(AppIcon::svgSize, AppIcon::svgSize, QImage::Format_ARGB32_Premultiplied);
+    rendered.fill(Qt::transparent);
+    {
+        QPainter p(&rendered);
+        renderer.render(&p);
+    }
+    const QImage want = AppIcon::draw(frame, AppIcon::svgSize).convertToFormat(QImage::Format_ARGB32);
+    const QImage got = rendered.convertToFormat(QImage::Format_ARGB32);
+    int off = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb a = want.pixel(x, y), b = got.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            if (d > 8) ++off;
+        }
+    // The rim is some 2,800 pixels of the 262,144; the figure and the tile's face must match.
+    EXPECT_LT(off, 4000);
+    EXPECT_EQ(got.pixel(256, 300), want.pixel(256, 300));
+    // The faint art pixel: the figure (40 × 48 art pixels) is drawn 7 times over from
+    // (116, 96), so art pixel (4, 4) covers (144, 124) to (150, 130).
+    EXPECT_NE(want.pixel(147, 127), want.pixel(256, 300));
+    const QRgb faintGot = got.pixel(147, 127), faintWant = want.pixel(147, 127);
+    EXPECT_LE(std::max({std::abs(qRed(faintGot) - qRed(faintWant)), std::abs(qGreen(faintGot) - qGreen(faintWant)),
+                        std::abs(qBlue(faintGot) - qBlue(faintWant))}),
+              2)
+        << std::hex << faintGot << " " << faintWant;
 }

@@ -1,6 +1,9 @@
 #include "VetraNative/Shell/Installation.h"
 
+#include "Support/ElfFixture.h"
 #include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraNative/Support/BuildInfo.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -80,4 +83,35 @@ TEST(Installation, ADeletedSuffixStaysWhenTheFileHasThatName) {
     InstallRig rig;
     const QString odd = rig.program(QStringLiteral("odd/pindle (deleted)"));
     EXPECT_EQ(Installation::resolve(odd).program, odd);
+}
+
+TEST(Installation, ReadsTheBuildOfAProgramWithoutRunningIt) {
+    test::TempDir dir;
+    const QByteArray older = test::elfOfBuild("4");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<qint64> build;
+    };
+    const Case cases[] = {
+        {"an older build", older, 4},
+        {"a newer build", test::elfOfBuild("12"), 12},
+        {"another program's section of that name",
+         test::elfWithSections({{"pindle_build", QByteArrayLiteral("other-build 1 4")}}), std::nullopt},
+        {"no build section", test::elfWithSections({{".rodata", QByteArrayLiteral("pindle-build 0.2.3 4")}}),
+         std::nullopt},
+        {"a cut-off file", older.left(older.size() - 40), std::nullopt},
+        {"a script", QByteArrayLiteral("#!/bin/sh\necho pindle-build 0.2.3 4\n"), std::nullopt},
+        {"a 32-bit file", QByteArray(older).replace(4, 1, "\x01"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.write(QStringLiteral("pindle"), c.bytes);
+        EXPECT_EQ(Installation::buildOf(path), c.build) << c.what;
+    }
+    EXPECT_EQ(Installation::buildOf(dir.file(QStringLiteral("missing"))), std::nullopt);
+    // The built app carries its own build, which strip keeps.
+    const QString app = test::builtProgram("VETRA_NATIVE_BIN");
+    ASSERT_FALSE(app.isEmpty());
+    EXPECT_EQ(Installation::buildOf(app), BuildInfo::build());
+    EXPECT_GT(BuildInfo::build(), 0);
 }

@@ -3,17 +3,21 @@
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Bots/BotsFolderWatch.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/FileWatcher.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 using namespace vetra;
@@ -43,7 +47,62 @@ struct WatchRig {
     }
 };
 
+// The inotify instances this process holds open.
+int inotifyInstances() {
+    int n = 0;
+    QDirIterator fds(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    while (fds.hasNext())
+        if (QFileInfo(fds.next()).symLinkTarget().endsWith(QLatin1String("anon_inode:inotify"))) ++n;
+    return n;
+}
+
 } // namespace
+
+TEST(DownloadsWatcher, AFolderMadeAfterTurningOnIsWatchedOnceItIsThere) {
+    test::TempDir dir;
+    VetraStore store{dir.path() + QStringLiteral("/data")};
+    // Two levels are missing: a fresh home without the folder's parent either.
+    const QString folder = dir.path() + QStringLiteral("/home/Downloads");
+    DownloadsWatcher watcher({&store, folder});
+    watcher.turnOn();
+    ASSERT_TRUE(watcher.watching());
+    EXPECT_TRUE(watcher.watchingParent());
+    EXPECT_TRUE(watcher.denied());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(waitFor([&] { return !watcher.watchingParent() && !watcher.denied(); }));
+    writeBytes(folder + QStringLiteral("/film.mkv.part"), 10);
+    ASSERT_TRUE(waitFor([&] { return watcher.active().size() == 1; }));
+    // Gone again and made again, as a sync tool might: followed through both.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return watcher.watchingParent() && watcher.denied(); }));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeBytes(folder + QStringLiteral("/b.zip.crdownload"), 10);
+    ASSERT_TRUE(waitFor([&] { return watcher.active().size() == 1 && watcher.active()[0].bytes == 10 && !watcher.denied(); }));
+}
+
+// The downloads and the bots watch from the main thread's one file watcher: no inotify
+// instance of their own, and one path watched by both keeps its watch for the other.
+TEST(DownloadsWatcher, SharesTheAppsOneFileWatcherWithTheBots) {
+    test::TempDir dir;
+    VetraStore store{dir.path() + QStringLiteral("/data")};
+    const QString folder = dir.path() + QStringLiteral("/Downloads");
+    QDir().mkpath(folder);
+    FileWatcher::shared();
+    const int before = inotifyInstances();
+    DownloadsWatcher watcher({&store, folder});
+    watcher.turnOn();
+    ASSERT_TRUE(watcher.watching());
+    int heard = 0;
+    auto stop = BotsFolderWatch::watch(folder, [&](const std::optional<QString>&) { ++heard; }, {});
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(inotifyInstances(), before);
+    writeBytes(folder + QStringLiteral("/a.part"), 10);
+    ASSERT_TRUE(waitFor([&] { return heard > 0 && watcher.active().size() == 1; }));
+    // The bots let go of the folder; the downloads still hear it.
+    (*stop)();
+    writeBytes(folder + QStringLiteral("/b.part"), 10);
+    ASSERT_TRUE(waitFor([&] { return watcher.active().size() == 2; }));
+}
 
 TEST(DownloadsWatcher, OffUntilTurnedOnAndTheChoiceIsRemembered) {
     WatchRig rig;

@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Env.h"
 
 #include <QPointer>
+#include <QSet>
 #include <cmath>
 
 namespace vetra {
@@ -273,6 +274,18 @@ void MusicService::addAndPlay(const Track& track, double start) {
 void MusicService::playSuggestion(const Suggestion& s) {
     if (s.seconds) seconds_.insert(s.videoId, *s.seconds);
     addAndPlay(Track{s.title, s.channel, s.title, s.videoId}, 0);
+    keepLengths();
+}
+
+void MusicService::keepLengths() {
+    // The songs the app can still play or shows: the queue (what the stored copy keeps) and
+    // the lists on screen. Everything else is forgotten, so searching never grows the table.
+    QSet<QString> wanted;
+    for (const Track& t : tracks_) wanted.insert(t.videoId);
+    for (const QList<Suggestion>* list : {&results_, &mix_, &suggestions_})
+        for (const Suggestion& s : *list) wanted.insert(s.videoId);
+    for (auto it = seconds_.begin(); it != seconds_.end();)
+        it = wanted.contains(it.key()) ? std::next(it) : seconds_.erase(it);
 }
 
 void MusicService::playLink(const QString& id, const QString& title, double start) {
@@ -338,6 +351,7 @@ void MusicService::learnLength(double d, const std::optional<QString>& id) {
     if (song && song->videoId == key) clock_.dur = d;
     if (seconds_.value(key, -1) == d) return;
     seconds_.insert(key, d);
+    keepLengths();
     if (deps_.store) {
         QMap<QString, double> kept;
         for (const Track& t : tracks_)
@@ -397,6 +411,7 @@ QCoro::Task<void> MusicService::askRelated(QString id) {
         related_ = Related::failed;
     }
     refreshSuggestions();
+    keepLengths();
     emit changed();
 }
 
@@ -434,6 +449,7 @@ QCoro::Task<void> MusicService::runSearch(QString q, quint64 ticket) {
     for (const Suggestion& s : hits)
         if (s.seconds) seconds_.insert(s.videoId, *s.seconds);
     results_ = hits;
+    keepLengths();
     highlight_ = 0;
     search_ = Search::ready;
     emit changed();

@@ -119,6 +119,8 @@ private:
     void loadSong(const QString& id, double start);
     void refreshSuggestions();
     void learnLength(double seconds, const std::optional<QString>& id);
+    // Forgets the lengths of songs neither queued nor listed.
+    void keepLengths();
     void announce();
     void writeQueue();
     void addAndPlay(const Track& track, double start);

@@ -211,6 +211,29 @@ TEST(MusicService, TypingSearchesAfterAPauseAndReturnPlaysTheHighlight) {
     EXPECT_EQ(rig.currentId(), QStringLiteral("bbbbbbbbbbb"));
 }
 
+// Lengths come with every search and mix; only the queue's and the lists' are kept, as the
+// stored copy keeps only the queue's, so a long evening of searching does not grow them.
+TEST(MusicService, LengthsAreKeptForTheQueueAndTheListsOnly) {
+    ServiceRig rig;
+    const auto id = [](int i) { return QStringLiteral("song%1").arg(i, 7, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 40; ++i) {
+        rig.http.onText(kSite + "/results", 200,
+                        vetra::test::FakeVideoSite::resultsPage({Suggestion{id(i), QStringLiteral("Song"),
+                                                                            QStringLiteral("Channel"), 100.0 + i}}));
+        rig.music->setQuery(QStringLiteral("query %1").arg(i));
+        ASSERT_TRUE(waitFor([&] {
+            return rig.music->search() == MusicService::Search::ready && !rig.music->results().isEmpty() &&
+                   rig.music->results().first().videoId == id(i);
+        })) << i;
+        if (i == 3) rig.music->submitSearch(); // one of them is played, so queued
+    }
+    EXPECT_EQ(rig.queue(), QStringList{id(3)});
+    EXPECT_EQ(rig.music->lengthOf(id(3)), 103) << "a queued song keeps its length";
+    EXPECT_EQ(rig.music->lengthOf(id(39)), 139) << "the listed result keeps its length";
+    for (int i : {0, 1, 2, 4, 20, 38})
+        EXPECT_EQ(rig.music->lengthOf(id(i)), std::nullopt) << "a result no longer listed: " << i;
+}
+
 TEST(MusicService, AppSongsEnterTheQueueWithTheirTitles) {
     ServiceRig rig;
     EXPECT_EQ(rig.music->playVideo(QStringLiteral("aaaaaaaaaaa"), QString()), QStringLiteral("Resolving"));
