@@ -72,7 +72,8 @@ VETRA_TOOL(resumeRecentSession,
                objectSchema({{"agent", stringProp(nullptr, {"claude", "codex"})}})))
 VETRA_TOOL(addTask, def("add_task", "Add a task to the Today card.", objectSchema({{"title", stringProp()}}, {"title"})))
 VETRA_TOOL(addNote,
-           def("add_note", "Write a note. It goes to the Obsidian vault when one exists, otherwise it is kept locally.",
+           def("add_note", "Write a note. It goes to the notes vault (the folder of Markdown notes chosen in Setup) when there is one, "
+               "otherwise Pindle keeps it.",
                objectSchema({{"title", stringProp()}, {"body", stringProp()}}, {"title"})))
 VETRA_TOOL(listTasks, def("list_tasks", "Read the open tasks on the Today card.", emptySchema()))
 VETRA_TOOL(playMusic, def("play_music",
@@ -139,7 +140,7 @@ VETRA_TOOL(setAlarm,
 VETRA_TOOL(whatsOnToday,
            def("whats_on_today",
                "What is actually on the user's day, read from the desktop calendars and task lists, Google Calendar, "
-               "Pindle's reminders, the Obsidian vault and GitHub. Includes tomorrow's first meetings. Read only.",
+               "Pindle's reminders, the notes vault and GitHub. Includes tomorrow's first meetings. Read only.",
                emptySchema()))
 VETRA_TOOL(addReminder,
            def("add_reminder",
@@ -147,7 +148,7 @@ VETRA_TOOL(addReminder,
                objectSchema({{"text", stringProp("The reminder, with its time if any.")}}, {"text"})))
 VETRA_TOOL(createTrigger,
            def("create_trigger",
-               R"(Create a scheduled trigger from a natural-language phrase, e.g. "every weekday at 9 turn on the geyser", "at 8 tonight", "in 20 minutes", "tomorrow 6:30". Resolves to a recurring or one-shot reminder that fires in the notch.)",
+               R"(Create a scheduled trigger from a natural-language phrase, e.g. "every weekday at 9 turn on the geyser", "at 8 tonight", "in 20 minutes", "tomorrow 6:30". Resolves to a recurring or one-shot reminder that shows on the pill at its time and survives a restart.)",
                objectSchema({{"phrase", stringProp(R"(The schedule part, e.g. "every weekday at 9")")},
                              {"action", stringProp(R"(What should happen, e.g. "turn on the geyser")")}},
                             {"phrase"})))
@@ -155,10 +156,12 @@ VETRA_TOOL(listTriggers,
            def("list_triggers", "List every trigger Pindle currently knows about, including paused ones.", emptySchema()))
 VETRA_TOOL(planMyDay,
            def("plan_my_day",
-               "Build today's timeline from what is really on the day: typed tasks, the desktop's task lists, Obsidian "
-               "checkboxes, GitHub work, around the real calendar events. No LLM guessing, a deterministic planner.",
+               "Build today's timeline from what is really on the day: typed tasks, the desktop's task lists, the "
+               "checkboxes in the notes vault's Markdown files, GitHub work, around the real calendar events. No LLM "
+               "guessing, a deterministic planner.",
                emptySchema()))
-VETRA_TOOL(logCheckIn, def("log_check_in", "Log what the user says they did since the last check-in.",
+VETRA_TOOL(logCheckIn, def("log_check_in", "Log what the user says they did since the last check-in (the answer to the pill's \"What did you do in "
+                           "the last two hours?\").",
                            objectSchema({{"text", stringProp()}}, {"text"})))
 VETRA_TOOL(snoozeCheckIn, def("snooze_check_in", "Push the next check-in back by a number of minutes (default 30).",
                               objectSchema({{"minutes", numberProp()}})))
@@ -208,7 +211,7 @@ VETRA_TOOL(claudeUsage,
 VETRA_TOOL(connectionStatus,
            def("connection_status",
                "Report what Pindle is connected to right now and what is missing or broken: the Anthropic key, the two "
-               "coding CLIs, GitHub, Google (Gmail and Google Calendar), Home Assistant, the Obsidian vault and music.",
+               "coding CLIs, GitHub, Google (Gmail and Google Calendar), Home Assistant, the notes vault and music.",
                emptySchema()))
 VETRA_TOOL(testConnection,
            def("test_connection",

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
@@ -26,12 +27,30 @@ struct BridgeIdentity {
 
 BridgeIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
-bool stillTheSame(const QString& path, const BridgeIdentity& seen) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+bool sameIdentity(const struct stat& st, const BridgeIdentity& seen) {
     return st.st_dev == seen.dev && st.st_ino == seen.ino && st.st_size == seen.size &&
            st.st_mtim.tv_sec == seen.mtime.tv_sec && st.st_mtim.tv_nsec == seen.mtime.tv_nsec;
 }
+
+bool stillTheSame(const QString& path, const BridgeIdentity& seen) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return sameIdentity(st, seen);
+}
+
+// The ids of a document's bot rows and outbox items.
+QSet<QString> rowIds(const BotsBridge& b) {
+    QSet<QString> ids;
+    const auto add = [&ids](const JSONArray& items, QChar kind) {
+        for (const JSONValue& item : items)
+            if (const auto id = item[QStringLiteral("id")]; id && id->string()) ids.insert(kind + *id->string());
+    };
+    add(b.bots(), u'b');
+    add(b.outbox(), u'o');
+    return ids;
+}
+
+BridgeRead readOpen(int fd, BridgeIdentity* identity, const BridgeRead& cannot);
 
 BridgeRead readOnce(const QString& path, BridgeIdentity* identity) {
     const QByteArray native = QFile::encodeName(path);
@@ -44,30 +63,28 @@ BridgeRead readOnce(const QString& path, BridgeIdentity* identity) {
     if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) return cannot;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? BridgeRead::missing() : cannot;
+    const BridgeRead r = readOpen(fd, identity, cannot);
+    ::close(fd);
+    return r;
+}
+
+// The document of a file already open; the descriptor stays open.
+BridgeRead readOpen(int fd, BridgeIdentity* identity, const BridgeRead& cannot) {
+    struct stat st {};
     // The identity is taken before the bytes: a writer that changes the file while it is read
     // shows as a change at the check before the rename.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return cannot;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return cannot;
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return cannot;
-        }
+        if (n < 0) return cannot;
         if (n == 0) break;
         bytes.append(chunk, qsizetype(n));
-        if (bytes.size() > maxBytes) {
-            ::close(fd);
-            return cannot;
-        }
+        if (bytes.size() > maxBytes) return cannot;
     }
-    ::close(fd);
     if (identity) *identity = identityOf(st);
     return BotsBridgeRules::parseBridge(QString::fromUtf8(bytes));
 }
@@ -96,12 +113,13 @@ std::optional<MutateResult> notWritable(const BridgeRead& read) {
 }
 
 int writeBridge(const QString& path, const BotsBridge& bridge, std::function<bool()> beforeRename,
-                bool exclusive) {
+                bool exclusive, std::function<bool(const QString&)> afterExchange = {}) {
     AtomicWrite how;
     how.mode = 0600;
     how.hidden = true;
     how.exclusive = exclusive;
     how.beforeRename = std::move(beforeRename);
+    how.afterExchange = std::move(afterExchange);
     int error = 0;
     return writeFileAtomically(path, serialise(bridge), how, &error) ? 0 : (error ? error : EIO);
 }
@@ -161,15 +179,47 @@ MutateResult mutate(const QString& path, const QString& home, const std::functio
     const BotsBridge base = first.asOk()->bridge;
     const std::optional<BotsBridge> ours = change(base);
     if (!ours) return {MutateResult::Unchanged{base}};
+    // Bots' files our exchange took out and put back. A bot that read ours in the moment it
+    // stood in their place may write without their rows, so they are merged in from then on.
+    QList<BotsBridge> displaced;
     for (int attempt = 0; attempt <= remerges; ++attempt) {
         BridgeIdentity seen;
         const BridgeRead second = readRetrying(path, readRetries, readRetryDelayMs, &seen);
         if (auto refused = notWritable(second)) return *refused;
         BotsBridge merged = BotsBridgeRules::mergeBridge(base, *ours, second.asOk()->bridge);
+        for (const BotsBridge& theirs : std::as_const(displaced)) merged = BotsBridgeRules::mergeBridge(base, merged, theirs);
         merged.setUpdatedAt(now());
+        // The look before the rename catches most writers; one that renames in the moment
+        // after it shows in the file our exchange took out, which then goes back in place. That
+        // moment is kept short: the file is only opened there, and read once it is back.
+        int takenOut = -1;
         const int error = writeBridge(
-            path, merged, [&path, &seen] { return stillTheSame(path, seen); }, false);
-        if (error == 0) return {MutateResult::Wrote{merged}};
+            path, merged, [&path, &seen] { return stillTheSame(path, seen); }, false,
+            [&seen, &takenOut](const QString& replaced) {
+                takenOut = ::open(QFile::encodeName(replaced).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+                struct stat st {};
+                return takenOut >= 0 && ::fstat(takenOut, &st) == 0 && sameIdentity(st, seen);
+            });
+        if (takenOut >= 0) {
+            if (error == ECANCELED)
+                if (const BridgeRead theirs = readOpen(takenOut, nullptr, BridgeRead::missing()); theirs.asOk())
+                    displaced.append(theirs.asOk()->bridge);
+            ::close(takenOut);
+        }
+        if (error == 0) {
+            if (displaced.isEmpty() || attempt == remerges) return {MutateResult::Wrote{merged}};
+            // Give a bot that read ours in that moment the time to write, then look for the
+            // rows it may have left out.
+            QThread::msleep(settleMs);
+            const BridgeRead after = read(path);
+            bool kept = after.asOk() != nullptr;
+            if (kept) {
+                const QSet<QString> now = rowIds(after.asOk()->bridge);
+                for (const BotsBridge& theirs : std::as_const(displaced)) kept = kept && now.contains(rowIds(theirs));
+            }
+            if (kept) return {MutateResult::Wrote{merged}};
+            continue;
+        }
         // Another writer got in after the second read: merge again over what it wrote.
         if (error != ECANCELED) return {MutateResult::Failed{error}};
     }

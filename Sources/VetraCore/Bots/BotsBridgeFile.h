@@ -12,12 +12,14 @@ namespace vetra {
 
 // The only code that touches the bridge file on disk. Reads retry briefly against a
 // half-written file; writes go through the app's one atomic writer (a hidden temporary file
-// in the same folder, flushed and renamed over the target, mode 0600: the file holds private
+// in the same folder, flushed and put in place in one step, mode 0600: the file holds private
 // messages); a missing file is created only where nothing is yet. Every change is a read,
-// the change, a second read and a three-way merge, and right before the rename the file is
-// looked at again (inode, size, modification time): when another writer got in between,
-// the merge is done again over what it wrote. All calls block their thread (the bots
-// service's queue) and take no locks.
+// the change, a second read and a three-way merge, and right before it goes in place the file
+// is looked at again (inode, size, modification time). It goes in by exchange, and the file it
+// took out is looked at too: when another writer got in between, either way, that writer's
+// file stays or goes back in place and the merge is done again over what it wrote (at most
+// `remerges` times). All calls block their thread (the bots service's queue) and take no
+// locks; no bot's write is replaced unmerged.
 namespace BotsBridgeFile {
 
 struct MutateResult {
@@ -54,6 +56,9 @@ struct MutateResult {
 inline constexpr int remerges = 3;
 inline constexpr int readRetries = 2;
 inline constexpr int readRetryDelayMs = 40;
+// After a bot's file had to be put back, how long a write waits before it looks whether a bot
+// wrote over it without that file's rows.
+inline constexpr int settleMs = 100;
 // A bridge file larger than this is not read (a thousand times a busy one).
 inline constexpr qint64 maxBytes = 32 * 1024 * 1024;
 

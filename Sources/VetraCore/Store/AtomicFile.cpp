@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <cerrno>
 #include <dirent.h>
 #include <cstdio>
@@ -54,6 +56,42 @@ bool isTemporaryName(const char* name) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
     return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The new file at `temporary` trades places with the one at `target`; `keep` judges the one it
+// replaced. Nothing when an exchange cannot be made here (no file at the target, a file system
+// without it): the caller renames instead. Otherwise 0 or the error number.
+std::optional<int> exchangeInPlace(const QByteArray& temporary, const QByteArray& target, const struct stat& ours,
+                                   const std::function<bool(const QString&)>& keep) {
+    const auto exchange = [&] {
+        return ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0;
+    };
+    if (!exchange()) {
+        const int err = errno;
+        if (err == ENOENT || err == EINVAL || err == ENOSYS || err == ENOTSUP) return std::nullopt;
+        ::unlink(temporary.constData());
+        return err;
+    }
+    if (keep(QFile::decodeName(temporary))) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
+    // Back: the replaced file returns to the target, and what comes out should be ours.
+    if (!exchange()) {
+        // The target went in between: the replaced file goes back where nothing is.
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0)
+            return errno; // kept under the temporary name rather than lost
+        return ECANCELED;
+    }
+    struct stat out {};
+    if (::lstat(temporary.constData(), &out) == 0 && !sameFile(out, ours)) {
+        // Someone renamed over ours while it stood there: theirs is the newest.
+        if (!exchange()) return errno;
+    }
+    ::unlink(temporary.constData());
+    return ECANCELED;
 }
 
 } // namespace
@@ -111,6 +149,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
     // mkostemp makes the file 0600; another mode is set before anyone can see the name.
     bool ok = writeAll(fd, bytes) && (!how.mode || ::fchmod(fd, *how.mode) == 0) && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
+    struct stat ours {};
+    if (ok && ::fstat(fd, &ours) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
@@ -118,6 +161,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
     if (ok && how.beforeRename && !how.beforeRename()) {
         ok = false;
         err = ECANCELED;
+    }
+    if (ok && !how.exclusive && how.afterExchange) {
+        if (const auto exchanged = exchangeInPlace(pattern, target, ours, how.afterExchange)) {
+            if (*exchanged == 0) syncFolder(folder);
+            return *exchanged == 0 || failed(*exchanged);
+        }
     }
     if (ok && !how.exclusive && ::rename(pattern.constData(), target.constData()) == 0) {
         syncFolder(folder);

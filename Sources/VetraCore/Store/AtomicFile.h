@@ -32,6 +32,14 @@ struct AtomicWrite {
     // Asked right before the rename, after the new bytes are on disk. When it answers false
     // nothing is replaced, the temporary file goes and the write fails with ECANCELED.
     std::function<bool()> beforeRename;
+    // Puts the new file in place by exchange (renameat2 with RENAME_EXCHANGE) instead of a
+    // rename over the target, then asks this about the file it replaced, which lies under the
+    // temporary name for the moment. On false the two trade places back, so a file another
+    // writer renamed there after `beforeRename` looked is put back, not lost, and the write
+    // fails with ECANCELED. When a third writer replaced the new file in that moment, its file
+    // is the newest and stays in place. Without a file at the path, or on a file system that
+    // cannot exchange, it is a plain rename.
+    std::function<bool(const QString& replaced)> afterExchange;
 };
 
 // The same writer with those choices. The temporary file is always made with mkostemp in the

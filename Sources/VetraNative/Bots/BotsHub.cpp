@@ -96,13 +96,64 @@ void BotsHub::watch(bool on) {
 }
 
 void BotsHub::open(const BotRow& row) {
-    [](QPointer<BotsHub> self, QString botId) -> QCoro::Task<> {
+    [](QPointer<BotsHub> self, QString botId, bool unread) -> QCoro::Task<> {
         if (!self) co_return;
+        // Opening the chat is reading it: the count goes at once, the companion opens after.
+        if (unread) {
+            auto marking = self->service_->markRead(botId);
+            const std::optional<BotsSnapshot> after = co_await std::move(marking);
+            if (!self) co_return;
+            if (after) self->send(*after);
+        }
         auto pending = self->service_->open(botId);
         const BotsService::OpenResult r = co_await std::move(pending);
         if (!self || r.ok) co_return;
         self->deps_.ctx->toast(r.error.value_or(QStringLiteral("Grok Bot did not open")), 2.6);
-    }(QPointer<BotsHub>(this), row.id);
+    }(QPointer<BotsHub>(this), row.id, row.unread > 0);
+}
+
+QCoro::Task<void> BotsHub::refresh() {
+    QPointer<BotsHub> self(this);
+    const std::optional<BotsSnapshot> s = co_await hubSnapshot(service_.get(), self);
+    if (self && s) self->send(*s);
+}
+
+std::optional<BotsHub::Draft> BotsHub::draftFor(const QString& botId) const {
+    for (const Draft& d : drafts_)
+        if (d.botId == botId) return d;
+    return std::nullopt;
+}
+
+void BotsHub::keepDraft(const Draft& draft) {
+    for (qsizetype i = 0; i < drafts_.size(); ++i)
+        if (drafts_[i].botId == draft.botId) drafts_.removeAt(i--);
+    drafts_.append(draft);
+    emit changed();
+}
+
+void BotsHub::dropDraft(const QString& botId) {
+    if (drafts_.removeIf([&](const Draft& d) { return d.botId == botId; }) > 0) emit changed();
+}
+
+QCoro::Task<BotsService::SendResult> BotsHub::sendDraft(QString botId) {
+    const std::optional<Draft> draft = draftFor(botId);
+    if (!draft) co_return BotsService::SendResult{snapshot_.value_or(BotsSnapshot{}), false,
+                                                   QStringLiteral("No draft is waiting for that bot."), std::nullopt};
+    QPointer<BotsHub> self(this);
+    auto pending = service_->sendMessage(botId, draft->text);
+    const BotsService::SendResult r = co_await std::move(pending);
+    if (!self) co_return r;
+    // Only the draft that was sent goes: one written again meanwhile stays.
+    if (r.ok && self->draftFor(botId) == draft) self->dropDraft(botId);
+    self->send(r.snapshot);
+    if (!r.ok) {
+        const QString why = r.error.value_or(QString());
+        self->deps_.ctx->toast(why == QLatin1String("unknown bot") || why == QLatin1String("empty") || why.isEmpty()
+                                   ? QStringLiteral("The message to ") + draft->botName + QStringLiteral(" was not sent.")
+                                   : why,
+                               2.6);
+    }
+    co_return r;
 }
 
 QCoro::Task<TestResult> BotsHub::check() {

@@ -50,8 +50,28 @@ public:
 
     // Live watching on while the panel is open; returns at once.
     void watch(bool on);
-    // Opens the bot's chat in the companion app; a failure shows as a toast.
+    // Opens the bot's chat in the companion app and clears its unread count in the bridge
+    // file; a failure to open shows as a toast.
     void open(const BotRow& row);
+    // A fresh snapshot from both sources, given to the views.
+    QCoro::Task<void> refresh();
+
+    // A message the assistant wrote for a bot. It waits here, one per bot (a newer one takes
+    // the older's place), until the user sends it (the card's Send, the yes on the pill) or
+    // lets it go; only then does anything reach the bridge file.
+    struct Draft {
+        QString botId;
+        QString botName;
+        QString text;
+        bool operator==(const Draft&) const = default;
+    };
+    const QList<Draft>& drafts() const { return drafts_; }
+    std::optional<Draft> draftFor(const QString& botId) const;
+    void keepDraft(const Draft& draft);
+    void dropDraft(const QString& botId);
+    // Queues the bot's draft in the bridge file's outbox; the draft goes once it is queued.
+    // A failure shows as a toast and keeps the draft.
+    QCoro::Task<BotsService::SendResult> sendDraft(QString botId);
     QCoro::Task<TestResult> check();
     QCoro::Task<Setup::GrokFact> fact();
 
@@ -61,7 +81,7 @@ public:
     bool isDestroyed() const override { return false; }
 
 signals:
-    // The snapshot changed.
+    // The snapshot or the drafts changed.
     void changed();
 
 private:
@@ -70,6 +90,7 @@ private:
     std::unique_ptr<BotsService> service_;
     BotsLive* live_ = nullptr;
     std::optional<BotsSnapshot> snapshot_;
+    QList<Draft> drafts_;
     double expiry_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Connections/Vault.h"
+#include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
@@ -20,6 +21,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +69,22 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
             Q_UNUSED(saved);
         };
     if (!deps_.restart) deps_.restart = [] { Restart::request(); };
+    if (!deps_.clearKeys)
+        deps_.clearKeys = [] {
+            // The Google sign-in goes the way Setup's own disconnect takes it.
+            ConnectionsHub::shared().disconnect(ConnectionId::gmail);
+            Vault& vault = ConnectionsHub::shared().vault();
+            QMap<QString, QString> cleared;
+            for (const QString& key : vault.keys())
+                if (vault.source(key) == ValueSource::vault) cleared.insert(key, QString());
+            if (cleared.isEmpty()) return true;
+            try {
+                vault.setMany(cleared);
+                return true;
+            } catch (const VaultError&) {
+                return false;
+            }
+        };
 }
 
 DataFilesModel& DataFilesModel::shared() {
@@ -197,6 +217,69 @@ MoveResult DataFilesModel::keepNotesInApp(bool inApp) {
 }
 
 void DataFilesModel::restart() { deps_.restart(); }
+
+MoveResult DataFilesModel::erase() {
+    const DataFacts f = deps_.facts();
+    const bool keys = deps_.clearKeys();
+    DataFiles::eraseFiles({f.crashLog.path});
+    // The store last: emptied in one step, never removed under the running app's feet.
+    int error = 0;
+    if (f.store.exists && !writeFileAtomically(f.store.path, QByteArrayLiteral("{}\n"), std::nullopt, &error))
+        return {false, QStringLiteral("Pindle’s data could not be erased: ") + qt_error_string(error)};
+    deps_.store->reload();
+    erased_ = true;
+    emit changed();
+    if (!keys)
+        return {true, QStringLiteral("Pindle’s data is erased, but the keyring kept the keys saved in Setup. "
+                                     "Restart Pindle to begin again.")};
+    return {true, QStringLiteral("Erased. Restart Pindle to begin again from the welcome.")};
+}
+
+HoldButton::HoldButton(const QString& title, int holdMs, QWidget* parent)
+    : QPushButton(title, parent), timer_(new QTimer(this)), frames_(new QTimer(this)), holdMs_(holdMs) {
+    timer_->setSingleShot(true);
+    frames_->setInterval(16);
+    connect(frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(this, &QPushButton::pressed, this, [this] {
+        since_.start();
+        timer_->start(holdMs_);
+        frames_->start();
+    });
+    connect(this, &QPushButton::released, this, [this] {
+        timer_->stop();
+        frames_->stop();
+        since_.invalidate();
+        update();
+    });
+    connect(timer_, &QTimer::timeout, this, [this] {
+        frames_->stop();
+        since_.invalidate();
+        update();
+        emit held();
+    });
+}
+
+bool HoldButton::holding() const { return timer_->isActive(); }
+
+double HoldButton::progress() const {
+    if (!holding() || !since_.isValid()) return 0;
+    return std::clamp(double(since_.elapsed()) / std::max(1, holdMs_), 0.0, 1.0);
+}
+
+void HoldButton::paintEvent(QPaintEvent* e) {
+    QPushButton::paintEvent(e);
+    const double p = progress();
+    if (p <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = TokenStyle::resolved(QStringLiteral("ink-pink"), ThemeController::shared().current());
+    fill.setAlphaF(0.35);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    painter.setClipPath(shape);
+    painter.fillRect(QRectF(r.left(), r.top(), r.width() * p, r.height()), fill);
+}
 
 QString DataFilesModel::shortPath(const QString& path) const {
     return DataLocations::shortPath(path, deps_.facts().home);
@@ -341,6 +424,28 @@ void DataFilesPage::refresh() {
     for (const QString& s : plan.erases) v->addWidget(text(QStringLiteral("• ") + s, 12, 500, QStringLiteral("muted-deep"), reset));
     v->addWidget(text(QStringLiteral("and keeps"), 13, 600, QStringLiteral("ink"), reset));
     for (const QString& s : plan.keeps) v->addWidget(text(QStringLiteral("• ") + s, 12, 500, QStringLiteral("muted-deep"), reset));
+    // Erasing cannot be undone: it asks for a held press, not a click.
+    auto* act = new QHBoxLayout();
+    act->setContentsMargins(0, 6, 0, 0);
+    if (model_.erased()) {
+        erase_ = nullptr;
+        act->addWidget(text(QStringLiteral("Erased. Pindle begins again from the welcome when it starts again."), 12, 600,
+                            QStringLiteral("ink"), reset),
+                       1);
+        auto* restart = new QPushButton(QStringLiteral("Restart now"), reset);
+        restart->setObjectName(QStringLiteral("restart-after-erase"));
+        kitButton(restart, PindleButton::Kind::primary, true);
+        connect(restart, &QPushButton::clicked, this, [this] { model_.restart(); });
+        act->addWidget(restart);
+    } else {
+        act->addWidget(text(QStringLiteral("Hold the button to erase."), 12, 500, QStringLiteral("muted-deep"), reset), 1);
+        erase_ = new HoldButton(QStringLiteral("Hold to erase"), 1500, reset);
+        erase_->setObjectName(QStringLiteral("erase"));
+        kitButton(erase_, PindleButton::Kind::soft, true);
+        connect(erase_, &HoldButton::held, this, [this] { said_->setText(model_.erase().message); });
+        act->addWidget(erase_);
+    }
+    v->addLayout(act);
     rows_->addWidget(reset);
 }
 

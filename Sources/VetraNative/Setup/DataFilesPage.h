@@ -5,11 +5,14 @@
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPushButton>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 
 namespace vetra {
@@ -37,6 +40,9 @@ public:
         // Saves the notes vault folder (the notes connection's setting).
         std::function<QCoro::Task<void>(QString folder)> saveVault;
         std::function<void()> restart;
+        // Clears the keys saved in Setup and the Google sign-in; false when the keyring
+        // refused. Default: every key the vault itself holds.
+        std::function<bool()> clearKeys;
     };
 
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);
@@ -66,6 +72,11 @@ public:
     // Notes kept in the app only, or sent to the vault again.
     MoveResult keepNotesInApp(bool inApp);
     void restart();
+    // What a reset erases: the keys saved in Setup with the Google sign-in, the crash log,
+    // then the store, last, emptied through the atomic writer so no half-written store is
+    // ever read. The running app keeps what it holds until it starts again, as new.
+    MoveResult erase();
+    bool erased() const { return erased_; }
     QString shortPath(const QString& path) const;
 
 signals:
@@ -73,6 +84,30 @@ signals:
 
 private:
     Deps deps_;
+    bool erased_ = false;
+};
+
+// A button that acts only when held down for `holdMs`: letting go earlier does nothing.
+// While held it fills from the left.
+class HoldButton : public QPushButton {
+    Q_OBJECT
+public:
+    HoldButton(const QString& title, int holdMs, QWidget* parent = nullptr);
+    // How far the hold has come, 0 to 1.
+    double progress() const;
+    bool holding() const;
+
+signals:
+    void held();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QTimer* timer_;
+    QTimer* frames_;
+    QElapsedTimer since_;
+    int holdMs_;
 };
 
 // The page of the user's data files, as its own widget: one row per location with its size,
@@ -89,8 +124,12 @@ public:
     // setup file picker).
     void act(const DataRow& row, DataAction action);
 
+    // The held erase of the reset section, and its restart once erased.
+    HoldButton* eraseButton() const { return erase_; }
+
 private:
     QWidget* rowView(const DataRow& row);
+    HoldButton* erase_ = nullptr;
     DataFilesModel& model_;
     QVBoxLayout* rows_ = nullptr;
     QLineEdit* address_ = nullptr;

@@ -4,7 +4,9 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Terminal/TerminalHost.h"
+#include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Usage/UsageService.h"
@@ -51,6 +53,65 @@ QCoro::Task<QString> TimeEngineHost::setAlarm(qint64 hour, qint64 minute, QStrin
 
 QCoro::Task<QString> DayServiceHost::whatsOnToday() { co_return co_await day_.whatsOnToday(); }
 QCoro::Task<QString> DayServiceHost::addReminder(QString text) { co_return co_await day_.addReminder(text); }
+
+QCoro::Task<QString> SchedulerHost::createTrigger(QString phrase, QString action) {
+    co_return scheduler_.createTrigger(phrase, action);
+}
+QCoro::Task<QString> SchedulerHost::listTriggers() { co_return scheduler_.listTriggers(); }
+QCoro::Task<QString> SchedulerHost::planMyDay() { co_return scheduler_.planMyDay(); }
+QCoro::Task<QString> SchedulerHost::logCheckIn(QString text) { co_return scheduler_.logCheckIn(text); }
+QCoro::Task<QString> SchedulerHost::snoozeCheckIn(std::optional<double> minutes) {
+    co_return scheduler_.snoozeCheckIn(minutes);
+}
+
+// ---- bots ----
+
+BotsVoiceHost::BotsVoiceHost(BotsHub& hub, TileContext* ctx) : hub_(hub), ctx_(ctx) {
+    // A draft sent or dropped anywhere leaves the pill too.
+    QObject::connect(&hub_, &BotsHub::changed, &guard_, [this] {
+        for (const QString& id : QSet<QString>(raised_))
+            if (!hub_.draftFor(id)) {
+                raised_.remove(id);
+                if (ctx_ && ctx_->onRetractAsk) ctx_->onRetractAsk(askId(id));
+            }
+    });
+}
+
+BotsVoiceHost::~BotsVoiceHost() = default;
+
+void BotsVoiceHost::raise(const QString& botId, const QString& name, const QString& text) {
+    if (!ctx_ || !ctx_->onPeekAsk) return;
+    if (raised_.contains(botId) && ctx_->onRetractAsk) ctx_->onRetractAsk(askId(botId)); // the newer draft asks
+    BotsHub* hub = &hub_;
+    PeekAsk ask;
+    ask.title = QStringLiteral("Send to ") + name + u'?';
+    ask.sub = text;
+    ask.ms = 20000;
+    ask.yes = QStringLiteral("Send");
+    ask.no = QStringLiteral("Not now");
+    ask.approve = [hub, botId] { hub->sendDraft(botId); };
+    ask.deny = [] {}; // the draft stays on the card
+    ask.dropped = [this, botId] { raised_.remove(botId); };
+    ask.id = askId(botId);
+    ask.urgent = true; // the assistant is often asked from the open panel
+    ask.hold = true;
+    ask.tone = NoticeGlow::Tone::needsYou();
+    if (ctx_->onPeekAsk(ask)) raised_.insert(botId);
+}
+
+QCoro::Task<QString> BotsVoiceHost::botMessage(QString bot, QString text) {
+    BotsHub* hub = &hub_;
+    // The bots as they are now: the panel may not have looked for a long while.
+    co_await hub->refresh();
+    const std::optional<BotsSnapshot>& snap = hub->snapshot();
+    const BotsTool::Resolution r = BotsTool::resolve(hub->rows(), bot, snap && snap->grokInstalled == true);
+    if (!r.draft) co_return r.say.value_or(QStringLiteral("No bot to write to."));
+    const BotRow row = *r.draft;
+    hub->keepDraft({row.id, row.name, text});
+    raise(row.id, row.name, text);
+    co_return QStringLiteral("Drafted a message to ") + row.name +
+        QStringLiteral(". Nothing is sent until the user says Send on the pill or in the Bots card.");
+}
 
 QCoro::Task<NoteTarget> VoiceNotes::writeNote(QString title, QString body) {
     const NoteWrite write = drafts_.voiceNote(title, body);

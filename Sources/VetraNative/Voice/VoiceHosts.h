@@ -9,11 +9,15 @@
 
 #include <functional>
 #include <memory>
+#include <QObject>
+#include <QSet>
 
 namespace vetra {
 
+class BotsHub;
 class Connections;
 class DayService;
+class SchedulerService;
 class LocalCal;
 class NoteDrafts;
 class TaskStore;
@@ -55,6 +59,39 @@ public:
 
 private:
     DayService& day_;
+};
+
+// Triggers, the day's plan and check-ins, through the one scheduler.
+class SchedulerHost : public ScheduleHost {
+public:
+    explicit SchedulerHost(SchedulerService& scheduler) : scheduler_(scheduler) {}
+    QCoro::Task<QString> createTrigger(QString phrase, QString action) override;
+    QCoro::Task<QString> listTriggers() override;
+    QCoro::Task<QString> planMyDay() override;
+    QCoro::Task<QString> logCheckIn(QString text) override;
+    QCoro::Task<QString> snoozeCheckIn(std::optional<double> minutes) override;
+
+private:
+    SchedulerService& scheduler_;
+};
+
+// A message to one of the user's bots is only drafted: it waits in the hub, shown on the
+// bot's card with a Send button and asked on the pill (held yes), and reaches the bridge file
+// only after one of them. Going from either takes the other away.
+class BotsVoiceHost : public BotsHost {
+public:
+    BotsVoiceHost(BotsHub& hub, TileContext* ctx);
+    ~BotsVoiceHost() override;
+    QCoro::Task<QString> botMessage(QString bot, QString text) override;
+    // The pill's ask for a bot's draft.
+    static QString askId(const QString& botId) { return QStringLiteral("bot-draft-") + botId; }
+
+private:
+    void raise(const QString& botId, const QString& name, const QString& text);
+    BotsHub& hub_;
+    TileContext* ctx_;
+    QObject guard_;
+    QSet<QString> raised_; // bot ids whose draft is asked on the pill
 };
 
 class VoiceNotes : public NotesHost {

@@ -256,3 +256,62 @@ TEST(BotsBridgeFile, APipeOrADeviceInItsPlaceIsNeverWaitedOn) {
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(rig.path).constData()), 0);
     EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
 }
+
+// A bot beside us, in its own process, adding one row per write the way a bot does: read the
+// whole file, change it, rename a new one over it. Our writes run all the while; every row the
+// bot wrote must still be there at the end.
+TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
+    BridgeFileRig rig;
+    rig.put(BotsBridgeFile::serialise(bridgeFileSeed()));
+    constexpr int botWrites = 2000;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t bot = ::fork();
+    ASSERT_GE(bot, 0);
+    if (bot == 0) {
+        ::close(gate[1]);
+        char c;
+        while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        for (int i = 0; i < botWrites; ++i) {
+            const BridgeRead read = BotsBridgeFile::read(rig.path, 5, 1);
+            if (!read.asOk()) ::_exit(3);
+            BotsBridge theirs = read.asOk()->bridge;
+            JSONArray bots = theirs.bots();
+            bots.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("bot%1").arg(i))}}));
+            theirs.setBots(bots);
+            if (BotsBridgeFile::writeAtomic(rig.path, theirs) != 0) ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int ours = 0, status = 0;
+    const auto now = [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); };
+    for (;;) {
+        const pid_t done = ::waitpid(bot, &status, WNOHANG);
+        ASSERT_GE(done, 0);
+        if (done == bot) break;
+        // Our change: a header field, so the outbox's trimming plays no part.
+        const auto r = BotsBridgeFile::mutate(
+            rig.path, rig.home, now,
+            [&ours](const BotsBridge& b) {
+                BotsBridge changed = b;
+                changed.raw.insert(QStringLiteral("ours"), JSONValue(++ours));
+                return std::optional<BotsBridge>(changed);
+            },
+            bridgeFileSeed);
+        (void)r; // a file that kept changing is given up on: no harm, only no write
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(ours, 100) << "our writes hardly overlapped the bot's";
+    QSet<QString> rows;
+    for (const JSONValue& row : rig.doc().bots())
+        rows.insert(row[QStringLiteral("id")]->looseString());
+    QStringList lost;
+    for (int i = 0; i < botWrites; ++i)
+        if (!rows.contains(QStringLiteral("bot%1").arg(i))) lost.append(QStringLiteral("bot%1").arg(i));
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " bot rows lost: " << lost.join(u' ').left(200).toStdString();
+    EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
+}

@@ -83,3 +83,52 @@ TEST(AtomicWriteChoices, AnExclusiveWriteNeverReplacesAndLeavesNothingBehind) {
 }
 
 } // namespace
+
+// Another writer's file renamed in after the last look and before ours goes in: the exchange
+// shows what it took out, and a file we did not expect goes back in place.
+TEST(AtomicWriteChoices, AnExchangeThatTookOutAnUnexpectedFilePutsItBack) {
+    struct Case {
+        const char* name;
+        bool expected;          // the judge's answer about the file taken out
+        const char* otherWrites; // written over the target in the last moment, or nothing
+        const char* after;       // the target's bytes afterwards
+        int error;
+    };
+    const Case cases[] = {
+        {"nobody came between", true, nullptr, "mine", 0},
+        {"a writer came between", false, "theirs", "theirs", ECANCELED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.write(QStringLiteral("bridge.json"), "old");
+        QByteArray takenOut;
+        AtomicWrite how;
+        how.hidden = true;
+        how.beforeRename = [&] {
+            if (c.otherWrites) {
+                EXPECT_TRUE(writeFileAtomically(path, c.otherWrites));
+            }
+            return true; // the look saw nothing yet
+        };
+        how.afterExchange = [&](const QString& replaced) {
+            QFile f(replaced);
+            if (f.open(QIODevice::ReadOnly)) takenOut = f.readAll();
+            return c.expected;
+        };
+        int error = 0;
+        EXPECT_EQ(writeFileAtomically(path, "mine", how, &error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(takenOut, c.otherWrites ? QByteArray(c.otherWrites) : QByteArray("old"));
+        EXPECT_EQ(dir.read(QStringLiteral("bridge.json")), QByteArray(c.after));
+        EXPECT_EQ(everything(dir), QStringList{QStringLiteral("bridge.json")});
+    }
+    // With nothing at the path there is nothing to take out: a plain rename.
+    TempDir dir;
+    AtomicWrite how;
+    bool asked = false;
+    how.afterExchange = [&](const QString&) { return asked = true; };
+    ASSERT_TRUE(writeFileAtomically(dir.file(QStringLiteral("new.json")), "first", how));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(dir.read(QStringLiteral("new.json")), "first");
+}

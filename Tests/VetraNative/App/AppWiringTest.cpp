@@ -9,6 +9,11 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Notch/NotchController.h"
@@ -27,6 +32,8 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 
 using namespace vetra;
@@ -241,4 +248,113 @@ TEST_F(AppWiring, TheNotchPagePlaysItsPreviewsOnTheRunningPill) {
     input::click(chip);
     ASSERT_TRUE(island->demo().has_value()) << "the chip plays the bubble";
     EXPECT_TRUE(island->demo()->music);
+}
+
+namespace {
+// The app, with the assistant's tools run as the model would ask for them.
+class AppWiringWithTools : public AppWiring {
+protected:
+    QString run(const char* tool, const char* args) {
+        return QCoro::waitFor(VoiceController::shared().registry().run(
+            QString::fromLatin1(tool), JSONValue::parse(QByteArray(args))->members()));
+    }
+};
+
+// The app over a home folder of its own, with a bots bridge file in it. The bots hub is made
+// once per process, so a process runs one test of this fixture (as the suite does).
+class AppWiringWithBots : public AppWiringWithTools {
+protected:
+    vetra::test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    QString bridge = home + QStringLiteral("/bots/bots-bridge.json");
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv bridgeEnv{"VETRA_BOTS_BRIDGE_PATH", bridge.toUtf8()};
+    bool putBridge = [this] {
+        homeDir.write(QStringLiteral("bots/bots-bridge.json"),
+                      R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)"
+                      R"({"id":"ada","name":"Ada Bot","agentId":"","unread":3,"updatedAt":"2025-03-01T10:00:00.000Z"}],)"
+                      R"("outbox":[]})");
+        return true;
+    }();
+    JSONValue bridgeDoc() const {
+        QFile f(bridge);
+        return f.open(QIODevice::ReadOnly) ? JSONValue::parse(f.readAll()).value_or(JSONValue()) : JSONValue();
+    }
+};
+} // namespace
+
+// The assistant the app starts offers the scheduler's five tools and the bots' one, and each
+// reaches the app's own service: a trigger made by phrase is armed for its minute, listed
+// and kept in the store; the day is planned; a check-in is logged and snoozed.
+TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsServices) {
+    const QStringList names = VoiceController::shared().registry().names();
+    for (const char* tool :
+         {"create_trigger", "list_triggers", "plan_my_day", "log_check_in", "snooze_check_in", "bot_message"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
+
+    SchedulerService& scheduler = SchedulerService::shared();
+    const double before = Clock::now();
+    EXPECT_TRUE(run("create_trigger", R"({"phrase":"in 5 minutes","action":"stretch"})").startsWith("Set: stretch, next at "));
+    ASSERT_EQ(scheduler.triggers().size(), 1);
+    EXPECT_EQ(scheduler.triggers()[0].name, "stretch");
+    const auto armed = scheduler.armedAt(SchedulerService::Slot::triggers);
+    ASSERT_TRUE(armed);
+    EXPECT_GE(*armed, before + 5 * 60000.0 - 1000);
+    EXPECT_LE(*armed, Clock::now() + 5 * 60000.0 + 1000);
+    EXPECT_TRUE(run("list_triggers", "{}").contains("stretch"));
+    const auto stored = VetraStore::shared().value(SchedulerService::triggersKey());
+    ASSERT_TRUE(stored && stored->array());
+    EXPECT_EQ(stored->items().size(), 1);
+    EXPECT_FALSE(run("plan_my_day", "{}").isEmpty());
+    EXPECT_TRUE(run("log_check_in", R"({"text":"  wrote the report "})").startsWith("Logged. Next check-in around "));
+    EXPECT_EQ(run("snooze_check_in", R"({"minutes":15})"), "Snoozed 15 minutes.");
+    EXPECT_FALSE(scheduler.pendingCheckIn());
+
+    // A check-in comes up on the pill as a question that can be answered or snoozed.
+    ASSERT_TRUE(scheduler.onFire);
+    scheduler.onFire(SchedulerService::Fire{QStringLiteral("What did you do in the last two hours?"),
+                                            QStringLiteral("check_in"), std::nullopt});
+    ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
+    const PeekAsk ask = *app->notch()->asking();
+    EXPECT_EQ(ask.title, "What did you do in the last two hours?");
+    EXPECT_EQ(ask.yes, "Answer");
+    EXPECT_EQ(ask.no, "Snooze");
+    const double snoozedAt = Clock::now();
+    ask.deny();
+    const auto next = Clock::parseISO(scheduler.checkInState().nextAt);
+    ASSERT_TRUE(next);
+    EXPECT_NEAR(*next, snoozedAt + 30 * 60000.0, 2000);
+    app->notch()->dropAsk();
+    ASSERT_TRUE(vetra::test::waitFor([&] { return !app->notch()->asking().has_value(); }));
+
+    // A trigger's firing comes up on the app's pill.
+    scheduler.onFire(SchedulerService::Fire{QStringLiteral("stretch"), QStringLiteral("reminder"), std::nullopt});
+    EXPECT_TRUE(vetra::test::waitFor([&] { return mode() == IslandMode::peek; }));
+}
+
+// A message for a bot waits for the user's yes on the pill before the bridge file sees it;
+// opening the bot's chat clears its unread count there.
+TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningClearsUnread) {
+    ConnectionsHub::shared().vault().settle(); // the bridge path setting is read through it
+    const QString said = run("bot_message", R"({"bot":"ada","text":"Ship the notes tonight"})");
+    EXPECT_TRUE(said.startsWith("Drafted a message to Ada Bot.")) << said.toStdString();
+    EXPECT_EQ(BotsHub::shared().draftFor(QStringLiteral("ada"))->text, "Ship the notes tonight");
+    EXPECT_TRUE(bridgeDoc()[QStringLiteral("outbox")]->items().isEmpty());
+    ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
+    const PeekAsk ask = *app->notch()->asking();
+    EXPECT_EQ(ask.title, "Send to Ada Bot?");
+    EXPECT_EQ(ask.sub, "Ship the notes tonight");
+    EXPECT_TRUE(ask.hold);
+    ask.approve();
+    ASSERT_TRUE(vetra::test::waitFor([&] { return !bridgeDoc()[QStringLiteral("outbox")]->items().isEmpty(); }));
+    const JSONValue item = bridgeDoc()[QStringLiteral("outbox")]->items().at(0);
+    EXPECT_EQ(item[QStringLiteral("botId")]->string(), "ada");
+    EXPECT_EQ(item[QStringLiteral("text")]->string(), "Ship the notes tonight");
+    EXPECT_TRUE(vetra::test::waitFor([&] { return !BotsHub::shared().draftFor(QStringLiteral("ada")); }));
+
+    QCoro::waitFor(BotsHub::shared().refresh());
+    ASSERT_EQ(BotsHub::shared().rows().size(), 1);
+    BotsHub::shared().open(BotsHub::shared().rows()[0]);
+    EXPECT_TRUE(vetra::test::waitFor(
+        [&] { return bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number() == 0.0; }));
 }

@@ -195,3 +195,44 @@ TEST(DuzaZedApp, WhichProcessIsTheCompanionApp) {
     EXPECT_FALSE(DuzaZedApp::isRunning(-5));
     EXPECT_FALSE(DuzaZedApp::isRunning(qint32(QCoreApplication::applicationPid()))); // a test program
 }
+
+// A draft waits in the hub and touches no file; sent, it lands in the bridge's outbox once and
+// leaves the hub. Opening a bot with unread messages clears its count in the file.
+TEST(BotsHub, ADraftReachesTheBridgeOnlyWhenSentAndOpeningClearsUnread) {
+    HubRig rig;
+    rig.put(rig.bridge, R"({"version":1,"bots":[{"id":"b1","name":"Ada","agentId":"g1","unread":4}],"outbox":[]})");
+    const auto outbox = [&] {
+        QFile f(rig.bridge);
+        if (!f.open(QIODevice::ReadOnly)) return JSONArray();
+        return JSONValue::parse(f.readAll()).value_or(JSONValue())[QStringLiteral("outbox")].value_or(JSONValue()).items();
+    };
+    auto hub = rig.make();
+    int changed = 0;
+    QObject::connect(hub.get(), &BotsHub::changed, [&changed] { ++changed; });
+    hub->keepDraft({QStringLiteral("b1"), QStringLiteral("Ada"), QStringLiteral("first")});
+    hub->keepDraft({QStringLiteral("b1"), QStringLiteral("Ada"), QStringLiteral("second")});
+    EXPECT_EQ(hub->drafts().size(), 1);
+    EXPECT_EQ(hub->draftFor(QStringLiteral("b1"))->text, "second");
+    EXPECT_EQ(changed, 2);
+    EXPECT_TRUE(outbox().isEmpty());
+
+    const BotsService::SendResult r = QCoro::waitFor(hub->sendDraft(QStringLiteral("b1")));
+    EXPECT_TRUE(r.ok);
+    ASSERT_EQ(outbox().size(), 1);
+    EXPECT_EQ(outbox().at(0)[QStringLiteral("text")]->string(), "second");
+    EXPECT_FALSE(hub->draftFor(QStringLiteral("b1")));
+    EXPECT_EQ(rig.opened, QStringList{QStringLiteral("duzazed://app/v1/sidebar?agent=g1")});
+    // Nothing waits any more: a second send writes nothing.
+    EXPECT_FALSE(QCoro::waitFor(hub->sendDraft(QStringLiteral("b1"))).ok);
+    EXPECT_EQ(outbox().size(), 1);
+
+    QCoro::waitFor(hub->refresh());
+    ASSERT_EQ(hub->rows().size(), 1);
+    EXPECT_EQ(hub->rows()[0].unread, 4);
+    hub->open(hub->rows()[0]);
+    ASSERT_TRUE(test::waitFor([&] { return !hub->rows().isEmpty() && hub->rows()[0].unread == 0; }));
+    QFile f(rig.bridge);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const JSONValue doc = *JSONValue::parse(f.readAll());
+    EXPECT_EQ(doc[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number(), 0.0);
+}

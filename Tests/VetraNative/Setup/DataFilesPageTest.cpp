@@ -32,6 +32,9 @@ struct DataPageRig {
     QStringList vaults;
     std::optional<QString> env;
     int restarts = 0;
+    int keyClears = 0;
+    bool keyringAgrees = true;
+    QString crashLog; // the crash log's path when the test has one
     std::unique_ptr<DataFilesModel> model;
 
     DataPageRig() {
@@ -46,6 +49,7 @@ struct DataPageRig {
             f.dataDir = dir.path();
             f.store = {store.file(), true, 2048};
             f.sync = {QStringLiteral("off"), std::nullopt, std::nullopt};
+            if (!crashLog.isEmpty()) f.crashLog = {crashLog, QFileInfo::exists(crashLog), 0};
             return f;
         };
         d.connections = [] { return QList<DataLocations::Connection>{{QStringLiteral("GitHub"), QStringLiteral("connected")}}; };
@@ -60,6 +64,10 @@ struct DataPageRig {
             co_return;
         };
         d.restart = [this] { ++restarts; };
+        d.clearKeys = [this] {
+            ++keyClears;
+            return keyringAgrees;
+        };
         model = std::make_unique<DataFilesModel>(std::move(d));
     }
 };
@@ -211,4 +219,43 @@ TEST(DataFilesPage, Pictures) {
         }
     }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// Erasing asks for a held press; then the keys, the crash log and, last, the store go, the
+// store emptied in place so the app reads a fresh store at once, and the page offers the
+// restart that begins again from the welcome.
+TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
+    DataPageRig rig;
+    rig.crashLog = rig.dir.write(QStringLiteral("state/log.txt"), "crashed once\n");
+    DataFilesPage page(*rig.model);
+    HoldButton* erase = page.eraseButton();
+    ASSERT_NE(erase, nullptr);
+    // Let go early: nothing happens.
+    emit erase->pressed();
+    EXPECT_TRUE(erase->holding());
+    emit erase->released();
+    EXPECT_FALSE(erase->holding());
+    vetra::test::waitFor([] { return false; }, 1700);
+    EXPECT_EQ(rig.keyClears, 0);
+    EXPECT_TRUE(QFileInfo::exists(rig.crashLog));
+    // Held through: erased.
+    emit erase->pressed();
+    ASSERT_TRUE(vetra::test::waitFor([&] { return rig.model->erased(); }, 4000));
+    EXPECT_EQ(rig.keyClears, 1);
+    EXPECT_FALSE(QFileInfo::exists(rig.crashLog));
+    EXPECT_EQ(rig.dir.read(QStringLiteral("vetra-store.json")), "{}\n");
+    EXPECT_TRUE(rig.store.read().isEmpty()); // the running store reads the empty file
+    EXPECT_EQ(page.said(), QStringLiteral("Erased. Restart Pindle to begin again from the welcome."));
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vetra-store.json")});
+    ASSERT_TRUE(vetra::test::waitFor([&] { return page.findChild<QAbstractButton*>(QStringLiteral("restart-after-erase")); }));
+    auto* restart = page.findChild<QAbstractButton*>(QStringLiteral("restart-after-erase"));
+    restart->click();
+    EXPECT_EQ(rig.restarts, 1);
+
+    // A keyring that keeps the keys is said plainly.
+    DataPageRig kept;
+    kept.keyringAgrees = false;
+    const MoveResult r = kept.model->erase();
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("the keyring kept the keys"))) << r.message.toStdString();
 }

@@ -1,6 +1,11 @@
 #include "VetraNative/Voice/VoiceHosts.h"
 
+#include "VetraCore/Assistant/AssistantTools.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Platform/WallTimer.h"
+#include "Support/TempDir.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <QCoroTask>
@@ -114,4 +119,58 @@ TEST(UsageVoiceHost, TheMetersAsOneSentence) {
     five.resetsAt = cal.make(2025, 0, 1, 15, 10, 0);
     report.fiveHour = five;
     EXPECT_EQ(UsageVoiceHost::sentence(report, cal), "The five hour window is at 42% and resets at 3:10 pm, the week is at 18%.");
+}
+
+// A trigger asked for in words goes from the assistant's tool through the schedule host to the
+// scheduler, fires at its minute on a clock the test moves, and is still there after a restart.
+TEST(SchedulerHost, ATriggerMadeByPhraseFiresAtItsMinuteAndOutlivesARestart) {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    const LocalCal cal(QByteArrayLiteral("Europe/Berlin"));
+    const auto p = cal.parts(Clock::now());
+    double now = cal.make(p.year, p.month, p.day + 2, 10, 30, 0); // ahead of the real clock
+    QList<SchedulerService::Fire> fires;
+    const auto make = [&] {
+        SchedulerService::Deps d;
+        d.store = &store;
+        d.now = [&] { return now; };
+        d.cal = [cal] { return cal; };
+        d.zone = [] { return QStringLiteral("Europe/Berlin"); };
+        auto s = std::make_unique<SchedulerService>(std::move(d));
+        s->onFire = [&](const SchedulerService::Fire& f) { fires.append(f); };
+        s->start();
+        return s;
+    };
+    auto scheduler = make();
+    ToolRegistry registry;
+    AssistantTools::Install install;
+    install.hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
+    AssistantTools::registerAll(registry, install);
+    const auto run = [&](const char* tool, const char* args) {
+        return QCoro::waitFor(registry.run(QString::fromLatin1(tool), JSONValue::parse(QByteArray(args))->members()));
+    };
+    EXPECT_EQ(run("create_trigger", R"({"phrase":"in 20 minutes","action":"stretch"})"),
+              QStringLiteral("Set: stretch, next at ") + EnIN::mediumShort(now + 20 * 60000.0, cal) + u'.');
+    EXPECT_TRUE(run("list_triggers", "{}").contains(QStringLiteral("stretch")));
+
+    // A minute early nothing fires; at its minute it does, once.
+    now += 19 * 60000.0;
+    emit scheduler->timer(SchedulerService::Slot::triggers)->fired();
+    EXPECT_TRUE(fires.isEmpty());
+    now = *scheduler->armedAt(SchedulerService::Slot::triggers);
+    EXPECT_EQ(now, cal.make(p.year, p.month, p.day + 2, 10, 50, 0));
+    emit scheduler->timer(SchedulerService::Slot::triggers)->fired();
+    ASSERT_EQ(fires.size(), 1);
+    EXPECT_EQ(fires[0], (SchedulerService::Fire{QStringLiteral("stretch"), QStringLiteral("reminder"), std::nullopt}));
+
+    // A recurring one is still listed and armed by the next start over the same store.
+    run("create_trigger", R"({"phrase":"every day at 9","action":"plan the day"})");
+    scheduler.reset();
+    auto again = make();
+    ASSERT_EQ(again->triggers().size(), 2);
+    EXPECT_TRUE(again->armedAt(SchedulerService::Slot::triggers).has_value());
+    install.hosts.schedule = std::make_shared<SchedulerHost>(*again);
+    ToolRegistry fresh;
+    AssistantTools::registerAll(fresh, install);
+    EXPECT_TRUE(QCoro::waitFor(fresh.run(QStringLiteral("list_triggers"), {})).contains(QStringLiteral("plan the day")));
 }

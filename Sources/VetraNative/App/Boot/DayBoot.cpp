@@ -157,6 +157,27 @@ void wireFocusModeCheckIns() {
 void wireSchedulerPeeks() {
     SchedulerService::shared().onFire = [](const SchedulerService::Fire& fire) {
         auto& ctx = TileContext::shared();
+        // A check-in asks: Answer opens the assistant, whose log tool keeps what the user says;
+        // Snooze puts it off by the policy's half hour.
+        if (fire.kind == QLatin1String("check_in") && ctx.onPeekAsk) {
+            PeekAsk ask;
+            ask.title = fire.title;
+            ask.sub = QStringLiteral("Tell Pindle, or put it off for half an hour");
+            ask.ms = 12000;
+            ask.yes = QStringLiteral("Answer");
+            ask.no = QStringLiteral("Snooze");
+            ask.approve = [] {
+                auto& c = TileContext::shared();
+                if (c.onSelectTab) c.onSelectTab(QStringLiteral("vetra"), true, true, true);
+            };
+            ask.deny = [] {
+                const QString said = SchedulerService::shared().snoozeCheckIn(std::nullopt);
+                TileContext::shared().toast(said, 2.6);
+            };
+            ask.id = QStringLiteral("check-in");
+            ask.tone = NoticeGlow::Tone::needsYou();
+            if (ctx.onPeekAsk(ask)) return;
+        }
         if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
     };
 }

@@ -14,8 +14,10 @@
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
+#include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
@@ -240,10 +242,12 @@ void installAssistantHosts() {
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
     hosts.day = std::make_shared<DayServiceHost>(DayService::shared());
+    hosts.schedule = std::make_shared<SchedulerHost>(SchedulerService::shared());
     hosts.notes = std::make_shared<VoiceNotes>(NoteDrafts::shared());
     hosts.mail = unowned(MailTools::host());
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
     hosts.shell = sessionsShell();
+    hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
     hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));

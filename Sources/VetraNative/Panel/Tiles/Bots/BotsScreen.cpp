@@ -339,8 +339,18 @@ double BotCard::ring() const { return std::clamp(ring_->value(), 0.0, 1.0); }
 
 BotBadge* BotCard::badge() const { return badge_->isHidden() ? nullptr : badge_; }
 
+void BotCard::setDraft(const std::optional<QString>& text, std::function<void()> send) {
+    send_ = std::move(send);
+    if (text == draft_) return;
+    draft_ = text;
+    makeLine();
+    makeButton();
+    place();
+}
+
 BotCard::Line BotCard::line() const {
     const BotAccentLook accent = botAccentLook(bot_.accent);
+    if (draft_) return {QStringLiteral("paperplane.fill"), QStringLiteral("tint-blue"), accent.ink, *draft_};
     if (botAsks(bot_))
         return {QStringLiteral("questionmark.bubble.fill"), QStringLiteral("veil"),
                 QStringLiteral("ink-pink"), *bot_.ask};
@@ -383,6 +393,16 @@ void BotCard::makeLine() {
 
 void BotCard::makeButton() {
     dropCardPart(button_);
+    if (draft_) {
+        button_ = new PindleButton(QStringLiteral("Send"), QStringLiteral("paperplane.fill"), PindleButton::Kind::primary,
+                                   true,
+                                   [this] {
+                                       if (send_) send_();
+                                   },
+                                   this);
+        button_->show();
+        return;
+    }
     const bool reply = bot_.status == BotStatus::waiting || bot_.unread >= 1;
     button_ = new PindleButton(
         reply ? QStringLiteral("Reply") : QStringLiteral("Open chat"), QStringLiteral("arrow.up.forward.app"),
@@ -587,16 +607,19 @@ void BotsScreen::refresh() {
     QList<QPointer<BotCard>> next;
     for (const BotRow& row : rows) {
         BotCard* card = kept.take(row.id);
+        BotsHub* hub = &hub_;
         if (card) {
             card->setBot(row);
         } else {
-            BotsHub* hub = &hub_;
             card = new BotCard(
                 row, 300, 200, [hub, row] { hub->open(row); }, ctx_, now_, strip_);
             card->show();
             // A new bot comes in where the layout puts it (the others slide there).
             if (animate) AgentMotion::play(card, AgentMotion::cardAway(), true);
         }
+        const auto draft = hub->draftFor(row.id);
+        card->setDraft(draft ? std::optional<QString>(draft->text) : std::nullopt,
+                       [hub, id = row.id] { hub->sendDraft(id); });
         next.append(card);
     }
     cards_ = next;

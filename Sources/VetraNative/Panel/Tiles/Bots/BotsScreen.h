@@ -91,6 +91,10 @@ public:
     BotCard(const BotRow& bot, double width, double height, std::function<void()> open, TileContext& ctx,
             std::function<double()> now, QWidget* parent = nullptr);
     void setBot(const BotRow& bot);
+    // A message written for the bot that waits for the user: the card shows it, and its
+    // button becomes Send, which calls `send`. Nothing takes the draft away.
+    void setDraft(const std::optional<QString>& text, std::function<void()> send);
+    const std::optional<QString>& draft() const { return draft_; }
     void setCardSize(double width, double height);
     // Puts the card at `at` in the row; `slide` moves it there with the kit's spring.
     void moveTo(const QPoint& at, bool slide);
@@ -123,6 +127,8 @@ private:
     BotRow bot_;
     double width_, height_;
     std::function<void()> open_;
+    std::optional<QString> draft_;
+    std::function<void()> send_;
     TileContext& ctx_;
     std::function<double()> now_;
     bool hover_ = false;

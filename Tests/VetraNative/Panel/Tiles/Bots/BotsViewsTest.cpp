@@ -520,3 +520,41 @@ TEST(BotsScreen, LaterCardsLieOverEarlierOnes) {
     const QObjectList stack = screen.row()->widget()->children();
     EXPECT_LT(stack.indexOf(screen.cards()[0]), stack.indexOf(screen.cards()[1]));
 }
+
+// A drafted message shows on its bot's card, whose button becomes Send; Send queues it in the
+// bridge file and the card goes back to its own button.
+TEST(BotsScreen, ADraftShowsOnItsCardAndSendQueuesIt) {
+    ViewsRig rig;
+    const QString bridge = QDir(rig.dir.path()).canonicalPath() + QStringLiteral("/.local/share/vetra/bots-bridge.json");
+    QDir().mkpath(QFileInfo(bridge).path());
+    {
+        QFile f(bridge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version":1,"bots":[{"id":"a","name":"Bot a"},{"id":"b","name":"Bot b"}],"outbox":[]})");
+    }
+    QCoro::waitFor(rig.hub->refresh());
+    BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+    screen.resize(900, 260);
+    ASSERT_EQ(screen.cards().size(), 2);
+    rig.hub->keepDraft({QStringLiteral("b"), QStringLiteral("Bot b"), QStringLiteral("Ship it")});
+    BotCard* b = nullptr;
+    for (BotCard* c : screen.cards())
+        if (c->bot().id == QLatin1String("b")) b = c;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->line().text, "Ship it");
+    ASSERT_NE(b->button(), nullptr);
+    EXPECT_EQ(b->button()->text(), "Send");
+    for (BotCard* c : screen.cards()) {
+        if (c != b) {
+            EXPECT_FALSE(c->draft().has_value());
+        }
+    }
+    b->button()->click();
+    ASSERT_TRUE(test::waitFor([&] { return !rig.hub->draftFor(QStringLiteral("b")); }));
+    QFile f(bridge);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const JSONValue doc = *JSONValue::parse(f.readAll());
+    ASSERT_EQ(doc[QStringLiteral("outbox")]->items().size(), 1);
+    EXPECT_EQ(doc[QStringLiteral("outbox")]->items().at(0)[QStringLiteral("botId")]->string(), "b");
+    ASSERT_TRUE(test::waitFor([&] { return b->button() && b->button()->text() != QLatin1String("Send"); }));
+}
