@@ -211,7 +211,31 @@ void NotesController::reloadDrafts() {
     assign(pins_, deps_.drafts->pins());
     if (!merged.changed && !merged.write) return;
     assign(drafts_, merged.drafts);
+    // A renamed draft stays open, focused and pinned under its new key.
+    bool repin = false;
+    for (auto it = merged.renamed.cbegin(); it != merged.renamed.cend(); ++it) {
+        Draft was, now;
+        was.id = it.key();
+        now.id = it.value();
+        const QString from = NotesModel::draftKey(was, 0), to = NotesModel::draftKey(now, 0);
+        if (open_ && open_->kind == NoteRow::Kind::draft && open_->id == it.key()) {
+            OpenNote o = *open_;
+            o.id = it.value();
+            o.key = to;
+            setOpen(o);
+        }
+        if (focusedKey_ == from) setFocusedKey(to);
+        if (arriving_ == from) assign(arriving_, std::optional<QString>(to));
+        if (pins_.contains(from)) {
+            QSet<QString> pins = pins_;
+            pins.remove(from);
+            pins.insert(to);
+            assign(pins_, pins);
+            repin = true;
+        }
+    }
     if (merged.write) deps_.drafts->save(drafts_);
+    if (repin) deps_.drafts->savePins(pins_);
 }
 
 void NotesController::refreshVault() {
