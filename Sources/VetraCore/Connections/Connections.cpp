@@ -215,6 +215,13 @@ Subscription Connections::onChange(Listener fn) {
     });
 }
 
+std::optional<QString> Connections::saveFailure(ConnectionId id) const {
+    std::lock_guard lock(failuresMutex_);
+    const auto it = saveFailures_.constFind(id);
+    if (it == saveFailures_.cend()) return std::nullopt;
+    return *it;
+}
+
 void Connections::installProbe(ConnectionId id, Probe probe) {
     std::lock_guard lock(probesMutex_);
     probes_.insert(id, std::move(probe));
@@ -229,9 +236,17 @@ QCoro::Task<QList<ConnectionView>> Connections::save(ConnectionId id, QMap<QStri
         vault_->setMany(patch);
     } catch (const std::exception& e) {
         VLOG(QStringLiteral("connections: saving %1 failed").arg(rawValue(id)));
+        {
+            std::lock_guard lock(failuresMutex_);
+            saveFailures_.insert(id, describe(e));
+        }
         remember(id, TestResult::fail(describe(e)));
         announce({id});
         co_return list();
+    }
+    {
+        std::lock_guard lock(failuresMutex_);
+        saveFailures_.remove(id);
     }
     VLOG(QStringLiteral("connections: saved %1").arg(rawValue(id)));
     forget(id);

@@ -94,6 +94,9 @@ public:
     QList<ConnectionView> list();
     ConnectionView view(const ConnectionDef& def);
     QCoro::Task<QList<ConnectionView>> save(ConnectionId id, QMap<QString, QString> values);
+    // Why the last save of the connection kept nothing (the vault's sentence); nothing once
+    // a save went in.
+    std::optional<QString> saveFailure(ConnectionId id) const;
     QList<ConnectionView> disconnect(ConnectionId id);
     QCoro::Task<QList<ConnectionView>> chooseVault(QString folder);
     QCoro::Task<TestResult> test(ConnectionId id);
@@ -160,6 +163,8 @@ private:
     QMap<ConnectionId, ConnectionField> revealed_;
     // Serialises the read-change-write of the records, so overlapping tests keep each other's.
     std::mutex recordsMutex_;
+    mutable std::mutex failuresMutex_;
+    QMap<ConnectionId, QString> saveFailures_;
     std::mutex sweptMutex_;
     bool swept_ = false;
 };

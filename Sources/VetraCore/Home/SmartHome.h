@@ -22,7 +22,7 @@ public:
 
     // A parked proposal older than this is not run: a change asked for long ago is not what
     // the user means to approve now.
-    static constexpr double lifetimeMs = 15 * 60 * 1000;
+    static constexpr double lifetimeMs = 10 * 60 * 1000;
 
     SmartHome(std::shared_ptr<HomeAdapter> adapter, NowFn now);
 

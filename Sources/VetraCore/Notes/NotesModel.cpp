@@ -109,7 +109,9 @@ QString draftPlace(const Draft& draft) {
 QList<Draft> movable(const QList<Draft>& drafts) {
     QList<Draft> out;
     for (const Draft& d : drafts)
-        if (d.by != QLatin1String("Web") && !d.id.value_or(QString()).startsWith(welcomePrefix)) out.append(d);
+        if (d.by != QLatin1String("Web") && !d.id.value_or(QString()).startsWith(welcomePrefix) &&
+            !formerId(d).value_or(QString()).startsWith(welcomePrefix))
+            out.append(d);
     return out;
 }
 
@@ -327,15 +329,44 @@ Restored restore(const JSONArray& raw, const QString& now, const std::function<Q
     return out;
 }
 
-Merged mergeDrafts(const QList<Draft>& mine, const QList<Draft>& stored, const QSet<QString>& deleted) {
+std::optional<QString> formerId(const Draft& draft) {
+    const auto it = draft.extra.constFind(formerIdKey);
+    if (it == draft.extra.cend() || !it->string() || it->string()->isEmpty() || *it->string() == draft.id) return std::nullopt;
+    return *it->string();
+}
+
+QHash<QString, QString> renamedIds(const QList<Draft>& stored) {
+    QHash<QString, QString> out;
+    for (const Draft& d : stored)
+        if (const auto former = formerId(d); former && d.id) out.insert(*former, *d.id);
+    return out;
+}
+
+Merged mergeDrafts(const QList<Draft>& given, const QList<Draft>& stored, const QSet<QString>& deleted) {
+    Merged out;
+    const QHash<QString, QString> moved = renamedIds(stored);
+    QList<Draft> mine = given;
+    if (!moved.isEmpty()) {
+        QSet<QString> held;
+        for (const Draft& d : given)
+            if (d.id) held.insert(*d.id);
+        for (Draft& d : mine) {
+            const auto it = d.id ? moved.constFind(*d.id) : moved.cend();
+            if (it == moved.cend() || held.contains(*it)) continue;
+            out.renamed.insert(*d.id, *it);
+            d.extra.insert(formerIdKey, *d.id);
+            d.id = *it;
+            out.changed = true;
+        }
+    }
     QHash<QString, Draft> byId;
     for (const Draft& d : mine)
         if (d.id) byId.insert(*d.id, d);
-    Merged out;
     QSet<QString> seen;
     for (const Draft& s : stored) {
         if (!s.id) continue;
-        if (deleted.contains(*s.id)) {
+        const auto former = formerId(s);
+        if (deleted.contains(*s.id) || (former && deleted.contains(*former))) {
             out.write = true;
             continue;
         }

@@ -3,6 +3,7 @@
 #include "VetraCore/Notes/VaultNote.h"
 #include "VetraCore/Support/JSONValue.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -68,6 +69,9 @@ namespace NotesModel {
 
 inline const QString keptHere = QStringLiteral("In Pindle");
 inline const QString welcomePrefix = QStringLiteral("welcome-");
+// A draft whose id is no UUID gets one from the sync pass, which keeps the old id here so
+// whoever still holds the draft by its old id finds it again instead of storing a second one.
+inline const QString formerIdKey = QStringLiteral("formerId");
 
 QString vaultKey(const QString& path);
 QString draftKey(const Draft& draft, int index);
@@ -120,11 +124,18 @@ Restored restore(const JSONArray& raw, const QString& now, const std::function<Q
 QString noteDigest(const QString& title, const QString& body);
 bool isLegacyMockNote(const QString& title, const QString& body,
                       const QSet<QString>& digests = legacyMockDigests());
+// The draft's id before the sync pass gave it a new one, when it had another.
+std::optional<QString> formerId(const Draft& draft);
+// Old id to new id, for every stored draft that was given a new id.
+QHash<QString, QString> renamedIds(const QList<Draft>& stored);
 struct Merged {
     QList<Draft> drafts;
     bool write = false;
     bool changed = false;
+    QHash<QString, QString> renamed; // old id to new id, for drafts of `mine` that took a new id
 };
+// A draft of `mine` under an id the store has renamed takes the new id, and counts as that
+// stored draft (deleted when either id was deleted).
 Merged mergeDrafts(const QList<Draft>& mine, const QList<Draft>& stored, const QSet<QString>& deleted);
 
 } // namespace NotesModel

@@ -2,6 +2,8 @@
 
 #include "VetraCore/Support/JSONValue.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 
@@ -42,6 +44,18 @@ template <> struct JSONCodec<VaultNotesResult> {
     static std::optional<VaultNotesResult> decode(const JSONValue& v);
 };
 
+// A note's bytes as they were read or written: what a save finds on disk must be exactly
+// these, or another editor changed the note meanwhile. Times are not compared: two writes
+// within the file system's time grain leave the same time.
+struct NoteBase {
+    qint64 size = -1; // -1: nothing known, which no file matches
+    QByteArray digest; // SHA-256 of the bytes
+    static NoteBase of(const QByteArray& bytes) {
+        return {bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+    }
+    bool operator==(const NoteBase&) const = default;
+};
+
 // What reading a note gave: its text and time, or a sentence for the user.
 struct NoteRead {
     bool ok = false;
@@ -49,8 +63,12 @@ struct NoteRead {
     double mtime = 0;
     QString reason; // only when !ok
 
-    static NoteRead success(QString text, double mtime) { return {true, std::move(text), mtime, {}}; }
-    static NoteRead failed(QString reason) { return {false, {}, 0, std::move(reason)}; }
+    NoteBase base; // the bytes read
+
+    static NoteRead success(QString text, double mtime, NoteBase base = {}) {
+        return {true, std::move(text), mtime, {}, std::move(base)};
+    }
+    static NoteRead failed(QString reason) { return {false, {}, 0, std::move(reason), {}}; }
     bool operator==(const NoteRead&) const = default;
 };
 
@@ -60,16 +78,18 @@ struct NoteSave {
     struct Conflict {
         QString text;
         double mtime = 0;
+        NoteBase base; // the bytes `text` was read from
         bool operator==(const Conflict&) const = default;
     };
     bool ok = false;
     double mtime = 0; // the note's new time when ok
     QString reason;
     std::optional<Conflict> conflict;
+    NoteBase base; // the bytes written, when ok: the next save starts from them
 
-    static NoteSave success(double mtime) { return {true, mtime, {}, std::nullopt}; }
+    static NoteSave success(double mtime, NoteBase base = {}) { return {true, mtime, {}, std::nullopt, std::move(base)}; }
     static NoteSave failed(QString reason, std::optional<Conflict> conflict = std::nullopt) {
-        return {false, 0, std::move(reason), std::move(conflict)};
+        return {false, 0, std::move(reason), std::move(conflict), {}};
     }
     bool operator==(const NoteSave&) const = default;
 };

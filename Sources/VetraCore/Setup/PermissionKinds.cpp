@@ -102,12 +102,17 @@ QString permissionStateWords(PermissionGrant grant) {
 
 QString privacyTitle() { return QStringLiteral("Everything stays on this computer."); }
 
-QString privacySentence(bool keyring) {
+QString privacySentence(bool keyring) { return privacySentence(keyring ? KeyPlace::keyring : KeyPlace::memory); }
+
+QString privacySentence(KeyPlace place) {
     const QString base = QStringLiteral("Your calendar, reminders, voice and audio are read right here and "
                                         "never uploaded. No account, no tracking, "
                                         "nothing sold or shared. Only what you choose to send, like a "
                                         "question to an AI you connect, ever leaves.");
-    if (keyring) return base + QStringLiteral(" Keys you add are kept in your desktop keyring.");
+    if (place == KeyPlace::keyring) return base + QStringLiteral(" Keys you add are kept in your desktop keyring.");
+    if (place == KeyPlace::nowhere)
+        return base + QStringLiteral(" The keyring has no place to keep keys, so keys you add cannot be saved. Make a "
+                                     "default keyring in your desktop's passwords app, then save them again.");
     return base +
            QStringLiteral(" No keyring answered, so keys you add are kept in memory only and are gone when "
                           "Pindle quits.");

@@ -49,6 +49,10 @@ QString permissionStateWords(PermissionGrant grant);
 // The privacy card of the permissions step. The sentence about credentials says where this
 // run keeps them: the desktop keyring when a Secret Service answers, else memory only.
 QString privacyTitle();
+// Where keys the user adds are kept: the desktop keyring, memory only (no keyring answers,
+// or the memory vault), or nowhere (a keyring answers but has no collection to keep them in).
+enum class KeyPlace { keyring, memory, nowhere };
+QString privacySentence(KeyPlace place);
 QString privacySentence(bool keyring);
 
 } // namespace vetra::Setup

@@ -1,5 +1,6 @@
 #include "VetraCore/Sync/SyncPass.h"
 
+#include "VetraCore/Notes/NotesModel.h"
 #include "VetraCore/Sync/SeedRows.h"
 
 #include <QSet>
@@ -87,7 +88,7 @@ std::optional<QString> since(const JSONValue& answer) {
 Stamped stampRows(const JSONObject& store, const QString& stamp, const std::function<QString()>& newId) {
     Stamped out;
     const Sync::Stamped tasks = Sync::stamp(Sync::records(at(store, kTasks)), stamp, newId);
-    const Sync::Stamped notes = Sync::stamp(Sync::records(at(store, kNotes)), stamp, newId);
+    const Sync::Stamped notes = Sync::stamp(Sync::records(at(store, kNotes)), stamp, newId, NotesModel::formerIdKey);
     out.rows = {tasks.records, notes.records};
     if (tasks.changed) out.patch.insert(kTasks, Sync::toArray(tasks.records));
     if (notes.changed) out.patch.insert(kNotes, Sync::toArray(notes.records));
@@ -167,9 +168,20 @@ Finished finish(const JSONObject& store, const QString& stamp, const std::functi
         QList<JSONObject> incoming;
         for (const JSONObject& n : t.kept) incoming.append(Sync::apiToNote(n));
         state.notesSince = since(v);
+        // The server's copy knows nothing of a note's former id; the local row keeps it, so the
+        // note's holders can still follow it.
+        QHash<QString, JSONValue> formerIds;
+        for (const JSONObject& n : std::as_const(rows.notes))
+            if (const auto former = n.constFind(NotesModel::formerIdKey); former != n.cend())
+                formerIds.insert(Sync::recordKey(n), *former);
         QList<JSONObject> merged;
-        for (const JSONObject& n : Sync::mergeById(rows.notes, incoming))
-            if (!state.tombstoneNotes.contains(Sync::recordKey(n))) merged.append(n);
+        for (JSONObject n : Sync::mergeById(rows.notes, incoming)) {
+            const QString k = Sync::recordKey(n);
+            if (state.tombstoneNotes.contains(k)) continue;
+            if (const auto former = formerIds.constFind(k); former != formerIds.cend() && !n.contains(NotesModel::formerIdKey))
+                n.insert(NotesModel::formerIdKey, *former);
+            merged.append(n);
+        }
         rows.notes = merged;
     }
 

@@ -88,12 +88,14 @@ QString updatedAt(const JSONObject& record) {
     return v ? v->string().value_or(QString()) : QString();
 }
 
-Stamped stamp(const QList<JSONObject>& records, const QString& now, const std::function<QString()>& newId) {
+Stamped stamp(const QList<JSONObject>& records, const QString& now, const std::function<QString()>& newId,
+              const QString& formerIdKey) {
     Stamped out;
     out.records.reserve(records.size());
     for (JSONObject r : records) {
         const auto id = member(r, QStringLiteral("id"));
         if (!id || !id->string() || !TaskModel::isUuid(*id->string())) {
+            if (!formerIdKey.isEmpty() && id && id->string() && !id->string()->isEmpty()) put(r, formerIdKey, *id->string());
             put(r, QStringLiteral("id"), newId());
             out.changed = true;
         }

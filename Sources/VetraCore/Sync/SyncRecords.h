@@ -30,8 +30,11 @@ struct Stamped {
     QList<JSONObject> records;
     bool changed = false;
 };
-// Records without a UUID id get one, records without a text "updatedAt" get `now`.
-Stamped stamp(const QList<JSONObject>& records, const QString& now, const std::function<QString()>& newId);
+// Records without a UUID id get one, records without a text "updatedAt" get `now`. Given
+// `formerIdKey`, a record that had a text id keeps it under that key, so its holders can
+// follow the record to its new id.
+Stamped stamp(const QList<JSONObject>& records, const QString& now, const std::function<QString()>& newId,
+              const QString& formerIdKey = QString());
 
 JSONObject taskToApi(const JSONObject& task);
 JSONObject apiToTask(const JSONObject& server, const std::optional<JSONObject>& prev);

@@ -9,6 +9,8 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <atomic>
+
 namespace vetra {
 namespace {
 
@@ -67,7 +69,57 @@ bool itemExists(const QByteArray& service, const QByteArray& account) {
     return found;
 }
 
+const char* const kDefaultAlias = "/org/freedesktop/secrets/aliases/default";
+const char* const kSessionCollection = "/org/freedesktop/secrets/collection/session";
+
+std::atomic<bool> nowhere{false};
+
+// Where new items go: the default alias. When it names no collection (a keyring without the
+// "login" collection the alias falls back to), a collection the service already keeps (never
+// the session one, gone at logout) is made the default; with none, a new default collection,
+// where the service allows making one (it may ask the user for its password). False when
+// there is nowhere to keep an item.
+bool ensureDefaultCollection(SecretService* secrets) {
+    GError* error = nullptr;
+    gchar* aliased = secret_service_read_alias_dbus_path_sync(secrets, "default", nullptr, &error);
+    if (error) throw mapped(error);
+    const bool named = aliased != nullptr;
+    g_free(aliased);
+    if (named) return true;
+    // A proxy of its own, so the collections are the service's now, not those of a cached
+    // proxy that has not heard of a change yet.
+    SecretService* fresh = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_LOAD_COLLECTIONS,
+                                                    nullptr, &error);
+    if (error) throw mapped(error);
+    GList* all = secret_service_get_collections(fresh);
+    SecretCollection* chosen = nullptr;
+    for (GList* it = all; it; it = it->next) {
+        auto* c = static_cast<SecretCollection*>(it->data);
+        if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(c)), kSessionCollection) == 0) continue;
+        if (!chosen || (secret_collection_get_locked(chosen) && !secret_collection_get_locked(c))) chosen = c;
+    }
+    bool ok = false;
+    if (chosen) {
+        ok = secret_service_set_alias_sync(fresh, "default", chosen, nullptr, &error);
+        if (error) g_clear_error(&error);
+    }
+    g_list_free_full(all, g_object_unref);
+    if (ok || chosen) {
+        g_object_unref(fresh);
+        return ok; // false: a collection the service would not make the default
+    }
+    SecretCollection* made =
+        secret_collection_create_sync(fresh, "Login", "default", SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
+    g_object_unref(fresh);
+    if (error) g_clear_error(&error);
+    if (!made) return false;
+    g_object_unref(made);
+    return true;
+}
+
 } // namespace
+
+bool KeychainSlot::nowhereToStore() { return nowhere.load(); }
 
 KeychainSlot::KeychainSlot(QString service, QString account, QString label)
     : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)) {}
@@ -104,11 +156,22 @@ void KeychainSlot::write(const std::optional<QByteArray>& blob) {
         if (error) throw mapped(error);
         return;
     }
+    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (error) throw mapped(error);
+    bool place = false;
+    try {
+        place = ensureDefaultCollection(secrets);
+    } catch (...) {
+        g_object_unref(secrets);
+        throw;
+    }
+    g_object_unref(secrets);
+    nowhere.store(!place);
+    if (!place) throw VaultError::saveFailed(nowhereSentence());
     const QByteArray label = label_.toUtf8();
     SecretValue* value = secret_value_new(blob->constData(), blob->size(), "text/plain");
-    secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr,
-                                      &error, "service", service.constData(), "account", account.constData(),
-                                      nullptr);
+    secret_password_store_binary_sync(schema(), kDefaultAlias, label.constData(), value, nullptr, &error, "service",
+                                      service.constData(), "account", account.constData(), nullptr);
     secret_value_unref(value);
     if (error) throw mapped(error);
 }

@@ -7,9 +7,10 @@
 namespace vetra {
 
 // One item of the user's keyring through the Secret Service (libsecret): a generic secret
-// keyed by the attributes "service" and "account", created with a label in the default
-// collection. Calls block while the Secret Service answers; run them off the main thread
-// (BackgroundSlot does).
+// keyed by the attributes "service" and "account", created with a label in the collection of
+// the default alias, which a write first points at a collection that exists (making one when
+// there is none and the service allows it). Calls block while the Secret Service answers;
+// run them off the main thread (BackgroundSlot does).
 class KeychainSlot : public SecretSlot {
 public:
     KeychainSlot(QString service, QString account, QString label);
@@ -17,6 +18,13 @@ public:
     static QString service() { return QStringLiteral("app.pindle.mac"); }
     // The service under which an earlier version kept the same items; read, never written.
     static QString legacyService() { return QStringLiteral("com.vetra.native.connections"); }
+
+    // True once a write found nowhere in the keyring to keep items, until one succeeds.
+    static bool nowhereToStore();
+    static QString nowhereSentence() {
+        return QStringLiteral("the keyring has no place to keep keys. Make a default keyring in your desktop's "
+                              "passwords app, then save again.");
+    }
 
     const QString& itemService() const { return service_; }
     const QString& account() const { return account_; }

@@ -41,6 +41,9 @@ HomeCardModel::HomeCardModel(HomeService& service, VetraStore& store, View view,
         }
     seenAlexa_ = service_.alexa();
     connect(&service_, &HomeService::changed, this, [this] {
+        // A proposal that left the list (approved or denied elsewhere, expired, dropped by a
+        // rebuild) takes its waiting switch or volume with it, whichever way it left.
+        reconcile();
         if (service_.alexa() != seenAlexa_) {
             seenAlexa_ = service_.alexa();
             alexaChanged();
@@ -168,8 +171,12 @@ QCoro::Task<void> HomeCardModel::proposeScene(SceneOption scene) {
 
 QCoro::Task<void> HomeCardModel::approve(Proposal proposal) {
     const QPointer<HomeCardModel> self(this);
+    // The approval takes the proposal off the pending list before it answers; what it shows
+    // is settled by its outcome, not by that.
+    approving_.insert(proposal.proposalId);
     const HomeService::Outcome outcome = co_await service_.approve(proposal.proposalId);
     if (!self) co_return;
+    approving_.remove(proposal.proposalId);
     if (outcome.ok) {
         if (flashHappy) flashHappy();
         settle(proposal, true, std::nullopt);
@@ -223,14 +230,20 @@ void HomeCardModel::bump(const QString& deviceId) {
     store_.write(JSONObject{{usageKey, counts}});
 }
 
-std::optional<Proposal> HomeCardModel::pendingChanged() {
+QSet<QString> HomeCardModel::reconcile() {
     QSet<QString> ids;
     for (const Proposal& p : service_.pending())
         ids.insert(p.proposalId);
+    const auto gone = [&](const std::optional<QString>& id) { return id && !ids.contains(*id) && !approving_.contains(*id); };
     for (auto it = optimistic_.begin(); it != optimistic_.end();)
-        it = it->proposalId && !ids.contains(*it->proposalId) ? optimistic_.erase(it) : std::next(it);
+        it = gone(it->proposalId) ? optimistic_.erase(it) : std::next(it);
     for (auto it = volumeShown_.begin(); it != volumeShown_.end();)
-        it = it->proposalId && !ids.contains(*it->proposalId) ? volumeShown_.erase(it) : std::next(it);
+        it = gone(it->proposalId) ? volumeShown_.erase(it) : std::next(it);
+    return ids;
+}
+
+std::optional<Proposal> HomeCardModel::pendingChanged() {
+    const QSet<QString> ids = reconcile();
     const bool grew = !(ids - knownPending_).isEmpty();
     knownPending_ = ids;
     emit changed();

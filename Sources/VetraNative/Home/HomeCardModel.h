@@ -88,6 +88,8 @@ signals:
 
 private:
     void settle(const Proposal& proposal, bool ok, const std::optional<QString>& why);
+    // Drops what is shown for proposals no longer pending; gives the pending ids.
+    QSet<QString> reconcile();
     void bump(const QString& deviceId);
     void say(const QString& text);
 
@@ -100,6 +102,7 @@ private:
     QHash<QString, int> usage_;
     bool alexaBusy_ = false;
     QSet<QString> knownPending_;
+    QSet<QString> approving_; // proposals this card is approving, until the outcome is in
     std::optional<AlexaView> seenAlexa_;
 };
 

@@ -62,21 +62,38 @@ QSet<QString> NoteDrafts::deleted() const {
 }
 
 void NoteDrafts::save(const QList<Draft>& drafts) {
-    QSet<QString> listed;
-    JSONArray mine;
-    for (const Draft& d : drafts) {
-        if (d.id) listed.insert(*d.id);
-        mine.append(d.json());
-    }
     const QSet<QString> gone = deleted();
     store_.update(notesKey, [&](const std::optional<JSONValue>& current) -> std::optional<JSONValue> {
+        // A draft the sync pass renamed meanwhile is saved under its new id, not stored twice.
+        QList<Draft> stored;
+        if (current)
+            for (const JSONValue& element : current->items())
+                if (isStoredDraft(element)) stored.append(Draft::fromJSON(element));
+        const QHash<QString, QString> moved = NotesModel::renamedIds(stored);
+        QSet<QString> held;
+        for (const Draft& d : drafts)
+            if (d.id) held.insert(*d.id);
+        QSet<QString> listed;
+        JSONArray mine;
+        for (Draft d : drafts) {
+            if (d.id)
+                if (const auto it = moved.constFind(*d.id); it != moved.cend() && !held.contains(*it)) {
+                    d.extra.insert(NotesModel::formerIdKey, *d.id);
+                    d.id = *it;
+                }
+            if (d.id) listed.insert(*d.id);
+            mine.append(d.json());
+        }
         JSONArray out;
         if (current)
             for (const JSONValue& element : current->items()) {
                 if (!isStoredDraft(element)) continue;
                 const auto id = element[QStringLiteral("id")];
                 const std::optional<QString> text = id ? id->string() : std::nullopt;
+                const auto former = element[NotesModel::formerIdKey];
+                const std::optional<QString> was = former ? former->string() : std::nullopt;
                 if (text && (listed.contains(*text) || gone.contains(*text))) continue;
+                if (was && gone.contains(*was)) continue;
                 out.append(element);
             }
         out.append(mine);

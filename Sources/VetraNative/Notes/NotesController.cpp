@@ -24,22 +24,22 @@
 
 namespace vetra {
 
-// The base time of the saves of one open note. Saves run one after another on the queue,
-// and each takes the time the one before it left, so a second tick never starts from a time
-// the first one has already moved. A time learnt on the main thread (a read) only counts
-// when it comes from a later call than the time held.
+// The base of the saves of one open note: the bytes the editor's text started from. Saves
+// run one after another on the queue, and each takes the bytes the one before it wrote, so a
+// second tick never starts from a text the first one has already replaced. A base learnt on
+// the main thread (a read) only counts when it comes from a later call than the base held.
 struct NotesController::SaveLine {
     std::mutex mutex;
-    double base = 0;
+    NoteBase base;
     quint64 from = 0;
 
-    void offer(double mtime, quint64 seq) {
+    void offer(const NoteBase& bytes, quint64 seq) {
         std::lock_guard lock(mutex);
         if (seq < from) return;
-        base = mtime;
+        base = bytes;
         from = seq;
     }
-    double take() {
+    NoteBase take() {
         std::lock_guard lock(mutex);
         return base;
     }
@@ -150,7 +150,7 @@ void NotesController::setOpen(const std::optional<OpenNote>& note) {
     if (before != after) emit openKeyChanged();
 }
 
-void NotesController::setBase(double mtime) { line_->offer(mtime, nextJob()); }
+void NotesController::setBase(const NoteBase& base) { line_->offer(base, nextJob()); }
 
 void NotesController::flash(int mood, double ms) {
     if (deps_.context && deps_.context->onFlash) deps_.context->onFlash(static_cast<Mood>(mood), ms);
@@ -211,7 +211,31 @@ void NotesController::reloadDrafts() {
     assign(pins_, deps_.drafts->pins());
     if (!merged.changed && !merged.write) return;
     assign(drafts_, merged.drafts);
+    // A renamed draft stays open, focused and pinned under its new key.
+    bool repin = false;
+    for (auto it = merged.renamed.cbegin(); it != merged.renamed.cend(); ++it) {
+        Draft was, now;
+        was.id = it.key();
+        now.id = it.value();
+        const QString from = NotesModel::draftKey(was, 0), to = NotesModel::draftKey(now, 0);
+        if (open_ && open_->kind == NoteRow::Kind::draft && open_->id == it.key()) {
+            OpenNote o = *open_;
+            o.id = it.value();
+            o.key = to;
+            setOpen(o);
+        }
+        if (focusedKey_ == from) setFocusedKey(to);
+        if (arriving_ == from) assign(arriving_, std::optional<QString>(to));
+        if (pins_.contains(from)) {
+            QSet<QString> pins = pins_;
+            pins.remove(from);
+            pins.insert(to);
+            assign(pins_, pins);
+            repin = true;
+        }
+    }
     if (merged.write) deps_.drafts->save(drafts_);
+    if (repin) deps_.drafts->savePins(pins_);
 }
 
 void NotesController::refreshVault() {
@@ -490,7 +514,7 @@ void NotesController::read(const QString& path, const QString& key) {
         o.body = parts.body;
         o.mtime = result.mtime;
         o.readable = true;
-        line_->offer(result.mtime, job);
+        line_->offer(result.base, job);
         setOpen(o);
     });
 }
@@ -519,7 +543,7 @@ void NotesController::reopenIfChanged() {
         o.at = result.mtime;
         o.title = title;
         o.readable = true;
-        line_->offer(result.mtime, job);
+        line_->offer(result.base, job);
         setOpen(o);
     });
 }
@@ -580,7 +604,7 @@ void NotesController::saveEdit() {
     background<NoteSave>(
         [vault, line, path, full, job] {
             const NoteSave r = vault->save(path, full, line->take());
-            if (r.ok) line->offer(r.mtime, job);
+            if (r.ok) line->offer(r.base, job);
             return r;
         },
         [this, key, text](NoteSave result) {
@@ -607,7 +631,7 @@ void NotesController::saveEdit() {
 
 void NotesController::fail(const QString& reason, const std::optional<NoteSave::Conflict>& conflict) {
     if (conflict)
-        setMessage(Message{reason, Message::Theirs{conflict->text, conflict->mtime},
+        setMessage(Message{reason, Message::Theirs{conflict->text, conflict->mtime, conflict->base},
                            editing_ ? std::optional<QString>(editorText_) : std::nullopt});
     else
         setMessage(Message{reason, std::nullopt, std::nullopt});
@@ -620,7 +644,7 @@ void NotesController::showTheirs() {
     o.front = parts.front;
     o.body = parts.body;
     o.mtime = message_->theirs->mtime;
-    setBase(o.mtime);
+    setBase(message_->theirs->base);
     setOpen(o);
     setMessage(std::nullopt);
     if (editing_) stopEditing();
@@ -661,7 +685,7 @@ void NotesController::tick(int line) {
         background<NoteSave>(
             [vault, saveLine, path, full, job] {
                 const NoteSave r = vault->save(path, full, saveLine->take());
-                if (r.ok) saveLine->offer(r.mtime, job);
+                if (r.ok) saveLine->offer(r.base, job);
                 return r;
             },
             [this, key, before, after](NoteSave result) {

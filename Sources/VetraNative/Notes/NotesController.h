@@ -56,6 +56,7 @@ public:
         struct Theirs {
             QString text;
             double mtime = 0;
+            NoteBase base; // the bytes `text` was read from
         };
         QString text;
         std::optional<Theirs> theirs;
@@ -194,7 +195,7 @@ private:
     void flash(int mood, double ms);
     void toast(const QString& text);
     void setOpen(const std::optional<OpenNote>& note);
-    void setBase(double mtime);
+    void setBase(const NoteBase& base);
     // Runs `work` on the queue and `done` with its result on the main thread while the
     // controller lives.
     template <class R> void background(std::function<R()> work, std::function<void(R)> done);

@@ -132,6 +132,7 @@ NoteSave::Conflict currentConflict(const QString& path) {
     if (read.ok) {
         c.text = utf8Text(read.bytes).value_or(QString());
         c.mtime = msOf(read.st);
+        c.base = NoteBase::of(read.bytes);
     } else {
         struct stat st {};
         if (lstatPath(path, st)) c.mtime = msOf(st);
@@ -281,10 +282,10 @@ NoteRead NotesVault::read(const QString& path) const {
         return NoteRead::failed(Say::tooBig);
     const auto text = utf8Text(read.bytes);
     if (!text) return NoteRead::failed(Say::couldNotRead + QStringLiteral("it is not UTF-8 text."));
-    return NoteRead::success(*text, msOf(read.st));
+    return NoteRead::success(*text, msOf(read.st), NoteBase::of(read.bytes));
 }
 
-NoteSave NotesVault::save(const QString& path, const QString& text, double baseMtime) const {
+NoteSave NotesVault::save(const QString& path, const QString& text, const NoteBase& base) const {
     namespace Say = VaultRules::Say;
     if (inAppOnly_()) return NoteSave::failed(Say::inAppOnly);
     const QString vault = vaultPath();
@@ -297,10 +298,10 @@ NoteSave NotesVault::save(const QString& path, const QString& text, double baseM
     struct stat st {};
     if (!lstatPath(*p, st)) return NoteSave::failed(Say::gone);
     if (!S_ISREG(st.st_mode)) return NoteSave::failed(Say::notWritable);
-    if (std::abs(msOf(st) - baseMtime) > 1) return NoteSave::failed(Say::changed, currentConflict(*p));
-
-    // What the note is now; it must still be exactly this when the new text goes in.
+    // What the note is now: it must hold exactly the bytes the editor started from, and
+    // still be exactly this when the new text goes in.
     const Snapshot before = snapshotOf(*p);
+    if (before.size != base.size || before.digest != base.digest) return NoteSave::failed(Say::changed, currentConflict(*p));
     bool changedMeanwhile = false;
     AtomicWrite how;
     how.mode = st.st_mode & 07777;
@@ -311,13 +312,14 @@ NoteSave NotesVault::save(const QString& path, const QString& text, double baseM
         return !changedMeanwhile;
     };
     int error = 0;
-    if (!writeFileAtomically(*p, text.toUtf8(), how, &error)) {
+    const QByteArray bytes = text.toUtf8();
+    if (!writeFileAtomically(*p, bytes, how, &error)) {
         if (changedMeanwhile) return NoteSave::failed(Say::changed, currentConflict(*p));
         return NoteSave::failed(Say::couldNotWrite + errorText(error));
     }
     struct stat after {};
     if (!lstatPath(*p, after)) return NoteSave::failed(Say::couldNotWrite + errorText(errno));
-    return NoteSave::success(msOf(after));
+    return NoteSave::success(msOf(after), NoteBase::of(bytes));
 }
 
 NoteWrite NotesVault::writeNote(const QString& title, const QString& body, bool viaVoice) const {

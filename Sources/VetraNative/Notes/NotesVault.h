@@ -64,7 +64,9 @@ public:
     VaultNotesResult list(int limit) const;
     VaultNotesResult search(const QString& query, int limit) const;
     NoteRead read(const QString& path) const;
-    NoteSave save(const QString& path, const QString& text, double baseMtime) const;
+    // Writes `text` over the note when the note still holds the bytes of `base` (what the
+    // editor read or last saved); otherwise the conflict with what the note holds now.
+    NoteSave save(const QString& path, const QString& text, const NoteBase& base) const;
     NoteWrite writeNote(const QString& title, const QString& body, bool viaVoice) const;
 
     const VaultSearchCache& cache() const { return *cache_; }

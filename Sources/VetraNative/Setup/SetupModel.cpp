@@ -4,6 +4,7 @@
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Connections/KeychainSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Setup/Permissions.h"
 
@@ -208,6 +209,8 @@ QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
         const QList<ConnectionView> saved = co_await connections.save(*id, values);
         Q_UNUSED(saved);
         reloadConnections();
+        // Nothing was kept: the row says why, and what was typed stays for another try.
+        if (const auto why = connections.saveFailure(*id)) co_return Result{false, *why, false};
         clearDrafts(key);
         co_return outcome(key);
     }
@@ -349,8 +352,14 @@ QString SetupModel::shortPath(const QString& path) const {
     return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());
 }
 
-bool SetupModel::keysInKeyring() { return !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers(); }
+bool SetupModel::keysInKeyring() {
+    return !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers() && !KeychainSlot::nowhereToStore();
+}
 
-QString SetupModel::privacySentence() { return Setup::privacySentence(keysInKeyring()); }
+QString SetupModel::privacySentence() {
+    if (keysInKeyring()) return Setup::privacySentence(Setup::KeyPlace::keyring);
+    const bool keyring = !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers();
+    return Setup::privacySentence(keyring ? Setup::KeyPlace::nowhere : Setup::KeyPlace::memory);
+}
 
 } // namespace vetra

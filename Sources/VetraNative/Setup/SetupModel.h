@@ -151,8 +151,9 @@ public:
     QString shortPath(const QString& path) const;
     // The privacy card's sentence for where this run keeps credentials.
     static QString privacySentence();
-    // Credentials go to the desktop keyring on this run (a Secret Service answers and the
-    // memory vault is not chosen).
+    // Credentials go to the desktop keyring on this run (a Secret Service answers, the
+    // memory vault is not chosen, and the keyring had a place for them the last time one
+    // was saved).
     static bool keysInKeyring();
 
     static std::optional<Setup::ListenTest> lastListen;

@@ -6,6 +6,8 @@
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 
+#include <algorithm>
+#include <limits>
 #include <QHostAddress>
 #include <qcoro/qcorosignal.h>
 #include <QUrl>
@@ -56,7 +58,7 @@ SyncService::SyncService(Deps deps, QObject* parent) : QObject(parent), deps_(st
     deps_.apiURL = withoutTrailingSlashes(deps_.apiURL);
     debounce_.setSingleShot(true);
     debounce_.setInterval(deps_.debounceMs);
-    connect(&debounce_, &QTimer::timeout, this, [this] { trigger(); });
+    connect(&debounce_, &QTimer::timeout, this, [this] { changed(); });
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] { trigger(); });
 }
@@ -142,7 +144,30 @@ void SyncService::trigger() {
 }
 
 void SyncService::panelOpened() {
-    if (deps_.now() - lastCycleAt_ >= deps_.openRefreshMs) trigger();
+    if (deps_.now() - lastCycleAt_ < deps_.openRefreshMs) return;
+    if (deps_.now() < heldUntil_) return;
+    trigger();
+}
+
+void SyncService::changed() {
+    const double wait = heldUntil_ - deps_.now();
+    if (wait <= 0) {
+        trigger();
+        return;
+    }
+    // The pass that ends the wait sees every change made meanwhile.
+    if (!retry_.isActive()) retry_.start(int(std::min(wait, double(std::numeric_limits<int>::max()))));
+}
+
+void SyncService::holdAfter(const SyncStatus& s) {
+    if (!s.lastError || deps_.retryMs.isEmpty()) {
+        failedInRow_ = 0;
+        heldUntil_ = 0;
+        return;
+    }
+    const int step = std::min<int>(failedInRow_, int(deps_.retryMs.size()) - 1);
+    heldUntil_ = deps_.now() + deps_.retryMs[step];
+    ++failedInRow_;
 }
 
 QCoro::Task<SyncStatus> SyncService::syncNow() {
@@ -166,6 +191,7 @@ QCoro::Task<> SyncService::runCycle() {
     const bool repeat = again_;
     running_ = again_ = false;
     ++passes_;
+    holdAfter(s);
     listeners_.call(s);
     emit passEnded(s);
     if (repeat) {
@@ -210,9 +236,13 @@ QCoro::Task<JSONValue> SyncService::call(QString method, QString path, std::opti
     request.timeout = 30;
     request.maxBody = 64 * 1024 * 1024;
     const HTTPResponse response = co_await deps_.http->send(request);
-    if (!response.ok())
-        throw HTTPTransportError(method + QLatin1Char(' ') + path + QStringLiteral(" -> ") + QString::number(response.status));
-    co_return response.json().value_or(JSONValue());
+    const QString what = method + QLatin1Char(' ') + path + QStringLiteral(" -> ");
+    if (!response.ok()) throw HTTPTransportError(what + QString::number(response.status));
+    const std::optional<JSONValue> answer = response.json();
+    // An answer that is no JSON at all is a failure, however the status reads: taking it for
+    // an empty one would count the pass as done.
+    if (!answer && !response.body.trimmed().isEmpty()) throw HTTPTransportError(what + QStringLiteral("unreadable answer"));
+    co_return answer.value_or(JSONValue());
 }
 
 QCoro::Task<> SyncService::send(QueueItem item) {
@@ -270,6 +300,7 @@ QCoro::Task<SyncStatus> SyncService::cycle() {
         try {
             const QString path = QStringLiteral("/sync/tasks/pull") + sinceQuery(planned.state.tasksSince);
             const JSONValue tasks = co_await call(QStringLiteral("GET"), path, std::nullopt);
+            if (tasks.kind() != JSONValue::Kind::Object) throw HTTPTransportError(QStringLiteral("GET ") + path + QStringLiteral(" -> unreadable answer"));
             answers.tasks = tasks;
         } catch (const HTTPTransportError& e) {
             answers.error = e.message();
@@ -279,6 +310,7 @@ QCoro::Task<SyncStatus> SyncService::cycle() {
         try {
             const QString path = QStringLiteral("/sync/notes/pull") + sinceQuery(planned.state.notesSince);
             const JSONValue notes = co_await call(QStringLiteral("GET"), path, std::nullopt);
+            if (notes.kind() != JSONValue::Kind::Object) throw HTTPTransportError(QStringLiteral("GET ") + path + QStringLiteral(" -> unreadable answer"));
             answers.notes = notes;
         } catch (const HTTPTransportError& e) {
             answers.error = e.message();

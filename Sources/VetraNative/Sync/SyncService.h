@@ -19,7 +19,9 @@ class VetraStore;
 // Keeps the user's tasks and in-app notes in step with their sync server: a pass 2 s after
 // the last change of "tasks" or "notes" (writes of its own excepted), one pass at a time with
 // one repeat queued, a pass when the panel opens after 30 s, and retries after 30, 120 and
-// 600 s while the server is away with something pending. The passes and their requests run on
+// 600 s while the server is away with something pending. After any failed pass (no answer,
+// an error status or an answer that is no sync answer) changes and panel openings wait out
+// the same ladder, 600 s once it has run out; a pass that succeeds ends the wait. The passes and their requests run on
 // the GUI thread; each pass reads and writes the store twice, on the "vetra.sync" queue, each
 // time inside one update-with-function so no other writer slips in between.
 class SyncService : public QObject {
@@ -65,6 +67,8 @@ public:
     bool running() const { return running_; }
     int passes() const { return passes_; }
     std::optional<int> retryArmedMs() const;
+    // The wall-clock ms (by `now`) before which changes start no pass; 0 when not waiting.
+    double heldUntil() const { return heldUntil_; }
 
 signals:
     // After every pass; `settled` only after one that has no repeat waiting.
@@ -78,6 +82,9 @@ private:
     QCoro::Task<> send(QueueItem item);
     void heardWrite(const JSONObject& patch);
     void armRetry(const SyncStatus& status);
+    // A change or a panel opening: a pass now, or at the end of the wait after a failure.
+    void changed();
+    void holdAfter(const SyncStatus& status);
     SyncState state() const;
     // Runs the store work on the sync queue and writes with the own-write mark set.
     template <class T> QCoro::Task<std::optional<T>> onQueue(std::function<T()> work);
@@ -91,6 +98,8 @@ private:
     bool again_ = false;
     double lastCycleAt_ = 0;
     int retryStep_ = 0;
+    int failedInRow_ = 0;
+    double heldUntil_ = 0;
     int passes_ = 0;
     ListenerList<const SyncStatus&> listeners_;
     Subscription storeWatch_;

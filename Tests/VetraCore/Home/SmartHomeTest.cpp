@@ -94,18 +94,19 @@ TEST(SmartHome, ApproveRunsOnceAndDenyRunsNothing) {
 }
 
 TEST(SmartHome, ExpiredProposalsRunNothing) {
+    const double tenMinutes = 10 * 60 * 1000; // a proposal lives ten minutes
     SmartHomeRig rig;
     const Proposal old = rig.propose("switch.geyser");
-    rig.now += SmartHome::lifetimeMs - 1;
+    rig.now += tenMinutes - 1;
     const Proposal young = rig.propose("light.bedroom_lights");
-    EXPECT_EQ(rig.home.nextExpiry(), old.createdAt + SmartHome::lifetimeMs);
+    EXPECT_EQ(rig.home.nextExpiry(), old.createdAt + tenMinutes);
     rig.now += 2;
     EXPECT_EQ(plainOf(run(rig.home.approve(old.proposalId)).error), SmartHome::expiredSentence);
     EXPECT_TRUE(rig.adapter->executed.isEmpty());
     EXPECT_FALSE(rig.home.hasPending(old.proposalId));
     // Pruning drops what outlived its time and keeps the rest.
     const Proposal older = rig.propose("light.living_room_lights");
-    rig.now += SmartHome::lifetimeMs;
+    rig.now += tenMinutes;
     EXPECT_EQ(rig.home.prune(), QStringList({young.proposalId}));
     EXPECT_TRUE(rig.home.hasPending(older.proposalId));
     rig.now += 10;

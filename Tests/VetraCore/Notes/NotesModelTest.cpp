@@ -227,6 +227,44 @@ TEST(NotesStoredDrafts, WelcomeAndRestore) {
     EXPECT_EQ(id, id.toLower());
 }
 
+// The sync pass gave a stored draft a new id and kept the old one beside it: the draft held
+// under the old id becomes that draft, whichever side is newer, and is never added again.
+TEST(NotesStoredDrafts, ARenamedDraftIsFollowedNotCopied) {
+    const auto renamed = [](const char* title, const char* at) {
+        Draft d = draft("uuid-1", title, "", M::keptHere, QString::fromLatin1(at));
+        d.extra = {{M::formerIdKey, "welcome-1"}};
+        return d;
+    };
+    struct Case {
+        const char* what;
+        Draft mine;
+        Draft stored;
+        QString title;
+        bool write;
+    } cases[] = {
+        {"same", draft("welcome-1", "w", "", M::keptHere, QStringLiteral("1")), renamed("w", "1"), "w", false},
+        {"mine newer", draft("welcome-1", "edited", "", M::keptHere, QStringLiteral("2")), renamed("w", "1"), "edited", true},
+        {"stored newer", draft("welcome-1", "w", "", M::keptHere, QStringLiteral("1")), renamed("theirs", "2"), "theirs", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto m = M::mergeDrafts({c.mine, draft("B", "b")}, {c.stored, draft("B", "b")}, {});
+        ASSERT_EQ(m.drafts.size(), 2);
+        EXPECT_EQ(m.drafts[0].id, QString("uuid-1"));
+        EXPECT_EQ(m.drafts[0].title, c.title);
+        EXPECT_EQ(M::formerId(m.drafts[0]), QString("welcome-1"));
+        EXPECT_EQ(m.write, c.write);
+        EXPECT_TRUE(m.changed);
+        EXPECT_EQ(m.renamed, (QHash<QString, QString>{{"welcome-1", "uuid-1"}}));
+    }
+    // Deleted under its old id: gone under the new one too.
+    const auto gone = M::mergeDrafts({draft("B", "b")}, {renamed("w", "1"), draft("B", "b")}, {"welcome-1"});
+    EXPECT_EQ(gone.drafts.size(), 1);
+    EXPECT_TRUE(gone.write);
+    // The renamed welcome note is still not one of the user's to move into the vault.
+    EXPECT_TRUE(M::movable({renamed("w", "1")}).isEmpty());
+}
+
 TEST(NotesStoredDrafts, MergeRules) {
     const auto at = [](const char* t) { return std::optional<QString>(QString::fromLatin1(t)); };
     // Mine newer and C only in memory: write; B only stored: changed.

@@ -45,4 +45,9 @@ TEST(PermissionKinds, WordsOfRowsAndThePrivacyCard) {
     EXPECT_TRUE(privacySentence(true).endsWith(QStringLiteral("kept in your desktop keyring.")));
     EXPECT_TRUE(privacySentence(false).contains(QStringLiteral("in memory only")));
     EXPECT_FALSE(privacySentence(false).contains(QStringLiteral("keyring.")));
+    // A keyring that answers but has nowhere to keep keys is not called a home for them.
+    const QString nowhere = privacySentence(KeyPlace::nowhere);
+    EXPECT_TRUE(nowhere.contains(QStringLiteral("keys you add cannot be saved"))) << nowhere.toStdString();
+    EXPECT_FALSE(nowhere.contains(QStringLiteral("kept in your desktop keyring")));
+    EXPECT_EQ(privacySentence(KeyPlace::keyring), privacySentence(true));
 }

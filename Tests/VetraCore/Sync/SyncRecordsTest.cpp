@@ -35,6 +35,12 @@ TEST(SyncRecords, Stamps) {
     EXPECT_EQ(Sync::updatedAt(s.records[2]), QStringLiteral("2025-01-01T00:00:00.000Z"));
     EXPECT_FALSE(Sync::stamp({obj({{"id", upper}, {"updatedAt", "x"}})}, {}, counterId).changed);
     EXPECT_FALSE(Sync::stamp({}, {}, counterId).changed);
+    // Given a key, a record that had a text id keeps it there; one without an id has none to keep.
+    const auto kept = Sync::stamp({obj({{"id", "welcome-1"}}), obj({}), obj({{"id", upper}})}, {}, counterId, "formerId");
+    EXPECT_EQ(kept.records[0].value("formerId"), JSONValue("welcome-1"));
+    EXPECT_FALSE(kept.records[1].contains("formerId"));
+    EXPECT_FALSE(kept.records[2].contains("formerId"));
+    EXPECT_FALSE(s.records[0].contains("formerId")) << "only when asked";
     EXPECT_EQ(Sync::recordKey(obj({{"id", 5}})), QStringLiteral("5"));
     EXPECT_EQ(Sync::recordKey(obj({})), QString());
 }

@@ -14,6 +14,14 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+// glib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
 using namespace vetra;
 using vetra::test::ScopedEnv;
 using vetra::test::waitFor;
@@ -200,4 +208,148 @@ TEST(KeychainLocked, AnItemInAKeyringThatStaysLockedReadsAsLockedNotAsMissing) {
     } catch (const VaultError& e) {
         EXPECT_EQ(e.kind(), VaultError::Kind::locked);
     }
+}
+
+namespace {
+
+// Runs the calling test again in a child over a keyring of its own (it deletes collections,
+// which the other tests' keyring must keep).
+void runOverOwnKeyring(const char* flag, const char* filter) {
+    QMap<QString, QString> env = thisEnvironment();
+    env.insert(QString::fromLatin1(flag), "1");
+    // No display: a prompt (a new keyring's password) cannot be shown, as when it is dismissed.
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const auto r = ChildProcess::run("/usr/bin/dbus-run-session",
+                                     {"--", QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
+                                      QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter},
+                                     env, std::nullopt, 120, true);
+    EXPECT_TRUE(r.ok()) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+}
+
+// A D-Bus call to the Secret Service on libsecret's own connection (its session included).
+GVariant* secretsCall(SecretService* s, const char* path, const char* interface, const char* method, GVariant* args,
+                      const char* reply) {
+    GError* error = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(s)), "org.freedesktop.secrets",
+                                              path, interface, method, args, G_VARIANT_TYPE(reply),
+                                              G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    if (error) {
+        ADD_FAILURE() << method << ": " << error->message;
+        g_error_free(error);
+    }
+    return r;
+}
+
+// The keyring's collections, by object path.
+QStringList collections(SecretService* s) {
+    QStringList out;
+    GVariant* r = secretsCall(s, "/org/freedesktop/secrets", "org.freedesktop.DBus.Properties", "Get",
+                              g_variant_new("(ss)", "org.freedesktop.Secret.Service", "Collections"), "(v)");
+    if (!r) return out;
+    GVariant* boxed = nullptr;
+    g_variant_get(r, "(v)", &boxed);
+    GVariantIter it;
+    g_variant_iter_init(&it, boxed);
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(&it, "&o", &path)) out.append(QString::fromUtf8(path));
+    g_variant_unref(boxed);
+    g_variant_unref(r);
+    out.sort();
+    return out;
+}
+
+QString readAlias(SecretService* s) {
+    GVariant* r = secretsCall(s, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                              g_variant_new("(s)", "default"), "(o)");
+    if (!r) return {};
+    const gchar* path = nullptr;
+    g_variant_get(r, "(&o)", &path);
+    const QString out = QString::fromUtf8(path);
+    g_variant_unref(r);
+    return out;
+}
+
+// The keyring as some users have it: no "login" collection, where the default alias leads.
+SecretService* withoutLogin() {
+    GError* error = nullptr;
+    SecretService* s = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (error) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return nullptr;
+    }
+    if (GVariant* r = secretsCall(s, "/org/freedesktop/secrets/collection/login", "org.freedesktop.Secret.Collection",
+                                  "Delete", nullptr, "(o)"))
+        g_variant_unref(r);
+    return s;
+}
+
+// A collection made with its password given, as gnome-keyring lets its own tools do, so no
+// prompt is needed.
+QString makeCollection(SecretService* s, const char* label) {
+    SecretValue* password = secret_value_new("pw", 2, "text/plain");
+    GVariant* master = secret_service_encode_dbus_secret(s, password);
+    secret_value_unref(password);
+    GVariantBuilder props;
+    g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&props, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string(label));
+    GVariant* r = secretsCall(s, "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                              "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &props, master), "(o)");
+    if (!r) return {};
+    const gchar* path = nullptr;
+    g_variant_get(r, "(&o)", &path);
+    const QString out = QString::fromUtf8(path);
+    g_variant_unref(r);
+    return out;
+}
+
+} // namespace
+
+TEST(KeychainWithoutLogin, KeysGoToTheCollectionTheKeyringHas) {
+    if (qEnvironmentVariable("VETRA_TEST_NO_LOGIN_KEYRING") != QLatin1String("1"))
+        return runOverOwnKeyring("VETRA_TEST_NO_LOGIN_KEYRING", "KeychainWithoutLogin.KeysGoToTheCollectionTheKeyringHas");
+    SecretService* s = withoutLogin();
+    ASSERT_TRUE(s);
+    const QString personal = makeCollection(s, "Personal");
+    ASSERT_FALSE(personal.isEmpty());
+    ASSERT_EQ(collections(s).join(' ').toStdString(),
+              QStringList({personal, "/org/freedesktop/secrets/collection/session"}).join(' ').toStdString());
+    ASSERT_EQ(readAlias(s).toStdString(), "/") << "the default alias leads nowhere";
+
+    KeychainSlot slot(KeychainSlot::service(), "credentials", "Pindle connections");
+    ASSERT_NO_THROW(slot.write(QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})")));
+    EXPECT_FALSE(KeychainSlot::nowhereToStore());
+    EXPECT_EQ(readAlias(s).toStdString(), personal.toStdString()) << "the collection it has is the default now";
+    EXPECT_EQ(slot.read(), QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})"));
+    EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_TOKEN":"ghp_kept"})");
+    g_object_unref(s);
+}
+
+TEST(KeychainWithoutLogin, NowhereToKeepKeysIsSaidPlainly) {
+    if (qEnvironmentVariable("VETRA_TEST_NO_COLLECTION_KEYRING") != QLatin1String("1"))
+        return runOverOwnKeyring("VETRA_TEST_NO_COLLECTION_KEYRING", "KeychainWithoutLogin.NowhereToKeepKeysIsSaidPlainly");
+    SecretService* s = withoutLogin();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(collections(s), QStringList({"/org/freedesktop/secrets/collection/session"}));
+    KeychainSlot slot(KeychainSlot::service(), "credentials", "Pindle connections");
+    try {
+        slot.write(QByteArray("secret"));
+        ADD_FAILURE() << "the write claimed to keep the key";
+    } catch (const VaultError& e) {
+        EXPECT_EQ(e.kind(), VaultError::Kind::saveFailed);
+        EXPECT_EQ(e.description(), "Could not save credentials: the keyring has no place to keep keys. Make a default "
+                                   "keyring in your desktop's passwords app, then save again.");
+    }
+    EXPECT_TRUE(KeychainSlot::nowhereToStore());
+    EXPECT_EQ(collections(s), QStringList({"/org/freedesktop/secrets/collection/session"})) << "nothing went to the session";
+    EXPECT_EQ(lookup("app.pindle.mac", "credentials"), "");
+    // Once the user makes a keyring, the next save goes in.
+    const QString made = makeCollection(s, "Made later");
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_NO_THROW(slot.write(QByteArray("secret")));
+    EXPECT_FALSE(KeychainSlot::nowhereToStore());
+    EXPECT_EQ(lookup("app.pindle.mac", "credentials"), "secret");
+    g_object_unref(s);
 }

@@ -184,3 +184,46 @@ TEST(HomeCardModel, OneAlexaProposalAtATime) {
     EXPECT_TRUE(*first.ran().value);
     EXPECT_EQ(c.rig.service->pending().last().description, "Alexa says on Kitchen: \"Hi\"");
 }
+
+// However a proposal leaves the pending list, its device stops waiting and takes taps again,
+// without the card being told of a new proposal.
+TEST(HomeCardModel, AProposalThatLeavesAnyWayFreesItsDevice) {
+    struct Case {
+        const char* how;
+        std::function<void(CardRig&, const Proposal&)> leave;
+    } cases[] = {
+        {"expires after ten minutes",
+         [](CardRig& c, const Proposal&) {
+             c.rig.now += 10 * 60 * 1000 - 1000;
+             c.rig.timers.advance(10 * 60 - 1);
+             EXPECT_TRUE(c.card->isWaiting(c.device("light.desk"))) << "still waiting a second before";
+             c.rig.now += 1000 + 10;
+             c.rig.timers.advance(2);
+         }},
+        {"is denied elsewhere", [](CardRig& c, const Proposal& p) { c.rig.service->deny(p.proposalId); }},
+        {"is approved elsewhere", [](CardRig& c, const Proposal& p) { QCoro::waitFor(c.rig.service->approve(p.proposalId)); }},
+        {"goes with a rebuild of the hub",
+         [](CardRig& c, const Proposal&) {
+             c.rig.service->rebuild();
+             ASSERT_TRUE(waitFor([&] { return !c.device("light.desk").id.isEmpty(); }));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        CardRig c;
+        c.rig.service->onPendingGrew = {};
+        c.toggle("light.desk");
+        ASSERT_EQ(c.rig.service->pending().size(), 1);
+        const Proposal p = c.rig.service->pending().last();
+        ASSERT_TRUE(c.card->isWaiting(c.device("light.desk")));
+        int told = 0;
+        QObject::connect(c.card.get(), &HomeCardModel::changed, [&] { ++told; });
+        k.leave(c, p);
+        EXPECT_TRUE(c.rig.service->pending().isEmpty());
+        EXPECT_FALSE(c.card->isWaiting(c.device("light.desk")));
+        EXPECT_TRUE(c.card->optimistic().isEmpty());
+        EXPECT_GT(told, 0) << "the views hear of it";
+        c.toggle("light.desk");
+        EXPECT_EQ(c.rig.service->pending().size(), 1) << "a tap counts again";
+    }
+}

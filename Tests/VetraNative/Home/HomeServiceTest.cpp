@@ -143,14 +143,15 @@ TEST(HomeService, HoldsAndSettlesProposals) {
 }
 
 TEST(HomeService, AWaitingProposalExpires) {
+    const double tenMinutes = 10 * 60 * 1000; // a proposal lives ten minutes
     ServiceRig rig;
     demo(rig);
     const Proposal p = *run(rig.service->proposeCommand("switch.bathroom_geyser", CommandAction::turnOn, std::nullopt)).value;
-    rig.now += SmartHome::lifetimeMs / 2;
-    rig.timers.advance(SmartHome::lifetimeMs / 2000);
+    rig.now += tenMinutes / 2;
+    rig.timers.advance(tenMinutes / 2000);
     EXPECT_EQ(rig.service->pending().size(), 1);
-    rig.now += SmartHome::lifetimeMs / 2 + 10;
-    rig.timers.advance(SmartHome::lifetimeMs / 2000 + 1);
+    rig.now += tenMinutes / 2 + 10;
+    rig.timers.advance(tenMinutes / 2000 + 1);
     EXPECT_TRUE(rig.service->pending().isEmpty());
     EXPECT_FALSE(rig.service->smartHome()->hasPending(p.proposalId));
     EXPECT_EQ(run(rig.service->approve(p.proposalId)).value->error, "No such proposal");

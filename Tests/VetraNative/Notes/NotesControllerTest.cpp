@@ -349,6 +349,31 @@ TEST(NotesControllerEdit, AConflictOffersTheirsOrACopy) {
     EXPECT_EQ(ControllerRig::read(path), "# N\nfinally");
 }
 
+// Another editor writes the open note with the very time it had when it was read: the
+// save compares the bytes the editor started from, not the time, and keeps their text.
+TEST(NotesControllerEdit, AnEditThatKeepsTheTimeIsStillAConflict) {
+    ControllerRig rig;
+    const QString path = rig.put("n.md", "# N\nfirst");
+    rig.startAndList();
+    rig.openAndRead(QStringLiteral("v:") + path);
+    rig.notes->startEditing();
+    rig.notes->setEditorText("# N\nmy words");
+    rig.put("n.md", "# N\nTHEIR");
+    rig.notes->saveEdit();
+    rig.settle();
+    ASSERT_TRUE(rig.notes->message());
+    EXPECT_EQ(rig.notes->message()->text, VaultRules::Say::changed);
+    EXPECT_EQ(ControllerRig::read(path), "# N\nTHEIR");
+    // Taking theirs and saving at once goes in: the base is now their bytes.
+    rig.notes->showTheirs();
+    rig.notes->startEditing();
+    rig.notes->setEditorText("# N\nagreed");
+    rig.notes->saveEdit();
+    rig.settle();
+    EXPECT_FALSE(rig.notes->message());
+    EXPECT_EQ(ControllerRig::read(path), "# N\nagreed");
+}
+
 // Closing the note, or opening another, while the editor holds changes first warns; only a
 // second try drops them.
 TEST(NotesControllerEdit, LeavingTheEditorNeverDropsTextAtOnce) {

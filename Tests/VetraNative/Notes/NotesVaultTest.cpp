@@ -131,7 +131,7 @@ TEST(NotesVaultLinks, LinksPointingOutsideAreNeverListedReadOrWritten) {
     EXPECT_TRUE(rig.notes.search("through", 10).notes.isEmpty());
     EXPECT_EQ(rig.notes.read(link), NoteRead::failed(Say::notReadable));
     EXPECT_EQ(rig.notes.read(rig.vault + QStringLiteral("/Vetra/Notes/through.md")), NoteRead::failed(Say::notReadable));
-    EXPECT_EQ(rig.notes.save(link, "overwrite", 0), NoteSave::failed(Say::notWritable));
+    EXPECT_EQ(rig.notes.save(link, "overwrite", {}), NoteSave::failed(Say::notWritable));
     EXPECT_EQ(Rig::bytes(secret), "# Secret\ncontents");
     // A new note never lands outside through the linked folder.
     const NoteWrite w = rig.notes.writeNote("Escape", "body", false);
@@ -173,7 +173,7 @@ TEST(NotesVaultRead, GateSizesAndInAppOnly) {
     Rig rig;
     const QString note = rig.put("Vetra/Notes/n.md", "---\ntitle: x\n---\nbody", 1'700'000'000);
     Rig::setTime(note, 1'700'000'000, 250'000'000);
-    EXPECT_EQ(rig.notes.read(note), NoteRead::success("---\ntitle: x\n---\nbody", 1'700'000'000'250));
+    EXPECT_EQ(rig.notes.read(note), NoteRead::success("---\ntitle: x\n---\nbody", 1'700'000'000'250, NoteBase::of("---\ntitle: x\n---\nbody")));
     rig.inApp = true;
     EXPECT_TRUE(rig.notes.read(rig.vault + QStringLiteral("/Vetra/Notes/./n.md")).ok);
     rig.inApp = false;
@@ -189,34 +189,69 @@ TEST(NotesVaultRead, GateSizesAndInAppOnly) {
     EXPECT_EQ(rig.notes.read(note), NoteRead::failed(Say::noGrant));
 }
 
-TEST(NotesVaultSave, ConflictsByTimeAndTheSecondSave) {
+TEST(NotesVaultSave, ConflictsByContentAndTheSecondSave) {
     Rig rig;
     const QString note = rig.put("n.md", "old", 1'700'000'000);
-    const double base = 1'700'000'000'000;
-    // 1 ms away still saves; the next save must start from the returned time.
-    const NoteSave first = rig.notes.save(note, "one", base + 1);
+    const NoteBase read = rig.notes.read(note).base;
+    EXPECT_EQ(read, NoteBase::of("old"));
+    // The next save must start from the bytes the first one wrote.
+    const NoteSave first = rig.notes.save(note, "one", read);
     ASSERT_TRUE(first.ok) << first.reason.toStdString();
+    EXPECT_EQ(first.base, NoteBase::of("one"));
     EXPECT_EQ(Rig::bytes(note), "one");
-    EXPECT_TRUE(rig.notes.save(note, "two", first.mtime).ok);
-    const NoteSave stale = rig.notes.save(note, "three", base);
+    EXPECT_TRUE(rig.notes.save(note, "two", first.base).ok);
+    const NoteSave stale = rig.notes.save(note, "three", read);
     EXPECT_FALSE(stale.ok);
     EXPECT_EQ(stale.reason, Say::changed);
     ASSERT_TRUE(stale.conflict);
     EXPECT_EQ(stale.conflict->text, "two");
+    EXPECT_EQ(stale.conflict->base, NoteBase::of("two")) << "taking theirs starts from their bytes";
     EXPECT_EQ(Rig::bytes(note), "two");
-    // 2 ms away is a conflict.
+    const double base = 1'700'000'000'000;
     rig.put("m.md", "theirs", 1'700'000'000);
-    const NoteSave two = rig.notes.save(rig.vault + QStringLiteral("/m.md"), "mine", base + 2);
-    EXPECT_EQ(two, NoteSave::failed(Say::changed, NoteSave::Conflict{"theirs", base}));
+    const NoteSave two = rig.notes.save(rig.vault + QStringLiteral("/m.md"), "mine", NoteBase::of("mine before"));
+    EXPECT_EQ(two, NoteSave::failed(Say::changed, NoteSave::Conflict{"theirs", base, NoteBase::of("theirs")}));
+    EXPECT_FALSE(rig.notes.save(rig.vault + QStringLiteral("/m.md"), "mine", {}).ok) << "no base is no licence";
     // A conflict on a file that is no UTF-8 text gives an empty text.
     rig.put("bin.md", QByteArray("\xff\xfe"), 1'700'000'000);
-    EXPECT_EQ(rig.notes.save(rig.vault + QStringLiteral("/bin.md"), "x", 0).conflict, (NoteSave::Conflict{"", base}));
+    EXPECT_EQ(rig.notes.save(rig.vault + QStringLiteral("/bin.md"), "x", {}).conflict,
+              (NoteSave::Conflict{"", base, NoteBase::of("\xff\xfe")}));
+}
+
+// Another editor writes the note within the same millisecond as the read (its time does not
+// move), with text of the same length: the save still sees the change and keeps it.
+TEST(NotesVaultSave, AnEditWithinTheTimeGrainIsNeverLost) {
+    Rig rig;
+    const QString note = rig.put("n.md", "v000", 1'700'000'000);
+    int lost = 0;
+    for (int i = 1; i <= 200; ++i) {
+        const NoteRead mine = rig.notes.read(note);
+        const QByteArray theirs = QStringLiteral("v%1").arg(i, 3, 10, QLatin1Char('0')).toUtf8();
+        QFile f(note);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(theirs);
+        f.close();
+        Rig::setTime(note, 1'700'000'000);
+        const NoteSave r = rig.notes.save(note, QStringLiteral("mine %1").arg(i), mine.base);
+        if (r.ok || Rig::bytes(note) != theirs) ++lost;
+        EXPECT_EQ(r.reason, Say::changed);
+        Rig::setTime(note, 1'700'000'000);
+    }
+    EXPECT_EQ(lost, 0) << "of 200 back-to-back edits";
+    // Back-to-back saves of the app's own, each from the last one's bytes, all go in.
+    NoteBase base = rig.notes.read(note).base;
+    for (int i = 0; i < 50; ++i) {
+        const NoteSave r = rig.notes.save(note, QStringLiteral("again %1").arg(i), base);
+        ASSERT_TRUE(r.ok) << i << r.reason.toStdString();
+        base = r.base;
+    }
+    EXPECT_EQ(Rig::bytes(note), "again 49");
 }
 
 TEST(NotesVaultSave, RefusalsWriteNothing) {
     Rig rig;
     const QString note = rig.put("n.md", "old", 1'700'000'000);
-    const double base = 1'700'000'000'000;
+    const NoteBase base = rig.notes.read(note).base;
     rig.inApp = true;
     EXPECT_EQ(rig.notes.save(note, "x", base), NoteSave::failed(Say::inAppOnly));
     rig.inApp = false;
@@ -227,7 +262,7 @@ TEST(NotesVaultSave, RefusalsWriteNothing) {
     EXPECT_EQ(rig.notes.save(rig.vault + QStringLiteral("/gone.md"), "x", base), NoteSave::failed(Say::gone));
     QString exact(524'288, u'a');
     EXPECT_TRUE(rig.notes.save(note, exact, base).ok);
-    const double now = rig.notes.read(note).mtime;
+    const NoteBase now = rig.notes.read(note).base;
     EXPECT_EQ(rig.notes.save(note, exact + u'a', now), NoteSave::failed(Say::tooMuchText));
     QString astral = QString(524'287, u'a') + QString::fromUcs4(U"\U0001F600", 1);
     EXPECT_EQ(rig.notes.save(note, astral, now), NoteSave::failed(Say::tooMuchText));
@@ -238,12 +273,12 @@ TEST(NotesVaultSave, KeepsTheModeAndLeavesOnlyTheNote) {
     Rig rig;
     const QString note = rig.put("n.md", "old", 1'700'000'000);
     ::chmod(QFile::encodeName(note).constData(), 0640);
-    ASSERT_TRUE(rig.notes.save(note, "new", 1'700'000'000'000).ok);
+    ASSERT_TRUE(rig.notes.save(note, "new", NoteBase::of("old")).ok);
     EXPECT_EQ(Rig::modeOf(note), 0640u);
     EXPECT_EQ(rig.entries(rig.vault), QStringList{"n.md"});
 }
 
-// Another editor changes the note after the time check, right before the new text would
+// Another editor changes the note after the first check, right before the new text would
 // replace it: nothing is overwritten and the user gets the conflict with their text.
 TEST(NotesVaultSave, AChangeRightBeforeTheRenameIsNotOverwritten) {
     Rig rig;
@@ -256,7 +291,7 @@ TEST(NotesVaultSave, AChangeRightBeforeTheRenameIsNotOverwritten) {
         // Even with the time put back, the content gives the change away.
         Rig::setTime(path, 1'700'000'000);
     };
-    const NoteSave r = rig.notes.save(note, "my edit", 1'700'000'000'000);
+    const NoteSave r = rig.notes.save(note, "my edit", NoteBase::of("original"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.reason, Say::changed);
     ASSERT_TRUE(r.conflict);
@@ -276,7 +311,7 @@ TEST(NotesVaultSave, APlantedTemporaryLinkIsNotFollowed) {
     const QString planted =
         rig.vault + QStringLiteral("/.n.md.vetra-%1-%2.tmp").arg(::getpid()).arg(qint64(1'700'000'000'000));
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(planted).constData()), 0);
-    ASSERT_TRUE(rig.notes.save(note, "new", 1'700'000'000'000).ok);
+    ASSERT_TRUE(rig.notes.save(note, "new", NoteBase::of("old")).ok);
     EXPECT_EQ(Rig::bytes(target), "untouched");
     EXPECT_EQ(Rig::bytes(note), "new");
     EXPECT_TRUE(QFileInfo(planted).isSymLink());
@@ -291,7 +326,7 @@ TEST(NotesVaultSave, SavesOfOneNoteFromManyThreadsNeverInterleave) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {
                 const NoteRead now = rig.notes.read(note);
-                const NoteSave r = rig.notes.save(note, QStringLiteral("%1-%2").arg(t).arg(i), now.mtime);
+                const NoteSave r = rig.notes.save(note, QStringLiteral("%1-%2").arg(t).arg(i), now.base);
                 (r.ok ? saved : refused)++;
             }
         });
