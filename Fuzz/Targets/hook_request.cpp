@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto request = ApproveWire::request(bytes, agent, 4242);
     if (!request) return 0;
     FUZZ_CHECK(UTF8::valid(request->summary));
-    FUZZ_CHECK(request->summary.find('\n') == std::string::npos);
+    FUZZ_CHECK(request->summary.empty() || (request->summary.front() != '\n' && request->summary.back() != '\n'));
     // It already fits: clipping it again changes nothing.
     FUZZ_CHECK(clipGraphemes(request->summary, ApproveWire::summaryLimit) == request->summary);
     const std::string line = ApproveWire::line(*request);

@@ -3,8 +3,11 @@
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <poll.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +30,13 @@ void writeAll(int fd, std::string_view data) {
     }
 }
 
-// Everything on the input, or nothing when it is too large or cannot be read.
-std::optional<std::string> readAll(int fd) {
+// Everything on the input, or nothing when it is too large, cannot be read or has not ended
+// within `seconds`: an agent that leaves the pipe open must not keep the hook, and with it
+// the agent's own prompt, waiting.
+std::optional<std::string> readAll(int fd, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
     std::string data;
     // A file given as input says its size: the bytes are read into one block instead of a
     // string that grows (and is copied) step by step.
@@ -38,6 +46,13 @@ std::optional<std::string> readAll(int fd) {
         data.reserve(std::size_t(st.st_size) + 1);
     char buf[65536];
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return std::nullopt;
+        if (ready == 0) continue;
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
@@ -55,7 +70,7 @@ int run(const std::vector<std::string>& args, int in, int out, int err, const Op
         writeAll(err, usageLine);
         return 0;
     }
-    const auto input = readAll(in);
+    const auto input = readAll(in, options.readSeconds);
     if (!input) return 0;
     const auto request = ApproveWire::request(*input, *agent, static_cast<std::int32_t>(::getppid()));
     if (!request) return 0;
@@ -63,7 +78,13 @@ int run(const std::vector<std::string>& args, int in, int out, int err, const Op
     const std::string path = options.path ? options.path() : ApproveWire::socketPath();
     const auto fd = ApproveSocket::connect(path);
     if (!fd) return 0;
-    if (!ApproveSocket::write(*fd, ApproveWire::line(*request))) return 0;
+    const std::string wire = ApproveWire::line(*request);
+    // A line longer than the app takes would go unanswered: the agent asks in its terminal now.
+    if (wire.size() > ApproveWire::maxLineBytes) {
+        ::close(*fd);
+        return 0;
+    }
+    if (!ApproveSocket::write(*fd, wire)) return 0;
     if (request->kind == ApproveWire::Kind::waiting) return 0;
 
     const auto reply = ApproveSocket::readLine(*fd, options.waitSeconds, ApproveWire::maxLineBytes);

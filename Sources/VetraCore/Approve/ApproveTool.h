@@ -12,6 +12,9 @@ namespace ApproveTool {
 
 struct Options {
     double waitSeconds = 110;          // how long to wait for the app's reply
+    // How long the hook event may take to arrive whole (its input closed); after that the
+    // tool prints nothing, so the agent asks in its own terminal.
+    double readSeconds = 10;
     std::function<std::string()> path; // the socket path (default: ApproveWire::socketPath())
 };
 

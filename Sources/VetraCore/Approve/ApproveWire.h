@@ -41,7 +41,7 @@ struct Request {
     Agent agent = Agent::claude;
     Kind kind = Kind::approval;
     std::string tool;
-    std::string summary; // one line, at most 400 characters
+    std::string summary; // as the agent gave it, line breaks kept; at most summaryLimit characters
     std::string cwd;
     std::string session;
     std::int32_t pid = 0; // the agent's process (the hook tool's parent)
@@ -57,9 +57,10 @@ struct Reply {
 // How long the hook tool waits for a reply; the app's card time is computed from it.
 inline constexpr double waitSeconds = 110;
 // The most bytes either side holds without a line feed.
-inline constexpr std::size_t maxLineBytes = 65536;
-// The longest summary, in characters.
-inline constexpr std::size_t summaryLimit = 400;
+inline constexpr std::size_t maxLineBytes = 1u << 20;
+// The longest summary, in characters: long enough for a whole command, so what an approval
+// shows is what runs.
+inline constexpr std::size_t summaryLimit = 16384;
 
 // What decides the socket's place.
 struct SocketEnv {

@@ -156,19 +156,13 @@ public:
         }
         return 0;
     }
-    // Bytes [from, to) appended to out, line feeds as spaces when asked.
-    void copy(std::size_t from, std::size_t to, std::string& out, bool lineFeedsAsSpaces) const {
+    // Bytes [from, to) appended to out.
+    void copy(std::size_t from, std::size_t to, std::string& out) const {
         std::size_t start = 0;
         for (auto p : pieces_) {
             const std::size_t end = start + p.size();
             const std::size_t a = std::max(from, start), z = std::min(to, end);
-            if (a < z) {
-                const std::size_t before = out.size();
-                out.append(p.substr(a - start, z - a));
-                if (lineFeedsAsSpaces)
-                    for (std::size_t k = before; k < out.size(); ++k)
-                        if (out[k] == '\n') out[k] = ' ';
-            }
+            if (a < z) out.append(p.substr(a - start, z - a));
             start = end;
         }
     }
@@ -178,7 +172,7 @@ private:
     std::size_t size_ = 0;
 };
 
-std::string clip(const Joined& text, std::size_t from, std::size_t to, std::size_t limit, bool lineFeedsAsSpaces) {
+std::string clip(const Joined& text, std::size_t from, std::size_t to, std::size_t limit) {
     if (limit == 0) return {};
     // Enough bytes for the limit's characters in most scripts; doubled while too short.
     std::size_t window = 16 * limit + 256;
@@ -189,7 +183,7 @@ std::string clip(const Joined& text, std::size_t from, std::size_t to, std::size
         const bool partial = end < to;
         std::string prefix;
         prefix.reserve(end - from);
-        text.copy(from, end, prefix, lineFeedsAsSpaces);
+        text.copy(from, end, prefix);
         // Fewer code points than the limit: no more characters than that either.
         std::size_t points = 0;
         for (char c : prefix)
@@ -206,13 +200,13 @@ std::string clip(const Joined& text, std::size_t from, std::size_t to, std::size
     }
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 } // namespace graphemeClipDetail
 
 std::string clipGraphemes(std::string_view utf8, std::size_t limit) {
     const std::vector<std::string_view> one{utf8};
-    return graphemeClipDetail::clip(graphemeClipDetail::Joined(one), 0, utf8.size(), limit, false);
+    return graphemeClipDetail::clip(graphemeClipDetail::Joined(one), 0, utf8.size(), limit);
 }
 
 std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit) {
@@ -245,7 +239,7 @@ std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t li
                 break;
             }
     }
-    return clip(text, from, to, limit, true);
+    return clip(text, from, to, limit);
 }
 
 } // namespace vetra

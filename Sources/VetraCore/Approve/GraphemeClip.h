@@ -20,9 +20,10 @@ namespace vetra {
 // costs about what its first few hundred characters cost.
 std::string clipGraphemes(std::string_view utf8, std::size_t limit);
 
-// The text of the pieces read as one, with every line feed read as a space, spaces and
-// tabs trimmed at both ends, and then clipped as clipGraphemes does. The pieces are only
-// read as far as the cut needs and never copied whole.
+// The text of the pieces read as one, blanks (spaces, tabs, line breaks) trimmed at both
+// ends, and then clipped as clipGraphemes does. Line breaks inside are kept as they are:
+// joining them would make two commands read as one, so it is for the reader to show them.
+// The pieces are only read as far as the cut needs and never copied whole.
 std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit);
 
 } // namespace vetra

@@ -83,6 +83,13 @@ QString graphemePrefix(const QString& text, qsizetype n) {
     return text.left(end);
 }
 
+QString graphemeSuffix(const QString& text, qsizetype n) {
+    if (n <= 0) return QString();
+    const qsizetype skip = graphemeCount(text) - n;
+    if (skip <= 0) return text;
+    return text.mid(graphemePrefix(text, skip).size());
+}
+
 QString basename(const QString& path) {
     QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
@@ -137,6 +144,8 @@ QString revealed(const QString& text) {
 }
 
 QString isolated(const QString& text) { return QChar(0x2068) + revealed(text) + QChar(0x2069); }
+
+QString leftToRight(const QString& text) { return QChar(0x2066) + revealed(text) + QChar(0x2069); }
 
 QString squash(const QString& text, int limit) {
     QString out;

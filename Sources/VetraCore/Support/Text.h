@@ -18,6 +18,8 @@ namespace Text {
 qsizetype graphemeCount(const QString& text);
 // The first n user-perceived characters (the whole text when it has fewer).
 QString graphemePrefix(const QString& text, qsizetype n);
+// The last n user-perceived characters (the whole text when it has fewer).
+QString graphemeSuffix(const QString& text, qsizetype n);
 
 // Last path component; trailing "/" are dropped first while more than one character remains.
 QString basename(const QString& path);
@@ -45,6 +47,10 @@ QString revealed(const QString& text);
 // revealed() text wrapped in a first-strong isolate (U+2068 … U+2069), so its direction
 // cannot reorder the words around it.
 QString isolated(const QString& text);
+// revealed() text as left-to-right text in a left-to-right isolate (U+2066 … U+2069): a
+// command, a path or a tool name reads in the order it runs whatever letters it holds, with
+// a right-to-left run shown where it stands, and cannot reorder the words around it.
+QString leftToRight(const QString& text);
 
 } // namespace Text
 

@@ -10,15 +10,20 @@ namespace {
 
 QString agentName(const ApproveWire::Request& r) { return QString::fromUtf8(ApproveWire::displayName(r.agent)); }
 
-// What the agent asks to run, kept apart from our words.
+// What the agent asks to run, kept apart from our words and read left to right.
 QString thing(const ApproveWire::Request& r) {
-    return r.tool.empty() ? QStringLiteral("this") : Text::isolated(QString::fromStdString(r.tool));
+    return r.tool.empty() ? QStringLiteral("this") : Text::leftToRight(QString::fromStdString(r.tool));
+}
+
+// A request's text on a card: revealed, head and tail, left to right in its own isolate.
+QString shownSummary(const std::string& summary) {
+    return QChar(0x2066) + cardText(Text::revealed(QString::fromStdString(summary))) + QChar(0x2069);
 }
 
 QString waitTitle(const ApproveWire::Request& r) {
     const QString folder = Text::basename(QString::fromStdString(r.cwd));
     QString title = agentName(r) + QStringLiteral(" needs you");
-    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
+    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::leftToRight(folder);
     return title;
 }
 
@@ -31,11 +36,9 @@ QString blockInk() { return QStringLiteral("ink-pink"); }
 PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, const Answers& answers,
              std::shared_ptr<const QImage> image) {
     const QString folder = Text::basename(QString::fromStdString(r.cwd));
-    QString summary = Text::revealed(QString::fromStdString(r.summary));
-    if (Text::graphemeCount(summary) > 90) summary = Text::graphemePrefix(summary, 89) + QStringLiteral("…");
-    summary = QChar(0x2068) + summary + QChar(0x2069);
+    const QString summary = shownSummary(r.summary);
     QString title = agentName(r) + QStringLiteral(": allow ") + thing(r);
-    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::isolated(folder);
+    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::leftToRight(folder);
     title += QLatin1Char('?');
 
     PeekAsk ask;
@@ -62,10 +65,9 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
 
 PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& terminal,
                  std::shared_ptr<const QImage> image) {
-    const QString summary = QString::fromStdString(r.summary);
     PeekAsk ask;
     ask.title = waitTitle(r);
-    ask.sub = summary.isEmpty() ? QStringLiteral("Answer it in its terminal") : Text::isolated(summary);
+    ask.sub = r.summary.empty() ? QStringLiteral("Answer it in its terminal") : shownSummary(r.summary);
     ask.ms = 20000;
     ask.yes = QStringLiteral("Terminal");
     ask.no = QStringLiteral("Dismiss");
@@ -90,10 +92,24 @@ QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool) {
     switch (kind) {
     case AgentsLayout::Ask::questions: return QStringLiteral("Asks you");
     case AgentsLayout::Ask::plan: return QStringLiteral("Plan to approve");
-    case AgentsLayout::Ask::approval: return tool ? QStringLiteral("Wants to run ") + *tool : QStringLiteral("Needs your yes");
+    case AgentsLayout::Ask::approval:
+        return tool ? QStringLiteral("Wants to run ") + Text::leftToRight(*tool) : QStringLiteral("Needs your yes");
     case AgentsLayout::Ask::none: break;
     }
     return {};
+}
+
+QString blockCall(const std::optional<std::string>& asked, const std::optional<QString>& call) {
+    if (asked && !asked->empty()) return Text::revealed(QString::fromStdString(*asked));
+    return call ? Text::revealed(*call) : QString();
+}
+
+QString cardText(const QString& text) {
+    // The cut stands apart, so it reads as one and the card can wrap at it.
+    constexpr int most = 90, head = 46, tail = 32;
+    const qsizetype count = Text::graphemeCount(text);
+    if (count <= most) return text;
+    return Text::graphemePrefix(text, head) + QStringLiteral(" … ") + Text::graphemeSuffix(text, tail);
 }
 
 QString holdTitle(AgentsLayout::Ask kind) {

@@ -48,6 +48,12 @@ QString busyToast(const ApproveWire::Request& request);
 // The block on a session's page: its title, its hold's words, the words of a request
 // answered elsewhere, and the toast after an answer given there.
 QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool);
+// The whole of what the block's request would run, revealed: the queued approval's own text
+// when there is one (`asked`, as the agent sent it), else the call the transcript shows.
+QString blockCall(const std::optional<std::string>& asked, const std::optional<QString>& call);
+// What the card shows of a request's text: all of it when short, else its head and its tail
+// around " … ", so what follows padding is seen before answering. `text` is revealed already.
+QString cardText(const QString& text);
 QString holdTitle(AgentsLayout::Ask kind);
 QString goneTitle();
 QString answeredToast(bool allow);

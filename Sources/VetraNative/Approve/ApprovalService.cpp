@@ -6,6 +6,7 @@
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraCore/Support/Text.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 
@@ -270,7 +271,7 @@ void ApprovalService::readable(int id) {
     c->arrived = deps_.now();
     VLOG(QStringLiteral("approve: %1 %2 %3")
              .arg(QLatin1String(ApproveWire::raw(request->agent)),
-                  QLatin1String(ApproveWire::raw(request->kind)), fromUtf8(request->tool)));
+                  QLatin1String(ApproveWire::raw(request->kind)), Text::revealed(fromUtf8(request->tool))));
     if (request->kind == Kind::waiting) {
         const ApproveWire::Request r = *request;
         drop(id);
@@ -350,7 +351,7 @@ void ApprovalService::showNext() {
             // Too late to ask: let the agent ask in its terminal, and go on with the next
             // one instead of holding the queue until this hook gives up.
             VLOG(QStringLiteral("approve: %1 ran out of time, answering defer")
-                     .arg(fromUtf8(c->request->session)));
+                     .arg(Text::revealed(fromUtf8(c->request->session))));
             answer(id, Decision::defer, /*pause=*/false);
             continue;
         }
@@ -491,7 +492,7 @@ void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
         const bool later = found->lastActivityAt > c->arrived + moveOnSlackMs;
         const bool notWaiting = !found->waitingFor.has_value() || found->stopped;
         if (!later || !notWaiting) continue;
-        VLOG(QStringLiteral("approve: ") + s + QStringLiteral(" moved on, taking the ask back"));
+        VLOG(QStringLiteral("approve: ") + Text::revealed(s) + QStringLiteral(" moved on, taking the ask back"));
         if (showing_ == id) retract(id);
         answer(id, Decision::defer);
     }

@@ -5,11 +5,14 @@
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraCore/Support/Text.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace vetra {
 
@@ -92,6 +95,37 @@ QList<LiveSession> templates(double now) {
     return out;
 }
 
+// Revealed (controls and invisible format characters shown, not obeyed) only when it holds
+// one, so a plain text keeps its own storage.
+void reveal(QString& text) {
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const QChar::Category k = c.category();
+        return c.unicode() >= 0x20 && c.unicode() != 0x7F && k != QChar::Other_Format && k != QChar::Other_Control &&
+               k != QChar::Separator_Line && k != QChar::Separator_Paragraph;
+    });
+    if (!plain) text = Text::revealed(text);
+}
+void reveal(std::optional<QString>& text) {
+    if (text) reveal(*text);
+}
+
+// A session as the agents screen draws it: the texts that come from the agent's transcript
+// and show as one line (its folder, model, tool, step and call) are revealed, so a direction
+// mark or a line break in them cannot make them read as something else. Prose (the plan,
+// the questions) keeps its lines.
+LiveSession forScreen(LiveSession s) {
+    reveal(s.folder);
+    reveal(s.detail);
+    reveal(s.model);
+    reveal(s.tool);
+    reveal(s.call);
+    for (LiveTailItem& item : s.tail) {
+        reveal(item.name);
+        if (item.kind == LiveTailItem::Kind::tool) reveal(item.text);
+    }
+    return s;
+}
+
 } // namespace
 
 SessionStore::SessionStore(QObject* parent) : QObject(parent) {}
@@ -128,7 +162,7 @@ void SessionStore::apply(const QList<LiveSession>& list) {
     if (Env::log()) {
         QStringList parts;
         for (const auto& s : list)
-            parts.append(s.folder + u'[' + rawValue(s.activity) +
+            parts.append(Text::revealed(s.folder) + u'[' + rawValue(s.activity) +
                          (s.waitingFor ? u'/' + rawValue(*s.waitingFor) : QString()) + u']');
         vlog(QStringLiteral("sessions: ") + (list.isEmpty() ? QStringLiteral("none") : parts.join(u' ')));
     }
@@ -142,8 +176,13 @@ void SessionStore::show() {
         eager_ = visible;
         if (watcher_) watcher_->setEager(visible);
     }
-    if (visible && !Ranking::same(onScreen_, sessions_)) {
-        onScreen_ = sessions_;
+    if (!visible) return;
+    QList<LiveSession> shown;
+    shown.reserve(sessions_.size());
+    for (const LiveSession& s : sessions_)
+        shown.append(forScreen(s));
+    if (!Ranking::same(onScreen_, shown)) {
+        onScreen_ = std::move(shown);
         emit onScreenChanged();
     }
 }

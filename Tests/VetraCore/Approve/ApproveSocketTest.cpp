@@ -1,4 +1,5 @@
 #include "VetraCore/Approve/ApproveSocket.h"
+#include "VetraCore/Approve/ApproveWire.h"
 
 #include "Support/TempDir.h"
 
@@ -162,7 +163,7 @@ TEST(ApproveLineBufferTest, FeedsUntilTheFirstLine) {
     EXPECT_EQ(b.feed("c\nd"), "abc");
     EXPECT_TRUE(b.buf.empty());
     EXPECT_FALSE(b.overflowing());
-    b.feed(std::string(65536, 'x'));
+    b.feed(std::string(ApproveWire::maxLineBytes, 'x'));
     EXPECT_FALSE(b.overflowing());
     b.feed("x");
     EXPECT_TRUE(b.overflowing());

@@ -7,6 +7,7 @@
 #include "Support/TestEnv.h"
 
 #include <chrono>
+#include <future>
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <QProcess>
@@ -133,10 +134,10 @@ TEST_F(ToolFixture, PrintsTheAnswerForEachReply) {
         {"defer", "{\"decision\":\"defer\"}\n", ""},
         {"bytes after the line are ignored", "{\"decision\":\"allow\"}\n{\"decision\":\"deny\"}\n",
          allowLine},
-        {"oversize", std::string(70000, 'x'), ""},
+        {"oversize", std::string(ApproveWire::maxLineBytes + 5000, 'x'), ""},
         {"a valid reply at the size limit", padded(ApproveWire::maxLineBytes), allowLine, true},
         {"a valid reply one byte past the limit", padded(ApproveWire::maxLineBytes + 1), "", true},
-        {"a valid reply far past the limit", padded(200000), "", true},
+        {"a valid reply far past the limit", padded(3 * ApproveWire::maxLineBytes), "", true},
         {"bad reply", "{\"decision\":\"Allow\"}\n", ""},
         {"not json", "yes\n", ""},
         {"end of file without a line", "{\"decision\":\"allow\"}", ""},
@@ -253,6 +254,49 @@ TEST_F(ToolFixture, GivesUpQuietlyWhenNoReplyComesInTime) {
     // Hang up so the listener thread ends.
     l.join();
     EXPECT_TRUE(l.line.has_value());
+}
+
+// An agent that never closes the tool's input must not hold its prompt: after the read
+// deadline the tool leaves without a word, so the agent asks in its own terminal, even when
+// the whole event had arrived and the app stood ready to allow it.
+TEST_F(ToolFixture, AnInputThatNeverClosesEndsQuietlyAtTheReadDeadline) {
+    const std::string partial = bashHook.substr(0, bashHook.size() / 2);
+    for (const std::string& written : {std::string(), partial, bashHook}) {
+        TestListener l(sock);
+        ASSERT_TRUE(l.ok());
+        l.serve(allowLine);
+        int in[2], out[2], err[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        if (!written.empty()) {
+            ASSERT_EQ(::write(in[1], written.data(), written.size()), static_cast<ssize_t>(written.size()));
+        }
+        ApproveTool::Options options;
+        options.readSeconds = 0.3;
+        options.path = [&] { return sock; };
+        std::promise<int> ended;
+        auto code = ended.get_future();
+        std::thread run([&] { ended.set_value(ApproveTool::run({"pindle-approve", "claude"}, in[0], out[1], err[1], options)); });
+        const bool ends = code.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        // The write end stays open all along; closing it now only frees a tool that hung.
+        ::close(in[1]);
+        run.join();
+        EXPECT_TRUE(ends) << "the tool waited for an input that never closed (" << written.size() << " bytes)";
+        EXPECT_EQ(code.get(), 0);
+        ::close(out[1]);
+        ::close(err[1]);
+        char buf[16];
+        EXPECT_EQ(::read(out[0], buf, sizeof buf), 0) << written.size() << " bytes";
+        EXPECT_EQ(::read(err[0], buf, sizeof buf), 0);
+        ::close(in[0]);
+        ::close(out[0]);
+        ::close(err[0]);
+        // Nothing connected: wake the listener thread by connecting ourselves.
+        if (auto poke = ApproveSocket::connect(sock)) ::close(*poke);
+        l.join();
+        EXPECT_FALSE(l.line.has_value()) << "a request went out before the input ended";
+    }
 }
 
 TEST_F(ToolFixture, AListenerOfAnotherUserGetsNothing) {

@@ -54,7 +54,7 @@ TEST(ApproveWireRequest, HookEventsBecomeRequests) {
          R"({"subagentType":"Plan","tool_name":"Bash","tool_input":{"cmd":"make"}})", true, "Bash",
          "Plan agent: make"},
         {"line feeds and blanks", Agent::claude,
-         "{\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"\\t a\\nb \"}}", true, "Bash", "a b"},
+         "{\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"\\t a\\nb \"}}", true, "Bash", "a\nb"},
         {"folder and session", Agent::claude,
          R"({"cwd":"","workspaceRoot":"/w","session_id":"","sessionId":"abc"})", true, "", "", "/w", "abc"},
     };
@@ -72,21 +72,22 @@ TEST(ApproveWireRequest, HookEventsBecomeRequests) {
     }
 }
 
-TEST(ApproveWireRequest, SummaryIsCutToFourHundredCharacters) {
+TEST(ApproveWireRequest, SummaryIsCutAtItsLimitInCharacters) {
     const auto summaryOf = [](const std::string& message) {
         return ApproveWire::request(R"({"message":")" + message + "\"}", Agent::claude, 1)->summary;
     };
-    EXPECT_EQ(summaryOf(std::string(400, 'a')), std::string(400, 'a'));
-    EXPECT_EQ(summaryOf(std::string(401, 'a')), std::string(399, 'a') + "\xE2\x80\xA6");
+    const std::size_t limit = ApproveWire::summaryLimit;
+    EXPECT_EQ(summaryOf(std::string(limit, 'a')), std::string(limit, 'a'));
+    EXPECT_EQ(summaryOf(std::string(limit + 1, 'a')), std::string(limit - 1, 'a') + "\xE2\x80\xA6");
     // A thumbs-up with a skin tone is one character of two code points.
     std::string thumbs;
-    for (int i = 0; i < 300; ++i)
+    for (std::size_t i = 0; i < limit * 3 / 4; ++i)
         thumbs += "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
-    EXPECT_EQ(summaryOf(thumbs), thumbs);
+    EXPECT_TRUE(summaryOf(thumbs) == thumbs);
     std::string many;
-    for (int i = 0; i < 401; ++i)
+    for (std::size_t i = 0; i < limit + 1; ++i)
         many += "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
-    EXPECT_EQ(summaryOf(many), many.substr(0, 399 * 8) + "\xE2\x80\xA6");
+    EXPECT_TRUE(summaryOf(many) == many.substr(0, (limit - 1) * 8) + "\xE2\x80\xA6");
     EXPECT_EQ(clipGraphemes("e\xCC\x81xyz", 3), "e\xCC\x81x\xE2\x80\xA6");
 }
 
@@ -126,19 +127,19 @@ TEST(ApproveWireRequest, LongTextsAreCutAsTheWholeTextWouldBe) {
         EXPECT_EQ(clipGraphemes(c.text, 400), c.cut) << c.name;
 }
 
-// The summary of a long command is read in place: line feeds read as spaces, blanks trimmed
-// at both ends, then cut.
+// The summary of a long command is read in place: blanks trimmed at both ends, line breaks
+// inside kept (joined, two commands would read as one), then cut.
 TEST(ApproveWireRequest, ALongCommandIsSummarizedInPlace) {
     const std::string command = "\\n \\t echo one\\necho two " + std::string(1 << 20, 'z') + " \\n";
     const auto r = ApproveWire::request(R"({"tool_name":"Bash","tool_input":{"command":")" + command + R"("}})",
                                         Agent::claude, 1);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->summary, "echo one echo two " + std::string(381, 'z') + "\xE2\x80\xA6");
+    EXPECT_EQ(r->summary, "echo one\necho two " + std::string(ApproveWire::summaryLimit - 19, 'z') + "\xE2\x80\xA6");
     const auto shortOne = ApproveWire::request(R"({"tool_name":"Read","tool_input":{"file_path":" /a\nb "},)"
                                                R"("subagentType":"Explore"})",
                                                Agent::claude, 1);
     ASSERT_TRUE(shortOne);
-    EXPECT_EQ(shortOne->summary, "Explore agent: Read  /a b");
+    EXPECT_EQ(shortOne->summary, "Explore agent: Read  /a\nb");
 }
 
 TEST(ApproveWireSummary, ApplyPatchNamesItsFiles) {

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vetra;
@@ -140,8 +141,8 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     Tool tool(QStringLiteral("claude"), hook("sess-1"), sock);
     ASSERT_TRUE(asksReach(1));
     const PeekAsk& a = asks[0];
-    EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2068Bash\u2069 in \u2068pindle\u2069?"));
-    EXPECT_EQ(a.sub, QStringLiteral("\u2068npm test\u2069 · click for Terminal"));
+    EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066Bash\u2069 in \u2066pindle\u2069?"));
+    EXPECT_EQ(a.sub, QStringLiteral("\u2066npm test\u2069 · click for Terminal"));
     EXPECT_EQ(a.id, QStringLiteral("approve-0"));
     EXPECT_EQ(a.yes, QStringLiteral("Approve"));
     EXPECT_EQ(a.no, QStringLiteral("Deny"));
@@ -209,7 +210,7 @@ TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
     EXPECT_EQ(first.out(), denyOut);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].id, QStringLiteral("approve-1"));
-    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2068two\u2069 · click for Terminal"));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066two\u2069 · click for Terminal"));
     asks[1].approve();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.out(), allowOut);
@@ -298,7 +299,7 @@ TEST_F(ServiceFixture, WhileThePanelIsOpenOneToastThenTheCardWhenItShuts) {
     EXPECT_EQ(
         ctx.toastText(),
         QStringLiteral(
-            "Claude Code asks to run \u2068Bash\u2069. Answer on the pill once the panel shuts, or in its terminal."));
+            "Claude Code asks to run \u2066Bash\u2069. Answer on the pill once the panel shuts, or in its terminal."));
     ctx.setToastText(std::nullopt);
     // A second arrival offers again: no second toast for the first client.
     Tool other(QStringLiteral("claude"), hook("q"), sock);
@@ -321,8 +322,8 @@ TEST_F(ServiceFixture, AWaitingNoticeRaisesACardAndNoReply) {
     ASSERT_TRUE(asksReach(1));
     ASSERT_TRUE(tool.finish());
     EXPECT_EQ(tool.out(), "");
-    EXPECT_EQ(asks[0].title, QStringLiteral("Gemini CLI needs you in \u2068site\u2069"));
-    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2068Shell\u2069"));
+    EXPECT_EQ(asks[0].title, QStringLiteral("Gemini CLI needs you in \u2066site\u2069"));
+    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066Shell\u2069"));
     EXPECT_EQ(asks[0].id, QStringLiteral("wait-g1"));
     EXPECT_EQ(asks[0].yes, QStringLiteral("Terminal"));
     EXPECT_EQ(asks[0].no, QStringLiteral("Dismiss"));
@@ -393,11 +394,20 @@ TEST_F(ServiceFixture, TheCardAndThePanelAnswerThroughOneCall) {
 TEST_F(ServiceFixture, BadLinesAndDepartedClientsShowNothing) {
     { HungClient half(sock, R"({"agent":"claude")"); } // hangs up before the line ends
     HungClient garbage(sock, "not json\n");
-    HungClient big(sock, std::string(70000, 'x'));
+    // Longer than a socket buffer holds: written beside the service's loop, which reads it.
+    HungClient big(sock, std::string());
+    std::thread writer([fd = big.fd] { ApproveSocket::write(fd, std::string(ApproveWire::maxLineBytes + 5000, 'x')); });
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{writer};
     ASSERT_TRUE(waitFor([&] { return ApproveSocket::readLine(garbage.fd, 0.01, 10) == std::nullopt; }));
     // Both were dropped: the service closed them.
     char b;
     EXPECT_TRUE(waitFor([&] { return ::recv(big.fd, &b, 1, MSG_DONTWAIT) == 0; }));
+    writer.join();
     EXPECT_TRUE(waitFor([&] { return ::recv(garbage.fd, &b, 1, MSG_DONTWAIT) == 0; }));
     EXPECT_TRUE(asks.empty());
     // A tool that gives up takes its card down and a press afterwards does nothing.
@@ -567,7 +577,7 @@ TEST_F(ServiceFixture, SilentCrowdsMakeRoomForTheNextRequest) {
 
 // Hostile texts from the agent: what the card shows is what runs. Bidirectional controls,
 // invisible format characters and line breaks are shown, never obeyed, and the agent's
-// text is isolated so it cannot turn the card's own words around.
+// text is a left-to-right isolate so it cannot turn the card's own words around.
 TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
     struct Case {
         const char* name;
@@ -592,15 +602,15 @@ TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
                                                                       session, 1}));
         ASSERT_TRUE(asksReach(1)) << c.name;
         const PeekAsk a = asks[0];
-        EXPECT_EQ(a.sub, QChar(0x2068) + c.shown + QChar(0x2069) + QStringLiteral(" · click for Terminal")) << c.name;
-        EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2068Ba[U+202E]sh\u2069 in \u2068[U+202E]evil\u2069?"))
+        EXPECT_EQ(a.sub, QChar(0x2066) + c.shown + QChar(0x2069) + QStringLiteral(" · click for Terminal")) << c.name;
+        EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066Ba[U+202E]sh\u2069 in \u2066[U+202E]evil\u2069?"))
             << c.name;
         // Nothing invisible is left but the two isolates around each of the agent's texts
         // (and a joiner between emoji).
         for (const QString& text : {a.sub, a.title}) {
             int isolates = 0;
             for (QChar ch : text) {
-                if (ch == QChar(0x2068) || ch == QChar(0x2069)) {
+                if (ch == QChar(0x2066) || ch == QChar(0x2069)) {
                     ++isolates;
                     continue;
                 }

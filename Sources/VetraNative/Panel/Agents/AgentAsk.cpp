@@ -145,6 +145,7 @@ void AgentAsk::rebuild() {
     answered_ = false;
     hold_ = nullptr;
     deny_ = nullptr;
+    call_ = nullptr;
     requestId_.reset();
     gone_ = false;
     if (!shows) {
@@ -214,8 +215,11 @@ void AgentAsk::rebuild() {
         v->addLayout(row);
     } else {
         if (kind_ == AgentsLayout::Ask::plan && session_.plan) v->addWidget(new Prose(*session_.plan, 6, content_));
-        if (kind_ == AgentsLayout::Ask::approval && session_.call)
-            v->addWidget(new MonoChip(*session_.call, 4, content_));
+        if (kind_ == AgentsLayout::Ask::approval) {
+            call_ = new MonoChip(ApprovalPresenter::blockCall(askedText(), session_.call), 4, content_);
+            call_->setHidden(call_->text().isEmpty());
+            v->addWidget(call_);
+        }
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         if (AgentsLayout::answersHere(session_.agent)) {
@@ -249,7 +253,22 @@ void AgentAsk::rebuild() {
     bind();
 }
 
+std::optional<std::string> AgentAsk::askedText() const {
+    if (approvals_)
+        for (const ApprovalService::Pending& p : approvals_->queued())
+            if (QString::fromStdString(p.request.session) == session_.id) return p.request.summary;
+    return std::nullopt;
+}
+
 void AgentAsk::bind() {
+    // The call shown is the queued request's own text once there is one: the transcript's
+    // is shortened, and the block is where the whole request is read before answering.
+    if (call_)
+        if (const auto asked = askedText()) {
+            const QString text = ApprovalPresenter::blockCall(asked, session_.call);
+            if (text != call_->text()) call_->setText(text);
+            call_->setHidden(text.isEmpty());
+        }
     if (!hold_ || deciding_) return;
     std::optional<int> first;
     bool boundQueued = false;

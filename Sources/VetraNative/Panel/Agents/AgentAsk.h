@@ -3,6 +3,7 @@
 #include "VetraCore/AgentsScreen/SessionLook.h"
 
 #include <optional>
+#include <string>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,7 @@ namespace vetra {
 
 class ApprovalService;
 class HoldToConfirm;
+class MonoChip;
 class PanelModel;
 class PindleButton;
 class TileContext;
@@ -39,6 +41,8 @@ public:
     bool gone() const { return gone_; }
     HoldToConfirm* hold() const { return hold_; }
     PindleButton* deny() const { return deny_; }
+    // The request's text as the block shows it (none outside an approval).
+    MonoChip* call() const { return call_; }
     QString title() const;
 
     static QString goneTitle();
@@ -47,6 +51,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The text of the session's first queued approval, as its agent sent it.
+    std::optional<std::string> askedText() const;
     void rebuild();
     void bind();
     void decide(bool allow);
@@ -68,6 +74,7 @@ private:
     bool fadingOut_ = false;
     HoldToConfirm* hold_ = nullptr;
     PindleButton* deny_ = nullptr;
+    MonoChip* call_ = nullptr;
     QString shownKey_;
 };
 

@@ -317,6 +317,8 @@ void MonoChip::paintEvent(QPaintEvent*) {
     p.fillPath(shape, TokenStyle::resolved(QStringLiteral("veil"), scheme));
     p.setFont(monoFont());
     p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
+    // Code reads left to right whatever letters it holds.
+    p.setLayoutDirection(Qt::LeftToRight);
     const QFontMetricsF m(monoFont());
     double y = 5;
     for (const QString& line : shownLines(width())) {

@@ -5,7 +5,9 @@
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Support/Text.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Approve/HostileRequests.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentAsk.h"
@@ -20,6 +22,7 @@
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "../Kit/Input.h"
@@ -269,7 +272,7 @@ TEST_F(Screen, AHeldApproveAnswersTheShownRequestWithAllow) {
     model.setSelected(QStringLiteral("live-1"));
     AgentAsk* ask = view->detail()->ask();
     ASSERT_EQ(ask->kind(), AgentsLayout::Ask::approval);
-    EXPECT_EQ(ask->title(), QStringLiteral("Wants to run Bash"));
+    EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u2066Bash\u2069"));
     ASSERT_EQ(ask->requestId(), service->queued()[0].id);
     ASSERT_NE(ask->hold(), nullptr);
 
@@ -284,6 +287,42 @@ TEST_F(Screen, AHeldApproveAnswersTheShownRequestWithAllow) {
     EXPECT_NE(tool.out().find("\"behavior\":\"allow\""), std::string::npos);
     EXPECT_EQ(toasts.back(), QStringLiteral("Approved"));
     EXPECT_EQ(terminals, 0);
+}
+
+// The session's block holds the whole request as it will run, whatever the agent hides in
+// it: opened, its lines laid out left to right join to the revealed command, each reading
+// in the order the command runs; the title names the tool as it is.
+TEST_F(Screen, TheBlockShowsTheWholeRequestAsItWillRun) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    ASSERT_TRUE(service->start());
+    openPanelOnAgents();
+    auto view = screen();
+    int n = 0;
+    for (const test::HostileRequest& c : test::hostileRequests()) {
+        const QString id = QStringLiteral("hostile-%1").arg(n++);
+        Tool tool(test::hostileHook(id.toStdString(), c.command), sock);
+        ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; })) << c.name;
+        LiveSession s = waiting(id);
+        s.tool = QStringLiteral("Ba\u202Esh");
+        publish({s});
+        model.setSelected(id);
+        AgentAsk* ask = view->detail()->ask();
+        ASSERT_EQ(ask->kind(), AgentsLayout::Ask::approval) << c.name;
+        EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u2066Ba[U+202E]sh\u2069")) << c.name;
+        MonoChip* call = ask->call();
+        ASSERT_NE(call, nullptr) << c.name;
+        if (!call->open()) call->click();
+        const QStringList lines = call->shownLines(420);
+        const QString revealed = Text::revealed(QString::fromStdString(c.command));
+        EXPECT_EQ(lines.join(QString()), revealed) << c.name;
+        EXPECT_TRUE(lines.join(QString()).contains(c.seen)) << c.name;
+        for (const QString& line : lines) {
+            const test::LaidOut laid = test::layOut(line, Theme::font(Theme::Face::mono, 12, 500)); // the chip's own
+            EXPECT_EQ(laid.visual, laid.expected) << c.name;
+        }
+        ASSERT_TRUE(service->decide(service->queued()[0].id, false)) << c.name;
+        ASSERT_TRUE(tool.finish()) << c.name;
+    }
 }
 
 TEST_F(Screen, TheFirstRequestsControlsNeverAnswerTheSecond) {
