@@ -24,6 +24,8 @@ FrameClock::FrameClock() {
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     connect(&wake_, &QTimer::timeout, this, &FrameClock::tick);
+    kick_.setSingleShot(true);
+    connect(&kick_, &QTimer::timeout, this, &FrameClock::tick);
 }
 
 double FrameClock::now() const {
@@ -52,6 +54,9 @@ void FrameClock::ensureTicking() {
     wake_.stop();
     if (timer_.isActive()) return;
     timer_.start(int(std::max(1L, std::lround(1000.0 / refreshRate()))));
+    // From rest the first frame comes as soon as the event that asked for it is handled, not
+    // a whole interval later: a hover's first frame would otherwise wait up to 17 ms.
+    kick_.start(0);
 }
 
 void FrameClock::watch(Layer* layer) {
@@ -90,6 +95,7 @@ void FrameClock::flush() {
 }
 
 void FrameClock::tick() {
+    kick_.stop();
     const double t = now();
     frameRequested_ = false;
     double next = std::numeric_limits<double>::infinity();

@@ -15,7 +15,8 @@ class LayerHost;
 //
 // now() is media time in seconds from a monotonic clock (injectable: tests install their
 // own and step it). The clock ticks at the screen's refresh rate only while some layer
-// has an animation that moves or a hosted layer changed since the last frame. When the
+// has an animation that moves or a hosted layer changed since the last frame; the first
+// frame after rest comes at once, the next ones at that rate. When the
 // only animations left step discretely or have not begun yet, it books one frame for the
 // next step instead; when nothing moves no timer runs at all. Each tick completes
 // animations that ended, runs pending completions and asks the hosts that changed to
@@ -66,6 +67,8 @@ private:
     double refreshRate_ = 0;
     QTimer timer_;
     QTimer wake_;
+    // The first frame after rest, at once.
+    QTimer kick_;
     double scheduledIn_ = -1;
     QSet<Layer*> watched_;
     QSet<LayerHost*> hosts_;

@@ -99,19 +99,7 @@ std::optional<QColor> IslandStage::restingGround() const {
     return ground;
 }
 
-QColor IslandStage::panelGroundColor() {
-    switch (Theme::material()) {
-    case SkinSpec::Material::vibrancy:
-        return Theme::ns("panel-tint");
-    case SkinSpec::Material::glass: {
-        QColor c = Theme::ns(Theme::skin() == Skin::apple ? "panel-tint" : "ground");
-        c.setAlphaF(Theme::skin() == Skin::apple ? 0.3f : 0.28f);
-        return c;
-    }
-    default:
-        return Theme::ns("ground");
-    }
-}
+QColor IslandStage::panelGroundColor() { return Theme::panelGround(); }
 
 double IslandStage::radius(const Shape& shape, const IslandGeometry& geometry) const {
     const double pillHeight = geometry.pill.height;

@@ -219,6 +219,20 @@ SkinSpec::Material material() {
     return s.material;
 }
 
+QColor panelGround() {
+    switch (material()) {
+    case SkinSpec::Material::vibrancy:
+        return ns("panel-tint");
+    case SkinSpec::Material::glass: {
+        QColor c = ns(skin() == Skin::apple ? "panel-tint" : "ground");
+        c.setAlphaF(skin() == Skin::apple ? 0.3f : 0.28f);
+        return c;
+    }
+    default:
+        return ns("ground");
+    }
+}
+
 std::optional<QImage> greyImage(const QImage& image) {
     if (image.isNull()) return std::nullopt;
     QImage out = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);

@@ -68,6 +68,8 @@ Animation enter();
 // Whether the system glass material is in use: never on a desktop without one.
 bool glass();
 SkinSpec::Material material();
+// The open panel's ground in the current material (translucent for glass).
+QColor panelGround();
 // The current skin's spec.
 const SkinSpec& skinSpec();
 

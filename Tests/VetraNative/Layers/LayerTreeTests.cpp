@@ -688,5 +688,32 @@ TEST_F(FrameClockTest, TicksAtTheRefreshRate) {
     layer->removeAllAnimations();
 }
 
+// A hover from rest must not wait a whole interval for its first frame: the clock ticks as
+// soon as the event loop turns, then at the rate. A one-second interval keeps the repeating
+// timer far out of reach of the single turn below.
+TEST_F(FrameClockTest, FirstFrameFromRestComesAtOnce) {
+    auto& clock = FrameClock::shared();
+    step(0);
+    step(0);
+    ASSERT_FALSE(clock.isTicking());
+    clock.setRefreshRate(1);
+    int frames = 0;
+    const auto counted = QObject::connect(&clock, &FrameClock::frame, [&frames](double) { ++frames; });
+    auto layer = Layer::create();
+    layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 5.0), "fade");
+    ASSERT_TRUE(clock.isTicking());
+    EXPECT_EQ(clock.tickInterval(), 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 1) << "the first frame from rest";
+    // Already ticking: a further request waits for the next interval.
+    clock.requestFrame();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 1);
+    QObject::disconnect(counted);
+    layer->removeAllAnimations();
+    clock.setRefreshRate(0);
+    step(0.016);
+}
+
 } // namespace
 } // namespace vetra::test

@@ -135,6 +135,36 @@ protected:
     }
 };
 
+// One faded side over the target, in the ground's colour: opaque at the outer edge, clear at
+// the inner one. Over that ground it gives what the mask gives, ground * (1 - m) + content * m.
+class FadeMask::Cover : public QWidget {
+public:
+    Cover(QWidget* parent, bool left, std::function<QColor()> ground)
+        : QWidget(parent), left_(left), ground_(std::move(ground)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setClipRegion(event->region());
+        const QColor solid = ground_();
+        QColor clear = solid;
+        clear.setAlpha(0);
+        const double w = width();
+        QLinearGradient g(QPointF(left_ ? 0 : w, 0), QPointF(left_ ? w : 0, 0));
+        g.setColorAt(0, solid);
+        g.setColorAt(1, clear);
+        p.fillRect(rect(), g);
+    }
+
+private:
+    bool left_;
+    std::function<QColor()> ground_;
+};
+
 FadeMask::FadeMask(QWidget* target, double width) : QObject(target), target_(target), width_(width), side_(true) {
     effect_ = new Effect(target);
     effect_->setEnabled(false);
@@ -144,7 +174,70 @@ FadeMask::FadeMask(QWidget* target, double width) : QObject(target), target_(tar
 
 FadeMask::FadeMask(QWidget* target) : FadeMask(target, 0) { side_ = false; }
 
-bool FadeMask::active() const { return effect_->isEnabled(); }
+FadeMask::~FadeMask() {
+    // The covers belong to the target's parent, which may outlive the target.
+    for (const QPointer<Cover>& c : covers_)
+        delete c.data();
+}
+
+FadeMask::FadeMask(QWidget* target, double width, std::function<QColor()> ground) : FadeMask(target, width) {
+    ground_ = std::move(ground);
+    if (!target->parentWidget() || !ground_) return;
+    for (int i = 0; i < 2; ++i) {
+        covers_[i] = new Cover(target->parentWidget(), i == 0, ground_);
+        covers_[i]->hide();
+    }
+    // A new theme or skin changes the ground.
+    auto& theme = ThemeController::shared();
+    for (auto signal : {&ThemeController::currentChanged, &ThemeController::skinChanged, &ThemeController::liquidGlassChanged})
+        connect(&theme, signal, this, [this] { apply(); });
+}
+
+bool FadeMask::active() const { return effect_->isEnabled() || !covers().isEmpty(); }
+
+QList<QWidget*> FadeMask::covers() const {
+    QList<QWidget*> out;
+    for (const QPointer<Cover>& c : covers_)
+        if (c && !c->isHidden()) out.append(c.data());
+    return out;
+}
+
+bool FadeMask::covering() const {
+    if (!covers_[0] || !side_ || !sideFade_ || width_ <= 0) return false;
+    if (ground_().alpha() < 255) return false;
+    // Covers that would meet in a narrow target leave it to the mask.
+    return *sideFade_ != RailView::SideFade::both || target_->width() >= 2 * width_;
+}
+
+void FadeMask::placeCovers() {
+    using F = RailView::SideFade;
+    const bool on = covering() && target_->isVisibleTo(target_->parentWidget());
+    const QRect box = target_->geometry();
+    const int w = std::min(int(std::lround(width_)), box.width());
+    const bool sides[2] = {on && (*sideFade_ == F::left || *sideFade_ == F::both),
+                           on && (*sideFade_ == F::right || *sideFade_ == F::both)};
+    // Directly above the target: whatever its parent stacks over the target stays over the fade.
+    QWidget* above = nullptr;
+    const QObjectList& siblings = target_->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(target_) + 1; i < siblings.size() && !above; ++i) {
+        auto* w = qobject_cast<QWidget*>(siblings[i]);
+        if (w && w != covers_[0].data() && w != covers_[1].data()) above = w;
+    }
+    for (int i = 0; i < 2; ++i) {
+        Cover* c = covers_[i];
+        if (!c) continue;
+        if (!sides[i]) {
+            c->hide();
+            continue;
+        }
+        c->setGeometry(i == 0 ? QRect(box.left(), box.top(), w, box.height())
+                              : QRect(box.right() + 1 - w, box.top(), w, box.height()));
+        if (above) c->stackUnder(above);
+        else c->raise();
+        c->show();
+        c->update();
+    }
+}
 
 void FadeMask::setSide(std::optional<RailView::SideFade> fade) {
     sideFade_ = fade;
@@ -157,12 +250,26 @@ void FadeMask::setEdges(std::optional<RailView::Fade> fade) {
 }
 
 bool FadeMask::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == target_ && event->type() == QEvent::Resize) apply();
+    if (watched != target_) return false;
+    switch (event->type()) {
+    case QEvent::Resize:
+        apply();
+        break;
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (covers_[0]) placeCovers();
+        break;
+    default:
+        break;
+    }
     return false;
 }
 
 void FadeMask::apply() {
-    const bool on = side_ ? (sideFade_.has_value() && width_ > 0) : edgeFade_.has_value();
+    const bool cover = covering();
+    if (covers_[0]) placeCovers();
+    const bool on = !cover && (side_ ? (sideFade_.has_value() && width_ > 0) : edgeFade_.has_value());
     effect_->setEnabled(on);
     if (!on) return;
     const QRectF all(target_->rect());

@@ -3,9 +3,11 @@
 #include "VetraCore/Panel/RailView.h"
 #include "VetraCore/Panel/TileScrollFit.h"
 
+#include <functional>
 #include <optional>
 #include <QBrush>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QScrollArea;
@@ -21,25 +23,42 @@ QBrush sideFadeBrush(std::optional<RailView::SideFade> fade, double width, QSize
 
 // Keeps a widget masked by a fade brush, following its size; no effect while nothing fades.
 // Only the faded strips are cut down; the rest of the offscreen picture stays as drawn.
+//
+// Side fades over a known opaque ground are drawn instead as two covers over the faded
+// strips, in the ground's colour from opaque at the edge to clear `width` points in: the same
+// pixels as the mask over that ground, but the target then draws itself as it is, so a
+// child's update repaints that child (and the cover over it), not all of the target through
+// an offscreen picture. A ground that is not opaque falls back to the mask.
 class FadeMask : public QObject {
     Q_OBJECT
 public:
     // Side fades of `width` points.
     FadeMask(QWidget* target, double width);
+    // Side fades of `width` points over a ground of the colour `ground` gives (asked again on
+    // every draw, so a change of theme shows at the next paint).
+    FadeMask(QWidget* target, double width, std::function<QColor()> ground);
     // Top and bottom fades.
     explicit FadeMask(QWidget* target);
+    ~FadeMask() override;
     void setSide(std::optional<RailView::SideFade> fade);
     void setEdges(std::optional<RailView::Fade> fade);
     bool active() const;
+    // The covers drawn over the faded sides (none while the mask draws the fade).
+    QList<QWidget*> covers() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply();
+    bool covering() const;
+    void placeCovers();
     QWidget* target_;
     class Effect;
     Effect* effect_;
+    class Cover;
+    QPointer<Cover> covers_[2]; // left, right
+    std::function<QColor()> ground_;
     double width_ = 0;
     bool side_ = false;
     std::optional<RailView::SideFade> sideFade_;

@@ -259,7 +259,7 @@ TabStrip::TabStrip(TileRegistry& registry, TileContext& ctx, RailController& rai
     row_ = row;
     scroll_->setWidget(row_);
     row_->setAutoFillBackground(false); // the scroll area turns it on
-    mask_ = new FadeMask(scroll_, 40);
+    mask_ = new FadeMask(scroll_, 40, [] { return Theme::panelGround(); });
     slide_ = new QVariantAnimation(this);
     connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         highlight_ = v.toRectF();
@@ -389,7 +389,9 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     row_ = row;
     railScroll_->setWidget(row_);
     row_->setAutoFillBackground(false);
-    mask_ = new FadeMask(railScroll_, 36);
+    // The rail's cards update often (transcript rows, clocks); over the panel's ground the
+    // fades are covers, so an update repaints the card alone.
+    mask_ = new FadeMask(railScroll_, 36, [] { return Theme::panelGround(); });
     new ScrollAnchor(ScrollRole::row(PanelScreen::workspace), railScroll_);
     connect(&rail_, &RailController::railFadeChanged, this, [this] { mask_->setSide(rail_.railFade()); });
     connect(&rail_, &RailController::aquaScrollChanged, this, [this] {

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGraphicsEffect>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -309,6 +310,94 @@ TEST(FadeMasks, MaskedWidgetFadesToTheGroundAtItsFadedEdgesOnly) {
             EXPECT_GT(pixel(p).green(), 200) << c.name << " shown at " << p.x() << "," << p.y();
         for (const QPointF& p : c.whole)
             EXPECT_TRUE(near(pixel(p), Qt::red)) << c.name << " shown at " << p.x() << "," << p.y();
+    }
+}
+
+// A block in one colour that counts its paints.
+class CountedBlock : public QWidget {
+public:
+    CountedBlock(QColor color, QWidget* parent) : QWidget(parent), color_(color) {}
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), color_);
+    }
+
+private:
+    QColor color_;
+};
+
+TEST(FadeMasks, CoversOverAnOpaqueGroundLookLikeTheMaskAndKeepUpdatesLocal) {
+    // The same target twice over a white ground, faded by the mask and by covers: the pixels
+    // must agree, and with covers an update of one child must not repaint its neighbour.
+    using S = RailView::SideFade;
+    struct Case {
+        const char* name;
+        std::optional<S> side;
+        int covers;
+    };
+    const Case cases[] = {{"left", S::left, 1}, {"right", S::right, 1}, {"both", S::both, 2}, {"none", std::nullopt, 0}};
+    for (const Case& c : cases) {
+        struct Side {
+            QWidget ground;
+            QWidget* target;
+            CountedBlock* left;
+            CountedBlock* right;
+            FadeMask* mask;
+        };
+        const auto make = [&](Side& s, bool covered) {
+            s.ground.setAutoFillBackground(true);
+            QPalette white = s.ground.palette();
+            white.setColor(QPalette::Window, Qt::white);
+            s.ground.setPalette(white);
+            s.ground.resize(220, 120);
+            s.target = new QWidget(&s.ground);
+            s.target->setGeometry(10, 10, 200, 100);
+            s.left = new CountedBlock(Qt::red, s.target);
+            s.left->setGeometry(0, 0, 100, 100);
+            s.right = new CountedBlock(Qt::blue, s.target);
+            s.right->setGeometry(100, 0, 100, 100);
+            s.mask = covered ? new FadeMask(s.target, 36, [] { return QColor(Qt::white); }) : new FadeMask(s.target, 36);
+            s.mask->setSide(c.side);
+            s.ground.show();
+        };
+        Side masked, covered;
+        make(masked, false);
+        make(covered, true);
+        QApplication::processEvents();
+        EXPECT_EQ(covered.mask->covers().size(), c.covers) << c.name;
+        EXPECT_FALSE(covered.target->graphicsEffect()->isEnabled()) << c.name << ": no offscreen picture";
+        EXPECT_EQ(covered.mask->active(), c.side.has_value()) << c.name;
+        const auto picture = [](QWidget& w) {
+            QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            w.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            return image;
+        };
+        const QImage a = picture(masked.ground), b = picture(covered.ground);
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                  std::abs(p.blue() - q.blue())});
+            }
+        EXPECT_LE(worst, 3) << c.name << ": covers and mask differ";
+        if (c.side) {
+            const double edge = *c.side == S::right ? 10 + 199.5 : 10.5;
+            EXPECT_GT(at(b, edge, 60).green(), 200) << c.name << ": the edge fades to the ground";
+        }
+
+        // One child's update paints that child, not its neighbour under the other fade.
+        covered.ground.repaint();
+        covered.left->paints = covered.right->paints = 0;
+        covered.left->update();
+        QApplication::processEvents();
+        EXPECT_GE(covered.left->paints, 1) << c.name;
+        EXPECT_EQ(covered.right->paints, 0) << c.name;
     }
 }
 
@@ -607,7 +696,8 @@ TEST(WorkspaceScreen, RendersLightAndDark) {
         QApplication::processEvents();
         QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
-        image.fill(TokenStyle::resolved(QStringLiteral("surface"), scheme));
+        // The panel's own ground, which the island paints under the screen.
+        image.fill(Theme::panelGround());
         screen.render(&image, {}, {}, QWidget::DrawChildren);
         if (const QByteArray dir = qgetenv("VETRA_SHOT_DIR"); !dir.isEmpty())
             image.save(QDir(QString::fromLocal8Bit(dir))
@@ -624,7 +714,8 @@ TEST(WorkspaceScreen, RendersLightAndDark) {
         }
         // The far right of the rail fades into the ground under it.
         const QPoint edge(screen.width() - 2, first->mapTo(&screen, QPoint(0, first->height() / 2)).y());
-        EXPECT_TRUE(near(image.pixelColor(edge * 2), TokenStyle::resolved(QStringLiteral("surface"), scheme), 12));
+        EXPECT_TRUE(near(image.pixelColor(edge * 2), Theme::panelGround(), 12))
+            << image.pixelColor(edge * 2).name().toStdString();
     }
     ThemeController::shared().choose(ThemePref::light);
 }
