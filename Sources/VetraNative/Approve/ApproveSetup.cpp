@@ -1,6 +1,7 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 
 #include "VetraNative/Shell/Installation.h"
+#include "VetraNative/Theme/WidgetLook.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@ bool executableFile(const QString& path) {
 
 bool askWithDialog(const ApproveSetup::Question& q) {
     QMessageBox box;
+    WidgetLook::follow(&box);
     box.setIcon(QMessageBox::Question);
     box.setText(q.title);
     box.setInformativeText(q.body);
