@@ -9,7 +9,7 @@ MascotMode MascotLook::parse(const std::optional<QString>& raw) {
 }
 
 QString MascotLook::label(MascotMode mode) {
-    return mode == MascotMode::professional ? QStringLiteral("Professional") : QStringLiteral("Vetra");
+    return mode == MascotMode::professional ? QStringLiteral("Professional") : QStringLiteral("Pindle");
 }
 
 bool MascotLook::showsMascot(MascotMode mode) { return mode == MascotMode::vetra; }

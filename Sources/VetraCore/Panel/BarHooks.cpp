@@ -24,4 +24,11 @@ int BarNeeds::agentsWaiting(const QList<LiveSession>& sessions) {
     return n;
 }
 
+int BarNeeds::agentsWorking(const QList<LiveSession>& sessions) {
+    int n = 0;
+    for (const auto& s : sessions)
+        if (s.activity == LiveActivity::thinking || s.activity == LiveActivity::tool) ++n;
+    return n;
+}
+
 } // namespace vetra

@@ -45,6 +45,8 @@ public:
     const std::optional<QString>& nowPlaying() const { return nowPlaying_; }
     bool musicPlaying() const { return musicPlaying_; }
     int agentsNeed() const { return agentsNeed_; }
+    // Sessions at work right now (thinking or running a tool).
+    int agentsWorking() const { return agentsWorking_; }
     int botsNeed() const { return botsNeed_; }
 
     void setMicLive(bool v) { set(micLive_, v); }
@@ -61,6 +63,7 @@ public:
     void setNowPlaying(const std::optional<QString>& v) { set(nowPlaying_, v); }
     void setMusicPlaying(bool v) { set(musicPlaying_, v); }
     void setAgentsNeed(int v) { set(agentsNeed_, v); }
+    void setAgentsWorking(int v) { set(agentsWorking_, v); }
     void setBotsNeed(int v) { set(botsNeed_, v); }
 
 signals:
@@ -87,12 +90,15 @@ private:
     std::optional<QString> nowPlaying_;
     bool musicPlaying_ = false;
     int agentsNeed_ = 0;
+    int agentsWorking_ = 0;
     int botsNeed_ = 0;
 };
 
 namespace BarNeeds {
 // How many sessions wait for the user's answer: the agents' need count of the bar.
 int agentsWaiting(const QList<LiveSession>& sessions);
+// How many sessions are at work: thinking or running a tool.
+int agentsWorking(const QList<LiveSession>& sessions);
 } // namespace BarNeeds
 
 } // namespace vetra

@@ -1,6 +1,7 @@
 #include "VetraCore/Reminders/RemindersRules.h"
 
 #include "VetraCore/Support/EnumQText.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraCore/Support/JSRegex.h"
 
 #include <algorithm>
@@ -226,8 +227,7 @@ qint64 dayDistance(double a, double b, const LocalCal& cal) {
 
 QString timeWords(double at, const LocalCal& cal) {
     const LocalCal::Parts p = cal.parts(at);
-    const qint64 h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-    return QString::asprintf("%lld:%02lld ", h12, p.minute) + (p.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    return HourCycle::clock(p.hour, p.minute);
 }
 
 QString dayWord(double at, double now, const LocalCal& cal) {

@@ -125,7 +125,7 @@ const QList<FlowStep>& flowSteps() {
          QStringLiteral("happy")},
         {FlowStepId::ready,
          QStringLiteral("All set."),
-         QStringLiteral("Everything you skipped waits in Setup, one click away in the tray."),
+         QStringLiteral("Everything you skipped waits in Setup, one click away in Pindle's menu once you finish here."),
          {},
          false,
          false,

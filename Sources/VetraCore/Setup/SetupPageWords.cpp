@@ -71,7 +71,7 @@ QString styleNote(NotchStyle style) {
     if (style == NotchStyle::minimal)
         return QStringLiteral("Nothing at the top while it\u2019s idle; point at it and it opens. Music, timers and "
                               "agents show the moment they\u2019re live.");
-    return QStringLiteral("Vetra sits either side of the pill all the time, with music, timers and agents beside him.");
+    return QStringLiteral("Pindle sits either side of the pill all the time, with music, timers and agents beside him.");
 }
 
 QString widthNote(PillWidth width) {
@@ -89,7 +89,7 @@ QString widthNote(PillWidth width) {
 }
 
 QString agentsNote(bool mascot) {
-    return mascot ? QStringLiteral("The agents\u2019 faces take this wing, and the time when no agent is there. Vetra "
+    return mascot ? QStringLiteral("The agents\u2019 faces take this wing, and the time when no agent is there. Pindle "
                                    "takes the other.")
                   : QStringLiteral("The agents\u2019 marks take this wing, and the time when no agent is there.");
 }
@@ -97,7 +97,7 @@ QString agentsNote(bool mascot) {
 QString barsSitNote(const PillPlacement& placement, bool mascot) {
     if (placement.bars == placement.faces)
         return QStringLiteral("At the wing\u2019s outer end with the agents inside them, or beside the middle.");
-    return mascot ? QStringLiteral("At the wing\u2019s outer end with Vetra inside them, or beside the middle.")
+    return mascot ? QStringLiteral("At the wing\u2019s outer end with Pindle inside them, or beside the middle.")
                   : QStringLiteral("At the wing\u2019s outer end, or beside the middle.");
 }
 

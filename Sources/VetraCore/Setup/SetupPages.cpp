@@ -128,6 +128,9 @@ PageStatus pageStatus(Page page, const StatusInputs& in) {
         case StatusInputs::Audio::denied:
             s.pill = {QStringLiteral("Audio not allowed"), PillTone::pink};
             break;
+        case StatusInputs::Audio::unavailable:
+            s.pill = {QStringLiteral("No sound server"), PillTone::quiet};
+            break;
         case StatusInputs::Audio::notAsked:
         case StatusInputs::Audio::unknown:
             s.pill = {QStringLiteral("Audio not set up"), PillTone::quiet};

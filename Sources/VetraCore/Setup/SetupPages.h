@@ -70,7 +70,7 @@ struct PageStatus {
 
 // What the statuses read of the running services.
 struct StatusInputs {
-    enum class Audio { granted, denied, notAsked, unknown };
+    enum class Audio { granted, denied, unavailable, notAsked, unknown };
     qint64 permissionsGranted = 0;
     qint64 permissionsTotal = 8;
     qint64 tilesShown = 0;

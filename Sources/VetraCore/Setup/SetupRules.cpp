@@ -39,11 +39,13 @@ RowStatus microphoneStatus(const Facts& f) {
 }
 
 RowStatus speechStatus(const Facts& f) {
-    if (f.platform != QLatin1String("darwin"))
-        return {RowState::not_set_up, QStringLiteral("On-device dictation is not in the Linux build.")};
-    if (!f.speech.binary || f.speech.binary->isEmpty())
+    if (!f.speech.binary || f.speech.binary->isEmpty()) {
+        if (f.platform != QLatin1String("darwin"))
+            return {RowState::not_set_up, QStringLiteral("No speech model is installed, so hold to talk has nothing to "
+                                                         "listen with. Install pocketsphinx-en-us.")};
         return {RowState::not_set_up,
                 QStringLiteral("The speech helper is missing from this copy of Pindle. Reinstall Pindle.")};
+    }
     if (f.speech.test)
         return {f.speech.test->ok ? RowState::connected : RowState::error, f.speech.test->message};
     if (isSilent(f, SystemRowId::speech)) return {RowState::not_set_up, notAvailableYet};
@@ -53,23 +55,57 @@ RowStatus speechStatus(const Facts& f) {
 }
 
 RowStatus desktopCalendarStatus(const Facts& f) {
-    if (f.platform != QLatin1String("darwin"))
-        return {RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")};
     const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.desktopCalendar.calendar);
     const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.desktopCalendar.reminders);
     if (cal.state == RowState::connected && rem.state == RowState::connected)
         return {RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")};
     if (cal.state == RowState::checking || rem.state == RowState::checking)
         return {RowState::checking, QStringLiteral("Checking the system.")};
+    // One of the two read is a working row, as the welcome and the report count it; the
+    // detail says what the other one lacks.
     RowState state = RowState::not_set_up;
-    if (cal.state == RowState::error || rem.state == RowState::error)
-        state = RowState::error;
-    else if (cal.state == RowState::connected || rem.state == RowState::connected)
+    if (cal.state == RowState::connected || rem.state == RowState::connected)
         state = RowState::connected;
+    else if (cal.state == RowState::error || rem.state == RowState::error)
+        state = RowState::error;
     return {state, cal.detail + QLatin1Char(' ') + rem.detail};
 }
 
 } // namespace
+
+PermissionFact desktopSourceFact(const std::optional<DaySourceStatus>& source) {
+    if (!source) return {PermissionState::unknown, {}};
+    switch (source->state) {
+    case DaySourceState::ok:
+        return {PermissionState::ok, {}};
+    case DaySourceState::denied:
+        return {PermissionState::denied, source->detail};
+    case DaySourceState::off:
+        return {PermissionState::off, source->detail};
+    case DaySourceState::error:
+        return {PermissionState::error, source->detail};
+    case DaySourceState::unavailable:
+        break;
+    }
+    return {PermissionState::unavailable, source->detail};
+}
+
+std::optional<PermissionGrant> grantOf(const PermissionFact& fact) {
+    switch (fact.state) {
+    case PermissionState::ok:
+        return PermissionGrant::granted;
+    case PermissionState::denied:
+        return fact.detail == QLatin1String("Not asked yet.") ? PermissionGrant::notAsked : PermissionGrant::denied;
+    case PermissionState::off:
+        return PermissionGrant::notAsked;
+    case PermissionState::error:
+    case PermissionState::unavailable:
+        return PermissionGrant::unavailable;
+    case PermissionState::unknown:
+        break;
+    }
+    return std::nullopt;
+}
 
 RowStatus permissionStatus(const QString& name, const PermissionFact& fact) {
     static const QString notAsked = QStringLiteral("Not asked yet.");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraCore/Day/DayTypes.h"
+#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Setup/SetupRows.h"
 
 // How each setup row stands, what it is called, and the counts and focus the setup screens
@@ -10,6 +12,12 @@ RowStatus rowStatus(RowId row, const State& state);
 // One calendar-style permission, named as the user reads it ("Calendar", "Reminders").
 RowStatus permissionStatus(const QString& name, const PermissionFact& fact);
 RowStatus alexaStatus(const State& state);
+// A desktop source of the day (the calendar store's calendars or its tasks) as one fact: the
+// setup row, the welcome's permission and the capability report all read the day's own
+// answer through these, so none of them can say otherwise. Nothing read yet is unknown.
+PermissionFact desktopSourceFact(const std::optional<DaySourceStatus>& source);
+// The welcome's grant of that fact; nothing while it is unknown.
+std::optional<PermissionGrant> grantOf(const PermissionFact& fact);
 QString rowName(RowId row, const State& state);
 bool isWorking(const RowStatus& status);
 std::optional<GroupId> groupOf(const QString& rowText);

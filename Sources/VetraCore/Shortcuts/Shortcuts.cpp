@@ -154,8 +154,8 @@ const QList<ShortcutSpec>& specs() {
          QStringLiteral("Opens the notch to drop files on. \u2190 \u2192 to pick, Space to look, Esc to fold."),
          QStringLiteral("Control+Shift+F"), false},
         {ShortcutId::meeting, QStringLiteral("Meeting mode"),
-         QStringLiteral("Hides the pill and its peeks for a call, or brings them back. Sharing your screen does it "
-                        "by itself."),
+         QStringLiteral("Hides the pill and its peeks for a call, or brings them back. Linux does not tell apps "
+                        "when the screen is shared, so it never happens by itself."),
          QStringLiteral("Control+Shift+H"), false},
         {ShortcutId::close, QStringLiteral("Close the panel"),
          QStringLiteral("Only while the panel is open. Never taken from other apps otherwise."),

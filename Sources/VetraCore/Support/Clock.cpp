@@ -1,5 +1,7 @@
 #include "VetraCore/Support/Clock.h"
 
+#include "VetraCore/Support/HourCycle.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -312,11 +314,14 @@ const QString& weekdayText(const LocalCal::Parts& p) {
 const QString& monthText(const LocalCal::Parts& p) { return monthShort[std::clamp<qint64>(p.month, 0, 11)]; }
 } // namespace
 
-QString time(double ms, const LocalCal& cal) { return twelveHour(cal.parts(ms)); }
+QString time(double ms, const LocalCal& cal) {
+    const auto p = cal.parts(ms);
+    return HourCycle::clock(p.hour, p.minute);
+}
 
 QString weekdayTime(double ms, const LocalCal& cal) {
     const auto p = cal.parts(ms);
-    return weekdayText(p) + QStringLiteral(", ") + twelveHour(p);
+    return weekdayText(p) + QStringLiteral(", ") + HourCycle::clock(p.hour, p.minute);
 }
 
 QString dayMonth(double ms, const LocalCal& cal) {
@@ -337,7 +342,7 @@ QString monthYear(double ms, const LocalCal& cal) {
 QString mediumShort(double ms, const LocalCal& cal) {
     const auto p = cal.parts(ms);
     return QString::number(p.day) + QLatin1Char(' ') + monthText(p) + QLatin1Char(' ') +
-           QString::number(p.year) + QStringLiteral(", ") + twelveHour(p);
+           QString::number(p.year) + QStringLiteral(", ") + HourCycle::clock(p.hour, p.minute);
 }
 
 } // namespace EnIN
@@ -438,7 +443,7 @@ QString time(double ms, bool use24, const LocalCal& cal) {
         const auto p = cal.parts(ms);
         return twoByTwo(p.hour, p.minute);
     }
-    return EnIN::time(ms, cal);
+    return twelveHour(cal.parts(ms));
 }
 
 QString dayShort(double ms, bool use24, const LocalCal& cal) {

@@ -1,5 +1,7 @@
 #include "VetraCore/Time/TimeWords.h"
 
+#include "VetraCore/Support/HourCycle.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,10 +64,7 @@ Words doneWords(const Ringing& ringing, const TimeState& state) {
     return {};
 }
 
-QString alarmClock(qint64 hour, qint64 minute) {
-    const qint64 h12 = hour % 12 == 0 ? 12 : hour % 12;
-    return QString::asprintf("%lld:%02lld %s", h12, minute, hour < 12 ? "AM" : "PM");
-}
+QString alarmClock(qint64 hour, qint64 minute) { return HourCycle::clock(hour, minute); }
 
 QString whenWords(double ms, const LocalCal& cal) {
     const auto p = cal.parts(ms);

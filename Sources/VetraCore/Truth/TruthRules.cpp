@@ -54,10 +54,14 @@ Capability usageRow(const Signals& in) {
 }
 
 Capability tasksRow(const Signals& in) {
+    const QString desktop = plural(in.desktopTaskCount, QStringLiteral("to-do")) +
+                            QStringLiteral(" from the desktop's calendar store.");
     if (in.taskCount >= 1)
         return row(Id::tasks, State::live,
                    plural(in.taskCount, QStringLiteral("task")) +
-                       QStringLiteral(" you typed, in vetra-store.json on this computer."));
+                       QStringLiteral(" you typed, in vetra-store.json on this computer.") +
+                       (in.desktopTaskCount >= 1 ? QLatin1Char(' ') + desktop : QString()));
+    if (in.desktopTaskCount >= 1) return row(Id::tasks, State::live, desktop);
     return row(Id::tasks, State::not_set_up,
                QStringLiteral("No tasks yet. Nothing is seeded, so the card is empty on purpose."),
                QStringLiteral("Add one on the Today card."),
@@ -142,7 +146,7 @@ Capability mailRow(const Signals& in) {
                              ? QStringLiteral("Google answered: ") + conn(in, ConnectionId::gmail).detail
                              : QStringLiteral("Paste a Google desktop OAuth client, then tap Connect once.");
     return row(Id::mail, State::not_set_up,
-               QStringLiteral("Not connected, so the Mail card reads nothing. It shows no sample mail."), need, fix);
+               QStringLiteral("Not connected, so the Mail card reads nothing. The greyed rows behind its invitation are a sample, not your mail."), need, fix);
 }
 
 Capability homeRow(const Signals& in) {
@@ -168,7 +172,7 @@ Capability homeRow(const Signals& in) {
                              ? QStringLiteral("Home Assistant answered: ") + conn(in, ConnectionId::home_assistant).detail
                              : QStringLiteral("Add your Home Assistant URL and a long-lived token.");
     return row(Id::home, State::not_set_up,
-               QStringLiteral("No hub connected, so the Home card lists no devices. It invents none."), need, fix);
+               QStringLiteral("No hub connected, so the Home card drives no devices. The greyed ones behind its invitation are a sample."), need, fix);
 }
 
 Capability musicRow() {

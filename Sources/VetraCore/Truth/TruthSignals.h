@@ -105,6 +105,7 @@ struct Signals {
     qint64 liveSessions = 0;
     std::optional<UsageSignal> usage;
     qint64 taskCount = 0;
+    qint64 desktopTaskCount = 0; // open to-dos the day read from the desktop's calendar store
     qint64 noteCount = 0;
     qint64 triggerCount = 0;
     VaultSignal vault;

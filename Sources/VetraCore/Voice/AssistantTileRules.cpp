@@ -68,7 +68,11 @@ QList<AssistantTileRules::GlanceRow> AssistantTileRules::glance(const GlanceInpu
         rows.append({QStringLiteral("calendar"), blue, blueInk, QStringLiteral("Your day"), QStringLiteral("Connect"),
                      std::nullopt, QStringLiteral("Your meetings, in Today"), GlanceRow::Target::today});
     }
-    if (in.agentsNeed < 1)
+    if (in.agentsNeed < 1 && in.agentsWorking >= 1)
+        rows.append({QStringLiteral("sparkles"), blue, blueInk, QStringLiteral("Agents"),
+                     QString::number(in.agentsWorking) + QStringLiteral(" working"), std::nullopt,
+                     QStringLiteral("Your coding agents"), GlanceRow::Target::agents});
+    else if (in.agentsNeed < 1)
         rows.append({QStringLiteral("sparkles"), QStringLiteral("veil-strong"), QStringLiteral("muted"), QStringLiteral("Agents"),
                      QStringLiteral("Quiet"), std::nullopt, QStringLiteral("Your coding agents"), GlanceRow::Target::agents});
     else

@@ -48,6 +48,7 @@ struct GlanceInput {
     std::optional<QStringList> overdue;     // reminder titles; nothing until the reminders are read
     QStringList dueToday;
     int agentsNeed = 0;
+    int agentsWorking = 0; // sessions thinking or running a tool
     int glasses = 0;
     int goal = 8;
 };

@@ -63,6 +63,7 @@
 #include "VetraNative/Panel/Tiles/Day/TimeTile.h"
 #include "VetraNative/Panel/Tiles/Day/TodayTile.h"
 #include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
 #include "VetraNative/Time/TimeEngine.h"
@@ -525,6 +526,7 @@ NotchController::Deps AppDelegate::notchDeps() {
         if (!self || !self->notchPanel_) return;
         auto* menu = new QMenu(self->notchPanel_);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        WidgetLook::follow(menu);
         for (const ShelfMenuItem& item : items) {
             if (item.separator()) {
                 menu->addSeparator();
@@ -632,6 +634,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         // Filled once, at the click: the status menu's items and the pill's extras.
         auto* menu = new QMenu(pillView);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        WidgetLook::follow(menu);
         MenuBar::shared().fill(menu, true);
         menu->popup(at);
     };

@@ -2,6 +2,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Descriptors.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Sync/DataFolder.h"
 #include "VetraNative/App/AppDelegate.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     vetra::GioStart::prime();
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationVersion(vetra::BuildInfo::version());
+    // Every view writes times in the hour format of the user's locale.
+    vetra::HourCycle::setUse24(vetra::WallClock::uses24h());
     // The desktop entry's id: task bars and window switchers find the app's name and icon
     // through it (the window class, "Pindle", is the entry's StartupWMClass).
     QApplication::setDesktopFileName(QLatin1String(vetra::Installation::desktopId));

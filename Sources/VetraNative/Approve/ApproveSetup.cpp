@@ -2,6 +2,7 @@
 
 #include "VetraNative/Shell/Installation.h"
 #include "VetraNative/Support/BuildInfo.h"
+#include "VetraNative/Theme/WidgetLook.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@ bool executableFile(const QString& path) {
 
 bool askWithDialog(const ApproveSetup::Question& q) {
     QMessageBox box;
+    WidgetLook::follow(&box);
     box.setIcon(QMessageBox::Question);
     box.setText(q.title);
     box.setInformativeText(q.body);

@@ -56,7 +56,7 @@ QCoro::Task<DayCompleteResult> DayService::complete(QString id) {
         if (deps_.reader) saved = co_await deps_.reader->setCompleted(native, true);
         if (!*alive) co_return DayCompleteResult{};
         if (!saved) co_return DayCompleteResult{false, QStringLiteral("Reminders would not accept the change."), {}};
-        const QString message = QStringLiteral("Ticked off in Reminders: ") + item.title;
+        const QString message = QStringLiteral("Ticked off in your tasks: ") + item.title;
         const DayView v = co_await refresh(true);
         co_return DayCompleteResult{true, message, v};
     }

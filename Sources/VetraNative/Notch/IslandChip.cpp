@@ -82,10 +82,13 @@ bool IslandChip::openMusic(IslandMode mode) {
 bool IslandChip::sizeMusic() {
     const double t = NotchLayout::pillHeight() + 6;
     const double height = std::ceil(t + 76 + 14), ink = std::ceil(t + 76);
-    const bool changed = height != peekHeight_ || ink != peekInk_;
+    // The card keeps 18 at each side, 60 for the cover and 74 for the buttons: a pill of its
+    // own width (a screen with no notch has a narrow one) would leave the title a letter.
+    const double width = musicPeekWidth;
+    const bool changed = height != peekHeight_ || ink != peekInk_ || width != width_;
     widthFloor_ = 0;
     heightFloor_ = peekHeight_ = height;
-    width_ = 0;
+    width_ = width;
     peekInk_ = ink;
     return changed;
 }

@@ -30,6 +30,8 @@ public:
 
     // The chip's size before the first peek: its width, the peek's height and inked depth.
     static constexpr double startWidth = 188, startHeight = 56, startInk = 48;
+    // The music peek's width, whatever the pill's: room for a title of some 150 px.
+    static constexpr double musicPeekWidth = 320;
 
     // What the chip needs to know of the island to lay a line out.
     struct Around {

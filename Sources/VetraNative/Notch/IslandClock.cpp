@@ -1,6 +1,7 @@
 #include "VetraNative/Notch/IslandClock.h"
 
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Notch/IslandMoves.h"
 #include "VetraNative/Theme/Theme.h"
@@ -140,7 +141,7 @@ QPointF IslandClock::barAnchor(const IslandGeometry& geometry, const NotchMetric
         return {topLeft.x(), topLeft.y() - frame->height() / 2};
     }
     // Not laid out yet: where the bar will put it, after the weekday word.
-    const QString now = WallClock::dayShort(Clock::now(), WallClock::uses24h(), LocalCal::current());
+    const QString now = WallClock::dayShort(Clock::now(), HourCycle::use24(), LocalCal::current());
     const QString day = ClockMorph::split(now).day;
     const double dayW = day.isEmpty() ? 0 : textWidth(Theme::font(Theme::Face::text, 13, 600), day) + 4;
     const double c = metrics.hasNotch ? metrics.cutoutWidth : 0;

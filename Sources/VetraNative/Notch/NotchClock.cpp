@@ -1,6 +1,7 @@
 #include "VetraNative/Notch/NotchClock.h"
 
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -39,7 +40,7 @@ NotchClock& NotchClock::shared() {
 NotchClock::NotchClock(Deps deps) : deps_(std::move(deps)) {
     if (!deps_.timers) deps_.timers = std::make_unique<QtNotchTimers>();
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
-    if (!deps_.use24) deps_.use24 = [] { return WallClock::uses24h(); };
+    if (!deps_.use24) deps_.use24 = [] { return HourCycle::use24(); };
     if (!deps_.cal) deps_.cal = [] { return LocalCal::current(); };
     if (!deps_.enabled) deps_.enabled = [] { return true; };
     if (!deps_.visible) deps_.visible = &canBeSeen;

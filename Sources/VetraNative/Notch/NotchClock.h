@@ -20,7 +20,7 @@ public:
     struct Deps {
         std::unique_ptr<NotchTimers> timers; // default: Qt timers
         std::function<double()> now;         // ms since 1970; default: the wall clock
-        std::function<bool()> use24;         // default: the system locale's preference
+        std::function<bool()> use24;         // default: the app's one hour format (HourCycle)
         std::function<LocalCal()> cal;       // default: the current time zone
         std::function<bool()> enabled;       // the clock setting
         std::function<bool()> panelOpen;

@@ -63,6 +63,9 @@ NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()
     island_->setParent(this);
     island_->move(0, 0);
     setFixedSize(island_->size());
+    // The panel never becomes the active window, and Qt shows tooltips only in an active one
+    // unless told: a row cut short and a site's letter name themselves on hover all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // The window manager reads the type and the states when it maps the window.
     NotchDock::declare(this, true);
 }

@@ -74,11 +74,18 @@ std::optional<bool> inhibitedFrom(const QDBusMessage& reply) {
 
 } // namespace
 
-bool LinuxDesktopFocus::readable(int timeoutMs, std::optional<QDBusConnection> sessionBus) {
-    if (sessionBus && sessionBus->isConnected() &&
-        inhibitedFrom(sessionBus->call(inhibitedGet(), QDBus::Block, timeoutMs)))
-        return true;
-    return gnomeBannersInstalled();
+bool LinuxDesktopFocus::readable(const QString& currentDesktop, int timeoutMs,
+                                 std::optional<QDBusConnection> sessionBus) {
+    switch (kindOf(currentDesktop)) {
+    case Kind::gnome:
+        return gnomeBannersInstalled();
+    case Kind::kde:
+        return sessionBus && sessionBus->isConnected() &&
+               inhibitedFrom(sessionBus->call(inhibitedGet(), QDBus::Block, timeoutMs)).has_value();
+    case Kind::none:
+        break;
+    }
+    return false;
 }
 
 QCoro::Task<DesktopFocus::Reading> LinuxDesktopFocus::read() {

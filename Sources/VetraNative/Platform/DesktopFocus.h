@@ -32,10 +32,12 @@ public:
     // headless run).
     static std::shared_ptr<LinuxDesktopFocus> desktop();
 
-    // Whether this machine has a switch to read, whatever desktop the session names: KDE's
-    // server answers for Inhibited within `timeoutMs`, or GNOME's setting is installed. Waits
-    // on the bus: call it off the main thread.
-    static bool readable(int timeoutMs, std::optional<QDBusConnection> sessionBus = QDBusConnection::sessionBus());
+    // Whether the desktop the session names (`currentDesktop`, as XDG_CURRENT_DESKTOP) has a
+    // switch `read` can follow: on KDE its server answers for Inhibited within `timeoutMs`, on
+    // GNOME its setting is installed. Any other desktop has none, whatever schemas lie about.
+    // Waits on the bus: call it off the main thread.
+    static bool readable(const QString& currentDesktop, int timeoutMs,
+                         std::optional<QDBusConnection> sessionBus = QDBusConnection::sessionBus());
 
     enum class Kind { gnome, kde, none };
     static Kind kindOf(const QString& currentDesktop);

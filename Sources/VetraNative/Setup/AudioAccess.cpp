@@ -16,8 +16,9 @@ AudioPermissionState audioPermissionOf(const Setup::PermissionStates& states) {
     case PermissionGrant::notAsked:
         return AudioPermissionState::notAsked;
     case PermissionGrant::denied:
-    case PermissionGrant::unavailable:
         return AudioPermissionState::denied;
+    case PermissionGrant::unavailable:
+        return AudioPermissionState::unavailable;
     }
     return AudioPermissionState::unknown;
 }

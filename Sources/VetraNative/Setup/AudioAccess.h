@@ -10,11 +10,12 @@ namespace vetra {
 class Permissions;
 
 // Whether the app may record what the computer plays (the music bars' source).
-enum class AudioPermissionState { granted, denied, notAsked, unknown };
+enum class AudioPermissionState { granted, denied, unavailable, notAsked, unknown };
 
 // Linux puts up no prompt for system audio: the permissions model's check decides, which
 // passes when the default output's monitor opens for recording. A check that fails (no sound
-// server, or one that will not open the monitor) reads as denied; no answer yet as unknown.
+// server, or one that will not open the monitor) reads as unavailable, not as a refusal:
+// nobody said no. Denied is kept for a desktop that does refuse; no answer yet is unknown.
 AudioPermissionState audioPermissionOf(const Setup::PermissionStates& states);
 
 // The permission as the music screen shows it; `setState` tells observers only on a change.

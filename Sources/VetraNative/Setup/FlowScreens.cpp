@@ -277,6 +277,7 @@ FlowMusic::Look FlowMusic::look(AudioPermissionState state) {
         return {QStringLiteral("Allowed"), SetupKit::Tone::green,
                 QStringLiteral("The bars follow your music, tinted by the cover.")};
     case AudioPermissionState::denied:
+    case AudioPermissionState::unavailable:
         // Nothing on Linux switches it off: it fails only when no sound server lets it in.
         return {QStringLiteral("Not available"), SetupKit::Tone::pink, refused};
     case AudioPermissionState::notAsked:

@@ -1,5 +1,7 @@
 #include "VetraNative/Setup/PermissionProbe.h"
 
+#include "VetraCore/Support/Env.h"
+
 #include "VetraNative/Platform/DesktopFocus.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/PulseAudio.h"
@@ -17,8 +19,8 @@ constexpr int kBusTimeoutMs = 1500;
 
 class LinuxPermissionProbe final : public PermissionProbe {
 public:
-    LinuxPermissionProbe(std::shared_ptr<X11Connection> x11, std::shared_ptr<SoundServer> sound)
-        : x11_(std::move(x11)), sound_(std::move(sound)) {}
+    LinuxPermissionProbe(std::shared_ptr<X11Connection> x11, std::shared_ptr<SoundServer> sound, QString desktop)
+        : x11_(std::move(x11)), sound_(std::move(sound)), desktop_(std::move(desktop)) {}
     PermissionGrant read(PermissionKind kind) override {
         auto answer = [](bool works) {
             return works ? PermissionGrant::granted : PermissionGrant::unavailable;
@@ -37,7 +39,7 @@ public:
         case PermissionKind::audio:
             return answer(sound_->outputMonitorOpens());
         case PermissionKind::focus:
-            return answer(LinuxDesktopFocus::readable(kBusTimeoutMs));
+            return answer(LinuxDesktopFocus::readable(desktop_, kBusTimeoutMs));
         case PermissionKind::accessibility:
             return answer(x11_->hasXTest());
         }
@@ -47,14 +49,17 @@ public:
 private:
     std::shared_ptr<X11Connection> x11_;
     std::shared_ptr<SoundServer> sound_;
+    QString desktop_;
 };
 
 } // namespace
 
 std::unique_ptr<PermissionProbe> makeLinuxPermissionProbe(std::shared_ptr<X11Connection> x11,
-                                                          std::shared_ptr<SoundServer> sound) {
-    return std::make_unique<LinuxPermissionProbe>(x11 ? std::move(x11) : X11Connection::shared(),
-                                                  sound ? std::move(sound) : PulseAudio::shared());
+                                                          std::shared_ptr<SoundServer> sound,
+                                                          std::optional<QString> desktop) {
+    return std::make_unique<LinuxPermissionProbe>(
+        x11 ? std::move(x11) : X11Connection::shared(), sound ? std::move(sound) : PulseAudio::shared(),
+        desktop ? *desktop : Env::value(QStringLiteral("XDG_CURRENT_DESKTOP")).value_or(QString()));
 }
 
 } // namespace vetra

@@ -1,6 +1,9 @@
 #include "VetraNative/Setup/Permissions.h"
 
+#include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
 
 #include <QPointer>
 
@@ -25,6 +28,21 @@ void updateAudioAndFocusServices() {}
 
 } // namespace
 
+std::optional<PermissionGrant> knownGrant(PermissionKind kind, const DayView& day,
+                                          const std::optional<QString>& recogniser) {
+    switch (kind) {
+    case PermissionKind::calendar:
+        return Setup::grantOf(Setup::desktopSourceFact(day.source(DaySourceId::calendar)));
+    case PermissionKind::reminders:
+        return Setup::grantOf(Setup::desktopSourceFact(day.source(DaySourceId::reminders)));
+    case PermissionKind::speech:
+        return recogniser && !recogniser->isEmpty() ? PermissionGrant::granted : PermissionGrant::unavailable;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 Permissions::Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent)
     : QObject(parent), probe_(std::move(probe)),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("app.pindle.permissions"))) {}
@@ -32,7 +50,15 @@ Permissions::Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent
 Permissions::~Permissions() = default;
 
 Permissions& Permissions::shared() {
-    static Permissions* one = new Permissions(makeLinuxPermissionProbe());
+    static Permissions* one = [] {
+        auto* model = new Permissions(makeLinuxPermissionProbe());
+        model->known = [](PermissionKind kind) {
+            return knownGrant(kind, DayService::shared().view(),
+                              SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
+        };
+        QObject::connect(&DayService::shared(), &DayService::viewChanged, model, &Permissions::settle);
+        return model;
+    }();
     return *one;
 }
 
@@ -86,7 +112,11 @@ void Permissions::askAll(std::function<void()> done) {
     });
 }
 
-void Permissions::setStates(const PermissionStates& states) {
+void Permissions::setStates(const PermissionStates& read) {
+    PermissionStates states = read;
+    if (known)
+        for (PermissionKind kind : Setup::allPermissionKinds())
+            if (const auto grant = known(kind)) states.insert(kind, *grant);
     if (states == states_) return;
     states_ = states;
     emit statesChanged();

@@ -11,6 +11,13 @@
 namespace vetra {
 
 class SerialQueue;
+struct DayView;
+
+// The answer this app already holds for a kind, which stands over the probe's: the day's own
+// reading of the desktop calendar and its tasks, and the speech model the recogniser runs
+// (`recogniser`, nothing when there is none). Nothing for the kinds only the probe reads.
+std::optional<Setup::PermissionGrant> knownGrant(Setup::PermissionKind kind, const DayView& day,
+                                                 const std::optional<QString>& recogniser);
 
 // The states of the desktop permissions the welcome flow shows. Lives on the main thread;
 // the probe's blocking reads run on the "app.pindle.permissions" queue and each refresh's
@@ -37,6 +44,12 @@ public:
     // Asks each kind still not asked, one after another, then refreshes. A second call while
     // one runs returns at once (its `done` is not kept).
     void askAll(std::function<void()> done = {});
+
+    // Read on the main thread whenever states arrive; an answer here replaces the probe's,
+    // so the welcome shows the fact the setup rows and the capability report read.
+    std::function<std::optional<Setup::PermissionGrant>(Setup::PermissionKind)> known;
+    // Takes the known answers again (the day was read anew).
+    void settle() { setStates(states_); }
 
 signals:
     void statesChanged();

@@ -1,10 +1,10 @@
 #include "VetraNative/Setup/SetupFacts.h"
 
 #include "VetraCore/Bots/BotsBridge.h"
+#include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Support/Env.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,11 +30,10 @@ Setup::Facts collect(const Inputs& inputs) {
     f.platform = QStringLiteral("linux");
     f.home = QDir::homePath();
     f.mic = inputs.mic.value_or(Setup::MicAccess::unknown);
-    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    if (!exe.isEmpty()) f.speech.binary = exe;
+    f.speech.binary = inputs.recogniser;
     f.speech.test = inputs.lastListen;
-    f.desktopCalendar.calendar = {Setup::PermissionState::unavailable, {}};
-    f.desktopCalendar.reminders = {Setup::PermissionState::unavailable, {}};
+    f.desktopCalendar.calendar = Setup::desktopSourceFact(inputs.calendar);
+    f.desktopCalendar.reminders = Setup::desktopSourceFact(inputs.reminders);
     // The same agent homes the session watcher reads, overrides included.
     const QString claudeProjects = Env::claudeHome() + QStringLiteral("/projects");
     const QString codexSessions = Env::codexHome() + QStringLiteral("/sessions");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Day/DayTypes.h"
 #include "VetraCore/Setup/SetupRows.h"
 
 #include <optional>
@@ -21,6 +22,11 @@ struct Inputs {
     // The microphone as the sound server sees it (the welcome's permission check); unknown
     // when it was not asked or did not answer.
     std::optional<Setup::MicAccess> mic;
+    // What the day last read of the desktop's calendar store, and the speech model the
+    // recogniser runs: the same facts the welcome and the capability report show.
+    std::optional<DaySourceStatus> calendar;
+    std::optional<DaySourceStatus> reminders;
+    std::optional<QString> recogniser;
 };
 
 Setup::Facts collect(const Inputs& inputs);

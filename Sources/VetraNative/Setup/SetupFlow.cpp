@@ -170,9 +170,10 @@ QString SetupFlow::readyPrivacyLine(bool keyring) {
                    : QStringLiteral("Everything stays on this computer. Keys only in memory.");
 }
 
-QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars) {
+QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars, const QStringList& approvals) {
     QStringList live = recap.live;
     if (musicBars) live.append(QStringLiteral("Music bars"));
+    for (const QString& agent : approvals) live.append(agent + QStringLiteral(" approvals"));
     return live;
 }
 
@@ -412,14 +413,18 @@ QWidget* SetupFlow::ready(const Setup::FlowStep& step) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
     const Setup::Recap recap = Setup::recap(flow_.steps(), Setup::State{m_.connections(), m_.facts()});
-    const qsizetype n = recap.live.size();
+    const bool bars = Setup::grantOf(flow_.permissions().states(), Setup::PermissionKind::audio) ==
+                      Setup::PermissionGrant::granted;
+    QStringList approvals;
+    for (ApproveWire::Agent agent : FlowAgents::approvalAgents())
+        if (approve_.state(agent) == ApproveSetup::State::on) approvals.append(QString::fromUtf8(ApproveWire::displayName(agent)));
+    // The count is of everything the page lists as live, the hook added a step ago included.
+    const QStringList live = readyLive(recap, bars, approvals);
+    const qsizetype n = live.size();
     v->addWidget(text(QStringLiteral("Ready").toUpper(), Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), true, s, 0.78));
     v->addWidget(text(readyHeading(step, n), Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s,
                       tracking() * -0.96));
     v->addWidget(ledeBlock(text(readyLede(step, n), Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
-    const bool bars = Setup::grantOf(flow_.permissions().states(), Setup::PermissionKind::audio) ==
-                      Setup::PermissionGrant::granted;
-    const QStringList live = readyLive(recap, bars);
     if (!live.isEmpty()) v->addWidget(recapBlock(QStringLiteral("Live now"), live, true, s));
     if (!recap.later.isEmpty()) v->addWidget(recapBlock(QStringLiteral("For later"), recap.later, false, s));
     v->addWidget(new LockLine(readyPrivacyLine(SetupModel::keysInKeyring()), s));

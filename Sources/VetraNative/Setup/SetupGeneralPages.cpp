@@ -81,7 +81,7 @@ QWidget* SetupPageViews::general(QWidget* parent) {
     look->addRow(new ToggleRow(QStringLiteral("Style"), QStringLiteral("Pastel colour, or pure black and white, the notch too."),
                                QStringLiteral("circle.circle"), new StyleSeg(ThemeController::shared(), false)));
     look->addRow(new ToggleRow(QStringLiteral("Look"),
-                               QStringLiteral("Vetra and the agents\u2019 pets, or Professional: no mascot, each agent\u2019s own "
+                               QStringLiteral("Pindle and the agents\u2019 pets, or Professional: no mascot, each agent\u2019s own "
                                               "mark and a status dot."),
                                QStringLiteral("person.crop.square"), new MascotSeg()));
     v->addWidget(look);

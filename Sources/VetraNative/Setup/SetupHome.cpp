@@ -278,6 +278,8 @@ Setup::StatusInputs::Audio audioOf(AudioPermissionState state) {
         return Setup::StatusInputs::Audio::granted;
     case AudioPermissionState::denied:
         return Setup::StatusInputs::Audio::denied;
+    case AudioPermissionState::unavailable:
+        return Setup::StatusInputs::Audio::unavailable;
     case AudioPermissionState::notAsked:
         return Setup::StatusInputs::Audio::notAsked;
     case AudioPermissionState::unknown:

@@ -6,7 +6,9 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/KeychainSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
+#include "VetraNative/Day/DayService.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
 
 #include <QCoroTimer>
 #include <QDesktopServices>
@@ -71,6 +73,17 @@ SetupModel& SetupModel::shared() {
     static auto* model = [] {
         auto* m = new SetupModel();
         m->hearMicrophone(Permissions::shared());
+        m->daySource = [](DaySourceId id) { return DayService::shared().view().source(id); };
+        m->recogniser = [] { return SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt; };
+        // A new reading of the day reaches the calendar row at once, as it reaches the welcome.
+        QObject::connect(&DayService::shared(), &DayService::viewChanged, m, [m] {
+            if (!m->facts()) return;
+            Setup::Facts f = *m->facts();
+            const DayView& day = DayService::shared().view();
+            f.desktopCalendar = {Setup::desktopSourceFact(day.source(DaySourceId::calendar)),
+                                 Setup::desktopSourceFact(day.source(DaySourceId::reminders))};
+            m->setFacts(f);
+        });
         return m;
     }();
     return *model;
@@ -303,6 +316,11 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
     SetupFacts::Inputs in;
     in.liveSessions = sessionsAlive();
     in.lastListen = lastListen;
+    if (daySource) {
+        in.calendar = daySource(DaySourceId::calendar);
+        in.reminders = daySource(DaySourceId::reminders);
+    }
+    if (recogniser) in.recogniser = recogniser();
     // Every source is asked at once and all share the one time limit: a silent source costs
     // the gathering that limit once, never once for each source in turn.
     std::optional<QCoro::Task<std::optional<Setup::GrokFact>>> grok;

@@ -87,6 +87,11 @@ public:
     std::function<Connections&()> hub;
     std::function<Subscription(std::function<void()>)> watchConnections;
     std::function<qint64()> sessionsAlive = [] { return qint64(0); };
+    // What the day last read of one of its sources (the desktop calendar and its tasks) and
+    // the speech model the recogniser runs; the app's model reads the day and the voice
+    // service, the very facts the welcome and the capability report read.
+    std::function<std::optional<DaySourceStatus>(DaySourceId)> daySource;
+    std::function<std::optional<QString>()> recogniser;
     // The microphone fact of the facts; without it the microphone reads as unknown. The app's
     // model hears it from the permissions model (`hearMicrophone`).
     std::function<QCoro::Task<Setup::MicAccess>()> microphone;

@@ -421,6 +421,12 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
         barsControl = SetupKit::button(QStringLiteral("Check again"), SetupKit::ButtonKind::secondary, false,
                                        [] { AudioAccess::shared().readPermission(); });
         break;
+    case AudioPermissionState::unavailable:
+        barsNote = QStringLiteral("No sound server answered, so the bars breathe instead. Start PipeWire or "
+                                  "PulseAudio, then check again.");
+        barsControl = SetupKit::button(QStringLiteral("Check again"), SetupKit::ButtonKind::secondary, false,
+                                       [] { AudioAccess::shared().readPermission(); });
+        break;
     case AudioPermissionState::notAsked:
     case AudioPermissionState::unknown:
         barsNote = QStringLiteral("Pindle has not asked the sound server yet. Until then the bars breathe.");
@@ -431,10 +437,10 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
     barsControl->setObjectName(QStringLiteral("barsControl"));
     music->addRow(new ToggleRow(QStringLiteral("Live music bars"), barsNote, QStringLiteral("waveform"), barsControl));
     if (mascot)
-        music->addRow(new ToggleRow(QStringLiteral("Vetra dances"),
+        music->addRow(new ToggleRow(QStringLiteral("Pindle dances"),
                                     QStringLiteral("He wears headphones and dances to the beat while music plays."),
                                     QStringLiteral("figure.dance"),
-                                    switchFor(QStringLiteral("Vetra dances"), [self] { return self && self->state_.dances; },
+                                    switchFor(QStringLiteral("Pindle dances"), [self] { return self && self->state_.dances; },
                                               [edit](bool on) { edit([on](NotchPageState& s) { s.dances = on; }); })));
     v->addWidget(music);
 

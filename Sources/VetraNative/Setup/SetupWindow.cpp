@@ -18,6 +18,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -35,7 +36,10 @@ namespace vetra {
 namespace {
 
 // The borderless first-run window: translucent where a compositor blends it, opaque in the
-// "ground" colour where none does. Dragging anywhere on its background moves it.
+// "ground" colour where none does. Dragging anywhere on its background moves it: the move
+// is handed to the window manager only once the held button has travelled, so a plain click
+// (released before the manager would take the pointer) never leaves a move waiting for the
+// next click.
 class FirstRunWindow : public QWidget {
 public:
     FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
@@ -49,11 +53,22 @@ protected:
         QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("ground"), ThemeController::shared().current()));
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+        if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
     }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) {
+            pressedAt_.reset();
+            return;
+        }
+        if ((e->globalPosition().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+        pressedAt_.reset();
+        if (windowHandle()) windowHandle()->startSystemMove();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { pressedAt_.reset(); }
 
 private:
     bool translucent_ = false;
+    std::optional<QPoint> pressedAt_;
 };
 
 // The home window's ground.

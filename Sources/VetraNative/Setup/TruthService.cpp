@@ -44,7 +44,14 @@ Truth::SourceState sourceState(DaySourceState state) {
     return Truth::SourceState::unavailable;
 }
 
-// What the day's last gathering delivered of each calendar source.
+std::optional<ConnectionView> viewOf(const QList<ConnectionView>& views, ConnectionId id) {
+    for (const ConnectionView& v : views)
+        if (v.id == id) return v;
+    return std::nullopt;
+}
+
+} // namespace
+
 Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
     Truth::CalendarSignal c;
     c.read = view.fetchedAt > 0;
@@ -60,14 +67,6 @@ Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
     if (c.google.state == Truth::SourceState::ok && c.google.calendars == 0) c.google.calendars = 1;
     return c;
 }
-
-std::optional<ConnectionView> viewOf(const QList<ConnectionView>& views, ConnectionId id) {
-    for (const ConnectionView& v : views)
-        if (v.id == id) return v;
-    return std::nullopt;
-}
-
-} // namespace
 
 Sources Sources::app() {
     Sources s;
@@ -97,6 +96,10 @@ Sources Sources::app() {
         DayService& day = DayService::shared();
         const auto chosen = day.chosenCalendarIds();
         return calendarOf(day.view(), chosen ? chosen->size() : 0);
+    };
+    s.desktopTasks = [] {
+        const auto reminders = DayService::shared().view().source(DaySourceId::reminders);
+        return reminders && reminders->state == DaySourceState::ok ? reminders->count : qint64(0);
     };
     s.homeDemo = [] { return SetupHomeHub::demoHome ? SetupHomeHub::demoHome() : false; };
     s.alexa = []() -> std::optional<Truth::AlexaSignal> {
@@ -146,6 +149,7 @@ std::pair<Truth::Signals, QStringList> gather(const Sources& in) {
     s.liveSessions = in.liveSessions ? in.liveSessions() : 0;
     s.usage = in.usage ? in.usage() : std::nullopt;
     s.taskCount = Truth::openTaskCount(storedValue(QStringLiteral("tasks")));
+    s.desktopTaskCount = in.desktopTasks ? in.desktopTasks() : 0;
     s.noteCount = Truth::countArray(storedValue(QStringLiteral("notes")));
     s.triggerCount = Truth::countArray(storedValue(QStringLiteral("schedulerTriggers")));
     s.vault = read("vault", Truth::VaultSignal{}, in.vault);

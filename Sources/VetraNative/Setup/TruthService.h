@@ -11,6 +11,8 @@
 
 namespace vetra {
 
+struct DayView;
+
 // What is real right now: the capability report as the setup screens and the settings tile
 // show it, gathered afresh from the services at every call (nothing is cached). Main thread
 // only; every read is quick (the store, the vault's map, files the tools left, the day's last
@@ -31,6 +33,8 @@ struct Sources {
     std::function<std::optional<QString>(const QString& key)> secret;
     std::function<std::optional<Truth::VaultSignal>()> vault;
     std::function<std::optional<Truth::CalendarSignal>()> calendar;
+    // Open to-dos the day shows from the desktop's calendar store.
+    std::function<qint64()> desktopTasks;
     std::function<bool()> homeDemo;
     std::function<std::optional<Truth::AlexaSignal>()> alexa;
     std::function<std::optional<QString>()> recogniser;
@@ -50,6 +54,9 @@ extern std::function<QCoro::Task<Truth::Report>()> reportSource;
 
 // One record of signals from the sources, with the names of the sources that failed.
 std::pair<Truth::Signals, QStringList> gather(const Sources& sources);
+// What the day's last gathering delivered of each calendar source; `googleCalendars` is how
+// many Google calendars the user chose.
+Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars);
 Truth::Report report(const Sources& sources);
 QCoro::Task<Truth::Report> report();
 // The report as setup rows: a retry fix becomes the setup window's sync fix. The report time

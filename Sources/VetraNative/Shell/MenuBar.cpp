@@ -7,6 +7,7 @@
 #include "VetraNative/Shell/Updater.h"
 
 #include "VetraNative/Platform/PortalAppearance.h"
+#include "VetraNative/Theme/WidgetLook.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ MenuBar::MenuBar() : trayMenu_(new QMenu) {
     loginItemOn = [] { return LoginItem::isOn(VetraStore::shared()); };
     setLoginItem = [](bool on) { LoginItem::set(on); };
     connect(trayMenu_, &QMenu::aboutToShow, this, [this] { fill(trayMenu_, false); });
+    WidgetLook::follow(trayMenu_);
 }
 
 MenuBar::~MenuBar() {

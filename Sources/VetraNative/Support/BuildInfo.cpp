@@ -28,8 +28,8 @@ qint64 parseBuild(const QString& text) {
 }
 
 QString line(const QString& version, const QString& build) {
-    QString text = QStringLiteral("native-") + (version.isEmpty() ? QStringLiteral("dev") : version);
-    if (!build.isEmpty()) text += QStringLiteral(" (") + build + QStringLiteral(")");
+    QString text = QStringLiteral("Pindle ") + (version.isEmpty() ? QStringLiteral("development build") : version);
+    if (!build.isEmpty()) text += QStringLiteral(" (build ") + build + QStringLiteral(")");
     return text;
 }
 

@@ -16,8 +16,8 @@ qint64 build();
 // A build number's text as a decimal integer with an optional sign; 0 when it is empty or
 // not a number.
 qint64 parseBuild(const QString& text);
-// "native-" and the version, then the build number in brackets when there is one:
-// "native-1.4.2 (57)", "native-dev".
+// The app's name and version as the user reads them, then the build number when there is
+// one: "Pindle 1.4.2 (build 57)", "Pindle development build".
 QString line(const QString& version, const QString& build);
 QString line();
 // The ELF section that holds "pindle-build <version> <build number>" in every program of

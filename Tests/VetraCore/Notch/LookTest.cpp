@@ -12,6 +12,8 @@ TEST(LookTest, ParsingAndRules) {
     EXPECT_EQ(MascotLook::parse(QStringLiteral("Professional")), MascotMode::vetra);
     EXPECT_EQ(MascotLook::parse(QStringLiteral("professional")), MascotMode::professional);
     EXPECT_EQ(MascotLook::label(MascotMode::professional), QStringLiteral("Professional"));
+    // The user meets the app's own name, never the code's.
+    EXPECT_EQ(MascotLook::label(MascotMode::vetra), QStringLiteral("Pindle"));
     EXPECT_FALSE(MascotLook::showsMascot(MascotMode::professional));
     EXPECT_EQ(MascotLook::notchStyle(MascotMode::professional, NotchStyle::alwaysOn), NotchStyle::minimal);
     EXPECT_EQ(MascotLook::notchStyle(MascotMode::vetra, NotchStyle::alwaysOn), NotchStyle::alwaysOn);

@@ -102,9 +102,9 @@ TEST(QuickAdd, TheHintSaysHowATextWillBeRead) {
         {"   \n", std::nullopt},
         {"buy milk", "Today"},
         {"pay rent tomorrow", "Tomorrow"},
-        {"call at 9", "Today 9:00 PM"},
-        {"dentist tomorrow at 3", "Tomorrow 3:00 PM"},
-        {"backup at 0:30", "Tomorrow 12:30 AM"},
+        {"call at 9", "Today 9:00 pm"},
+        {"dentist tomorrow at 3", "Tomorrow 3:00 pm"},
+        {"backup at 0:30", "Tomorrow 12:30 am"},
     };
     for (const Case& c : cases) {
         const auto h = RemindersRules::hint(QString::fromLatin1(c.text), now, cal);
@@ -127,7 +127,7 @@ TEST(QuickAdd, DueWordsOfARow) {
     };
     const Case cases[] = {
         {std::nullopt, false, ""},
-        {"2025-03-30T14:05:00+02:00", true, "2:05 PM"},
+        {"2025-03-30T14:05:00+02:00", true, "2:05 pm"},
         {"2025-03-30T00:00:00+01:00", false, "Today"},
         // Across the short night: still one day back.
         {"2025-03-29T23:30:00+01:00", true, "Yesterday"},
@@ -142,8 +142,8 @@ TEST(QuickAdd, DueWordsOfARow) {
         EXPECT_EQ(RemindersRules::dueWords(item(due, c.hasTime), now, cal), QString::fromLatin1(c.words))
             << c.due.value_or("none");
     }
-    EXPECT_EQ(RemindersRules::timeWords(quickAddAt("2025-03-11T00:07:00+01:00"), cal), "12:07 AM");
-    EXPECT_EQ(RemindersRules::timeWords(quickAddAt("2025-03-11T12:00:00+01:00"), cal), "12:00 PM");
+    EXPECT_EQ(RemindersRules::timeWords(quickAddAt("2025-03-11T00:07:00+01:00"), cal), "12:07 am");
+    EXPECT_EQ(RemindersRules::timeWords(quickAddAt("2025-03-11T12:00:00+01:00"), cal), "12:00 pm");
     EXPECT_EQ(RemindersRules::dayWord(quickAddAt("2025-03-31T09:00:00+02:00"), now, cal), "Tomorrow ");
     EXPECT_EQ(RemindersRules::dayWord(quickAddAt("2025-03-28T09:00:00+01:00"), now, cal), "Fri, 28 Mar ");
 }

@@ -82,8 +82,8 @@ TEST(SetupPageWords, NotchNotesFollowTheLookAndThePlacement) {
     EXPECT_TRUE(barsSitNote(same, true).contains(QStringLiteral("agents")));
     PillPlacement apart;
     apart.bars = PillPlacement::Side::left;
-    EXPECT_TRUE(barsSitNote(apart, true).contains(QStringLiteral("Vetra")));
-    EXPECT_FALSE(barsSitNote(apart, false).contains(QStringLiteral("Vetra")));
+    EXPECT_TRUE(barsSitNote(apart, true).contains(QStringLiteral("Pindle")));
+    EXPECT_FALSE(barsSitNote(apart, false).contains(QStringLiteral("Pindle")));
     EXPECT_TRUE(sharingNote(QString()).endsWith(QStringLiteral("its shortcut in Shortcuts.")));
     EXPECT_TRUE(sharingNote(QStringLiteral("Control+Shift+H"))
                     .endsWith(Shortcuts::displayAccelerator(QStringLiteral("Control+Shift+H")) + u'.'));

@@ -85,6 +85,8 @@ TEST(SetupPages, StatusesOfEveryPage) {
          pill("Music bars live", PillTone::green), std::nullopt, false},
         {"audio refused", Page::notch, [](StatusInputs& s) { s.audio = StatusInputs::Audio::denied; },
          pill("Audio not allowed", PillTone::pink), std::nullopt, true},
+        {"no sound server", Page::notch, [](StatusInputs& s) { s.audio = StatusInputs::Audio::unavailable; },
+         pill("No sound server", PillTone::quiet), std::nullopt, true},
         {"audio never asked", Page::notch, [](StatusInputs& s) { s.audio = StatusInputs::Audio::notAsked; },
          pill("Audio not set up", PillTone::quiet), std::nullopt, true},
         {"nudges on", Page::wellbeing, [](StatusInputs& s) { s.wellbeingStarted = true; }, pill("On", PillTone::green),

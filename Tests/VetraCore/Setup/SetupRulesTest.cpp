@@ -87,8 +87,10 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          QStringLiteral("No microphone found. Plug one in, or check that the sound server is running.")},
         {"mic restricted", [](Facts& f) { f.mic = MicAccess::restricted; }, RowId::microphone,
          RowState::error, QStringLiteral("Blocked by a device policy on this computer.")},
-        {"speech linux first", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::speech,
-         RowState::not_set_up, QStringLiteral("On-device dictation is not in the Linux build.")},
+        {"speech linux without a model", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::speech,
+         RowState::not_set_up,
+         QStringLiteral("No speech model is installed, so hold to talk has nothing to listen with. Install "
+                        "pocketsphinx-en-us.")},
         {"speech missing binary despite test",
          [](Facts& f) {
              f.speech.binary = QString();
@@ -111,8 +113,16 @@ TEST(SetupRules, SystemRowsByFactsTable) {
              f.silent = {SystemRowId::speech};
          },
          RowId::speech, RowState::not_set_up, QStringLiteral("Not available yet.")},
-        {"macos linux", [](Facts& f) { f.platform = QStringLiteral("linux"); }, RowId::desktopCalendar,
-         RowState::not_set_up, QStringLiteral("Linux has no system Reminders and Calendar to read.")},
+        // Linux reads the desktop's calendar store and the speech model as facts like any other.
+        {"linux calendar store",
+         [](Facts& f) {
+             f.platform = QStringLiteral("linux");
+             f.desktopCalendar = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
+         },
+         RowId::desktopCalendar, RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")},
+        {"linux speech model", [](Facts& f) { f.platform = QStringLiteral("linux"); f.speech.binary = QStringLiteral("/m"); },
+         RowId::speech, RowState::connected, QStringLiteral("The on-device recogniser through /m. Nothing is uploaded.")},
+
         {"both ok",
          [](Facts& f) {
              f.desktopCalendar = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
@@ -132,7 +142,12 @@ TEST(SetupRules, SystemRowsByFactsTable) {
          [](Facts& f) {
              f.desktopCalendar = {{PermissionState::denied, QStringLiteral("Denied.")}, {PermissionState::ok, {}}};
          },
-         RowId::desktopCalendar, RowState::error, QStringLiteral("Calendar: Denied. Reminders allowed.")},
+         RowId::desktopCalendar, RowState::connected, QStringLiteral("Calendar: Denied. Reminders allowed.")},
+        {"denied and failing",
+         [](Facts& f) {
+             f.desktopCalendar = {{PermissionState::denied, QStringLiteral("Denied.")}, {PermissionState::error, QStringLiteral("Broke.")}};
+         },
+         RowId::desktopCalendar, RowState::error, QStringLiteral("Calendar: Denied. Reminders: Broke.")},
         {"denied not asked reads not set up",
          [nowhere](Facts& f) {
              f.desktopCalendar = {{PermissionState::denied, nowhere}, {PermissionState::error, nowhere}};

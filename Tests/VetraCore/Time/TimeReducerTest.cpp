@@ -173,8 +173,8 @@ TEST(TimeReducer, FireDue) {
     EXPECT_EQ(fired[0].kind, Fired::Kind::focus);
     EXPECT_EQ(fired[0].sessions, 1);
     EXPECT_EQ(fired[1].kind, Fired::Kind::timer);
-    EXPECT_EQ(fired[2].label, "7:59 AM");
-    EXPECT_EQ(all.ringing, (Ringing{Fired::Kind::alarm, kNow, QStringLiteral("a1"), QStringLiteral("7:59 AM")}));
+    EXPECT_EQ(fired[2].label, "7:59 am");
+    EXPECT_EQ(all.ringing, (Ringing{Fired::Kind::alarm, kNow, QStringLiteral("a1"), QStringLiteral("7:59 am")}));
     EXPECT_EQ(all.focus.phase, FocusState::Phase::break_);
     EXPECT_FALSE(all.alarms[0].on);
 

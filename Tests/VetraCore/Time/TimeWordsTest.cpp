@@ -11,8 +11,8 @@ TEST(TimeWords, Texts) {
         QString got, want;
     };
     const Case cases[] = {
-        {alarmClock(0, 0), "12:00 AM"},         {alarmClock(11, 59), "11:59 AM"},
-        {alarmClock(23, 7), "11:07 PM"},        {alarmClock(12, 0), "12:00 PM"},
+        {alarmClock(0, 0), "12:00 am"},         {alarmClock(11, 59), "11:59 am"},
+        {alarmClock(23, 7), "11:07 pm"},        {alarmClock(12, 0), "12:00 pm"},
         {lengthWords(59499), "59 s"},           {lengthWords(59500), "1 min"},
         {lengthWords(3600000), "1 h"},          {lengthWords(5400000), "1 h 30 min"},
         {lengthWords(-3), "0 s"},               {untilText(0), "in under a minute"},
@@ -53,7 +53,7 @@ TEST(TimeWords, NoticesAndRings) {
     EXPECT_EQ(doneWords(Ringing{Fired::Kind::focus, 0}, s), (Words{"25 min focus done", "Take a 5 min break"}));
     EXPECT_EQ(doneWords(Ringing{Fired::Kind::timer, 0}, s), (Words{"Timer done", "5 min is up"}));
     s.alarms = {Alarm{QStringLiteral("a1"), 19, 30, {}}};
-    EXPECT_EQ(doneWords(Ringing{Fired::Kind::alarm, 0, QStringLiteral("a1")}, s), (Words{"Alarm", "7:30 PM"}));
+    EXPECT_EQ(doneWords(Ringing{Fired::Kind::alarm, 0, QStringLiteral("a1")}, s), (Words{"Alarm", "7:30 pm"}));
     const auto gone = doneWords(Ringing{Fired::Kind::alarm, 0, QStringLiteral("zz")}, s);
     EXPECT_EQ(gone.title, "Alarm");
     EXPECT_EQ(gone.body, whenWords(0, LocalCal::current()));

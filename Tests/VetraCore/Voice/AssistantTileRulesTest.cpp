@@ -96,4 +96,9 @@ TEST(AssistantTileRules, AgentsAndWaterRows) {
     EXPECT_EQ(rows[0].help, "See who needs you");
     EXPECT_EQ(rows[1].value, "3/1");
     EXPECT_GE(*rows[1].progress, 1);
+    // A session at work is not quiet; one waiting on the user still comes first.
+    in.agentsWorking = 1;
+    EXPECT_EQ(Rules::glance(in, tileNow, tileCal)[0].value, "2 waiting");
+    in.agentsNeed = 0;
+    EXPECT_EQ(Rules::glance(in, tileNow, tileCal)[0].value, "1 working");
 }

@@ -322,7 +322,7 @@ TEST(EdsCalendar, TheDayOverTheRealStore) {
     ASSERT_NE(slides, v.items.cend());
     const DayCompleteResult done = edsAwait(day.complete(slides->id));
     EXPECT_TRUE(done.ok) << done.message.toStdString();
-    EXPECT_EQ(done.message, QStringLiteral("Ticked off in Reminders: Send the slides"));
+    EXPECT_EQ(done.message, QStringLiteral("Ticked off in your tasks: Send the slides"));
     for (const DayItem& i : done.view->items) EXPECT_NE(i.title, QStringLiteral("Send the slides"));
 }
 

@@ -120,7 +120,7 @@ TEST(DayService, CompletingAReminderWritesBackAndRefreshes) {
     rig.refresh();
     const auto done = *run(rig.service->complete(QStringLiteral("reminders:tasks/pay"))).value;
     EXPECT_TRUE(done.ok);
-    EXPECT_EQ(done.message, QStringLiteral("Ticked off in Reminders: Pay rent"));
+    EXPECT_EQ(done.message, QStringLiteral("Ticked off in your tasks: Pay rent"));
     EXPECT_EQ(rig.store.completed, (QStringList{"tasks/pay"}));
     ASSERT_TRUE(done.view);
     EXPECT_TRUE(done.view->items.isEmpty());

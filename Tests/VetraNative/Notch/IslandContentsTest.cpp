@@ -141,6 +141,8 @@ TEST_F(IslandContentsTest, MusicPeekSizesTheChipOnceAndLeavingPeekClosesIt) {
               QRectF(view->geometry().peek.left + 18, view->geometry().height - t - 76,
                      view->geometry().peek.width() - 36, 76));
     EXPECT_FALSE(view->glow().tone()) << "the music card carries no glow";
+    // However narrow the pill, the title has room for more than its first letter.
+    EXPECT_GE(view->musicPeekCard().title()->frame().width(), 140);
     land();
     view->setMusicPeek(card);
     EXPECT_FALSE(view->isMoving()) << "the same size again does not replan";

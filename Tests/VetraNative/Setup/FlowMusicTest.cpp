@@ -63,8 +63,8 @@ TEST(FlowMusic, ShowsTheSoundServerCheckOfThePermissionsModel) {
     };
     const QList<Case> cases = {
         {Grant::granted, State::granted, "Allowed"},
-        // No sound server, or one that will not open its monitor.
-        {Grant::unavailable, State::denied, "Not available"},
+        // No sound server, or one that will not open its monitor: nobody refused anything.
+        {Grant::unavailable, State::unavailable, "Not available"},
         {Grant::denied, State::denied, "Not available"},
         {Grant::notAsked, State::notAsked, "Not asked yet"},
     };

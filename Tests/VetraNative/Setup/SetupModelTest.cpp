@@ -158,8 +158,9 @@ TEST(SetupModel, FactsReadTheAgentHomesTheSessionWatcherReads) {
     EXPECT_TRUE(f.agents.codexSessions.exists);
     EXPECT_EQ(f.agents.liveSessions, 3);
     EXPECT_TRUE(f.grok.isDefault);
+    // A model that reads no day has no calendar fact yet: it says it is checking.
     EXPECT_EQ(Setup::rowStatus(Setup::RowId::desktopCalendar, Setup::State{{}, f}).detail,
-              QStringLiteral("Linux has no system Reminders and Calendar to read."));
+              QStringLiteral("Checking the system."));
 
     m.setFacts(f);
     EXPECT_EQ(m.shortPath(home.path() + QStringLiteral("/x")), QStringLiteral("~/x"));

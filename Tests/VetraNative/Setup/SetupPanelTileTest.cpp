@@ -86,8 +86,8 @@ TEST(SetupPanelTile, AFixOpensSetupWhereItIsFixed) {
     EXPECT_EQ(SetupPanelTile::focus(row("stt", TruthRowState::not_set_up, true, Row::FixKind::card, "x")), "speech");
     EXPECT_EQ(SetupPanelTile::focus(row("stt", TruthRowState::not_set_up, true, Row::FixKind::connection, "grok_cli")), "grok_cli");
     EXPECT_EQ(SetupPanelTile::focus(row("music", TruthRowState::not_set_up, true, Row::FixKind::url, "https://x")), "truth");
-    EXPECT_EQ(SetupPanelTile::buildLine("", ""), "native-dev");
-    EXPECT_EQ(SetupPanelTile::buildLine("1.4", "212"), "native-1.4 (212)");
+    EXPECT_EQ(SetupPanelTile::buildLine("", ""), "Pindle development build");
+    EXPECT_EQ(SetupPanelTile::buildLine("1.4", "212"), "Pindle 1.4 (build 212)");
 }
 
 TEST(SetupPanelTile, VoiceAndRoastAreWrittenToastedAndFlashed) {

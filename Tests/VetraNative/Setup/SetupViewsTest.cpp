@@ -251,6 +251,7 @@ TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {
     EXPECT_EQ(SetupFlow::readyLede(ready, 3), "3 things connected and tested. " + ready.unlocks);
     EXPECT_EQ(SetupFlow::readyLive({{}, {"Claude Code"}}, true), QStringList{"Music bars"});
     EXPECT_EQ(SetupFlow::readyLive({{"GitHub"}, {}}, false), QStringList{"GitHub"});
+    EXPECT_EQ(SetupFlow::readyLive({{}, {}}, false, {"Claude Code"}), QStringList{"Claude Code approvals"});
     EXPECT_EQ(SetupFlow::readyPrivacyLine(true), "Everything stays on this computer. Keys in your keyring.");
     EXPECT_EQ(SetupFlow::readyPrivacyLine(false), "Everything stays on this computer. Keys only in memory.");
 }
@@ -369,9 +370,10 @@ TEST(SetupFlowView, WelcomeFromFirstLaunchToTheRecap) {
     next("Skip", FlowStepId::shortcuts);
     EXPECT_TRUE(showsText(&view, "STEP 3 OF 3"));
     next("Continue", FlowStepId::ready);
-    EXPECT_TRUE(showsText(&view, "Good to go."));
+    // The approval hook added a step ago is live: the page says so rather than "nothing yet".
+    EXPECT_FALSE(showsText(&view, "Good to go."));
     EXPECT_TRUE(showsText(&view, "For later"));
-    EXPECT_FALSE(showsText(&view, "Live now"));
+    EXPECT_TRUE(showsText(&view, "Live now"));
     buttonNamed(&view, "Take me to the notch")->click();
     buttonNamed(&view, "Take me to the notch")->click();
     ASSERT_TRUE(test::waitFor([&] { return dones == 1; }));

@@ -65,7 +65,7 @@ PermissionGrant readServed(PermissionProbe& probe, PermissionKind kind) {
 } // namespace
 
 TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
-    auto probe = makeLinuxPermissionProbe();
+    auto probe = makeLinuxPermissionProbe(nullptr, nullptr, QStringLiteral("KDE"));
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     EXPECT_EQ(readServed(*probe, PermissionKind::notifications), PermissionGrant::unavailable);
 
@@ -77,6 +77,12 @@ TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
         QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.Notifications")));
     EXPECT_EQ(readServed(*probe, PermissionKind::notifications), PermissionGrant::granted);
     EXPECT_EQ(readServed(*probe, PermissionKind::focus), PermissionGrant::granted);
+    // The focus service reads no switch on a desktop that is neither KDE nor GNOME, so the
+    // welcome must not call it allowed there, even with a notification server answering.
+    for (const char* desktop : {"", "openbox", "XFCE"}) {
+        auto other = makeLinuxPermissionProbe(nullptr, nullptr, QString::fromLatin1(desktop));
+        EXPECT_EQ(readServed(*other, PermissionKind::focus), PermissionGrant::unavailable) << desktop;
+    }
     QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }

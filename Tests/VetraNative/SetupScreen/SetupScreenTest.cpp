@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -90,6 +91,13 @@ struct OtherClient {
     }
     ~OtherClient() { xcb_disconnect(c); }
 };
+
+// Turns the event loop for `ms` milliseconds.
+void settleFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    test::waitFor([&] { return t.elapsed() >= ms; }, ms + 1000);
+}
 
 } // namespace
 
@@ -215,4 +223,72 @@ TEST(SetupScreen, TheSettingsTileReadsTheRealReport) {
         << headline->text().toStdString();
     const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS");
     if (!shots.isEmpty()) onScreen(&window).save(shots + QStringLiteral("/settings-tile.png"));
+}
+
+// The welcome's borderless window moves when its background is dragged, and only then: a
+// quick click on the background leaves no move behind that would follow the pointer.
+TEST(SetupScreen, AClickOnTheWelcomeBackgroundStartsNoMoveAndADragMovesIt) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    setupScreenHome();
+    SetupModel::shared().hookTimeoutMs = 300;
+    // Another window holds the focus first, as the desktop would.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.setGeometry(900, 500, 200, 120);
+    other.show();
+    ASSERT_TRUE(test::waitFor([&] { return other.isActiveWindow(); }, 5000));
+
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    SetupWindow w(&store);
+    w.ensureOnboarding(true);
+    ASSERT_NE(w.window(), nullptr);
+    QWidget* window = w.window();
+    ASSERT_TRUE(test::waitFor([&] { return window->isVisible() && w.flow() && w.flow()->arrived(); }, 5000));
+    test::turnTheLoop();
+    // Where the X server has the window now: during a move the window manager tells the
+    // window nothing until the move ends, so the toolkit's own geometry would lag.
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const auto place = [x, root, window] {
+        const auto cookie = xcb_translate_coordinates(x, xcb_window_t(window->winId()), root, 0, 0);
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(x, cookie, nullptr);
+        const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+        std::free(reply);
+        return at;
+    };
+    const QPoint before = place();
+    // A point of the background: inside the window, above the centred card.
+    const QPoint ground = window->mapToGlobal(QPoint(30, 30));
+    // A person's quick click: the press is seen while the button is down, the release soon after.
+    // A quick click, with the window's loop turning meanwhile: the release is in before the
+    // window manager would take the pointer for a move.
+    QProcess clicker;
+    clicker.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(ground.x()), QString::number(ground.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(test::waitFor([&] { return clicker.state() == QProcess::NotRunning; }, 10000));
+    settleFor(300);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(ground.x() + 180), QString::number(ground.y() + 120)}));
+    settleFor(500);
+    EXPECT_EQ(place(), before) << "a click left a move following the pointer";
+
+    // A real drag: press, travel with the button held, release.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(ground.x()), QString::number(ground.y()),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+    settleFor(200);
+    for (int step = 1; step <= 8; ++step) {
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(ground.x() + step * 15),
+                             QString::number(ground.y() + step * 10)}));
+        settleFor(60);
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(test::waitFor([&] { return place() != before; }, 3000)) << "a drag moves the window";
+    const QPoint dropped = place();
+    settleFor(200);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(ground.x() + 300), QString::number(ground.y() + 200)}));
+    settleFor(500);
+    EXPECT_EQ(place(), dropped) << "the drag ended with its release";
+    window->close();
+    xcb_disconnect(x);
 }

@@ -197,8 +197,8 @@ TEST(DownloadsTile, BodyStates) {
     WatchRig rig;
     DownloadsBody body(*rig.watcher);
     EXPECT_EQ(body.state(), DownloadsBody::State::welcome);
-    EXPECT_EQ(body.shownNames(), (QStringList{QStringLiteral("Keynote recording.mov"), QStringLiteral("brand-assets.zip"),
-                                              QStringLiteral("Xcode_17.xip")}))
+    EXPECT_EQ(body.shownNames(), (QStringList{QStringLiteral("Team call recording.mp4"), QStringLiteral("brand-assets.zip"),
+                                              QStringLiteral("ubuntu-24.04-desktop-amd64.iso")}))
         << "the sample's lead is the first with a total";
     rig.watcher->turnOn();
     EXPECT_EQ(body.state(), DownloadsBody::State::empty);

@@ -157,7 +157,7 @@ TEST(TimeEngine, HostSentences) {
     EXPECT_EQ(rig.engine->setTimer(1.5), "Timer set for 1.5 minutes.");
     EXPECT_EQ(rig.engine->state().timer.durationMs, 90000);
     EXPECT_EQ(rig.engine->setTimer(900), "Timer set for 600 minutes.");
-    EXPECT_EQ(rig.engine->setAlarm(25, 0, {}), "Alarm set for 11:00 PM.") << "worded as stored";
+    EXPECT_EQ(rig.engine->setAlarm(25, 0, {}), "Alarm set for 11:00 pm.") << "worded as stored";
     for (int i = 0; i < 11; ++i) rig.engine->setAlarm(6, i, {});
     EXPECT_EQ(rig.engine->setAlarm(6, 30, {}), "There are already twelve alarms.");
 }

@@ -66,7 +66,7 @@ void startAudio() {
     // The wing's music bars follow what the sound server plays.
     static auto* levels = new SystemAudioLevels(
         {PulseAudio::shared(), [](const QString& line) { VLOG(line); }, [](bool opened) {
-             AudioAccess::shared().setState(opened ? AudioPermissionState::granted : AudioPermissionState::denied);
+             AudioAccess::shared().setState(opened ? AudioPermissionState::granted : AudioPermissionState::unavailable);
          }});
     AudioLevels::install(levels);
     PulseAudio::shared()->start();

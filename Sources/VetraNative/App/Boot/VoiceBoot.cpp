@@ -316,7 +316,10 @@ void startMusic() {
     NowPlayingService::shared().setApp(&MusicService::shared());
     VoiceTiles::makeMusic = &MusicTile::make;
     // The poster follows what plays only when recording it is allowed.
-    MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().state() == AudioPermissionState::denied; });
+    MusicPulse::shared().setAudioDenied([] {
+        const AudioPermissionState state = AudioAccess::shared().state();
+        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
+    });
     // A copied video link plays in the app's own player.
     ShelfBoot::playLink = [](const YouTubeLink& link) {
         MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);

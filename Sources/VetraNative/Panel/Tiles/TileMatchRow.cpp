@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/TileMatchRow.h"
 
+#include "VetraNative/Panel/Kit/CutText.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
@@ -77,14 +78,16 @@ void TileMatchRow::paintEvent(QPaintEvent*) {
     double y = look_.padY;
     p.setFont(nameFont);
     p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
-    p.drawText(QRectF(x, y, w, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(nameFont).elidedText(name_, Qt::ElideRight, int(w)));
+    const QString shownName = QFontMetrics(nameFont).elidedText(name_, Qt::ElideRight, int(w));
+    const QString shownDetail = QFontMetrics(detailFont).elidedText(detail_, Qt::ElideRight, int(w));
+    p.drawText(QRectF(x, y, w, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    tipWhenCut(this, detail_.isEmpty() ? name_ : name_ + QLatin1Char('\n') + detail_,
+               detail_.isEmpty() ? shownName : shownName + QLatin1Char('\n') + shownDetail);
     if (detail_.isEmpty()) return;
     y += nameHeight;
     p.setFont(detailFont);
     p.setPen(TokenStyle::resolved(QStringLiteral("muted-deep"), scheme));
-    p.drawText(QRectF(x, y, w, QFontMetrics(detailFont).height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(detailFont).elidedText(detail_, Qt::ElideRight, int(w)));
+    p.drawText(QRectF(x, y, w, QFontMetrics(detailFont).height()), Qt::AlignLeft | Qt::AlignVCenter, shownDetail);
 }
 
 } // namespace vetra

@@ -25,6 +25,10 @@ namespace vetra {
 
 namespace {
 
+// The "+N more" capsule's height, and the strip kept for it under the rows (a gap above it).
+constexpr int kFooterHeight = 20;
+constexpr int kFooterRoom = kFooterHeight + 4;
+
 // Four stops: clear at an end that fades, opaque between.
 QLinearGradient fourStops(QPointF from, QPointF to, double lead, double trail) {
     QLinearGradient g(from, to);
@@ -393,7 +397,11 @@ void TileScroll::refit() {
         else
             heights.append(double(row->height()));
     }
-    fit_ = TileScrollFit::fit(heights, spacing_, height(), scroll_->verticalScrollBar()->value());
+    const int offset = scroll_->verticalScrollBar()->value();
+    fit_ = TileScrollFit::fit(heights, spacing_, height(), offset);
+    // A count keeps a strip of its own under the last whole row: over a row it would hide
+    // that row's controls (a ring, a choice, a state).
+    if (fit_.more > 0) fit_ = TileScrollFit::fit(heights, spacing_, height() - kFooterRoom, offset);
     const int h = fit_.height ? int(std::lround(*fit_.height)) : height();
     scroll_->setGeometry(0, 0, width(), std::min(h, height()));
     fitting_ = false;
@@ -426,7 +434,7 @@ QString TileScroll::footerText() const {
 
 namespace {
 
-// The "+N more" capsule over the list's bottom-right corner; takes no clicks. Its count rolls
+// The "+N more" capsule in its strip under the list's bottom-right corner; takes no clicks. Its count rolls
 // up as it changes; it comes and goes with a fade (and a scale from 0.9 unless motion is
 // reduced), and at once in a skin that keeps the panel still.
 class MoreFooter : public QWidget {
@@ -497,7 +505,7 @@ void TileScroll::placeFooter() {
     footer->setText(text);
     if (text.isEmpty()) return;
     const int w = int(std::ceil(QFontMetricsF(Theme::font(Theme::Face::text, 11, 600)).horizontalAdvance(text) + 16));
-    footer->setGeometry(width() - w, scroll_->height() - 20, w, 20);
+    footer->setGeometry(width() - w, scroll_->height() + kFooterRoom - kFooterHeight, w, kFooterHeight);
     footer->raise();
 }
 
@@ -506,5 +514,6 @@ void TileScroll::makeFooter() { footer_ = new MoreFooter(this); }
 double TileScroll::footerPresence() const { return static_cast<MoreFooter*>(footer_)->presence(); }
 bool TileScroll::footerRolling() const { return static_cast<MoreFooter*>(footer_)->rolling(); }
 bool TileScroll::footerShown() const { return !footer_->isHidden(); }
+QRect TileScroll::footerPlace() const { return footer_->geometry(); }
 
 } // namespace vetra

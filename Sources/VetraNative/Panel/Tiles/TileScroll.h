@@ -66,8 +66,8 @@ private:
 };
 
 // The vertical list tile bodies put their rows in. When every row fits it shows them all;
-// when some are cut off it stops after the last row that fits whole and shows "+N more"
-// over its bottom-right corner, falling as the list scrolls; when the first row, or a
+// when some are cut off it stops after the last row that fits whole above a strip of its
+// own for "+N more" at the bottom right, never over a row, falling as the list scrolls; when the first row, or a
 // tall next row, does not fit it scrolls with fading edges. It always scrolls.
 class TileScroll : public QWidget {
     Q_OBJECT
@@ -97,6 +97,8 @@ public:
     double footerPresence() const;
     bool footerRolling() const;
     bool footerShown() const;
+    // Where the footer stands, in the list's coordinates.
+    QRect footerPlace() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitIcons.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
+#include "VetraNative/Panel/Tiles/TileMatchRow.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QPainter>
+#include <QPushButton>
 #include "Support/EventLoop.h"
 
 using namespace vetra;
@@ -559,9 +561,58 @@ TEST(TileScroll, ClipsWithACountAndAnEmptyRowDoesNotStopTheFit) {
     list.resize(200, 50);
     list.show();
     QApplication::processEvents();
-    EXPECT_EQ(list.fitted(), (TileScrollFit::Result{44, 1, false}));
-    EXPECT_EQ(list.footerText(), "+1 more");
-    EXPECT_EQ(list.scroller()->height(), 44);
+    // 50 less the count's strip of 24 leaves 26: the first row and the empty one.
+    EXPECT_EQ(list.fitted(), (TileScrollFit::Result{22, 2, false}));
+    EXPECT_EQ(list.footerText(), "+2 more");
+    EXPECT_EQ(list.scroller()->height(), 22);
+}
+
+// The count stands in a strip of its own: whatever the rows and however far the list is
+// scrolled, it covers no part of a control a row shows.
+TEST(TileScroll, TheCountNeverCoversAControl) {
+    const QList<QList<int>> lists = {{40, 40, 40, 40}, {20, 0, 20, 20, 20}, {30, 56, 30}, {48, 48}};
+    for (const QList<int>& heights : lists) {
+        TileScroll list(6);
+        QList<QPushButton*> controls;
+        for (int h : heights) {
+            auto* row = new QWidget;
+            row->setFixedHeight(h);
+            // A control in the row's bottom-right corner, where the count sits.
+            auto* control = new QPushButton(QStringLiteral("60m"), row);
+            control->setGeometry(150, std::max(0, h - 18), 50, std::min(h, 18));
+            controls.append(control);
+            list.addRow(row);
+        }
+        list.resize(200, 100);
+        list.show();
+        QApplication::processEvents();
+        QScrollBar* bar = list.scroller()->verticalScrollBar();
+        for (int offset : {0, 10, 30, bar->maximum() / 2}) {
+            bar->setValue(offset);
+            QApplication::processEvents();
+            if (list.footerText().isEmpty()) continue;
+            const QRect viewport(list.scroller()->viewport()->mapTo(&list, QPoint(0, 0)),
+                                 list.scroller()->viewport()->size());
+            for (QPushButton* control : controls) {
+                const QRect seen = QRect(control->mapTo(&list, QPoint(0, 0)), control->size()).intersected(viewport);
+                EXPECT_FALSE(seen.intersects(list.footerPlace()))
+                    << heights.size() << " rows, offset " << offset << ": " << list.footerText().toStdString();
+            }
+        }
+    }
+}
+
+// A row cut short names its whole text on hover; one that fits has no tip to repeat itself.
+TEST(TileMatchRow, ACutRowCarriesItsWholeTextAsItsTip) {
+    const QString name = QStringLiteral("Rome, Lazio, Italy, the eternal city on the Tiber");
+    TileMatchRow row({QStringLiteral("mappin"), QStringLiteral("ink"), QSizeF(14, 14)}, name, QStringLiteral("Italy"),
+                     false, [] {}, [] {});
+    for (const auto& [width, cut] : {std::pair{80, true}, std::pair{900, false}, std::pair{60, true}}) {
+        row.resize(width, 40);
+        QImage sink(row.size(), QImage::Format_ARGB32_Premultiplied);
+        row.render(&sink);
+        EXPECT_EQ(row.toolTip(), cut ? name + QStringLiteral("\nItaly") : QString()) << width;
+    }
 }
 
 TEST(TileScroll, MoreFooterRollsItsCountAndComesAndGoesWithAFade) {
@@ -577,16 +628,16 @@ TEST(TileScroll, MoreFooterRollsItsCountAndComesAndGoesWithAFade) {
     QApplication::processEvents();
     QScrollBar* bar = list.scroller()->verticalScrollBar();
     time.step(2);
-    ASSERT_EQ(list.footerText(), "+3 more");
+    ASSERT_EQ(list.footerText(), "+4 more");
     EXPECT_TRUE(list.footerShown());
     EXPECT_EQ(list.footerPresence(), 1);
     EXPECT_FALSE(list.footerRolling());
-    // Bottom edges 20, 42, 64, 86, 108 under a 42 pt window.
+    // Bottom edges 20, 42, 64, 86, 108 under a 20 pt window (the count keeps 24 of the 50).
     const struct {
         int offset;
         const char* text;
         bool rolls;
-    } moves[] = {{22, "+2 more", true}, {24, "+2 more", false}, {44, "+1 more", true}};
+    } moves[] = {{22, "+3 more", true}, {24, "+3 more", false}, {44, "+2 more", true}};
     for (const auto& m : moves) {
         bar->setValue(m.offset);
         EXPECT_EQ(list.footerText(), m.text) << m.offset;

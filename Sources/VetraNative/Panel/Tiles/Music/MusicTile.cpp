@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Music/MusicPeek.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
@@ -27,7 +28,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QSlider>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -249,11 +249,14 @@ public:
         volume_->setToolTip(QStringLiteral("Volume"));
         followScheme(volume_);
         header->addWidget(volume_);
-        auto* back = new QToolButton(this);
-        back->setToolTip(QStringLiteral("Back to the song"));
-        back->setIcon(QIcon(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("chevron.down"), 14, inkOf(QStringLiteral("ink"), this), 2))));
-        back->setFixedSize(30, 30);
-        back->setAutoRaise(true);
+        // The kit's round button: its hover keeps the symbol readable in either scheme.
+        auto* back = new IconButton(QStringLiteral("chevron.down"), QStringLiteral("Back to the song"), false, 30,
+                                    std::nullopt, [this] {
+                                        tile_.music()->endSearch(false);
+                                        tile_.setSheet(false);
+                                    },
+                                    this);
+        back->setObjectName(QStringLiteral("backToSong"));
         header->addWidget(back);
         column->addLayout(header);
         auto* scroll = new QScrollArea(this);
@@ -274,10 +277,6 @@ public:
         connect(field_, &QLineEdit::textEdited, this, [music](const QString& text) { music->setQuery(text); });
         connect(volume_, &QSlider::valueChanged, this, [music](int v) {
             if (v != music->volume()) music->setVolume(v);
-        });
-        connect(back, &QToolButton::clicked, this, [this] {
-            tile_.music()->endSearch(false);
-            tile_.setSheet(false);
         });
         connect(music, &MusicService::changed, this, &MusicSheet::rebuild);
         rebuild();
@@ -342,9 +341,9 @@ private:
         MusicTile& tile = tile_;
         if (offline && !tile.external()) {
             text(QStringLiteral("Pindle couldn't load the YouTube player."), false);
-            auto* again = new QToolButton(list_);
-            again->setText(QStringLiteral("Try again"));
-            connect(again, &QToolButton::clicked, this, [&m] { m.retry(); });
+            auto* again = new PindleButton(QStringLiteral("Try again"), QString(), PindleButton::Kind::soft, true,
+                                           [&m] { m.retry(); }, list_);
+            again->setObjectName(QStringLiteral("tryAgain"));
             rows_->addWidget(again, 0, Qt::AlignLeft);
         } else if (m.search() != MusicService::Search::idle) {
             text(QStringLiteral("Results"), true);

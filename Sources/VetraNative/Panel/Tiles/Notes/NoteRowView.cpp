@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/Notes/NoteRowView.h"
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraNative/Panel/Kit/CutText.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -162,7 +163,9 @@ void NoteRowView::paintEvent(QPaintEvent*) {
     const double titleWidth = std::max(0.0, right - whenWidth - 6 - left);
     p.setFont(rowTitleFont());
     p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
-    p.drawText(QPointF(left, baseline), tm.elidedText(row_.title, Qt::ElideRight, titleWidth));
+    const QString shownTitle = tm.elidedText(row_.title, Qt::ElideRight, titleWidth);
+    p.drawText(QPointF(left, baseline), shownTitle);
+    tipWhenCut(this, row_.title, shownTitle);
 
     // Text line.
     p.setFont(lineFont());

@@ -235,9 +235,9 @@ void DownloadsBody::rebuild() {
     if (!watcher_.enabled()) {
         state_ = State::welcome;
         const QList<Download> sample = DownloadRules::active(
-            {{QStringLiteral("Xcode_17.xip.download"), 5'600'000'000, 8'900'000'000},
+            {{QStringLiteral("ubuntu-24.04-desktop-amd64.iso.download"), 5'600'000'000, 8'900'000'000},
              {QStringLiteral("brand-assets.zip.crdownload"), 41'000'000, std::nullopt},
-             {QStringLiteral("Keynote recording.mov.part"), 120'000'000, 610'000'000}});
+             {QStringLiteral("Team call recording.mp4.part"), 120'000'000, 610'000'000}});
         QWidget* preview = list(nullptr, sample, {}, false);
         content_ = new PreviewEmpty(QStringLiteral("Every download, as it lands"),
                                     QStringLiteral("Progress from any browser, and a click to your files."),

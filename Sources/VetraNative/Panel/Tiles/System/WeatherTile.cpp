@@ -256,7 +256,11 @@ WeatherTile::WeatherTile(WeatherService& service, QObject* parent)
 
 std::shared_ptr<Tile> WeatherTile::make() { return std::make_shared<WeatherTile>(WeatherService::shared()); }
 
-QString WeatherTile::meta() const { return service_.weather() ? service_.weather()->place.name : QString(); }
+// The place stays named when its forecast could not be fetched: the chosen city then.
+QString WeatherTile::meta() const {
+    if (service_.weather()) return service_.weather()->place.name;
+    return service_.city() ? service_.city()->name : QString();
+}
 
 TileGlyph WeatherTile::glyph() const {
     const auto& w = service_.weather();

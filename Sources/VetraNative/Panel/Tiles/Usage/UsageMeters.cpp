@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageMeters.h"
 
 #include "VetraCore/Panel/Ago.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/SkinSpec.h"
@@ -48,7 +49,7 @@ const MotionCurve& UsageLook::meterMotion() {
 }
 
 LocalCal UsageLook::calendar() { return LocalCal::current(); }
-bool UsageLook::uses24h() { return WallClock::uses24h(); }
+bool UsageLook::uses24h() { return HourCycle::use24(); }
 
 void UsageLook::drop(QWidget* view) {
     if (!view) return;

@@ -317,6 +317,7 @@ std::shared_ptr<Tile> VetraTile::make() {
             in.dueToday = today;
         }
         in.agentsNeed = BarHooks::shared().agentsNeed();
+        in.agentsWorking = BarHooks::shared().agentsWorking();
         in.glasses = WellbeingService::shared().log().glasses;
         in.goal = WellbeingService::shared().settings().goal;
         return in;

@@ -212,6 +212,16 @@ TEST(WeatherTile, NightForecastTurnsTheCardDarkUnlessEditing) {
     EXPECT_EQ(b->shown(), WeatherBodyCase::face);
 }
 
+// A place chosen whose forecast could not be fetched still names the place in the head.
+TEST(WeatherTile, AFailedForecastKeepsThePlaceInTheHead) {
+    TileRig rig;
+    rig.http.on("https://f/", HTTPTransportError(QStringLiteral("offline")));
+    QCoro::waitFor(rig.service->use(WeatherPlace{QStringLiteral("Rome"), 41.9, 12.5}));
+    ASSERT_TRUE(waitFor([&] { return rig.service->problem().has_value() && !rig.service->loading(); }));
+    EXPECT_FALSE(rig.service->weather());
+    EXPECT_EQ(rig.tile->meta(), QStringLiteral("Rome"));
+}
+
 TEST(WeatherTile, SearchListsMatchesAndReturnPicksTheHighlightedOne) {
     TileRig rig;
     rig.http.onJSON("https://g/", 200, places(3));

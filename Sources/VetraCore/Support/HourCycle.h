@@ -1,0 +1,15 @@
+#pragma once
+
+// The one hour format every view writes times in: the user's 12- or 24-hour preference,
+// taken from their locale when the app starts. Until it is set, times read in 12 hours
+// ("2:07 pm"), so texts do not change with the machine a test runs on. Any thread.
+#include <QString>
+
+namespace vetra::HourCycle {
+
+bool use24();
+void setUse24(bool use24);
+// A wall-clock time in that format: "14:07" or "2:07 pm", "09:05" or "9:05 am".
+QString clock(qint64 hour, qint64 minute);
+
+} // namespace vetra::HourCycle

@@ -1,0 +1,61 @@
+// Every view writes a time in the one hour format of the app: the same instant reads the same
+// in the Today card's agenda, the reminders, the alarms, the assistant's glance and the usage
+// meters, in 12 hours and in 24.
+#include "VetraCore/Day/Agenda.h"
+#include "VetraCore/Reminders/RemindersRules.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/HourCycle.h"
+#include "VetraCore/Time/TimeWords.h"
+#include "VetraCore/Usage/ClaudeUsage.h"
+#include "VetraCore/Voice/AssistantTileRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+
+namespace {
+
+struct HourCycleScope {
+    explicit HourCycleScope(bool use24) { HourCycle::setUse24(use24); }
+    ~HourCycleScope() { HourCycle::setUse24(false); }
+};
+
+} // namespace
+
+TEST(HourFormat, EveryViewWritesTheSameClockUnderEitherSetting) {
+    const LocalCal cal(QByteArrayLiteral("Europe/Berlin"));
+    const double now = *Clock::parseISO(QStringLiteral("2025-03-11T09:00:00+01:00"));
+    const double at = *Clock::parseISO(QStringLiteral("2025-03-11T14:07:00+01:00"));
+    const double morning = *Clock::parseISO(QStringLiteral("2025-03-11T09:05:00+01:00"));
+    struct Case {
+        bool use24;
+        const char* afternoon;
+        const char* nineOFive;
+    };
+    for (const Case& c : {Case{false, "2:07 pm", "9:05 am"}, Case{true, "14:07", "09:05"}}) {
+        SCOPED_TRACE(c.use24 ? "24 hours" : "12 hours");
+        const HourCycleScope scope(c.use24);
+        const QString want = QString::fromLatin1(c.afternoon);
+        DayEvent e;
+        e.title = QStringLiteral("Review");
+        e.start = QStringLiteral("2025-03-11T14:07:00+01:00");
+        e.end = QStringLiteral("2025-03-11T15:00:00+01:00");
+        AssistantTileRules::GlanceInput glance;
+        glance.events = {e};
+        const struct {
+            const char* view;
+            QString text;
+        } texts[] = {
+            {"agenda", Agenda::whenWords(e, Agenda::EventState::later, now, cal).section(QStringLiteral(" to "), 0, 0)},
+            {"reminder due", RemindersRules::timeWords(at, cal)},
+            {"alarm", TimeTool::alarmClock(14, 7)},
+            {"assistant glance", AssistantTileRules::glance(glance, now, cal).first().value},
+            {"usage reset", ClaudeUsage::resetWords(at, now, HourCycle::use24(), cal).value_or(QString()).mid(7)},
+            {"wall clock", WallClock::time(at, HourCycle::use24(), cal)},
+            {"plain time", EnIN::time(at, cal)},
+        };
+        for (const auto& t : texts) EXPECT_EQ(t.text, want) << t.view;
+        EXPECT_EQ(TimeTool::alarmClock(9, 5), QString::fromLatin1(c.nineOFive));
+        EXPECT_EQ(EnIN::time(morning, cal), QString::fromLatin1(c.nineOFive));
+    }
+}
