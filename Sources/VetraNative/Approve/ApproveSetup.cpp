@@ -119,10 +119,8 @@ QList<ApproveSetup::Agent> ApproveSetup::repair() {
         try {
             HookInstaller::install(t, *helper);
             repaired << t.agent;
-            messages_[t.agent] = {true,
-                                  QStringLiteral("Moved to the helper of this copy of Pindle, ") +
-                                      tilde(*helper, deps_.home) +
-                                      QStringLiteral(", in place of one that was gone or older."),
+            // One line on the agent's row; the log names the paths.
+            messages_[t.agent] = {true, QStringLiteral("Moved to this copy's helper; the old one was gone or older."),
                                   false};
             VLOG(QStringLiteral("approve: the %1 hook now runs %2").arg(display(t.agent), *helper));
         } catch (const HookConfig::Failure&) {

@@ -472,6 +472,11 @@ void SessionWatcher::Engine::handle(const QList<FsEvent>& events) {
             auto it = index_.find(e.path);
             if (it != index_.end()) {
                 it->dirty = true;
+                // A transcript written to with no process paired: its agent may have started
+                // since the last listing (one that writes no status file), so it is looked
+                // for, at most one listing every two seconds, before the quiet file can count
+                // as finished.
+                if (!pairedPaths_.contains(e.path)) needsProcess_ = true;
                 ask(false);
             } else {
                 const bool added = noteFile(e.path, true);

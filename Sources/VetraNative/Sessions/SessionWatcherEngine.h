@@ -106,6 +106,7 @@ private:
     bool opencodeDirty_ = true;
     QSet<QString> opencodeDirs_;
     double lastProcessAt_ = 0;
+    QSet<QString> pairedPaths_; // transcripts the last recompute paired with a live process
     QList<LiveSession> current_;
     HostCache hosts_;
 

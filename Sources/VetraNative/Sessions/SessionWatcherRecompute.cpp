@@ -50,8 +50,11 @@ void SessionWatcher::Engine::recompute() {
     for (const QString& p : shortlisted)
         refs.append(candidates.value(p).ref());
     QSet<QString> readSet;
-    for (const auto& pr : Processes::pair(procs_, refs, t, Assembler::warmMs))
+    pairedPaths_.clear();
+    for (const auto& pr : Processes::pair(procs_, refs, t, Assembler::warmMs)) {
         if (pr.transcript) readSet.insert(pr.transcript->path);
+        if (pr.transcript && pr.proc) pairedPaths_.insert(pr.transcript->path);
+    }
     for (const QString& p : shortlisted) {
         const auto it = index_.constFind(p);
         if (it != index_.constEnd() && it->agent == AgentKind::codex) readSet.insert(p);

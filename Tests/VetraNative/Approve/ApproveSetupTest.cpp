@@ -358,8 +358,7 @@ TEST_F(ApproveSetupFixture, RepairTakesOverFromOlderCopiesOnly) {
             EXPECT_EQ(home_.read(QStringLiteral(".claude/settings.json.pindle-backup")), before) << c.what;
             ASSERT_TRUE(setup.message(Agent::claude)) << c.what;
             EXPECT_EQ(setup.message(Agent::claude)->message,
-                      QStringLiteral("Moved to the helper of this copy of Pindle, ~/apps/it's \"my\" tools/pindle-approve, "
-                                     "in place of one that was gone or older."))
+                      QStringLiteral("Moved to this copy's helper; the old one was gone or older."))
                 << c.what;
             // Once moved, the next start finds its own tool and says nothing more.
             ApproveSetup next(deps);

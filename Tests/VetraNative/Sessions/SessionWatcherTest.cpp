@@ -5,6 +5,7 @@
 #include "VetraCore/Sessions/Processes.h"
 #include "VetraCore/Support/Env.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -217,6 +218,69 @@ TEST_F(SessionWatcherTest, AgentProcessAppearsPairsAndExits) {
     ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
         return !find(l, [&](const LiveSession& s) { return s.pid == pid; });
     })) << "the exit is noticed without polling";
+    w.stop();
+}
+
+// An agent started after the last process listing that writes no status file: only its
+// transcript grows. The growth asks for a listing, so the session pairs with the running
+// process instead of being shown finished once the file goes quiet.
+TEST_F(SessionWatcherTest, AGrowingTranscriptWithoutAProcessLooksForOne) {
+    const QString bin = tmp.file(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString fake = bin + QStringLiteral("/claude");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), fake));
+    const QString id = QStringLiteral("5e4d3c2b-1111-2222-3333-444455556666");
+    const QString path = projectDir + u'/' + id + QStringLiteral(".jsonl");
+    append(path, userLine(workDir, id, QStringLiteral("hello"), QStringLiteral("u1")));
+
+    // The real listing, narrowed to this test's agent: other agents on the machine start
+    // and end listings of their own.
+    std::atomic<qint32> only{0};
+    SessionWatcher::System system = SessionWatcher::realSystem();
+    const auto listAll = system.listProcesses;
+    system.listProcesses = [listAll, &only] {
+        QString kept;
+        for (const QString& line : listAll().split(u'\n'))
+            if (only != 0 && line.trimmed().section(u' ', 0, 0) == QString::number(only)) kept += line + u'\n';
+        return kept;
+    };
+    Published pub;
+    SessionWatcher w(homes, pub.publish(), {}, system);
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+    ASSERT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+        const auto* s = find(l, [&](const LiveSession& s) { return s.id == id; });
+        return s && !s->pid;
+    }));
+    const int scansBefore = w.stats().processScans;
+
+    QProcess agent;
+    agent.setWorkingDirectory(workDir);
+    agent.start(fake, {QStringLiteral("600")});
+    ASSERT_TRUE(agent.waitForStarted());
+    const qint32 pid = qint32(agent.processId());
+    only = pid;
+    // No status file: the transcript alone grows.
+    append(path, assistantLine(workDir, id, QStringLiteral("Working on it."), QStringLiteral("a1")));
+    ASSERT_TRUE(pub.waitFor(
+        [&](const QList<LiveSession>& l) {
+            const auto* s = find(l, [&](const LiveSession& s) { return s.id == id; });
+            return s && s->pid == pid;
+        },
+        10000))
+        << "the session pairs with the agent that writes it";
+    EXPECT_GT(w.stats().processScans, scansBefore);
+    // Paired now, further writes ask for no more listings.
+    const int scansPaired = w.stats().processScans;
+    for (int i = 0; i < 3; ++i) {
+        append(path, assistantLine(workDir, id, QStringLiteral("More."), QStringLiteral("a%1").arg(i + 2)));
+        QThread::msleep(700);
+        QCoreApplication::processEvents();
+    }
+    QThread::msleep(2500);
+    EXPECT_EQ(w.stats().processScans, scansPaired);
+    agent.kill();
+    agent.waitForFinished();
     w.stop();
 }
 

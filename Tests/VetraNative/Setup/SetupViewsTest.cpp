@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -303,6 +304,44 @@ TEST(FlowAgents, AnUnreadableSettingsFileShowsAsUnreadable) {
     approve.refresh(ApproveWire::Agent::claude);
     EXPECT_TRUE(shown("approve-claude"));
     EXPECT_FALSE(shown("unreadable-claude"));
+}
+
+// An installed copy moved a hook whose helper was gone: the agent's row says so, in place
+// of its usual sentence, with the switch still on.
+TEST(FlowAgents, AHookMovedAtStartIsSaidOnItsRow) {
+    test::TempDir dir;
+    const QString helper = dir.write("home/.local/bin/pindle-approve", "#!/bin/sh\n");
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dir.write("home/.claude/settings.json",
+              R"({"hooks":{"PermissionRequest":[{"hooks":[{"type":"command","command":"'/gone/build/pindle-approve' claude"}]}]}})");
+    ApproveSetup::Deps deps;
+    deps.home = dir.file("home");
+    deps.helperPath = [helper] { return std::optional<QString>(helper); };
+    ApproveSetup approve(deps);
+    ASSERT_EQ(approve.repair(), QList<ApproveWire::Agent>{ApproveWire::Agent::claude});
+    SetupModel model;
+    model.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    FlowAgents view(model, approve);
+    view.resize(600, 400);
+    view.show();
+    // The rows draw their lines themselves and carry the whole line as their tooltip.
+    const auto lineShown = [&](const QString& line) {
+        for (auto* w : view.findChildren<QWidget*>())
+            if (w->toolTip() == line && w->isVisibleTo(&view)) return true;
+        return false;
+    };
+    EXPECT_TRUE(lineShown("Moved to this copy's helper; the old one was gone or older."));
+    EXPECT_FALSE(lineShown("Ask before Claude Code runs a tool; answer from the notch."));
+    EXPECT_TRUE(lineShown("Ask before Codex runs a tool; answer from the notch."));
+    EXPECT_EQ(approve.state(ApproveWire::Agent::claude), ApproveSetup::State::on);
+    QImage shot(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::white);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (const QString shots = qEnvironmentVariable("VETRA_SHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        shot.save(shots + QStringLiteral("/setup-agents-hook-moved.png"));
+    }
 }
 
 // From the first launch to the recap: the steps in order, the approvals turned on for one

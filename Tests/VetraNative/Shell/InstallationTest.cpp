@@ -6,6 +6,7 @@
 #include "VetraNative/Support/BuildInfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -109,9 +110,11 @@ TEST(Installation, ReadsTheBuildOfAProgramWithoutRunningIt) {
         EXPECT_EQ(Installation::buildOf(path), c.build) << c.what;
     }
     EXPECT_EQ(Installation::buildOf(dir.file(QStringLiteral("missing"))), std::nullopt);
-    // The built app carries its own build, which strip keeps.
+    // The built app carries its own build, which strip keeps; a build that links the app's
+    // library as a shared one (the sanitizer pass, never installed) carries it there.
     const QString app = test::builtProgram("VETRA_NATIVE_BIN");
     ASSERT_FALSE(app.isEmpty());
-    EXPECT_EQ(Installation::buildOf(app), BuildInfo::build());
+    const QString library = QFileInfo(app).absolutePath() + QStringLiteral("/libVetraNativeLib.so");
+    EXPECT_EQ(Installation::buildOf(QFileInfo::exists(library) ? library : app), BuildInfo::build());
     EXPECT_GT(BuildInfo::build(), 0);
 }
