@@ -187,7 +187,7 @@ TEST(MailTools, TheAssistantCannotApproveWithoutTheUsersHeldYes) {
     for (const PanelGate::Entry& entry : rig.mail->gate()->held())
         for (const MailCard& card : rig.mail->dashboard()->allCards())
             if (card.id == entry.cardId && entry.proposal.kind == ProposalKind::archive && named.size() < 2)
-                named << card.sender + ", \u201C" + card.subject + "\u201D";
+                named << card.sender + ", \"" + card.subject + "\"";
     ASSERT_EQ(named.size(), 2);
     EXPECT_EQ(asked[0], "Approve 10 mail actions? | Archive this mail: " + named.join("; ") + ", and 8 more");
     EXPECT_TRUE(rig.calls("POST /gmail").isEmpty());
