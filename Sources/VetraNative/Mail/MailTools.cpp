@@ -24,8 +24,7 @@ namespace mailtoolsaskdetail {
 QString mailWords(const MailService& mail, const PanelGate::Entry& entry) {
     if (const auto& board = mail.dashboard())
         for (const MailCard& card : board->allCards())
-            if (card.id == entry.cardId)
-                return card.sender + QStringLiteral(", \"") + card.subject + u'"';
+            if (card.id == entry.cardId) return card.sender + QStringLiteral(", \"") + card.subject + u'"';
     return QString();
 }
 

@@ -218,8 +218,10 @@ TEST(MailTools, AYesRunsExactlyTheProposalsTheAskShowed) {
     ASSERT_EQ(parked.size(), 10) << "the new triage parked its own set";
     for (const QString& id : parked)
         EXPECT_FALSE(shown.contains(id));
-    EXPECT_TRUE(rig.calls("POST /gmail/v1/users/me/messages/").isEmpty()) << "nothing the user did not see ran";
-    EXPECT_EQ(text(said), "That did not go through: That action has already been dealt with. No mail was sent.");
+    EXPECT_TRUE(rig.calls("POST /gmail/v1/users/me/messages/").isEmpty())
+        << "nothing the user did not see ran";
+    EXPECT_EQ(text(said),
+              "That did not go through: That action has already been dealt with. No mail was sent.");
 }
 
 TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
@@ -403,14 +405,16 @@ TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
 // the draft: read from the picture, not from the widget's text.
 TEST(MailTile, TheWholeWrittenReplyIsPaintedLineByLine) {
     TileRig rig;
-    rig.mail.replyText = QStringLiteral("Hi there,\n\nHappy to look at it.\nNotes by noon Friday.\n\nBest,\nArjun");
+    rig.mail.replyText =
+        QStringLiteral("Hi there,\n\nHappy to look at it.\nNotes by noon Friday.\n\nBest,\nArjun");
     rig.tile->panelOpened(rig.ctx);
     rig.settle(4000);
     ASSERT_TRUE(rig.tile->dashboard());
     QString card;
     MailAction draft;
     for (auto it = rig.tile->view()->actions.cbegin(); it != rig.tile->view()->actions.cend(); ++it)
-        if (const auto a = fromJSON<MailAction>(it.value()); a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
+        if (const auto a = fromJSON<MailAction>(it.value());
+            a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
             card = it.key();
             draft = *a;
         }
@@ -425,7 +429,8 @@ TEST(MailTile, TheWholeWrittenReplyIsPaintedLineByLine) {
     ASSERT_GE(written.size(), 4) << save->preview->toStdString();
 
     for (const char* section : {"thisWeek", "fyi", "waitingOnMe", "suspicious"})
-        if (rig.tile->openSections().contains(QString::fromLatin1(section))) rig.tile->toggleSection(QString::fromLatin1(section));
+        if (rig.tile->openSections().contains(QString::fromLatin1(section)))
+            rig.tile->toggleSection(QString::fromLatin1(section));
     MailBody body(*rig.tile);
     body.resize(330, 3000);
     body.show();
