@@ -24,8 +24,7 @@ namespace mailtoolsaskdetail {
 QString mailWords(const MailService& mail, const PanelGate::Entry& entry) {
     if (const auto& board = mail.dashboard())
         for (const MailCard& card : board->allCards())
-            if (card.id == entry.cardId)
-                return card.sender + QStringLiteral(", \u201C") + card.subject + QStringLiteral("\u201D");
+            if (card.id == entry.cardId) return card.sender + QStringLiteral(", \"") + card.subject + u'"';
     return QString();
 }
 

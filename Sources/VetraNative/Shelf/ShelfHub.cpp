@@ -108,8 +108,10 @@ QCoro::Task<bool> ShelfHub::pasteInto(std::optional<PasteWindow> target) {
 }
 
 void ShelfHub::notPasted() {
-    if (deps_.tellOnPill) deps_.tellOnPill(pasteByHandTitle(), pasteByHandHint());
-    else if (deps_.tell) deps_.tell(pasteByHandSentence());
+    if (deps_.tellOnPill)
+        deps_.tellOnPill(pasteByHandTitle(), pasteByHandHint());
+    else if (deps_.tell)
+        deps_.tell(pasteByHandSentence());
 }
 
 QImage ShelfHub::picture(const ClipEntry& entry) {

@@ -103,7 +103,8 @@ TEST(AppLaunch, EverySettingsBackendAndDesktopReachesThePill) {
                             {QStringLiteral("GSETTINGS_BACKEND"), QString::fromLatin1(backend)},
                             {QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop)}});
             auto env = app.process.processEnvironment();
-            env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), app.home.file(QStringLiteral("approve.sock")));
+            env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"),
+                       app.home.file(QStringLiteral("approve.sock")));
             app.process.setProcessEnvironment(env);
             app.process.start();
             ASSERT_TRUE(app.process.waitForStarted());

@@ -1,7 +1,7 @@
 // A meeting's heads-up over the real notch controller: the day service offers it through the
 // app's card wiring, and the notch decides whether it can show it now.
-#include "DayRig.h"
 #include "../Notch/ControllerRig.h"
+#include "DayRig.h"
 
 #include "VetraCore/Day/Agenda.h"
 #include "VetraNative/App/Boot/DayBoot.h"
@@ -13,7 +13,9 @@ using namespace vetra::test;
 
 namespace {
 
-void spinAWhile(int ms) { waitFor([] { return false; }, ms); }
+void spinAWhile(int ms) {
+    waitFor([] { return false; }, ms);
+}
 
 qsizetype askCards(const FakeIsland& island, const QString& title) {
     qsizetype n = 0;
@@ -39,9 +41,10 @@ TEST(HeadsUpOnTheNotch, AHeadsUpDueWhileThePanelIsOpenComesWhenItClosesAndIsGive
 
     notch.c->expand();
     ASSERT_TRUE(notch.ctx.panelOpen());
-    day.refresh(); // the 10-minute lead is due now
-    spinAWhile(600);  // offered, refused by the open panel, offered again
-    EXPECT_EQ(askCards(notch.island, "Design review"), 0) << "the open panel takes no card that is not urgent";
+    day.refresh();   // the 10-minute lead is due now
+    spinAWhile(600); // offered, refused by the open panel, offered again
+    EXPECT_EQ(askCards(notch.island, "Design review"), 0)
+        << "the open panel takes no card that is not urgent";
     EXPECT_TRUE(day.service->announced().isEmpty()) << "a heads-up not shown is not given";
     const auto none = day.kv.decode<QMap<QString, double>>(DayService::nudgesKey);
     EXPECT_TRUE(!none || none->isEmpty()) << "nothing saved as given";

@@ -337,14 +337,16 @@ TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
     // still make the inbox, and the refused id never reaches a path.
     GmailRig listing;
     listing.onJSON("GET /gmail/v1/users/me/profile", JSONValue::object({{"emailAddress", "a@b.example"}}));
-    listing.on("GET /gmail/v1/users/me/threads",
-               {.status = 200,
-                .body = R"({"threads":[{"id":"t1"},{"id":"../drafts/x/send"},{"id":"t 2"},{"id":7},{"id":"t3"}]})"});
+    listing.on(
+        "GET /gmail/v1/users/me/threads",
+        {.status = 200,
+         .body = R"({"threads":[{"id":"t1"},{"id":"../drafts/x/send"},{"id":"t 2"},{"id":7},{"id":"t3"}]})"});
     for (const char* id : {"t1", "t3"})
-        listing.onJSON("GET /gmail/v1/users/me/threads/" + QByteArray(id),
-                       JSONValue::object({{"id", id},
-                                          {"messages", JSONValue::array({gmailMessage(QString(id) + "m",
-                                                                                      "10 Sep 2026 08:00:00 +0000")})}}));
+        listing.onJSON(
+            "GET /gmail/v1/users/me/threads/" + QByteArray(id),
+            JSONValue::object({{"id", id},
+                               {"messages", JSONValue::array({gmailMessage(
+                                                QString(id) + "m", "10 Sep 2026 08:00:00 +0000")})}}));
     const auto listed = run(listing.gmail->listRecent({}));
     ASSERT_TRUE(listed.value) << describeError(listed.error).toStdString();
     QStringList ids;
@@ -354,8 +356,9 @@ TEST(GmailProvider, IdsThatAreNotPlainWordsAreRefused) {
     EXPECT_EQ(ids, (QStringList{"t1m", "t3m"}));
     QList<QByteArray> calls = listing.calls();
     std::sort(calls.begin(), calls.end());
-    EXPECT_EQ(calls, (QList<QByteArray>{"GET /gmail/v1/users/me/profile", "GET /gmail/v1/users/me/threads",
-                                        "GET /gmail/v1/users/me/threads/t1", "GET /gmail/v1/users/me/threads/t3"}));
+    EXPECT_EQ(calls,
+              (QList<QByteArray>{"GET /gmail/v1/users/me/profile", "GET /gmail/v1/users/me/threads",
+                                 "GET /gmail/v1/users/me/threads/t1", "GET /gmail/v1/users/me/threads/t3"}));
 
     // A label id the server made up is not put on a mail.
     GmailRig label(std::make_shared<ApproveAll>());

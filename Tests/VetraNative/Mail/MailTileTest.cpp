@@ -189,7 +189,7 @@ TEST(MailTools, TheAssistantCannotApproveWithoutTheUsersHeldYes) {
     for (const PanelGate::Entry& entry : rig.mail->gate()->held())
         for (const MailCard& card : rig.mail->dashboard()->allCards())
             if (card.id == entry.cardId && entry.proposal.kind == ProposalKind::archive && named.size() < 2)
-                named << card.sender + ", \u201C" + card.subject + "\u201D";
+                named << card.sender + ", \"" + card.subject + "\"";
     ASSERT_EQ(named.size(), 2);
     EXPECT_EQ(asked[0], "Approve 10 mail actions? | Archive this mail: " + named.join("; ") + ", and 8 more");
     EXPECT_TRUE(rig.calls("POST /gmail").isEmpty());
@@ -220,8 +220,10 @@ TEST(MailTools, AYesRunsExactlyTheProposalsTheAskShowed) {
     ASSERT_EQ(parked.size(), 10) << "the new triage parked its own set";
     for (const QString& id : parked)
         EXPECT_FALSE(shown.contains(id));
-    EXPECT_TRUE(rig.calls("POST /gmail/v1/users/me/messages/").isEmpty()) << "nothing the user did not see ran";
-    EXPECT_EQ(text(said), "That did not go through: That action has already been dealt with. No mail was sent.");
+    EXPECT_TRUE(rig.calls("POST /gmail/v1/users/me/messages/").isEmpty())
+        << "nothing the user did not see ran";
+    EXPECT_EQ(text(said),
+              "That did not go through: That action has already been dealt with. No mail was sent.");
 }
 
 TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
@@ -386,14 +388,16 @@ TEST(MailTile, AWrittenReplyWaitsOnItsCardToBeSaved) {
 // the draft: read from the picture, not from the widget's text.
 TEST(MailTile, TheWholeWrittenReplyIsPaintedLineByLine) {
     TileRig rig;
-    rig.mail.replyText = QStringLiteral("Hi there,\n\nHappy to look at it.\nNotes by noon Friday.\n\nBest,\nArjun");
+    rig.mail.replyText =
+        QStringLiteral("Hi there,\n\nHappy to look at it.\nNotes by noon Friday.\n\nBest,\nArjun");
     rig.tile->panelOpened(rig.ctx);
     rig.settle(4000);
     ASSERT_TRUE(rig.tile->dashboard());
     QString card;
     MailAction draft;
     for (auto it = rig.tile->view()->actions.cbegin(); it != rig.tile->view()->actions.cend(); ++it)
-        if (const auto a = fromJSON<MailAction>(it.value()); a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
+        if (const auto a = fromJSON<MailAction>(it.value());
+            a && a->title.startsWith(QLatin1String("Draft a")) && !a->preview) {
             card = it.key();
             draft = *a;
         }
@@ -408,7 +412,8 @@ TEST(MailTile, TheWholeWrittenReplyIsPaintedLineByLine) {
     ASSERT_GE(written.size(), 4) << save->preview->toStdString();
 
     for (const char* section : {"thisWeek", "fyi", "waitingOnMe", "suspicious"})
-        if (rig.tile->openSections().contains(QString::fromLatin1(section))) rig.tile->toggleSection(QString::fromLatin1(section));
+        if (rig.tile->openSections().contains(QString::fromLatin1(section)))
+            rig.tile->toggleSection(QString::fromLatin1(section));
     MailBody body(*rig.tile);
     body.resize(330, 3000);
     body.show();

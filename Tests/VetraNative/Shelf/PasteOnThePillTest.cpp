@@ -1,7 +1,7 @@
 // A paste from the panel's clipboard over the real notch controller: the panel closes for the
 // paste, so a paste that does not go through is told on the pill, not in the panel's toast.
-#include "ShelfRig.h"
 #include "../Notch/ControllerRig.h"
+#include "ShelfRig.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>

@@ -17,7 +17,8 @@
 using namespace vetra;
 
 TEST(LiveLineBus, AMeetingWhoseLeadBeganInSleepIsOnTheLineAtWake) {
-    QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("live-logind"));
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("live-logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
     DBusScreenSleep screens(QDBusConnection::sessionBus(), std::nullopt);
     Visibility::Deps v;

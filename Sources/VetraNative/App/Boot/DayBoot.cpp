@@ -92,7 +92,8 @@ void startIslandLive() {
     sources.call = [] { return CallWatch::shared().state(); };
     sources.now = [] { return Clock::now(); };
     sources.visible = [] { return true; };
-    IslandLiveService::shared().setSources(watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
+    IslandLiveService::shared().setSources(
+        watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
     IslandLiveService::shared().start();
 }
 
@@ -110,7 +111,9 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
             if (clock) QObject::disconnect(*clock);
         });
     };
-    sources.watchVisibility = [seen](std::function<void()> changed) { return seen->addListener(std::move(changed)); };
+    sources.watchVisibility = [seen](std::function<void()> changed) {
+        return seen->addListener(std::move(changed));
+    };
     return sources;
 }
 

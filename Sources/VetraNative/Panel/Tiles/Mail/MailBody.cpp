@@ -473,7 +473,8 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
         // A written reply waits on the card for the user to read before it may be saved: all
         // of it, line by line as written (the preview is cut to the gate's limit already).
         if (action->preview && chosen.kind == QLatin1String("mail.createDraft")) {
-            StatusText* preview = MailParts::text(*action->preview, 12, 400, QStringLiteral("ink"), third, previewLines);
+            StatusText* preview =
+                MailParts::text(*action->preview, 12, 400, QStringLiteral("ink"), third, previewLines);
             preview->setObjectName(QStringLiteral("mail-preview:") + card.id);
             column->addWidget(preview);
         }
@@ -498,7 +499,8 @@ QWidget* MailBody::failureLine(const QString& cardId, const QString& sentence, Q
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new MailSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, QStringLiteral("mail-now-ink"), box),
+    row->addWidget(new MailSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                                  QStringLiteral("mail-now-ink"), box),
                    0, Qt::AlignTop);
     row->addWidget(MailParts::text(sentence, 12, 500, QStringLiteral("mail-now-ink"), box, 4), 1);
     return box;

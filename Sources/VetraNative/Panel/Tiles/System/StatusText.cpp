@@ -29,6 +29,7 @@ void StatusText::setText(const QString& text) {
 
 void StatusText::setMaxLines(int lines) {
     lines_ = std::max(1, lines);
+    advance_ = -1;
     laidWidth_ = -1;
     QSizePolicy p = sizePolicy();
     p.setHeightForWidth(lines_ > 1);
@@ -54,10 +55,15 @@ QStringList paragraphsOf(const QString& text) {
 
 double StatusText::advance() const {
     if (advance_ < 0) {
+        // One line reads the breaks as spaces; more lines are as wide as the widest paragraph.
         const QFontMetricsF m(font_);
+        const QStringList paragraphs = paragraphsOf(text_);
         advance_ = 0;
-        for (const QString& paragraph : paragraphsOf(text_))
-            advance_ = std::max(advance_, m.horizontalAdvance(paragraph));
+        if (lines_ <= 1)
+            advance_ = m.horizontalAdvance(paragraphs.join(u' '));
+        else
+            for (const QString& paragraph : paragraphs)
+                advance_ = std::max(advance_, m.horizontalAdvance(paragraph));
     }
     return advance_;
 }
@@ -107,7 +113,8 @@ const QStringList& StatusText::linesFor(int width) const {
         layout.endLayout();
     }
     // A closing break leaves no line of its own.
-    while (laid_.size() > 1 && laid_.last().isEmpty()) laid_.removeLast();
+    while (laid_.size() > 1 && laid_.last().isEmpty())
+        laid_.removeLast();
     if (laid_.isEmpty()) laid_ << QString();
     return laid_;
 }
