@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QUrl>
 
 #include <limits>
 #include <mutex>
@@ -77,6 +78,17 @@ bool flag(const QString& name) { return flagIn(env(), name); }
 QString home(const QString& name, const QString& folder) {
     if (auto v = value(name)) return *v;
     return QDir::homePath() + QLatin1Char('/') + folder;
+}
+
+std::optional<QString> standIn(const QString& name) {
+    const auto text = value(name);
+    if (!text) return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    const bool loopback = url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost");
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || !loopback || !url.path().isEmpty() ||
+        url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return *text;
 }
 
 bool headless() { return cached().headless; }

@@ -25,6 +25,11 @@ bool flag(const QString& name);
 // The variable's value when present (even empty), else the home folder joined with `folder`.
 QString home(const QString& name, const QString& folder);
 
+// A stand-in for a web service, for screenshots and app tests: the variable's value when it
+// is a plain http origin on this machine ("http://127.0.0.1:8080", no path), else nothing,
+// so no variable can send the user's data to another host.
+std::optional<QString> standIn(const QString& name);
+
 bool headless();
 bool offscreen();
 bool startOpen();

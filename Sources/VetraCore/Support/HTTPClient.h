@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -19,13 +20,22 @@ struct HTTPRequest {
     QMap<QString, QString> headers; // names as sent
     std::optional<QByteArray> body;
     double timeout = 30; // seconds without progress before the request fails
-    // When set, an answer whose body grows past this many bytes is cut off and the request
-    // fails as a transport error, so a hostile server cannot fill memory.
-    std::optional<qint64> maxBody;
+    // An answer whose body grows past this many bytes is cut off and the request fails as a
+    // transport error, so a hostile server cannot fill memory. A feature that expects more
+    // sets a higher cap.
+    qint64 maxBody = defaultMaxBody;
     // When set, the server's certificate must be the one with this SHA-256 (of its DER form):
     // a self-signed certificate the user pinned is then trusted, and any other refused, even
     // one the system trusts.
     std::optional<QByteArray> pinnedCertificate;
+    // Seconds the whole exchange may take, however steadily bytes arrive (an answer sent a
+    // byte at a time never ends the idle limit); nothing: defaultDeadline(timeout).
+    std::optional<double> deadline;
+
+    static constexpr qint64 defaultMaxBody = 16 * 1024 * 1024;
+    // Three idle limits, at least a minute.
+    static double defaultDeadline(double timeout) { return std::max(3 * timeout, 60.0); }
+    double wholeDeadline() const { return deadline.value_or(defaultDeadline(timeout)); }
 
     // A request whose body is the compact JSON text of `body` (no body when it cannot be
     // encoded) and whose "content-type" header is "application/json".

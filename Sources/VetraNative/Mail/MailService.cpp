@@ -9,6 +9,7 @@
 #include "VetraCore/Mail/Triage.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/JSRegex.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Mail/AnthropicModel.h"
@@ -98,6 +99,10 @@ MailService& MailService::shared() {
         parts.connections = &hub;
         parts.http = &hub.http();
         parts.fullName = [] { return cleanFullName(LoginUser::fullName()); };
+        // Stand-ins for Google's and Anthropic's services; loopback only.
+        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GMAIL"))) parts.gmailAPI = *fake + QStringLiteral("/gmail/v1");
+        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_ANTHROPIC")))
+            parts.messagesURL = *fake + QStringLiteral("/v1/messages");
         return create(std::move(parts));
     }();
     return *service;

@@ -66,6 +66,9 @@ bool harmlessHeader(const QString& name, bool withBody) {
            n == QLatin1String("user-agent") || (withBody && n == QLatin1String("content-type"));
 }
 
+// How far the network layer reads ahead of the body taken here.
+constexpr qint64 readAhead = 256 * 1024;
+
 QByteArray digestOf(const QSslCertificate& certificate) {
     return certificate.isNull() ? QByteArray() : QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256);
 }
@@ -84,7 +87,7 @@ URLSessionHTTP& URLSessionHTTP::shared() {
     return *client;
 }
 
-QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
+QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(const HTTPRequest& request) {
     const QUrl url(request.url, QUrl::TolerantMode);
     if (request.url.isEmpty() || !url.isValid())
         throw HTTPTransportError(QStringLiteral("Bad URL: ") + request.url);
@@ -141,6 +144,10 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
     idle.setSingleShot(true);
     idle.setInterval(static_cast<int>(std::min(std::ceil(std::max(request.timeout, 0.001) * 1000.0), 2e9)));
     QNetworkReply* raw = reply.get();
+    // The context of every handler below that touches this exchange's locals: the reply lives
+    // on until its deletion comes round and may still signal (a redirect's first reply while
+    // the next exchange runs), so the handlers go with the exchange, not with the reply.
+    QObject exchangeScope;
     QObject::connect(&idle, &QTimer::timeout, raw, [&timedOut, raw] {
         timedOut = true;
         raw->abort();
@@ -148,15 +155,39 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
     const auto progressed = [&idle] { idle.start(); };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, progressed);
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, progressed);
+    // Besides the idle limit, one for the whole exchange: an answer that trickles in keeps the
+    // idle limit from ever running out.
+    QTimer whole;
+    whole.setSingleShot(true);
+    whole.setInterval(static_cast<int>(std::min(std::ceil(std::max(request.wholeDeadline(), 0.001) * 1000.0), 2e9)));
+    QObject::connect(&whole, &QTimer::timeout, raw, [&timedOut, raw] {
+        timedOut = true;
+        raw->abort();
+    });
+    // The body is held whole, so its size is capped. The network layer reads ahead only as far
+    // as a small buffer, which is emptied here as it fills, so what is held is what was taken;
+    // past the cap the exchange ends at once and what arrived is let go.
     bool tooLarge = false;
-    if (request.maxBody) {
-        const qint64 limit = *request.maxBody;
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw, limit](qint64 received, qint64) {
-            if (received <= limit || tooLarge) return;
-            tooLarge = true;
-            raw->abort();
-        });
-    }
+    const qint64 limit = std::max<qint64>(request.maxBody, 0);
+    QByteArray body;
+    const auto overCap = [&tooLarge, &body, raw] {
+        tooLarge = true;
+        body = QByteArray();
+        raw->abort();
+    };
+    raw->setReadBufferSize(readAhead);
+    QObject::connect(raw, &QNetworkReply::readyRead, &exchangeScope, [&tooLarge, &body, raw, limit, overCap] {
+        if (tooLarge) return;
+        const QByteArray chunk = raw->readAll();
+        if (body.size() + chunk.size() > limit) return overCap();
+        // Copied: what the reply hands out may live in its own buffers, which go with it.
+        body.append(chunk.constData(), chunk.size());
+    });
+    // A declared length over the cap is refused before its body comes in.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &exchangeScope, [&tooLarge, raw, limit, overCap] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && length.isValid() && length.toLongLong() > limit) overCap();
+    });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, progressed);
     // A pinned certificate stands in for the system's trust: errors about exactly that
     // certificate are let through, and any other certificate is refused before a byte of the
@@ -165,7 +196,7 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
     std::optional<QByteArray> shown;
     if (request.pinnedCertificate) {
         const QByteArray pin = *request.pinnedCertificate;
-        QObject::connect(raw, &QNetworkReply::sslErrors, raw,
+        QObject::connect(raw, &QNetworkReply::sslErrors, &exchangeScope,
                          [raw, pin, &shown, &pinRefused](const QList<QSslError>& errors) {
                              const QByteArray digest = digestOf(raw->sslConfiguration().peerCertificate());
                              shown = digest;
@@ -174,7 +205,7 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
                              else
                                  pinRefused = true;
                          });
-        QObject::connect(raw, &QNetworkReply::encrypted, raw, [raw, pin, &pinRefused, &shown] {
+        QObject::connect(raw, &QNetworkReply::encrypted, &exchangeScope, [raw, pin, &pinRefused, &shown] {
             const QByteArray digest = digestOf(raw->sslConfiguration().peerCertificate());
             shown = digest;
             if (digest != pin) {
@@ -183,13 +214,15 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
             }
         });
     } else {
-        QObject::connect(raw, &QNetworkReply::sslErrors, raw, [raw, &shown](const QList<QSslError>&) {
+        QObject::connect(raw, &QNetworkReply::sslErrors, &exchangeScope, [raw, &shown](const QList<QSslError>&) {
             shown = digestOf(raw->sslConfiguration().peerCertificate());
         });
     }
     idle.start();
+    whole.start();
     if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
     idle.stop();
+    whole.stop();
 
     if (tooLarge)
         throw HTTPTransportError(QStringLiteral("The answer was larger than expected."),
@@ -211,7 +244,12 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(HTTPRequest request) {
     }
 
     HTTPResponse response;
-    response.body = reply->readAll();
+    const QByteArray rest = reply->readAll();
+    body.append(rest.constData(), rest.size());
+    if (body.size() > limit)
+        throw HTTPTransportError(QStringLiteral("The answer was larger than expected."),
+                                 QString::number(int(QNetworkReply::OperationCanceledError)));
+    response.body = std::move(body);
     if (status.isValid()) {
         response.status = status.toInt();
         for (const auto& [name, value] : reply->rawHeaderPairs())
@@ -263,6 +301,11 @@ std::optional<HTTPRequest> URLSessionHTTP::redirected(const HTTPRequest& request
         next.headers.removeIf([](const auto& header) { return header.key().toLower() == QLatin1String("content-type"); });
     }
     if (!sameOrigin(from, to)) {
+        // A 307 or 308 would carry the body on: what was written for one server (notes, a
+        // prompt) is never handed to another.
+        if (next.body && !next.body->isEmpty())
+            throw HTTPTransportError(QStringLiteral("The server sent the request on to another address."),
+                                     QString::number(int(QNetworkReply::InsecureRedirectError)));
         const bool withBody = next.body.has_value();
         next.headers.removeIf([withBody](const auto& header) { return !harmlessHeader(header.key(), withBody); });
         // A pin belongs to the hub it was made for.

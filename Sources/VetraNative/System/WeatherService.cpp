@@ -30,12 +30,6 @@ bool storedBool(VetraStore& store, const QString& key) {
     return v && v->boolValue() ? *v->boolValue() : false;
 }
 
-bool loopbackURL(const QString& text) {
-    const QUrl url(text);
-    return url.isValid() && url.scheme() == QLatin1String("http") &&
-           (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost")) && url.path().isEmpty();
-}
-
 double twoDecimals(double x) { return std::round(x * 100) / 100; }
 
 } // namespace weatherServiceDetail
@@ -94,7 +88,7 @@ WeatherService& WeatherService::shared() {
         d.focusMode = [] { return TileContext::shared().focusMode(); };
         // A stand-in Open-Meteo for screenshots and app tests; loopback only, so no setting
         // can send the user's places to another host.
-        if (const auto fake = Env::value(QStringLiteral("VETRA_FAKE_WEATHER")); fake && loopbackURL(*fake)) {
+        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_WEATHER"))) {
             d.forecastHost = *fake;
             d.geocodeHost = *fake;
         }

@@ -53,6 +53,31 @@ TEST(Env, OffscreenAloneSilencesNotifications) {
     Env::resetForTesting();
 }
 
+// A stand-in web service is taken only as a plain http origin on this machine, so no
+// setting can send what a client carries (a prompt, mail, a place) to another host.
+TEST(Env, AStandInIsAnOriginOnThisMachineOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:8080", true},       {"http://localhost:9", true},
+        {"http://127.0.0.1", true},            {"https://127.0.0.1:8080", false},
+        {"http://example.com:8080", false},    {"http://127.0.0.1.example.com", false},
+        {"http://127.0.0.1:8080/v1", false},   {"http://127.0.0.1:8080?x=1", false},
+        {"http://user@127.0.0.1:8080", false}, {"file:///etc/passwd", false},
+        {"", false},                           {"127.0.0.1:8080", false},
+    };
+    for (const auto& [value, taken] : cases) {
+        ScopedEnv fake("VETRA_FAKE_SOMETHING", QByteArray(value));
+        Env::resetForTesting();
+        EXPECT_EQ(Env::standIn(QStringLiteral("VETRA_FAKE_SOMETHING")).has_value(), taken) << value;
+        if (taken) {
+            EXPECT_EQ(*Env::standIn(QStringLiteral("VETRA_FAKE_SOMETHING")), QString::fromLatin1(value));
+        }
+    }
+    ScopedEnv none("VETRA_FAKE_SOMETHING", std::nullopt);
+    Env::resetForTesting();
+    EXPECT_FALSE(Env::standIn(QStringLiteral("VETRA_FAKE_SOMETHING")));
+    Env::resetForTesting();
+}
+
 TEST(Env, HomesUseTheVariableEvenWhenEmpty) {
     ScopedEnv claude("VETRA_CLAUDE_HOME", QByteArray(""));
     ScopedEnv codex("VETRA_CODEX_HOME", std::nullopt);

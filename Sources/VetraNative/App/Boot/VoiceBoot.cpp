@@ -306,7 +306,9 @@ void startMusic() {
     deps.store = &VetraStore::shared();
     deps.http = &URLSessionHTTP::shared();
     const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
-    deps.hosts = YouTubeHosts::fromSetting(host ? host->string() : std::nullopt);
+    // A stand-in video site (loopback only) goes before the stored origin.
+    const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"));
+    deps.hosts = YouTubeHosts::fromSetting(fake ? fake : host ? host->string() : std::nullopt);
     deps.page = std::make_unique<PlayerProcess>(
         PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
     deps.now = &MusicPeek::uptimeNow;

@@ -15,11 +15,6 @@ const QString keyUser = QStringLiteral("github.user");
 const QString keyCache = QStringLiteral("github.cache");
 const QString keyPeekDay = QStringLiteral("github.streakPeekDay");
 
-bool loopbackBase(const QString& text) {
-    const QUrl url(text);
-    return url.isValid() && url.scheme() == QLatin1String("http") &&
-           (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost")) && url.path().isEmpty();
-}
 } // namespace gitHubServiceDetail
 
 using namespace gitHubServiceDetail;
@@ -42,7 +37,7 @@ GitHubService& GitHubService::shared() {
             if (TileContext::shared().onPeek) TileContext::shared().onPeek(t, s, ms);
         };
         // A stand-in GitHub for screenshots and app tests; loopback only.
-        if (const auto fake = Env::value(QStringLiteral("VETRA_FAKE_GITHUB")); fake && loopbackBase(*fake)) {
+        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GITHUB"))) {
             d.webHost = *fake;
             d.fallbackHost = *fake;
         }

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
 
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraNative/Layers/ColorFilters.h"
 #include "VetraNative/Layers/GaussianBlur.h"
@@ -41,6 +42,7 @@ ArtworkCache::~ArtworkCache() = default;
 
 ArtworkCache& ArtworkCache::shared() {
     static ArtworkCache cache(URLSessionHTTP::shared(), [] {
+        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"))) return YouTubeHosts::fromSetting(fake);
         const auto stored = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
         return YouTubeHosts::fromSetting(stored ? stored->string() : std::nullopt);
     });
