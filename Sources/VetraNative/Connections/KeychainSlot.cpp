@@ -48,17 +48,25 @@ VaultError mapped(GError* error) {
     return VaultError::saveFailed(message);
 }
 
+// Cancelled once, when the application quits: reads still waiting on the Secret Service end
+// then instead of holding the quit up (the keychain queue is drained before the process
+// ends). Never freed, as reads on the queue may still hold it while the process winds down.
+GCancellable* readsCancel() {
+    static GCancellable* cancel = g_cancellable_new();
+    return cancel;
+}
+
 // Whether an item with these attributes exists, locked or not. Asks for no unlocking and
 // only lists the items' object paths, so no item is loaded.
 bool itemExists(const QByteArray& service, const QByteArray& account) {
     GError* error = nullptr;
-    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, readsCancel(), &error);
     if (error) throw mapped(error);
     GHashTable* attributes = secret_attributes_build(schema(), "service", service.constData(), "account",
                                                      account.constData(), nullptr);
     gchar** unlocked = nullptr;
     gchar** locked = nullptr;
-    secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, nullptr, &unlocked, &locked,
+    secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, readsCancel(), &unlocked, &locked,
                                               &error);
     g_hash_table_unref(attributes);
     g_object_unref(secrets);
@@ -129,7 +137,7 @@ std::optional<QByteArray> KeychainSlot::read() {
     const QByteArray account = account_.toUtf8();
     GError* error = nullptr;
     SecretValue* value = secret_password_lookup_binary_sync(
-        schema(), nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr);
+        schema(), readsCancel(), &error, "service", service.constData(), "account", account.constData(), nullptr);
     if (error) throw mapped(error);
     if (!value) {
         // The lookup also gives nothing, without an error, when the item is there but its keyring
@@ -144,6 +152,8 @@ std::optional<QByteArray> KeychainSlot::read() {
     secret_value_unref(value);
     return blob;
 }
+
+void KeychainSlot::giveUpReads() { g_cancellable_cancel(readsCancel()); }
 
 void KeychainSlot::write(const std::optional<QByteArray>& blob) {
     const QByteArray service = service_.toUtf8();

@@ -30,6 +30,12 @@ public:
     const QString& account() const { return account_; }
     const QString& label() const { return label_; }
 
+    // At quit: every read waiting on the Secret Service, and every later one, ends at once as
+    // "locked". Writes are not touched (the app's writes are made while it runs, and wait).
+    // A read given up loses nothing: what it would have filled goes with the process, and a
+    // legacy copy not yet moved forward is moved at the next start.
+    static void giveUpReads();
+
     bool available() const override { return true; }
     std::optional<QByteArray> read() override;
     void write(const std::optional<QByteArray>& blob) override;

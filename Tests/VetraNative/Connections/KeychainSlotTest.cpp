@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QDBusConnection>
 #include <QThread>
 
 // glib names a struct member "signals", which Qt defines as a keyword.
@@ -21,6 +22,10 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -352,4 +357,43 @@ TEST(KeychainWithoutLogin, NowhereToKeepKeysIsSaidPlainly) {
     EXPECT_FALSE(KeychainSlot::nowhereToStore());
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), "secret");
     g_object_unref(s);
+}
+
+TEST(KeychainQuit, AReadWaitingOnAServiceThatDoesNotAnswerEndsWhenReadsAreGivenUp) {
+    if (qEnvironmentVariable("VETRA_TEST_SILENT_SECRETS") != QLatin1String("1")) {
+        // Over a bus of its own, where this process owns the Secret Service's name itself.
+        QMap<QString, QString> env = thisEnvironment();
+        env.insert("VETRA_TEST_SILENT_SECRETS", "1");
+        const auto r = ChildProcess::run("/usr/bin/dbus-run-session",
+                                         {"--", QCoreApplication::applicationFilePath(), "--gtest_filter=KeychainQuit.*"},
+                                         env, std::nullopt, 120, true);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+        return;
+    }
+    // The name is this process's, and its calls are dispatched on this thread, which does not
+    // turn its event loop below: a service that takes the call and never answers, as one
+    // still starting up or stuck does. Left alone, the read waits out the bus's 25 s.
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.secrets")));
+    std::promise<QString> outcome;
+    auto read = outcome.get_future();
+    std::thread reader([&outcome] {
+        KeychainSlot slot(KeychainSlot::service(), QStringLiteral("credentials"), QStringLiteral("Pindle connections"));
+        try {
+            const auto blob = slot.read();
+            outcome.set_value(blob ? QStringLiteral("a secret") : QStringLiteral("nothing"));
+        } catch (const VaultError& e) {
+            outcome.set_value(e.kind() == VaultError::Kind::locked ? QStringLiteral("locked") : QStringLiteral("failed"));
+        }
+    });
+    // The read is under way and waiting.
+    EXPECT_EQ(read.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    KeychainSlot::giveUpReads();
+    const bool ended = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    reader.join();
+    EXPECT_TRUE(ended) << "the read still waited for the service after it was given up";
+    EXPECT_EQ(read.get().toStdString(), "locked");
+    // A read after the quit began does not ask the service at all.
+    KeychainSlot later(KeychainSlot::service(), QStringLiteral("credentials"), QStringLiteral("Pindle connections"));
+    EXPECT_THROW(later.read(), VaultError);
 }

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""The app's CPU, wake-ups, threads and memory with eight agents writing, side by side with a
+minimal Qt program that shows a pill, in one run; then how long a quit takes.
+
+Runs on an X server of its own (Xvfb with openbox) in a temporary home: eight projects, a
+process named "claude" in each (a link to sleep) and a transcript per project that grows by
+about 20 rows a second in all while the panel is open. Each phase samples /proc over its
+spell: CPU time of all threads, context switches of all threads (a thread that sleeps and is
+woken again counts one voluntary switch: the wake-ups), threads, RSS and PSS at its end.
+
+    scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
+                              [--seconds 20] [--rate 20]
+
+Phases: "writing, panel open", "idle, panel open", "idle, collapsed"; the reference program
+is sampled over the same spells. Then the app is asked to quit (SIGTERM, the tray's Quit
+path: both end in the application's quit) and the time until its process is gone is shown.
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+REFERENCE = r"""
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+class Pill : public QWidget {
+public:
+    Pill() {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(200, 32);
+    }
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::black);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(rect(), 16, 16);
+    }
+};
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Pill pill;
+    const QRect s = QGuiApplication::primaryScreen()->geometry();
+    pill.move(s.center().x() - 100, 0);
+    pill.show();
+    return app.exec();
+}
+"""
+
+
+def ticks_per_second():
+    return os.sysconf(os.sysconf_names["SC_CLK_TCK"])
+
+
+def sample(pid):
+    """CPU seconds, voluntary and involuntary switches, threads, RSS and PSS (KiB)."""
+    cpu = 0.0
+    voluntary = involuntary = threads = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            cpu += (int(fields[11]) + int(fields[12])) / ticks_per_second()
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        involuntary += int(line.split()[1])
+            threads += 1
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # a thread that ended meanwhile
+    rss = pss = 0
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Rss:"):
+                rss = int(line.split()[1])
+            elif line.startswith("Pss:"):
+                pss = int(line.split()[1])
+    return {"cpu": cpu, "vol": voluntary, "invol": involuntary, "threads": threads, "rss": rss, "pss": pss}
+
+
+def spell(pids, seconds, during=None):
+    before = {k: sample(p) for k, p in pids.items()}
+    start = time.monotonic()
+    while time.monotonic() - start < seconds:
+        if during:
+            during()
+        else:
+            time.sleep(0.05)
+    elapsed = time.monotonic() - start
+    out = {}
+    for k, p in pids.items():
+        after = sample(p)
+        b = before[k]
+        out[k] = {
+            "cpu_percent": round(100 * (after["cpu"] - b["cpu"]) / elapsed, 2),
+            "wakeups_per_s": round((after["vol"] - b["vol"]) / elapsed, 1),
+            "switches_per_s": round((after["vol"] + after["invol"] - b["vol"] - b["invol"]) / elapsed, 1),
+            "threads": after["threads"],
+            "rss_MiB": round(after["rss"] / 1024, 1),
+            "pss_MiB": round(after["pss"] / 1024, 1),
+        }
+    return out
+
+
+def slug(path):
+    return "".join(c if c.isalnum() and c.isascii() else "-" for c in path)
+
+
+def row(kind, cwd, session, n):
+    ts = time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime()) + ".000Z"
+    if kind == "user":
+        return json.dumps({"type": "user", "cwd": cwd, "sessionId": session,
+                           "message": {"role": "user", "content": f"step {n}: run the tests again"},
+                           "uuid": f"u{n}", "timestamp": ts})
+    return json.dumps({"type": "assistant", "cwd": cwd, "sessionId": session,
+                       "message": {"id": f"msg_{session[:8]}_{n}", "role": "assistant", "model": "claude-sonnet-4-5",
+                                   "content": [{"type": "text", "text": f"Step {n}: the tests pass, moving on."}],
+                                   "usage": {"input_tokens": 10, "output_tokens": 5}},
+                       "requestId": f"req_{n}", "uuid": f"a{n}", "timestamp": ts})
+
+
+def main():
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--app", default=os.path.join(here, "build/Sources/VetraNative/pindle"))
+    ap.add_argument("--display", default=":160")
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--rate", type=float, default=20, help="rows a second over all sessions")
+    ap.add_argument("--settle", type=float, default=8)
+    ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
+    ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
+    ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
+    args = ap.parse_args()
+
+    tmp = tempfile.mkdtemp(prefix="pindle-load-")
+    started = []
+
+    def start(cmd, env, **kw):
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+        started.append(p)
+        return p
+
+    try:
+        env = dict(os.environ)
+        env["DISPLAY"] = args.display
+        home = os.path.join(tmp, "home")
+        run = os.path.join(tmp, "run")
+        os.makedirs(home)
+        os.makedirs(run, mode=0o700)
+        env.update({"HOME": home, "XDG_RUNTIME_DIR": run, "VETRA_DATA_DIR": os.path.join(tmp, "data"),
+                    "PINDLE_APPROVE_SOCKET": os.path.join(run, "approve.sock"),
+                    "VETRA_CLAUDE_HOME": os.path.join(home, ".claude")})
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # Past the first-run welcome and the release notes, as on a machine in daily use.
+        os.makedirs(env["VETRA_DATA_DIR"])
+        with open(os.path.join(env["VETRA_DATA_DIR"], "vetra-store.json"), "w") as f:
+            json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2}, f)
+        start(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], env)
+        time.sleep(1.5)
+        start(["openbox"], env)
+        time.sleep(1.0)
+
+        ref_src = os.path.join(tmp, "pill.cpp")
+        with open(ref_src, "w") as f:
+            f.write(REFERENCE)
+        flags = subprocess.check_output(["pkg-config", "--cflags", "--libs", "Qt6Widgets"], text=True).split()
+        subprocess.check_call(["g++", "-std=c++17", "-O2", "-fPIC", ref_src, "-o", os.path.join(tmp, "pill")] + flags)
+
+        # Eight projects, an agent process and a transcript in each.
+        bindir = os.path.join(tmp, "bin")
+        os.makedirs(bindir)
+        os.symlink("/bin/sleep", os.path.join(bindir, "claude"))
+        transcripts = []
+        for i in range(8):
+            work = os.path.join(tmp, "work", f"project{i}")
+            os.makedirs(work)
+            folder = os.path.join(home, ".claude", "projects", slug(work))
+            os.makedirs(folder)
+            session = f"{i:08d}-0000-4000-8000-000000000000"
+            path = os.path.join(folder, session + ".jsonl")
+            with open(path, "w") as f:
+                for n in range(20):
+                    f.write(row("user" if n % 2 == 0 else "assistant", work, session, n) + "\n")
+            transcripts.append([path, work, session, 20])
+            start([os.path.join(bindir, "claude"), "3600"], env, cwd=work)
+
+        app = start([args.app], env)
+        ref = start([os.path.join(tmp, "pill")], env)
+        time.sleep(args.settle)
+        pids = {"app": app.pid, "reference": ref.pid}
+
+        def pointer(x, y):
+            subprocess.call(["xdotool", "mousemove", str(x), str(y)], env=env)
+
+        results = {}
+        # Over the pill: the panel opens and stays open while the pointer is on it.
+        pointer(800, 6)
+        time.sleep(1.5)
+        pointer(800, 200)
+        time.sleep(1.0)
+
+        state = {"next": time.monotonic(), "i": 0}
+
+        def write():
+            now = time.monotonic()
+            if now < state["next"]:
+                time.sleep(min(0.01, state["next"] - now))
+                return
+            state["next"] += 1.0 / args.rate
+            t = transcripts[state["i"] % len(transcripts)]
+            state["i"] += 1
+            with open(t[0], "a") as f:
+                f.write(row("user" if t[3] % 2 == 0 else "assistant", t[1], t[2], t[3]) + "\n")
+            t[3] += 1
+
+        def recording(phase):
+            if args.perf_record and args.perf_phase == phase:
+                return subprocess.Popen(["perf", "record", "--call-graph", "dwarf,32768", "-F", "400", "-p",
+                                         str(app.pid), "-o", args.perf_record, "--", "sleep", str(args.seconds)],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return None
+
+        def measured(name, phase, during=None):
+            recorder = recording(phase)
+            results[name] = spell(pids, args.seconds, during)
+            if recorder:
+                recorder.wait()
+
+        measured("writing, panel open", "writing", write)
+        results["rows written"] = state["i"]
+        measured("idle, panel open", "open")
+        pointer(800, 950)
+        subprocess.call(["xdotool", "click", "1"], env=env)
+        time.sleep(2.0)
+        measured("idle, collapsed", "collapsed")
+
+        # Quit: until the process is gone.
+        t0 = time.monotonic()
+        app.send_signal(signal.SIGTERM)
+        try:
+            app.wait(timeout=30)
+            results["quit_s"] = round(time.monotonic() - t0, 3)
+        except subprocess.TimeoutExpired:
+            results["quit_s"] = "over 30"
+        t0 = time.monotonic()
+        ref.send_signal(signal.SIGTERM)
+        ref.wait(timeout=30)
+        results["reference quit_s"] = round(time.monotonic() - t0, 3)
+        print(json.dumps(results, indent=1))
+    finally:
+        for p in reversed(started):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        subprocess.call(["rm", "-rf", tmp])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# How long the app takes to quit, beside a minimal Qt program, each on a private session bus
+# (where the desktop's services start on demand, the Secret Service among them) and an X
+# server of its own. Quit from the tray and SIGTERM both end in the application's quit.
+#
+#   scripts/bench-quit.sh [app] [display] [runs]
+#
+# QUIT_HOME and QUIT_RUNTIME name a home and a runtime folder to use instead of fresh ones: a
+# keyring whose Secret Service is slow to answer (one left locked, or a runtime folder an
+# earlier keyring daemon left behind) holds keyring reads in flight at quit.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+app=${1:-$here/build/Sources/VetraNative/pindle}
+display=${2:-:164}
+runs=${3:-3}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+home=${QUIT_HOME:-$work/home}
+runtime=${QUIT_RUNTIME:-$work/run}
+mkdir -p "$home" "$work/data" "$runtime"
+chmod 700 "$runtime"
+printf '{"firstRunSeen": true, "whatsNewBuild": 1000000, "storeVersion": 2}\n' >"$work/data/vetra-store.json"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+sleep 1.5
+DISPLAY=$display openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+cat >"$work/pill.cpp" <<'CPP'
+#include <QApplication>
+#include <QWidget>
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget pill;
+    pill.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    pill.resize(200, 32);
+    pill.show();
+    return app.exec();
+}
+CPP
+# shellcheck disable=SC2046
+g++ -std=c++17 -O2 -fPIC "$work/pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
+
+# Started, left 8 s to settle, sent SIGTERM; the time until it has exited.
+cat >"$work/once.sh" <<'SH'
+"$@" >/dev/null 2>&1 &
+p=$!
+sleep 8
+t0=$(date +%s%N)
+kill -TERM "$p"
+wait "$p" || true
+echo $(( ($(date +%s%N) - t0) / 1000000 ))
+SH
+run() {
+  env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$runtime" \
+    VETRA_DATA_DIR="$work/data" PINDLE_APPROVE_SOCKET="$runtime/approve.sock" \
+    VETRA_CLAUDE_HOME="$home/.claude" dbus-run-session -- bash "$work/once.sh" "$@" 2>/dev/null
+}
+for ((i = 0; i < runs; i++)); do
+  echo "app quit: $(run "$app") ms; minimal Qt program: $(run "$work/pill") ms"
+done
