@@ -259,6 +259,7 @@ void AppDelegate::welcomeThenLaunch() {
 void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
+    WidgetLook::followToolTips();
     // The one time engine exists before the tiles and the live line read it; it is checked
     // (and its deadline armed) once the presence controller can show what rings.
     if (!TimeEngine::shared()) TimeEngine::makeForApp(this);

@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Panel/Kit/CutText.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -142,8 +143,9 @@ protected:
         p.drawText(QRectF(x, top, w, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, tm.elidedText(row_.title, Qt::ElideRight, w));
         p.setFont(lf);
         p.setPen(TokenStyle::resolved(QStringLiteral("muted"), s));
-        p.drawText(QRectF(x, top + tm.height() + 1, w, lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   lm.elidedText(row_.line, Qt::ElideRight, w));
+        const QString shownLine = lm.elidedText(row_.line, Qt::ElideRight, w);
+        p.drawText(QRectF(x, top + tm.height() + 1, w, lm.height()), Qt::AlignLeft | Qt::AlignVCenter, shownLine);
+        tipWhenCut(this, row_.line, shownLine);
     }
 
 private:

@@ -219,6 +219,13 @@ void SetupField::restyle() {
     pal.setColor(QPalette::PlaceholderText, token(QStringLiteral("muted")));
     pal.setColor(QPalette::Base, Qt::transparent);
     input_->setPalette(pal);
+    // The setup pages sit in a scroll area with a style sheet, under which a palette alone
+    // does not reach the line edit (it drew white in the dark): the sheet says it too.
+    const auto css = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    };
+    input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(css(token(QStringLiteral("ink")))));
     update();
 }
 

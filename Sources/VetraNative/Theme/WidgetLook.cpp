@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QToolTip>
 #include <QWidget>
 
 namespace vetra::WidgetLook {
@@ -62,6 +63,18 @@ QString menuSheet(ThemeName scheme) {
                           "QMenu::separator { height: 1px; background: %3; margin: 5px 12px; }")
         .arg(css(token("raised", scheme)), css(token("ink", scheme)), css(token("hairline", scheme)),
              css(token("tint-blue", scheme)), css(token("ink-blue", scheme)), css(token("muted", scheme)));
+}
+
+void followToolTips() {
+    static bool following = false;
+    const auto apply = [] {
+        QToolTip::setPalette(palette(ThemeController::scheme()));
+        QToolTip::setFont(Theme::font(Theme::Face::text, 12, 400));
+    };
+    apply();
+    if (following) return;
+    following = true;
+    QObject::connect(&ThemeController::shared(), &ThemeController::currentChanged, &ThemeController::shared(), apply);
 }
 
 void follow(QWidget* widget) {

@@ -22,6 +22,8 @@ QString menuSheet(ThemeName scheme);
 // Gives a menu or a dialog the current theme's look, and again at every change of theme
 // while it lives. Main thread only.
 void follow(QWidget* widget);
+// Gives every tooltip of the app the current theme's look, now and at each change of theme.
+void followToolTips();
 
 } // namespace WidgetLook
 

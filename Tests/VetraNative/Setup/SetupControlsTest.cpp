@@ -1,3 +1,4 @@
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupControls.h"
 
 #include "VetraNative/Shell/ShellActions.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 
 using namespace vetra;
 
@@ -200,4 +202,46 @@ TEST(SetupSelect, NativeStyleIsThePlatformPopUpAndOthersDrawTheirOwnFace) {
     select.resize(select.sizeHint());
     const ThemeName scheme = ThemeController::shared().current();
     EXPECT_EQ(ownPaintAt(&select, {6, select.height() / 2}).rgb(), TokenStyle::resolved("field", scheme).rgb());
+}
+
+// A text field on a setup page (inside the page's styled scroll area) is drawn in the theme:
+// in the dark its ground stays dark and its text light, never a white box with pale text.
+TEST(SetupField, InTheDarkOnAStyledPageTheFieldStaysDark) {
+    for (ThemePref pref : {ThemePref::dark, ThemePref::light}) {
+        ThemeController::shared().choose(pref);
+        const bool dark = pref == ThemePref::dark;
+        QScrollArea scroll;
+        SetupKit::styleScroll(&scroll, Qt::gray, 0);
+        auto* page = new QWidget;
+        page->setAutoFillBackground(false);
+        auto* field = new SetupField(QStringLiteral("sk-ant-..."), false, [] {}, page);
+        field->setGeometry(0, 0, 300, 38);
+        field->input()->setText(QStringLiteral("WWWWWWWW"));
+        scroll.setWidget(page);
+        scroll.resize(320, 60);
+        scroll.show();
+        QCoreApplication::processEvents();
+        QImage shot(field->size(), QImage::Format_ARGB32);
+        shot.fill(dark ? QColor(20, 20, 24) : QColor(250, 250, 250));
+        field->render(&shot);
+        // The line edit lets the field's ground through: past the text it is the colour of the
+        // field beside it, not a box of its own.
+        const int middle = field->input()->geometry().center().y();
+        const QColor inside = shot.pixelColor(field->input()->geometry().right() - 6, middle);
+        const QColor beside = shot.pixelColor(field->input()->geometry().left() - 4, middle);
+        EXPECT_LT(std::abs(inside.lightness() - beside.lightness()), 12)
+            << (dark ? "dark: " : "light: ") << inside.lightness() << " against " << beside.lightness();
+        int darkest = 255, lightest = 0;
+        const QRect text = field->input()->geometry().adjusted(2, 6, -field->input()->width() / 2, -6);
+        for (int y = text.top(); y < text.bottom(); ++y)
+            for (int x = text.left(); x < text.right(); ++x) {
+                darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+                lightest = std::max(lightest, shot.pixelColor(x, y).lightness());
+            }
+        EXPECT_GT(lightest - darkest, 100) << "the text stands out from its ground";
+        if (dark) {
+            EXPECT_GT(lightest, 180) << "light text in the dark";
+        }
+    }
+    ThemeController::shared().choose(ThemePref::light);
 }

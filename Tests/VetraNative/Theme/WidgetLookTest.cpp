@@ -3,6 +3,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QMenu>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -24,4 +25,13 @@ TEST(WidgetLook, AMenuFollowsTheTheme) {
         EXPECT_TRUE(menu.styleSheet().contains(QStringLiteral("QMenu::item:selected")));
     }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// Tooltips follow the theme too: a dark tip in the dark, not the platform's pale yellow.
+TEST(WidgetLook, TooltipsFollowTheTheme) {
+    WidgetLook::followToolTips();
+    for (ThemePref pref : {ThemePref::dark, ThemePref::light}) {
+        ThemeController::shared().choose(pref);
+        EXPECT_EQ(pref == ThemePref::dark, QToolTip::palette().color(QPalette::ToolTipBase).lightness() < 80);
+    }
 }
