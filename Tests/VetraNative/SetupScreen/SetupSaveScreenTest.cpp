@@ -3,13 +3,17 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
+#include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/FakeHTTP.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Mail/Loopback.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraCore/Support/ChildProcess.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
@@ -20,8 +24,15 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -40,13 +51,14 @@ struct NowhereSlot : SecretSlot {
 struct NowhereHub {
     test::TempDir dir;
     VetraStore store{dir.file("store")};
-    std::shared_ptr<NowhereSlot> values = std::make_shared<NowhereSlot>();
+    std::shared_ptr<SecretSlot> values;
     std::shared_ptr<MemorySlot> tokens = std::make_shared<MemorySlot>();
     test::FakeHTTP http;
-    std::shared_ptr<Vault> vault = std::make_shared<Vault>(values, QMap<QString, QString>(), &store);
+    std::shared_ptr<Vault> vault;
     std::shared_ptr<GoogleAuth> google;
     std::unique_ptr<Connections> hub;
-    NowhereHub() {
+    explicit NowhereHub(std::shared_ptr<SecretSlot> slot)
+        : values(std::move(slot)), vault(std::make_shared<Vault>(values, QMap<QString, QString>(), &store)) {
         Vault* v = vault.get();
         google = std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); }, TokenStore(tokens), http,
                                               [] { return 5000.0; }, googleScopes(),
@@ -55,15 +67,14 @@ struct NowhereHub {
     }
 };
 
-} // namespace
-
-TEST(SetupSaveScreen, AKeyTheKeyringCannotKeepIsSaidPlainlyAndThePageStays) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+// The day page, scrolled down to the open GitHub row, saves a user name and a token.
+// `meanwhile` runs now and then while the save is under way.
+void saveOnTheScrolledPage(std::shared_ptr<SecretSlot> slot, const std::function<void()>& meanwhile = {}) {
     test::TempDir home;
     ::setenv("HOME", home.path().toUtf8().constData(), 1);
     ::setenv("VETRA_DATA_DIR", home.file("vetra").toUtf8().constData(), 1);
     Theme::registerFonts();
-    NowhereHub h;
+    NowhereHub h(std::move(slot));
     SetupModel m;
     m.hub = [&h]() -> Connections& { return *h.hub; };
     m.loadViews = [&h] { return h.hub->list(); };
@@ -100,10 +111,21 @@ TEST(SetupSaveScreen, AKeyTheKeyringCannotKeepIsSaidPlainlyAndThePageStays) {
     test::turnTheLoop();
     auto* primary = page.findChild<QWidget*>(QStringLiteral("panel-github"))->findChild<QAbstractButton*>(QStringLiteral("primary"));
     ASSERT_NE(primary, nullptr);
+    // On a thread of its own: the save holds the main thread while the keyring answers.
+    std::atomic<bool> saving{true};
+    std::thread poke([&] {
+        while (meanwhile && saving) {
+            meanwhile();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
     primary->click();
-    ASSERT_TRUE(test::waitFor([&] {
+    const bool answered = test::waitFor([&] {
         return m.results().contains(QStringLiteral("github")) && !m.results().value(QStringLiteral("github")).pending;
-    }));
+    }, 60000);
+    saving = false;
+    poke.join();
+    ASSERT_TRUE(answered);
     test::turnTheLoop();
 
     const QString said = m.status(RowId::github).detail + u' ' + m.results().value(QStringLiteral("github")).message;
@@ -113,5 +135,56 @@ TEST(SetupSaveScreen, AKeyTheKeyringCannotKeepIsSaidPlainlyAndThePageStays) {
         shown = shown || (text->isVisible() && text->text().contains(QStringLiteral("no place to keep keys")));
     EXPECT_TRUE(shown) << "the sentence is on the page";
     EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was";
+    if (const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS"); !shots.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(page.winId()).save(shots + QStringLiteral("/setup-day-nowhere-to-keep.png"));
     EXPECT_FALSE(h.vault->has(SecretKey::githubToken));
+}
+
+} // namespace
+
+TEST(SetupSaveScreen, AKeyTheKeyringCannotKeepIsSaidPlainlyAndThePageStays) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    saveOnTheScrolledPage(std::make_shared<NowhereSlot>());
+}
+
+// The same over the real keyring, on a private bus: gnome-keyring with no collection but the
+// session one (its "login" deleted), reached through the app's own keyring slot.
+TEST(SetupSaveScreen, OverARealKeyringWithoutLogin) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    if (qEnvironmentVariable("VETRA_TEST_NO_LOGIN_KEYRING") != QLatin1String("1")) {
+        QMap<QString, QString> env;
+        const auto system = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : system.keys()) env.insert(key, system.value(key));
+        env.insert("VETRA_TEST_NO_LOGIN_KEYRING", "1");
+        env.insert("VETRA_VAULT", "keyring");
+        const auto r = ChildProcess::run("/usr/bin/dbus-run-session",
+                                         {"--", QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
+                                          QCoreApplication::applicationFilePath(),
+                                          "--gtest_filter=SetupSaveScreen.OverARealKeyringWithoutLogin"},
+                                         env, std::nullopt, 120, true);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+        return;
+    }
+    const auto gone = ChildProcess::run("/usr/bin/gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets",
+                                                           "--object-path", "/org/freedesktop/secrets/collection/login",
+                                                           "--method", "org.freedesktop.Secret.Collection.Delete"});
+    ASSERT_TRUE(gone.ok()) << gone.err.toStdString();
+    Env::resetForTesting();
+    auto slot = SecretSlots::make(QStringLiteral("credentials"), SecretSlots::credentialsLabel());
+    Env::resetForTesting();
+    ASSERT_NE(std::dynamic_pointer_cast<BackgroundSlot>(slot), nullptr) << "the keyring slot, not memory";
+    slot->settle();
+    // The keyring asks for a password for a new default keyring; the user turns it down.
+    std::atomic<int> prompts{0};
+    saveOnTheScrolledPage(slot, [&prompts] {
+        const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--class", "gcr-prompter"});
+        for (const QString& id : found.out.split(u'\n', Qt::SkipEmptyParts)) {
+            ++prompts;
+            ChildProcess::run("/usr/bin/xdotool", {"windowactivate", "--sync", id.trimmed(), "key", "Escape"});
+        }
+    });
+    EXPECT_GE(prompts.load(), 1) << "the keyring was asked for a new default collection";
+    EXPECT_TRUE(KeychainSlot::nowhereToStore());
+    EXPECT_TRUE(SetupModel::privacySentence().contains(QStringLiteral("keys you add cannot be saved")));
 }
