@@ -7,6 +7,8 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Sync/DataFolder.h"
+#include "VetraCore/Bots/BotsBridge.h"
+#include "VetraNative/Bots/DuzaZedApp.h"
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notes/NotesVault.h"
@@ -127,7 +129,10 @@ DataFacts DataFilesModel::gather() {
     f.obsidian.exists = QDir(f.obsidian.vault).exists();
     f.obsidian.notesDir = f.obsidian.vault + QStringLiteral("/Vetra/Notes");
     f.obsidian.inAppOnly = VetraStore::shared().value(QStringLiteral("notesInAppOnly")) == JSONValue(true);
-    f.bridge = BridgeFact::of(DataFiles::fileFact(f.dataDir + QStringLiteral("/bots-bridge.json")), true);
+    // Where the bots hub reads and writes it: the setting, else the data home's own.
+    const QString bridge =
+        BotsBridgeRules::bridgePath(DuzaZedApp::bridgeSetting(ConnectionsHub::shared()), f.home, DuzaZedApp::dataHome());
+    f.bridge = BridgeFact::of(DataFiles::fileFact(bridge), true);
     f.crashLog = DataFiles::fileFact(xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/Vetra Native/log.txt"));
     f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));
     const SyncState state = SyncState::from(VetraStore::shared().value(SyncState::storeKey()), [] { return QString(); });
@@ -227,12 +232,11 @@ MoveResult DataFilesModel::erase() {
     if (f.store.exists && !writeFileAtomically(f.store.path, QByteArrayLiteral("{}\n"), std::nullopt, &error))
         return {false, QStringLiteral("Pindle’s data could not be erased: ") + qt_error_string(error)};
     deps_.store->reload();
-    erased_ = true;
+    erased_ = keys ? QStringLiteral("Erased. Restart Pindle to begin again from the welcome.")
+                   : QStringLiteral("Pindle’s data is erased, but the keyring kept the keys saved in Setup. "
+                                    "Restart Pindle to begin again.");
     emit changed();
-    if (!keys)
-        return {true, QStringLiteral("Pindle’s data is erased, but the keyring kept the keys saved in Setup. "
-                                     "Restart Pindle to begin again.")};
-    return {true, QStringLiteral("Erased. Restart Pindle to begin again from the welcome.")};
+    return {true, erased_};
 }
 
 HoldButton::HoldButton(const QString& title, int holdMs, QWidget* parent)
@@ -429,9 +433,7 @@ void DataFilesPage::refresh() {
     act->setContentsMargins(0, 6, 0, 0);
     if (model_.erased()) {
         erase_ = nullptr;
-        act->addWidget(text(QStringLiteral("Erased. Pindle begins again from the welcome when it starts again."), 12, 600,
-                            QStringLiteral("ink"), reset),
-                       1);
+        act->addWidget(text(model_.erasedSaid(), 12, 600, QStringLiteral("ink"), reset), 1);
         auto* restart = new QPushButton(QStringLiteral("Restart now"), reset);
         restart->setObjectName(QStringLiteral("restart-after-erase"));
         kitButton(restart, PindleButton::Kind::primary, true);
@@ -442,7 +444,11 @@ void DataFilesPage::refresh() {
         erase_ = new HoldButton(QStringLiteral("Hold to erase"), 1500, reset);
         erase_->setObjectName(QStringLiteral("erase"));
         kitButton(erase_, PindleButton::Kind::soft, true);
-        connect(erase_, &HoldButton::held, this, [this] { said_->setText(model_.erase().message); });
+        // Done, it is said beside the restart; a failure is said under the page.
+        connect(erase_, &HoldButton::held, this, [this] {
+            const MoveResult r = model_.erase();
+            if (!r.ok) said_->setText(r.message);
+        });
         act->addWidget(erase_);
     }
     v->addLayout(act);

@@ -76,7 +76,9 @@ public:
     // then the store, last, emptied through the atomic writer so no half-written store is
     // ever read. The running app keeps what it holds until it starts again, as new.
     MoveResult erase();
-    bool erased() const { return erased_; }
+    bool erased() const { return !erased_.isEmpty(); }
+    // What the erase said, while the app runs on after it.
+    const QString& erasedSaid() const { return erased_; }
     QString shortPath(const QString& path) const;
 
 signals:
@@ -84,7 +86,7 @@ signals:
 
 private:
     Deps deps_;
-    bool erased_ = false;
+    QString erased_;
 };
 
 // A button that acts only when held down for `holdMs`: letting go earlier does nothing.

@@ -245,7 +245,11 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     EXPECT_FALSE(QFileInfo::exists(rig.crashLog));
     EXPECT_EQ(rig.dir.read(QStringLiteral("vetra-store.json")), "{}\n");
     EXPECT_TRUE(rig.store.read().isEmpty()); // the running store reads the empty file
-    EXPECT_EQ(page.said(), QStringLiteral("Erased. Restart Pindle to begin again from the welcome."));
+    ASSERT_TRUE(vetra::test::waitFor([&] {
+        for (const QLabel* l : page.findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Erased. Restart Pindle to begin again from the welcome.")) return true;
+        return false;
+    }));
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vetra-store.json")});
     ASSERT_TRUE(vetra::test::waitFor([&] { return page.findChild<QAbstractButton*>(QStringLiteral("restart-after-erase")); }));
     auto* restart = page.findChild<QAbstractButton*>(QStringLiteral("restart-after-erase"));
