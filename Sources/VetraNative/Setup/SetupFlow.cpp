@@ -166,8 +166,19 @@ QString SetupFlow::readyLede(const Setup::FlowStep& step, qsizetype live) {
 }
 
 QString SetupFlow::readyPrivacyLine(bool keyring) {
-    return keyring ? QStringLiteral("Everything stays on this computer. Keys in your keyring.")
-                   : QStringLiteral("Everything stays on this computer. Keys only in memory.");
+    return readyPrivacyLine(keyring ? Setup::KeyPlace::keyring : Setup::KeyPlace::memory);
+}
+
+QString SetupFlow::readyPrivacyLine(Setup::KeyPlace place) {
+    switch (place) {
+    case Setup::KeyPlace::keyring:
+        return QStringLiteral("Everything stays on this computer. Keys in your keyring.");
+    case Setup::KeyPlace::nowhere:
+        return QStringLiteral("Everything stays on this computer. The keyring has no place for keys yet.");
+    case Setup::KeyPlace::memory:
+        break;
+    }
+    return QStringLiteral("Everything stays on this computer. Keys only in memory.");
 }
 
 QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars, const QStringList& approvals) {
@@ -427,7 +438,7 @@ QWidget* SetupFlow::ready(const Setup::FlowStep& step) {
     v->addWidget(ledeBlock(text(readyLede(step, n), Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
     if (!live.isEmpty()) v->addWidget(recapBlock(QStringLiteral("Live now"), live, true, s));
     if (!recap.later.isEmpty()) v->addWidget(recapBlock(QStringLiteral("For later"), recap.later, false, s));
-    v->addWidget(new LockLine(readyPrivacyLine(SetupModel::keysInKeyring()), s));
+    v->addWidget(new LockLine(readyPrivacyLine(SetupModel::keyPlace()), s));
     QPointer<FlowState> flow(&flow_);
     QList<QWidget*> buttons;
     buttons.append(SetupKit::button(Setup::primaryLabel(step, Setup::RowStatus{Setup::RowState::ready, QString()}),

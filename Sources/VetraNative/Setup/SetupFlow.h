@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Setup/SetupFlow.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ public:
     // The live entries of the ready step's recap, "Music bars" added when system audio works.
     // The ready step's privacy line: where keys are kept on this run.
     static QString readyPrivacyLine(bool keyring);
+    static QString readyPrivacyLine(Setup::KeyPlace place);
     // What the last page lists as live: the rows that work, the music bars, and each agent
     // whose approvals now come to the notch (`approvals`, named as the user reads them).
     static QStringList readyLive(const Setup::Recap& recap, bool musicBars, const QStringList& approvals = {});

@@ -370,14 +370,13 @@ QString SetupModel::shortPath(const QString& path) const {
     return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());
 }
 
-bool SetupModel::keysInKeyring() {
-    return !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers() && !KeychainSlot::nowhereToStore();
+bool SetupModel::keysInKeyring() { return keyPlace() == Setup::KeyPlace::keyring; }
+
+Setup::KeyPlace SetupModel::keyPlace() {
+    if (SecretSlots::memoryVault() || !SecretSlots::secretServiceAnswers()) return Setup::KeyPlace::memory;
+    return KeychainSlot::nowhereToStore() ? Setup::KeyPlace::nowhere : Setup::KeyPlace::keyring;
 }
 
-QString SetupModel::privacySentence() {
-    if (keysInKeyring()) return Setup::privacySentence(Setup::KeyPlace::keyring);
-    const bool keyring = !SecretSlots::memoryVault() && SecretSlots::secretServiceAnswers();
-    return Setup::privacySentence(keyring ? Setup::KeyPlace::nowhere : Setup::KeyPlace::memory);
-}
+QString SetupModel::privacySentence() { return Setup::privacySentence(keyPlace()); }
 
 } // namespace vetra

@@ -160,6 +160,7 @@ public:
     // memory vault is not chosen, and the keyring had a place for them the last time one
     // was saved).
     static bool keysInKeyring();
+    static Setup::KeyPlace keyPlace();
 
     static std::optional<Setup::ListenTest> lastListen;
 

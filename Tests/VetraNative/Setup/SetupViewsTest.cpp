@@ -255,6 +255,8 @@ TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {
     EXPECT_EQ(SetupFlow::readyLive({{}, {}}, false, {"Claude Code"}), QStringList{"Claude Code approvals"});
     EXPECT_EQ(SetupFlow::readyPrivacyLine(true), "Everything stays on this computer. Keys in your keyring.");
     EXPECT_EQ(SetupFlow::readyPrivacyLine(false), "Everything stays on this computer. Keys only in memory.");
+    EXPECT_EQ(SetupFlow::readyPrivacyLine(Setup::KeyPlace::nowhere),
+              "Everything stays on this computer. The keyring has no place for keys yet.");
 }
 
 TEST(FlowAgents, DetailLineOfAnAgentRow) {
