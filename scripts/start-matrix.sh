@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the app again and again under each settings backend and desktop name and counts the
 # starts that never reach the pill (no "launched" line within the limit).
+#   [BUS=1] [APPS=n] [CASES="keyfile:GNOME ..."] [KEEP_STACKS=1] \
 #   scripts/start-matrix.sh [program] [starts per case] [seconds per start]
 # The program defaults to build/Sources/VetraNative/pindle; every start gets a home, data
 # folder, runtime folder and approvals socket of its own, and runs offscreen.
@@ -9,9 +10,11 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-$here/build/Sources/VetraNative/pindle}"
 rounds="${2:-20}"
 limit="${3:-20}"
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+# BUS=1 runs the starts on a private session bus; without it they run with no bus at all.
+if [ -n "${BUS:-}" ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
     exec dbus-run-session -- "$0" "$program" "$rounds" "$limit"
 fi
+[ -z "${BUS:-}" ] && unset DBUS_SESSION_BUS_ADDRESS
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
 
 # APPS=n adds n made-up desktop entries, so listing the apps takes a while, as on a desktop

@@ -92,32 +92,36 @@ TEST(AppLaunch, HeadlessStartsLogsAndStopsCleanlyOnSigterm) {
 }
 
 // GIO's first work happens on one thread before any worker starts, so no settings backend or
-// desktop name can make the start hang where GLib sets itself up. Each case starts once here;
-// scripts/start-matrix.sh starts each twenty times.
+// desktop name can make the start hang where GLib sets itself up (with the keyfile backend on
+// GNOME, about one start in five hung there before). Each case starts once, the keyfile one on
+// GNOME eight times; scripts/start-matrix.sh starts every case twenty times.
 TEST(AppLaunch, EverySettingsBackendAndDesktopReachesThePill) {
     int hung = 0;
     for (const char* backend : {"dconf", "keyfile", "memory"})
         for (const char* desktop : {"GNOME", "KDE", "XFCE", ""}) {
-            RunningApp app({{QStringLiteral("VETRA_OFFSCREEN"), QStringLiteral("1")},
-                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
-                            {QStringLiteral("GSETTINGS_BACKEND"), QString::fromLatin1(backend)},
-                            {QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop)}});
-            auto env = app.process.processEnvironment();
-            env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"),
-                       app.home.file(QStringLiteral("approve.sock")));
-            app.process.setProcessEnvironment(env);
-            app.process.start();
-            ASSERT_TRUE(app.process.waitForStarted());
-            const bool reached = app.waitForLine("[vetra] launched offscreen\n");
-            EXPECT_TRUE(reached) << backend << " " << desktop << "\n" << app.log.constData();
-            if (!reached) {
-                ++hung;
-                app.process.kill();
-                app.process.waitForFinished(5000);
-                continue;
+            const int starts = QByteArray(backend) == "keyfile" && QByteArray(desktop) == "GNOME" ? 8 : 1;
+            for (int i = 0; i < starts; ++i) {
+                RunningApp app({{QStringLiteral("VETRA_OFFSCREEN"), QStringLiteral("1")},
+                                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                                {QStringLiteral("GSETTINGS_BACKEND"), QString::fromLatin1(backend)},
+                                {QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(desktop)}});
+                auto env = app.process.processEnvironment();
+                env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), app.home.file(QStringLiteral("approve.sock")));
+                env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+                app.process.setProcessEnvironment(env);
+                app.process.start();
+                ASSERT_TRUE(app.process.waitForStarted());
+                const bool reached = app.waitForLine("[vetra] launched offscreen\n");
+                EXPECT_TRUE(reached) << backend << " " << desktop << "\n" << app.log.constData();
+                if (!reached) {
+                    ++hung;
+                    app.process.kill();
+                    app.process.waitForFinished(5000);
+                    continue;
+                }
+                app.stop();
+                EXPECT_EQ(app.process.exitCode(), 0) << backend << " " << desktop;
             }
-            app.stop();
-            EXPECT_EQ(app.process.exitCode(), 0) << backend << " " << desktop;
         }
     EXPECT_EQ(hung, 0);
 }
