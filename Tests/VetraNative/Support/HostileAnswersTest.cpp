@@ -11,6 +11,7 @@
 #include "VetraCore/Music/YouTube.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Mail/AnthropicModel.h"
+#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/System/WeatherService.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,32 @@ TEST(HostileAnswers, TheWeatherSaysItCouldNotReachTheService) {
         WeatherService weather(std::move(d));
         QCoro::waitFor(weather.use({QStringLiteral("Rome"), 41.9, 12.5}));
         EXPECT_EQ(weather.problem(), WeatherService::unreachable) << modeName(mode);
+        EXPECT_LE(server.sent, HTTPRequest::defaultMaxBody + answerSlack) << modeName(mode);
+    }
+}
+
+TEST(HostileAnswers, GitHubSaysWhatWentWrongAndKeepsTheOldCalendar) {
+    for (Mode mode : clientModes) {
+        test::HostileHTTP server, other;
+        server.mode = mode;
+        other.mode = Mode::wrongType;
+        server.elsewhere = other.url(QStringLiteral("/users/octocat/contributions"));
+        test::TempDir dir;
+        VetraStore store(dir.path());
+        store.write(JSONObject{{QStringLiteral("github.user"), "octocat"}});
+        store.encode(QStringLiteral("github.cache"), GitHubCalendar{"octocat", {{"2025-06-10", 1, 1}}, 1});
+        URLSessionHTTP http;
+        GitHubService::Deps d;
+        d.store = &store;
+        d.http = &http;
+        d.now = [] { return 1'790'000'000'000.0; };
+        d.webHost = server.url();
+        d.fallbackHost = server.url();
+        GitHubService hub(std::move(d));
+        QCoro::waitFor(hub.refresh(true));
+        EXPECT_TRUE(hub.problem() && !hub.problem()->isEmpty()) << modeName(mode);
+        ASSERT_TRUE(hub.mine()) << modeName(mode);
+        EXPECT_EQ(hub.mine()->fetched, 1) << modeName(mode);
         EXPECT_LE(server.sent, HTTPRequest::defaultMaxBody + answerSlack) << modeName(mode);
     }
 }
