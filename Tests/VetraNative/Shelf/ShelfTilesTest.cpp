@@ -163,6 +163,27 @@ TEST(ShelfTiles, SitesSitTwoToARowAndMove) {
 }
 
 // The letter tile's tone comes from a 16-bit hash of the host, its letter from the title.
+// Favicons are fetched when the panel first opens, not while the app starts behind it
+// closed, and once: closing and opening again asks for nothing more.
+TEST(ShelfTiles, SiteFaviconsAreFetchedWhenThePanelFirstOpens) {
+    ShelfTilesRig rig;
+    TileContext::shared().setPanelOpen(false);
+    const auto card = rig.card(QStringLiteral("sites"));
+    auto* body = qobject_cast<SitesBody*>(card->body());
+    ASSERT_TRUE(body);
+    ASSERT_FALSE(body->siteSlots().isEmpty());
+    turnTheLoop();
+    EXPECT_TRUE(rig.shelf.http.sent.isEmpty()) << "nothing fetched behind the closed panel";
+    TileContext::shared().setPanelOpen(true);
+    turnTheLoop();
+    const qsizetype asked = rig.shelf.http.sent.size();
+    EXPECT_GE(asked, body->siteSlots().size()) << "each site's icon asked for once the panel opens";
+    TileContext::shared().setPanelOpen(false);
+    TileContext::shared().setPanelOpen(true);
+    turnTheLoop();
+    EXPECT_EQ(rig.shelf.http.sent.size(), asked) << "opened again: no second fetch";
+}
+
 TEST(ShelfTiles, SiteIconTonesAndLetters) {
     EXPECT_EQ(SiteIcon::tone(QStringLiteral("a")), QStringLiteral("tone-mist"));
     EXPECT_EQ(SiteIcon::tone(QStringLiteral("ab")), QStringLiteral("tone-lilac"));

@@ -199,7 +199,19 @@ SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* pa
     // One known already shows at once.
     icon_ = SiteIcon::cached(site.host(), hub.icons());
     faviconTween_ = new KitTween(this, icon_.isNull() ? 0 : 1);
-    if (icon_.isNull()) fetchIcon();
+    if (icon_.isNull()) {
+        // A fetch sets up a connection (and TLS) per site: not while the app starts behind a
+        // closed panel, but when the panel first shows the tile.
+        if (TileContext::shared().panelOpen()) {
+            fetchIcon();
+        } else {
+            fetchOnOpen_ = connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, [this](bool open) {
+                if (!open) return;
+                disconnect(fetchOnOpen_);
+                fetchIcon();
+            });
+        }
+    }
 }
 
 void SiteSlot::fetchIcon() {

@@ -66,6 +66,8 @@ protected:
 private:
     void fetchIcon();
     void setHover(bool on);
+    // Made while the panel is closed: the icon is fetched when it first opens.
+    QMetaObject::Connection fetchOnOpen_;
 
     ShelfHub& hub_;
     PinnedSite site_;

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Exec to the first window on screen, the app beside a minimal Qt program that shows a pill,
+# alternating, on an X server of its own: a small xcb watcher asks for the root window's
+# structure events, starts the program and reports the first window mapped (the pill; the
+# first paint follows the map). Medians of the runs.
+#
+#   scripts/bench-start.sh [app] [display] [runs]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+app=${1:-$here/build/Sources/VetraNative/pindle}
+display=${2:-:165}
+runs=${3:-10}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home" "$work/data" "$work/run"
+chmod 700 "$work/run"
+printf '{"firstRunSeen": true, "whatsNewBuild": 1000000, "storeVersion": 2}\n' >"$work/data/vetra-store.json"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+sleep 1.5
+DISPLAY=$display openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+cat >"$work/watch.c" <<'C'
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+static double now(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+int main(int argc, char** argv) {
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) return 2;
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    double t0 = now();
+    pid_t child = fork();
+    if (child == 0) {
+        execv(argv[1], argv + 1);
+        _exit(127);
+    }
+    xcb_generic_event_t* e;
+    while ((e = xcb_wait_for_event(c))) {
+        if ((e->response_type & ~0x80) == XCB_MAP_NOTIFY) {
+            printf("%.1f\n", now() - t0);
+            free(e);
+            break;
+        }
+        free(e);
+    }
+    kill(child, SIGTERM);
+    waitpid(child, NULL, 0);
+    return 0;
+}
+C
+cc -O2 -o "$work/watch" "$work/watch.c" -lxcb
+
+cat >"$work/pill.cpp" <<'CPP'
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+class Pill : public QWidget {
+public:
+    Pill() {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(200, 32);
+    }
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::black);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(rect(), 16, 16);
+    }
+};
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Pill pill;
+    pill.move(700, 0);
+    pill.show();
+    return app.exec();
+}
+CPP
+# shellcheck disable=SC2046
+g++ -std=c++17 -O2 -fPIC "$work/pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
+
+once() {
+  env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$display" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+    VETRA_DATA_DIR="$work/data" PINDLE_APPROVE_SOCKET="$work/run/approve.sock" \
+    VETRA_CLAUDE_HOME="$work/home/.claude" "$work/watch" "$@" 2>/dev/null
+  sleep 1
+}
+: >"$work/app.txt"
+: >"$work/pill.txt"
+for ((i = 0; i < runs; i++)); do
+  once "$app" >>"$work/app.txt"
+  once "$work/pill" >>"$work/pill.txt"
+done
+median() { sort -n "$1" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+echo "exec to first window, median of $runs: app $(median "$work/app.txt") ms, minimal Qt pill $(median "$work/pill.txt") ms"
