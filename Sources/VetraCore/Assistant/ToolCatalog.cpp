@@ -198,7 +198,7 @@ VETRA_TOOL(approvePendingMailActions,
 VETRA_TOOL(botMessage,
            def("bot_message",
                "Draft a message to one of the user's own Grok Bot teammates, by the name the Bots card shows. Nothing "
-               "is sent until the user taps Approve on the pill or Send in the Bots card, so this reports a draft "
+               "is sent until the user holds Send on the pill or taps Send in the Bots card, so this reports a draft "
                "waiting for approval, never a sent message.",
                objectSchema({{"bot", stringProp("Which bot, by the name the Bots card shows.")},
                              {"text", stringProp("The message, in the user's words.")}},

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <tuple>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +126,28 @@ int writeBridge(const QString& path, const BotsBridge& bridge, std::function<boo
     return writeFileAtomically(path, serialise(bridge), how, &error) ? 0 : (error ? error : EIO);
 }
 
+// After a bot's file had to be put back, a bot that read ours in the moment it stood in
+// place writes soon after, maybe without that file's rows. Each change within `settleMs` is
+// looked at; false as soon as one leaves out a row of the files put back.
+bool keepsDisplaced(const QString& path, const QList<BotsBridge>& displaced) {
+    const auto keeps = [&] {
+        BridgeIdentity now;
+        const BridgeRead after = readRetrying(path, readRetries, readRetryDelayMs, &now);
+        if (!after.asOk()) return std::make_pair(true, now); // not ours to judge: the next write merges
+        const QSet<QString> ids = rowIds(after.asOk()->bridge);
+        for (const BotsBridge& theirs : displaced)
+            if (!ids.contains(rowIds(theirs))) return std::make_pair(false, now);
+        return std::make_pair(true, now);
+    };
+    auto [kept, seen] = keeps();
+    for (int waited = 0; kept && waited < settleMs; waited += settleStepMs) {
+        QThread::msleep(settleStepMs);
+        if (stillTheSame(path, seen)) continue;
+        std::tie(kept, seen) = keeps();
+    }
+    return kept;
+}
+
 } // namespace
 
 BridgeRead read(const QString& path, int retries, int retryDelayMs) {
@@ -180,9 +204,13 @@ MutateResult mutate(const QString& path, const QString& home, const std::functio
     const std::optional<BotsBridge> ours = change(base);
     if (!ours) return {MutateResult::Unchanged{base}};
     // Bots' files our exchange took out and put back. A bot that read ours in the moment it
-    // stood in their place may write without their rows, so they are merged in from then on.
+    // stood in their place may write without their rows, so they are merged in from then on,
+    // and a write after one looks whether a bot left them out (`keepsDisplaced`). Putting a
+    // bot's rows back is counted apart from the merges over a change seen in time, each at
+    // most `remerges` times.
     QList<BotsBridge> displaced;
-    for (int attempt = 0; attempt <= remerges; ++attempt) {
+    int merges = 0, repairs = 0;
+    for (;;) {
         BridgeIdentity seen;
         const BridgeRead second = readRetrying(path, readRetries, readRetryDelayMs, &seen);
         if (auto refused = notWritable(second)) return *refused;
@@ -193,35 +221,31 @@ MutateResult mutate(const QString& path, const QString& home, const std::functio
         // after it shows in the file our exchange took out, which then goes back in place. That
         // moment is kept short: the file is only opened there, and read once it is back.
         int takenOut = -1;
+        bool tookTheirs = false;
         const int error = writeBridge(
             path, merged, [&path, &seen] { return stillTheSame(path, seen); }, false,
-            [&seen, &takenOut](const QString& replaced) {
+            [&seen, &takenOut, &tookTheirs](const QString& replaced) {
                 takenOut = ::open(QFile::encodeName(replaced).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
                 struct stat st {};
-                return takenOut >= 0 && ::fstat(takenOut, &st) == 0 && sameIdentity(st, seen);
+                tookTheirs = !(takenOut >= 0 && ::fstat(takenOut, &st) == 0 && sameIdentity(st, seen));
+                return !tookTheirs;
             });
         if (takenOut >= 0) {
-            if (error == ECANCELED)
+            if (error == ECANCELED && tookTheirs)
                 if (const BridgeRead theirs = readOpen(takenOut, nullptr, BridgeRead::missing()); theirs.asOk())
                     displaced.append(theirs.asOk()->bridge);
             ::close(takenOut);
         }
         if (error == 0) {
-            if (displaced.isEmpty() || attempt == remerges) return {MutateResult::Wrote{merged}};
-            // Give a bot that read ours in that moment the time to write, then look for the
-            // rows it may have left out.
-            QThread::msleep(settleMs);
-            const BridgeRead after = read(path);
-            bool kept = after.asOk() != nullptr;
-            if (kept) {
-                const QSet<QString> now = rowIds(after.asOk()->bridge);
-                for (const BotsBridge& theirs : std::as_const(displaced)) kept = kept && now.contains(rowIds(theirs));
-            }
-            if (kept) return {MutateResult::Wrote{merged}};
+            if (displaced.isEmpty() || keepsDisplaced(path, displaced) || ++repairs > remerges)
+                return {MutateResult::Wrote{merged}};
             continue;
         }
-        // Another writer got in after the second read: merge again over what it wrote.
         if (error != ECANCELED) return {MutateResult::Failed{error}};
+        // Another writer got in after the second read: merge again over what it wrote.
+        if (tookTheirs ? ++repairs <= remerges : ++merges <= remerges) continue;
+        // Given up: the file is a bot's, but a bot may have written over a file put back.
+        if (displaced.isEmpty() || keepsDisplaced(path, displaced) || ++repairs > remerges) break;
     }
     return {MutateResult::Unreadable{QStringLiteral("the file kept changing")}};
 }

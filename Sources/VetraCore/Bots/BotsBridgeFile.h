@@ -18,8 +18,9 @@ namespace vetra {
 // is looked at again (inode, size, modification time). It goes in by exchange, and the file it
 // took out is looked at too: when another writer got in between, either way, that writer's
 // file stays or goes back in place and the merge is done again over what it wrote (at most
-// `remerges` times). All calls block their thread (the bots service's queue) and take no
-// locks; no bot's write is replaced unmerged.
+// `remerges` times). A file put back is merged in from then on, and the write that follows
+// watches for up to `settleMs` whether a bot that read ours in that moment wrote without its
+// rows. All calls block their thread (the bots service's queue) and take no locks.
 namespace BotsBridgeFile {
 
 struct MutateResult {
@@ -52,13 +53,15 @@ struct MutateResult {
     bool operator==(const MutateResult&) const = default;
 };
 
-// How many times a write is merged again when the file changed under it.
+// How many times a write is merged again when the file changed under it (and, apart, when a
+// bot's file had to be put back).
 inline constexpr int remerges = 3;
 inline constexpr int readRetries = 2;
 inline constexpr int readRetryDelayMs = 40;
-// After a bot's file had to be put back, how long a write waits before it looks whether a bot
-// wrote over it without that file's rows.
-inline constexpr int settleMs = 100;
+// After a bot's file had to be put back, how long a write keeps looking whether a bot wrote
+// over it without that file's rows, and how often. Only such a write waits.
+inline constexpr int settleMs = 1000;
+inline constexpr int settleStepMs = 10;
 // A bridge file larger than this is not read (a thousand times a busy one).
 inline constexpr qint64 maxBytes = 32 * 1024 * 1024;
 

@@ -13,6 +13,7 @@
 #include "VetraNative/Time/TimeEngine.h"
 
 #include <cmath>
+#include <QPointer>
 
 namespace vetra {
 
@@ -91,7 +92,9 @@ void BotsVoiceHost::raise(const QString& botId, const QString& name, const QStri
     ask.no = QStringLiteral("Not now");
     ask.approve = [hub, botId] { hub->sendDraft(botId); };
     ask.deny = [] {}; // the draft stays on the card
-    ask.dropped = [this, botId] { raised_.remove(botId); };
+    ask.dropped = [this, alive = QPointer<QObject>(&guard_), botId] {
+        if (alive) raised_.remove(botId);
+    };
     ask.id = askId(botId);
     ask.urgent = true; // the assistant is often asked from the open panel
     ask.hold = true;

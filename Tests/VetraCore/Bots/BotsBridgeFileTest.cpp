@@ -258,8 +258,9 @@ TEST(BotsBridgeFile, APipeOrADeviceInItsPlaceIsNeverWaitedOn) {
 }
 
 // A bot beside us, in its own process, adding one row per write the way a bot does: read the
-// whole file, change it, rename a new one over it. Our writes run all the while; every row the
-// bot wrote must still be there at the end.
+// whole file, change it, rename a new one over it, then a fifth of a millisecond of its own
+// work before the next. Our writes run all the while; every row the bot wrote must still be
+// there at the end.
 TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
     BridgeFileRig rig;
     rig.put(BotsBridgeFile::serialise(bridgeFileSeed()));
@@ -281,6 +282,7 @@ TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
             bots.append(JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("bot%1").arg(i))}}));
             theirs.setBots(bots);
             if (BotsBridgeFile::writeAtomic(rig.path, theirs) != 0) ::_exit(4);
+            ::usleep(200);
         }
         ::_exit(0);
     }

@@ -14,6 +14,7 @@
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Notch/NotchController.h"
@@ -305,7 +306,17 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
     const auto stored = VetraStore::shared().value(SchedulerService::triggersKey());
     ASSERT_TRUE(stored && stored->array());
     EXPECT_EQ(stored->items().size(), 1);
-    EXPECT_FALSE(run("plan_my_day", "{}").isEmpty());
+    // The plan is built from what is really on the day: a task just added gets its block.
+    run("add_task", R"({"title":"write the quarterly report"})");
+    const QString plan = run("plan_my_day", "{}");
+    EXPECT_TRUE(plan.startsWith("Planned ")) << plan.toStdString();
+    QString taskId;
+    for (const TodayTask& t : TaskStore::shared().tasks())
+        if (t.title() == QLatin1String("write the quarterly report")) taskId = t.id();
+    ASSERT_FALSE(taskId.isEmpty());
+    ASSERT_TRUE(scheduler.lastPlan());
+    EXPECT_TRUE(std::any_of(scheduler.lastPlan()->second.begin(), scheduler.lastPlan()->second.end(),
+                            [&](const ScheduleBlock& b) { return b.isWork() && b.taskId == taskId; }));
     EXPECT_TRUE(run("log_check_in", R"({"text":"  wrote the report "})").startsWith("Logged. Next check-in around "));
     EXPECT_EQ(run("snooze_check_in", R"({"minutes":15})"), "Snoozed 15 minutes.");
     EXPECT_FALSE(scheduler.pendingCheckIn());
