@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace vetra;
@@ -139,4 +141,29 @@ TEST(NotchPanel, FrameIsCentredOnTheTopEdgeOfAnyScreen) {
         EXPECT_EQ(frame.topLeft(), c.topLeft) << c.screen.x() << "," << c.screen.y() << " " << c.offscreen;
         EXPECT_EQ(frame.size(), size);
     }
+}
+
+// The panel never becomes the active window, yet what it holds names itself on hover: a
+// site's letter, a row cut short. Another window keeps the focus throughout.
+TEST(NotchPanel, TooltipsShowWhileAnotherWindowIsActive) {
+    PanelBelow other;
+    other.setGeometry(QRect(NotchScreen::screen()->geometry().center(), QSize(300, 200)));
+    other.show();
+    Shown s;
+    ASSERT_TRUE(waitFor([&] { return s.x->clientList().contains(s.window) && s.x->clientList().contains(xcb_window_t(other.winId())); }));
+    s.x->raise(xcb_window_t(other.winId()));
+    ASSERT_TRUE(waitFor([&] { return s.x->activeWindow() == xcb_window_t(other.winId()); }, 3000));
+    const QPoint origin = s.panel->geometry().topLeft();
+    ASSERT_TRUE(waitFor([&] { return s.rootPosition() == origin; }, 3000));
+
+    auto* letter = new QLabel(QStringLiteral("G"), s.panel);
+    letter->setToolTip(QStringLiteral("Gmail"));
+    letter->setGeometry(20, 20, 40, 40);
+    letter->show();
+    letter->raise();
+    test::pointTo(*s.x, origin + QPoint(30, 30));
+    test::pointTo(*s.x, origin + QPoint(40, 40));
+    EXPECT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Gmail"); }, 4000));
+    EXPECT_EQ(s.x->activeWindow(), xcb_window_t(other.winId())) << "the hover took no focus";
+    QToolTip::hideText();
 }
