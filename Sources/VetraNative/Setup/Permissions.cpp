@@ -57,12 +57,18 @@ Permissions& Permissions::shared() {
                               SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
         };
         QObject::connect(&DayService::shared(), &DayService::viewChanged, model, &Permissions::settle);
+        model->fetchKnown = [] {
+            // The task runs to its end on its own; the day service lives as long as the program.
+            if (DayService::shared().view().fetchedAt <= 0)
+                [](DayService* day) -> QCoro::Task<> { co_await day->refresh(false); }(&DayService::shared());
+        };
         return model;
     }();
     return *one;
 }
 
 void Permissions::refresh(std::function<void()> done) {
+    if (fetchKnown) fetchKnown();
     QPointer<Permissions> self(this);
     auto probe = probe_;
     queue_->async([self, probe, done = std::move(done)] {

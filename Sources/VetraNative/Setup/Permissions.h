@@ -50,6 +50,9 @@ public:
     std::function<std::optional<Setup::PermissionGrant>(Setup::PermissionKind)> known;
     // Takes the known answers again (the day was read anew).
     void settle() { setStates(states_); }
+    // Run at every refresh on the main thread: gets the known answers coming where they are
+    // not there yet (the app's model has the day read once, the welcome comes before it).
+    std::function<void()> fetchKnown;
 
 signals:
     void statesChanged();

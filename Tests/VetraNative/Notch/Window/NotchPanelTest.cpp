@@ -7,9 +7,12 @@
 #include "XTestInput.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace vetra;
@@ -139,4 +142,41 @@ TEST(NotchPanel, FrameIsCentredOnTheTopEdgeOfAnyScreen) {
         EXPECT_EQ(frame.topLeft(), c.topLeft) << c.screen.x() << "," << c.screen.y() << " " << c.offscreen;
         EXPECT_EQ(frame.size(), size);
     }
+}
+
+// The panel never becomes the active window, yet what it holds names itself on hover: a
+// site's letter, a row cut short. Another window keeps the focus throughout.
+TEST(NotchPanel, TooltipsShowWhileAnotherWindowIsActive) {
+    // A popup some earlier case left open would take the pointer.
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    test::turnTheLoop();
+    PanelBelow other;
+    other.setGeometry(QRect(NotchScreen::screen()->geometry().center(), QSize(300, 200)));
+    other.show();
+    Shown s(true);
+    ASSERT_TRUE(waitFor([&] { return s.x->clientList().contains(s.window) && s.x->clientList().contains(xcb_window_t(other.winId())); }));
+    s.x->raise(xcb_window_t(other.winId()));
+    ASSERT_TRUE(waitFor([&] { return s.x->activeWindow() == xcb_window_t(other.winId()); }, 3000));
+    const QPoint origin = s.panel->geometry().topLeft();
+    ASSERT_TRUE(waitFor([&] { return s.rootPosition() == origin; }, 3000));
+
+    // On the pill: the only part of the window that takes the pointer.
+    const Shape pill = s.panel->outline();
+    const QPoint centre(int(pill.mid()), int(pill.height / 2));
+    auto* letter = new QLabel(QStringLiteral("G"), s.panel);
+    letter->setToolTip(QStringLiteral("Gmail"));
+    letter->setGeometry(QRect(centre - QPoint(8, 8), QSize(16, 16)));
+    letter->show();
+    letter->raise();
+    // From well away, as a person's pointer arrives.
+    test::pointTo(*s.x, other.geometry().center());
+    ASSERT_TRUE(waitFor([&] { return other.underMouse(); }, 3000));
+    for (int step = 10; step >= 0; step -= 2) {
+        test::pointTo(*s.x, origin + centre + QPoint(0, step));
+        test::turnTheLoop();
+    }
+    const bool shown = waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Gmail"); }, 4000);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(s.x->activeWindow(), xcb_window_t(other.winId())) << "the hover took no focus";
+    QToolTip::hideText();
 }

@@ -147,11 +147,22 @@ void GrokFace::paint(QPainter& p, const GrokFaceData::Face& face, const Look& lo
         p.drawPath(body.translated(0, 1));
     }
     QLinearGradient fill(0, 0, size, size);
-    fill.setColorAt(0, faceColour(face.colour.from));
-    fill.setColorAt(1, faceColour(face.colour.to));
+    const QColor from = faceColour(face.colour.from), to = faceColour(face.colour.to);
+    fill.setColorAt(0, from);
+    fill.setColorAt(1, to);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawPath(body);
+    // A face near black (the black bot) would sink into a dark card and swallow its dark
+    // eyes: there it keeps a light rim, and its eyes are light in either scheme.
+    const bool darkFace = (from.lightness() + to.lightness()) / 2 < 60;
+    const ThemeName scheme = Theme::appearance();
+    if (darkFace && scheme == ThemeName::dark) {
+        p.setPen(QPen(QColor(255, 255, 255, 110), std::max(1.0, size / 40), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(body);
+        p.setPen(Qt::NoPen);
+    }
 
     const auto& e = GrokFaceData::eye;
     const double he = GrokFaceData::he, pad = -GrokFaceData::viewBox.x;
@@ -159,7 +170,7 @@ void GrokFace::paint(QPainter& p, const GrokFaceData::Face& face, const Look& lo
     const double h = 2 * e.ry * tune.eye * tune.sy * s * look.eyeY;
     const double cx = (tune.x + he + pad) * s, cy = (tune.y + he - e.up * tune.sy + pad) * s;
     const double gap = e.gap * tune.sx * s;
-    p.setBrush(TokenStyle::resolved(QStringLiteral("ink-fixed"), Theme::appearance()));
+    p.setBrush(darkFace ? QColor(240, 240, 245) : TokenStyle::resolved(QStringLiteral("ink-fixed"), scheme));
     for (int k : {-1, 1})
         p.drawEllipse(QPointF(cx + k * gap, cy), w / 2, h / 2);
     p.restore();

@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notes/WorkOpen.h"
+#include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
@@ -184,8 +185,9 @@ public:
         label_->setPalette(pal);
         column->addWidget(label_);
         if (m.theirs) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(8);
+            // The answers wrap onto a second line in a narrow tile rather than run past its edge.
+            auto* answers = new QWidget(this);
+            auto* row = new FlowLayout(8, false, answers);
             auto* theirs = new PindleButton(QStringLiteral("Show theirs"), {}, PindleButton::Kind::ghost, true,
                                             [&notes] { notes.showTheirs(); }, this);
             row->addWidget(theirs);
@@ -196,8 +198,7 @@ public:
                 row->addWidget(mine);
                 buttons_ << mine->text();
             }
-            row->addStretch(1);
-            column->addLayout(row);
+            column->addWidget(answers);
         }
         setAccessibleName(m.text);
     }

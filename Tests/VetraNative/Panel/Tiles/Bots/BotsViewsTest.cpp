@@ -228,6 +228,29 @@ TEST(GrokFace, OutlinesFitAndAreParsedOncePerName) {
     EXPECT_EQ(wide.elementAt(0).x, 5 + 15);
 }
 
+// The black bot on a dark card keeps a light rim and light eyes, so its face still reads; on a
+// light card it needs no rim.
+TEST(GrokFace, TheBlackFaceReadsOnADarkCard) {
+    for (ThemeName scheme : {ThemeName::dark, ThemeName::light}) {
+        Theme::setAppearance(scheme);
+        QImage picture(120, 120, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(scheme == ThemeName::dark ? QColor(24, 24, 28) : QColor(250, 250, 250));
+        QPainter p(&picture);
+        GrokFace::paint(p, GrokFaceData::face(QStringLiteral("squircle"), QStringLiteral("black"), std::nullopt),
+                        GrokFace::look(BotMood::idle), 120);
+        p.end();
+        int light = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (picture.pixelColor(x, y).lightness() > 150) ++light;
+        if (scheme == ThemeName::dark)
+            EXPECT_GT(light, 120) << "a rim and eyes to see in the dark";
+        else
+            EXPECT_GT(light, 3000) << "the light card around it";
+    }
+    Theme::setAppearance(ThemeName::light);
+}
+
 TEST(GrokFace, MoodsAndLooks) {
     EXPECT_EQ(GrokFace::look(BotMood::sleepy), (GrokFace::Look{1, 0.35, 1, 0.72, -4}));
     EXPECT_EQ(GrokFace::look(BotMood::waiting), (GrokFace::Look{1.08, 1.08, -1, 1, 0}));
