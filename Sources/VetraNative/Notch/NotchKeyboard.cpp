@@ -41,7 +41,9 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
             else before_ = active && *active != notch ? *active : 0;
         }
         window_->acceptFocus(true);
-        if (first || QGuiApplication::focusWindow() != window_->windowHandle()) focus_->activate(notch, time_);
+        // A later lease asks again only where the keys have left meanwhile.
+        const bool hasKeys = QGuiApplication::focusWindow() == window_->windowHandle() || focus_->activeWindow() == notch;
+        if (first || !hasKeys) focus_->activate(notch, time_);
     }
     if (auto* widget = qobject_cast<QWidget*>(owner); widget && widget->window() == window_)
         widget->setFocus(Qt::MouseFocusReason);
