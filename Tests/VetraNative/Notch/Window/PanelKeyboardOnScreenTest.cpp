@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -121,22 +122,35 @@ struct Services {
     test::FakeCalendarStore calendar;
 };
 
-// The view a row puts in the panel, and the entry in it the user clicks and types into.
+// The view a row puts in the panel, and the entry in it the user clicks and types into (found
+// again on every use: a view may make its entry anew as what it shows settles).
 struct Entry {
     QWidget* view = nullptr;
-    QWidget* input = nullptr;
+    std::function<QWidget*()> input;
     std::function<QString()> text;
 };
 
+// The entry with the prompt that is really on screen: one a view is about to replace may still
+// be in it, so where there are two it is the one under its own middle.
 QLineEdit* lineWith(QWidget* view, const QString& placeholder) {
-    for (QLineEdit* line : view->findChildren<QLineEdit*>())
-        if (line->placeholderText() == placeholder) return line;
-    return nullptr;
+    QLineEdit* found = nullptr;
+    for (QLineEdit* line : view->findChildren<QLineEdit*>()) {
+        if (line->placeholderText() != placeholder) continue;
+        if (!found) found = line;
+        if (line->isVisible() && QApplication::widgetAt(line->mapToGlobal(line->rect().center())) == line) return line;
+    }
+    return found;
 }
 
 Entry lineEntry(QWidget* view, const QString& placeholder) {
-    QPointer<QLineEdit> line = lineWith(view, placeholder);
-    return {view, line, [line] { return line ? line->text() : QStringLiteral("<gone>"); }};
+    QPointer<QWidget> in(view);
+    const auto line = [in, placeholder] { return in ? lineWith(in, placeholder) : nullptr; };
+    return {view, line, [line] { return line() ? line()->text() : QStringLiteral("<gone>"); }};
+}
+
+Entry fixedEntry(QWidget* view, QWidget* input, std::function<QString()> text) {
+    QPointer<QWidget> held(input);
+    return {view, [held] { return held.data(); }, std::move(text)};
 }
 
 std::unique_ptr<NotesController> notesOver(Services& s) {
@@ -177,7 +191,7 @@ const QList<Row>& rows() {
              auto* detail = new NoteDetail(*s.notes);
              QPointer<QTextEdit> editor = detail->editor();
              if (editor) editor->clear();
-             return Entry{detail, editor, [editor] { return editor ? editor->toPlainText() : QStringLiteral("<gone>"); }};
+             return fixedEntry(detail, editor, [editor] { return editor ? editor->toPlainText() : QStringLiteral("<gone>"); });
          }},
         {"today's to-do", {XK_h, XK_i}, QStringLiteral("hi"),
          [](Services& s, TileContext& ctx) {
@@ -204,7 +218,7 @@ const QList<Row>& rows() {
              for (DayWheelInput* wheel : editor->findChildren<DayWheelInput*>())
                  if (wheel->accessibleName() == QStringLiteral("Hour")) hour = wheel;
              AlarmDraft* draft = &s.alarm;
-             return Entry{editor, hour, [draft] { return QString::number(draft->hour % 12); }};
+             return fixedEntry(editor, hour, [draft] { return QString::number(draft->hour % 12); });
          }},
         {"clocks' city search", {XK_h, XK_i}, QStringLiteral("hi"),
          [](Services& s, TileContext&) {
@@ -232,7 +246,7 @@ const QList<Row>& rows() {
              s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
              auto* where = new WeatherWhere(*s.weatherTile);
              QPointer<QLineEdit> line = where->field()->input();
-             return Entry{where, line, [line] { return line ? line->text() : QStringLiteral("<gone>"); }};
+             return fixedEntry(where, line, [line] { return line ? line->text() : QStringLiteral("<gone>"); });
          }},
         {"github's user name", {XK_h, XK_i}, QStringLiteral("hi"),
          [](Services& s, TileContext&) {
@@ -335,17 +349,18 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         KeyboardNotch k;
         auto& x = *k.x;
         const Entry entry = row.build(services, k.n->ctx);
-        ASSERT_TRUE(entry.input) << "the entry is in its view";
+        ASSERT_TRUE(entry.input()) << "the entry is in its view";
         // Building a view may put the caret in it; the keys go back, and the user gives them to
         // the other window, before the row begins.
         ASSERT_TRUE(k.openWith(entry.view));
         holdFor(500);
         k.n->keyboard.endLeases();
         ASSERT_TRUE(k.giveKeysToOther());
-        ASSERT_TRUE(entry.input->isVisible());
+        QPointer<QWidget> input = entry.input();
+        ASSERT_TRUE(input && input->isVisible());
 
         // A hover over the entry leaves the keys where they are.
-        pointTo(x, entry.input->mapToGlobal(entry.input->rect().center()));
+        pointTo(x, input->mapToGlobal(input->rect().center()));
         holdFor(400);
         EXPECT_TRUE(k.other.isActiveWindow()) << "a hover moved the keys";
         EXPECT_FALSE(k.n->keyboard.keyboardHeld());
@@ -355,15 +370,17 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         // A click into the entry gives the panel the keys; what is typed lands there. A click
         // the entry never heard (the server busy with a view still settling) is sent again;
         // one it heard must have given it the keys.
-        PressCount presses(entry.input);
-        for (int tries = 0; tries < 3 && !presses.count; ++tries) {
-            click(x, entry.input->mapToGlobal(entry.input->rect().center()));
-            waitFor([&] { return presses.count > 0; }, 2000);
+        input = entry.input();
+        ASSERT_TRUE(input);
+        PressCount presses(input);
+        for (int tries = 0; tries < 5 && !presses.count && input; ++tries) {
+            click(x, input->mapToGlobal(input->rect().center()));
+            waitFor([&] { return presses.count > 0; }, 3000);
         }
         ASSERT_GT(presses.count, 0) << "no click reached the entry";
-        ASSERT_TRUE(waitFor([&] { return k.n->panel->isActiveWindow() && entry.input->hasFocus(); }))
+        ASSERT_TRUE(waitFor([&] { return input && k.n->panel->isActiveWindow() && input->hasFocus(); }))
             << "the click did not give the entry the keys: panel active " << k.n->panel->isActiveWindow()
-            << ", entry focused " << entry.input->hasFocus() << ", held " << k.n->keyboard.keyboardHeld();
+            << ", held " << k.n->keyboard.keyboardHeld();
         EXPECT_TRUE(k.n->keyboard.keyboardHeld());
         for (const quint32 key : row.keys) type(x, key);
         EXPECT_TRUE(waitFor([&] { return entry.text() == row.typed; }))
