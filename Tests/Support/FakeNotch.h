@@ -138,8 +138,6 @@ public:
     QList<ShelfShown> shelfShown;
     bool shelfPeek_ = false;
     int shelfHeld = 0;
-    bool keyboard = false;
-    int handBacks = 0;
     void setShelfPeek(const IslandShelfCard::Look& look, const QList<ShelfPeekFile>& files, std::optional<int> selected,
                       bool summoned) override {
         shelfShown << ShelfShown{look, files, selected, summoned};
@@ -147,8 +145,6 @@ public:
     }
     bool shelfPeek() const override { return shelfPeek_; }
     void setShelfHeld(int count) override { shelfHeld = count; }
-    void takeKeyboard(bool on) override { keyboard = on; }
-    void handBackFocus() override { ++handBacks; }
     std::map<IslandMode, double> heights;
     double outlineHeight(IslandMode m) const override {
         auto it = heights.find(m);

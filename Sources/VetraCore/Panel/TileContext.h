@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Panel/KeyboardLease.h"
 #include "VetraCore/Panel/Mood.h"
 #include "VetraCore/Panel/PanelScreen.h"
 #include "VetraCore/Panel/PeekAsk.h"
@@ -65,9 +66,9 @@ public:
     std::function<void(const QString& name)> onGesture;
     std::function<void(Mood mood, double ms)> onFlash;
     std::function<void()> onCollapse;
-    // Asks the notch for the keyboard (true), so the keys typed reach the panel, or gives it
-    // back (false) to the window that had it.
-    std::function<void(bool take)> onKeyboard;
+    // The notch's keyboard keeper, which the notch installs: a tile that needs the keys
+    // without a text input of its own (a game) takes a lease from it.
+    KeyboardLeases* keyboard = nullptr;
     ListenerList<> onShowing;
 
     // --- what the tile registry, the settings and the bot asks plug in ---

@@ -1,5 +1,8 @@
 #include "VetraNative/App/AppDelegate.h"
 
+#include "VetraNative/Notch/NotchKeyboard.h"
+#include "VetraNative/Platform/KeyboardFocus.h"
+
 #include <QDateTime>
 
 #include "VetraCore/Notch/MotionSettings.h"
@@ -155,10 +158,13 @@ AppDelegate::~AppDelegate() {
     delete notch_;
     notch_ = nullptr;
     islandAdapter_.reset();
+    // The tiles outlive this start-up; their leases are kept no more.
+    if (TileContext::shared().keyboard == keyboard_.get()) TileContext::shared().keyboard = nullptr;
     // The window owns the island, which owns the panel it hosts.
     if (notchPanel_) panelView_ = nullptr;
     delete notchPanel_;
     delete panelView_;
+    keyboard_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -436,6 +442,11 @@ NotchController::Deps AppDelegate::notchDeps() {
     NotchController::Deps d;
     d.ctx = &TileContext::shared();
     d.keys = &HotKeys::shared();
+    if (!keyboard_) {
+        keyboardFocus_ = std::make_unique<X11KeyboardFocus>(X11Connection::shared());
+        keyboard_ = std::make_unique<NotchKeyboard>(keyboardFocus_.get(), Env::offscreen());
+    }
+    d.keyboard = keyboard_.get();
     d.model = panelModel_;
     d.offscreen = Env::offscreen();
     d.tickClock = [] { NotchClock::shared().tick(); };
@@ -651,6 +662,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         if (notch) notch->shelfMenu(index, at);
     };
     notchPanel_->onKey = [notch](const QString& name) { return notch && notch->shelfKey(name); };
+    keyboard_->setWindow(notchPanel_);
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     // The settings pages change the running island and controller through here.
@@ -801,13 +813,8 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         ShelfBoot::togglePicker();
         break;
     case ShortcutId::dictate:
-        // The talk key starts a hold and, pressed again while listening, ends it.
-        if (VoiceController::shared().listening()) {
-            VoiceController::shared().stopHold();
-        } else {
-            notch_->expand();
-            VoiceController::shared().startHold(true);
-        }
+        if (!VoiceController::shared().listening()) notch_->expand();
+        VoiceController::shared().pressTalkKey();
         break;
     }
 }

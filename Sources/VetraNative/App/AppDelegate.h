@@ -140,6 +140,10 @@ private:
     NotchCards* cards_ = nullptr;
     Subscription pillSessions_;
     std::unique_ptr<IslandViewIsland> islandAdapter_;
+    // Who holds the keyboard for the panel; made before the controller, given its window once
+    // the window exists.
+    std::unique_ptr<class KeyboardFocus> keyboardFocus_;
+    std::unique_ptr<class NotchKeyboard> keyboard_;
     ClickAwayWatch clickAway_;
     ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;

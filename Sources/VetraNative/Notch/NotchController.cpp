@@ -1,4 +1,6 @@
 #include "VetraNative/Notch/NotchController.h"
+
+#include "VetraNative/Notch/NotchKeyboard.h"
 #include "VetraNative/Notch/NotchPreviews.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 
@@ -43,6 +45,8 @@ NotchController::NotchController(Deps deps, QObject* parent)
     if (!deps_.headphonePeeks) deps_.headphonePeeks = [] { return true; };
     if (deps_.hideOverFullscreen) away_.hideOverFullscreen = deps_.hideOverFullscreen();
     if (deps_.hideWhileSharing) away_.hideWhileSharing = deps_.hideWhileSharing();
+    if (!deps_.keyboard) ownKeyboard_ = std::make_unique<NotchKeyboard>(nullptr, true);
+    keyboard_ = deps_.keyboard ? deps_.keyboard : ownKeyboard_.get();
 }
 
 NotchController::~NotchController() {
@@ -103,9 +107,7 @@ void NotchController::wireContext() {
             if (self) self->updateVetra();
         });
     };
-    ctx.onKeyboard = [self](bool take) {
-        if (self) self->panelKeys(take);
-    };
+    ctx.keyboard = keyboard_;
     ctx.onGesture = [self](const QString& name) {
         if (!self || !self->deps_.ctx) return;
         if (name == QLatin1String("nod") || name == QLatin1String("wave") || name == QLatin1String("hey")) {
@@ -158,6 +160,8 @@ void NotchController::expand() {
 void NotchController::collapse() {
     if (!island_ || island_->mode() == IslandMode::collapsed) return;
     cancel(collapseWork_);
+    // The keys go back as the panel starts to close, not once it has.
+    keyboard_->endLeases(this);
     if (shelfShows() && !shelfDragging() && !peekingId_) showShelf();
     else island_->to(IslandMode::collapsed, false);
     releaseOpenOnlyHooks();
@@ -185,7 +189,8 @@ void NotchController::settled(IslandMode mode) {
     if (mode == IslandMode::expanded) return;
     releaseOpenOnlyHooks();
     if (deps_.ctx) deps_.ctx->setPanelOpen(false);
-    handBackFocus();
+    // A closed panel holds no keys for its tiles; the summoned shelf's own lease stays.
+    keyboard_->endLeases(this);
     if (away_.open) {
         Away before = away_;
         away_.open = false;
@@ -194,7 +199,10 @@ void NotchController::settled(IslandMode mode) {
 }
 
 void NotchController::pressEscape() {
-    if (deps_.escapeTaken && deps_.escapeTaken()) return;
+    const bool taken = deps_.escapeTaken && deps_.escapeTaken();
+    // Whatever else Escape does, the keys an input of the panel holds go back.
+    keyboard_->endLeases(this);
+    if (taken) return;
     if (deps_.model && deps_.model->back(false)) return;
     collapse();
 }

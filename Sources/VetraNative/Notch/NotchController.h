@@ -5,6 +5,7 @@
 #include "VetraCore/Notch/MotionSettings.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Notch/ShelfPeek.h"
+#include "VetraCore/Panel/KeyboardLease.h"
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Presence/Notice.h"
 #include "VetraCore/Presence/NoticeQueue.h"
@@ -60,6 +61,9 @@ public:
     struct Deps {
         TileContext* ctx = nullptr;
         HotKeyRegistry* keys = nullptr;
+        // The notch's keyboard keeper; without one the controller keeps its own, which never
+        // reaches the desktop.
+        KeyboardLeases* keyboard = nullptr;
         std::unique_ptr<NotchTimers> timers; // default: Qt timers
         PanelModel* model = nullptr;         // optional
         std::function<double()> now;         // ms since 1970; default: the wall clock
@@ -278,18 +282,15 @@ public:
     void refreshHeld();
     const QList<ShelfPeekFile>& heldFiles() const { return heldFiles_; }
     std::optional<int> shelfSelected() const { return shelfSelected_; }
-    bool shelfKeysHeld() const { return shelfKeysHeld_; }
+    bool shelfKeysHeld() const { return shelfLease_.held(); }
     // A key typed into the notch window, by name ("Left", "Up", "Right", "Down", "Space",
     // "Return", "Backspace", "Escape"); true when the summoned shelf took it.
     bool shelfKey(const QString& name);
     // A held file's menu, at a screen point.
     void shelfMenu(int index, QPoint at);
-    // The island settled closed: the keyboard goes back to where it was.
-    void handBackFocus();
-    // A panel tile (a game in play) asks for the keyboard, or gives it back; the window that
-    // had it gets it again. Nothing off screen; the summoned shelf's hold is left alone.
-    void panelKeys(bool take);
-    bool panelKeysHeld() const { return panelKeysHeld_; }
+    // What hands out the keyboard: the panel's inputs, its tiles and the summoned shelf hold
+    // leases of it.
+    KeyboardLeases& keyboard() const { return *keyboard_; }
     // The panel's open flag of the out-of-the-way state, again from the island's mode and the
     // shelf: an open panel, a summoned shelf or a drag near the pill keep the pill out.
     void syncAwayOpen();
@@ -369,8 +370,9 @@ private:
     std::unique_ptr<DragWatch> dragWatch_;
     QList<ShelfPeekFile> heldFiles_;
     std::optional<int> shelfSelected_;
-    bool shelfKeysHeld_ = false;
-    bool panelKeysHeld_ = false;
+    std::unique_ptr<KeyboardLeases> ownKeyboard_;
+    KeyboardLeases* keyboard_ = nullptr;
+    KeyboardLease shelfLease_;
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
     std::unique_ptr<NotchPreviews> previews_;

@@ -4,10 +4,7 @@
 
 #include "VetraNative/Notch/NotchPanel.h"
 
-#include "VetraNative/Platform/X11Connection.h"
 
-#include <QGuiApplication>
-#include <QWindow>
 #include <algorithm>
 
 namespace vetra {
@@ -154,37 +151,6 @@ bool IslandViewIsland::shelfPeek() const { return view_ && view_->shelfPeek(); }
 
 void IslandViewIsland::setShelfHeld(int count) {
     if (view_) view_->setShelfHeld(count);
-}
-
-void IslandViewIsland::takeKeyboard(bool on) {
-    if (!panel_) return;
-    if (on && !panel_->takesKeyboard()) {
-        // Who had the keys: one of our own windows, else whatever the window manager says.
-        const QWindow* ours = QGuiApplication::focusWindow();
-        const auto x = X11Connection::shared();
-        const auto active = x->available() ? x->activeWindow() : std::nullopt;
-        const xcb_window_t notch = xcb_window_t(panel_->winId());
-        if (ours && ours != panel_->windowHandle()) keyboardBefore_ = xcb_window_t(ours->winId());
-        else keyboardBefore_ = active && *active != notch ? *active : 0;
-    }
-    panel_->takeKeyboard(on);
-}
-
-void IslandViewIsland::handBackFocus() {
-    if (!panel_ || panel_->takesKeyboard()) return;
-    // Only the notch giving the keys back: another window of ours that has them keeps them.
-    if (!panel_->windowHandle() || QGuiApplication::focusWindow() != panel_->windowHandle()) return;
-    const xcb_window_t before = keyboardBefore_;
-    keyboardBefore_ = 0;
-    if (!before) return;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && xcb_window_t(window->winId()) == before) {
-            window->requestActivate();
-            return;
-        }
-    }
-    const auto x = X11Connection::shared();
-    if (x->available()) x->raise(before);
 }
 
 } // namespace vetra

@@ -61,10 +61,6 @@ public:
     virtual void setShelfPeek(const IslandShelfCard::Look&, const QList<ShelfPeekFile>&, std::optional<int>, bool) {}
     virtual bool shelfPeek() const { return false; }
     virtual void setShelfHeld(int) {}
-    // The notch window takes the keyboard (a summoned shelf) or gives it back.
-    virtual void takeKeyboard(bool) {}
-    // When the notch window has the keyboard, it goes back to the window that had it before.
-    virtual void handBackFocus() {}
     // ---- the wing mascot's moments player (nothing when the island has none)
     virtual void momentsMood(Mood) {}
     virtual void momentsEvent(MomentEvent) {}
@@ -114,8 +110,6 @@ public:
                       bool summoned) override;
     bool shelfPeek() const override;
     void setShelfHeld(int count) override;
-    void takeKeyboard(bool on) override;
-    void handBackFocus() override;
     void momentsMood(Mood mood) override;
     void momentsEvent(MomentEvent event) override;
     void momentsAgents(const QList<LiveSession>& sessions) override;
@@ -126,8 +120,6 @@ private:
 
     QPointer<IslandView> view_;
     QPointer<NotchPanel> panel_;
-    // The X window that had the keyboard before the notch took it.
-    quint32 keyboardBefore_ = 0;
 };
 
 } // namespace vetra

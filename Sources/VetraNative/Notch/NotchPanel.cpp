@@ -157,17 +157,15 @@ void NotchPanel::setVisible(bool visible) {
     if (visible) NotchDock::declare(this, false);
 }
 
-void NotchPanel::takeKeyboard(bool on) {
-    takesKeyboard_ = on;
+void NotchPanel::acceptFocus(bool on) {
+    acceptsFocus_ = on;
     setAttribute(Qt::WA_X11DoNotAcceptFocus, !on);
     if (QWindow* window = windowHandle()) {
-        // Through the window, so the change reaches the window manager without a remap.
+        // Through the window, so the input hint reaches the window manager without a remap.
         Qt::WindowFlags flags = window->flags();
         flags.setFlag(Qt::WindowDoesNotAcceptFocus, !on);
         window->setFlags(flags);
-        if (on && isVisible()) window->requestActivate();
     }
-    if (on && isVisible()) activateWindow();
 }
 
 QString NotchPanel::keyName(int key, Qt::KeyboardModifiers modifiers) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -28,7 +29,7 @@ bool prepare(QWidget* window);
 void declare(QWidget* window, bool withType);
 } // namespace NotchDock
 
-class NotchPanel : public QWidget {
+class NotchPanel : public QWidget, public KeyboardHost {
     Q_OBJECT
 public:
     // Takes the island as its only child and the island's size as its own.
@@ -59,10 +60,13 @@ public:
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
-    // While on, the window accepts keyboard focus and asks for it, so the keys typed go to the
-    // notch (a summoned shelf); off, it goes back to never taking focus.
-    void takeKeyboard(bool on);
-    bool takesKeyboard() const { return takesKeyboard_; }
+    // While on, the window accepts keyboard focus (the window manager may give it the keys);
+    // off, it goes back to never taking focus. The notch's keyboard keeper switches it.
+    void acceptFocus(bool on);
+    bool acceptsFocus() const { return acceptsFocus_; }
+    // What hands the keyboard to the inputs inside the window.
+    void setKeyboard(KeyboardLeases* keyboard) { keyboard_ = keyboard; }
+    KeyboardLeases* keyboardLeases() const override { return keyboard_; }
     // A key typed into the window while it has the keyboard, by name ("Left", "Space",
     // "Return", "Backspace", "Escape"...); true when it was taken.
     std::function<bool(const QString& name)> onKey;
@@ -78,7 +82,8 @@ private:
     Shape outline_;
     QRegion outlineRegion_, reach_;
     bool translucent_ = false;
-    bool takesKeyboard_ = false;
+    bool acceptsFocus_ = false;
+    KeyboardLeases* keyboard_ = nullptr;
 };
 
 } // namespace vetra

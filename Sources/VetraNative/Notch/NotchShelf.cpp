@@ -173,14 +173,13 @@ void NotchController::resetShelf() {
 // ---- keys, menu and preview of the summoned shelf
 
 void NotchController::holdShelfKeys(bool on) {
-    if (shelfKeysHeld_ == on || deps_.offscreen) return;
-    shelfKeysHeld_ = on;
+    if (shelfLease_.held() == on || deps_.offscreen) return;
     QPointer<NotchController> self(this);
     if (on) {
         // The plain keys act in the notch window, which takes the keyboard for them; Escape is
         // also held on the desktop (unless another owner of the notch holds it already), so the
         // shelf folds even where the window manager refuses the notch the keyboard.
-        if (island_) island_->takeKeyboard(true);
+        shelfLease_ = keyboard_->takeKeyboard(this);
         if (!shelfEscape_) {
             shelfEscape_ = std::make_unique<EscapeKey>(*deps_.keys, [self] {
                 if (self) self->shelfKey(QStringLiteral("Escape"));
@@ -194,7 +193,7 @@ void NotchController::holdShelfKeys(bool on) {
         }
         return;
     }
-    if (island_) island_->takeKeyboard(false);
+    shelfLease_.end();
     // Only the shelf's own hold goes: an Escape held by the panel or an ask stays theirs.
     if (shelfEscape_) shelfEscape_->unregister();
     if (deps_.stopShelfClicks) deps_.stopShelfClicks();
@@ -202,7 +201,7 @@ void NotchController::holdShelfKeys(bool on) {
 }
 
 bool NotchController::shelfKey(const QString& name) {
-    if (!shelfKeysHeld_) return false;
+    if (!shelfLease_.held()) return false;
     const bool looking = deps_.quickLook && deps_.quickLook->visible();
     if (name == QLatin1String("Left") || name == QLatin1String("Up")) {
         moveShelf(-1);
@@ -271,22 +270,6 @@ void NotchController::shelfMenu(int index, QPoint at) {
                                if (c.deps_.shelfRemove) c.deps_.shelfRemove(id);
                            })};
     deps_.popMenu(items, at);
-}
-
-void NotchController::handBackFocus() {
-    if (island_ && !shelfKeysHeld_) island_->handBackFocus();
-}
-
-void NotchController::panelKeys(bool take) {
-    if (deps_.offscreen || !island_ || panelKeysHeld_ == take) return;
-    panelKeysHeld_ = take;
-    if (take) {
-        island_->takeKeyboard(true);
-        return;
-    }
-    if (shelfKeysHeld_) return;
-    island_->takeKeyboard(false);
-    island_->handBackFocus();
 }
 
 void NotchController::syncAwayOpen() {

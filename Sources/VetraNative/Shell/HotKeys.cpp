@@ -81,10 +81,13 @@ bool HotKeys::registerHotKey(const QString& accelerator, std::function<void()> a
     xcb_flush(x_->xcb());
     held_.insert(accelerator, h);
     runs_.insert(id, std::move(action));
+    down_.remove(h.keycode);
     return true;
 }
 
 void HotKeys::ungrab(const Held& h) {
+    // A key let go of after its grab went is never heard: it counts as up.
+    down_.remove(h.keycode);
     for (quint16 lock : lockVariants) xcb_ungrab_key(x_->xcb(), h.keycode, x_->root(), h.modifiers | lock);
 }
 
@@ -109,13 +112,22 @@ bool HotKeys::fire(quint32 id) {
 }
 
 void HotKeys::x11Event(const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7f) != XCB_KEY_PRESS) return;
-    const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
-    const quint16 mods = press.state & relevantMods;
+    const int type = event.response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return;
+    const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+    if (type == XCB_KEY_RELEASE) {
+        if (down_.remove(key.detail)) releasedAt_.insert(key.detail, key.time);
+        return;
+    }
+    const quint16 mods = key.state & relevantMods;
     quint32 id = 0;
     for (const Held& h : std::as_const(held_))
-        if (h.keycode == press.detail && h.modifiers == mods) id = h.id;
-    if (id) fire(id);
+        if (h.keycode == key.detail && h.modifiers == mods) id = h.id;
+    if (!id) return;
+    const auto released = releasedAt_.constFind(key.detail);
+    const bool repeat = down_.contains(key.detail) || (released != releasedAt_.constEnd() && *released == key.time);
+    down_.insert(key.detail);
+    if (!repeat) fire(id);
 }
 
 void HotKeys::x11Lost() { VLOG(QStringLiteral("shortcuts: lost the X11 display")); }

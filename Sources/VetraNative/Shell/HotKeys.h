@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -12,7 +13,9 @@ namespace vetra {
 
 // The app's one registry of system-wide keys: each accelerator is grabbed on the X
 // root window (also with NumLock and CapsLock held, so those locks do not swallow it),
-// and a press anywhere runs its action on the main thread.
+// and a press anywhere runs its action on the main thread. A key held down runs it once:
+// the server's repeats (presses while the key is down, or a release and a press of one
+// time stamp where auto-repeat is not detectable) are not presses of the person's.
 class HotKeys : public QObject, public HotKeyRegistry, private X11Listener {
     Q_OBJECT
 public:
@@ -48,6 +51,9 @@ private:
     quint32 nextId_ = 1;
     QHash<QString, Held> held_;
     QHash<quint32, std::function<void()>> runs_;
+    // The grabbed keys now down, and when each grabbed key was last let go.
+    QSet<quint8> down_;
+    QHash<quint8, quint32> releasedAt_;
 };
 
 } // namespace vetra

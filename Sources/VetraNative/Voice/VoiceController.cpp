@@ -109,6 +109,7 @@ QCoro::Task<void> VoiceController::beginListening(bool byKey) {
     QPointer<VoiceController> self(this);
     if (!deps_.listener) {
         holdStarted_ = false;
+        typeInstead();
         co_return;
     }
     if (!authorized_) {
@@ -116,8 +117,9 @@ QCoro::Task<void> VoiceController::beginListening(bool byKey) {
         if (!self) co_return;
         if (why) {
             holdStarted_ = false;
-            if (deps_.ctx)
-                deps_.ctx->toast(why->startsWith(QLatin1String("microphone")) ? VoiceWords::micOff : *why, toastSeconds);
+            const bool noMicrophone = why->startsWith(QLatin1String("microphone"));
+            if (deps_.ctx) deps_.ctx->toast(noMicrophone ? VoiceWords::micOff : *why, toastSeconds);
+            if (noMicrophone) typeInstead();
             co_return;
         }
         authorized_ = true;
@@ -135,6 +137,7 @@ QCoro::Task<void> VoiceController::beginListening(bool byKey) {
     }
     set(listening_, true);
     set(boxShown_, true);
+    set(notice_, QString());
     set(heard_, QString());
     set(word_, VoiceWords::listening);
     setMood(Mood::thinking, std::nullopt);
@@ -146,6 +149,11 @@ void VoiceController::partial(const QString& text) {
     if (!listening_) return;
     set(heard_, text);
     peek(text.size() <= 60 ? text : QStringLiteral("…") + text.right(59), VoiceWords::listening, peekMs);
+}
+
+void VoiceController::pressTalkKey() {
+    if (listening_) stopHold();
+    else startHold(true);
 }
 
 void VoiceController::stopHold() {
@@ -201,7 +209,14 @@ void VoiceController::send() {
     run(text);
 }
 
+void VoiceController::typeInstead() {
+    set(boxShown_, true);
+    set(notice_, VoiceWords::typeInstead);
+    emit typeWanted();
+}
+
 void VoiceController::clear() {
+    set(notice_, QString());
     set(heard_, QString());
     set(steps_, QList<Step>());
     set(reply_, QString());
@@ -214,6 +229,7 @@ QCoro::Task<void> VoiceController::run(QString text) {
     set(busy_, true);
     if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(tileId, true, true, true);
     set(boxShown_, true);
+    set(notice_, QString());
     set(heard_, text);
     set(steps_, QList<Step>());
     set(reply_, QString());

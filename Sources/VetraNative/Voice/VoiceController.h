@@ -73,6 +73,8 @@ public:
     const QString& reply() const { return reply_; }
     const QString& word() const { return word_; }
     bool boxShown() const { return boxShown_; }
+    // A sentence for under the box (why the hold could not listen), or empty.
+    const QString& notice() const { return notice_; }
     bool listening() const { return listening_; }
     bool busy() const { return busy_; }
     std::optional<Mood> mood() const { return mood_; }
@@ -82,6 +84,8 @@ public:
     // A hold begins; `byKey` when the talk key started it (the hint then names the key).
     void startHold(bool byKey = false);
     void stopHold();
+    // The talk key: a press starts a hold and, pressed again while listening, ends it.
+    void pressTalkKey();
     // Abandons any listening at once (the computer goes to sleep).
     void cancelListening();
     // The tile's typed request.
@@ -108,10 +112,13 @@ public:
 
 signals:
     void changed();
+    // A hold could not listen for want of a microphone: the box is shown and wants the keys.
+    void typeWanted();
 
 private:
     QCoro::Task<void> beginListening(bool byKey);
     QCoro::Task<void> endHold();
+    void typeInstead();
     void partial(const QString& text);
     void progress(const AssistantProgress& p);
     void setMood(std::optional<Mood> mood, std::optional<double> seconds);
@@ -137,6 +144,7 @@ private:
     QString reply_;
     QString word_;
     bool boxShown_ = false;
+    QString notice_;
     bool listening_ = false;
     bool busy_ = false;
     std::optional<Mood> mood_;

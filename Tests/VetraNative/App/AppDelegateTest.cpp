@@ -75,7 +75,8 @@ TEST(AppDelegateStart, TheNotchWindowTakesTheKeyMenu) {
         probe->setFocusPolicy(Qt::StrongFocus);
         probe->show();
         panel->show();
-        panel->takeKeyboard(true); // as a summoned shelf does
+        panel->acceptFocus(true); // as a summoned shelf's lease does
+        panel->activateWindow();
         ASSERT_TRUE(vetra::test::waitFor([&] { return panel->isActiveWindow(); }, 3000));
         probe->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), probe);

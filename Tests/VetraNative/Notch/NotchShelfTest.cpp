@@ -332,12 +332,12 @@ TEST(NotchShelf, SummoningTakesTheKeyboardAndASecondToggleGivesItBack) {
     EXPECT_TRUE(r.c->shelf().summoned);
     EXPECT_EQ(r.shownLook(), ShelfLook::target(false)); // the empty shelf invites a drop
     EXPECT_TRUE(r.island.shelfShown.last().summoned);
-    EXPECT_TRUE(r.island.keyboard);
+    EXPECT_TRUE(r.c->keyboard().keyboardHeld());
     EXPECT_TRUE(r.c->shelfKeysHeld());
     EXPECT_EQ(r.clickWatches, 1);
     r.c->toggleShelf();
     EXPECT_FALSE(r.c->shelf().summoned);
-    EXPECT_FALSE(r.island.keyboard);
+    EXPECT_FALSE(r.c->keyboard().keyboardHeld());
     EXPECT_FALSE(r.c->shelfKeysHeld());
     EXPECT_EQ(r.clickStops, 1);
     EXPECT_EQ(r.mode(), IslandMode::collapsed);
@@ -498,10 +498,15 @@ TEST(NotchShelf, OpeningThePanelDismissesTheShelfAndSettlingHandsTheKeyboardBack
     r.summonWith(1);
     r.c->expand();
     EXPECT_FALSE(r.c->shelf().summoned);
-    EXPECT_FALSE(r.island.keyboard);
+    EXPECT_FALSE(r.c->keyboard().keyboardHeld());
+    // A field of the open panel holds the keys; closing the panel ends its lease.
+    QObject field;
+    KeyboardLease typing = r.c->keyboard().takeKeyboard(&field);
+    ASSERT_TRUE(typing.held());
     r.c->collapse();
     r.c->settled(IslandMode::collapsed);
-    EXPECT_EQ(r.island.handBacks, 1);
+    EXPECT_FALSE(typing.held());
+    EXPECT_FALSE(r.c->keyboard().keyboardHeld());
 }
 
 TEST(NotchShelf, AFileWithoutALocationCanOnlyBeRemovedFromItsMenu) {

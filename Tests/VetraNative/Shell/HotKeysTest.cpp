@@ -45,6 +45,22 @@ public:
             xcb_test_fake_input(conn_, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
+    // Holds the keys down, the last one `repeats` times more as the server's auto-repeat
+    // presses it again, then lets them all go.
+    void hold(std::initializer_list<xcb_keysym_t> syms, int repeats) {
+        for (auto s : syms)
+            xcb_test_fake_input(conn_, XCB_KEY_PRESS, code(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (int i = 0; i < repeats; ++i)
+            xcb_test_fake_input(conn_, XCB_KEY_PRESS, code(*(std::rbegin(syms))), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+        // Long enough for the server's own repeat to start as well.
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 900) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (auto it = std::rbegin(syms); it != std::rend(syms); ++it)
+            xcb_test_fake_input(conn_, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
     void grab(xcb_keysym_t sym, uint16_t mods) {
         xcb_grab_key(conn_, 1, root_, mods, code(sym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         sync();
@@ -80,6 +96,24 @@ TEST(HotKeys, APressAnywhereRunsTheAction) {
     other.press({'k'});
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(runs, 2);
+}
+
+// Holding a key down is one press: the talk key, held, starts listening once.
+TEST(HotKeys, AHeldKeyRunsOnceAndTheNextPressRunsAgain) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    HotKeys keys;
+    int runs = 0;
+    ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [&] { ++runs; }));
+    other.hold({controlL, shiftL, 'k'}, 4);
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(runs, 1);
+    other.press({controlL, shiftL, 'k'});
+    EXPECT_TRUE(waitFor([&] { return runs == 2; }));
+    // A hold without repeats is one press too.
+    other.hold({controlL, shiftL, 'k'}, 0);
+    EXPECT_TRUE(waitFor([&] { return runs == 3; }));
 }
 
 // Registering waits for the server's answer, and that wait reads whatever else the socket

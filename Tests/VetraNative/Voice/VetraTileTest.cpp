@@ -105,7 +105,10 @@ TEST_P(VetraTileRender, EachStateDrawsWhatTheControllerHolds) {
     ASSERT_EQ(body->rows().size(), 3);
     EXPECT_EQ(body->rows()[0].text, "Design review");
     EXPECT_EQ(body->rows()[0].value, "10:00 am");
-    EXPECT_FALSE(body->field()) << "no ask box before the assistant is used";
+    // The typed box is there before the assistant is used: asking needs no microphone.
+    ASSERT_TRUE(body->field());
+    EXPECT_TRUE(body->field()->isVisibleTo(&frame));
+    EXPECT_EQ(body->field()->input()->placeholderText(), "Say it, or type it");
     shoot("idle");
 
     rig.voice->startHold(true);

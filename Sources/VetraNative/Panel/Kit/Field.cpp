@@ -3,6 +3,7 @@
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -44,6 +45,7 @@ PindleField::PindleField(const QString& placeholder, const QString& icon, std::f
     input_->setPlaceholderText(placeholder);
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
     input_->installEventFilter(this);
+    KitKeyboard::watch(input_);
     row->addWidget(input_);
     setFixedHeight(34);
     focus_ = new KitTween(this, 0);

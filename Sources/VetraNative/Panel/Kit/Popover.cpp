@@ -6,7 +6,6 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include "VetraCore/Support/Env.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -62,15 +61,6 @@ bool PanelPopovers::dismissAll() {
 void PanelPopovers::opened(const QUuid& id) {
     if (!open_.isEmpty() && !open_.contains(id)) emit closeTokenChanged(++closeToken_);
     open_ = {id};
-}
-
-void PanelPopovers::takeKeyboard() {
-    if (Env::offscreen()) return;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || !window->property(notchPanelProperty).toBool()) continue;
-        window->activateWindow();
-        return;
-    }
 }
 
 // Draws the card's content scaled about the card's centre while it grows in.

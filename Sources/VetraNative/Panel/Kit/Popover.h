@@ -45,12 +45,6 @@ public:
     void opened(const QUuid& id);
     void closed(const QUuid& id) { open_.remove(id); }
 
-    // Lets a field inside a popover take typing: the first visible window marked as the
-    // notch panel (the property below) becomes the active window. Nothing while the app runs
-    // off-screen or without such a window.
-    static void takeKeyboard();
-    static constexpr const char* notchPanelProperty = "vetraNotchPanel";
-
 signals:
     void closeTokenChanged(int token);
 

@@ -1,14 +1,16 @@
 #pragma once
 
 // The app's notch on a private X server, wired as its start-up wires it: the window, the
-// island, the controller and the real click-away watch.
+// island, the controller, the keyboard keeper and the real click-away watch.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/ClickAwayWatch.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchIsland.h"
+#include "VetraNative/Notch/NotchKeyboard.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Platform/KeyboardFocus.h"
 #include "VetraNative/Platform/X11Connection.h"
 
 #include "XTestInput.h"
@@ -47,6 +49,8 @@ struct OnScreenNotch {
     TileContext ctx;
     NoKeys keys;
     ClickAwayWatch clickAway;
+    X11KeyboardFocus focus{x};
+    NotchKeyboard keyboard{&focus, false};
     NotchPanel* panel = nullptr;
     IslandView* island = nullptr;
     std::unique_ptr<IslandViewIsland> adapter;
@@ -61,8 +65,10 @@ struct OnScreenNotch {
         NotchController::Deps d;
         d.ctx = &ctx;
         d.keys = &keys;
+        d.keyboard = &keyboard;
         if (more) more(*this, d);
         c = std::make_unique<NotchController>(std::move(d));
+        keyboard.setWindow(panel);
         adapter = std::make_unique<IslandViewIsland>(island, panel);
         c->setIsland(adapter.get());
         island->onPillClick = [this] { c->pillClick(); };

@@ -57,7 +57,7 @@ TEST(PlayKeysOnScreen, KeysReachTheGameOnlyWhileItHasTheKeyboard) {
 
     tile.go(); // the veil's Play button
     ASSERT_EQ(tile.phase(), PlayTile::Phase::playing);
-    EXPECT_TRUE(n.c->panelKeysHeld());
+    EXPECT_TRUE(n.c->keyboard().keyboardHeld());
     ASSERT_TRUE(waitFor([&] { return n.panel->isActiveWindow(); }));
     type(*x, XK_Up);
     ASSERT_TRUE(waitFor([&] { return tile.touched(); }));
@@ -71,7 +71,7 @@ TEST(PlayKeysOnScreen, KeysReachTheGameOnlyWhileItHasTheKeyboard) {
     n.c->collapse();
     ASSERT_TRUE(waitFor([&] { return !n.ctx.panelOpen(); }));
     EXPECT_EQ(tile.phase(), PlayTile::Phase::paused);
-    EXPECT_FALSE(n.c->panelKeysHeld());
+    EXPECT_FALSE(n.c->keyboard().keyboardHeld());
     ASSERT_TRUE(waitFor([&] { return typing.isActiveWindow(); }));
     type(*x, XK_c);
     type(*x, XK_space);

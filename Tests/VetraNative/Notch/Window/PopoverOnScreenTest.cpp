@@ -77,7 +77,6 @@ TEST(PopoverOnScreen, AnOpenPopoverKeepsThePanelUntilAClickLandsAwayFromBoth) {
     });
     QObject::connect(tag, &QAbstractButton::clicked, &popover, [&popover] {
         popover.setPresented(!popover.presented());
-        if (popover.presented()) PanelPopovers::takeKeyboard();
     });
     tile->show();
     test::turnTheLoop();

@@ -167,16 +167,4 @@ TEST_F(PopoverFixture, TheCardGrowsFromNineTenthsAboutItsCentre) {
     FrameClock::shared().setTimeSource({});
 }
 
-TEST(PanelPopovers, TakeKeyboardActivatesTheNotchPanel) {
-    QWidget other, panel;
-    panel.setProperty(PanelPopovers::notchPanelProperty, true);
-    other.show();
-    panel.show();
-    other.activateWindow();
-    QCoreApplication::processEvents();
-    PanelPopovers::takeKeyboard();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &panel);
-}
-
 } // namespace

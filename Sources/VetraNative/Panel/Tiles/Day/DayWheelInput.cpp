@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/Popover.h"
@@ -38,6 +39,7 @@ DayWheelInput::DayWheelInput(QWidget* content, const QString& label, int low, in
     row->addWidget(content);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::ClickFocus);
+    KitKeyboard::watch(this);
     setCursor(Qt::SizeVerCursor);
     setToolTip(QStringLiteral("Scroll, drag or type"));
     setAccessibleName(label);
@@ -49,7 +51,7 @@ void DayWheelInput::setValue(const QString& value) { setAccessibleDescription(va
 void DayWheelInput::setFocusToken(int token) {
     if (token == token_) return;
     token_ = token;
-    PanelPopovers::takeKeyboard();
+    KitKeyboard::take(this);
     setFocus(Qt::OtherFocusReason);
 }
 

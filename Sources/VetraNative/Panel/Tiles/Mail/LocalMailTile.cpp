@@ -88,7 +88,6 @@ QWidget* LocalMailTile::actions(TileContext&) {
     auto* popover = new PindlePopover(tag, PopoverEdge::bottom, [service] { return new VipTagField(*service); });
     QObject::connect(tag, &QAbstractButton::clicked, popover, [popover] {
         popover->setPresented(!popover->presented());
-        if (popover->presented()) PanelPopovers::takeKeyboard();
     });
     row->addWidget(tag);
     row->addWidget(new IconButton(QStringLiteral("eye.slash"), QStringLiteral("Stop reading mail"), false, 30,

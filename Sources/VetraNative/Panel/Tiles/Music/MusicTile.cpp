@@ -6,6 +6,7 @@
 #include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
@@ -282,13 +283,9 @@ public:
         rebuild();
     }
 
-    ~MusicSheet() override {
-        if (keys_ && ctx_.onKeyboard) ctx_.onKeyboard(false);
-    }
-
     // For a search: the keyboard goes to the field.
     void focusSearch() {
-        takeKeys();
+        KitKeyboard::take(field_);
         field_->setFocus(Qt::OtherFocusReason);
     }
 
@@ -299,8 +296,6 @@ public:
             if (key->key() == Qt::Key_Down) return music->moveHighlight(1), true;
             if (key->key() == Qt::Key_Up) return music->moveHighlight(-1), true;
         }
-        // The panel does not take the keyboard by itself; a click in the field asks for it.
-        if (watched == field_ && event->type() == QEvent::MouseButtonPress) takeKeys();
         if (watched == field_ && event->type() == QEvent::FocusIn) music->life().need();
         if (watched == field_ && event->type() == QEvent::FocusOut && !music->playing()) music->life().rest();
         return QWidget::eventFilter(watched, event);
@@ -317,12 +312,6 @@ protected:
     }
 
 private:
-    void takeKeys() {
-        if (keys_ || !ctx_.onKeyboard) return;
-        keys_ = true;
-        ctx_.onKeyboard(true);
-    }
-
     void rebuild() {
         MusicService& m = *tile_.music();
         if (field_->text() != m.query()) field_->setText(m.query());
@@ -394,7 +383,6 @@ private:
 
     MusicTile& tile_;
     TileContext& ctx_;
-    bool keys_ = false; // the sheet holds the panel's keyboard
     QLineEdit* field_;
     QSlider* volume_;
     QWidget* list_;

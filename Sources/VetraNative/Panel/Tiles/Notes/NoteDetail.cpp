@@ -6,6 +6,7 @@
 #include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -356,6 +357,7 @@ void NoteDetail::buildContent() {
         editor_->moveCursor(QTextCursor::End);
         settingEditor_ = false;
         editor_->installEventFilter(this);
+        KitKeyboard::watch(editor_);
         connect(editor_, &QTextEdit::textChanged, this, [this] {
             if (settingEditor_ || !editor_) return;
             notes_.setEditorText(editor_->toPlainText());
@@ -367,7 +369,7 @@ void NoteDetail::buildContent() {
         });
         layout->addWidget(new EditorBox(editor_, content_), 1);
         editor_->setFocus();
-        PanelPopovers::takeKeyboard();
+        KitKeyboard::take(editor_);
         return;
     }
     if (kind == QLatin1String("note")) {

@@ -8,6 +8,7 @@
 #include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/Popover.h"
@@ -180,7 +181,7 @@ double NotesBody::openness() const { return open_->value(); }
 
 void NotesBody::focusField() {
     if (!field_) return;
-    PanelPopovers::takeKeyboard();
+    KitKeyboard::take(field_->input());
     field_->input()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -74,8 +74,9 @@ PlayTile::PlayTile(Deps deps)
     if (!deps_.seen) deps_.seen = [] { return true; };
     TileContext* ctx = &ctx_;
     if (!deps_.keyboard) {
-        deps_.keyboard = [ctx](bool take) {
-            if (ctx->onKeyboard) ctx->onKeyboard(take);
+        deps_.keyboard = [this, ctx](bool take) {
+            if (!take) lease_.end();
+            else if (ctx->keyboard) lease_ = ctx->keyboard->takeKeyboard(this);
         };
     }
     if (!deps_.flash) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Panel/KeyboardLease.h"
 #include "VetraCore/Panel/Mood.h"
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Play/Flappy.h"
@@ -61,8 +62,8 @@ public:
         std::function<bool()> reduceMotion; // the theme controller's answer by default
         // Whether the panel can be seen at all (screens on, the notch window shown).
         std::function<bool()> seen;
-        // Asks for the keyboard (true) or gives it back (false); the context's keyboard
-        // hook by default.
+        // Asks for the keyboard (true) or gives it back (false); by default a lease from the
+        // context's keyboard keeper.
         std::function<void(bool take)> keyboard;
         // Mascot flashes; the context's onFlash by default.
         std::function<void(Mood mood, double ms)> flash;
@@ -222,6 +223,7 @@ private:
     QTimer goneWork_;  // empties gone48 shortly after a slide
     QTimer overWork_;  // shows the finished game after the board's shake began
     bool keyboardHeld_ = false;
+    KeyboardLease lease_;
     QList<QMetaObject::Connection> watches_;
 };
 

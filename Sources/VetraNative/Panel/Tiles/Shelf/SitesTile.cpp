@@ -92,7 +92,6 @@ QWidget* pinForm(SitesBody* body) {
     TileEnvironment::setInk(card, TokenStyle{QStringLiteral("ink-teal")});
     QMetaObject::invokeMethod(field->input(), [input = QPointer<QLineEdit>(field->input())] {
         if (!input) return;
-        PanelPopovers::takeKeyboard();
         input->setFocus();
     }, Qt::QueuedConnection);
     return card;

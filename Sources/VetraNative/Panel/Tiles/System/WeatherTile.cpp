@@ -6,6 +6,7 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/SoftLight.h"
 #include "VetraNative/Panel/Tiles/StillCanvas.h"
@@ -776,8 +777,11 @@ WeatherWhere::WeatherWhere(WeatherTile& tile, QWidget* parent) : QWidget(parent)
     column->addLayout(lower_, 1);
     tile_.search();
     sync();
+    // Opened by the user's click ("Type a city"): the place search gets the caret and the keys.
     QMetaObject::invokeMethod(field_->input(), [input = QPointer<QLineEdit>(field_->input())] {
-        if (input) input->setFocus();
+        if (!input) return;
+        KitKeyboard::take(input);
+        input->setFocus();
     }, Qt::QueuedConnection);
 }
 

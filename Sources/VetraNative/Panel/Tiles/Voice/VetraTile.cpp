@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/SoftLight.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -348,6 +349,12 @@ VetraBody::VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent) : QWidg
     connect(&tile_.bar(), &BarHooks::changed, this, &VetraBody::rebuild);
     connect(&tile_, &VetraTile::changed, this, &VetraBody::rebuild);
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { update(); });
+    // A talk key with no microphone to listen with hands the keys to the box instead.
+    connect(&tile_.voice(), &VoiceController::typeWanted, this, [this] {
+        if (!field_) return;
+        KitKeyboard::take(field_->input());
+        field_->input()->setFocus(Qt::ShortcutFocusReason);
+    });
     rebuild();
 }
 
@@ -395,6 +402,7 @@ void VetraBody::open(Rules::GlanceRow::Target target) {
 void VetraBody::rebuild() {
     VoiceController& voice = tile_.voice();
     // The field outlives the rebuild, so typing and its focus go on.
+    const bool typing = field_ && field_->input()->hasFocus();
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
     QWidget* old = content_;
@@ -433,11 +441,14 @@ void VetraBody::rebuild() {
         v->addWidget(status);
         v->addSpacing(2);
         v->addWidget(glance());
+        // The typed box is there whenever the tile is: a request needs no microphone.
+        v->addWidget(inputRow(content_));
     } else {
         v->addWidget(box());
     }
     v->addStretch(1);
     column_->addWidget(content_);
+    if (typing && field_) field_->input()->setFocus(Qt::OtherFocusReason);
     if (old) {
         // The glance and the box, the Clear button and each step come and go with the
         // insertion; the reply swaps in; the rest cross-fades.
@@ -522,14 +533,9 @@ QWidget* VetraBody::glance() {
     return wrap;
 }
 
-QWidget* VetraBody::box() {
+QWidget* VetraBody::inputRow(QWidget* parent) {
     VoiceController& voice = tile_.voice();
-    auto* wrap = new QWidget(content_);
-    wrap->setObjectName(QStringLiteral("vetra-in:box"));
-    auto* v = new QVBoxLayout(wrap);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    auto* input = new QWidget(wrap);
+    auto* input = new QWidget(parent);
     auto* h = new QHBoxLayout(input);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
@@ -547,10 +553,20 @@ QWidget* VetraBody::box() {
     send_->setEnabled(!voice.busy());
     h->addWidget(send_);
     field_->show();
-    v->addWidget(input);
+    return input;
+}
+
+QWidget* VetraBody::box() {
+    VoiceController& voice = tile_.voice();
+    auto* wrap = new QWidget(content_);
+    wrap->setObjectName(QStringLiteral("vetra-in:box"));
+    auto* v = new QVBoxLayout(wrap);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(inputRow(wrap));
     if (voice.steps().isEmpty() && voice.reply().isEmpty() && !voice.busy()) {
-        auto* note = new VetraText(QStringLiteral("Say a listed phrase, or type anything."), Theme::Face::text, 12, 500,
-                                   QStringLiteral("muted-deep"), false, 2, 0, wrap);
+        const QString said = voice.notice().isEmpty() ? QStringLiteral("Say a listed phrase, or type anything.") : voice.notice();
+        auto* note = new VetraText(said, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, 2, 0, wrap);
         const QStringList examples = voice.examples();
         note->setToolTip(VoiceWords::phrasesNote +
                          (examples.isEmpty() ? QString() : QStringLiteral("\n\n") + examples.join(u'\n')));

@@ -93,6 +93,8 @@ private:
     void rebuild();
     QWidget* glance();
     QWidget* box();
+    // The typed request's field and its Send button.
+    QWidget* inputRow(QWidget* parent);
 
     VetraTile& tile_;
     TileContext& ctx_;

@@ -1,0 +1,93 @@
+#include "VetraNative/Notch/NotchKeyboard.h"
+
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/KeyboardFocus.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+namespace vetra {
+
+NotchKeyboard::NotchKeyboard(KeyboardFocus* focus, bool offscreen, QObject* parent)
+    : QObject(parent), focus_(focus), offscreen_(offscreen || !focus) {}
+
+NotchKeyboard::~NotchKeyboard() {
+    if (window_) window_->setKeyboard(nullptr);
+}
+
+void NotchKeyboard::setWindow(NotchPanel* window) {
+    if (window_ == window) return;
+    if (window_) window_->setKeyboard(nullptr);
+    window_ = window;
+    if (window_) window_->setKeyboard(this);
+}
+
+KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime) {
+    const quint64 id = next_++;
+    const bool first = owners_.isEmpty();
+    owners_.insert(id, owner);
+    if (userTime) time_ = userTime;
+    if (owner) {
+        connect(owner, &QObject::destroyed, this, [this, id] { end(id); });
+    }
+    if (!offscreen_ && window_ && window_->isVisible()) {
+        const quint32 notch = quint32(window_->winId());
+        if (first) {
+            // Who had the keys: one of our own windows, else whatever the window manager says.
+            const QWindow* ours = QGuiApplication::focusWindow();
+            const std::optional<quint32> active = focus_->activeWindow();
+            if (ours && ours != window_->windowHandle()) before_ = quint32(ours->winId());
+            else before_ = active && *active != notch ? *active : 0;
+        }
+        window_->acceptFocus(true);
+        // A later lease asks again only where the keys have left meanwhile.
+        const bool hasKeys = QGuiApplication::focusWindow() == window_->windowHandle() || focus_->activeWindow() == notch;
+        if (first || !hasKeys) focus_->activate(notch, time_);
+    }
+    if (auto* widget = qobject_cast<QWidget*>(owner); widget && widget->window() == window_)
+        widget->setFocus(Qt::MouseFocusReason);
+    if (first) emit heldChanged(true);
+    QPointer<NotchKeyboard> self(this);
+    return KeyboardLease(
+        [self, id] {
+            if (self) self->end(id);
+        },
+        [self, id] { return self && self->owners_.contains(id); });
+}
+
+void NotchKeyboard::end(quint64 id) {
+    const auto it = owners_.find(id);
+    if (it == owners_.end()) return;
+    if (*it) disconnect(*it, &QObject::destroyed, this, nullptr);
+    owners_.erase(it);
+    if (owners_.isEmpty()) lastEnded();
+}
+
+void NotchKeyboard::endLeases(const QObject* except) {
+    const QList<quint64> ids = owners_.keys();
+    for (const quint64 id : ids)
+        if (!except || owners_.value(id) != except) end(id);
+}
+
+void NotchKeyboard::lastEnded() {
+    const quint32 before = std::exchange(before_, 0);
+    if (window_) {
+        const bool hadKeys = window_->windowHandle() && QGuiApplication::focusWindow() == window_->windowHandle();
+        if (hadKeys) {
+            if (QWidget* inside = window_->focusWidget()) inside->clearFocus();
+        }
+        window_->acceptFocus(false);
+        if (!offscreen_ && before) {
+            // The keys go back unless the user gave them to another window meanwhile. An
+            // activation asked for a moment ago may not have landed yet: a window manager
+            // that names no active window, or names the notch, still leaves them to us.
+            const std::optional<quint32> active = focus_->activeWindow();
+            const quint32 notch = quint32(window_->winId());
+            if (hadKeys || !active || *active == notch) focus_->activate(before, time_);
+        }
+    }
+    emit heldChanged(false);
+}
+
+} // namespace vetra

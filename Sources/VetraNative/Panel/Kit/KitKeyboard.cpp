@@ -1,0 +1,100 @@
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QInputEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace vetra {
+
+namespace {
+
+// Holds one input's lease; a child of the input, so it goes with it.
+class InputLease : public QObject {
+public:
+    InputLease(QWidget* input, KeyboardLease lease) : QObject(input), lease_(std::move(lease)) {
+        setObjectName(QStringLiteral("vetra-keyboard-lease"));
+        input->installEventFilter(this);
+    }
+    bool held() const { return lease_.held(); }
+    void renew(KeyboardLease lease) { lease_ = std::move(lease); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::FocusOut) {
+            // A menu of the input (its context menu) keeps the keys for it. A click into
+            // another input moves the focus before that input hears the press, so the lease
+            // ends on the next turn: the other input's lease is taken by then, and the keys
+            // stay in the panel.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                QMetaObject::invokeMethod(this, [this] {
+                    if (!static_cast<QWidget*>(parent())->hasFocus()) lease_.end();
+                }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    KeyboardLease lease_;
+};
+
+InputLease* leaseOf(const QWidget* input) {
+    return input ? input->findChild<InputLease*>(QStringLiteral("vetra-keyboard-lease"), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+// Takes the keyboard for its input on every press on it, or on its viewport (where a text
+// editor's presses land).
+class PressTakes : public QObject {
+public:
+    explicit PressTakes(QWidget* input) : QObject(input), input_(input) {
+        input->installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(input)) area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            KitKeyboard::take(input_, static_cast<QInputEvent*>(event)->timestamp());
+        return false;
+    }
+
+private:
+    QWidget* input_;
+};
+
+} // namespace
+
+KeyboardLeases* KitKeyboard::leasesFor(const QWidget* widget) {
+    if (!widget) return nullptr;
+    const auto* host = dynamic_cast<const KeyboardHost*>(widget->window());
+    return host ? host->keyboardLeases() : nullptr;
+}
+
+void KitKeyboard::take(QWidget* input, unsigned long userTime) {
+    KeyboardLeases* leases = leasesFor(input);
+    if (!leases) return;
+    InputLease* held = leaseOf(input);
+    if (held && held->held() && leases->keyboardHeld()) {
+        // Held already: only make sure the keys are here (the window may have lost them).
+        held->renew(leases->takeKeyboard(input, userTime));
+        return;
+    }
+    KeyboardLease lease = leases->takeKeyboard(input, userTime);
+    if (held) held->renew(std::move(lease));
+    else new InputLease(input, std::move(lease));
+}
+
+void KitKeyboard::watch(QWidget* input) {
+    if (input) new PressTakes(input);
+}
+
+bool KitKeyboard::holds(const QWidget* input) {
+    const InputLease* held = leaseOf(input);
+    return held && held->held();
+}
+
+} // namespace vetra

@@ -1,0 +1,449 @@
+// The panel's text entries on a private X server, driven through XTest as a person would:
+// another window has the keys first; a hover over an entry moves nothing; a click into it
+// gives the panel the keyboard, so what is typed lands in the entry and never in the other
+// window; Escape gives the keys back to the other window. Each entry stands in its own tile's
+// real view, in the notch window, with the app's keyboard keeper and global keys.
+#include "OnScreenNotch.h"
+
+#include "../../Day/DayRig.h"
+#include "../../Panel/Tiles/Music/ScriptedMusic.h"
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
+#include "VetraNative/Panel/Tiles/Day/TimePanes.h"
+#include "VetraNative/Panel/Tiles/Day/TimeTile.h"
+#include "VetraNative/Panel/Tiles/Day/TodayTile.h"
+#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
+#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+#include "VetraNative/Panel/Tiles/Notes/NoteDetail.h"
+#include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
+#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Shell/HotKeys.h"
+#include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Voice/SpeechListener.h"
+#include "VetraNative/Voice/VoiceController.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <X11/keysym.h>
+
+using namespace vetra;
+using test::click;
+using test::pointTo;
+using test::type;
+using test::waitFor;
+
+namespace panelKeyboardOnScreen {
+
+void holdFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A listener that counts the recognitions it starts.
+class CountingInput : public VoiceInput {
+public:
+    int starts = 0;
+    bool live_ = false;
+    QCoro::Task<std::optional<QString>> authorize() override { co_return std::nullopt; }
+    std::optional<QString> start(const QString&) override {
+        ++starts;
+        live_ = true;
+        return std::nullopt;
+    }
+    QCoro::Task<QString> stop() override {
+        live_ = false;
+        co_return QString();
+    }
+    void cancel() override { live_ = false; }
+    bool live() const override { return live_; }
+    QString transcript() const override { return {}; }
+    void setWords(const VoiceGrammar::Words&) override {}
+};
+
+// Counts the presses an entry (or its viewport) hears.
+struct PressCount : QObject {
+    int count = 0;
+    explicit PressCount(QWidget* input) {
+        input->installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(input)) area->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++count;
+        return false;
+    }
+};
+
+// What a row stands on, kept for the row's length.
+struct Services {
+    test::TempDir dir;
+    VetraStore store{dir.file(QStringLiteral("data"))};
+    test::FakeHTTP http;
+    std::unique_ptr<test::DayRig> day;
+    std::shared_ptr<NotesVault> vault;
+    std::unique_ptr<NoteDrafts> drafts;
+    std::unique_ptr<NotesController> notes;
+    std::unique_ptr<TodayTile> today;
+    AlarmDraft alarm;
+    std::unique_ptr<ClocksTile> clocks;
+    std::unique_ptr<EventKitReader> reader;
+    std::unique_ptr<RemindersService> reminders;
+    std::unique_ptr<RemindersTile> remindersTile;
+    std::unique_ptr<WeatherService> weather;
+    std::unique_ptr<WeatherTile> weatherTile;
+    std::unique_ptr<GitHubService> github;
+    std::unique_ptr<GitHubTile> githubTile;
+    BarHooks bar;
+    std::unique_ptr<VoiceController> voice;
+    std::unique_ptr<VetraTile> vetra;
+    std::unique_ptr<MusicService> music;
+    std::unique_ptr<NowPlayingService> nowPlaying;
+    std::unique_ptr<MusicTile> musicTile;
+    test::FakeCalendarStore calendar;
+};
+
+// The view a row puts in the panel, and the entry in it the user clicks and types into (found
+// again on every use: a view may make its entry anew as what it shows settles).
+struct Entry {
+    QWidget* view = nullptr;
+    std::function<QWidget*()> input;
+    std::function<QString()> text;
+};
+
+// The entry with the prompt that is really on screen: one a view is about to replace may still
+// be in it, so where there are two it is the one under its own middle.
+QLineEdit* lineWith(QWidget* view, const QString& placeholder) {
+    QLineEdit* found = nullptr;
+    for (QLineEdit* line : view->findChildren<QLineEdit*>()) {
+        if (line->placeholderText() != placeholder) continue;
+        if (!found) found = line;
+        if (line->isVisible() && QApplication::widgetAt(line->mapToGlobal(line->rect().center())) == line) return line;
+    }
+    return found;
+}
+
+Entry lineEntry(QWidget* view, const QString& placeholder) {
+    QPointer<QWidget> in(view);
+    const auto line = [in, placeholder] { return in ? lineWith(in, placeholder) : nullptr; };
+    return {view, line, [line] { return line() ? line()->text() : QStringLiteral("<gone>"); }};
+}
+
+Entry fixedEntry(QWidget* view, QWidget* input, std::function<QString()> text) {
+    QPointer<QWidget> held(input);
+    return {view, [held] { return held.data(); }, std::move(text)};
+}
+
+std::unique_ptr<NotesController> notesOver(Services& s) {
+    QDir().mkpath(s.dir.file(QStringLiteral("Vault")));
+    s.vault = std::make_shared<NotesVault>([&s] { return s.dir.file(QStringLiteral("Vault")); }, [] { return false; },
+                                           [](const QString&) { return true; });
+    s.drafts = std::make_unique<NoteDrafts>(s.store, s.vault);
+    NotesController::Deps d;
+    d.vault = s.vault;
+    d.drafts = s.drafts.get();
+    d.store = &s.store;
+    d.context = &TileContext::shared();
+    return std::make_unique<NotesController>(std::move(d));
+}
+
+struct Row {
+    const char* name;
+    // Keysyms typed once the entry has the keys, and the text they make.
+    QList<quint32> keys;
+    QString typed;
+    std::function<Entry(Services&, TileContext&)> build;
+};
+
+const QList<Row>& rows() {
+    static const QList<Row> all = {
+        {"notes capture", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext& ctx) {
+             s.notes = notesOver(s);
+             s.notes->start();
+             return lineEntry(new NotesBody(*s.notes, ctx), QStringLiteral("New note, press Enter"));
+         }},
+        {"note editor", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext&) {
+             s.notes = notesOver(s);
+             s.notes->start();
+             s.notes->openNote(QStringLiteral("d:welcome-1"));
+             s.notes->startEditing();
+             auto* detail = new NoteDetail(*s.notes);
+             QPointer<QTextEdit> editor = detail->editor();
+             if (editor) editor->clear();
+             return fixedEntry(detail, editor, [editor] { return editor ? editor->toPlainText() : QStringLiteral("<gone>"); });
+         }},
+        {"today's to-do", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext& ctx) {
+             s.day = std::make_unique<test::DayRig>();
+             s.day->refresh();
+             s.today = std::make_unique<TodayTile>(
+                 TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
+             return lineEntry(s.today->body(ctx), QStringLiteral("Add a to-do"));
+         }},
+        {"today's event form", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext& ctx) {
+             s.day = std::make_unique<test::DayRig>();
+             s.day->refresh();
+             s.today = std::make_unique<TodayTile>(
+                 TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
+             s.today->state().openEvent();
+             return lineEntry(s.today->body(ctx), QStringLiteral("Event title"));
+         }},
+        {"alarm editor's hour", {XK_9}, QStringLiteral("9"),
+         [](Services& s, TileContext&) {
+             s.alarm.begin(std::nullopt);
+             auto* editor = timePanes::makeAlarmEditor(s.alarm, nullptr);
+             DayWheelInput* hour = nullptr;
+             for (DayWheelInput* wheel : editor->findChildren<DayWheelInput*>())
+                 if (wheel->accessibleName() == QStringLiteral("Hour")) hour = wheel;
+             AlarmDraft* draft = &s.alarm;
+             return fixedEntry(editor, hour, [draft] { return QString::number(draft->hour % 12); });
+         }},
+        {"clocks' city search", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext&) {
+             s.clocks = std::make_unique<ClocksTile>(s.store);
+             return lineEntry(new ClocksField(*s.clocks), QStringLiteral("Add a city"));
+         }},
+        {"reminders' quick add", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext& ctx) {
+             const double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
+             s.reader = std::make_unique<EventKitReader>(s.calendar, [now] { return now; });
+             s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
+             s.reminders->start();
+             s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
+             return lineEntry(s.remindersTile->foot(ctx), QStringLiteral("Add a reminder"));
+         }},
+        {"weather's place search", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext&) {
+             WeatherService::Deps d;
+             d.store = &s.store;
+             d.http = &s.http;
+             d.zone = [] { return QByteArray("Etc/UTC"); };
+             d.forecastHost = QStringLiteral("https://f");
+             d.geocodeHost = QStringLiteral("https://g");
+             s.weather = std::make_unique<WeatherService>(std::move(d));
+             s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
+             auto* where = new WeatherWhere(*s.weatherTile);
+             QPointer<QLineEdit> line = where->field()->input();
+             return fixedEntry(where, line, [line] { return line ? line->text() : QStringLiteral("<gone>"); });
+         }},
+        {"github's user name", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext&) {
+             GitHubService::Deps d;
+             d.store = &s.store;
+             d.http = &s.http;
+             d.webHost = QStringLiteral("https://h");
+             d.fallbackHost = QStringLiteral("https://j");
+             s.github = std::make_unique<GitHubService>(std::move(d));
+             s.githubTile = std::make_unique<GitHubTile>(*s.github);
+             return lineEntry(new GitHubBody(*s.githubTile), QStringLiteral("Your GitHub username"));
+         }},
+        {"assistant's box", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext& ctx) {
+             VoiceController::Deps d;
+             d.ctx = &ctx;
+             d.bar = &s.bar;
+             d.store = &s.store;
+             s.voice = std::make_unique<VoiceController>(std::move(d));
+             s.vetra = std::make_unique<VetraTile>(*s.voice, s.bar, VetraTile::Sources{});
+             return lineEntry(s.vetra->body(ctx), QStringLiteral("Say it, or type it"));
+         }},
+        {"music's search", {XK_h, XK_i}, QStringLiteral("hi"),
+         [](Services& s, TileContext& ctx) {
+             MusicService::Deps md;
+             md.store = &s.store;
+             md.http = &s.http;
+             md.page = std::make_unique<test::ScriptedPage>();
+             md.panelOpen = [] { return true; };
+             s.music = std::make_unique<MusicService>(std::move(md));
+             s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr);
+             s.musicTile->setSheet(true);
+             return lineEntry(s.musicTile->body(ctx), QStringLiteral("Search a song"));
+         }},
+    };
+    return all;
+}
+
+// The notch with the app's global keys (so Escape is the desktop-wide key the open panel
+// holds, and a tile uses it), its panel open, and a small window of another kind that has
+// the keys.
+struct KeyboardNotch {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    HotKeys keys;
+    std::unique_ptr<test::OnScreenNotch> n;
+    QLineEdit other;
+
+    KeyboardNotch() {
+        n = std::make_unique<test::OnScreenNotch>([this](test::OnScreenNotch&, NotchController::Deps& d) {
+            d.keys = &keys;
+            // As the app's tiles do with their own Escape (a field cleared, a form closed).
+            d.escapeTaken = [] { return true; };
+        });
+        n->c->wireContext();
+        other.setWindowTitle(QStringLiteral("other"));
+        other.setGeometry(60, 500, 260, 36);
+    }
+    ~KeyboardNotch() { n.reset(); }
+    static bool fail(const char* step) {
+        ADD_FAILURE() << "the notch and the other window are not ready: " << step;
+        return false;
+    }
+
+    bool openWith(QWidget* view) {
+        if (!waitFor([&] { return n->managed() && n->panel->windowHandle()->isExposed(); })) return fail("shown");
+        n->c->expand();
+        if (!waitFor([&] { return n->island->mode() == IslandMode::expanded && !n->island->isMoving(); }))
+            return fail("open");
+        const Shape open = n->panel->outline();
+        view->setParent(n->island);
+        view->setGeometry(int(open.left) + 24, 60, std::min(380, int(open.width()) - 48), int(open.height) - 90);
+        view->show();
+        test::turnTheLoop();
+        other.show();
+        if (!waitFor([&] { return x->managedWindowAt(other.mapToGlobal(QPoint(5, 5))).has_value(); }))
+            return fail("other shown");
+        return giveKeysToOther() || fail("other active");
+    }
+    // The other window takes the keys the way a person gives them: by clicking into it.
+    bool giveKeysToOther() {
+        // A click on a window the manager has only just mapped can come before it listens.
+        for (int tries = 0; tries < 5; ++tries) {
+            click(*x, other.mapToGlobal(other.rect().center()));
+            if (waitFor([&] { return other.isActiveWindow() && x->activeWindow() == quint32(other.winId()); }, 2000))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace panelKeyboardOnScreen
+
+using namespace panelKeyboardOnScreen;
+
+TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    for (const Row& row : rows()) [&row] {
+        SCOPED_TRACE(row.name);
+        Services services;
+        KeyboardNotch k;
+        auto& x = *k.x;
+        const Entry entry = row.build(services, k.n->ctx);
+        ASSERT_TRUE(entry.input()) << "the entry is in its view";
+        // Building a view may put the caret in it; the keys go back, and the user gives them to
+        // the other window, before the row begins.
+        ASSERT_TRUE(k.openWith(entry.view));
+        holdFor(500);
+        k.n->keyboard.endLeases();
+        ASSERT_TRUE(k.giveKeysToOther());
+        QPointer<QWidget> input = entry.input();
+        ASSERT_TRUE(input && input->isVisible());
+
+        // A hover over the entry leaves the keys where they are.
+        pointTo(x, input->mapToGlobal(input->rect().center()));
+        holdFor(400);
+        EXPECT_TRUE(k.other.isActiveWindow()) << "a hover moved the keys";
+        EXPECT_FALSE(k.n->keyboard.keyboardHeld());
+        type(x, XK_o);
+        EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("o"); }));
+
+        // A click into the entry gives the panel the keys; what is typed lands there. A click
+        // the entry never heard (the server busy with a view still settling) is sent again;
+        // one it heard must have given it the keys.
+        input = entry.input();
+        ASSERT_TRUE(input);
+        PressCount presses(input);
+        for (int tries = 0; tries < 5 && !presses.count && input; ++tries) {
+            click(x, input->mapToGlobal(input->rect().center()));
+            waitFor([&] { return presses.count > 0; }, 3000);
+        }
+        ASSERT_GT(presses.count, 0) << "no click reached the entry";
+        ASSERT_TRUE(waitFor([&] { return input && k.n->panel->isActiveWindow() && input->hasFocus(); }))
+            << "the click did not give the entry the keys: panel active " << k.n->panel->isActiveWindow()
+            << ", held " << k.n->keyboard.keyboardHeld();
+        EXPECT_TRUE(k.n->keyboard.keyboardHeld());
+        for (const quint32 key : row.keys) type(x, key);
+        EXPECT_TRUE(waitFor([&] { return entry.text() == row.typed; }))
+            << "the entry reads " << entry.text().toStdString();
+        EXPECT_EQ(k.other.text(), QStringLiteral("o")) << "a key reached the other window";
+
+        // Escape gives the keys back to the window that had them.
+        type(x, XK_Escape);
+        EXPECT_TRUE(waitFor([&] { return k.other.isActiveWindow(); })) << "Escape left the keys in the panel";
+        EXPECT_FALSE(k.n->keyboard.keyboardHeld());
+        type(x, XK_k);
+        EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("ok"); }));
+        EXPECT_EQ(entry.text(), row.typed);
+    }();
+}
+
+// The talk key held down, with the server repeating its press, starts one recognition; the
+// assistant's box takes the keys when there is no microphone to listen with.
+TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensTheBox) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services services;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    auto input = std::make_shared<CountingInput>();
+    VoiceController::Deps d;
+    d.ctx = &k.n->ctx;
+    d.bar = &services.bar;
+    d.store = &services.store;
+    d.listener = input;
+    VoiceController voice(std::move(d));
+    ASSERT_TRUE(k.keys.registerHotKey(QStringLiteral("Control+Alt+M"), [&voice] { voice.pressTalkKey(); }));
+    const xcb_keycode_t control = x.keycode(XK_Control_L), alt = x.keycode(XK_Alt_L), m = x.keycode(XK_m);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, alt, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (int i = 0; i < 5; ++i) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+    holdFor(900); // the server's own repeat starts meanwhile
+    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, alt, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+    holdFor(300);
+    EXPECT_EQ(input->starts, 1);
+    EXPECT_TRUE(voice.listening()) << "a repeat ended the hold";
+
+    // No microphone: the box shows, says so and has the keys.
+    VoiceController::Deps none;
+    none.ctx = &k.n->ctx;
+    none.bar = &services.bar;
+    none.store = &services.store;
+    VoiceController deaf(std::move(none));
+    VetraTile tile(deaf, services.bar, VetraTile::Sources{});
+    QWidget* body = tile.body(k.n->ctx);
+    ASSERT_TRUE(k.openWith(body));
+    QLineEdit* box = lineWith(body, QStringLiteral("Say it, or type it"));
+    ASSERT_TRUE(box && box->isVisible()) << "the box shows before any listening";
+    deaf.pressTalkKey();
+    EXPECT_TRUE(deaf.boxShown());
+    EXPECT_EQ(deaf.notice(), QStringLiteral("There is no microphone to listen with. Type your request here instead."));
+    box = lineWith(body, QStringLiteral("Say it, or type it"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(waitFor([&] { return k.n->panel->isActiveWindow() && box->hasFocus(); }));
+    type(x, XK_h);
+    EXPECT_TRUE(waitFor([&] { return deaf.heard() == QStringLiteral("h"); }));
+    EXPECT_EQ(k.other.text(), QString());
+}
