@@ -3,11 +3,13 @@
 #include "BotsFixtures.h"
 #include "Support/TempDir.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +60,9 @@ TEST(BotsBridgeFile, ReadRetriesOnlyABrokenFile) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(BotsBridgeFile::read(rig.path).isMissing());
-    EXPECT_LT(clock.elapsed(), 40); // no sleep for a missing file
+    // No sleep for a missing file: less than the two waits a broken one gets below, a bound
+    // a loaded machine keeps, where one of 40 ms it did not always.
+    EXPECT_LT(clock.elapsed(), 80);
     rig.put(R"({"version":2})");
     EXPECT_EQ(BotsBridgeFile::read(rig.path), BridgeRead::unsupported(JSONValue(2)));
     rig.put(R"({"version":1,"bots":[)");
@@ -265,6 +269,16 @@ TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
     BridgeFileRig rig;
     rig.put(BotsBridgeFile::serialise(bridgeFileSeed()));
     constexpr int botWrites = 2000;
+    constexpr int oursAtLeast = 100;
+    // Counts both processes see: the bot writes on past its 2000 until we have written as
+    // often as the race needs, however the machine shares its time between the two.
+    struct Shared {
+        std::atomic<int> ours{0};
+        std::atomic<int> botWrote{0};
+    };
+    void* page = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    auto* shared = new (page) Shared;
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
     const pid_t bot = ::fork();
@@ -274,7 +288,8 @@ TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
         char c;
         while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
         }
-        for (int i = 0; i < botWrites; ++i) {
+        int i = 0;
+        for (; (i < botWrites || shared->ours.load() <= oursAtLeast) && i < 100 * botWrites; ++i) {
             const BridgeRead read = BotsBridgeFile::read(rig.path, 5, 1);
             if (!read.asOk()) ::_exit(3);
             BotsBridge theirs = read.asOk()->bridge;
@@ -284,6 +299,7 @@ TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
             if (BotsBridgeFile::writeAtomic(rig.path, theirs) != 0) ::_exit(4);
             ::usleep(200);
         }
+        shared->botWrote.store(i);
         ::_exit(0);
     }
     ::close(gate[0]);
@@ -304,15 +320,19 @@ TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
             },
             bridgeFileSeed);
         (void)r; // a file that kept changing is given up on: no harm, only no write
+        shared->ours.store(ours);
     }
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GT(ours, 100) << "our writes hardly overlapped the bot's";
+    EXPECT_GT(ours, oursAtLeast) << "our writes hardly overlapped the bot's";
+    const int wrote = shared->botWrote.load();
+    EXPECT_GE(wrote, botWrites);
+    ::munmap(page, sizeof(Shared));
     QSet<QString> rows;
     for (const JSONValue& row : rig.doc().bots())
         rows.insert(row[QStringLiteral("id")]->looseString());
     QStringList lost;
-    for (int i = 0; i < botWrites; ++i)
+    for (int i = 0; i < wrote; ++i)
         if (!rows.contains(QStringLiteral("bot%1").arg(i))) lost.append(QStringLiteral("bot%1").arg(i));
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " bot rows lost: " << lost.join(u' ').left(200).toStdString();
     EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
