@@ -370,10 +370,17 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         // A click into the entry gives the panel the keys; what is typed lands there. A click
         // the entry never heard (the server busy with a view still settling) is sent again;
         // one it heard must have given it the keys.
-        input = entry.input();
-        ASSERT_TRUE(input);
+        // The entry as it is once its view has settled: on screen, under its own middle.
+        ASSERT_TRUE(waitFor([&] {
+            input = entry.input();
+            QWidget* under = input ? QApplication::widgetAt(input->mapToGlobal(input->rect().center())) : nullptr;
+            return input && input->isVisible() && under && (under == input || input->isAncestorOf(under));
+        })) << "the entry never showed uncovered";
         PressCount presses(input);
         for (int tries = 0; tries < 5 && !presses.count && input; ++tries) {
+            // From outside the panel, so no tip the hover raised is in the way.
+            pointTo(x, k.other.mapToGlobal(k.other.rect().center()));
+            holdFor(100);
             click(x, input->mapToGlobal(input->rect().center()));
             waitFor([&] { return presses.count > 0; }, 3000);
         }
