@@ -373,9 +373,14 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         // The entry as it is once its view has settled: on screen, under its own middle.
         ASSERT_TRUE(waitFor([&] {
             input = entry.input();
-            QWidget* under = input ? QApplication::widgetAt(input->mapToGlobal(input->rect().center())) : nullptr;
-            return input && input->isVisible() && under && (under == input || input->isAncestorOf(under));
-        })) << "the entry never showed uncovered";
+            if (!input || !input->isVisible()) return false;
+            const QPoint middle = input->mapToGlobal(input->rect().center());
+            QWidget* under = QApplication::widgetAt(middle);
+            // Inside the window's X shape too, or the click falls through to the desktop.
+            return under && (under == input || input->isAncestorOf(under)) &&
+                   k.n->panel->mask().contains(k.n->panel->mapFromGlobal(middle));
+        })) << "the entry never showed uncovered: at " << input->mapToGlobal(input->rect().center()).y()
+            << " below the top, the window's shape reaches " << k.n->panel->mask().boundingRect().bottom();
         PressCount presses(input);
         for (int tries = 0; tries < 5 && !presses.count && input; ++tries) {
             // From outside the panel, so no tip the hover raised is in the way.
