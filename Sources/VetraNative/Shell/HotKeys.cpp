@@ -12,6 +12,8 @@ namespace {
 constexpr quint16 lockMask = XCB_MOD_MASK_LOCK;
 constexpr quint16 numLockMask = XCB_MOD_MASK_2;
 constexpr quint16 lockVariants[] = {0, lockMask, numLockMask, lockMask | numLockMask};
+// Longer than any auto-repeat delay and interval a desktop sets.
+constexpr quint32 repeatWindowMs = 1500;
 constexpr quint16 relevantMods =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 } // namespace
@@ -125,8 +127,14 @@ void HotKeys::x11Event(const xcb_generic_event_t& event) {
         if (h.keycode == key.detail && h.modifiers == mods) id = h.id;
     if (!id) return;
     const auto released = releasedAt_.constFind(key.detail);
-    const bool repeat = down_.contains(key.detail) || (released != releasedAt_.constEnd() && *released == key.time);
+    // A key seen down for longer than any repeat delay lost its release somewhere (a grab
+    // that went): the press is the person's again.
+    const auto pressed = pressedAt_.constFind(key.detail);
+    const bool stillDown = down_.contains(key.detail) && pressed != pressedAt_.constEnd() &&
+                           quint32(key.time - *pressed) < repeatWindowMs;
+    const bool repeat = stillDown || (released != releasedAt_.constEnd() && *released == key.time);
     down_.insert(key.detail);
+    pressedAt_.insert(key.detail, key.time);
     if (!repeat) fire(id);
 }
 

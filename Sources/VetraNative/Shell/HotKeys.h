@@ -54,6 +54,8 @@ private:
     // The grabbed keys now down, and when each grabbed key was last let go.
     QSet<quint8> down_;
     QHash<quint8, quint32> releasedAt_;
+    // When each grabbed key was last pressed (or repeated).
+    QHash<quint8, quint32> pressedAt_;
 };
 
 } // namespace vetra

@@ -107,7 +107,10 @@ TEST(HotKeys, AHeldKeyRunsOnceAndTheNextPressRunsAgain) {
     ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [&] { ++runs; }));
     other.hold({controlL, shiftL, 'k'}, 4);
     EXPECT_TRUE(waitFor([&] { return runs == 1; }));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // Past any repeat delay, whatever the server did with the release of a grabbed key.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 1600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(runs, 1);
     other.press({controlL, shiftL, 'k'});
     EXPECT_TRUE(waitFor([&] { return runs == 2; }));

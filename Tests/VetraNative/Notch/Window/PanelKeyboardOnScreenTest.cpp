@@ -370,10 +370,22 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         // A click into the entry gives the panel the keys; what is typed lands there. A click
         // the entry never heard (the server busy with a view still settling) is sent again;
         // one it heard must have given it the keys.
-        input = entry.input();
-        ASSERT_TRUE(input);
+        // The entry as it is once its view has settled: on screen, under its own middle.
+        ASSERT_TRUE(waitFor([&] {
+            input = entry.input();
+            if (!input || !input->isVisible()) return false;
+            const QPoint middle = input->mapToGlobal(input->rect().center());
+            QWidget* under = QApplication::widgetAt(middle);
+            // Inside the window's X shape too, or the click falls through to the desktop.
+            return under && (under == input || input->isAncestorOf(under)) &&
+                   k.n->panel->mask().contains(k.n->panel->mapFromGlobal(middle));
+        })) << "the entry never showed uncovered: at " << input->mapToGlobal(input->rect().center()).y()
+            << " below the top, the window's shape reaches " << k.n->panel->mask().boundingRect().bottom();
         PressCount presses(input);
         for (int tries = 0; tries < 5 && !presses.count && input; ++tries) {
+            // From outside the panel, so no tip the hover raised is in the way.
+            pointTo(x, k.other.mapToGlobal(k.other.rect().center()));
+            holdFor(100);
             click(x, input->mapToGlobal(input->rect().center()));
             waitFor([&] { return presses.count > 0; }, 3000);
         }
