@@ -130,7 +130,7 @@ qint64 FileIcons::modifiedSeconds(const QString& path) {
 
 bool FileIcons::cacheFileFits(const QImage& cached, qint64 modified) {
     // The cache names the time of the file it was made from; any other time is an older
-    // picture (the spec's seconds, written as a whole number; a fraction is tolerated).
+    // picture (whole seconds, as the thumbnail standard writes them; a fraction is tolerated).
     bool ok = false;
     const double made = cached.text(QStringLiteral("Thumb::MTime")).trimmed().toDouble(&ok);
     return ok && std::isfinite(made) && qint64(std::floor(made)) == modified;
