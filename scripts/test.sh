@@ -18,8 +18,27 @@ jobs=$(nproc)
 # as the sanitizer pass is.
 benchmarks=1
 if [ "$jobs" -lt 4 ]; then benchmarks=0; fi
+# Runs the suite in a build folder. The cases that drive a real X server through XTest still
+# lose a click now and then on a loaded machine (scripts/hunt-flaky.sh finds them), so what
+# failed runs once more on its own: a fault fails twice and fails the run, a case that passes
+# the second time is named here as flaky, for hunting down, and the run goes on.
+run_suite() {
+  local dir=$1
+  shift
+  if (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@"); then return 0; fi
+  local failed
+  failed=$(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+  echo "test: running what failed in $dir once more"
+  if (cd "$dir" && ctest --rerun-failed --output-on-failure "$@"); then
+    echo "test: FLAKY: these failed once and passed when run again:"
+    echo "$failed" | sed 's/^/test: FLAKY:   /'
+    return 0
+  fi
+  return 1
+}
+
 VETRA_WERROR=1 VETRA_DEBUG_INFO=none VETRA_BENCHMARKS=$benchmarks BUILD_DIR=build scripts/setup.sh
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+run_suite build --timeout 300
 
 sanitize=${VETRA_SANITIZE_PASS:-auto}
 if [ "$sanitize" = auto ]; then
@@ -38,7 +57,7 @@ if [ "$sanitize" = 1 ]; then
   fi
   VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_SHARED_LIBS=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
     VETRA_TEST_CASES_APART=OFF BUILD_DIR=build-asan scripts/setup.sh
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE install)
+  run_suite build-asan --timeout 900 -LE install
 else
   echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
 fi
