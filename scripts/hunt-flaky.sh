@@ -63,7 +63,7 @@ for i in $(seq 1 "$runs"); do
     [ -n "$name" ] || continue
     failed[$name]=$(( ${failed[$name]:-0} + 1 ))
     echo "  failed: $name"
-  done < <(grep -oE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" | awk '{print $3}' | sort -u)
+  done < <(grep -oE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$log" | sed -E 's/^\[  FAILED  \] ([^ ]+) .*/\1/' | sort -u)
 done
 for name in "${!failed[@]}"; do
   printf '%s\n' "${cases[@]}" | grep -qxF "$name" || cases+=("$name")
