@@ -382,14 +382,20 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         })) << "the entry never showed uncovered: at " << input->mapToGlobal(input->rect().center()).y()
             << " below the top, the window's shape reaches " << k.n->panel->mask().boundingRect().bottom();
         PressCount presses(input);
+        bool serverSawThePanel = false;
         for (int tries = 0; tries < 5 && !presses.count && input; ++tries) {
-            // From outside the panel, so no tip the hover raised is in the way.
+            // From outside the panel, so no tip the hover raised is in the way; the press waits
+            // until the server has the pointer in the panel's window, where it will deliver it.
             pointTo(x, k.other.mapToGlobal(k.other.rect().center()));
             holdFor(100);
-            click(x, input->mapToGlobal(input->rect().center()));
+            const QPoint middle = input->mapToGlobal(input->rect().center());
+            pointTo(x, middle);
+            serverSawThePanel = waitFor([&] { return test::pointerIn(x, k.n->window()); }, 5000);
+            click(x, middle);
             waitFor([&] { return presses.count > 0; }, 3000);
         }
-        ASSERT_GT(presses.count, 0) << "no click reached the entry";
+        ASSERT_GT(presses.count, 0) << "no click reached the entry; the server "
+                                    << (serverSawThePanel ? "had" : "never had") << " the pointer in the panel";
         ASSERT_TRUE(waitFor([&] { return input && k.n->panel->isActiveWindow() && input->hasFocus(); }))
             << "the click did not give the entry the keys: panel active " << k.n->panel->isActiveWindow()
             << ", held " << k.n->keyboard.keyboardHeld();

@@ -81,8 +81,18 @@ TEST(PopoverOnScreen, AnOpenPopoverKeepsThePanelUntilAClickLandsAwayFromBoth) {
     tile->show();
     test::turnTheLoop();
 
-    click(*x, tag->mapToGlobal(tag->rect().center()));
-    ASSERT_TRUE(waitFor([&] { return popover.presented() && popover.card() && popover.card()->isVisible(); }));
+    // The press waits until the server has the pointer in the panel's window, where it will
+    // deliver it; a click the button never heard on a busy machine is sent again.
+    const QPoint onTag = tag->mapToGlobal(tag->rect().center());
+    bool serverSawThePanel = false;
+    for (int tries = 0; tries < 3 && !popover.presented(); ++tries) {
+        pointTo(*x, onTag);
+        serverSawThePanel = waitFor([&] { return test::pointerIn(*x, n.window()); }, 5000);
+        click(*x, onTag);
+        waitFor([&] { return popover.presented(); }, 3000);
+    }
+    ASSERT_TRUE(waitFor([&] { return popover.presented() && popover.card() && popover.card()->isVisible(); }))
+        << "the server " << (serverSawThePanel ? "had" : "never had") << " the pointer in the panel";
     const QRect card = popover.card()->geometry();
     ASSERT_GT(card.bottom(), origin.y() + int(open.height)) << "the card hangs below the panel's outline";
     hold(1500);

@@ -4,6 +4,7 @@
 #include "VetraNative/Platform/X11Connection.h"
 
 #include <QPoint>
+#include <cstdlib>
 #include <xcb/xtest.h>
 
 namespace vetra::test {
@@ -11,6 +12,20 @@ namespace vetra::test {
 inline void pointTo(X11Connection& x, QPoint at) {
     xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
     x.flush();
+}
+
+// Whether the server has the pointer inside `window` (or a window within it): the server's
+// own answer, which follows input shapes and stacking as the next click will.
+inline bool pointerIn(X11Connection& x, xcb_window_t window) {
+    xcb_window_t at = x.root();
+    for (int depth = 0; depth < 16 && at != XCB_NONE; ++depth) {
+        if (at == window) return true;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(x.xcb(), xcb_query_pointer(x.xcb(), at), nullptr);
+        if (!reply) return false;
+        at = reply->child;
+        free(reply);
+    }
+    return false;
 }
 
 inline void click(X11Connection& x, QPoint at) {
