@@ -24,36 +24,7 @@ import sys
 import tempfile
 import time
 
-REFERENCE = r"""
-#include <QApplication>
-#include <QPainter>
-#include <QScreen>
-#include <QWidget>
-class Pill : public QWidget {
-public:
-    Pill() {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-        setAttribute(Qt::WA_TranslucentBackground);
-        resize(200, 32);
-    }
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Qt::black);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(rect(), 16, 16);
-    }
-};
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Pill pill;
-    const QRect s = QGuiApplication::primaryScreen()->geometry();
-    pill.move(s.center().x() - 100, 0);
-    pill.show();
-    return app.exec();
-}
-"""
+REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench-reference-pill.cpp")
 
 
 def ticks_per_second():
@@ -170,9 +141,7 @@ def main():
         start(["openbox"], env)
         time.sleep(1.0)
 
-        ref_src = os.path.join(tmp, "pill.cpp")
-        with open(ref_src, "w") as f:
-            f.write(REFERENCE)
+        ref_src = REFERENCE
         flags = subprocess.check_output(["pkg-config", "--cflags", "--libs", "Qt6Widgets"], text=True).split()
         subprocess.check_call(["g++", "-std=c++17", "-O2", "-fPIC", ref_src, "-o", os.path.join(tmp, "pill")] + flags)
 

@@ -32,20 +32,8 @@ DISPLAY=$display openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-cat >"$work/pill.cpp" <<'CPP'
-#include <QApplication>
-#include <QWidget>
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget pill;
-    pill.setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
-    pill.resize(200, 32);
-    pill.show();
-    return app.exec();
-}
-CPP
 # shellcheck disable=SC2046
-g++ -std=c++17 -O2 -fPIC "$work/pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
+g++ -std=c++17 -O2 -fPIC "$here/scripts/bench-reference-pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
 
 # Started, left 8 s to settle, sent SIGTERM; the time until it has exited.
 cat >"$work/once.sh" <<'SH'

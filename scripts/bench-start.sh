@@ -69,36 +69,8 @@ int main(int argc, char** argv) {
 C
 cc -O2 -o "$work/watch" "$work/watch.c" -lxcb
 
-cat >"$work/pill.cpp" <<'CPP'
-#include <QApplication>
-#include <QPainter>
-#include <QWidget>
-class Pill : public QWidget {
-public:
-    Pill() {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
-        setAttribute(Qt::WA_TranslucentBackground);
-        resize(200, 32);
-    }
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Qt::black);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(rect(), 16, 16);
-    }
-};
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Pill pill;
-    pill.move(700, 0);
-    pill.show();
-    return app.exec();
-}
-CPP
 # shellcheck disable=SC2046
-g++ -std=c++17 -O2 -fPIC "$work/pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
+g++ -std=c++17 -O2 -fPIC "$here/scripts/bench-reference-pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
 
 once() {
   env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$display" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
