@@ -19,8 +19,13 @@ NotchKeyboard::~NotchKeyboard() {
 void NotchKeyboard::setWindow(NotchPanel* window) {
     if (window_ == window) return;
     if (window_) window_->setKeyboard(nullptr);
+    if (window_) disconnect(window_, &NotchPanel::going, this, nullptr);
     window_ = window;
-    if (window_) window_->setKeyboard(this);
+    if (!window_) return;
+    window_->setKeyboard(this);
+    // Dropped before the window is only a QWidget in its destructor, when its inputs' focus
+    // goes and their leases end.
+    connect(window_, &NotchPanel::going, this, [this] { window_ = nullptr; });
 }
 
 KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime) {

@@ -70,7 +70,7 @@ NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()
     NotchDock::declare(this, true);
 }
 
-NotchPanel::~NotchPanel() = default;
+NotchPanel::~NotchPanel() { emit going(); }
 
 QRect NotchPanel::frameOn(const QRect& screen, const QSize& size, bool offscreen) {
     if (offscreen) return QRect(QPoint(-20000, -20000), size);

@@ -34,6 +34,8 @@ class NotchPanel : public QWidget, public KeyboardHost {
 public:
     // Takes the island as its only child and the island's size as its own.
     explicit NotchPanel(IslandView* island);
+    // Says `going` first, while the window is still a notch panel: its children, destroyed
+    // after, give up the focus and end their leases, and the keeper must not reach it then.
     ~NotchPanel() override;
 
     // A window of `size` at the top centre of `screen`; far off screen when `offscreen`.
@@ -76,6 +78,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+signals:
+    void going();
 
 private:
     IslandView* island_;

@@ -23,14 +23,18 @@ void PillPreviewPlayer::preview(PillPreview::Setting setting) {
         opened_ = false;
         host_.collapse();
     }
-    run_ = PillPreview::Run::of(setting, now_());
-    stepPreview();
+    // One reading of the clock starts the run and times its first step: a second one, a
+    // moment later on a slow machine, would cut that step short.
+    const double now = now_();
+    run_ = PillPreview::Run::of(setting, now);
+    stepPreview(now);
 }
 
-void PillPreviewPlayer::stepPreview() {
+void PillPreviewPlayer::stepPreview() { stepPreview(now_()); }
+
+void PillPreviewPlayer::stepPreview(double now) {
     work_.stop();
     if (!run_) return;
-    const double now = now_();
     const auto demo = run_->demo(now);
     applyDemo(demo);
     if (!demo) {

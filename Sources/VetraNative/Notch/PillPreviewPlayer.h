@@ -43,7 +43,9 @@ public:
                                QObject* parent = nullptr);
 
     void preview(PillPreview::Setting setting);
+    // Plays the step due now (at `now`, or the clock's reading) and arms the next one.
     void stepPreview();
+    void stepPreview(double now);
     void applyDemo(const std::optional<PillPreview::Demo>& demo);
     void endPreview();
 

@@ -10,6 +10,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
@@ -33,9 +34,11 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcessEnvironment>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -346,6 +349,19 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
 // A message for a bot waits for the user's yes on the pill before the bridge file sees it;
 // opening the bot's chat clears its unread count there.
 TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningClearsUnread) {
+    if (qEnvironmentVariable("VETRA_TEST_ALONE") != QLatin1String("1")) {
+        // The bots hub is made once per process, so where other cases ran first (a program run
+        // whole) it is not this fixture's: the case runs again in a child of its own.
+        QMap<QString, QString> env;
+        const auto system = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : system.keys()) env.insert(key, system.value(key));
+        env.insert(QStringLiteral("VETRA_TEST_ALONE"), QStringLiteral("1"));
+        const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
+                                         {QStringLiteral("--gtest_filter=AppWiringWithBots.*")}, env, std::nullopt, 300, true);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+        return;
+    }
     ConnectionsHub::shared().vault().settle(); // the bridge path setting is read through it
     const QString said = run("bot_message", R"({"bot":"ada","text":"Ship the notes tonight"})");
     EXPECT_TRUE(said.startsWith("Drafted a message to Ada Bot.")) << said.toStdString();

@@ -200,9 +200,11 @@ TEST(SetupModel, TheReportAndEachFactKeepTheirOwnTimeLimit) {
     SetupModel m;
     m.hookTimeoutMs = 400;
     m.loadConnections = [] { return QList<Setup::ConnectionView>{}; };
-    m.hooks.grokFact = [] { return later(20000, Setup::GrokFact{}); };
-    m.microphone = [] { return later(20000, Setup::MicAccess::granted); };
-    m.hooks.alexaFact = [] { return later<std::optional<Setup::AlexaFact>>(20000, std::nullopt); };
+    // Silent far past the limit; they answer at last only so that nothing of theirs outlives
+    // the case.
+    m.hooks.grokFact = [] { return later(2000, Setup::GrokFact{}); };
+    m.microphone = [] { return later(2000, Setup::MicAccess::granted); };
+    m.hooks.alexaFact = [] { return later<std::optional<Setup::AlexaFact>>(2000, std::nullopt); };
     const SetupTruth report{{}, QStringLiteral("2 live"), {}};
     m.hooks.truth = [report] { return later(1, report); };
     m.start();
@@ -212,6 +214,7 @@ TEST(SetupModel, TheReportAndEachFactKeepTheirOwnTimeLimit) {
     spinFor(750); // one limit has passed, three have not
     ASSERT_TRUE(m.facts()) << "the facts share one limit";
     EXPECT_EQ(m.facts()->mic, Setup::MicAccess::unknown);
+    spinFor(1400); // the late answers come and their work ends
 }
 
 TEST(SetupModel, OnlyHttpsLinksOpen) {
