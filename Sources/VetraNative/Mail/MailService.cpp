@@ -452,6 +452,9 @@ QCoro::Task<void> MailService::proposeAll(MailBrain brain) {
 QCoro::Task<QString> MailService::approve(QString id) { co_return (co_await approveRun(std::move(id))).second; }
 
 QCoro::Task<std::pair<bool, QString>> MailService::approveRun(QString id) {
+    // The run waits on the mail server; the service lives until it is back, however soon its
+    // owner lets it go.
+    const std::shared_ptr<MailService> keep = shared_from_this();
     std::optional<PanelGate::Entry> entry = gate_->take(id);
     if (!entry) co_return std::make_pair(false, QStringLiteral("That action has already been dealt with."));
     const MailProposal proposal = entry->proposal;
@@ -483,6 +486,7 @@ QString MailService::deny(const QString& id) {
 }
 
 QCoro::Task<MailService::Resolution> MailService::resolve(QString id, bool ok) {
+    const std::shared_ptr<MailService> keep = shared_from_this(); // as in approveRun
     // (Kept apart: GCC mishandles a co_await inside a conditional expression.)
     std::pair<bool, QString> outcome{true, QString()};
     if (ok)

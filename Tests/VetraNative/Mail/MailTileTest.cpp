@@ -489,7 +489,11 @@ TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
     // The next try goes through and ends as any approval does.
     rig.mail.modifyStatus = 200;
     rig.tile->resolve(*still, true);
-    rig.settle();
+    // Its outcome, however long the server takes, rather than a fixed time.
+    const auto answered = [&] { return rig.tile->done().contains("m3") || !rig.tile->failed().contains("m3"); };
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered() && waited.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(rig.tile->done().value("m3"), "Mark this mail as read: done.");
     EXPECT_FALSE(rig.tile->failed().contains("m3"));
     EXPECT_EQ(rig.moods, QList<Mood>{Mood::happy});

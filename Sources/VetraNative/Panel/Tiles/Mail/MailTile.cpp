@@ -7,6 +7,8 @@
 #include "VetraNative/Mail/MailService.h"
 #include "VetraNative/Panel/Tiles/Mail/MailBody.h"
 
+#include <QPointer>
+
 namespace vetra {
 
 MailTile::MailTile(MailService& mail, TileContext& ctx, ConnectFn connect)
@@ -48,7 +50,12 @@ void MailTile::show(std::optional<MailView> view, bool busy) {
 void MailTile::panelOpened(TileContext&) { opened(); }
 
 QCoro::Task<void> MailTile::opened() {
-    setView(co_await mail_.cached());
+    // Each wait below can outlast the tile (the panel's tiles go with it): nothing is touched
+    // after one unless the tile is still there.
+    const QPointer<MailTile> self(this);
+    const MailView cached = co_await mail_.cached();
+    if (!self) co_return;
+    setView(cached);
     if (!firstLoad_ || !view_ || !view_->dashboard.isNull()) co_return;
     if (view_->connection == QStringLiteral("not_connected") || view_->connection == QStringLiteral("needs_client"))
         co_return;
@@ -63,7 +70,9 @@ QCoro::Task<void> MailTile::runTriage(bool quiet) {
     failed_.clear();
     emit changed();
     if (!quiet && ctx_.onFlash) ctx_.onFlash(Mood::working, 1200);
+    const QPointer<MailTile> self(this);
     const MailView v = co_await mail_.runTriage();
+    if (!self) co_return;
     busy_ = false;
     setView(v);
     if (v.connection == QStringLiteral("needs_client") || v.connection == QStringLiteral("not_connected")) co_return;
@@ -82,14 +91,19 @@ QCoro::Task<void> MailTile::runTriage(bool quiet) {
 void MailTile::refresh(bool show) { refreshed(show); }
 
 QCoro::Task<void> MailTile::refreshed(bool show) {
-    setView(co_await mail_.cached());
+    const QPointer<MailTile> self(this);
+    const MailView cached = co_await mail_.cached();
+    if (!self) co_return;
+    setView(cached);
     if (show && ctx_.onSelectTab) ctx_.onSelectTab(spec_.id, true, true, true);
 }
 
 void MailTile::resolve(const MailAction& action, bool ok) { resolved(action, ok); }
 
 QCoro::Task<void> MailTile::resolved(MailAction action, bool ok) {
+    const QPointer<MailTile> self(this);
     const MailService::Resolution r = co_await mail_.resolve(action.id, ok);
+    if (!self) co_return;
     if (view_) {
         JSONObject rows;
         for (auto it = r.actions.begin(); it != r.actions.end(); ++it)
@@ -127,13 +141,17 @@ void MailTile::connectGmail() {
 QCoro::Task<void> MailTile::connected() {
     // (Kept apart: GCC mishandles a co_await inside a conditional expression.)
     TestResult result = TestResult::fail(QStringLiteral("Google sign-in is not available here."));
+    const QPointer<MailTile> self(this);
     if (connect_) result = co_await connect_();
+    if (!self) co_return;
     ctx_.toast(result.ok ? QStringLiteral("Gmail connected as ") + result.message : result.message, 2.6);
     connecting_ = false;
     emit changed();
     if (!result.ok) co_return;
     if (ctx_.onFlash) ctx_.onFlash(Mood::happy, 1100);
-    setView(co_await mail_.cached());
+    const MailView cached = co_await mail_.cached();
+    if (!self) co_return;
+    setView(cached);
     co_await runTriage(true);
 }
 
