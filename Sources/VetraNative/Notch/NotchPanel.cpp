@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Platform/WindowPlace.h"
 #include "VetraNative/Platform/X11Connection.h"
 
 #include <QGuiApplication>
@@ -38,6 +39,8 @@ bool prepare(QWidget* window) {
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_X11DoNotAcceptFocus);
     window->setFocusPolicy(Qt::NoFocus);
+    // Popovers, tooltips and clicks away follow where Qt has the window: keep it true.
+    new WindowPlaceKeeper(window);
     // An ARGB window without a compositor shows its transparent parts as garbage; there the
     // X shape alone keeps the window to what it draws.
     const bool translucent = seeThroughWindows();

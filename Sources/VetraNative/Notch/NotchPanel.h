@@ -21,8 +21,8 @@ class IslandView;
 // above everything, on every desktop, out of task bars and pagers, that never take focus.
 namespace NotchDock {
 Qt::WindowFlags flags();
-// Keeps `window` from taking focus and makes it translucent where a compositor blends it;
-// returns whether it is.
+// Keeps `window` from taking focus, keeps Qt's idea of its place true, and makes it
+// translucent where a compositor blends it; returns whether it is.
 bool prepare(QWidget* window);
 // Asks the window manager for the dock type and states; once the window is managed its states
 // are the manager's, so a window shown again asks for them again (`withType` false).

@@ -365,6 +365,17 @@ std::optional<QRect> X11Connection::windowFrame(xcb_window_t window) {
     return out;
 }
 
+std::optional<QPoint> X11Connection::windowOrigin(xcb_window_t window) {
+    if (!available() || window == XCB_NONE) return std::nullopt;
+    auto* reply =
+        xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr);
+    std::optional<QPoint> out;
+    if (reply) out = QPoint(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    drainSoon();
+    return out;
+}
+
 std::optional<QPoint> X11Connection::pointer() {
     if (!available()) return std::nullopt;
     auto* reply = xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), nullptr);

@@ -111,6 +111,8 @@ public:
     QStringList desktopNames();
     // The window's frame in root coordinates (the window manager's frame when it has one).
     std::optional<QRect> windowFrame(xcb_window_t window);
+    // Where the window's own top-left corner is on the root window, inside any frame.
+    std::optional<QPoint> windowOrigin(xcb_window_t window);
     // The pointer's position on the root window.
     std::optional<QPoint> pointer();
     // Raw button presses anywhere on the screen (XInput 2), whoever's window takes them: on

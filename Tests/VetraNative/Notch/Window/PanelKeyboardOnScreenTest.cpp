@@ -3,6 +3,7 @@
 // gives the panel the keyboard, so what is typed lands in the entry and never in the other
 // window; Escape gives the keys back to the other window. Each entry stands in its own tile's
 // real view, in the notch window, with the app's keyboard keeper and global keys.
+#include "InputTrace.h"
 #include "OnScreenNotch.h"
 
 #include "../../Day/DayRig.h"
@@ -345,6 +346,7 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     for (const Row& row : rows()) [&row] {
         SCOPED_TRACE(row.name);
+        test::InputTrace trace;
         Services services;
         KeyboardNotch k;
         auto& x = *k.x;
@@ -395,7 +397,12 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
             waitFor([&] { return presses.count > 0; }, 3000);
         }
         ASSERT_GT(presses.count, 0) << "no click reached the entry; the server "
-                                    << (serverSawThePanel ? "had" : "never had") << " the pointer in the panel";
+                                    << (serverSawThePanel ? "had" : "never had") << " the pointer in the panel "
+                                    << std::hex << k.n->window() << std::dec << "; "
+                                    << test::InputTrace::pointerHeld(x) << "; " << test::InputTrace::placeOf(x, k.n->panel) << "; aimed at "
+                                    << (input ? input->mapToGlobal(input->rect().center()).x() : -1) << ","
+                                    << (input ? input->mapToGlobal(input->rect().center()).y() : -1) << "; "
+                                    << test::InputTrace::chainOf(input) << trace.story();
         ASSERT_TRUE(waitFor([&] { return input && k.n->panel->isActiveWindow() && input->hasFocus(); }))
             << "the click did not give the entry the keys: panel active " << k.n->panel->isActiveWindow()
             << ", held " << k.n->keyboard.keyboardHeld();

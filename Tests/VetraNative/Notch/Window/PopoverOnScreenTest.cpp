@@ -1,6 +1,7 @@
 // A popover of the panel on a private X server, driven through XTest as a person would: the
 // open panel stays open while its popover is up, whatever the pointer does and wherever on
 // the popover the user clicks; a click away closes the popover, the next one the panel.
+#include "InputTrace.h"
 #include "OnScreenNotch.h"
 
 #include "Support/EventLoop.h"
@@ -51,6 +52,7 @@ struct HoverNotch : test::OnScreenNotch {
 } // namespace
 
 TEST(PopoverOnScreen, AnOpenPopoverKeepsThePanelUntilAClickLandsAwayFromBoth) {
+    test::InputTrace trace;
     HoverNotch n;
     auto& x = n.x;
     ASSERT_TRUE(x->hasXTest());
@@ -92,7 +94,9 @@ TEST(PopoverOnScreen, AnOpenPopoverKeepsThePanelUntilAClickLandsAwayFromBoth) {
         waitFor([&] { return popover.presented(); }, 3000);
     }
     ASSERT_TRUE(waitFor([&] { return popover.presented() && popover.card() && popover.card()->isVisible(); }))
-        << "the server " << (serverSawThePanel ? "had" : "never had") << " the pointer in the panel";
+        << "the server " << (serverSawThePanel ? "had" : "never had") << " the pointer in the panel " << std::hex
+        << n.window() << std::dec << "; " << test::InputTrace::pointerHeld(*x) << "; " << test::InputTrace::placeOf(*x, n.panel)
+        << "; aimed at " << onTag.x() << "," << onTag.y() << "; " << test::InputTrace::chainOf(tag) << trace.story();
     const QRect card = popover.card()->geometry();
     ASSERT_GT(card.bottom(), origin.y() + int(open.height)) << "the card hangs below the panel's outline";
     hold(1500);
