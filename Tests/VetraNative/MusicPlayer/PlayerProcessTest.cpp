@@ -27,7 +27,9 @@ struct ProcessRig {
         player.callbacks.offline = [this] { heard << QStringLiteral("offline"); };
         player.callbacks.gone = [this] { heard << QStringLiteral("gone"); };
     }
-    bool heardSay(const QString& what) { return waitFor([&] { return heard.contains(what); }); }
+    // A web engine starting under a sanitizer on a busy machine can take far longer than a
+    // person would wait; the bound is only how long to wait before calling it lost.
+    bool heardSay(const QString& what) { return waitFor([&] { return heard.contains(what); }, 60000); }
 };
 
 PlayerProcess::Options realPlayer(const FakeVideoSite& site) {

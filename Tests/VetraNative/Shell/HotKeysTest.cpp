@@ -129,7 +129,7 @@ TEST(HotKeys, APressReadWhileAnotherKeyRegistersStillRuns) {
     ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [&] { ++runs; }));
     other.press({controlL, shiftL, 'k'});
     ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+J"), [] {}));
-    EXPECT_TRUE(waitFor([&] { return runs == 1; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }));
 }
 
 TEST(HotKeys, RegisteringTwiceRefusesAndReleasedKeysStopRunning) {
