@@ -40,6 +40,13 @@ std::optional<PindleButton::Kind> kitKind(QPushButton* button) {
     return std::nullopt;
 }
 
+// The pointer in a corner, off every button: a hovered button would read otherwise.
+void pointerAway() {
+    QProcess mover;
+    mover.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")});
+    mover.waitForFinished(5000);
+}
+
 QMessageBox* shownQuestion() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box && box->isVisible() && box->isActiveWindow() ? box : nullptr;
@@ -49,6 +56,7 @@ QMessageBox* shownQuestion() {
 
 TEST(HookQuestionScreen, TheButtonsAreTheKitsInLightAndDark) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    pointerAway();
     HookQuestion::Dialog d = HookQuestion::build(question());
     ASSERT_TRUE(d.add && d.cancel);
     EXPECT_EQ(d.add->text(), "Add the hook");
@@ -144,4 +152,37 @@ TEST(HookQuestionScreen, KeysChooseAsInAnyDialog) {
         EXPECT_EQ(added, c.added) << name;
         EXPECT_LE(ticks, 200) << name << ": the keys never reached the question";
     }
+}
+
+// Tab shows where the focus went: the button it reached draws a ring, the one it left none.
+TEST(HookQuestionScreen, TheFocusTheKeysMoveShowsOnTheButton) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    if (SkinLooks::nativeControls()) GTEST_SKIP() << "the platform's buttons draw their own focus";
+    pointerAway();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.setGeometry(900, 500, 200, 120);
+    other.show();
+    ASSERT_TRUE(test::waitFor([&] { return other.isActiveWindow(); }, 5000));
+    HookQuestion::Dialog d = HookQuestion::build(question());
+    d.box->show();
+    ASSERT_TRUE(test::waitFor([&] { return d.box->isActiveWindow() && d.add->hasFocus(); }, 5000));
+    test::turnTheLoop();
+    const auto look = [&](QPushButton* b) {
+        d.box->repaint();
+        const QPoint at = b->mapTo(d.box.get(), QPoint());
+        return QGuiApplication::primaryScreen()->grabWindow(d.box->winId(), at.x(), at.y(), b->width(), b->height()).toImage();
+    };
+    const QImage addBefore = look(d.add), cancelBefore = look(d.cancel);
+    QProcess typist;
+    typist.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(test::waitFor([&] { return d.cancel->hasFocus(); }, 5000)) << "Tab moves the focus to Cancel";
+    typist.waitForFinished(5000);
+    test::turnTheLoop();
+    EXPECT_NE(look(d.cancel), cancelBefore) << "the focused button looks as it did";
+    EXPECT_EQ(look(d.add), addBefore) << "the button the focus left keeps a mark";
+    const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS");
+    if (!shots.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(d.box->winId()).toImage().save(shots + QStringLiteral("/hook-question-tab.png"));
+    d.box->hide();
 }
