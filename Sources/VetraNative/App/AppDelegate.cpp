@@ -84,6 +84,7 @@
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Connections/AgentCLI.h"
+#include "VetraNative/Setup/HookQuestion.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Setup/TruthService.h"
@@ -245,6 +246,8 @@ void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
     ShellActions::openSetupWindow = [](const QString& focus) { SetupWindow::shared().openHome(focus); };
     ShellActions::replayWelcomeHook = [] { SetupWindow::shared().ensureOnboarding(true); };
+    // The welcome can add the approval hook too, so its question is there from the start.
+    ApproveSetup::shared().setConfirm(&HookQuestion::ask);
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.

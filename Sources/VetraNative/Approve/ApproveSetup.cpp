@@ -2,13 +2,10 @@
 
 #include "VetraNative/Shell/Installation.h"
 #include "VetraNative/Support/BuildInfo.h"
-#include "VetraNative/Theme/WidgetLook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -23,19 +20,6 @@ bool executableFile(const QString& path) {
     return info.isFile() && info.isExecutable();
 }
 
-bool askWithDialog(const ApproveSetup::Question& q) {
-    QMessageBox box;
-    WidgetLook::follow(&box);
-    box.setIcon(QMessageBox::Question);
-    box.setText(q.title);
-    box.setInformativeText(q.body);
-    QPushButton* add = box.addButton(q.accept, QMessageBox::AcceptRole);
-    box.addButton(q.cancel, QMessageBox::RejectRole);
-    box.setDefaultButton(add);
-    box.exec();
-    return box.clickedButton() == add;
-}
-
 } // namespace
 
 ApproveSetup& ApproveSetup::shared() {
@@ -48,7 +32,6 @@ ApproveSetup::Deps ApproveSetup::systemDeps() {
     deps.home = QDir::homePath();
     // The folder of this copy's programs: <prefix>/bin when it runs installed.
     deps.helperPath = [] { return findHelper(Installation::current().folder); };
-    deps.confirm = askWithDialog;
     // A hook tool is the app's when the app's program beside it carries the app's build
     // section; the tool itself is read, never run.
     deps.ownerOf = [](const QString& tool) -> std::optional<Owner> {
@@ -63,6 +46,8 @@ ApproveSetup::Deps ApproveSetup::systemDeps() {
 }
 
 ApproveSetup::ApproveSetup(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
+
+void ApproveSetup::setConfirm(std::function<bool(const Question&)> confirm) { deps_.confirm = std::move(confirm); }
 
 std::optional<ApproveSetup::State> ApproveSetup::state(Agent agent) const {
     const auto it = states_.find(agent);

@@ -53,7 +53,7 @@ public:
         QString home; // the user's home folder
         // The hook tool's absolute path, or nothing when this copy has none.
         std::function<std::optional<QString>()> helperPath;
-        // Shows the question modally; true only for the first button.
+        // Shows the question modally; true only for the first button. Unset: nothing is added.
         std::function<bool(const Question&)> confirm;
         // The copy of the app the hook tool at a path belongs to; nothing when it is not the
         // app's (another program's, a script of the user's). Unset: no tool is the app's.
@@ -62,11 +62,14 @@ public:
         Owner self;
     };
 
-    // The application's one instance, over the real home, executable folder and dialogs.
+    // The application's one instance, over the real home and executable folder; the app
+    // gives it its question dialog (setConfirm), which this layer cannot draw.
     static ApproveSetup& shared();
     static Deps systemDeps();
 
     explicit ApproveSetup(Deps deps, QObject* parent = nullptr);
+
+    void setConfirm(std::function<bool(const Question&)> confirm);
 
     const std::map<Agent, State>& states() const { return states_; }
     const std::map<Agent, Result>& messages() const { return messages_; }

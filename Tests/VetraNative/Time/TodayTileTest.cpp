@@ -2,6 +2,7 @@
 // preview of a demo day, to-dos added here landing today or later, one tick at a time, the
 // event form's quarter hours, and the lit meeting scrolled into view.
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
@@ -9,10 +10,12 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Day/DemoDay.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "../Day/DayRig.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 
@@ -290,4 +293,62 @@ TEST(TodayTile, ALitMeetingScrollsToTheMiddleOfTheList) {
     const QString last = view.events.last().id;
     RowSpot::shared().light(last);
     ASSERT_TRUE(waitFor([&] { return scroll->scrolledTo() > 0; }, 3000)) << "the lit row comes into view";
+}
+
+// A meeting with a video link, the next one large and later ones in rows, in both hour
+// formats, light and dark, in the tile's width and a narrower one: the join button, the
+// times and the titles lie whole inside the body, none over another.
+TEST(TodayTile, JoinButtonsAndTimesLieWholeInsideTheBody) {
+    const bool was24 = HourCycle::use24();
+    for (const bool use24 : {false, true}) {
+        for (const ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+            for (const int width : {320 - 32, 240}) {
+                SCOPED_TRACE(testing::Message() << (use24 ? "24 h" : "12 h") << ", "
+                                                << (pref == ThemePref::dark ? "dark" : "light") << ", " << width);
+                HourCycle::setUse24(use24);
+                ThemeController::shared().choose(pref);
+                TodayRig rig;
+                rig.day.clock = todayLocal(12, 20);
+                for (const auto& [uid, hour, minute] : {std::tuple{"Design review with the whole team", 12, 45},
+                                                        std::tuple{"Planning", 22, 45},
+                                                        std::tuple{"Late sync", 23, 55}}) {
+                    auto e = test::DayRig::rawEvent(QString::fromLatin1(uid), todayLocal(hour, minute), 30);
+                    e.url = QStringLiteral("https://example.zoom.us/j/123456789");
+                    e.attendees = 6;
+                    rig.day.store.storedEvents << e;
+                }
+                rig.day.refresh();
+                std::unique_ptr<QWidget> body(makeTodayBody(*rig.state, rig.ctx));
+                body->resize(width, 420);
+                body->show();
+                QApplication::processEvents();
+                const QRect inside = body->rect();
+                int joins = 0;
+                for (QWidget* w : body->findChildren<QWidget*>()) {
+                    if (!w->isVisible()) continue;
+                    const QRect r(w->mapTo(body.get(), QPoint()), w->size());
+                    const bool join = w->accessibleName().startsWith(QLatin1String("Join")) ||
+                                      (qobject_cast<QAbstractButton*>(w) &&
+                                       qobject_cast<QAbstractButton*>(w)->text().startsWith(QLatin1String("Join")));
+                    auto* clock = qobject_cast<DayClockText*>(w);
+                    if (!join && !clock) continue;
+                    joins += join;
+                    EXPECT_TRUE(inside.contains(r))
+                        << (clock ? clock->text() : w->accessibleName()).toStdString() << " at " << r.x() << "+"
+                        << r.width() << " runs past the body";
+                    if (clock) {
+                        EXPECT_GE(w->width(), w->sizeHint().width()) << clock->text().toStdString() << " is cut";
+                        EXPECT_TRUE(QRect(QPoint(), w->parentWidget()->size()).contains(w->geometry()))
+                            << clock->text().toStdString() << " runs past its place";
+                    }
+                    if (auto* b = qobject_cast<QAbstractButton*>(w); b && join) {
+                        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+                    }
+                }
+                EXPECT_GE(joins, 2);
+            }
+        }
+    }
+    HourCycle::setUse24(was24);
+    ThemeController::shared().choose(ThemePref::light);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,6 +101,60 @@ void RailController::opened() {
     if (QScrollArea* strip = stripView()) paintStripFade(strip);
     paintRailFade();
     revealChip(ctx_.activeTab());
+    clearTile(ctx_.activeTab());
+}
+
+void RailController::shown() {
+    // Nobody has seen the strip or the rail at their first width: what waited for it takes
+    // its place at once, without a glide.
+    if (pendingChip_) {
+        QScrollArea* strip = stripView();
+        if (!strip || !strip->isVisible()) return;
+        const QString id = *std::exchange(pendingChip_, std::nullopt);
+        if (const auto to = chipTarget(strip, id)) PanelScrollView::set(strip, ScrollRoute::Axis::x, *to);
+    }
+    if (pendingTile_) {
+        QScrollArea* rail = railView();
+        if (!rail || !rail->isVisible()) return;
+        const QString id = *std::exchange(pendingTile_, std::nullopt);
+        if (const auto to = tileClearTarget(rail, id)) PanelScrollView::set(rail, ScrollRoute::Axis::x, *to);
+    }
+}
+
+std::optional<double> RailController::chipTarget(QScrollArea* strip, const QString& id) const {
+    const auto frame = chipFrames.constFind(id);
+    if (frame == chipFrames.cend()) return std::nullopt;
+    return RailView::chipRevealLeft(boxOf(strip), RailView::Item{frame->left(), frame->width()}, chipFade);
+}
+
+std::optional<double> RailController::tileClearTarget(QScrollArea* rail, const QString& id) const {
+    const auto left = cardLeft(id);
+    const Tile* tile = registry_.tile(id);
+    if (!left || !tile) return std::nullopt;
+    return RailView::chipRevealLeft(boxOf(rail), RailView::Item{*left, tile->spec().width}, railFadeWidth);
+}
+
+void RailController::clearTile(const QString& id) {
+    QScrollArea* rail = railView();
+    if (!rail) return;
+    if (!rail->isVisible()) {
+        pendingTile_ = id;
+        return;
+    }
+    pendingTile_.reset();
+    const auto to = tileClearTarget(rail, id);
+    if (!to) return;
+    ++reveals_;
+    inReveal_ = true;
+    if (setInReveal) setInReveal(true);
+    QPointer<RailController> self(this);
+    PanelScrollView::glide(rail, *to, [self] {
+        if (!self) return;
+        if (--self->reveals_ == 0) {
+            self->inReveal_ = false;
+            if (self->setInReveal) self->setInReveal(false);
+        }
+    });
 }
 
 void RailController::pressed(std::optional<double> x) {
@@ -135,10 +190,16 @@ void RailController::send(const QString& id) {
 
 void RailController::revealChip(const QString& id) {
     QScrollArea* strip = stripView();
-    const auto frame = chipFrames.constFind(id);
-    if (!strip || frame == chipFrames.cend()) return;
-    const auto to = RailView::chipRevealLeft(boxOf(strip), RailView::Item{frame->left(), frame->width()}, chipFade);
-    if (to) PanelScrollView::glide(strip, *to, {});
+    if (!strip) return;
+    // A strip not shown yet still has the toolkit's first small size, and a reveal measured
+    // against it would push the chip under the far fade once the strip is as wide as the
+    // panel: the reveal waits until the strip shows.
+    if (!strip->isVisible()) {
+        if (chipFrames.contains(id)) pendingChip_ = id;
+        return;
+    }
+    pendingChip_.reset();
+    if (const auto to = chipTarget(strip, id)) PanelScrollView::glide(strip, *to, {});
 }
 
 void RailController::revealTile(const QString& id) {

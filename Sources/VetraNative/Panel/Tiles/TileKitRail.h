@@ -39,6 +39,8 @@ public:
     static constexpr double leadPadding = 16;
     static constexpr double revealGutter = 36;
     static constexpr double chipFade = 40;
+    // The width of the rail's side fades.
+    static constexpr double railFadeWidth = 36;
     static constexpr double revertWindowMs = 600;
     static constexpr int hoverDelayMs = 150;
     static constexpr double stripQuietS = 0.25;
@@ -47,12 +49,19 @@ public:
     static RailController& shared();
     RailController(TileRegistry& registry, TileContext& ctx, QObject* parent = nullptr);
 
+    // The panel opened: both fades repaint, the active tab's chip and its card come out
+    // from under the side fades.
     void opened();
+    // The strip or the rail has just shown at its real width: a reveal asked for while they
+    // were hidden runs now.
+    void shown();
     // x in the rail's content coordinates, none when unknown.
     void pressed(std::optional<double> x);
     void send(const QString& id);
     void revealChip(const QString& id);
     void revealTile(const QString& id);
+    // The least rail move that brings the card clear of the rail's side fades.
+    void clearTile(const QString& id);
     void hover(const QString& id, bool on);
     void paintRailFade();
     void setThumb(double pos, double size, double client);
@@ -88,6 +97,8 @@ private:
     void paintStripFade(QScrollArea* strip);
     void railMoved(QScrollArea* rail);
     double tileGap() const;
+    std::optional<double> chipTarget(QScrollArea* strip, const QString& id) const;
+    std::optional<double> tileClearTarget(QScrollArea* rail, const QString& id) const;
 
     TileRegistry& registry_;
     TileContext& ctx_;
@@ -101,6 +112,8 @@ private:
     int reveals_ = 0;
     bool inReveal_ = false;
     Glow glow_;
+    std::optional<QString> pendingChip_;
+    std::optional<QString> pendingTile_;
 };
 
 } // namespace vetra

@@ -371,7 +371,10 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TabStrip::showEvent(QShowEvent*) { refreshChips(); }
+void TabStrip::showEvent(QShowEvent*) {
+    refreshChips();
+    rail_.shown();
+}
 
 void TabStrip::resizeEvent(QResizeEvent*) {
     scroll_->setGeometry(rect());
@@ -488,6 +491,8 @@ void WorkspaceScreen::checkFade() {
     lastFade_ = code;
     rail_.paintRailFade();
 }
+
+void WorkspaceScreen::showEvent(QShowEvent*) { rail_.shown(); }
 
 void WorkspaceScreen::resizeEvent(QResizeEvent*) {
     const bool gel = family() == SkinSpec::Controls::gel;

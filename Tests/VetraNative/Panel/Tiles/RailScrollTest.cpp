@@ -310,3 +310,63 @@ TEST_F(RailFixture, WheelOverTheRailMovesItSidewaysByTouchpadPointsOrWheelLines)
 }
 
 } // namespace
+
+// The first open: the notch asks for the reveals before the panel shows, while the strip and
+// the rail still have the toolkit's first small size. Once the panel shows at its width, the
+// active chip and its card stand clear of both side fades, and no further than needed.
+TEST(RailController, TheFirstOpenRevealsTheActiveChipAndCardOnceThePanelShows) {
+    QList<std::pair<QString, double>> specs;
+    for (int i = 0; i < 12; ++i) specs.append({QStringLiteral("tab-number-%1").arg(i), 300});
+    struct Case {
+        int active;
+        int width;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2, 1000, "clear where it lies: nothing moves"},
+        {1, 600, "the card runs into the right fade: the rail moves by the least"},
+        {9, 900, "far along: both come in from the right"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ManualTime time;
+        Tiles tiles(specs);
+        const QString id = specs[c.active].first;
+        tiles.ctx.setActiveTab(id);
+        RailController rail(tiles.registry, tiles.ctx);
+        WorkspaceScreen screen(tiles.registry, tiles.ctx, rail);
+        screen.resize(c.width, 360);
+        rail.opened();
+        screen.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 10; ++i)
+            time.step(0.1);
+        QApplication::processEvents();
+
+        QScrollArea* strip = screen.strip()->scroller();
+        const auto stripM = PanelScrollView::metrics(strip, ScrollRoute::Axis::x);
+        ASSERT_GT(stripM.size, stripM.client) << "the strip must overflow for its fades to show";
+        const QRectF chip = rail.chipFrames.value(id);
+        const RailView::Box stripBox{stripM.pos, stripM.client, stripM.size};
+        EXPECT_EQ(RailView::chipRevealLeft(stripBox, RailView::Item{chip.left(), chip.width()}, RailController::chipFade),
+                  std::nullopt)
+            << "the chip at " << chip.left() << " lies under a fade of the strip scrolled to " << stripM.pos << " of "
+            << stripM.client;
+        if (chip.right() + RailController::chipFade <= stripM.client) {
+            EXPECT_EQ(stripM.pos, 0);
+        }
+
+        QScrollArea* railView = screen.rail();
+        const auto railM = PanelScrollView::metrics(railView, ScrollRoute::Axis::x);
+        const double left = *rail.cardLeft(id);
+        const RailView::Box railBox{railM.pos, railM.client, railM.size};
+        EXPECT_EQ(RailView::chipRevealLeft(railBox, RailView::Item{left, 300}, RailController::railFadeWidth), std::nullopt)
+            << "the card at " << left << " lies under a fade of the rail scrolled to " << railM.pos << " of "
+            << railM.client;
+        if (left + 300 + RailController::railFadeWidth <= railM.client) {
+            EXPECT_EQ(railM.pos, 0);
+        } else {
+            EXPECT_EQ(railM.pos, std::floor(left + 300 + RailController::railFadeWidth - railM.client + 0.5));
+        }
+    }
+}

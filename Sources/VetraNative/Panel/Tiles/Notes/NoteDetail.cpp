@@ -16,6 +16,7 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -49,12 +50,23 @@ QFont detailTitleFont() {
 QFont metaFont() { return Theme::font(Theme::Face::text, 12, 500); }
 QFont bodyFont() { return Theme::font(Theme::Face::text, 13, 400); }
 
+// Gives the widget's text a token's colour in its scheme, now and at every change between
+// light and dark: the note view is not rebuilt then, and a colour kept from the other scheme
+// would leave dark text on a dark ground.
+void inkFollows(QWidget* widget, QPalette::ColorRole role, const QString& token) {
+    const auto apply = [widget, role, token] {
+        QPalette pal = widget->palette();
+        pal.setColor(role, TokenStyle::resolved(token, tileScheme(widget)));
+        widget->setPalette(pal);
+    };
+    apply();
+    QObject::connect(&ThemeController::shared(), &ThemeController::currentChanged, widget, apply);
+}
+
 QLabel* mutedLine(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(bodyFont());
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted-deep"), tileScheme(parent)));
-    label->setPalette(pal);
+    inkFollows(label, QPalette::WindowText, QStringLiteral("muted-deep"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -181,9 +193,7 @@ public:
         label_ = new QLabel(m.text, this);
         label_->setWordWrap(true);
         label_->setFont(bodyFont());
-        QPalette pal = label_->palette();
-        pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink-pink"), tileScheme(parent)));
-        label_->setPalette(pal);
+        inkFollows(label_, QPalette::WindowText, QStringLiteral("ink-pink"));
         column->addWidget(label_);
         if (m.theirs) {
             // The answers wrap onto a second line in a narrow tile rather than run past its edge.
@@ -330,22 +340,27 @@ void NoteDetail::buildContent() {
         // A thin thumb in the ink, without the desktop style's track and arrow buttons, so a
         // long note still shows there is more below.
         editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const QColor thumb = TokenStyle::resolved(QStringLiteral("ink"), tileScheme(this));
-        editor_->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
-                           "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px; min-height: 24px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                .arg(thumb.red())
-                .arg(thumb.green())
-                .arg(thumb.blue()));
         editor_->setFont(bodyFont());
         editor_->setAttribute(Qt::WA_TranslucentBackground);
         editor_->viewport()->setAutoFillBackground(false);
         QPalette pal = editor_->palette();
         pal.setColor(QPalette::Base, Qt::transparent);
-        pal.setColor(QPalette::Text, TokenStyle::resolved(QStringLiteral("ink"), tileScheme(this)));
         editor_->setPalette(pal);
+        QTextEdit* editor = editor_;
+        const auto paintInk = [editor] {
+            const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), tileScheme(editor));
+            QPalette p = editor->palette();
+            p.setColor(QPalette::Text, ink);
+            editor->setPalette(p);
+            editor->verticalScrollBar()->setStyleSheet(
+                QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
+                               "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px; min-height: 24px; }"
+                               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                    .arg(ink.red())
+                    .arg(ink.green())
+                    .arg(ink.blue()));
+        };
         editor_->setAccessibleName(QStringLiteral("Edit ") + open.title);
         settingEditor_ = true;
         editor_->setPlainText(notes_.editorText());
@@ -368,6 +383,9 @@ void NoteDetail::buildContent() {
             }
         });
         layout->addWidget(new EditorBox(editor_, content_), 1);
+        // In its place, so a night card's scheme is the one read.
+        paintInk();
+        connect(&ThemeController::shared(), &ThemeController::currentChanged, editor_, paintInk);
         editor_->setFocus();
         KitKeyboard::take(editor_);
         return;

@@ -26,7 +26,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QTextEdit>
@@ -356,6 +360,112 @@ TEST(NotesDetailView, FooterMessageAndContentFollowTheNote) {
     rig.notes->saveEdit();
     rig.settle();
     EXPECT_EQ(detail.messageButtons(), (QStringList{"Show theirs", "Save mine as a copy"}));
+}
+
+// A save conflict in a narrow tile: the message and its answers wrap inside the box, the
+// box inside the note view, in both of the conflict's forms (with my text kept, and a
+// tick's conflict with only theirs); then both versions, mine in the editor and theirs in
+// the reader, wrap their long lines and break a word wider than the view instead of
+// running past it.
+TEST(NotesDetailView, AConflictAndBothVersionsWrapInsideTheView) {
+    const QString longWord = QStringLiteral("https://example.org/") + QString(160, u'x');
+    const QString longLine = QStringLiteral("A long line of words that runs on and on past any tile's edge, ").repeated(4);
+    const QString theirs = QStringLiteral("# Plan\n\n") + longLine + QStringLiteral("\n\n") + longWord;
+    struct Case {
+        int width;
+        bool mine;
+    };
+    for (const Case c : {Case{200, true}, Case{272, true}, Case{200, false}, Case{272, false}}) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << (c.mine ? ", mine kept" : ", a tick's conflict"));
+        ViewRig rig;
+        const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\n- [ ] one");
+        rig.notes->start();
+        rig.settle();
+        rig.notes->openNote(QStringLiteral("v:") + path);
+        rig.settle();
+        NoteDetail detail(*rig.notes);
+        detail.resize(c.width, 420);
+        detail.show();
+        if (c.mine) {
+            rig.notes->startEditing();
+            detail.editor()->setPlainText(longLine + QStringLiteral("\n\n") + longWord);
+        }
+        rig.put("Vetra/Notes/plan.md", theirs.toUtf8());
+        {
+            QFile touched(path);
+            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+        }
+        if (c.mine) rig.notes->saveEdit();
+        else rig.notes->tick(2);
+        rig.settle();
+        ASSERT_TRUE(detail.messageText());
+        vetra::test::turnTheLoop();
+
+        // Nothing asks for more room than the tile gives: a window grows to its content's
+        // least width, a view in a tile would cut it instead.
+        EXPECT_EQ(detail.width(), c.width) << "the view's content needs " << detail.minimumSizeHint().width();
+        const QRect view(0, 0, c.width, detail.height());
+        if (c.mine) {
+            // Mine, in the editor: no line is wider than the editor shows, and it lies in the view.
+            ASSERT_TRUE(detail.editor());
+            const QTextEdit* editor = detail.editor();
+            EXPECT_LE(editor->document()->idealWidth(), editor->viewport()->width() + 1);
+            EXPECT_TRUE(view.contains(QRect(editor->mapTo(&detail, QPoint()), editor->size())))
+                << "the editor runs past the view";
+        }
+        QLabel* label = nullptr;
+        for (QLabel* l : detail.findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == *detail.messageText()) label = l;
+        ASSERT_TRUE(label);
+        QWidget* box = label->parentWidget();
+        const QRect boxRect(box->mapTo(&detail, QPoint()), box->size());
+        EXPECT_TRUE(view.contains(boxRect)) << "the box runs past the view";
+        const QRect labelRect(label->mapTo(box, QPoint()), label->size());
+        EXPECT_TRUE(box->rect().contains(labelRect)) << "the message runs past its box";
+        const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap,
+                                                              label->text());
+        EXPECT_LE(needs.width(), label->width()) << "a line of the message is cut at its right";
+        EXPECT_GE(label->height(), needs.height()) << "the message's last lines are cut";
+        QStringList answers;
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible()) continue;
+            answers << b->text();
+            const QRect r(b->mapTo(box, QPoint()), b->size());
+            EXPECT_TRUE(box->rect().contains(r)) << b->text().toStdString() << " runs past the box";
+            EXPECT_FALSE(r.intersects(labelRect)) << b->text().toStdString() << " lies over the message";
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+        }
+        EXPECT_EQ(answers, c.mine ? (QStringList{"Show theirs", "Save mine as a copy"}) : QStringList{"Show theirs"});
+        const QString shot = QStringLiteral("notes-conflict-%1-%2").arg(c.width).arg(c.mine ? "mine" : "tick");
+        keep(render(detail, ThemeName::light, detail.size()), (shot + QStringLiteral("-light.png")).toLatin1().constData());
+        keep(render(detail, ThemeName::dark, detail.size()), (shot + QStringLiteral("-dark.png")).toLatin1().constData());
+        // Made in light, read in dark: the texts take the dark inks.
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), TokenStyle::resolved("ink-pink", ThemeName::dark));
+        if (c.mine) {
+            EXPECT_EQ(detail.editor()->palette().color(QPalette::Text), TokenStyle::resolved("ink", ThemeName::dark))
+                << "my text stays in the light ink on the dark ground";
+        }
+        ThemeController::shared().choose(ThemePref::light);
+
+        // Theirs, in the reader: each piece is as tall as its text needs at the reader's width.
+        rig.notes->showTheirs();
+        rig.settle();
+        vetra::test::turnTheLoop();
+        MarkdownView* reader = detail.reader();
+        ASSERT_TRUE(reader);
+        ASSERT_GE(reader->pieceCount(), 2);
+        EXPECT_EQ(detail.width(), c.width);
+        EXPECT_LE(reader->mapTo(&detail, QPoint()).x() + reader->width(), c.width);
+        for (int i = 0; i < reader->pieceCount(); ++i) {
+            const QRectF piece = reader->pieceRect(i);
+            EXPECT_LE(piece.right(), reader->width() + 0.5) << reader->pieceText(i).left(20).toStdString();
+            const QFontMetricsF m(reader->pieceFont(i));
+            const double lines = std::floor(m.horizontalAdvance(reader->pieceText(i)) / std::max(1.0, piece.width()));
+            EXPECT_GE(piece.height() + 1, lines * m.lineSpacing())
+                << "piece " << i << " lies on fewer lines than its text needs: it runs past the view";
+        }
+    }
 }
 
 TEST(NotesDetailView, DraftsAndTheirButtons) {
