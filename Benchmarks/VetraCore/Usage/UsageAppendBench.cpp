@@ -101,8 +101,16 @@ void BM_UsageAfterOneRow(benchmark::State& state) {
     }
     state.counters["held"] = double(held);
     state.counters["weekTokens"] = double(weekTokens);
-    // Heap in use with the ledger as it stands after the appends, in MB.
-    state.counters["heapMB"] = double(::mallinfo2().uordblks) / 1e6;
+    // Heap in use with the ledger as it stands after the appends (mapped blocks included), in MB.
+    const struct mallinfo2 heap = ::mallinfo2();
+    state.counters["heapMB"] = double(heap.uordblks + heap.hblkhd) / 1e6;
+    // And the pages the process holds then, in MB.
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    state.counters["rssMB"] = double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 // 480,000 replies in ten days, in the fifteen the ledger keeps, and as many over six months.
 BENCHMARK(BM_UsageAfterOneRow)->Args({480'000, 10})->Args({480'000, 15})->Args({480'000, 180})->Unit(benchmark::kMillisecond)

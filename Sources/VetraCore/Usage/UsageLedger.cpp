@@ -649,6 +649,11 @@ void UsageLedger::fold(double line, const std::optional<ClaudeUsage::Official>& 
     };
     std::vector<Sum> sums;
     const size_t keysBefore = foldedKeys_.size();
+    // Room for the new keys at once: a doubling vector would hold up to twice what it needs.
+    qsizetype fresh = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        fresh += !isFolded(entries_.constData()[i]);
+    foldedKeys_.reserve(keysBefore + size_t(fresh));
     for (qsizetype i = 0; i < n; ++i) {
         const Entry& e = entries_.constData()[i];
         const bool folded = isFolded(e);
@@ -677,11 +682,12 @@ void UsageLedger::fold(double line, const std::optional<ClaudeUsage::Official>& 
         std::inplace_merge(foldedKeys_.begin(), foldedKeys_.begin() + qsizetype(keysBefore), foldedKeys_.end());
     }
 
-    // A list of its own, sized to what is kept: the old one's room goes back to the heap.
-    QList<Entry> kept;
-    kept.reserve(qsizetype(sums.size()) + entries_.size() - n);
+    // In place, so the list is never held twice; its spare room goes back once it is mostly
+    // spare.
+    qsizetype at = 0;
     for (const Sum& s : sums) {
-        Entry e;
+        Entry& e = entries_[at++];
+        e = Entry();
         e.at = s.first;
         e.cost = s.cost;
         e.input = qint32(s.counts[0]);
@@ -690,10 +696,10 @@ void UsageLedger::fold(double line, const std::optional<ClaudeUsage::Official>& 
         e.cacheWrite = qint32(s.counts[3]);
         e.key = keyOfLast(s.last);
         e.model = foldedModel();
-        kept.append(e);
     }
-    kept.append(entries_.mid(n));
-    entries_ = std::move(kept);
+    std::move(entries_.begin() + n, entries_.end(), entries_.begin() + at);
+    entries_.resize(entries_.size() - (n - at));
+    if (entries_.capacity() > 2 * entries_.size()) entries_.squeeze();
     index_.rebuild(entries_.size(),
                    [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
     spend_.rebuild(entries_);
