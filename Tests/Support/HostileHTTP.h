@@ -36,6 +36,7 @@ public:
     qint64 sent = 0;    // bytes that reached the socket, heads included, over all requests
     int requests = 0;   // requests seen
     QByteArray lastBody; // the last request's body
+    QByteArray heads;    // every request's head, lower case, one after another
 
     HostileHTTP() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -70,6 +71,7 @@ private:
         }
         if (buffer.size() < end + 4 + length) return;
         lastBody = buffer.mid(end + 4, length);
+        heads += buffer.left(end + 4).toLower();
         buffers_.remove(socket);
         ++requests;
         answer(socket);

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <ctime>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -80,6 +81,7 @@ void BM_UsageAfterOneRow(benchmark::State& state) {
 
     const LocalCal cal = LocalCal::current();
     UsageLedger ledger(dir.path());
+    ledger.setFolding(true); // as the usage engine keeps it
     ledger.sweep(now);
     const qint64 held = ledger.sorted(now).size();
     qint64 n = replies;
@@ -99,9 +101,19 @@ void BM_UsageAfterOneRow(benchmark::State& state) {
     }
     state.counters["held"] = double(held);
     state.counters["weekTokens"] = double(weekTokens);
+    // Heap in use with the ledger as it stands after the appends (mapped blocks included), in MB.
+    const struct mallinfo2 heap = ::mallinfo2();
+    state.counters["heapMB"] = double(heap.uordblks + heap.hblkhd) / 1e6;
+    // And the pages the process holds then, in MB.
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    state.counters["rssMB"] = double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
-// 480,000 replies in ten days, and as many over six months.
-BENCHMARK(BM_UsageAfterOneRow)->Args({480'000, 10})->Args({480'000, 180})->Unit(benchmark::kMillisecond)
+// 480,000 replies in ten days, in the fifteen the ledger keeps, and as many over six months.
+BENCHMARK(BM_UsageAfterOneRow)->Args({480'000, 10})->Args({480'000, 15})->Args({480'000, 180})->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
 } // namespace

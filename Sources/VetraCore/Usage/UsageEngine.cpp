@@ -64,7 +64,10 @@ struct UsageEngine::State {
     State(QString root, QString claudeJSON_, QString statusJSON_, Clock clock_, Publish publish_)
         : ledger(std::move(root), 4'194'304, 67'108'864), claudeJSON(std::move(claudeJSON_)),
           statusJSON(std::move(statusJSON_)), publish(std::move(publish_)), clock(std::move(clock_)),
-          q(QStringLiteral("pindle.usage")) {}
+          q(QStringLiteral("pindle.usage")) {
+        // The app runs for weeks: replies past the week are kept as totals.
+        ledger.setFolding(true);
+    }
 
     UsageLedger ledger;
     QString claudeJSON;
@@ -190,7 +193,7 @@ struct UsageEngine::State {
         for (const auto* candidate : {&cached, &exact, &status})
             if (*candidate && (!official || (*candidate)->fetchedAt > official->fetchedAt)) official = **candidate;
 
-        const auto& entries = ledger.sorted(now);
+        const auto& entries = ledger.sorted(now, official);
         const double dayStart = LocalCal::current().startOfDay(now);
         const ClaudeUsage::Plan plan = planChoice.value_or(tierPlan.value_or(ClaudeUsage::Plan::pro));
         const bool planDetected = !planChoice && tierPlan;

@@ -7,9 +7,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -352,6 +354,22 @@ private:
 
 namespace {
 
+// The model of folded entries: a name no list price or display knows, and one a row naming
+// it is moved off (see `add`), so a folded entry is told from a reply by its model alone.
+ClaudeUsage::ModelId foldedModel() {
+    static const ClaudeUsage::ModelId id = ClaudeUsage::ModelId::of(QString(QChar(0)) + QStringLiteral("folded"));
+    return id;
+}
+
+// A folded entry keeps its last reply's time in its key, which no lookup asks for.
+ClaudeUsage::Key keyOfLast(double last) {
+    ClaudeUsage::Key key;
+    std::memcpy(key.words, &last, sizeof last);
+    return key;
+}
+
+quint32 hourOf(double at) { return quint32(std::clamp(at / 3'600'000, 0.0, 4e9)); }
+
 double mtimeOf(const struct stat& st) {
     return double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec) / 1'000'000;
 }
@@ -587,7 +605,106 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
 }
 
 bool UsageLedger::holds(const ClaudeUsage::Key& key) const {
-    return index_.contains(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
+    if (index_.contains(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; }))
+        return true;
+    return std::binary_search(foldedKeys_.cbegin(), foldedKeys_.cend(), FoldedKey{key, 0});
+}
+
+bool UsageLedger::isFolded(const Entry& entry) { return entry.model == foldedModel(); }
+
+double UsageLedger::lastOf(const Entry& entry) {
+    if (!isFolded(entry)) return entry.at;
+    double last;
+    std::memcpy(&last, entry.key.words, sizeof last);
+    return last;
+}
+
+void UsageLedger::fold(double line, const std::optional<ClaudeUsage::Official>& official) {
+    const qsizetype n = ClaudeUsage::lowerBound(entries_, line);
+    // The times a report may start or end a span at, among the old replies: a refusal's own
+    // time, its reset and the starts of its windows; the same for the official reading.
+    std::vector<double> cuts;
+    const auto windowCuts = [&cuts](double reset) {
+        cuts.insert(cuts.end(), {reset, reset - ClaudeUsage::fiveHours, reset - ClaudeUsage::week});
+    };
+    for (const LimitHit& hit : std::as_const(hits_)) {
+        cuts.push_back(hit.at);
+        windowCuts(hit.resetsAt);
+    }
+    if (official) {
+        cuts.push_back(official->fetchedAt);
+        for (const auto* bucket : {&official->fiveHour, &official->week})
+            if (*bucket && (*bucket)->resetsAt) windowCuts(*(*bucket)->resetsAt);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    // Whether a span may start or end after `a` and at or before `b`.
+    const auto cutBetween = [&cuts](double a, double b) {
+        const auto it = std::upper_bound(cuts.cbegin(), cuts.cend(), a);
+        return it != cuts.cend() && *it <= b;
+    };
+
+    struct Sum {
+        double first = 0, last = 0, cost = 0;
+        qint64 counts[4] = {0, 0, 0, 0};
+    };
+    std::vector<Sum> sums;
+    const size_t keysBefore = foldedKeys_.size();
+    // Room for the new keys at once: a doubling vector would hold up to twice what it needs.
+    qsizetype fresh = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        fresh += !isFolded(entries_.constData()[i]);
+    foldedKeys_.reserve(keysBefore + size_t(fresh));
+    for (qsizetype i = 0; i < n; ++i) {
+        const Entry& e = entries_.constData()[i];
+        const bool folded = isFolded(e);
+        const double last = lastOf(e);
+        if (!folded) {
+            foldedKeys_.push_back({e.key, hourOf(e.at)});
+            ++foldedReplies_;
+        }
+        const qint64 counts[4] = {e.input, e.output, e.cacheRead, e.cacheWrite};
+        bool merge = !sums.empty();
+        if (merge) {
+            const Sum& s = sums.back();
+            merge = std::floor(s.first / foldSpan) == std::floor(e.at / foldSpan) && !cutBetween(s.last, e.at);
+            for (int k = 0; merge && k < 4; ++k)
+                merge = std::abs(s.counts[k] + counts[k]) <= std::numeric_limits<qint32>::max();
+        }
+        if (!merge) sums.push_back(Sum{e.at, last, 0, {0, 0, 0, 0}});
+        Sum& s = sums.back();
+        s.last = std::max(s.last, last);
+        s.cost += e.cost;
+        for (int k = 0; k < 4; ++k)
+            s.counts[k] += counts[k];
+    }
+    if (foldedKeys_.size() != keysBefore) {
+        std::sort(foldedKeys_.begin() + qsizetype(keysBefore), foldedKeys_.end());
+        std::inplace_merge(foldedKeys_.begin(), foldedKeys_.begin() + qsizetype(keysBefore), foldedKeys_.end());
+    }
+
+    // In place, so the list is never held twice; its spare room goes back once it is mostly
+    // spare.
+    qsizetype at = 0;
+    for (const Sum& s : sums) {
+        Entry& e = entries_[at++];
+        e = Entry();
+        e.at = s.first;
+        e.cost = s.cost;
+        e.input = qint32(s.counts[0]);
+        e.output = qint32(s.counts[1]);
+        e.cacheRead = qint32(s.counts[2]);
+        e.cacheWrite = qint32(s.counts[3]);
+        e.key = keyOfLast(s.last);
+        e.model = foldedModel();
+    }
+    std::move(entries_.begin() + n, entries_.end(), entries_.begin() + at);
+    entries_.resize(entries_.size() - (n - at));
+    if (entries_.capacity() > 2 * entries_.size()) entries_.squeeze();
+    index_.rebuild(entries_.size(),
+                   [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
+    spend_.rebuild(entries_);
+    foldedTo_ = line;
+    lateOld_ = false;
 }
 
 void UsageLedger::add(std::optional<Line>&& line, double since) {
@@ -606,6 +723,9 @@ void UsageLedger::add(const LimitHit& hit, double since) {
 
 void UsageLedger::add(Entry&& e, double since) {
     if (e.at < since || holds(e.key)) return;
+    // A row naming the folded entries' model is counted as a reply of an unknown model.
+    if (e.model == foldedModel()) e.model = ClaudeUsage::ModelId::of(QStringLiteral("unknown"));
+    if (e.at < foldedTo_) lateOld_ = true;
     if (!entries_.isEmpty() && e.at < entries_.last().at) unsorted_ = true;
     const ClaudeUsage::Key key = e.key;
     entries_.append(std::move(e));
@@ -613,7 +733,7 @@ void UsageLedger::add(Entry&& e, double since) {
     index_.appended(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
 }
 
-const QList<Entry>& UsageLedger::sorted(double now) {
+const QList<Entry>& UsageLedger::sorted(double now, const std::optional<ClaudeUsage::Official>& official) {
     const double since = now - ClaudeUsage::history;
     if (unsorted_) {
         // In place, with the key settling ties, so equal inputs give one order without a
@@ -626,11 +746,33 @@ const QList<Entry>& UsageLedger::sorted(double now) {
         spend_.rebuild(entries_);
     }
     if (!entries_.isEmpty() && entries_.first().at < since) {
-        const qsizetype keep = ClaudeUsage::lowerBound(entries_, since);
-        entries_.remove(0, keep);
-        index_.dropFront(keep);
-        spend_.dropFront(keep);
+        qsizetype keep = ClaudeUsage::lowerBound(entries_, since);
+        // A folded span leaves with its last reply: the windows are counted from the ten
+        // minutes their first reply fell in, and that stays what it was while any is left.
+        while (keep > 0 && isFolded(entries_[keep - 1]) && lastOf(entries_[keep - 1]) >= since)
+            --keep;
+        if (keep > 0) {
+            entries_.remove(0, keep);
+            index_.dropFront(keep);
+            spend_.dropFront(keep);
+        }
         hits_.removeIf([since](const LimitHit& h) { return h.at < since; });
+        const quint32 oldest = hourOf(since);
+        if (oldest > keysFrom_) {
+            std::erase_if(foldedKeys_, [oldest](const FoldedKey& k) { return k.hour < oldest; });
+            keysFrom_ = oldest;
+        }
+    }
+    // Folding costs a pass over the list, so the line moves an hour at a time, or at once
+    // when an old reply came in late.
+    const double line = now - foldAge;
+    if (folding_ && !entries_.isEmpty() && entries_.first().at < line && (lateOld_ || line >= foldedTo_ + 3'600'000)) {
+        const qsizetype below = ClaudeUsage::lowerBound(entries_, line);
+        bool plain = false;
+        for (qsizetype i = below; i-- > 0 && !plain;)
+            plain = !isFolded(entries_[i]);
+        if (plain) fold(line, official);
+        else foldedTo_ = line;
     }
     return entries_;
 }

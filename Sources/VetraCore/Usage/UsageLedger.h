@@ -17,8 +17,10 @@ namespace vetra {
 
 // Every assistant reply and refusal of the last 15 days in Claude Code's transcripts, read
 // incrementally: each file is read from where the last call stopped, and most lines are
-// settled from their raw bytes without decoding JSON. Not thread-safe: its owner calls it
-// from one thread.
+// settled from their raw bytes without decoding JSON. Replies older than the weekly meter
+// reaches (eight days) may be folded into totals per ten minutes, so what it holds no longer
+// grows with the replies written before the week. Not thread-safe: its owner calls
+// it from one thread.
 class UsageLedger {
 public:
     struct Cursor {
@@ -43,13 +45,32 @@ public:
     // number: files are read side by side but taken into the ledger in the sweep's order.
     void setSweepThreads(int threads) { sweepThreads_ = std::max(1, threads); }
 
+    // Whether `sorted` folds old replies into totals (off until its owner asks, so a ledger
+    // read once lists every reply).
+    void setFolding(bool on) { folding_ = on; }
+
     const QString& root() const { return root_; }
     // Ingests every ".jsonl" file below the root, at any depth.
     void sweep(double now);
     // Reads what is new in one file; true when the number of entries plus hits changed.
     bool ingest(const QString& path, double now);
-    // The entries in time order, after dropping what is older than 15 days.
-    const QList<ClaudeUsage::Entry>& sorted(double now);
+    // The entries in time order, after dropping what is older than 15 days and folding what
+    // is older than `foldAge`. A folded entry stands for the replies of one ten-minute span
+    // (`isFolded`): its time is the first reply's, its counts and cost their sums, so every
+    // report over the list gives what it gave over the replies themselves. Spans that a
+    // report may start or end inside (the times of the refusals held, and of `official`) are
+    // never folded across.
+    const QList<ClaudeUsage::Entry>& sorted(double now,
+                                            const std::optional<ClaudeUsage::Official>& official = std::nullopt);
+    // How old a reply is folded: a day past the week, the furthest back a meter's span starts.
+    static constexpr double foldAge = ClaudeUsage::week + 86'400'000;
+    static constexpr double foldSpan = 600'000;
+    static bool isFolded(const ClaudeUsage::Entry& entry);
+    // The last reply's time of a folded entry; an entry's own time otherwise.
+    static double lastOf(const ClaudeUsage::Entry& entry);
+    // Replies folded since the ledger began, and the keys it still holds of folded replies.
+    qint64 foldedReplies() const { return foldedReplies_; }
+    qsizetype foldedKeys() const { return qsizetype(foldedKeys_.size()); }
 
     const QList<ClaudeUsage::Entry>& entries() const { return entries_; }
     // Running totals that follow `sorted()`, for reports whose cost must not grow with the
@@ -81,6 +102,7 @@ private:
     void add(ClaudeUsage::Entry&& entry, double since);
     void add(const ClaudeUsage::LimitHit& hit, double since);
     bool holds(const ClaudeUsage::Key& key) const;
+    void fold(double line, const std::optional<ClaudeUsage::Official>& official);
     ClaudeUsage::ModelId model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
 
     QString root_;
@@ -92,6 +114,20 @@ private:
     ClaudeUsage::SpendIndex spend_;
     QList<ClaudeUsage::LimitHit> hits_;
     bool unsorted_ = false;
+    // The keys of folded replies with the hour of their reply, in key order, so a repeat of
+    // an old reply (a transcript read again from its start) is still dropped; they go when
+    // their reply would have left the window.
+    struct FoldedKey {
+        ClaudeUsage::Key key;
+        quint32 hour;
+        bool operator<(const FoldedKey& o) const { return key < o.key; }
+    };
+    std::vector<FoldedKey> foldedKeys_;
+    quint32 keysFrom_ = 0;      // the hour before which no folded key is held
+    double foldedTo_ = 0;       // the line of the last fold
+    bool lateOld_ = false;      // a reply older than that line came in since
+    bool folding_ = false;
+    qint64 foldedReplies_ = 0;
     qint64 readBytes_ = 0;
     qint64 chunk_;
     qint64 maxLine_;

@@ -554,7 +554,15 @@ QCoro::Task<std::optional<JSONValue>> HomeAssistantAdapter::restGet(QString path
     if (!response.ok())
         throw Plain(QStringLiteral("Home Assistant GET ") + path + QStringLiteral(" failed: ") +
                     QString::number(response.status) + u' ' + statusPhrase(response.status));
-    co_return response.json();
+    // A sign-in page in front of the hub, broken bytes or nesting past the parser: the hub's
+    // own answers are JSON, so anything else is said, not read as "no devices".
+    auto json = response.json();
+    if (!json) throw Plain(unreadable(path));
+    co_return json;
+}
+
+QString HomeAssistantAdapter::unreadable(const QString& path) {
+    return QStringLiteral("Home Assistant GET ") + path + QStringLiteral(" failed: the answer could not be read.");
 }
 
 QCoro::Task<void> HomeAssistantAdapter::restPost(QString path, JSONObject body) {
@@ -582,7 +590,8 @@ QCoro::Task<QList<HubState>> HomeAssistantAdapter::restAllStates() {
     const QString path = QStringLiteral("/api/states");
     const std::optional<JSONValue> answer = co_await restGet(path);
     QList<HubState> out;
-    if (answer && answer->kind() == JSONValue::Kind::Array)
+    if (answer && answer->kind() != JSONValue::Kind::Array) throw Plain(unreadable(path));
+    if (answer)
         for (const JSONValue& item : answer->items())
             if (const auto s = HubState::fromJSON(item)) out.append(*s);
     co_return out;

@@ -136,6 +136,7 @@ private:
     QCoro::Task<void> restPost(QString path, JSONObject body);
     QCoro::Task<void> callService(ServiceCall call);
     HTTPRequest request(const QString& method, const QString& path) const;
+    static QString unreadable(const QString& path);
     [[noreturn]] void throwTransport(const std::exception_ptr& error);
     bool socketUp() const;
 

@@ -8,6 +8,7 @@
 #include "VetraCore/Support/JSRegex.h"
 
 #include <QCoroTimer>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,6 +55,17 @@ QCoro::Task<void> fetchWorker(GmailProvider* provider, std::shared_ptr<Listing> 
             if (!run->error) run->error = std::current_exception();
         }
     }
+}
+
+// Whether a failed exchange never reached an answer (no route, refused, timed out), as
+// opposed to one whose answer was refused: cut off at its cap, or redirected where it may
+// not be followed.
+bool noConnection(const HTTPTransportError& e) {
+    static const QStringList refused{QString::number(int(QNetworkReply::OperationCanceledError)),
+                                     QString::number(int(QNetworkReply::TooManyRedirectsError)),
+                                     QString::number(int(QNetworkReply::InsecureRedirectError)),
+                                     QString::number(int(QNetworkReply::ProtocolUnknownError))};
+    return !e.code() || !refused.contains(*e.code());
 }
 
 } // namespace gmailproviderdetail
@@ -112,6 +124,9 @@ QCoro::Task<JSONValue> GmailProvider::call(QString path, QString method, std::op
         try {
             std::rethrow_exception(failure);
         } catch (const HTTPTransportError& e) {
+            // An answer that came but was refused (too large, sent on where it may not go)
+            // is no missing network: the user is told what was wrong with it.
+            if (!gmailproviderdetail::noConnection(e)) throw GmailError(GmailFailureKind::unknown, e.message());
             detail = e.code() ? *e.code() : jsPrefix(e.message(), 60);
         } catch (...) {
             detail = jsPrefix(describeError(failure), 60);
@@ -125,8 +140,13 @@ QCoro::Task<JSONValue> GmailProvider::call(QString path, QString method, std::op
         co_return co_await call(path, method, body, true, tries);
     }
     if (status >= 200 && status < 300) {
-        if (status == 204) co_return JSONValue();
-        co_return JSONValue::parse(response.body).value_or(JSONValue());
+        if (status == 204 || response.body.isEmpty()) co_return JSONValue();
+        // A page, broken bytes or nesting past the parser: no answer of Gmail's.
+        const auto parsed = JSONValue::parse(response.body);
+        if (!parsed)
+            throw GmailError(GmailFailureKind::unknown,
+                             method + u' ' + path.section(u'?', 0, 0) + QStringLiteral(" -> unreadable answer"));
+        co_return *parsed;
     }
 
     const QString text = response.text();

@@ -234,7 +234,7 @@ QCoro::Task<JSONValue> SyncService::call(QString method, QString path, std::opti
     if (body)
         if (const auto bytes = body->write()) request.body = *bytes;
     request.timeout = 30;
-    request.maxBody = 64 * 1024 * 1024;
+    request.maxBody = maxAnswer;
     const HTTPResponse response = co_await deps_.http->send(request);
     const QString what = method + QLatin1Char(' ') + path + QStringLiteral(" -> ");
     if (!response.ok()) throw HTTPTransportError(what + QString::number(response.status));

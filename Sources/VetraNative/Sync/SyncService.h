@@ -39,6 +39,9 @@ public:
         QList<int> retryMs{30000, 120000, 600000};
     };
 
+    // The largest answer a pass takes: a whole account's notes and tasks at once.
+    static constexpr qint64 maxAnswer = 64 * 1024 * 1024;
+
     explicit SyncService(Deps deps, QObject* parent = nullptr);
     ~SyncService() override;
     static SyncService& shared();

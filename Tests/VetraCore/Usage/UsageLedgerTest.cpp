@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -508,4 +511,164 @@ TEST_F(LedgerFixture, RunningTotalsFollowTheEntries) {
     // A day later the early rows have left the window.
     EXPECT_TRUE(agrees(now + day));
     EXPECT_EQ(ledger.sorted(now + day).size(), 701);
+}
+
+namespace {
+
+QByteArray refusalRow(double at, const char* window, double resetsAtSeconds) {
+    return QStringLiteral(R"({"type":"assistant","timestamp":"%1","quotaLimits":{"status":"rejected",)"
+                          R"("rateLimitType":"%2","resetsAt":%3},"message":{"usage":{}}})")
+               .arg(JSDate::iso(at), QString::fromLatin1(window), QString::number(qint64(resetsAtSeconds)))
+               .toUtf8() +
+           '\n';
+}
+
+// What a ledger that never folds holds for the same rows: every distinct reply of the
+// window, in the ledger's order.
+QList<ClaudeUsage::Entry> unfolded(const QList<QByteArray>& rows, double now) {
+    QList<ClaudeUsage::Entry> out;
+    QSet<ClaudeUsage::Key> seen;
+    for (const QByteArray& r : rows) {
+        const auto line = UsageLedger::decodeRow(r.constData(), r.size() - 1);
+        const auto* e = line ? std::get_if<ClaudeUsage::Entry>(&*line) : nullptr;
+        if (!e || e->at < now - ClaudeUsage::history || seen.contains(e->key)) continue;
+        seen.insert(e->key);
+        out.append(*e);
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.at < b.at || (a.at == b.at && a.key < b.key); });
+    return out;
+}
+
+void expectNear(double a, double b, const std::string& what) {
+    EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::abs(b))) << what;
+}
+
+void expectSameMeter(const std::optional<ClaudeUsage::Meter>& a, const std::optional<ClaudeUsage::Meter>& b,
+                     const std::string& what) {
+    ASSERT_EQ(a.has_value(), b.has_value()) << what;
+    if (!a) return;
+    EXPECT_EQ(a->startedAt, b->startedAt) << what;
+    EXPECT_EQ(a->resetsAt, b->resetsAt) << what;
+    EXPECT_EQ(a->tokens, b->tokens) << what;
+    EXPECT_EQ(a->source, b->source) << what;
+    expectNear(a->cost, b->cost, what + " cost");
+    expectNear(a->percent, b->percent, what + " percent");
+}
+
+} // namespace
+
+// Replies past the week folded into ten-minute totals answer every reader as the replies
+// themselves did: the meters, the ceilings taken from old refusals and readings, the chain
+// of five-hour windows from the first reply, today's rows; through late old rows, repeats of
+// folded replies and the fifteen-day edge passing through a folded span.
+TEST_F(LedgerFixture, FoldedRepliesAnswerEveryReaderAsTheRepliesDid) {
+    const double minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    struct Case {
+        const char* name;
+        QList<QByteArray> refusals;
+        std::optional<ClaudeUsage::Official> official;
+        QList<double> edges; // where a span starts or ends: replies just before and after
+    };
+    ClaudeUsage::Official stale;
+    stale.fetchedAt = now - 9 * day + 4321;
+    stale.week = ClaudeUsage::Official::Bucket{40, now - 7.5 * day + 777};
+    stale.fiveHour = ClaudeUsage::Official::Bucket{30, stale.fetchedAt + 2 * hour};
+    const double fiveReset = std::floor((now - 10 * day + hour) / 60'000) * 60'000;
+    const double weekReset = std::floor((now - 7.6 * day) / 60'000) * 60'000;
+    const Case cases[] = {
+        {"no refusal, no reading", {}, std::nullopt, {}},
+        {"a five-hour refusal ten days back",
+         {refusalRow(now - 10 * day + 123'457, "five_hour", fiveReset / 1000)},
+         std::nullopt,
+         {now - 10 * day + 123'457, fiveReset - ClaudeUsage::fiveHours}},
+        {"a weekly refusal in the folded days, its week reaching back",
+         {refusalRow(now - 8.05 * day + 55'555, "seven_day", weekReset / 1000)},
+         std::nullopt,
+         {now - 8.05 * day + 55'555, weekReset - ClaudeUsage::week}},
+        {"a reading nine days old",
+         {},
+         stale,
+         {stale.fetchedAt, *stale.week->resetsAt - ClaudeUsage::week, *stale.fiveHour->resetsAt - ClaudeUsage::fiveHours}},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        TempDir caseDir;
+        const QString root = caseDir.file("projects");
+        // Replies every few minutes over fifteen and a half days, with a night off now and then
+        // and some busy days without one, in three sessions.
+        QList<QByteArray> rows;
+        QByteArray files[3];
+        int n = 0;
+        for (double at = now - 15.5 * day; at < now - minute; at += 1 + double(random() % 420'000)) {
+            const double inDay = std::fmod(at, day);
+            if (n % 5 != 0 && inDay > 2 * hour && inDay < 8 * hour && qint64(at / day) % 3 == 0) continue;
+            rows.append(row(at, QStringLiteral("msg_%1").arg(n), int(random() % 9000) + 1));
+            files[n % 3] += rows.last();
+            ++n;
+        }
+        for (const double edge : c.edges)
+            for (const double at : {edge - 7'000, edge + 7'000}) {
+                rows.append(row(at, QStringLiteral("msg_%1").arg(n++), 777));
+                files[2] += rows.last();
+            }
+        for (int f = 0; f < 3; ++f)
+            caseDir.write(QStringLiteral("projects/p/s%1.jsonl").arg(f), files[f] + (f == 0 ? c.refusals.join() : QByteArray()));
+        UsageLedger ledger(root);
+        ledger.setFolding(true);
+        ledger.sweep(now);
+
+        const auto compare = [&](double at, const std::string& when) {
+            const std::string what = std::string(c.name) + ", " + when;
+            const auto& folded = ledger.sorted(at, c.official);
+            const QList<ClaudeUsage::Entry> plain = unfolded(rows, at);
+            qsizetype foldedEntries = 0;
+            for (const auto& e : folded)
+                foldedEntries += UsageLedger::isFolded(e);
+            // The fold happened, and is what keeps the list short.
+            ASSERT_GT(foldedEntries, 0) << what;
+            EXPECT_LT(folded.size(), plain.size() * 3 / 4) << what;
+            const double dayStart = std::floor(at / day) * day;
+            const auto& hits = ledger.hits();
+            for (const auto plan : {ClaudeUsage::Plan::pro, ClaudeUsage::Plan::max20}) {
+                const auto a = ClaudeUsage::report(folded, ledger.spendIndex(), hits, c.official, plan, false, at, dayStart);
+                const auto b = ClaudeUsage::report(plain, hits, c.official, plan, false, at, dayStart);
+                expectSameMeter(a.fiveHour, b.fiveHour, what + " five hours");
+                expectSameMeter(a.week, b.week, what + " week");
+                ASSERT_EQ(a.today.size(), b.today.size()) << what;
+                for (qsizetype i = 0; i < a.today.size(); ++i) {
+                    EXPECT_EQ(a.today[i].model, b.today[i].model) << what;
+                    EXPECT_EQ(a.today[i].tokens, b.today[i].tokens) << what;
+                }
+            }
+            const double inf = std::numeric_limits<double>::infinity();
+            EXPECT_EQ(ClaudeUsage::windowStarts(folded, -inf, at), ClaudeUsage::windowStarts(plain, -inf, at)) << what;
+            for (const auto window : {ClaudeUsage::Window::fiveHour, ClaudeUsage::Window::week}) {
+                const auto x = ClaudeUsage::ceiling(folded, hits, c.official, window);
+                const auto y = ClaudeUsage::ceiling(plain, hits, c.official, window);
+                ASSERT_EQ(x.has_value(), y.has_value()) << what;
+                if (!x) continue;
+                EXPECT_EQ(x->at, y->at) << what;
+                expectNear(x->dollars, y->dollars, what + " ceiling");
+            }
+            expectNear(ClaudeUsage::unrefused(folded, hits, -inf, -inf, at), ClaudeUsage::unrefused(plain, hits, -inf, -inf, at),
+                       what + " unrefused");
+        };
+        compare(now, "at once");
+
+        // An old session read late, and a copy of a session (its replies are repeats).
+        QByteArray late;
+        for (int i = 0; i < 300; ++i) {
+            rows.append(row(now - 11 * day + i * 97'000.0, QStringLiteral("msg_late%1").arg(i), i + 1));
+            late += rows.last();
+        }
+        caseDir.write("projects/p/late.jsonl", late);
+        caseDir.write("projects/p/copy.jsonl", files[1]);
+        ledger.sweep(now + 1000);
+        compare(now + 1000, "after a late session and a copy");
+        EXPECT_EQ(ledger.foldedKeys(), ledger.foldedReplies()) << c.name;
+
+        // The fifteen-day edge moves through folded spans.
+        for (const double later : {4 * minute + 33'000, 61 * minute, 7.3 * hour})
+            compare(now + later, "later by " + std::to_string(qint64(later)) + " ms");
+    }
 }

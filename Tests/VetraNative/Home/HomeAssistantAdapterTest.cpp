@@ -344,7 +344,8 @@ TEST(HomeAssistantAdapter, RESTAnswersAndRefusals) {
         {401, "{}", "Home Assistant rejected that token (401 Unauthorized).", 0},
         {500, "{}", "Home Assistant GET /api/states failed: 500 Internal Server Error", 0},
         {404, "{}", "", 0},
-        {200, "not json", "", 0},
+        {200, "not json", "Home Assistant GET /api/states failed: the answer could not be read.", 0},
+        {200, R"({"message":"API running."})", "Home Assistant GET /api/states failed: the answer could not be read.", 0},
         {200, R"([{"entity_id":"fan.x","state":"on"},{"state":"orphan"}])", "", 1},
     };
     for (const Case& c : cases) {

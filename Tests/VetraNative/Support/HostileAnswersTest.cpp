@@ -7,16 +7,30 @@
 #include "Support/HostileHTTP.h"
 #include "Support/TempDir.h"
 
+#include "../Home/HomeRig.h"
+#include "Support/EventLoop.h"
+
+#include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Mail/GmailError.h"
 #include "VetraCore/Mail/MailErrors.h"
+#include "VetraCore/Notes/NotesModel.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Sync/SyncPass.h"
 #include "VetraCore/Music/YouTube.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Mail/AnthropicModel.h"
+#include "VetraNative/Mail/GmailProvider.h"
+#include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
 #include "VetraNative/System/WeatherService.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
 #include <QNetworkReply>
+#include <QThread>
 #include <variant>
 
 using namespace vetra;
@@ -213,4 +227,195 @@ TEST(HostileAnswers, GitHubSaysWhatWentWrongAndKeepsTheOldCalendar) {
         EXPECT_EQ(hub.mine()->fetched, 1) << modeName(mode);
         EXPECT_LE(server.sent, HTTPRequest::defaultMaxBody + answerSlack) << modeName(mode);
     }
+}
+
+TEST(HostileAnswers, HomeAssistantSaysWhatWentWrong) {
+    for (Mode mode : clientModes) {
+        test::HostileHTTP server, other;
+        server.mode = mode;
+        other.mode = Mode::wrongType;
+        server.elsewhere = other.url(QStringLiteral("/api/states"));
+        URLSessionHTTP http;
+        auto owned = std::make_unique<test::RecordingTimers>();
+        test::RecordingTimers* timers = owned.get();
+        const QUrl dead = test::deadSocket();
+        auto adapter = std::make_shared<HomeAssistantAdapter>(
+            server.url(), "hub-token", http, [dead](const QUrl&) { return URLSessionHASocket::make(dead, std::nullopt); },
+            HomeAssistantOptions{}, HubSecurity{}, std::move(owned));
+        // Without the socket the listing waits for the first state list, then reads over REST.
+        test::Started<QList<Device>> listing = test::start(adapter->listDevices());
+        ASSERT_TRUE(test::waitFor([&] { return timers->pending() > 1; })) << modeName(mode);
+        timers->advance(4);
+        ASSERT_TRUE(listing.wait(60'000)) << modeName(mode);
+        EXPECT_FALSE(listing.ran().value) << modeName(mode) << ": a listing out of a bad answer";
+        EXPECT_FALSE(test::plainOf(listing.ran().error).isEmpty()) << modeName(mode);
+        EXPECT_LE(server.sent, HTTPRequest::defaultMaxBody + answerSlack) << modeName(mode);
+        EXPECT_FALSE(other.heads.contains("hub-token")) << modeName(mode) << ": the token went to another server";
+        adapter->close();
+        test::settle();
+    }
+}
+
+TEST(HostileAnswers, GmailSaysWhatWentWrong) {
+    const double now = 1'790'000'000'000;
+    struct Case {
+        Mode mode;
+        GmailFailureKind kind;
+        QString detail;
+    };
+    const Case cases[] = {
+        {Mode::slowHuge, GmailFailureKind::unknown, QStringLiteral("The answer was larger than expected.")},
+        {Mode::endless, GmailFailureKind::unknown, QStringLiteral("The answer was larger than expected.")},
+        // A GET may follow to another port, without its bearer; what comes back there is no answer.
+        {Mode::redirectAway, GmailFailureKind::unknown, QStringLiteral("GET /users/me/profile -> unreadable answer")},
+        {Mode::redirectFile, GmailFailureKind::unknown,
+         QStringLiteral("The server redirected to an address that is not sent to.")},
+        {Mode::badUTF8, GmailFailureKind::unknown, QStringLiteral("GET /users/me/profile -> unreadable answer")},
+        {Mode::deepNesting, GmailFailureKind::unknown, QStringLiteral("GET /users/me/profile -> unreadable answer")},
+        {Mode::wrongType, GmailFailureKind::unknown, QStringLiteral("GET /users/me/profile -> unreadable answer")},
+    };
+    for (const Case& c : cases) {
+        test::HostileHTTP server, other;
+        server.mode = c.mode;
+        other.mode = Mode::wrongType;
+        server.elsewhere = other.url(QStringLiteral("/gmail/v1/users/me/profile"));
+        URLSessionHTTP http;
+        auto slot = std::make_shared<MemorySlot>();
+        TokenStore(slot).write(StoredTokens{"gmail-token", QString("r-1"), now + 3'600'000, "s", "Bearer", std::nullopt});
+        GoogleAuth auth([] { return std::optional<GoogleClient>(); }, TokenStore(slot), http, [now] { return now; },
+                        googleScopes(), [](const QString&) -> std::unique_ptr<LoopbackListener> { return nullptr; });
+        auto gmail = GmailProvider::create(
+            auth, std::make_shared<HoldForApproval>(), http, 4, [](double) -> QCoro::Task<void> { co_return; },
+            [now] { return now; }, server.url(QStringLiteral("/gmail/v1")));
+        const auto listed = test::run(gmail->listRecent({}));
+        EXPECT_FALSE(listed.value) << modeName(c.mode) << ": an inbox out of a bad answer";
+        std::optional<GmailError> error;
+        try {
+            if (listed.error) std::rethrow_exception(listed.error);
+        } catch (const GmailError& e) {
+            error = e;
+        } catch (...) {
+        }
+        ASSERT_TRUE(error) << modeName(c.mode);
+        EXPECT_EQ(error->kind(), c.kind) << modeName(c.mode) << ": " << error->description().toStdString();
+        EXPECT_EQ(error->detail(), c.detail) << modeName(c.mode);
+        EXPECT_LE(server.sent, HTTPRequest::defaultMaxBody + answerSlack) << modeName(c.mode);
+        EXPECT_FALSE(other.heads.contains("gmail-token")) << modeName(c.mode) << ": the token went to another server";
+    }
+}
+
+namespace hostileAnswersDetail {
+
+// The notes tile and the sync service, both real, over one store in a temporary folder,
+// syncing with the hostile server.
+struct HostileNotesRig {
+    test::TempDir dir;
+    VetraStore store{dir.file(QStringLiteral("data"))};
+    std::shared_ptr<NotesVault> vault = std::make_shared<NotesVault>(
+        [this] { return dir.file(QStringLiteral("no-vault")); }, [] { return false; }, [](const QString&) { return true; });
+    NoteDrafts drafts{store, vault};
+    TileContext ctx{false};
+    std::unique_ptr<NotesController> notes;
+    URLSessionHTTP http;
+    double now = 1'741'780'800'000;
+    std::unique_ptr<SyncService> sync;
+
+    explicit HostileNotesRig(const QString& api) {
+        NotesController::Deps d;
+        d.vault = vault;
+        d.drafts = &drafts;
+        d.store = &store;
+        d.context = &ctx;
+        notes = std::make_unique<NotesController>(std::move(d));
+        SyncService::Deps sd;
+        sd.store = &store;
+        sd.http = &http;
+        sd.apiURL = api;
+        sd.now = [this] { return now; };
+        sd.host = QStringLiteral("test-box");
+        sd.debounceMs = 50;
+        sync = std::make_unique<SyncService>(std::move(sd));
+    }
+    SyncStatus syncNow() {
+        std::optional<SyncStatus> out;
+        [](SyncService* s, std::optional<SyncStatus>* out) -> QCoro::Task<> { *out = co_await s->syncNow(); }(sync.get(), &out);
+        EXPECT_TRUE(test::waitFor([&] { return out.has_value(); }, 60'000));
+        return out.value_or(SyncStatus{});
+    }
+    QList<JSONObject> stored() { return Sync::records(store.value(QStringLiteral("notes"))); }
+};
+
+} // namespace hostileAnswersDetail
+
+TEST(HostileAnswers, NotesSyncFailsKeepsTheNotesAndWaits) {
+    for (Mode mode : clientModes) {
+        test::HostileHTTP server, other;
+        server.mode = mode;
+        other.mode = Mode::wrongType;
+        server.elsewhere = other.url(QStringLiteral("/sync/collect"));
+        HostileNotesRig rig(server.url());
+        rig.notes->start();
+        rig.notes->setField(QStringLiteral("Private thought"));
+        rig.notes->capture();
+        ASSERT_TRUE(test::waitFor([&] { return rig.stored().size() == 2; })) << modeName(mode);
+        const auto fields = [&rig](const char* name) {
+            QStringList out;
+            for (const JSONObject& n : rig.stored())
+                out.append(n.value(QString::fromLatin1(name)).string().value_or(QString()));
+            return out.join(u'|').toStdString();
+        };
+        const std::string titles = fields("title");
+        rig.sync->start();
+        ASSERT_TRUE(test::waitFor([&] { return rig.sync->passes() >= 1 && !rig.sync->running(); }, 60'000))
+            << modeName(mode);
+        test::waitFor([] { return false; }, 200);
+        // The first pass gives the welcome note an id of the server's kind, once.
+        const std::string ids = fields("id");
+        for (int pass = 0; pass < 3; ++pass) {
+            const SyncStatus status = rig.syncNow();
+            ASSERT_TRUE(status.lastError) << modeName(mode) << ": a bad answer passed for a sync";
+            EXPECT_FALSE(status.lastError->isEmpty()) << modeName(mode);
+            EXPECT_GT(rig.sync->heldUntil(), rig.now) << modeName(mode) << ": no wait after a failed pass";
+            rig.now += 700'000;
+        }
+        test::waitFor([] { return false; }, 200);
+        // Nothing lost, nothing copied: the same two notes under the same ids.
+        EXPECT_EQ(fields("title"), titles) << modeName(mode);
+        EXPECT_EQ(fields("id"), ids) << modeName(mode);
+        EXPECT_EQ(rig.notes->drafts().size(), 2) << modeName(mode);
+        // Four passes, each cut off at the sync's own cap.
+        EXPECT_LE(server.sent, 4 * (SyncService::maxAnswer + answerSlack)) << modeName(mode);
+        EXPECT_FALSE(other.lastBody.contains("Private thought")) << modeName(mode) << ": the notes went to another server";
+    }
+}
+
+TEST(HostileAnswers, TheMainThreadKeepsTurningThroughAnEndlessAnswer) {
+    // The server pours from a thread of its own, so only the client can hold the main
+    // thread up.
+    QThread serverThread;
+    QObject home;
+    home.moveToThread(&serverThread);
+    serverThread.start();
+    std::unique_ptr<test::HostileHTTP> server;
+    QMetaObject::invokeMethod(&home, [&server] {
+        server = std::make_unique<test::HostileHTTP>();
+        server->mode = Mode::endless;
+    }, Qt::BlockingQueuedConnection);
+    URLSessionHTTP client;
+    // A timer of the main thread, as the pill's own are: it must go on firing while the
+    // answer pours in, not only once it has ended.
+    bool exchanging = false;
+    int ticksWhilePouring = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhilePouring += exchanging; });
+    tick.start(5);
+    exchanging = true;
+    const HostileOutcome outcome = hostileExchange(client, HTTPRequest{"GET", server->url(), {}, std::nullopt, 5});
+    exchanging = false;
+    QMetaObject::invokeMethod(&home, [&server] { server.reset(); }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    ASSERT_TRUE(std::holds_alternative<HTTPTransportError>(outcome));
+    EXPECT_EQ(std::get<HTTPTransportError>(outcome).message(), QStringLiteral("The answer was larger than expected."));
+    EXPECT_GE(ticksWhilePouring, 3);
 }
