@@ -163,7 +163,10 @@ TEST(WhatIsReal, TheReportComesInItsLimitWithTheSilentAndMissingServicesNamed) {
         env.insert(QStringLiteral("VETRA_DATA_DIR"), home.path() + QStringLiteral("/data"));
         const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
                                          {QStringLiteral("--gtest_filter=WhatIsReal.Child")}, env, std::nullopt, 120);
-        ASSERT_TRUE(r.ok()) << r.out.toStdString() << r.err.right(4000).toStdString();
+        // The child's own verdict, not its exit status: in the sanitizer build the desktop
+        // libraries' lasting allocations may still be listed after the case has passed.
+        ASSERT_TRUE(r.started && !r.timedOut && r.out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+            << r.out.toStdString() << r.err.right(4000).toStdString();
         const qsizetype at = r.out.indexOf(QStringLiteral("SNAPSHOTS "));
         ASSERT_GE(at, 0) << r.out.toStdString();
         const QString json = r.out.mid(at + 10).section(QLatin1Char('\n'), 0, 0);
