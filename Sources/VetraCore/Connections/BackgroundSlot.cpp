@@ -71,6 +71,7 @@ void BackgroundSlot::load(std::function<void()> then) {
         }
         if (std::holds_alternative<Idle>(box_->state)) {
             box_->state = Loading{};
+            box_->loadingSince = std::chrono::steady_clock::now();
             if (then) box_->then.append(std::move(then));
             start = true;
         }
@@ -87,9 +88,18 @@ std::optional<QByteArray> BackgroundSlot::read() {
         std::lock_guard lock(box_->mutex);
         if (const auto* ready = std::get_if<Ready>(&box_->state)) return ready->blob;
         if (const auto* failed = std::get_if<Failed>(&box_->state)) throw failed->error;
+        if (std::holds_alternative<Loading>(box_->state) &&
+            std::chrono::steady_clock::now() - box_->loadingSince >= patience)
+            throw VaultError::silent();
     }
     load();
     throw VaultError::pending();
+}
+
+bool BackgroundSlot::silent() const {
+    std::lock_guard lock(box_->mutex);
+    return std::holds_alternative<Loading>(box_->state) &&
+           std::chrono::steady_clock::now() - box_->loadingSince >= patience;
 }
 
 void BackgroundSlot::write(const std::optional<QByteArray>& blob) {

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,8 +29,11 @@ public:
     // Starts the first read when none was started; `then` runs on the main thread once the
     // content is known (at once, queued, when it already is).
     void load(std::function<void()> then = {});
-    // Never blocks: the known content, the last read's error, or `pending` (starting the load).
+    // Never blocks: the known content, the last read's error, or `pending` (starting the load);
+    // `silent` once the first read has gone on for longer than `patience`.
     std::optional<QByteArray> read() override;
+    // Whether the first read has gone on for longer than `patience` and is still not done.
+    bool silent() const;
     // Runs on the queue, after any queued load; the written blob becomes the known content.
     void write(const std::optional<QByteArray>& blob) override;
     // Runs on the queue: reads again unless the content is known, so a failed read is retried.
@@ -39,6 +44,10 @@ public:
     // Does what is queued on the keychain queue and ends its thread; later keychain work runs
     // on its caller. Run by the application's end.
     static void finishKeychainWork();
+
+    // How long a keyring may take to answer the first read before it reads as not answering.
+    // The read goes on; its answer, when it comes, is taken as ever.
+    std::chrono::milliseconds patience{10000};
 
 private:
     struct Idle {};
@@ -54,6 +63,7 @@ private:
     struct Box {
         std::mutex mutex;
         State state = Idle{};
+        std::chrono::steady_clock::time_point loadingSince;
         QList<std::function<void()>> then;
     };
 

@@ -131,6 +131,7 @@ ConnectionView Connections::view(const ConnectionDef& def) {
     v.state = status.state;
     v.detail = status.detail;
     if (!def.passive && vault_->waiting()) v.detail = VaultError::pending().description();
+    else if (!def.passive && vault_->silent()) v.detail = VaultError::silent().description();
     if (def.id == ConnectionId::gmail) {
         ConnectionView::GoogleView g;
         std::optional<StoredTokens> tokens;

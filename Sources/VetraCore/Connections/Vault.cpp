@@ -137,6 +137,16 @@ bool Vault::waiting() {
     return false;
 }
 
+bool Vault::silent() {
+    try {
+        slot_->read();
+    } catch (const VaultError& e) {
+        return e.kind() == VaultError::Kind::silent;
+    } catch (...) {
+    }
+    return false;
+}
+
 void Vault::setMany(const QMap<QString, QString>& values) {
     if (!slot_->available()) throw VaultError::locked();
     std::lock_guard writing(writing_);

@@ -47,6 +47,8 @@ public:
     ValueSource source(const QString& key);
     // Whether the keyring has not answered yet (a read right now would be pending).
     bool waiting();
+    // Whether the keyring's first read has gone on too long to be waited for (it may still end).
+    bool silent();
     bool available() const { return slot_->available(); }
     // Blocks until the slot's content is known.
     void settle() { slot_->settle(); }

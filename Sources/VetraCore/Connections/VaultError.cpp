@@ -15,6 +15,8 @@ QString VaultError::description() const {
             "The desktop keyring is not available, so Pindle will not write this key to disk.");
     case Kind::pending:
         return QStringLiteral("Waiting for the desktop keyring.");
+    case Kind::silent:
+        return QStringLiteral("The desktop keyring is not answering, so the keys kept there could not be read.");
     }
     return QString();
 }

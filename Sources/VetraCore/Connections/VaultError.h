@@ -11,11 +11,13 @@ namespace vetra {
 // to the user.
 class VaultError : public std::exception {
 public:
-    enum class Kind { saveFailed, locked, pending };
+    enum class Kind { saveFailed, locked, pending, silent };
 
     static VaultError saveFailed(const QString& message) { return VaultError(Kind::saveFailed, message); }
     static VaultError locked() { return VaultError(Kind::locked, QString()); }
     static VaultError pending() { return VaultError(Kind::pending, QString()); }
+    // The first read is still under way long past the time a keyring takes to answer.
+    static VaultError silent() { return VaultError(Kind::silent, QString()); }
 
     Kind kind() const { return kind_; }
     // The failure's own message (saveFailed only).

@@ -8,6 +8,9 @@
 #include "VetraNative/Connections/KeychainSlot.h"
 #include "VetraNative/Platform/BusNames.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace vetra::SecretSlots {
 
 bool memoryVault() { return Env::value(QStringLiteral("VETRA_VAULT")) == QStringLiteral("memory"); }
@@ -31,6 +34,16 @@ std::shared_ptr<SecretSlot> make(const QString& account, const QString& label,
     auto slot = std::make_shared<BackgroundSlot>(std::make_shared<MigratingSlot>(
         std::make_shared<KeychainSlot>(KeychainSlot::service(), account, label),
         std::make_shared<KeychainSlot>(KeychainSlot::legacyService(), account, label)));
+    if (onLoaded && QCoreApplication::instance()) {
+        // A keyring that takes every call and answers none would leave the rows waiting for
+        // minutes: past its patience the slot reads as not answering, and the listener hears
+        // of it then as well as when the read at last ends.
+        std::weak_ptr<BackgroundSlot> weak = slot;
+        QTimer::singleShot(slot->patience + std::chrono::milliseconds(50), Qt::PreciseTimer,
+                           QCoreApplication::instance(), [weak, onLoaded] {
+                               if (const auto late = weak.lock(); late && late->silent()) onLoaded();
+                           });
+    }
     slot->load(std::move(onLoaded));
     return slot;
 }

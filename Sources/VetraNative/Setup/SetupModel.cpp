@@ -75,8 +75,13 @@ SetupModel& SetupModel::shared() {
         m->hearMicrophone(Permissions::shared());
         m->daySource = [](DaySourceId id) { return DayService::shared().view().source(id); };
         m->recogniser = [] { return SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt; };
-        // A new reading of the day reaches the calendar row at once, as it reaches the welcome.
+        // A new reading of the day reaches the calendar row at once, as it reaches the welcome,
+        // and the report of what is real, whose calendar row reads the same day.
         QObject::connect(&DayService::shared(), &DayService::viewChanged, m, [m] {
+            if (m->started())
+                [](QPointer<SetupModel> model) -> QCoro::Task<> {
+                    if (model) co_await model->refreshTruth();
+                }(QPointer<SetupModel>(m));
             if (!m->facts()) return;
             Setup::Facts f = *m->facts();
             const DayView& day = DayService::shared().view();

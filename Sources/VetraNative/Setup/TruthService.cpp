@@ -71,6 +71,7 @@ Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
 Sources Sources::app() {
     Sources s;
     s.connections = []() -> std::optional<QList<ConnectionView>> { return ConnectionsHub::shared().list(); };
+    s.keyringSilent = [] { return ConnectionsHub::shared().vault().silent(); };
     s.cli = []() -> std::optional<Truth::CLISignal> {
         Connections& hub = ConnectionsHub::shared();
         return Truth::CLISignal{AgentCLI::resolve(QStringLiteral("claude"), hub.get(SecretKey::claudeCli)).has_value(),
@@ -145,6 +146,7 @@ std::pair<Truth::Signals, QStringList> gather(const Sources& in) {
     s.platform = Truth::desktopPlatform;
     const QList<ConnectionView> views = read("connections", QList<ConnectionView>(), in.connections);
     s.connections = Truth::connectionSignals(views);
+    if (in.keyringSilent && in.keyringSilent()) probes.degraded.append(QStringLiteral("keyring"));
     s.cli = read("cli", Truth::CLISignal{}, in.cli);
     s.liveSessions = in.liveSessions ? in.liveSessions() : 0;
     s.usage = in.usage ? in.usage() : std::nullopt;

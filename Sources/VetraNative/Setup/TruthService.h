@@ -23,6 +23,9 @@ namespace TruthService {
 // A source that cannot answer gives nothing, and its name joins the report's `degraded` list.
 struct Sources {
     std::function<std::optional<QList<ConnectionView>>()> connections;
+    // True while the keyring holding the connections' keys is not answering: the rows that
+    // read those keys stand without them, and "keyring" joins `degraded`.
+    std::function<bool()> keyringSilent;
     std::function<std::optional<Truth::CLISignal>()> cli;
     std::function<qint64()> liveSessions;
     // The usage meters' scan; nothing while no scan is available (not a failure).

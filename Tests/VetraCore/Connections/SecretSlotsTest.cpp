@@ -141,6 +141,25 @@ TEST_F(BackgroundSlotTest, CallbacksRunOnTheMainThreadInOrderAfterOneRead) {
     EXPECT_EQ(inner->reads, 1);
 }
 
+// A keyring that holds the first read past the slot's patience reads as not answering, and the
+// answer that comes at last is taken as ever.
+TEST_F(BackgroundSlotTest, AReadHeldPastItsPatienceReadsAsNotAnsweringUntilItEnds) {
+    inner->holdReads = true;
+    slot.patience = std::chrono::milliseconds(150);
+    bool loaded = false;
+    slot.load([&] { loaded = true; });
+    EXPECT_EQ(readError(slot), VaultError::pending());
+    EXPECT_FALSE(slot.silent());
+    EXPECT_TRUE(waitFor([&] { return slot.silent(); }, 5000)); // carries on: the held read is let go below
+    EXPECT_EQ(readError(slot), VaultError::silent());
+    EXPECT_FALSE(loaded);
+    inner->gate.release();
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_FALSE(slot.silent());
+    EXPECT_EQ(slot.read(), QByteArray("blob"));
+    EXPECT_EQ(inner->reads, 1);
+}
+
 TEST_F(BackgroundSlotTest, OddFailureIsKeptUntilSettleRetries) {
     inner->readFailsOddly = true;
     bool loaded = false;

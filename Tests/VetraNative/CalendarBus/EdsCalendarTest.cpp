@@ -8,7 +8,11 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Day/DayRules.h"
+#include "VetraCore/Scheduler/TimePeek.h"
+#include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Day/EventKitReader.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
 #include "VetraNative/System/Visibility.h"
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
+#include <QTimeZone>
 
 #pragma push_macro("signals")
 #undef signals
@@ -64,6 +69,82 @@ public:
             g_object_unref(r);
         }
         return create(calendar_, ev);
+    }
+
+    // An event whose times are written as the wall time of another zone, the way a calendar
+    // app abroad writes them: DTSTART;TZID=...:local time, the zone's definition stored beside.
+    QString addEventInZone(const QString& title, double start, double minutes, const char* zoneName) {
+        ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(zoneName);
+        EXPECT_TRUE(zone) << zoneName;
+        GError* error = nullptr;
+        EXPECT_TRUE(e_cal_client_add_timezone_sync(calendar_, zone, nullptr, &error)) << (error ? error->message : "");
+        g_clear_error(&error);
+        const QTimeZone there{QByteArray(zoneName)};
+        const auto wall = [&](double ms) {
+            return QDateTime::fromMSecsSinceEpoch(qint64(ms), there).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+        };
+        const QString tzid = QString::fromUtf8(i_cal_timezone_get_tzid(zone));
+        const QString text = QStringLiteral("BEGIN:VEVENT\r\nSUMMARY:%1\r\nDTSTART;TZID=%2:%3\r\nDTEND;TZID=%2:%4\r\n"
+                                            "END:VEVENT\r\n")
+                                 .arg(title, tzid, wall(start), wall(start + minutes * 60000));
+        ICalComponent* ev = i_cal_component_new_from_string(text.toUtf8().constData());
+        EXPECT_TRUE(ev);
+        return create(calendar_, ev);
+    }
+
+    // An all-day event on the local day of `day`.
+    QString addAllDay(const QString& title, double day) {
+        ICalComponent* ev = i_cal_component_new_vevent();
+        i_cal_component_set_summary(ev, title.toUtf8().constData());
+        const LocalCal::Parts p = LocalCal::current().parts(day);
+        ICalTime* s = i_cal_time_new_null_time();
+        i_cal_time_set_date(s, int(p.year), int(p.month + 1), int(p.day));
+        i_cal_time_set_is_date(s, TRUE);
+        ICalTime* e = i_cal_time_clone(s);
+        i_cal_time_adjust(e, 1, 0, 0, 0);
+        i_cal_component_set_dtstart(ev, s);
+        i_cal_component_set_dtend(ev, e);
+        g_object_unref(s);
+        g_object_unref(e);
+        return create(calendar_, ev);
+    }
+
+    // Moves an event to another start, keeping its length in minutes.
+    void move(const QString& uid, double start, double minutes) {
+        ICalComponent* comp = nullptr;
+        GError* error = nullptr;
+        ASSERT_TRUE(e_cal_client_get_object_sync(calendar_, uid.toUtf8().constData(), nullptr, &comp, nullptr, &error))
+            << (error ? error->message : "");
+        ICalTime* s = utc(start);
+        ICalTime* e = utc(start + minutes * 60000);
+        i_cal_component_set_dtstart(comp, s);
+        i_cal_component_set_dtend(comp, e);
+        g_object_unref(s);
+        g_object_unref(e);
+        EXPECT_TRUE(e_cal_client_modify_object_sync(calendar_, comp, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                    &error))
+            << (error ? error->message : "");
+        g_clear_error(&error);
+        g_object_unref(comp);
+    }
+
+    // Removes every event of the calendar, so a case meets only its own.
+    void clearEvents() {
+        GSList* comps = nullptr;
+        GError* error = nullptr;
+        if (!e_cal_client_get_object_list_sync(calendar_, "#t", &comps, nullptr, &error)) {
+            g_clear_error(&error);
+            return;
+        }
+        QSet<QString> uids;
+        for (GSList* l = comps; l; l = l->next)
+            uids.insert(QString::fromUtf8(i_cal_component_get_uid(static_cast<ICalComponent*>(l->data))));
+        e_client_util_free_object_slist(comps);
+        for (const QString& uid : std::as_const(uids)) {
+            e_cal_client_remove_object_sync(calendar_, uid.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                            E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+            g_clear_error(&error);
+        }
     }
 
     QString addTodo(const QString& title) {
@@ -389,4 +470,130 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     test::waitFor([] { return false; }, EventKitReader::settleMs + 1000);
     EXPECT_EQ(loads, 1);
     QObject::disconnect(counted);
+}
+
+// The pill's live line over the real day and store, each way a meeting can come to lie within
+// the line's lead of ten minutes: it takes the meeting, as the scheduler's peek over the same
+// day names it.
+TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
+    EdsCalendarStore store;
+    EventKitReader reader(store);
+    ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
+    OtherApp other;
+    other.clearEvents();
+    constexpr double minute = 60000;
+    struct Case {
+        const char* name;
+        // Writes the case's events before the app starts and once it runs; gives the
+        // meeting's uid.
+        std::function<QString(OtherApp&, const QString& title, double now)> before;
+        std::function<void(OtherApp&, const QString& title, const QString& uid, double now)> after;
+        // The meeting's lead begins this long after the start: the line stays free until then.
+        double leadIn = 0;
+        // The zone the app runs in, when not the machine's.
+        const char* hostZone = nullptr;
+    };
+    const std::vector<Case> cases{
+        {"written before the start, 9½ min ahead",
+         [](OtherApp& o, const QString& t, double now) { return o.addEvent(t, now + 9.5 * minute, 30); }, {}},
+        {"written while the app runs",
+         [](OtherApp&, const QString&, double) { return QString(); },
+         [](OtherApp& o, const QString& t, const QString&, double now) { o.addEvent(t, now + 9.5 * minute, 30); }},
+        {"its lead begins while the app runs",
+         [](OtherApp& o, const QString& t, double now) { return o.addEvent(t, now + 10 * minute + 8000, 30); }, {},
+         8000},
+        {"moved into its lead",
+         [](OtherApp& o, const QString& t, double now) { return o.addEvent(t, now + 60 * minute, 30); },
+         [](OtherApp& o, const QString&, const QString& uid, double now) { o.move(uid, now + 9.5 * minute, 30); }},
+        {"written in another zone",
+         [](OtherApp& o, const QString& t, double now) {
+             return o.addEventInZone(t, now + 9.5 * minute, 30, "America/New_York");
+         },
+         {}},
+        {"in a zone half an hour off the hour",
+         [](OtherApp& o, const QString& t, double now) {
+             return o.addEventInZone(t, now + 9.5 * minute, 30, "Asia/Kolkata");
+         },
+         {}},
+        {"the app in a zone half an hour off the hour",
+         [](OtherApp& o, const QString& t, double now) { return o.addEvent(t, now + 9.5 * minute, 30); }, {}, 0,
+         "Asia/Kolkata"},
+        {"beside an all-day event",
+         [](OtherApp& o, const QString& t, double now) {
+             o.addAllDay(t + QStringLiteral(" holiday"), now);
+             return o.addEvent(t, now + 9.5 * minute, 30);
+         },
+         {}},
+    };
+    // A day and a live line per case, kept to the end: a day still gathering when it goes
+    // would wake into nothing.
+    struct Rig {
+        explicit Rig(DayService::Deps d) : day(std::move(d)) {}
+        DayService day;
+        IslandLiveService live;
+        std::optional<LiveLine> shown;
+    };
+    std::vector<std::unique_ptr<Rig>> rigs;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScopedEnv> zone;
+        if (c.hostZone) zone.emplace("TZ", QByteArray(c.hostZone));
+        tzset();
+        const QString title = QStringLiteral("Design review %1").arg(++n);
+        EdsNotices notices(store);
+        const QString uid = c.before(other, title, Clock::now());
+        if (!uid.isEmpty()) {
+            ASSERT_TRUE(notices.waitPast(0));
+        }
+
+        DayService::Deps d;
+        d.reader = &reader;
+        d.firstRefreshMs = 0;
+        rigs.push_back(std::make_unique<Rig>(std::move(d)));
+        Rig* rig = rigs.back().get();
+        IslandLiveService::Sources s;
+        s.time = [] { return std::optional<TimeState>(TimeState{}); };
+        s.events = [rig] { return rig->day.view().upcoming(); };
+        rig->live.setSources(std::move(s));
+        rig->live.setIsland({[](const std::optional<LiveLine>&) {}, [] { return false; },
+                             [rig](const std::optional<LiveLine>& l) { rig->shown = l; }});
+        DayBoot::linkLiveLine(rig->day, rig->live);
+        const double started = Clock::now();
+        rig->day.start();
+        rig->live.start();
+        ASSERT_TRUE(waitFor([&] { return rig->day.view().fetchedAt > 0; }));
+        if (c.after) c.after(other, title, uid, Clock::now());
+        const std::optional<LiveLine>& shown = rig->shown;
+        const auto takes = [&] { return shown && shown->kind == IslandLive::Kind::meeting && shown->title == title; };
+        if (c.leadIn > 0) {
+            waitFor([&] { return Clock::now() > started + c.leadIn - 3000; }, int(c.leadIn));
+            EXPECT_FALSE(takes()) << "not before its lead";
+        }
+        if (!waitFor(takes, int(c.leadIn) + 20000)) {
+            ADD_FAILURE() << "the line shows " << (shown ? shown->text.toStdString() + " " + shown->title.value_or("").toStdString() : "nothing")
+            << "; the day has " << [&] {
+                   QStringList seen;
+                   for (const DayEvent& e : rig->day.view().upcoming()) seen << e.title + QLatin1Char('@') + e.start;
+                   return seen.join(QStringLiteral(", ")).toStdString();
+               }() << " at " << Gcal::iso(Clock::now()).toStdString();
+            other.clearEvents();
+            zone.reset();
+            tzset();
+            continue;
+        }
+        EXPECT_TRUE(shown->text == u"in 10 min" || shown->text == u"in 9 min") << shown->text.toStdString();
+        const double now = Clock::now();
+        const auto next = TimePeek::resolveNext(now, DayRules::busyBlocks(rig->day.view()), {}, LocalCal::current());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->title, title) << "the scheduler's peek names the same meeting";
+        other.clearEvents();
+        zone.reset();
+        tzset();
+    }
+    // The last clearing's notice reaches every day; each ends its gathering before it goes.
+    waitFor([] { return false; }, EventKitReader::settleMs + 1000);
+    EXPECT_TRUE(waitFor([&] {
+        return std::none_of(rigs.cbegin(), rigs.cend(), [](const auto& r) { return r->day.gathering(); });
+    }));
 }

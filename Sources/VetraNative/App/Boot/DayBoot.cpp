@@ -17,6 +17,7 @@
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Time/TimeEngine.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace vetra::DayBoot {
@@ -68,12 +69,18 @@ void startDayService() {
     QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [](bool open) {
         if (!open) DayService::shared().headsUpMayShow();
     });
+    linkLiveLine(day, IslandLiveService::shared());
+    day.start();
+}
+
+void linkLiveLine(DayService& day, IslandLiveService& live) {
     // The pill's live line shows the next meeting of the new day, and of a day changed by
     // hand in between (an event added from the panel).
-    day.onChange = [](const DayView&) { IslandLiveService::shared().refresh(); };
-    QObject::connect(&day, &DayService::viewChanged, &IslandLiveService::shared(),
-                     [] { IslandLiveService::shared().refresh(); });
-    day.start();
+    QPointer<IslandLiveService> line(&live);
+    day.onChange = [line](const DayView&) {
+        if (line) line->refresh();
+    };
+    QObject::connect(&day, &DayService::viewChanged, &live, [line] { line->refresh(); });
 }
 
 void startIslandLive() {

@@ -6,6 +6,7 @@
 
 namespace vetra {
 
+class DayService;
 struct DayEvent;
 class TileContext;
 class TimeChanges;
@@ -34,6 +35,10 @@ void startWellbeing();
 // for it), and the screens coming back.
 IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Visibility& visibility,
                                          TimeChanges* changes);
+
+// The live line recomputes whenever the day's view changes (a new gathering, an event added
+// by hand).
+void linkLiveLine(DayService& day, IslandLiveService& live);
 
 void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown);
 } // namespace DayBoot
