@@ -2,14 +2,16 @@
 # Exec to the first window on screen, the app beside a minimal Qt program that shows a pill,
 # alternating, on an X server of its own: a small xcb watcher asks for the root window's
 # structure events, starts the program and reports the first window mapped (the pill; the
-# first paint follows the map). Medians of the runs.
+# first paint follows the map). Medians of the runs. A second build of the app (an earlier
+# one, say) given as `before` is timed in the same turns.
 #
-#   scripts/bench-start.sh [app] [display] [runs]
+#   scripts/bench-start.sh [app] [display] [runs] [before]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 app=${1:-$here/build/Sources/VetraNative/pindle}
 display=${2:-:165}
 runs=${3:-10}
+before=${4:-}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -79,10 +81,16 @@ once() {
   sleep 1
 }
 : >"$work/app.txt"
+: >"$work/before.txt"
 : >"$work/pill.txt"
 for ((i = 0; i < runs; i++)); do
   once "$app" >>"$work/app.txt"
+  if [[ -n $before ]]; then once "$before" >>"$work/before.txt"; fi
   once "$work/pill" >>"$work/pill.txt"
 done
 median() { sort -n "$1" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-echo "exec to first window, median of $runs: app $(median "$work/app.txt") ms, minimal Qt pill $(median "$work/pill.txt") ms"
+range() { sort -n "$1" | awk 'NR==1{lo=$1} {hi=$1} END {print lo "-" hi}'; }
+line="exec to first window, median of $runs: app $(median "$work/app.txt") ms ($(range "$work/app.txt"))"
+if [[ -n $before ]]; then line+=", before $(median "$work/before.txt") ms ($(range "$work/before.txt"))"; fi
+echo "$line, minimal Qt pill $(median "$work/pill.txt") ms ($(range "$work/pill.txt"))"
+

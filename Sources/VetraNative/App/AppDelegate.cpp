@@ -107,6 +107,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QTimer>
@@ -132,6 +133,9 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
 using appDelegateDetail::writePanelGeometry;
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
+    panelBuild_.setSingleShot(true);
+    panelBuild_.setInterval(0);
+    connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildPanelViews);
     sessionTerminal = [](const LiveSession& session, const std::optional<LiveSession>& fresh,
                          std::optional<HostKind> preferred) {
         return TerminalOpener().open(session.id, session.agent, session.cwd, fresh, preferred).text;
@@ -346,7 +350,7 @@ void AppDelegate::buildNotch() {
     // and places the view in the island.
     panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
-                               BarHooks::shared());
+                               BarHooks::shared(), nullptr, PanelView::Build::later);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -441,6 +445,21 @@ void AppDelegate::buildNotch() {
     notch_->desktopsChanged();
 }
 
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // The paint is the pill's first frame; the views follow once it has gone to the screen.
+    if (event->type() == QEvent::Paint && watched == notchPanel_) {
+        notchPanel_->removeEventFilter(this);
+        panelBuild_.start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::buildPanelViews() {
+    panelBuild_.stop();
+    if (notchPanel_) notchPanel_->removeEventFilter(this);
+    if (panelView_) panelView_->ensureBuilt();
+}
+
 NotchController::Deps AppDelegate::notchDeps() {
     NotchController::Deps d;
     d.ctx = &TileContext::shared();
@@ -452,6 +471,10 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.keyboard = keyboard_.get();
     d.model = panelModel_;
     d.offscreen = Env::offscreen();
+    QPointer<AppDelegate> owner(this);
+    d.preparePanel = [owner] {
+        if (owner) owner->buildPanelViews();
+    };
     d.tickClock = [] { NotchClock::shared().tick(); };
     d.railOpened = [] { RailController::shared().opened(); };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
@@ -586,6 +609,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     }
     writePanelGeometry(*panelModel_, metrics);
     notchPanel_ = new NotchPanel(island_);
+    if (panelView_ && !panelView_->built()) notchPanel_->installEventFilter(this);
     Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
     // Every wheel event of the panel window goes through the router while the panel is open;

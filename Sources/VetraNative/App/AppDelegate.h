@@ -17,6 +17,7 @@
 #include <optional>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 class QAction;
 class QScreen;
@@ -128,10 +129,16 @@ private:
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.
     void buildNotchWindow(QScreen* screen);
+    // The panel's views are built on the turn after the pill's first frame, so the pill shows
+    // without waiting for them; the panel's first opening builds them if that comes sooner.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void buildPanelViews();
 
     SessionStore* sessions_ = nullptr;
     PanelModel* panelModel_ = nullptr;
     PanelView* panelView_ = nullptr;
+    // Started by the notch window's first paint; builds the panel's views when it runs.
+    QTimer panelBuild_;
     NotchPanel* notchPanel_ = nullptr;
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;

@@ -2,8 +2,10 @@
 
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 
 namespace vetra {
@@ -44,6 +46,8 @@ CallWatch& CallWatch::shared() {
         d.windows = CallWindows::x11();
         d.processes = CallProcesses::proc();
         d.settings = [] { return AppSettings().callShow(); };
+        static SerialQueue reader(QStringLiteral("app.pindle.calls"));
+        d.reader = &reader;
         return new CallWatch(std::move(d));
     }();
     return *watch;
@@ -77,10 +81,20 @@ void CallWatch::start() {
             if (!browsersOnMic_.isEmpty() && !state_) evaluate();
         }));
     }
+    if (deps_.reader) {
+        watchInput();
+        evaluateFromReader();
+        return;
+    }
     inputChanged();
 }
 
 void CallWatch::inputChanged() {
+    watchInput();
+    evaluate();
+}
+
+void CallWatch::watchInput() {
     const QString device = deps_.audio ? deps_.audio->defaultInput() : QString();
     if (device != inputDevice_) {
         // One listener, on the device that is the default input now.
@@ -90,7 +104,20 @@ void CallWatch::inputChanged() {
         if (!device.isEmpty())
             deviceListener_ = deps_.audio->onDeviceChanged(device, [this] { evaluate(); });
     }
-    evaluate();
+}
+
+void CallWatch::evaluateFromReader() {
+    const quint64 asked = evaluations_;
+    const std::shared_ptr<CallProcesses> processes = deps_.processes;
+    QPointer<QObject> receiver(this);
+    deps_.reader->async([receiver, processes, asked] {
+        QHash<qint64, CallProcesses::Process> table = processes ? tableOf(*processes) : QHash<qint64, CallProcesses::Process>();
+        SerialQueue::onMain(receiver, [receiver, asked, table = std::move(table)] {
+            auto* watch = static_cast<CallWatch*>(receiver.data());
+            if (watch->evaluations_ != asked) return;
+            watch->evaluateWith(table);
+        });
+    });
 }
 
 QStringList CallWatch::micApps(const QHash<qint64, CallProcesses::Process>& table) const {
@@ -109,14 +136,17 @@ QStringList CallWatch::micApps(const QHash<qint64, CallProcesses::Process>& tabl
 }
 
 void CallWatch::evaluate() {
+    evaluateWith(deps_.processes ? tableOf(*deps_.processes) : QHash<qint64, CallProcesses::Process>());
+}
+
+void CallWatch::evaluateWith(const QHash<qint64, CallProcesses::Process>& table) {
+    ++evaluations_;
     recheck_.stop();
     const CallShow show = deps_.settings();
     const bool micInUse =
         deps_.audio && !inputDevice_.isEmpty() && deps_.audio->deviceRunning(inputDevice_);
 
     const qint64 self = deps_.processes ? deps_.processes->selfPid() : 0;
-    const QHash<qint64, CallProcesses::Process> table =
-        deps_.processes ? tableOf(*deps_.processes) : QHash<qint64, CallProcesses::Process>();
 
     // Camera: only the processes of known call apps and browsers are looked at.
     bool camera = false;

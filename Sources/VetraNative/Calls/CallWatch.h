@@ -13,6 +13,8 @@
 
 namespace vetra {
 
+class SerialQueue;
+
 // Watches the microphone, the cameras and the windows for a call in progress. Event driven:
 // it evaluates when the sound server, the camera nodes or the active window change, when the
 // tracker's settle or hold runs out, or once for a browser title that shows a moment late.
@@ -25,6 +27,10 @@ public:
         std::shared_ptr<CallProcesses> processes;
         std::function<CallShow()> settings;
         std::function<double()> now; // milliseconds since 1970
+        // Where the first look at the processes runs, so the start does not wait for every
+        // process's /proc entry; on the calling thread when null. Later looks follow events
+        // and stay on the main thread.
+        SerialQueue* reader = nullptr;
     };
 
     explicit CallWatch(Deps deps, QObject* parent = nullptr);
@@ -58,6 +64,11 @@ public:
 
 private:
     void inputChanged();
+    void watchInput();
+    void evaluateWith(const QHash<qint64, CallProcesses::Process>& table);
+    // Reads the process table on the reader, then evaluates with it on the main thread unless
+    // an evaluation over a newer table came first.
+    void evaluateFromReader();
     QStringList micApps(const QHash<qint64, CallProcesses::Process>& table) const;
     void watchExits(const QHash<qint64, CallProcesses::Process>& table);
 
@@ -73,6 +84,7 @@ private:
     QTimer recheck_;
     QStringList browsersOnMic_;
     bool titlesRetried_ = false;
+    quint64 evaluations_ = 0;
 };
 
 } // namespace vetra

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <QPaintDevice>
 #include <QPainter>
 #include <vector>
@@ -17,6 +18,14 @@ struct Ctx {
     RenderContext rc;
     QRectF area; // visible part of the device, device-independent pixels
     double dpr = 1;
+    // The part of `area` the painter lets through (its clip); nothing drawn outside it shows.
+    // None: all of `area`.
+    std::optional<QRectF> shown;
+    QRectF visible() const { return shown ? shown->intersected(area) : area; }
+    // The area a picture cut down to what shows would have had uncut, in its own pixels:
+    // shadows are laid out over it, so they come out the same whichever part is drawn.
+    std::optional<QRectF> uncut;
+    QRectF layoutArea() const { return uncut ? *uncut : area; }
 };
 
 constexpr auto kHints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing;
@@ -105,6 +114,16 @@ struct Offscreen {
         shift = QTransform::fromTranslate(-origin.x(), -origin.y());
         ctx = outer;
         ctx.area = QRectF(0, 0, px.width() / outer.dpr, px.height() / outer.dpr);
+        // All of the picture counts: a blur or a mix of it reads pixels beyond the painter's
+        // clip. An isolated layer narrows it for its own picture, where every pixel stands alone.
+        ctx.shown.reset();
+        ctx.uncut.reset();
+    }
+    // The picture stands for the part of a larger one (`whole`, device-independent pixels of
+    // the painter's device) that shows.
+    void cutFrom(const QRectF& whole) {
+        const QRect px = pixels(whole, ctx.dpr);
+        ctx.uncut = shift.mapRect(QRectF(px.x() / ctx.dpr, px.y() / ctx.dpr, px.width() / ctx.dpr, px.height() / ctx.dpr));
     }
     bool isNull() const { return image.isNull() || image.width() == 0 || image.height() == 0; }
 
@@ -408,8 +427,8 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
                            devAnchor.y() - std::floor(devAnchor.y()));
     auto& cache = layer.renderCache();
     // Keep whole only shadows of a sensible size; a huge one is drawn where it shows.
-    const bool keep =
-        P.shadowPath && cast.width() * cast.height() <= 4 * ctx.area.width() * ctx.area.height();
+    const QRectF& laid = ctx.layoutArea();
+    const bool keep = P.shadowPath && cast.width() * cast.height() <= 4 * laid.width() * laid.height();
     if (P.shadowPath) {
         // Drawn straight into a picture reduced to the blur: a soft shadow has no detail finer
         // than its blur, and a morph changes the path, so redraws the shadow, on every frame.
@@ -430,7 +449,7 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
         }
         const QRectF region =
             keep ? cast.translated(-offset)
-                 : cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
+                 : cast.intersected(laid.adjusted(-margin, -margin, margin, margin)).translated(-offset);
         const double px = ctx.dpr / factor; // picture pixels per point
         const QRect pixels =
             QRectF(region.x() * px, region.y() * px, region.width() * px, region.height() * px).toAlignedRect();
@@ -458,7 +477,7 @@ void drawShadow(QPainter& p, const Layer& layer, const LayerProperties& P, const
 
     // Any other shadow follows the layer's drawing where it shows.
     const QRectF region =
-        cast.intersected(ctx.area.adjusted(-margin, -margin, margin, margin)).translated(-offset);
+        cast.intersected(laid.adjusted(-margin, -margin, margin, margin)).translated(-offset);
     Offscreen off(region, ctx);
     if (off.isNull()) return;
     {
@@ -495,8 +514,17 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
     }
     const QRectF device = space.mapRect(region).intersected(ctx.area);
     if (device.isEmpty()) return;
-    Offscreen off(device, ctx);
+    // Only the part that shows where the painter draws: none of it costs nothing. The picture
+    // lies on the same device pixels as a whole one, so each of its pixels comes out the same.
+    const QRectF shows = device.intersected(ctx.visible());
+    if (shows.isEmpty()) return;
+    // A shape cut at a picture's edge is smoothed a little differently there: the picture
+    // reaches a few points past what shows.
+    constexpr double kEdge = 3;
+    const QRectF part = shows.adjusted(-kEdge, -kEdge, kEdge, kEdge).intersected(device);
+    Offscreen off(part, ctx);
     if (off.isNull()) return;
+    if (part != device) off.cutFrom(device);
     const QTransform local = space * off.shift;
     {
         QPainter q(&off.image);
@@ -622,7 +650,7 @@ LayerRenderer::TreePicture LayerRenderer::pictureOfTree(const Layer& layer, doub
     image.setDevicePixelRatio(scale);
     QPainter q(&image);
     q.setRenderHints(kHints);
-    Ctx ctx{context, QRectF(0, 0, px.width() / scale, px.height() / scale), scale};
+    Ctx ctx{context, QRectF(0, 0, px.width() / scale, px.height() / scale), scale, {}, {}};
     drawLayerNow(q, layer, P, QTransform::fromTranslate(-rect.x(), -rect.y()), 1.0, ctx);
     q.end();
     return {image, QRectF(rect.topLeft(), QSizeF(px.width() / scale, px.height() / scale))};
@@ -684,7 +712,15 @@ void LayerRenderer::paint(QPainter& painter, const Layer& layer, const RenderCon
                           const QRectF& area) {
     painter.save();
     painter.setRenderHints(kHints);
-    Ctx ctx{context, area, painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
+    Ctx ctx{context, area, painter.device() ? painter.device()->devicePixelRatioF() : 1.0, {}, {}};
+    if (painter.hasClipping()) {
+        // The clip in device-independent pixels, from the painter's own coordinates.
+        ctx.shown = painter.worldTransform().mapRect(painter.clipBoundingRect()).intersected(area);
+        if (ctx.shown->isEmpty()) {
+            painter.restore();
+            return;
+        }
+    }
     LayerProperties parent;
     const bool hasParent = layer.superlayer() != nullptr;
     if (hasParent) parent = layer.superlayer()->presentation(context.mediaTime);
@@ -703,7 +739,7 @@ QImage LayerRenderer::renderImage(const Layer& layer, const QRectF& rect, double
     p.setRenderHints(kHints);
     QTransform base = QTransform::fromTranslate(-rect.x(), -rect.y());
     if (context.yUp) base *= QTransform(1, 0, 0, -1, 0, rect.height());
-    Ctx ctx{context, QRectF(0, 0, px.width() / scale, px.height() / scale), scale};
+    Ctx ctx{context, QRectF(0, 0, px.width() / scale, px.height() / scale), scale, {}, {}};
     LayerProperties P = layer.presentation(context.mediaTime);
     P.opacity = 1; // a picture of the layer's contents, whatever its own opacity
     P.hidden = false;

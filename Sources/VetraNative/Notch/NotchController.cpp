@@ -137,6 +137,7 @@ void NotchController::expand() {
     setOffDesktop(false);
     cancel(peekWork_);
     peekingId_.reset();
+    if (deps_.preparePanel) deps_.preparePanel();
     island_->to(IslandMode::expanded, false);
     if (shelf_.summoned) shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dismiss));
     if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);

@@ -93,6 +93,8 @@ public:
         std::function<bool()> focusRunning;
         // The resting pill's rectangle in screen coordinates, while the window exists.
         std::function<std::optional<QRectF>()> pillRect;
+        // Makes sure the panel's views exist before the island starts to open onto them.
+        std::function<void()> preparePanel;
         // Brings the clocks up to date as the panel opens.
         std::function<void()> tickClock;
         // The rail hears the panel open: it repaints its fades and reveals the active chip.

@@ -26,22 +26,37 @@ QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx) {
 }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,
-                     BarHooks& hooks, QWidget* parent)
+                     BarHooks& hooks, QWidget* parent, Build when)
     : QWidget(parent), model_(model), store_(store), ctx_(ctx), registry_(registry), hooks_(hooks) {
     connect(&ctx_, &TileContext::screenChanged, this, &PanelView::applyScreens);
-    connect(&ctx_, &TileContext::panelOpenChanged, this, &PanelView::applyScreens);
-    connect(&ctx_, &TileContext::toastTextChanged, this, [this] { toast_->setText(ctx_.toastText()); });
+    connect(&ctx_, &TileContext::panelOpenChanged, this, [this] {
+        // An open panel always has its views, however it was opened.
+        if (ctx_.panelOpen()) ensureBuilt();
+        applyScreens();
+    });
+    connect(&ctx_, &TileContext::toastTextChanged, this, [this] {
+        if (toast_) toast_->setText(ctx_.toastText());
+    });
     connect(&model_, &PanelModel::geometryChanged, this, &PanelView::applyGeometry);
-    connect(&model_, &PanelModel::pinnedChanged, this, [this](bool pinned) { bar_->setPinned(pinned); });
-    // A new look rebuilds the whole tree, screens included.
-    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &PanelView::build);
+    connect(&model_, &PanelModel::pinnedChanged, this, [this](bool pinned) {
+        if (bar_) bar_->setPinned(pinned);
+    });
+    // A new look rebuilds the whole tree, screens included; views still waiting are built
+    // in the new look when their time comes.
+    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, [this] {
+        if (built()) build();
+    });
     // Light and dark: every view reads the scheme when it paints.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] {
         for (auto* w : findChildren<QWidget*>())
             w->update();
         update();
     });
-    build();
+    if (when == Build::now) build();
+}
+
+void PanelView::ensureBuilt() {
+    if (!built()) build();
 }
 
 void PanelView::build() {
@@ -82,6 +97,7 @@ void PanelView::build() {
     applyGeometry();
     applyScreens();
     tree_->show();
+    emit treeBuilt();
 }
 
 const MotionCurve& PanelView::selectionMotion(const TileContext& ctx) {
@@ -91,11 +107,13 @@ const MotionCurve& PanelView::selectionMotion(const TileContext& ctx) {
 QSize PanelView::sizeHint() const { return QSize(int(model_.panelWidth()), 392); }
 
 void PanelView::applyGeometry() {
+    if (!built()) return;
     bar_->setGeometryInputs(model_.cutoutWidth(), model_.barHeight(), model_.panelWidth());
     resizeEvent(nullptr);
 }
 
 void PanelView::applyScreens() {
+    if (!built()) return;
     const PanelScreen current = ctx_.screen().screen;
     const auto& all = PanelScreens::allCases();
     const bool animated = ctx_.panelOpen() && spec(Theme::skin()).motion.animatesPanel;
@@ -107,6 +125,7 @@ void PanelView::applyScreens() {
 }
 
 void PanelView::resizeEvent(QResizeEvent*) {
+    if (!built()) return;
     tree_->setGeometry(rect());
     const int barH = int(ControlBar::barHeight(model_.barHeight()));
     bar_->setGeometry(0, 0, width(), barH);

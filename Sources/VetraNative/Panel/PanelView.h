@@ -21,11 +21,20 @@ struct MotionCurve;
 // workspace, agents and bots screens stacked, exactly one of them live. All three stay
 // built while the panel exists; switching only slides and fades their hosts. The toast
 // floats over the bottom edge. The panel's ground and rim are the island's.
+//
+// Built `later`, the views (bar, screens, tiles) wait for `ensureBuilt`: the app shows the
+// pill first and builds them once the pill is on screen, or when the panel is first wanted.
+// Until then the accessors below give null.
 class PanelView : public QWidget {
     Q_OBJECT
 public:
+    enum class Build { now, later };
     PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, Build when = Build::now);
+
+    // Builds the views if they are still waiting; does nothing afterwards.
+    void ensureBuilt();
+    bool built() const { return tree_ != nullptr; }
 
     ControlBar* bar() const { return bar_; }
     // Everything the panel shows; thrown away and built anew when the look (style, skin,
@@ -38,6 +47,10 @@ public:
     PanelToast* toast() const { return toast_; }
 
     QSize sizeHint() const override;
+
+signals:
+    // The views were built (the first time and after every change of look).
+    void treeBuilt();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -53,10 +66,10 @@ private:
     TileRegistry& registry_;
     BarHooks& hooks_;
     QWidget* tree_ = nullptr;
-    ControlBar* bar_;
-    QWidget* stack_;
+    ControlBar* bar_ = nullptr;
+    QWidget* stack_ = nullptr;
     std::array<ScreenHost*, 3> hosts_{};
-    PanelToast* toast_;
+    PanelToast* toast_ = nullptr;
 };
 
 // Seams: the screens' own views join the app with their features; until then each is an

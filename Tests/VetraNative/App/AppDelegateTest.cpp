@@ -7,7 +7,10 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/EventLoop.h"
+#include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -86,6 +89,83 @@ TEST(AppDelegateStart, TheNotchWindowTakesTheKeyMenu) {
         EXPECT_EQ(probe->copies, 1);
     }
     Env::resetForTesting();
+}
+
+namespace {
+// Counts the paints of the window it watches.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct OffscreenStart {
+    vetra::test::TempDir data;
+    ScopedEnv dir{"VETRA_DATA_DIR", data.path().toUtf8()};
+    ScopedEnv offscreen{"VETRA_OFFSCREEN", QByteArray("1")};
+    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
+    OffscreenStart() { Env::resetForTesting(); }
+    ~OffscreenStart() { Env::resetForTesting(); }
+};
+} // namespace
+
+// The start shows the pill first: the panel's views (its bar, screens and tiles) are built on
+// the turn after the pill's first frame, not before it.
+TEST(AppDelegateStart, ThePillIsDrawnBeforeThePanelsTilesAreBuilt) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    NotchPanel* pill = delegate.notchPanel();
+    PanelView* view = delegate.panelView();
+    ASSERT_NE(pill, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_FALSE(view->built());
+    EXPECT_EQ(view->tree(), nullptr);
+    EXPECT_TRUE(view->findChildren<TileFrame*>().isEmpty());
+
+    PaintCount count;
+    pill->installEventFilter(&count);
+    int paintsWhenBuilt = -1;
+    qsizetype tilesWhenBuilt = 0;
+    QObject::connect(view, &PanelView::treeBuilt, view, [&] {
+        paintsWhenBuilt = count.paints;
+        tilesWhenBuilt = view->findChildren<TileFrame*>().size();
+    });
+    ASSERT_TRUE(vetra::test::waitFor([&] { return view->built(); }));
+    EXPECT_GE(paintsWhenBuilt, 1);
+    EXPECT_GT(tilesWhenBuilt, 0);
+    ASSERT_NE(view->bar(), nullptr);
+    EXPECT_EQ(view->tree()->geometry(), view->rect());
+}
+
+// A panel opened before the pill has drawn (a start that opens at once) builds its views as
+// it opens, so the island never opens onto an empty panel.
+TEST(AppDelegateStart, OpeningBeforeThePillsFirstFrameBuildsThePanel) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    PanelView* view = delegate.panelView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(delegate.notch(), nullptr);
+    ASSERT_FALSE(view->built());
+    IslandView* island = delegate.notchPanel()->island();
+    ASSERT_NE(island, nullptr);
+    std::optional<bool> builtAsTheIslandOpened;
+    island->onMode = [&](IslandMode mode) {
+        if (mode == IslandMode::expanded) builtAsTheIslandOpened = view->built();
+    };
+    delegate.notch()->expand();
+    island->onMode = nullptr;
+    EXPECT_EQ(builtAsTheIslandOpened, std::optional(true));
+    EXPECT_TRUE(view->built());
+    EXPECT_FALSE(view->findChildren<TileFrame*>().isEmpty());
+    // The turn after the first frame finds nothing left to build.
+    PanelView::connect(view, &PanelView::treeBuilt, view, [] { ADD_FAILURE() << "built twice"; });
+    vetra::test::turnTheLoop();
 }
 
 #include "AppDelegateTest.moc"

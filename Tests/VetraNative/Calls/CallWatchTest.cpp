@@ -1,10 +1,14 @@
 #include "CallFakes.h"
 
+#include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Calls/CallWatch.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <QThread>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -258,4 +262,73 @@ TEST_F(CallWatchTest, FrontmostFromWmClassWithoutAPid) {
     stepToRecheck();
     ASSERT_TRUE(watch->state().has_value());
     EXPECT_EQ(watch->state()->app.bundleId, "teams-for-linux"); // the app in front wins the tie
+}
+
+namespace {
+
+// Notes the thread of every look at the process table.
+class ThreadNotingProcesses : public FakeProcesses {
+public:
+    QList<Process> processes() const override {
+        const std::lock_guard<std::mutex> hold(lock);
+        readers.append(QThread::currentThread());
+        return FakeProcesses::processes();
+    }
+    QList<QThread*> seen() const {
+        const std::lock_guard<std::mutex> hold(lock);
+        return readers;
+    }
+    mutable std::mutex lock;
+    mutable QList<QThread*> readers;
+};
+
+} // namespace
+
+// With a reader, the start leaves the first look at every process to it and evaluates what it
+// read back on the main thread.
+TEST_F(CallWatchTest, TheFirstLookAtTheProcessesRunsOnTheReader) {
+    auto noting = std::make_shared<ThreadNotingProcesses>();
+    noting->table = processes->table;
+    noting->cameraPids = {100};
+    SerialQueue reader(QStringLiteral("calls-reader-test"));
+    CallWatch::Deps d{audio, windows, noting, [this] { return show; }, [this] { return now; }, &reader};
+    CallWatch off(std::move(d));
+    off.start();
+    EXPECT_TRUE(off.started());
+    EXPECT_FALSE(off.pendingRecheckMs().has_value());
+    ASSERT_TRUE(waitFor([&] { return off.pendingRecheckMs().has_value(); }));
+    EXPECT_EQ(off.pendingRecheckMs(), 3050); // Zoom holds the camera: settling
+    ASSERT_EQ(noting->seen().size(), 1);
+    EXPECT_NE(noting->seen().first(), QThread::currentThread());
+    now += *off.pendingRecheckMs();
+    off.recheckNow();
+    ASSERT_TRUE(off.state().has_value());
+    EXPECT_EQ(off.state()->app.bundleId, "zoom");
+    EXPECT_TRUE(off.state()->camera);
+}
+
+// An event evaluated on the main thread before the reader's table comes back is newer: the
+// late table is dropped, not evaluated over it.
+TEST_F(CallWatchTest, ALateFirstLookGivesWayToANewerEvaluation) {
+    SerialQueue reader(QStringLiteral("calls-reader-test"));
+    std::mutex gate;
+    gate.lock();
+    reader.async([&gate] { const std::lock_guard<std::mutex> wait(gate); });
+    int evaluations = 0;
+    CallWatch::Deps d{audio, windows, processes,
+                      [this, &evaluations] {
+                          ++evaluations;
+                          return show;
+                      },
+                      [this] { return now; }, &reader};
+    CallWatch off(std::move(d));
+    off.start();
+    processes->setCamera({100}); // evaluated at once, on this thread
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(off.pendingRecheckMs(), 3050);
+    gate.unlock();
+    reader.sync([] {});
+    turnTheLoop();
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(off.pendingRecheckMs(), 3050);
 }

@@ -703,6 +703,118 @@ TEST_F(RenderTest, HostPaintsUnflippedOnTransparency) {
                      Qt::white));
 }
 
+namespace {
+// Counts the times it is drawn.
+class CountingLayer : public Layer {
+public:
+    mutable int draws = 0;
+    void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const override {
+        ++draws;
+        Layer::drawContent(painter, p, context);
+    }
+};
+} // namespace
+
+// A host asked to repaint part of itself draws every pixel there as a whole repaint does,
+// through masks, rounded clips, shadows and blurs that reach across the edge of the part.
+TEST_F(RenderTest, APartRepaintedMatchesTheWholeRepaintThere) {
+    root->setFrame({0, 0, 60, 60});
+    auto ground = child({4, 4, 52, 52}, QColor(30, 60, 200));
+    auto mask = Layer::create();
+    mask->setFrame({0, 0, 52, 40});
+    mask->setBackgroundColor(Qt::black);
+    mask->setCornerRadius(14);
+    ground->setMask(mask);
+    auto card = Layer::create();
+    card->setFrame({8, 8, 30, 22});
+    card->setBackgroundColor(QColor(240, 200, 40));
+    card->setCornerRadius(7);
+    card->setMasksToBounds(true);
+    card->setShadowOpacity(0.6);
+    card->setShadowRadius(4);
+    card->setShadowOffset({2, 3});
+    card->setShadowColor(Qt::black);
+    ground->addSublayer(card);
+    auto stripe = Layer::create();
+    stripe->setFrame({-6, 10, 50, 5});
+    stripe->setBackgroundColor(QColor(200, 30, 90));
+    card->addSublayer(stripe);
+    // A soft shadow given as a path, drawn from a picture reduced to its blur.
+    auto chip = Layer::create();
+    chip->setFrame({40, 6, 8, 28});
+    chip->setBackgroundColor(QColor(60, 220, 120));
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, 8, 28), 4, 4);
+    chip->setShadowPath(outline);
+    chip->setShadowOpacity(0.8);
+    chip->setShadowRadius(6);
+    chip->setShadowColor(Qt::black);
+    ground->addSublayer(chip);
+
+    LayerHost host;
+    host.resize(60, 60);
+    host.setRootLayer(root);
+    auto paint = [&](const QRegion& part) {
+        QImage image(QSize(120, 120), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        host.render(&image, part.boundingRect().topLeft(), part);
+        return image;
+    };
+    const QImage whole = paint(QRegion(0, 0, 60, 60));
+    ASSERT_TRUE(near(at(whole, 20, 28), QColor(240, 200, 40)));
+    ASSERT_TRUE(near(at(whole, 20, 35), QColor(200, 30, 90)));
+    const struct {
+        const char* name;
+        QRect part;
+    } cases[] = {
+        {"inside the card", QRect(16, 40, 8, 6)},
+        {"across the mask's rounded corner", QRect(0, 10, 16, 16)},
+        {"across the card's shadow", QRect(30, 40, 14, 14)},
+        {"a single pixel", QRect(12, 34, 1, 1)},
+        {"across the soft path shadow", QRect(36, 20, 20, 10)},
+    };
+    for (const auto& c : cases) {
+        const QImage part = paint(QRegion(c.part));
+        // Curves the part cuts through are smoothed from a point or two off, a few levels of
+        // 255 at most; anything more is a pixel drawn wrong.
+        int differ = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                if (!c.part.contains(x / 2, y / 2)) continue;
+                const QRgb a = part.pixel(x, y), b = whole.pixel(x, y);
+                const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                           std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                if (most > 8) ++differ;
+            }
+        EXPECT_EQ(differ, 0) << c.name;
+    }
+}
+
+// A masked layer that lies wholly outside the part being repainted is not drawn at all.
+TEST_F(RenderTest, AMaskedLayerOutsideThePartRepaintedIsNotDrawn) {
+    root->setFrame({0, 0, 60, 60});
+    auto counted = std::make_shared<CountingLayer>();
+    counted->setFrame({0, 0, 20, 20});
+    counted->setBackgroundColor(Qt::red);
+    auto mask = Layer::create();
+    mask->setFrame({0, 0, 20, 20});
+    mask->setBackgroundColor(Qt::black);
+    counted->setMask(mask);
+    root->addSublayer(counted);
+    LayerHost host;
+    host.resize(60, 60);
+    host.setFlipped(true);
+    host.setRootLayer(root);
+    QImage image(QSize(60, 60), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    host.render(&image, QPoint(40, 40), QRegion(40, 40, 20, 20));
+    EXPECT_EQ(counted->draws, 0);
+    host.render(&image, QPoint(10, 10), QRegion(10, 10, 20, 20));
+    EXPECT_EQ(counted->draws, 1);
+    EXPECT_EQ(QColor::fromRgba(image.pixel(15, 15)), QColor(Qt::red));
+}
+
 // ---------------------------------------------------------------- blur
 
 TEST(GaussianBlurTest, SpreadsLikeAGaussianAndKeepsTheMass) {

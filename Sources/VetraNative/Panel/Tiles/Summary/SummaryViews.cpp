@@ -9,6 +9,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
@@ -491,20 +492,26 @@ void SummaryRowView::paintEvent(QPaintEvent*) {
     const double room = std::max(0.0, end - x);
     const QFont titleFont = Theme::font(Theme::Face::text, 13, 600);
     const QFont stateFont = Theme::font(Theme::Face::text, 13, 500);
-    const QFontMetricsF tm(titleFont), sm(stateFont);
-    // The title keeps its width before the state does.
-    const QString title = tm.elidedText(item_.title, Qt::ElideRight, room);
-    const double titleW = std::min(room, tm.horizontalAdvance(title));
-    p.setFont(titleFont);
-    p.setPen(ink(QStringLiteral("ink"), this));
-    p.drawText(QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QString fonts = titleFont.key() + u'|' + stateFont.key() + u'|' + item_.title + u'|' + item_.state;
+    if (cut_.fonts != fonts || cut_.room != room || cut_.end != end) {
+        const QFontMetricsF tm(titleFont), sm(stateFont);
+        cut_.fonts = fonts;
+        cut_.room = room;
+        cut_.end = end;
+        // The title keeps its width before the state does.
+        cut_.title = tm.elidedText(item_.title, Qt::ElideRight, room);
+        cut_.titleW = std::min(room, tm.horizontalAdvance(cut_.title));
+        const double stateRoom = end - (x + cut_.titleW + 10);
+        cut_.state = stateRoom > 12 ? sm.elidedText(item_.state, Qt::ElideRight, stateRoom) : QString();
+    }
+    const double titleW = cut_.titleW;
+    PaintCache::text(p, QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, cut_.title, titleFont,
+                     ink(QStringLiteral("ink"), this));
     const double stateX = x + titleW + 10;
     const double stateRoom = end - stateX;
     if (stateRoom > 12) {
-        p.setFont(stateFont);
-        p.setPen(ink(need_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), this));
-        p.drawText(QRectF(stateX, 0, stateRoom, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(item_.state, Qt::ElideRight, stateRoom));
+        PaintCache::text(p, QRectF(stateX, 0, stateRoom, height()), Qt::AlignLeft | Qt::AlignVCenter, cut_.state,
+                         stateFont, ink(need_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), this));
     }
 }
 

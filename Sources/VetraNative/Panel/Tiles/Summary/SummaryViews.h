@@ -109,6 +109,15 @@ private:
     SummaryLive* edge_ = nullptr;
     SummaryLive* halo_ = nullptr;
     double trailing_ = 0;
+    // The texts as last cut to their room: the row repaints under its pulses on every frame,
+    // and measuring the cut is the dearest part of a paint.
+    struct Cut {
+        QString fonts;
+        double room = -1, end = -1;
+        QString title, state;
+        double titleW = 0;
+    };
+    Cut cut_;
 };
 
 // A section's label: its symbol and title, the count, and for the done section a Clear

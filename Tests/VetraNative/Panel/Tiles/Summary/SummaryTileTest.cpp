@@ -423,3 +423,45 @@ TEST(SummaryBody, RowsThatGoFadeAwayAndCountsRoll) {
         EXPECT_TRUE(body.leaving().isEmpty());
     }
 }
+
+namespace {
+// The row alone, without the pulses drawn over it.
+QImage rowShot(QWidget& w) {
+    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), {});
+    return image;
+}
+} // namespace
+
+// A row keeps its texts as cut to its room between paints; narrowed, it cuts them again and
+// draws as a row made at that width does.
+TEST(SummaryTile, ARowCutsItsTextsAgainWhenItsRoomChanges) {
+    SummaryRig rig;
+    auto& tile = rig.make();
+    auto waiting = summarySession("s", LiveActivity::waiting, WaitReason::approval, "Bash");
+    waiting.folder = QStringLiteral("the-project-folder-with-a-long-name");
+    rig.live = {waiting};
+    rig.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
+    rig.openPanel();
+    SummaryBody first(tile, rig.ctx);
+    first.resize(368, 400);
+    (void)rowShot(first); // laid out and drawn at its first width
+    auto* resized = first.view(QStringLiteral("agent:s"))->findChild<SummaryRowView*>();
+    ASSERT_TRUE(resized);
+    const QImage wide = rowShot(*resized);
+    first.resize(250, 400);
+    (void)rowShot(first);
+    SummaryBody second(tile, rig.ctx);
+    second.resize(250, 400);
+    (void)rowShot(second);
+    auto* made = second.view(QStringLiteral("agent:s"))->findChild<SummaryRowView*>();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(resized->size(), made->size());
+    ASSERT_LT(resized->width(), wide.width() / 2);
+    const QImage narrowed = rowShot(*resized);
+    EXPECT_EQ(narrowed, rowShot(*made));
+    // The wide row showed more of the title than the narrow one has room for.
+    EXPECT_NE(wide.copy(0, 0, narrowed.width(), narrowed.height()), narrowed);
+}
