@@ -78,7 +78,10 @@ std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bo
             pending_.reset();
             return std::nullopt;
         }
-        const double start = pending_ && pending_->first == app->bundleId ? pending_->second : now;
+        // A clock set back since the app was first seen restarts the settle from now, so it
+        // is never longer than its 3 s.
+        const double seen = pending_ && pending_->first == app->bundleId ? pending_->second : now;
+        const double start = std::min(seen, now);
         pending_ = std::pair{app->bundleId, start};
         if (now - start < settleMs) return settleMs - (now - start);
         state_ = CallState{*app, mic, camera, start};
@@ -87,7 +90,9 @@ std::optional<double> CallTracker::observe(const std::optional<CallApp>& app, bo
     }
     pending_.reset();
     if (!state_) return std::nullopt;
-    const double lost = lostAt_.value_or(now);
+    // A clock set back since the loss (a correction after a wake, a date set by hand) counts
+    // the hold from now: an ended call stays at most 5 s more, never for the hours taken back.
+    const double lost = std::min(lostAt_.value_or(now), now);
     lostAt_ = lost;
     if (now - lost < holdMs) return holdMs - (now - lost);
     state_.reset();

@@ -225,6 +225,32 @@ TEST(CallTracker, SettleAndHoldWithASteppedClock) {
     }
 }
 
+TEST(CallTracker, AClockSetBackNeverStretchesTheSettleOrTheHold) {
+    const CallApp zoom = appFor("zoom");
+    const double t = 1'000'000'000;
+    const double back = 3'600'000; // an hour taken back
+    {
+        // Lost at t, the clock goes back an hour: the hold counts from then, 5 s at most.
+        CallTracker tr;
+        tr.observe(zoom, true, false, t - 3000);
+        tr.observe(zoom, true, false, t);
+        ASSERT_TRUE(tr.state().has_value());
+        EXPECT_EQ(tr.observe(std::nullopt, false, false, t), 5000);
+        EXPECT_EQ(tr.observe(std::nullopt, false, false, t + 5050 - back), 5000);
+        EXPECT_EQ(tr.observe(std::nullopt, false, false, t + 10050 - back), std::nullopt);
+        EXPECT_FALSE(tr.state().has_value());
+    }
+    {
+        // First seen at t, the clock goes back: it settles 3 s from the step back.
+        CallTracker tr;
+        EXPECT_EQ(tr.observe(zoom, true, false, t), 3000);
+        EXPECT_EQ(tr.observe(zoom, true, false, t + 1000 - back), 3000);
+        EXPECT_EQ(tr.observe(zoom, true, false, t + 4000 - back), std::nullopt);
+        ASSERT_TRUE(tr.state().has_value());
+        EXPECT_EQ(tr.state()->since, t + 1000 - back);
+    }
+}
+
 TEST(Calls, TextAndNextChange) {
     const CallState s{appFor("zoom"), true, false, 100000};
     EXPECT_EQ(Calls::text(s, 100000 + 59999), "Call");
