@@ -26,6 +26,7 @@ public:
         QString appName;     // application.name
         QString appId;       // application.id or the Flatpak id, when the client says
         bool running = true; // not corked
+        bool monitor = false; // records an output's monitor (what is played), not an input
         bool operator==(const Capture&) const = default;
     };
 

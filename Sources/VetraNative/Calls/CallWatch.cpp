@@ -124,7 +124,9 @@ QStringList CallWatch::micApps(const QHash<qint64, CallProcesses::Process>& tabl
     QStringList ids;
     const qint64 self = deps_.processes ? deps_.processes->selfPid() : 0;
     for (const AudioInputs::Capture& c : deps_.audio->captures()) {
-        if (!c.running || c.pid <= 0 || c.pid == self) continue;
+        // Recording what is played (a screen recording's sound) is no use of the microphone,
+        // even while another program holds the microphone.
+        if (!c.running || c.monitor || c.pid <= 0 || c.pid == self) continue;
         if (auto id = knownApp(c.pid, table, self)) {
             ids.append(*id);
             continue;

@@ -48,7 +48,9 @@ private:
         QHash<quint32, Capture> captures;
         for (auto it = facts.sourceOutputs.constBegin(); it != facts.sourceOutputs.constEnd(); ++it) {
             const SoundServer::SourceOutput& o = it.value();
-            captures.insert(it.key(), Capture{o.pid, o.binary, o.appName, o.appId, !o.corked});
+            const auto source = facts.sources.constFind(o.source);
+            const bool monitor = source != facts.sources.constEnd() && source->monitor;
+            captures.insert(it.key(), Capture{o.pid, o.binary, o.appName, o.appId, !o.corked, monitor});
         }
 
         // A device changed when it came, went, or started or stopped capturing.

@@ -137,6 +137,7 @@ struct PulseAudio::Callbacks {
         o.appId = prop(info->proplist, PA_PROP_APPLICATION_ID);
         if (o.appId.isEmpty()) o.appId = prop(info->proplist, "pipewire.access.portal.app_id");
         o.corked = info->corked != 0;
+        o.source = info->source;
         me->loopFacts_.sourceOutputs.insert(info->index, o);
         me->publishLocked();
     }

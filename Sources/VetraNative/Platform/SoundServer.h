@@ -14,6 +14,7 @@ namespace vetra {
 // but the server's own.
 class SoundServer {
 public:
+    static constexpr quint32 kNoIndex = 0xffffffffu;
     // An input device (a source); a monitor is the loopback of an output device.
     struct Source {
         QString name;
@@ -28,6 +29,7 @@ public:
         QString appName; // application.name
         QString appId;   // application.id, else the Flatpak id the portal gives
         bool corked = false;
+        quint32 source = kNoIndex; // the server's index of the device recorded
         bool operator==(const SourceOutput&) const = default;
     };
     // An output device (a sink).

@@ -162,8 +162,10 @@ TEST_F(CallWatchTest, CapturesBehindTheDefaultDeviceOnly) {
     EXPECT_FALSE(watch->pendingRecheckMs().has_value());
     micOn({{301, "arecord", "ALSA plug-in", "", true},
            {4242, "VetraNative", "Pindle", "", true},
-           {100, "zoom", "Zoom", "", false}});
-    EXPECT_FALSE(watch->pendingRecheckMs().has_value()); // a recorder, ourselves and a corked stream
+           {100, "zoom", "Zoom", "", false},
+           {100, "zoom", "Zoom", "", true, true}});
+    // A recorder, ourselves, a corked stream and one of what is played.
+    EXPECT_FALSE(watch->pendingRecheckMs().has_value());
 }
 
 TEST_F(CallWatchTest, OneDeviceListenerFollowsTheDefaultInput) {

@@ -73,12 +73,18 @@ TEST(SoundServerInputs, ACaptureStreamReadsAsTheServerTellsIt) {
     Facts f = base();
     f.sources[1].running = true;
     f.sourceOutputs.insert(
-        3, {4242, QStringLiteral("zoom"), QStringLiteral("Zoom"), QStringLiteral("us.zoom.Zoom"), true});
+        3, {4242, QStringLiteral("zoom"), QStringLiteral("Zoom"), QStringLiteral("us.zoom.Zoom"), true, 1});
     server->set(f);
     EXPECT_TRUE(inputs->deviceRunning(QStringLiteral("mic")));
     EXPECT_FALSE(inputs->deviceRunning(QStringLiteral("test.monitor")));
     ASSERT_EQ(inputs->captures().size(), 1);
     EXPECT_EQ(inputs->captures().first(),
               (AudioInputs::Capture{4242, QStringLiteral("zoom"), QStringLiteral("Zoom"),
-                                    QStringLiteral("us.zoom.Zoom"), false}));
+                                    QStringLiteral("us.zoom.Zoom"), false, false}));
+
+    // The same stream moved to an output's monitor records what is played.
+    f.sourceOutputs[3].source = 2;
+    server->set(f);
+    ASSERT_EQ(inputs->captures().size(), 1);
+    EXPECT_TRUE(inputs->captures().first().monitor);
 }

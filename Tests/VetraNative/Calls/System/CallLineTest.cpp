@@ -161,6 +161,17 @@ TEST_F(CallLineTest, AWallClockSetBackDuringTheHoldDoesNotKeepAnEndedCall) {
     EXPECT_FALSE(watch->pendingRecheckMs()) << "nothing left armed for the hour taken back";
 }
 
+TEST_F(CallLineTest, ACallAppRecordingWhatIsPlayedIsNoCall) {
+    // A recorder holds the microphone while the call app records the output's monitor (the
+    // sound of a screen recording): nobody is in a call.
+    recordWith(QStringLiteral("pacat"), QStringLiteral("mic"));
+    recordWith(zoom, QStringLiteral("test.monitor"));
+    ASSERT_TRUE(waitFor([&] { return sound->facts().sourceOutputs.size() == 2; }));
+    idle(static_cast<int>(CallTracker::settleMs) + 1000);
+    EXPECT_FALSE(watch->state());
+    EXPECT_TRUE(meetingShown());
+}
+
 TEST_F(CallLineTest, ASoundServerThatDiesEndsTheCall) {
     recordWith(zoom, QStringLiteral("mic"));
     ASSERT_TRUE(waitFor([&] { return callShown(); }));
