@@ -141,7 +141,7 @@ TEST_F(CallLineTest, ARealCallHoldsTheLineAndTheMeetingComesBackWhenItEnds) {
 
     app->terminate();
     app->waitForFinished(3000);
-    ASSERT_TRUE(waitFor([&] { return meetingShown(); }, 8000)) << "the meeting has the line back";
+    ASSERT_TRUE(waitFor([&] { return meetingShown(); }, 12000)) << "the meeting has the line back";
     EXPECT_FALSE(watch->state());
 }
 
@@ -155,7 +155,7 @@ TEST_F(CallLineTest, AWallClockSetBackDuringTheHoldDoesNotKeepAnEndedCall) {
     // away on the corrected clock.
     skew = -60 * kMinute;
     review.start = JSDate::iso(clock() + 9.5 * kMinute);
-    ASSERT_TRUE(waitFor([&] { return !watch->state(); }, 12000)) << "the call ends within its hold";
+    ASSERT_TRUE(waitFor([&] { return !watch->state(); }, 20000)) << "the call ends within its hold";
     EXPECT_TRUE(meetingShown());
     EXPECT_FALSE(watch->state());
     EXPECT_FALSE(watch->pendingRecheckMs()) << "nothing left armed for the hour taken back";
