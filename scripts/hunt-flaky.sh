@@ -100,13 +100,16 @@ pattern = re.compile(r"TEST(_F|_P)?\(\s*" + re.escape(suite) + r"\s*,\s*" + re.e
 for folder, _, files in os.walk(root):
     for f in files:
         if f.endswith(".cpp") and pattern.search(open(os.path.join(folder, f), errors="replace").read()):
-            rel = os.path.relpath(folder, root).split(os.sep)
-            while rel:
-                program = "".join(rel) + "Tests"
-                for t in tests:
-                    if any(os.path.basename(a) == program for a in t["command"]):
-                        line(t, ["--gtest_filter=" + name])
-                rel = rel[:-1]
+            # The program is the one the nearest folder at or above the source names.
+            here = folder
+            while os.path.commonpath([here, root]) == root:
+                cmake = os.path.join(here, "CMakeLists.txt")
+                names = re.findall(r"vetra_test\(\s*NAME\s+(\S+)", open(cmake).read()) if os.path.exists(cmake) else []
+                for program in names:
+                    for t in tests:
+                        if any(os.path.basename(a) == program for a in t["command"]):
+                            line(t, ["--gtest_filter=" + name])
+                here = os.path.dirname(here)
 sys.exit(1)
 PY
     then
@@ -119,6 +122,13 @@ PY
     bad=$(grep -cE '^\[  FAILED  \] [A-Za-z0-9_]+\.[A-Za-z0-9_]+ \(' "$work/repeat.log")
     ok=$(grep -cE '^\[       OK \] ' "$work/repeat.log")
     echo "repeat: $name: $ok passed, $bad failed of $repeat in ${took} s"
+    if [ $((ok + bad)) -eq 0 ]; then
+      # A case that never ran proves nothing: say so, and count it.
+      echo "  the case never ran: $(tail -n 3 "$work/repeat.log" | tr '\n' ' ')"
+      failed[$name]=$(( ${failed[$name]:-0} + 1 ))
+      mkdir -p "$logs"
+      cp "$work/repeat.log" "$logs/repeat-$name.log"
+    fi
     if [ "$bad" -gt 0 ]; then
       failed[$name]=$(( ${failed[$name]:-0} + bad ))
       mkdir -p "$logs"
