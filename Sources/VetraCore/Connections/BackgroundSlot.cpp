@@ -103,6 +103,9 @@ bool BackgroundSlot::silent() const {
 }
 
 void BackgroundSlot::write(const std::optional<QByteArray>& blob) {
+    // Behind a read the keyring holds past its patience, a write would hold its caller (the
+    // main thread, saving a row) until the keyring's own time-out: refuse it as not answering.
+    if (silent()) throw VaultError::silent();
     std::exception_ptr failure;
     queue_->sync([&] {
         try {
@@ -117,6 +120,9 @@ void BackgroundSlot::write(const std::optional<QByteArray>& blob) {
 }
 
 void BackgroundSlot::settle() {
+    // Nothing more can be known while the keyring holds the first read past its patience;
+    // waiting behind it would freeze the caller.
+    if (silent()) return;
     queue_->sync([&] {
         {
             std::lock_guard lock(box_->mutex);

@@ -35,8 +35,10 @@ public:
     // Whether the first read has gone on for longer than `patience` and is still not done.
     bool silent() const;
     // Runs on the queue, after any queued load; the written blob becomes the known content.
+    // Throws `silent` at once while the first read is past its patience.
     void write(const std::optional<QByteArray>& blob) override;
     // Runs on the queue: reads again unless the content is known, so a failed read is retried.
+    // Returns at once while the first read is past its patience.
     void settle() override;
 
     // The shared keychain queue, created on first use; it finishes when the application goes.

@@ -160,6 +160,43 @@ TEST_F(BackgroundSlotTest, AReadHeldPastItsPatienceReadsAsNotAnsweringUntilItEnd
     EXPECT_EQ(inner->reads, 1);
 }
 
+// A keyring holding the first read past the slot's patience does not hold the caller too:
+// settling returns, and a write is refused as not answering, instead of both waiting behind
+// the held read (on the main thread, a row being saved).
+TEST_F(BackgroundSlotTest, PastItsPatienceASlotNeitherSettlesNorWritesBehindTheHeldRead) {
+    inner->holdReads = true;
+    slot.patience = std::chrono::milliseconds(150);
+    bool loaded = false;
+    slot.load([&] { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return slot.silent(); }, 5000));
+    // Lets the held read go if the slot waits behind it after all, and says so.
+    std::atomic<bool> done = false, freedByTheWatch = false;
+    QThread* watch = QThread::create([&] {
+        for (int i = 0; i < 1000 && !done; ++i) QThread::msleep(10);
+        if (!done) {
+            freedByTheWatch = true;
+            inner->gate.release();
+        }
+    });
+    watch->start();
+    slot.settle();
+    VaultError refused = VaultError::saveFailed("none");
+    try {
+        slot.write(QByteArray("new"));
+    } catch (const VaultError& e) {
+        refused = e;
+    }
+    done = true;
+    watch->wait();
+    delete watch;
+    EXPECT_FALSE(freedByTheWatch) << "the slot waited behind the held read";
+    EXPECT_EQ(refused, VaultError::silent());
+    if (!freedByTheWatch) inner->gate.release();
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_EQ(slot.read(), QByteArray("blob")) << "the refused write changed nothing";
+    EXPECT_EQ(inner->writes, 0);
+}
+
 TEST_F(BackgroundSlotTest, OddFailureIsKeptUntilSettleRetries) {
     inner->readFailsOddly = true;
     bool loaded = false;
