@@ -9,10 +9,13 @@ spell: CPU time of all threads, context switches of all threads (a thread that s
 woken again counts one voluntary switch: the wake-ups), threads, RSS and PSS at its end.
 
     scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
-                              [--seconds 20] [--rate 20]
+                              [--seconds 20] [--rate 20] [--sessions 8]
+                              [--growth 1800 --sample 30]
 
 Phases: "writing, panel open", "idle, panel open", "idle, collapsed"; the reference program
-is sampled over the same spells. Then the app is asked to quit (SIGTERM, the tray's Quit
+is sampled over the same spells. With --growth, the rows are written for that many seconds
+instead, with the panel open, and the RSS of both programs is printed every --sample seconds
+(the phases are left out). Then the app is asked to quit (SIGTERM, the tray's Quit
 path: both end in the application's quit) and the time until its process is gone is shown.
 """
 import argparse
@@ -107,6 +110,9 @@ def main():
     ap.add_argument("--display", default=":160")
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--rate", type=float, default=20, help="rows a second over all sessions")
+    ap.add_argument("--sessions", type=int, default=8, help="projects, each with an agent and a transcript")
+    ap.add_argument("--growth", type=float, default=0, help="seconds of writing while the RSS is sampled")
+    ap.add_argument("--sample", type=float, default=30, help="seconds between RSS samples with --growth")
     ap.add_argument("--settle", type=float, default=8)
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
     ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
@@ -145,12 +151,12 @@ def main():
         flags = subprocess.check_output(["pkg-config", "--cflags", "--libs", "Qt6Widgets"], text=True).split()
         subprocess.check_call(["g++", "-std=c++17", "-O2", "-fPIC", ref_src, "-o", os.path.join(tmp, "pill")] + flags)
 
-        # Eight projects, an agent process and a transcript in each.
+        # A project per session, an agent process and a transcript in each.
         bindir = os.path.join(tmp, "bin")
         os.makedirs(bindir)
         os.symlink("/bin/sleep", os.path.join(bindir, "claude"))
         transcripts = []
-        for i in range(8):
+        for i in range(args.sessions):
             work = os.path.join(tmp, "work", f"project{i}")
             os.makedirs(work)
             folder = os.path.join(home, ".claude", "projects", slug(work))
@@ -205,13 +211,32 @@ def main():
             if recorder:
                 recorder.wait()
 
-        measured("writing, panel open", "writing", write)
-        results["rows written"] = state["i"]
-        measured("idle, panel open", "open")
-        pointer(800, 950)
-        subprocess.call(["xdotool", "click", "1"], env=env)
-        time.sleep(2.0)
-        measured("idle, collapsed", "collapsed")
+        if args.growth > 0:
+            series = []
+            begun = time.monotonic()
+            due = begun
+            while True:
+                now = time.monotonic()
+                if now >= due:
+                    s = {k: sample(p) for k, p in pids.items()}
+                    point = {"s": round(now - begun), "rows": state["i"],
+                             "app_rss_MiB": round(s["app"]["rss"] / 1024, 1),
+                             "reference_rss_MiB": round(s["reference"]["rss"] / 1024, 1)}
+                    series.append(point)
+                    print(json.dumps(point), flush=True)
+                    due += args.sample
+                if now - begun >= args.growth:
+                    break
+                write()
+            results["growth"] = series
+        else:
+            measured("writing, panel open", "writing", write)
+            results["rows written"] = state["i"]
+            measured("idle, panel open", "open")
+            pointer(800, 950)
+            subprocess.call(["xdotool", "click", "1"], env=env)
+            time.sleep(2.0)
+            measured("idle, collapsed", "collapsed")
 
         # Quit: until the process is gone.
         t0 = time.monotonic()

@@ -303,7 +303,13 @@ void remember(TranscriptState& state, LiveTailItem item) {
     if (!state.recent) state.recent = QList<LiveTailItem>();
     auto& list = *state.recent;
     list.append(std::move(item));
-    if (list.size() > recentMax) list.remove(0, list.size() - recentMax);
+    if (list.size() > recentMax) {
+        list.remove(0, list.size() - recentMax);
+        // Removing from the front leaves the room there, and a shared list (the watcher folds
+        // into a copy of the state it keeps) grows on its next append while keeping that room:
+        // over a long session the list would hold room for every step it ever took.
+        if (list.capacity() > 2 * recentMax) list.squeeze();
+    }
 }
 
 QList<LiveQuestion> questionsOf(RowValue input) {

@@ -368,8 +368,6 @@ ClaudeUsage::Key keyOfLast(double last) {
     return key;
 }
 
-quint32 hourOf(double at) { return quint32(std::clamp(at / 3'600'000, 0.0, 4e9)); }
-
 double mtimeOf(const struct stat& st) {
     return double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec) / 1'000'000;
 }
@@ -391,7 +389,10 @@ void UsageLedger::sweep(double now) {
     QDirIterator it(root_, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String(".jsonl"))) paths.append(path);
+        if (!path.endsWith(QLatin1String(".jsonl"))) continue;
+        // A file read before goes on from its cursor; helpers would read it from its start.
+        if (cursors_.contains(path)) ingest(path, now);
+        else paths.append(path);
     }
     const int workers = Parallel::workers(paths.size(), sweepThreads_);
     if (workers <= 1) {
@@ -458,6 +459,7 @@ bool UsageLedger::ingest(const QString& path, double now) {
     if (size < cursor.offset) cursor = Cursor{};
 
     const qsizetype before = entries_.size() + hits_.size();
+    const bool wasStale = stale_;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         read(fd, size, cursor, now);
@@ -466,7 +468,7 @@ bool UsageLedger::ingest(const QString& path, double now) {
     cursor.size = size;
     cursor.mtime = mtime;
     cursors_.insert(path, cursor);
-    return entries_.size() + hits_.size() != before;
+    return entries_.size() + hits_.size() != before || stale_ != wasStale;
 }
 
 void UsageLedger::read(int fd, qint64 size, Cursor& cursor, double now) {
@@ -605,9 +607,24 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
 }
 
 bool UsageLedger::holds(const ClaudeUsage::Key& key) const {
-    if (index_.contains(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; }))
-        return true;
-    return std::binary_search(foldedKeys_.cbegin(), foldedKeys_.cend(), FoldedKey{key, 0});
+    return index_.contains(key, [this](qsizetype i) -> const ClaudeUsage::Key& { return entries_.constData()[i].key; });
+}
+
+void UsageLedger::reread(double now) {
+    cursors_.clear();
+    entries_.clear();
+    entries_.squeeze();
+    index_.clear();
+    spend_.rebuild(entries_);
+    hits_.clear();
+    unsorted_ = false;
+    foldedTo_ = 0;
+    lateOld_ = false;
+    stale_ = false;
+    foldedReplies_ = 0;
+    rereadAt_ = now;
+    ++rereads_;
+    sweep(now);
 }
 
 bool UsageLedger::isFolded(const Entry& entry) { return entry.model == foldedModel(); }
@@ -648,20 +665,11 @@ void UsageLedger::fold(double line, const std::optional<ClaudeUsage::Official>& 
         qint64 counts[4] = {0, 0, 0, 0};
     };
     std::vector<Sum> sums;
-    const size_t keysBefore = foldedKeys_.size();
-    // Room for the new keys at once: a doubling vector would hold up to twice what it needs.
-    qsizetype fresh = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        fresh += !isFolded(entries_.constData()[i]);
-    foldedKeys_.reserve(keysBefore + size_t(fresh));
     for (qsizetype i = 0; i < n; ++i) {
         const Entry& e = entries_.constData()[i];
         const bool folded = isFolded(e);
         const double last = lastOf(e);
-        if (!folded) {
-            foldedKeys_.push_back({e.key, hourOf(e.at)});
-            ++foldedReplies_;
-        }
+        if (!folded) ++foldedReplies_;
         const qint64 counts[4] = {e.input, e.output, e.cacheRead, e.cacheWrite};
         bool merge = !sums.empty();
         if (merge) {
@@ -676,10 +684,6 @@ void UsageLedger::fold(double line, const std::optional<ClaudeUsage::Official>& 
         s.cost += e.cost;
         for (int k = 0; k < 4; ++k)
             s.counts[k] += counts[k];
-    }
-    if (foldedKeys_.size() != keysBefore) {
-        std::sort(foldedKeys_.begin() + qsizetype(keysBefore), foldedKeys_.end());
-        std::inplace_merge(foldedKeys_.begin(), foldedKeys_.begin() + qsizetype(keysBefore), foldedKeys_.end());
     }
 
     // In place, so the list is never held twice; its spare room goes back once it is mostly
@@ -723,6 +727,12 @@ void UsageLedger::add(const LimitHit& hit, double since) {
 
 void UsageLedger::add(Entry&& e, double since) {
     if (e.at < since || holds(e.key)) return;
+    // Past the fold, a reply this old may repeat one whose key went with the fold: the
+    // ledger is read afresh instead.
+    if (foldedReplies_ > 0 && e.at < foldedTo_ + 3'600'000) {
+        stale_ = true;
+        return;
+    }
     // A row naming the folded entries' model is counted as a reply of an unknown model.
     if (e.model == foldedModel()) e.model = ClaudeUsage::ModelId::of(QStringLiteral("unknown"));
     if (e.at < foldedTo_) lateOld_ = true;
@@ -735,6 +745,7 @@ void UsageLedger::add(Entry&& e, double since) {
 
 const QList<Entry>& UsageLedger::sorted(double now, const std::optional<ClaudeUsage::Official>& official) {
     const double since = now - ClaudeUsage::history;
+    if (stale_ && now >= rereadAt_ + rereadGap) reread(now);
     if (unsorted_) {
         // In place, with the key settling ties, so equal inputs give one order without a
         // second copy of the entries.
@@ -757,11 +768,6 @@ const QList<Entry>& UsageLedger::sorted(double now, const std::optional<ClaudeUs
             spend_.dropFront(keep);
         }
         hits_.removeIf([since](const LimitHit& h) { return h.at < since; });
-        const quint32 oldest = hourOf(since);
-        if (oldest > keysFrom_) {
-            std::erase_if(foldedKeys_, [oldest](const FoldedKey& k) { return k.hour < oldest; });
-            keysFrom_ = oldest;
-        }
     }
     // Folding costs a pass over the list, so the line moves an hour at a time, or at once
     // when an old reply came in late.

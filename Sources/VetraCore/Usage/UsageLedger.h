@@ -50,16 +50,23 @@ public:
     void setFolding(bool on) { folding_ = on; }
 
     const QString& root() const { return root_; }
-    // Ingests every ".jsonl" file below the root, at any depth.
+    // Ingests every ".jsonl" file below the root, at any depth (a file read before from its
+    // cursor).
     void sweep(double now);
-    // Reads what is new in one file; true when the number of entries plus hits changed.
+    // Reads what is new in one file; true when the number of entries plus hits changed, or
+    // when a late reply calls for a fresh reading (see `sorted`).
     bool ingest(const QString& path, double now);
     // The entries in time order, after dropping what is older than 15 days and folding what
     // is older than `foldAge`. A folded entry stands for the replies of one ten-minute span
     // (`isFolded`): its time is the first reply's, its counts and cost their sums, so every
     // report over the list gives what it gave over the replies themselves. Spans that a
     // report may start or end inside (the times of the refusals held, and of `official`) are
-    // never folded across.
+    // never folded across. Folded replies keep no key, so what the ledger holds stops
+    // growing with them: a reply that comes in older than the fold line and an hour (a
+    // transcript read again, copied or restored: live replies come in as they are written)
+    // is not taken alone; instead this call reads every transcript afresh, as a new start
+    // would, so each reply counts once. Fresh readings are at least `rereadGap` apart; a
+    // late reply in between waits for the first call after the gap.
     const QList<ClaudeUsage::Entry>& sorted(double now,
                                             const std::optional<ClaudeUsage::Official>& official = std::nullopt);
     // How old a reply is folded: a day past the week, the furthest back a meter's span starts.
@@ -68,9 +75,11 @@ public:
     static bool isFolded(const ClaudeUsage::Entry& entry);
     // The last reply's time of a folded entry; an entry's own time otherwise.
     static double lastOf(const ClaudeUsage::Entry& entry);
-    // Replies folded since the ledger began, and the keys it still holds of folded replies.
+    // Replies the folded entries stand for, and how often the ledger was read afresh.
     qint64 foldedReplies() const { return foldedReplies_; }
-    qsizetype foldedKeys() const { return qsizetype(foldedKeys_.size()); }
+    int rereads() const { return rereads_; }
+    // The least time between two fresh readings (see `sorted`).
+    static constexpr double rereadGap = 600'000;
 
     const QList<ClaudeUsage::Entry>& entries() const { return entries_; }
     // Running totals that follow `sorted()`, for reports whose cost must not grow with the
@@ -102,6 +111,7 @@ private:
     void add(ClaudeUsage::Entry&& entry, double since);
     void add(const ClaudeUsage::LimitHit& hit, double since);
     bool holds(const ClaudeUsage::Key& key) const;
+    void reread(double now);
     void fold(double line, const std::optional<ClaudeUsage::Official>& official);
     ClaudeUsage::ModelId model(const char* bytes, qsizetype length, ClaudeUsage::Rate& rate);
 
@@ -114,18 +124,12 @@ private:
     ClaudeUsage::SpendIndex spend_;
     QList<ClaudeUsage::LimitHit> hits_;
     bool unsorted_ = false;
-    // The keys of folded replies with the hour of their reply, in key order, so a repeat of
-    // an old reply (a transcript read again from its start) is still dropped; they go when
-    // their reply would have left the window.
-    struct FoldedKey {
-        ClaudeUsage::Key key;
-        quint32 hour;
-        bool operator<(const FoldedKey& o) const { return key < o.key; }
-    };
-    std::vector<FoldedKey> foldedKeys_;
-    quint32 keysFrom_ = 0;      // the hour before which no folded key is held
     double foldedTo_ = 0;       // the line of the last fold
-    bool lateOld_ = false;      // a reply older than that line came in since
+    bool lateOld_ = false;      // a reply older than that line came in since, before any fold
+    // A reply came in so late that it may repeat a folded one, whose key is not held.
+    bool stale_ = false;
+    double rereadAt_ = -1e300;  // when the ledger was last read afresh
+    int rereads_ = 0;
     bool folding_ = false;
     qint64 foldedReplies_ = 0;
     qint64 readBytes_ = 0;

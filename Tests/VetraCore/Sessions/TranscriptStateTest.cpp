@@ -24,6 +24,24 @@ TEST(TranscriptStateTest, RememberKeepsTheNewestForty) {
     EXPECT_EQ(s.recent->last().text, "40");
 }
 
+// The session watcher folds rows into a copy of the state it keeps, so the list is shared at
+// every append; its room must still stay near forty items over a long session, copied or not.
+TEST(TranscriptStateTest, RememberedStepsKeepTheirRoomOverALongSession) {
+    for (const bool shared : {false, true}) {
+        TranscriptState kept;
+        for (int i = 0; i < 20'000; ++i) {
+            TranscriptState st = kept;
+            if (!shared) kept = TranscriptState();
+            Transcript::remember(st, textItem(QString::number(i)));
+            kept = st;
+        }
+        ASSERT_TRUE(kept.recent);
+        EXPECT_EQ(kept.recent->size(), 40) << shared;
+        EXPECT_EQ(kept.recent->last().text, "19999") << shared;
+        EXPECT_LE(kept.recent->capacity(), 4 * Transcript::recentMax) << shared;
+    }
+}
+
 TEST(TranscriptStateTest, RunningAgentsHonoursPatience) {
     TranscriptState s;
     EXPECT_EQ(Transcript::runningAgents(s, 1e13), 0);

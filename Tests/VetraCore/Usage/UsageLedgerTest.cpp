@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -665,10 +666,146 @@ TEST_F(LedgerFixture, FoldedRepliesAnswerEveryReaderAsTheRepliesDid) {
         caseDir.write("projects/p/copy.jsonl", files[1]);
         ledger.sweep(now + 1000);
         compare(now + 1000, "after a late session and a copy");
-        EXPECT_EQ(ledger.foldedKeys(), ledger.foldedReplies()) << c.name;
+        // The late session's old replies were read afresh with everything else, not one by one.
+        EXPECT_EQ(ledger.rereads(), 1) << c.name;
 
         // The fifteen-day edge moves through folded spans.
         for (const double later : {4 * minute + 33'000, 61 * minute, 7.3 * hour})
             compare(now + later, "later by " + std::to_string(qint64(later)) + " ms");
+    }
+}
+
+namespace {
+
+// Every reader over the ledger's list answers as over the distinct replies of `rows`.
+void expectSameAnswers(UsageLedger& ledger, const QList<QByteArray>& rows, double at, const std::string& what) {
+    const auto& folded = ledger.sorted(at);
+    const QList<ClaudeUsage::Entry> plain = unfolded(rows, at);
+    const double day = 86'400'000, inf = std::numeric_limits<double>::infinity();
+    const auto& hits = ledger.hits();
+    const auto a = ClaudeUsage::report(folded, ledger.spendIndex(), hits, std::nullopt, ClaudeUsage::Plan::pro, false, at,
+                                       std::floor(at / day) * day);
+    const auto b = ClaudeUsage::report(plain, hits, std::nullopt, ClaudeUsage::Plan::pro, false, at, std::floor(at / day) * day);
+    expectSameMeter(a.fiveHour, b.fiveHour, what + " five hours");
+    expectSameMeter(a.week, b.week, what + " week");
+    ASSERT_EQ(a.today.size(), b.today.size()) << what;
+    for (qsizetype i = 0; i < a.today.size(); ++i)
+        EXPECT_EQ(a.today[i].tokens, b.today[i].tokens) << what;
+    EXPECT_EQ(ClaudeUsage::windowStarts(folded, -inf, at), ClaudeUsage::windowStarts(plain, -inf, at)) << what;
+    const auto x = ClaudeUsage::ceiling(folded, hits, std::nullopt, ClaudeUsage::Window::fiveHour);
+    const auto y = ClaudeUsage::ceiling(plain, hits, std::nullopt, ClaudeUsage::Window::fiveHour);
+    ASSERT_EQ(x.has_value(), y.has_value()) << what;
+    if (x) expectNear(x->dollars, y->dollars, what + " ceiling");
+    expectNear(ClaudeUsage::unrefused(folded, hits, -inf, -inf, at), ClaudeUsage::unrefused(plain, hits, -inf, -inf, at),
+               what + " unrefused");
+    qint64 tokens = 0, plainTokens = 0;
+    for (const auto& e : folded)
+        tokens += e.tokens();
+    for (const auto& e : plain)
+        plainTokens += e.tokens();
+    EXPECT_EQ(tokens, plainTokens) << what;
+}
+
+} // namespace
+
+// Folded replies keep no key, yet a transcript that comes back after the fold (read again
+// from its start, copied whole or from inside, grown after a restart, or restored with
+// replies never seen) counts each reply once; what the ledger holds stays one entry per
+// ten-minute span of the old days.
+TEST_F(LedgerFixture, TranscriptsThatComeBackAfterTheFoldCountEachReplyOnce) {
+    const double minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    struct Case {
+        const char* name;
+        // Changes the transcripts after the first fold; appends what it writes to `rows`.
+        std::function<void(TempDir&, UsageLedger&, const QString& first, QList<QByteArray>& rows, const QByteArray& whole)>
+            change;
+    };
+    const double later = now + 1000;
+    const Case cases[] = {
+        {"read again from its start",
+         [later](TempDir& d, UsageLedger& ledger, const QString& first, QList<QByteArray>&, const QByteArray& whole) {
+             d.write("projects/p/s0.jsonl", whole.left(100)); // shorter than what was read
+             ledger.ingest(first, later);
+             d.write("projects/p/s0.jsonl", whole);
+         }},
+        {"copied whole", [](TempDir& d, UsageLedger&, const QString&, QList<QByteArray>&, const QByteArray& whole) {
+             d.write("projects/q/copy.jsonl", whole);
+         }},
+        {"copied from inside the old days",
+         [](TempDir& d, UsageLedger&, const QString&, QList<QByteArray>&, const QByteArray& whole) {
+             // From the second row of a reply in the old days: its first row is not copied.
+             qsizetype at = 0;
+             for (int line = 0; line < 301; ++line)
+                 at = whole.indexOf('\n', at) + 1;
+             d.write("projects/q/part.jsonl", whole.mid(at));
+         }},
+        {"the later row of a reply the fold line fell between, copied",
+         [](TempDir& d, UsageLedger&, const QString&, QList<QByteArray>&, const QByteArray& whole) {
+             const qsizetype at = whole.lastIndexOf("msg_edge");
+             const qsizetype from = whole.lastIndexOf('\n', at) + 1;
+             d.write("projects/p/edge.jsonl", whole.mid(from, whole.indexOf('\n', at) + 1 - from));
+         }},
+        {"grown after a restart, with an old reply repeated",
+         [later](TempDir&, UsageLedger&, const QString& first, QList<QByteArray>& rows, const QByteArray& whole) {
+             QByteArray more = whole.left(whole.indexOf('\n') + 1);
+             for (int i = 0; i < 5; ++i) {
+                 rows.append(row(later - 60'000.0 * (5 - i), QStringLiteral("msg_more%1").arg(i), 11 + i));
+                 more += rows.last();
+             }
+             append(first, more);
+         }},
+        {"restored, its old replies never seen",
+         [now = now, day](TempDir& d, UsageLedger&, const QString&, QList<QByteArray>& rows, const QByteArray&) {
+             QByteArray restored;
+             for (int i = 0; i < 40; ++i) {
+                 rows.append(row(now - 10 * day + i * 311'000.0, QStringLiteral("msg_restored%1").arg(i), 50 + i));
+                 restored += rows.last();
+             }
+             d.write("projects/r/restored.jsonl", restored);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir caseDir;
+        QList<QByteArray> rows;
+        QByteArray whole;
+        int n = 0;
+        // A reply about every four minutes over twelve days, each written as two rows (as a
+        // reply of several parts is), and a refusal ten days back.
+        for (double at = now - 12 * day; at < now - 10 * minute; at += 200'000 + double((n * 7919) % 90'000)) {
+            const QString id = QStringLiteral("msg_%1").arg(n++);
+            rows.append(row(at, id, n % 900 + 1));
+            whole += rows.last() + row(at + 1500, id, n % 900 + 1);
+        }
+        // A reply whose two rows the fold line falls between.
+        rows.append(row(now - UsageLedger::foldAge - 1000, "msg_edge", 4321));
+        whole += rows.last() + row(now - UsageLedger::foldAge + 1000, "msg_edge", 4321);
+        const double reset = std::floor((now - 10 * day + hour) / minute) * minute;
+        whole += refusalRow(now - 10 * day + 7'000, "five_hour", reset / 1000);
+        const QString first = caseDir.write("projects/p/s0.jsonl", whole);
+        const std::string name = c.name;
+
+        // The restart: a new ledger reads the transcripts and folds the old days.
+        UsageLedger ledger(caseDir.file("projects"));
+        ledger.setFolding(true);
+        ledger.sweep(now);
+        expectSameAnswers(ledger, rows, now, name + ", at once");
+        const qsizetype held = ledger.entries().size();
+        ASSERT_GT(ledger.foldedReplies(), 0) << name;
+        EXPECT_LT(held, unfolded(rows, now).size() * 9 / 10) << name;
+
+        c.change(caseDir, ledger, first, rows, whole);
+        ledger.sweep(later);
+
+        expectSameAnswers(ledger, rows, later, name + ", after it came back");
+        EXPECT_EQ(ledger.rereads(), 1) << name;
+        // A second copy within the gap changes nothing either, and neither does the next reading.
+        caseDir.write("projects/q/again.jsonl", whole);
+        ledger.sweep(later + 1000);
+        expectSameAnswers(ledger, rows, later + 1000, name + ", a copy within the gap");
+        EXPECT_EQ(ledger.rereads(), 1) << name;
+        expectSameAnswers(ledger, rows, later + UsageLedger::rereadGap, name + ", after the gap");
+        EXPECT_EQ(ledger.rereads(), 2) << name;
+        // Still one entry per span of the old days, not one per reply.
+        EXPECT_LE(ledger.entries().size(), held + 5) << name;
     }
 }
