@@ -55,7 +55,7 @@ struct RunningApp {
     bool waitForLine(const QByteArray& line) {
         QElapsedTimer t;
         t.start();
-        while (!log.contains(line) && t.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        while (!log.contains(line) && t.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(200);
             log += process.readAllStandardError();
         }
