@@ -144,17 +144,7 @@ void RailController::clearTile(const QString& id) {
     pendingTile_.reset();
     const auto to = tileClearTarget(rail, id);
     if (!to) return;
-    ++reveals_;
-    inReveal_ = true;
-    if (setInReveal) setInReveal(true);
-    QPointer<RailController> self(this);
-    PanelScrollView::glide(rail, *to, [self] {
-        if (!self) return;
-        if (--self->reveals_ == 0) {
-            self->inReveal_ = false;
-            if (self->setInReveal) self->setInReveal(false);
-        }
-    });
+    glideRail(rail, *to);
 }
 
 void RailController::pressed(std::optional<double> x) {
@@ -202,6 +192,22 @@ void RailController::revealChip(const QString& id) {
     if (const auto to = chipTarget(strip, id)) PanelScrollView::glide(strip, *to, {});
 }
 
+void RailController::glideRail(QScrollArea* rail, double to) {
+    // While a reveal glides, the rail counts its moves as the user's own, so a press does not
+    // undo them; the last reveal to land ends that.
+    ++reveals_;
+    inReveal_ = true;
+    if (setInReveal) setInReveal(true);
+    QPointer<RailController> self(this);
+    PanelScrollView::glide(rail, to, [self] {
+        if (!self) return;
+        if (--self->reveals_ == 0) {
+            self->inReveal_ = false;
+            if (self->setInReveal) self->setInReveal(false);
+        }
+    });
+}
+
 void RailController::revealTile(const QString& id) {
     QScrollArea* rail = railView();
     if (!rail) return;
@@ -210,17 +216,7 @@ void RailController::revealTile(const QString& id) {
     if (!left || !tile) return;
     const auto to = RailView::revealLead(boxOf(rail), RailView::Item{*left, tile->spec().width}, revealGutter);
     if (!to) return;
-    ++reveals_;
-    inReveal_ = true;
-    if (setInReveal) setInReveal(true);
-    QPointer<RailController> self(this);
-    PanelScrollView::glide(rail, *to, [self] {
-        if (!self) return;
-        if (--self->reveals_ == 0) {
-            self->inReveal_ = false;
-            if (self->setInReveal) self->setInReveal(false);
-        }
-    });
+    glideRail(rail, *to);
 }
 
 void RailController::hover(const QString& id, bool on) {

@@ -99,6 +99,7 @@ private:
     double tileGap() const;
     std::optional<double> chipTarget(QScrollArea* strip, const QString& id) const;
     std::optional<double> tileClearTarget(QScrollArea* rail, const QString& id) const;
+    void glideRail(QScrollArea* rail, double to);
 
     TileRegistry& registry_;
     TileContext& ctx_;
