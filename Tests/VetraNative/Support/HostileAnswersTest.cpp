@@ -5,6 +5,7 @@
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/HostileHTTP.h"
+#include "Support/NotesSyncRig.h"
 #include "Support/TempDir.h"
 
 #include "../Home/HomeRig.h"
@@ -304,48 +305,6 @@ TEST(HostileAnswers, GmailSaysWhatWentWrong) {
     }
 }
 
-namespace hostileAnswersDetail {
-
-// The notes tile and the sync service, both real, over one store in a temporary folder,
-// syncing with the hostile server.
-struct HostileNotesRig {
-    test::TempDir dir;
-    VetraStore store{dir.file(QStringLiteral("data"))};
-    std::shared_ptr<NotesVault> vault = std::make_shared<NotesVault>(
-        [this] { return dir.file(QStringLiteral("no-vault")); }, [] { return false; }, [](const QString&) { return true; });
-    NoteDrafts drafts{store, vault};
-    TileContext ctx{false};
-    std::unique_ptr<NotesController> notes;
-    URLSessionHTTP http;
-    double now = 1'741'780'800'000;
-    std::unique_ptr<SyncService> sync;
-
-    explicit HostileNotesRig(const QString& api) {
-        NotesController::Deps d;
-        d.vault = vault;
-        d.drafts = &drafts;
-        d.store = &store;
-        d.context = &ctx;
-        notes = std::make_unique<NotesController>(std::move(d));
-        SyncService::Deps sd;
-        sd.store = &store;
-        sd.http = &http;
-        sd.apiURL = api;
-        sd.now = [this] { return now; };
-        sd.host = QStringLiteral("test-box");
-        sd.debounceMs = 50;
-        sync = std::make_unique<SyncService>(std::move(sd));
-    }
-    SyncStatus syncNow() {
-        std::optional<SyncStatus> out;
-        [](SyncService* s, std::optional<SyncStatus>* out) -> QCoro::Task<> { *out = co_await s->syncNow(); }(sync.get(), &out);
-        EXPECT_TRUE(test::waitFor([&] { return out.has_value(); }, 60'000));
-        return out.value_or(SyncStatus{});
-    }
-    QList<JSONObject> stored() { return Sync::records(store.value(QStringLiteral("notes"))); }
-};
-
-} // namespace hostileAnswersDetail
 
 TEST(HostileAnswers, NotesSyncFailsKeepsTheNotesAndWaits) {
     for (Mode mode : clientModes) {
@@ -353,7 +312,8 @@ TEST(HostileAnswers, NotesSyncFailsKeepsTheNotesAndWaits) {
         server.mode = mode;
         other.mode = Mode::wrongType;
         server.elsewhere = other.url(QStringLiteral("/sync/collect"));
-        HostileNotesRig rig(server.url());
+        test::NotesSyncRig rig;
+        rig.syncWith(server.url());
         rig.notes->start();
         rig.notes->setField(QStringLiteral("Private thought"));
         rig.notes->capture();
@@ -372,7 +332,7 @@ TEST(HostileAnswers, NotesSyncFailsKeepsTheNotesAndWaits) {
         // The first pass gives the welcome note an id of the server's kind, once.
         const std::string ids = fields("id");
         for (int pass = 0; pass < 3; ++pass) {
-            const SyncStatus status = rig.syncNow();
+            const SyncStatus status = rig.syncNow(60'000);
             ASSERT_TRUE(status.lastError) << modeName(mode) << ": a bad answer passed for a sync";
             EXPECT_FALSE(status.lastError->isEmpty()) << modeName(mode);
             EXPECT_GT(rig.sync->heldUntil(), rig.now) << modeName(mode) << ": no wait after a failed pass";

@@ -16,6 +16,7 @@
 
 #include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"
+#include "Support/NotesSyncRig.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,38 +39,15 @@ const char* name(Server s) {
     return "";
 }
 
-// The app's notes and its sync service, both real, over one store in a temporary folder.
-struct NotesSyncRig {
-    test::TempDir dir;
-    VetraStore store{dir.file(QStringLiteral("data"))};
-    std::shared_ptr<NotesVault> vault = std::make_shared<NotesVault>(
-        [this] { return dir.file(QStringLiteral("no-vault")); }, [] { return false; }, [](const QString&) { return true; });
-    NoteDrafts drafts{store, vault};
-    TileContext ctx{false};
-    std::unique_ptr<NotesController> notes;
+// The shared rig with a local sync stand-in that keeps what it is sent.
+struct NotesSyncRig : test::NotesSyncRig {
     LocalHTTP server;
-    URLSessionHTTP http;
     Server mode = Server::works;
     QMap<QString, JSONValue> held; // the stand-in's notes by id
-    double now = 1'741'780'800'000; // 2025-03-12T12:00:00Z
-    std::unique_ptr<SyncService> sync;
 
     explicit NotesSyncRig(Server m) : mode(m) {
         server.answer = [this](const LocalHTTP::Seen& s) { return reply(s); };
-        NotesController::Deps d;
-        d.vault = vault;
-        d.drafts = &drafts;
-        d.store = &store;
-        d.context = &ctx;
-        notes = std::make_unique<NotesController>(std::move(d));
-        SyncService::Deps sd;
-        sd.store = &store;
-        sd.http = &http;
-        sd.apiURL = server.url();
-        sd.now = [this] { return now; };
-        sd.host = QStringLiteral("test-box");
-        sd.debounceMs = 50;
-        sync = std::make_unique<SyncService>(std::move(sd));
+        syncWith(server.url());
     }
 
     LocalHTTP::Reply reply(const LocalHTTP::Seen& s) {
@@ -92,15 +70,8 @@ struct NotesSyncRig {
         return {200, "{}"};
     }
 
-    SyncStatus syncNow() {
-        std::optional<SyncStatus> out;
-        [](SyncService* s, std::optional<SyncStatus>* out) -> QCoro::Task<> { *out = co_await s->syncNow(); }(sync.get(), &out);
-        EXPECT_TRUE(test::waitFor([&] { return out.has_value(); }));
-        return out.value_or(SyncStatus{});
-    }
     // Long enough for the controller to hear the pass's writes and for a debounce to fire.
     void settle() { test::waitFor([] { return false; }, 250); }
-    QList<JSONObject> stored() { return Sync::records(store.value(QStringLiteral("notes"))); }
     int posts() const {
         int n = 0;
         for (const auto& s : server.seen) n += s.method == "POST";
