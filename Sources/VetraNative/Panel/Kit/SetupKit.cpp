@@ -32,15 +32,23 @@ namespace SetupKit {
 
 void styleScroll(QScrollArea* scroll, const QColor& thumb, int inset) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: %4px 2px %4px 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 90); border-radius: 3px; min-height: 28px; }"
+    styleScrollBar(scroll->verticalScrollBar(), thumb, {.endInset = inset});
+}
+
+void styleScrollBar(QScrollBar* bar, const QColor& thumb, const ScrollBarLook& look) {
+    bar->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: %5px; margin: %6px %7px %6px %7px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px; min-height: %8px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(thumb.red())
             .arg(thumb.green())
             .arg(thumb.blue())
-            .arg(inset));
+            .arg(look.alpha)
+            .arg(look.width)
+            .arg(look.endInset)
+            .arg(look.sideInset)
+            .arg(look.minHandle));
 }
 
 ToneLook toneLook(Tone tone) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QScrollBar;
 
 #include <functional>
 
@@ -42,6 +43,16 @@ QAbstractButton* button(const QString& title, ButtonKind kind, bool big, std::fu
 
 // A see-through scroll area with a thin bar in `thumb`, inset `inset` points at each end.
 void styleScroll(QScrollArea* scroll, const QColor& thumb, int inset);
+
+// The thin see-through bar the kit's scrolling views share; only its sizes and strength vary.
+struct ScrollBarLook {
+    int width = 10;
+    int endInset = 0;  // points kept clear at the top and bottom
+    int sideInset = 2; // points kept clear at each side
+    int alpha = 90;    // of the thumb colour
+    int minHandle = 28;
+};
+void styleScrollBar(QScrollBar* bar, const QColor& thumb, const ScrollBarLook& look);
 
 } // namespace SetupKit
 

@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Panel/Tiles/Notes/MarkdownView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
@@ -352,14 +353,8 @@ void NoteDetail::buildContent() {
             QPalette p = editor->palette();
             p.setColor(QPalette::Text, ink);
             editor->setPalette(p);
-            editor->verticalScrollBar()->setStyleSheet(
-                QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 0 2px 0; }"
-                               "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px; min-height: 24px; }"
-                               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                    .arg(ink.red())
-                    .arg(ink.green())
-                    .arg(ink.blue()));
+            SetupKit::styleScrollBar(editor->verticalScrollBar(), ink,
+                                     {.width = 6, .endInset = 2, .sideInset = 0, .alpha = 70, .minHandle = 24});
         };
         editor_->setAccessibleName(QStringLiteral("Edit ") + open.title);
         settingEditor_ = true;
