@@ -224,7 +224,6 @@ void AppDelegate::startTheme() {
 
 void AppDelegate::settleAndLaunch() {
     settleInstallation();
-    cleanUpPermissionsOnce();
     startUpdater();
     welcomeThenLaunch();
 }
@@ -240,9 +239,6 @@ void AppDelegate::settleInstallation() {
     LoginItem::refresh(VetraStore::shared(), LoginItem::defaultPlace());
     ApproveSetup::shared().repair();
 }
-
-// Seam until the setup checks join the app.
-void AppDelegate::cleanUpPermissionsOnce() {}
 
 void AppDelegate::startUpdater() { Updater::shared().start(); }
 

@@ -32,7 +32,6 @@ void start() {
     wireFocusModeCheckIns();
     wireSchedulerPeeks();
     startScheduler();
-    startWellbeing();
 }
 
 void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown) {
@@ -214,6 +213,5 @@ void startScheduler() {
         return shown(SchedulerService::shared().setPolicy(p));
     };
 }
-void startWellbeing() {}
 
 } // namespace vetra::DayBoot
