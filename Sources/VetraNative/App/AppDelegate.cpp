@@ -72,7 +72,7 @@
 #include "VetraNative/Time/RingChimePlayer.h"
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraCore/Time/TimeWords.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"

@@ -7,16 +7,16 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Day/Agenda.h"
-#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Day/DayRules.h"
 #include "VetraCore/Scheduler/TimePeek.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Day/EventKitReader.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
-#include "VetraNative/System/Visibility.h"
+#include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/ScreenSleep.h"
+#include "VetraNative/System/Visibility.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>

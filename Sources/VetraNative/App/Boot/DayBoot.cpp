@@ -11,7 +11,7 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Day/TaskStore.h"

@@ -3,8 +3,8 @@
 #include "VetraCore/Assistant/AssistantHosts.h"
 
 #include "VetraCore/Music/MprisRead.h"
+#include "VetraNative/Music/AppMusic.h"
 #include "VetraNative/Music/MusicPeek.h"
-#include "VetraNative/Panel/Tiles/Music/AppMusic.h"
 
 #include <QImage>
 #include <QMap>
