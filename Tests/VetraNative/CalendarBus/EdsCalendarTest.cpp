@@ -472,6 +472,19 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     QObject::disconnect(counted);
 }
 
+// The app's day adds what the assistant is told to remember through the app's reminders
+// service, with nothing wired at start: the reminders read the lists again at once, so the
+// to-do shows in the Reminders and Today tiles.
+TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsReminders) {
+    RemindersService& reminders = RemindersService::shared();
+    const QString said = QCoro::waitFor(DayService::shared().addReminder(QStringLiteral("water the fern today")));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Added \""))) << said.toStdString();
+    ASSERT_TRUE(reminders.view());
+    bool listed = false;
+    for (const ReminderItem& r : reminders.view()->today) listed = listed || r.title.contains(QStringLiteral("fern"), Qt::CaseInsensitive);
+    EXPECT_TRUE(listed);
+}
+
 // The pill's live line over the real day and store, each way a meeting can come to lie within
 // the line's lead of ten minutes: it takes the meeting, as the scheduler's peek over the same
 // day names it.

@@ -131,15 +131,6 @@ void startReminders() {
     reminders.onWrite = [] {
         [](DayService* day) -> QCoro::Task<> { co_await day->refresh(true); }(&DayService::shared());
     };
-    // The day adds to-dos through the same service, and reloads it after a grant.
-    DayService::shared().setReminders(
-        [](ReminderDraft draft) -> QCoro::Task<DayService::ReminderAdd> {
-            RemindersService& service = RemindersService::shared();
-            const ReminderDraft asked = std::move(draft);
-            const RemindersService::Result r = co_await service.add(asked);
-            co_return DayService::ReminderAdd{r.ok, r.message, r.id, r.list};
-        },
-        [] { [](RemindersService* s) -> QCoro::Task<> { co_await s->load(true); }(&RemindersService::shared()); });
     reminders.start();
 }
 // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.

@@ -284,11 +284,8 @@ void startNowPlaying() {
     deps.onIsland = &NotchNowPlaying::showOnIsland;
     NowPlayingService::makeShared(std::move(deps));
     NowPlayingService& service = NowPlayingService::shared();
-    NotchNowPlaying::install({[] { return NowPlayingService::shared().islandCard(); },
-                              [](double seconds) { NowPlayingService::shared().seek(seconds); },
-                              [] { NowPlayingService::shared().toggleLive(); },
-                              [] { NowPlayingService::shared().nextLive(); },
-                              [] { NowPlayingService::shared().publish(); }});
+    // An island built before the service learns at once what plays.
+    service.publish();
     BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
     // The notch settings' media switches take effect as soon as they are saved.
     static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {
