@@ -31,6 +31,8 @@ QCoro::Task<DayService::ReminderAdd> addThroughReminders(RemindersService* remin
 // After a grant the reminders read the task lists again.
 QCoro::Task<> reloadReminders(RemindersService* reminders) { co_await reminders->load(true); }
 
+QCoro::Task<> refreshDay(DayService* day) { co_await day->refresh(true); }
+
 } // namespace
 
 DayService& DayService::shared() {
@@ -67,7 +69,10 @@ DayService& DayService::shared() {
         d.addReminder = [reminders](ReminderDraft draft) { return addThroughReminders(reminders, std::move(draft)); };
         d.remindersReload = [reminders] { reloadReminders(reminders); };
         d.log = [](const QString& line) { VLOG(line); };
-        return new DayService(std::move(d));
+        auto* day = new DayService(std::move(d));
+        // A reminder added or ticked anywhere shows in the day at once.
+        reminders->onWrite = [day] { refreshDay(day); };
+        return day;
     }();
     return *service;
 }

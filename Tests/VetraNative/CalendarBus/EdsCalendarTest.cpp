@@ -472,17 +472,28 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     QObject::disconnect(counted);
 }
 
-// The app's day adds what the assistant is told to remember through the app's reminders
-// service, with nothing wired at start: the reminders read the lists again at once, so the
-// to-do shows in the Reminders and Today tiles.
-TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsReminders) {
+// The app's day and the app's reminders over the real store, with nothing wired at start: what
+// the assistant tells the day to remember goes through the reminders, which read the lists
+// again at once (the Reminders and Today tiles show it), and their write has the day gather
+// anew, so the day lists it too.
+TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsRemindersAndHearsTheirWrites) {
     RemindersService& reminders = RemindersService::shared();
-    const QString said = QCoro::waitFor(DayService::shared().addReminder(QStringLiteral("water the fern today")));
+    DayService& day = DayService::shared();
+    const QString said = QCoro::waitFor(day.addReminder(QStringLiteral("water the fern today")));
     EXPECT_TRUE(said.startsWith(QStringLiteral("Added \""))) << said.toStdString();
+    const auto fern = [](const QString& title) { return title.contains(QStringLiteral("fern"), Qt::CaseInsensitive); };
     ASSERT_TRUE(reminders.view());
     bool listed = false;
-    for (const ReminderItem& r : reminders.view()->today) listed = listed || r.title.contains(QStringLiteral("fern"), Qt::CaseInsensitive);
+    for (const ReminderItem& r : reminders.view()->today) listed = listed || fern(r.title);
     EXPECT_TRUE(listed);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const DayItem& item : day.view().items)
+                if (fern(item.title)) return true;
+            return false;
+        },
+        30000))
+        << "the day gathers again after the reminders' write";
 }
 
 // The pill's live line over the real day and store, each way a meeting can come to lie within

@@ -127,10 +127,6 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
 void startTaskStore() { TaskStore::shared().start(); }
 void startReminders() {
     RemindersService& reminders = RemindersService::shared();
-    // A reminder added or ticked anywhere shows in the day at once.
-    reminders.onWrite = [] {
-        [](DayService* day) -> QCoro::Task<> { co_await day->refresh(true); }(&DayService::shared());
-    };
     reminders.start();
 }
 // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
