@@ -7,7 +7,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/WeatherService.h"

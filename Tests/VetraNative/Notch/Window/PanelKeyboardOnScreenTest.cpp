@@ -25,7 +25,7 @@
 #include "VetraNative/Panel/Tiles/Day/TimePanes.h"
 #include "VetraNative/Panel/Tiles/Day/TimeTile.h"
 #include "VetraNative/Panel/Tiles/Day/TodayTile.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Tiles/Music/MusicTile.h"
 #include "VetraNative/Panel/Tiles/Notes/NoteDetail.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"

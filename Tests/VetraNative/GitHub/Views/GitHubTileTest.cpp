@@ -5,10 +5,10 @@
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include "../../../GitHub/GitHubRig.h"
+#include "../GitHubRig.h"
 #include "Support/HandClock.h"
 #include "Support/TempDir.h"
 

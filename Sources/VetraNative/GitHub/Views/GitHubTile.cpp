@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Support/Clock.h"
