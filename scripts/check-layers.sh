@@ -2,7 +2,9 @@
 # Fails when a source includes a folder that stands above its own. The app's folders stand
 # in the order below, bottom first; folders on one line are peers and include none of each
 # other. A folder the order does not name yet stands with the features just below the
-# panel. The core (Sources/VetraCore) stands below the whole app and includes none of it;
+# panel. A feature's views (<Feature>/Views) stand just above the panel, whose kit and tile
+# frame they draw with: the feature's service below never includes them, and the views of two
+# features include none of each other. The core (Sources/VetraCore) stands below the whole app and includes none of it;
 # the core's Support is its floor and includes no other folder of the core. The desktop's
 # buses are Platform's alone: a D-Bus header included anywhere else fails too.
 set -euo pipefail
@@ -13,11 +15,12 @@ levels=(
   "Platform"
   "Layers Theme"
   "Calls Connections Sessions System Terminal"
-  "Bots Day Live Mail Mascot Music Notes Shelf Time Usage"
+  "Bots Day GitHub Live Mail Mascot Notes Shelf Time Usage"
   "Shell Wellbeing"
-  "Approve"
+  "Approve Music"
   "(new)"
   "Panel"
+  "(views)"
   "Notch"
   "Presence Setup"
   "App"
@@ -32,10 +35,17 @@ git grep --untracked -nE '^\s*#\s*include\s+"Vetra(Core|Native)/' -- Sources/Vet
       n = split(order, rows, "\n")
       for (i = 1; i <= n; i++) {
         m = split(rows[i], names, " ")
-        for (j = 1; j <= m; j++) if (names[j] == "(new)") unplaced = i; else level[names[j]] = i
+        for (j = 1; j <= m; j++) {
+          if (names[j] == "(new)") unplaced = i
+          else if (names[j] == "(views)") views = i
+          else level[names[j]] = i
+        }
       }
     }
-    function rank(folder) { return (folder in level) ? level[folder] : unplaced }
+    function rank(folder) {
+      if (folder ~ /\/Views$/) return views
+      return (folder in level) ? level[folder] : unplaced
+    }
     {
       split($1, from, "/"); split($2, to, "/")
       if (length(to) < 3) next
@@ -45,9 +55,12 @@ git grep --untracked -nE '^\s*#\s*include\s+"Vetra(Core|Native)/' -- Sources/Vet
         if (from[3] == "Support" && to[2] != "Support") {
           print $1 " includes " $2 ": the core'"'"'s Support includes no other folder"; bad = 1
         }
-      } else if (from[2] == "VetraNative" && to[1] == "VetraNative" && from[3] != to[2]) {
-        if (rank(to[2]) >= rank(from[3])) {
-          print $1 " includes " $2 ": " to[2] " does not stand below " from[3]; bad = 1
+      } else if (from[2] == "VetraNative" && to[1] == "VetraNative") {
+        # The views of a feature are a folder of their own in the order.
+        here = from[3]; if (length(from) > 4 && from[4] == "Views") here = here "/Views"
+        there = to[2]; if (length(to) > 3 && to[3] == "Views") there = there "/Views"
+        if (here != there && rank(there) >= rank(here)) {
+          print $1 " includes " $2 ": " there " does not stand below " here; bad = 1
         }
       }
     }

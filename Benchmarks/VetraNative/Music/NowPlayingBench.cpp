@@ -5,7 +5,7 @@
 //   idle wakes: the service over a paused player for 3 s; timer events the process gets a
 //     second (target: 0).
 #include "VetraNative/Music/MusicPeek.h"
-#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 
 #include "Support/OffscreenMain.h"

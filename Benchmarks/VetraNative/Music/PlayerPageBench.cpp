@@ -5,9 +5,9 @@
 //     (target: within 2 s).
 #include "Support/FakeVideoSite.h"
 #include "Support/OffscreenMain.h"
-#include "Support/Samples.h"
 #include "Support/ProcessTree.h"
-#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "Support/Samples.h"
+#include "VetraNative/Music/PlayerProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

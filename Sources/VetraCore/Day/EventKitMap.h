@@ -49,7 +49,8 @@ template <> struct JSONCodec<RawReminder> {
     static std::optional<RawReminder> decode(const JSONValue& v);
 };
 
-// The pure half of the desktop calendar source: records as read become day values, the day's
+// The pure half of the desktop calendar source (the events and to-dos Evolution Data Server
+// keeps, as the reader hands them over): records as read become day values, the day's
 // choice of to-dos, their estimates and due notes, the access sentences and the links.
 namespace EventKitMap {
 

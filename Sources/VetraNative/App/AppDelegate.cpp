@@ -54,7 +54,7 @@
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
@@ -72,7 +72,7 @@
 #include "VetraNative/Time/RingChimePlayer.h"
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraCore/Time/TimeWords.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/PanelView.h"
@@ -224,7 +224,6 @@ void AppDelegate::startTheme() {
 
 void AppDelegate::settleAndLaunch() {
     settleInstallation();
-    cleanUpPermissionsOnce();
     startUpdater();
     welcomeThenLaunch();
 }
@@ -240,9 +239,6 @@ void AppDelegate::settleInstallation() {
     LoginItem::refresh(VetraStore::shared(), LoginItem::defaultPlace());
     ApproveSetup::shared().repair();
 }
-
-// Seam until the setup checks join the app.
-void AppDelegate::cleanUpPermissionsOnce() {}
 
 void AppDelegate::startUpdater() { Updater::shared().start(); }
 

@@ -95,7 +95,6 @@ private:
     // An installed copy takes over the login item and the agents' hooks that point at a
     // copy that is gone or under an earlier name.
     void settleInstallation();
-    void cleanUpPermissionsOnce();
     void startUpdater();
     void welcomeThenLaunch();
 

@@ -80,8 +80,7 @@ public:
         // Waking from sleep, and the wall clock jumping (time zone or clock set).
         std::function<Subscription(std::function<void()>)> watchWake;
         std::function<Subscription(std::function<void()>)> watchClock;
-        // Adds a reminder through the reminders service (the day boot installs it; through the
-        // reader until then).
+        // Adds a reminder through the reminders service, and has it read the task lists again.
         std::function<QCoro::Task<ReminderAdd>(ReminderDraft)> addReminder;
         std::function<void()> remindersReload;
         std::function<void(const QString&)> log;
@@ -122,12 +121,6 @@ public:
     // before is offered again at once.
     void headsUpMayShow();
     std::optional<QStringList> chosenCalendarIds() const;
-
-    // The reminders service's add and reload, installed by the day boot.
-    void setReminders(std::function<QCoro::Task<ReminderAdd>(ReminderDraft)> add, std::function<void()> reload) {
-        deps_.addReminder = std::move(add);
-        deps_.remindersReload = std::move(reload);
-    }
 
     // What the assistant asks.
     QCoro::Task<QString> whatsOnToday();

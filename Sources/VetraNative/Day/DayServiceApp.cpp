@@ -5,9 +5,9 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraCore/Support/JSRegex.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
@@ -19,16 +19,19 @@ namespace vetra {
 
 namespace {
 
-// Adds a to-do to the desktop's task list as the reminders service does, until the day boot
-// hands the day the reminders service's own.
-QCoro::Task<DayService::ReminderAdd> dayAddThroughReader(ReminderDraft draft) {
-    draft.title = jsTrimmed(draft.title).left(200);
-    if (draft.title.isEmpty()) co_return DayService::ReminderAdd{false, QStringLiteral("A reminder needs a few words."), {}, {}};
-    const auto saved = co_await EventKitReader::shared().add(draft);
-    if (!saved) co_return DayService::ReminderAdd{false, QStringLiteral("Reminders would not take it. Try again."), {}, {}};
-    DayService::shared().refresh(true);
-    co_return DayService::ReminderAdd{true, QStringLiteral("Added to ") + saved->container, saved->id, saved->container};
+// The day adds to-dos through the reminders service, so a to-do added from the day shows in
+// the reminders at once.
+QCoro::Task<DayService::ReminderAdd> addThroughReminders(RemindersService* reminders, ReminderDraft draft) {
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const ReminderDraft asked = std::move(draft);
+    const RemindersService::Result r = co_await reminders->add(asked);
+    co_return DayService::ReminderAdd{r.ok, r.message, r.id, r.list};
 }
+
+// After a grant the reminders read the task lists again.
+QCoro::Task<> reloadReminders(RemindersService* reminders) { co_await reminders->load(true); }
+
+QCoro::Task<> refreshDay(DayService* day) { co_await day->refresh(true); }
 
 } // namespace
 
@@ -62,9 +65,14 @@ DayService& DayService::shared() {
                 QObject::connect(&TimeChanges::shared(), &TimeChanges::changed, &TimeChanges::shared(), std::move(fn)));
             return Subscription([connection] { QObject::disconnect(*connection); });
         };
-        d.addReminder = dayAddThroughReader;
+        RemindersService* reminders = &RemindersService::shared();
+        d.addReminder = [reminders](ReminderDraft draft) { return addThroughReminders(reminders, std::move(draft)); };
+        d.remindersReload = [reminders] { reloadReminders(reminders); };
         d.log = [](const QString& line) { VLOG(line); };
-        return new DayService(std::move(d));
+        auto* day = new DayService(std::move(d));
+        // A reminder added or ticked anywhere shows in the day at once.
+        reminders->onWrite = [day] { refreshDay(day); };
+        return day;
     }();
     return *service;
 }

@@ -12,10 +12,12 @@
 
 namespace vetra {
 
-// The process's one reader of the desktop's calendars and task lists, for the day, the
-// reminders and the tiles. It caches the store's status for 2 s, reads the next days' events
-// and the open to-dos, ticks and adds, and tells its listeners once a burst of store changes
-// has settled (1.5 s after the last). GUI thread only; the store does its work elsewhere.
+// The process's one reader of the desktop's calendars and task lists: the events and to-dos
+// Evolution Data Server keeps, reached through a `CalendarStore` (`EdsCalendarStore` in the
+// app), for the day, the reminders and the tiles. It caches the store's status for 2 s, reads
+// the next days' events and the open to-dos, ticks and adds, and tells its listeners once a
+// burst of store changes has settled (1.5 s after the last). GUI thread only; the store does
+// its work elsewhere.
 class EventKitReader : public QObject {
     Q_OBJECT
 public:

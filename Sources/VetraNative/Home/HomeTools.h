@@ -57,8 +57,8 @@ struct Tool {
 
 // The six home tools, in the order they are registered (after the catalog's own).
 const QList<Tool>& all();
-// Seam: the assistant's registry registers all() over this host when it joins the app
-// (VoiceBoot::installAssistantHosts).
+// The host the six tools act on; the start-up registers all() over it in the assistant's
+// registry.
 HomeHost& host();
 
 } // namespace HomeTools

@@ -1,5 +1,7 @@
 #include "VetraNative/Music/NowPlaying.h"
 
+#include "VetraNative/Music/NowPlayingService.h"
+
 namespace vetra::NotchNowPlaying {
 
 namespace {
@@ -7,40 +9,34 @@ std::optional<MusicCard>& fakeTrack() {
     static std::optional<MusicCard> card;
     return card;
 }
-Service& service() {
-    static Service s;
-    return s;
-}
+// The app's now-playing service, once it is made.
+NowPlayingService* service() { return NowPlayingService::hasShared() ? &NowPlayingService::shared() : nullptr; }
 std::function<void(bool, const QImage&)>& island() {
     static std::function<void(bool, const QImage&)> fn;
     return fn;
 }
 } // namespace
 
-void install(Service s) {
-    service() = std::move(s);
-    if (service().publish) service().publish();
-}
-
 std::optional<MusicCard> islandCard() {
     if (fakeTrack()) return fakeTrack();
-    return service().card ? service().card() : std::nullopt;
+    NowPlayingService* s = service();
+    return s ? s->islandCard() : std::nullopt;
 }
 
 // The sample track stays as it is: its controls do nothing.
 void seek(double seconds) {
-    if (!fake() && service().seek) service().seek(seconds);
+    if (NowPlayingService* s = service(); !fake() && s) s->seek(seconds);
 }
 void toggleLive() {
-    if (!fake() && service().toggle) service().toggle();
+    if (NowPlayingService* s = service(); !fake() && s) s->toggleLive();
 }
 void nextLive() {
-    if (!fake() && service().next) service().next();
+    if (NowPlayingService* s = service(); !fake() && s) s->nextLive();
 }
 
 void setIsland(std::function<void(bool, const QImage&)> fn) {
     island() = std::move(fn);
-    if (!fake() && service().publish) service().publish();
+    if (NowPlayingService* s = service(); !fake() && s) s->publish();
 }
 
 void showOnIsland(bool playing, const QImage& art) {

@@ -8,23 +8,13 @@
 
 namespace vetra {
 
-// What plays now, as the notch reads it. The now-playing service installs its card and its
-// controls here when it starts; the notch installs where the playing flag and artwork go
-// (the wing's bars and cover) when it builds its island. Without the service there is no
-// card and the controls do nothing. The fake music of off-screen runs (VETRA_FAKE_MUSIC)
+// What plays now, as the notch reads it: the now-playing service's card and controls, once
+// the service is made; the notch installs where the playing flag and artwork go (the wing's
+// bars and cover) when it builds its island. Without the service there is no card and the
+// controls do nothing. The fake music of off-screen runs (VETRA_FAKE_MUSIC)
 // stands in for the service with one sample track, so still pictures show the bars and
 // the music card. Main thread only.
 namespace NotchNowPlaying {
-
-struct Service {
-    std::function<std::optional<MusicCard>()> card;
-    std::function<void(double seconds)> seek;
-    std::function<void()> toggle;
-    std::function<void()> next;
-    // Tells the island again what plays (the service's publish).
-    std::function<void()> publish;
-};
-void install(Service service);
 
 // The card the music peek shows; none while nothing plays.
 std::optional<MusicCard> islandCard();

@@ -13,9 +13,6 @@ namespace vetra {
 
 namespace {
 
-// Panel popovers belong to the control kit; leaving the open panel closes them there.
-void dismissPanelPopovers() {}
-
 QSizeF viewSize(const NotchMetrics& metrics) {
     const auto [panelWidth, panelHeight] = NotchLayout::panelSize(metrics);
     return {std::floor(panelWidth + 36), std::floor(panelHeight + 30)};
@@ -345,7 +342,6 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
     const IslandMode old = this->mode();
     stage_.setMode(mode);
     if (old != mode && onMode) onMode(mode);
-    if (old == IslandMode::expanded && mode != IslandMode::expanded) dismissPanelPopovers();
     if (mode == IslandMode::peek) {
         stage_.showChip();
         // Coming from another peek, a glow already showing keeps its flare. The music card

@@ -18,9 +18,10 @@ struct ShelfMenuItem {
     bool separator() const { return title.isEmpty(); }
 };
 
-// The preview of the shelf's held files: keeps the list being previewed and which of them
-// shows. Where no previewer answers, the file opens with its default application instead and
-// no preview counts as showing. Main thread only.
+// The preview of the shelf's held files in the file manager's previewer (`FilePreviewer`):
+// keeps the list being previewed and which of them shows. Where no previewer answers, the
+// file opens with its default application instead and no preview counts as showing. Main
+// thread only.
 class ShelfQuickLook {
 public:
     ShelfQuickLook(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen = false);

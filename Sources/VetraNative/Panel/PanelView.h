@@ -72,8 +72,8 @@ private:
     PanelToast* toast_ = nullptr;
 };
 
-// Seams: the screens' own views join the app with their features; until then each is an
-// empty screen. The agents screen is built in Panel/Agents, the bots screen in Panel/Tiles/Bots.
+// The screens' own views, each built with its feature: the workspace in Panel/Tiles, the
+// agents screen in Panel/Agents, the bots screen in Panel/Tiles/Bots.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx);
 QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store);
 QWidget* buildBotsScreen();

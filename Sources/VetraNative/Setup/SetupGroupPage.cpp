@@ -2,16 +2,14 @@
 
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Mail/MailText.h"
 #include "VetraCore/Setup/SetupPages.h"
 #include "VetraCore/Setup/SetupRowWords.h"
 #include "VetraCore/Setup/SetupRules.h"
-#include "VetraCore/Mail/MailText.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Approve/ApproveSetup.h"
-#include "VetraNative/Panel/FlowLayout.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Connections/AgentCLI.h"
+#include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupControls.h"
@@ -19,6 +17,8 @@
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "VetraCore/Setup/SetupPageWords.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

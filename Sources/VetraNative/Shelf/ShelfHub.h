@@ -88,7 +88,7 @@ public:
     void openInBrowser(const PinnedSite& site);
     // The known browsers that are installed.
     QList<SiteRules::Browser> browsers();
-    // Plays a video link in the notch's player; unset until the player joins the app.
+    // Plays a video link in the notch's player; the start-up sets it to the music service's.
     std::function<void(const YouTubeLink&)> playLink;
 
 private:

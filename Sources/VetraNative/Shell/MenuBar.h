@@ -23,9 +23,10 @@ struct MenuKey {
     bool operator==(const MenuKey&) const = default;
 };
 
-// The status-bar item and its menu. The menu is rebuilt every time it opens, so titles,
-// check marks and key equivalents reflect that moment. What each entry does comes from
-// the start-up as callbacks; this class knows nothing of the notch or the panel.
+// The app's icon in the desktop's tray (a QSystemTrayIcon, made once a tray host is there)
+// and its menu. The menu is rebuilt every time it opens, so titles, check marks and key
+// equivalents reflect that moment. What each entry does comes from the start-up as
+// callbacks; this class knows nothing of the notch or the panel.
 class MenuBar : public QObject {
     Q_OBJECT
 public:

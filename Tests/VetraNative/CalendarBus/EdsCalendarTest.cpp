@@ -7,16 +7,16 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Day/Agenda.h"
-#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Day/DayRules.h"
 #include "VetraCore/Scheduler/TimePeek.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Day/EventKitReader.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
-#include "VetraNative/System/Visibility.h"
+#include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/ScreenSleep.h"
+#include "VetraNative/System/Visibility.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
@@ -470,6 +470,30 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     test::waitFor([] { return false; }, EventKitReader::settleMs + 1000);
     EXPECT_EQ(loads, 1);
     QObject::disconnect(counted);
+}
+
+// The app's day and the app's reminders over the real store, with nothing wired at start: what
+// the assistant tells the day to remember goes through the reminders, which read the lists
+// again at once (the Reminders and Today tiles show it), and their write has the day gather
+// anew, so the day lists it too.
+TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsRemindersAndHearsTheirWrites) {
+    RemindersService& reminders = RemindersService::shared();
+    DayService& day = DayService::shared();
+    const QString said = QCoro::waitFor(day.addReminder(QStringLiteral("water the fern today")));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Added \""))) << said.toStdString();
+    const auto fern = [](const QString& title) { return title.contains(QStringLiteral("fern"), Qt::CaseInsensitive); };
+    ASSERT_TRUE(reminders.view());
+    bool listed = false;
+    for (const ReminderItem& r : reminders.view()->today) listed = listed || fern(r.title);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const DayItem& item : day.view().items)
+                if (fern(item.title)) return true;
+            return false;
+        },
+        30000))
+        << "the day gathers again after the reminders' write";
 }
 
 // The pill's live line over the real day and store, each way a meeting can come to lie within

@@ -1,6 +1,6 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
-#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 
 #include <QFileInfo>

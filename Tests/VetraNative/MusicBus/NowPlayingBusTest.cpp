@@ -2,7 +2,7 @@
 
 #include "Support/EventLoop.h"
 #include "VetraCore/Panel/BarHooks.h"
-#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "VetraNative/Music/PlayerProcess.h"
 
 #include "Support/EventLoop.h"
 #include "Support/FakeVideoSite.h"

@@ -5,8 +5,8 @@
 #include "Support/FakeVideoSite.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Panel/Tiles/Music/MusicService.h"
-#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/PlayerProcess.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

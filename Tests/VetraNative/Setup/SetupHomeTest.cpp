@@ -18,8 +18,6 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupGroupPage.h"
 #include "VetraNative/Setup/SetupHome.h"
@@ -31,6 +29,8 @@
 #include "VetraNative/Setup/SetupWorkspacePage.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QAbstractButton>
 #include <QDir>

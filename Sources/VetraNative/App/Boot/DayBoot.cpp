@@ -11,7 +11,7 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Day/TaskStore.h"
@@ -32,7 +32,6 @@ void start() {
     wireFocusModeCheckIns();
     wireSchedulerPeeks();
     startScheduler();
-    startWellbeing();
 }
 
 void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown) {
@@ -128,19 +127,6 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
 void startTaskStore() { TaskStore::shared().start(); }
 void startReminders() {
     RemindersService& reminders = RemindersService::shared();
-    // A reminder added or ticked anywhere shows in the day at once.
-    reminders.onWrite = [] {
-        [](DayService* day) -> QCoro::Task<> { co_await day->refresh(true); }(&DayService::shared());
-    };
-    // The day adds to-dos through the same service, and reloads it after a grant.
-    DayService::shared().setReminders(
-        [](ReminderDraft draft) -> QCoro::Task<DayService::ReminderAdd> {
-            RemindersService& service = RemindersService::shared();
-            const ReminderDraft asked = std::move(draft);
-            const RemindersService::Result r = co_await service.add(asked);
-            co_return DayService::ReminderAdd{r.ok, r.message, r.id, r.list};
-        },
-        [] { [](RemindersService* s) -> QCoro::Task<> { co_await s->load(true); }(&RemindersService::shared()); });
     reminders.start();
 }
 // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
@@ -214,6 +200,5 @@ void startScheduler() {
         return shown(SchedulerService::shared().setPolicy(p));
     };
 }
-void startWellbeing() {}
 
 } // namespace vetra::DayBoot

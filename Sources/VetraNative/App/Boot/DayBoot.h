@@ -26,7 +26,6 @@ void watchTimeEngineForCheckIns();
 void wireFocusModeCheckIns();
 void wireSchedulerPeeks();
 void startScheduler();
-void startWellbeing();
 
 // Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card
 // is on the pill (a card the open panel refuses is not shown, and is offered again later).

@@ -4,7 +4,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
+#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"

@@ -25,11 +25,11 @@
 #include "VetraNative/Mail/MailTools.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Notes/NoteDrafts.h"
-#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
-#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Music/ArtworkCache.h"
+#include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Panel/Tiles/Music/MusicTile.h"
-#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
-#include "VetraNative/Panel/Tiles/Music/PlayerProcess.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/PlayerProcess.h"
 #include "VetraNative/Panel/Tiles/Music/PosterStage.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Platform/DesktopApps.h"
@@ -284,11 +284,8 @@ void startNowPlaying() {
     deps.onIsland = &NotchNowPlaying::showOnIsland;
     NowPlayingService::makeShared(std::move(deps));
     NowPlayingService& service = NowPlayingService::shared();
-    NotchNowPlaying::install({[] { return NowPlayingService::shared().islandCard(); },
-                              [](double seconds) { NowPlayingService::shared().seek(seconds); },
-                              [] { NowPlayingService::shared().toggleLive(); },
-                              [] { NowPlayingService::shared().nextLive(); },
-                              [] { NowPlayingService::shared().publish(); }});
+    // An island built before the service learns at once what plays.
+    service.publish();
     BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
     // The notch settings' media switches take effect as soon as they are saved.
     static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {

@@ -16,11 +16,11 @@
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/TileKitScroll.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QEvent>
 #include <QSet>

@@ -97,8 +97,8 @@ private:
     AgentDetail* detail_ = nullptr;
 };
 
-// Seam: the usage card of the coding agents, made by the usage tile. Nothing until it
-// joins the app; a card that is hidden takes no room.
+// The usage card of the coding agents, made from the usage tile's views over the two usage
+// services; a card that is hidden takes no room.
 QWidget* buildAgentsUsageCard(QWidget* parent);
 
 } // namespace vetra

@@ -3,7 +3,7 @@
 #include "VetraCore/Day/DayTypes.h"
 #include "VetraCore/Day/TodayAdd.h"
 #include "VetraCore/Panel/Tile.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Day/RemindersService.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
 
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
-#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"

@@ -1,7 +1,7 @@
 #include "VetraNative/Panel/Tiles/Music/VideoFrame.h"
 
-#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
-#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Music/ArtworkCache.h"
+#include "VetraNative/Music/MusicService.h"
 
 #include <QGuiApplication>
 #include <QPainter>

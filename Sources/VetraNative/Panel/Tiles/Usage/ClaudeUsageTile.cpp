@@ -1,14 +1,14 @@
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
-#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Shell/ShellActions.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QScrollArea>
 

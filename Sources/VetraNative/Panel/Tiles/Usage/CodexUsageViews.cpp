@@ -1,7 +1,7 @@
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
 
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
 
 #include <QVBoxLayout>
 

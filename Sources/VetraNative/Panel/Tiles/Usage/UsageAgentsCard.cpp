@@ -9,10 +9,10 @@
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QPainter>
 #include <QPainterPath>

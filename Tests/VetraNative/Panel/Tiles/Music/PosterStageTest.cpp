@@ -2,9 +2,9 @@
 
 #include "Support/EventLoop.h"
 #include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/System/AudioLevels.h"
-#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Panel/Tiles/Music/MusicBake.h"
+#include "VetraNative/System/AudioLevels.h"
 
 #include <QPainter>
 #include <cmath>

@@ -8,11 +8,11 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
 #include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
-#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "VetraNative/Panel/Tiles/Music/NowPlayingService.h"
+#include "VetraNative/Music/NowPlayingService.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
+#include "VetraNative/Day/RemindersService.h"
 
 #include "VetraCore/Day/EventKitMap.h"
 #include "VetraCore/Panel/TileContext.h"

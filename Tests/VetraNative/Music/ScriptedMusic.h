@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraNative/Panel/Tiles/Music/PlayerPage.h"
+#include "VetraNative/Music/PlayerPage.h"
 
 #include <QMap>
 #include <QStringList>

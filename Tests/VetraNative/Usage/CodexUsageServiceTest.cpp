@@ -2,7 +2,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "VetraCore/Music/MusicRules.h"
 #include "VetraCore/Music/YouTube.h"
-#include "VetraNative/Panel/Tiles/Music/AppMusic.h"
-#include "VetraNative/Panel/Tiles/Music/PlayerPage.h"
+#include "VetraNative/Music/AppMusic.h"
+#include "VetraNative/Music/PlayerPage.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,14 +1,14 @@
-// The GitHub service and tile against a scripted web client and a store in a temporary folder.
+// The GitHub tile over its service, a scripted web client and a store in a temporary folder.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
-#include "VetraNative/Panel/Tiles/GitHub/GitHubTile.h"
+#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "../GitHubRig.h"
 #include "Support/HandClock.h"
 #include "Support/TempDir.h"
 
@@ -21,116 +21,6 @@
 
 using namespace vetra;
 using namespace vetra::test;
-
-namespace {
-
-QList<ContribDay> oldestFirst(QList<ContribDay> days) {
-    std::reverse(days.begin(), days.end());
-    return days;
-}
-
-QString page(const QStringList& dates) {
-    QString html;
-    for (const QString& d : dates)
-        html += QStringLiteral("<td class=\"ContributionCalendar-day\" data-date=\"%1\" data-level=\"2\" id=\"c%1\"></td>"
-                               "<tool-tip for=\"c%1\">3 contributions</tool-tip>")
-                    .arg(d);
-    return html;
-}
-
-struct HubRig {
-    TempDir dir;
-    VetraStore store{dir.path()};
-    FakeHTTP http;
-    double now = 1.75e12;
-    bool focus = false;
-    QStringList peeks;
-    std::unique_ptr<GitHubService> service;
-
-    GitHubService& make() {
-        GitHubService::Deps d;
-        d.store = &store;
-        d.http = &http;
-        d.now = [this] { return now; };
-        d.focusMode = [this] { return focus; };
-        d.peek = [this](const QString& t, const QString&, double) { peeks.append(t); };
-        d.webHost = QStringLiteral("https://h");
-        d.fallbackHost = QStringLiteral("https://j");
-        service = std::make_unique<GitHubService>(std::move(d));
-        return *service;
-    }
-};
-
-} // namespace
-
-TEST(GitHubService, NoUserAsksNothing) {
-    HubRig rig;
-    GitHubService& s = rig.make();
-    QCoro::waitFor(s.refresh(true));
-    EXPECT_TRUE(rig.http.sent.isEmpty());
-    EXPECT_FALSE(s.problem());
-}
-
-TEST(GitHubService, SetUserChecksTheNameAndFetches) {
-    HubRig rig;
-    GitHubService& s = rig.make();
-    EXPECT_FALSE(s.setUser(QStringLiteral("octo cat")));
-    EXPECT_EQ(s.problem(), GitHubService::notAName);
-    EXPECT_FALSE(s.user());
-    rig.http.onText("https://h/users/octocat/contributions", 200, page({"2025-06-09", "2025-06-10"}));
-    EXPECT_TRUE(s.setUser(QStringLiteral("@octocat")));
-    for (int i = 0; i < 200 && s.loading(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(s.mine());
-    EXPECT_EQ(s.mine()->days.size(), 2);
-    EXPECT_EQ(rig.store[QStringLiteral("github.user")], JSONValue("octocat"));
-    EXPECT_EQ(fromJSON<GitHubCalendar>(*rig.store[QStringLiteral("github.cache")]), s.mine());
-    EXPECT_EQ(rig.http.sent.first().headers.value("accept"), QStringLiteral("text/html"));
-    // Fresh for 30 minutes: a panel opening asks nothing.
-    rig.now += 29 * 60'000;
-    QCoro::waitFor(s.refresh(false));
-    EXPECT_EQ(rig.http.sent.size(), 1);
-}
-
-TEST(GitHubService, FailuresAreWordedAndTheOldCalendarStays) {
-    HubRig rig;
-    rig.store.write(JSONObject{{QStringLiteral("github.user"), "octocat"}});
-    rig.store.encode(QStringLiteral("github.cache"), GitHubCalendar{"octocat", {{"2025-06-10", 1, 1}}, 1});
-    GitHubService& s = rig.make();
-    rig.http.onText("https://h/", 404, "");
-    QCoro::waitFor(s.refresh(true));
-    EXPECT_EQ(s.problem(), QStringLiteral("No GitHub user called octocat."));
-    rig.http.on("https://h/", HTTPTransportError(QStringLiteral("offline")));
-    QCoro::waitFor(s.refresh(true));
-    EXPECT_EQ(s.problem(), GitHubService::offline);
-    ASSERT_TRUE(s.mine());
-    EXPECT_EQ(s.mine()->fetched, 1);
-    // The third party is never asked unless the user allowed it.
-    for (const HTTPRequest& r : rig.http.sent)
-        EXPECT_TRUE(r.url.startsWith(QStringLiteral("https://h/")));
-}
-
-TEST(GitHubService, StreakPeekOnceADayAndNotInFocus) {
-    HubRig rig;
-    rig.store.write(JSONObject{{QStringLiteral("github.user"), "octocat"}});
-    rig.store.encode(QStringLiteral("github.cache"),
-                     GitHubCalendar{"octocat", {{"2025-06-08", 1, 1}, {"2025-06-09", 1, 1}, {"2025-06-10", 0, 0}}, 1});
-    GitHubService& s = rig.make();
-    rig.http.sticky = true;
-    rig.http.onText("https://h/", 200, page({"2025-06-08", "2025-06-09", "2025-06-10"}));
-    rig.focus = true;
-    QCoro::waitFor(s.refresh(true));
-    EXPECT_TRUE(rig.peeks.isEmpty());
-    EXPECT_FALSE(rig.store[QStringLiteral("github.streakPeekDay")]);
-    rig.focus = false;
-    rig.store.encode(QStringLiteral("github.cache"),
-                     GitHubCalendar{"octocat", {{"2025-06-08", 1, 1}, {"2025-06-09", 1, 1}, {"2025-06-10", 0, 0}}, 1});
-    GitHubService& again = rig.make();
-    QCoro::waitFor(again.refresh(true));
-    EXPECT_EQ(rig.peeks, QStringList{"Streak kept: 3 days"});
-    QCoro::waitFor(again.refresh(true));
-    EXPECT_EQ(rig.peeks.size(), 1);
-}
 
 TEST(GitHubTile, BodyCasesAndMeta) {
     using C = GitHubBodyCase;

@@ -1,16 +1,16 @@
-// The reminders service over the day's reader and a stand-in task store.
-#include "VetraNative/Day/EventKitReader.h"
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersService.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
+// The reminders tile over the reminders service, its day reader and a stand-in task store.
 #include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Tiles/Day/DayParts.h"
+#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Platform/UrlOpener.h"
-#include "VetraNative/Layers/FrameClock.h"
 
-#include "../../../Day/FakeCalendarStore.h"
+#include "../../../Day/ReminderRig.h"
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -21,106 +21,6 @@
 
 using namespace vetra;
 using namespace vetra::test;
-
-namespace {
-
-struct ReminderRig {
-    FakeCalendarStore store;
-    double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
-    bool open = true;
-    EventKitReader reader{store, [this] { return now; }};
-    RemindersService service{reader, [this] { return now; }, [this] { return open; }};
-    int writes = 0;
-
-    ReminderRig() {
-        service.onWrite = [this] { ++writes; };
-        const LocalCal cal = LocalCal::current();
-        store.todos = {
-            StoreTodo{"tasks/a", "tasks", "Personal", "#62a0ea", "Call the bank", cal.make(2025, 5, 10, 15, 0, 0), true, 0, {}},
-            StoreTodo{"tasks/b", "tasks", "Personal", "", "Pay rent", cal.make(2025, 5, 8, 0, 0, 0), false, 0, {}},
-            StoreTodo{"tasks/c", "tasks", "Personal", "", "Someday", std::nullopt, false, 0, {}},
-        };
-    }
-};
-
-} // namespace
-
-TEST(RemindersService, ReadsTodayAndOverdue) {
-    ReminderRig rig;
-    QCoro::waitFor(rig.service.load(true));
-    ASSERT_TRUE(rig.service.view());
-    const RemindersView& v = *rig.service.view();
-    EXPECT_EQ(v.access, RemindersAccess::granted);
-    ASSERT_EQ(v.today.size(), 1);
-    EXPECT_EQ(v.today[0].title, QStringLiteral("Call the bank"));
-    ASSERT_EQ(v.overdue.size(), 1);
-    EXPECT_EQ(v.overdue[0].color, QStringLiteral("#6d9ef0"));
-    EXPECT_EQ(v.defaultListId, QStringLiteral("tasks"));
-    EXPECT_TRUE(rig.service.tried());
-    // Fresh for a minute.
-    const int reads = rig.store.todoReads;
-    QCoro::waitFor(rig.service.load(false));
-    EXPECT_EQ(rig.store.todoReads, reads);
-}
-
-TEST(RemindersService, WithoutTheStoreItReadsUnavailable) {
-    ReminderRig rig;
-    rig.store.code = EventKitMap::unavailableStatus;
-    QCoro::waitFor(rig.service.load(true));
-    EXPECT_EQ(rig.service.view()->access, RemindersAccess::restricted);
-    EXPECT_EQ(rig.store.todoReads, 0);
-    const auto r = QCoro::waitFor(rig.service.connectStore());
-    EXPECT_FALSE(r.ok);
-}
-
-TEST(RemindersService, AddAndTickReportWhatHappened) {
-    ReminderRig rig;
-    EXPECT_EQ(QCoro::waitFor(rig.service.add(ReminderDraft{QStringLiteral("  "), {}, false, {}})).message,
-              QStringLiteral("A reminder needs a few words."));
-    const auto added = QCoro::waitFor(rig.service.add(ReminderDraft{QStringLiteral(" Buy milk "), {}, false, {}}));
-    EXPECT_TRUE(added.ok);
-    EXPECT_EQ(added.message, QStringLiteral("Added to Personal"));
-    EXPECT_EQ(rig.store.todoDrafts.last().title, QStringLiteral("Buy milk"));
-    EXPECT_EQ(rig.writes, 1);
-    EXPECT_EQ(QCoro::waitFor(rig.service.complete(QString(), true)).message, QStringLiteral("Nothing to tick."));
-    EXPECT_TRUE(QCoro::waitFor(rig.service.complete(QStringLiteral("tasks/a"), true)).ok);
-    EXPECT_TRUE(rig.service.view()->today.isEmpty());
-    rig.store.refuseWrites = true;
-    EXPECT_EQ(QCoro::waitFor(rig.service.complete(QStringLiteral("tasks/b"), true)).message,
-              QStringLiteral("Reminders would not accept the change."));
-    EXPECT_EQ(QCoro::waitFor(rig.service.add(ReminderDraft{QStringLiteral("x"), {}, false, {}})).message,
-              QStringLiteral("Reminders would not take it. Try again."));
-    EXPECT_EQ(rig.writes, 2);
-}
-
-TEST(RemindersService, AskDuringAReadIsServedByOneMoreRead) {
-    ReminderRig rig;
-    rig.store.hang = true;
-    rig.service.panelOpened();
-    ASSERT_TRUE(rig.service.loading());
-    rig.service.panelOpened();
-    rig.service.panelOpened();
-    rig.store.release();
-    ASSERT_TRUE(waitFor([&] { return !rig.service.loading() && rig.service.tried(); }));
-    turnTheLoop();
-    EXPECT_EQ(rig.store.todoReads, 2);
-}
-
-TEST(RemindersService, ChangesWhileClosedReloadOnOpening) {
-    ReminderRig rig;
-    rig.service.start();
-    QCoro::waitFor(rig.service.load(true));
-    const int reads = rig.store.todoReads;
-    rig.open = false;
-    rig.store.change();
-    ASSERT_TRUE(waitFor([&] { return true; }, 10));
-    turnTheLoop();
-    QThread::msleep(EventKitReader::settleMs + 100);
-    turnTheLoop();
-    EXPECT_EQ(rig.store.todoReads, reads);
-    rig.service.panelOpened();
-    ASSERT_TRUE(waitFor([&] { return rig.store.todoReads > reads && !rig.service.loading(); }));
-}
 
 TEST(RemindersTile, ListsLateFirstAndTicksAfterAMoment) {
     ReminderRig rig;

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Music/MusicService.h"
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"

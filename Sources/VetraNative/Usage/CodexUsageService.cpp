@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
 
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraNative/Connections/ConnectionsHub.h"

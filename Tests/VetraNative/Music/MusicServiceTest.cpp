@@ -1,6 +1,6 @@
-#include "VetraNative/Panel/Tiles/Music/MusicService.h"
+#include "VetraNative/Music/MusicService.h"
 
-#include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "../../VetraCore/Connections/FakeHTTP.h"
 #include "ScriptedMusic.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVideoSite.h"

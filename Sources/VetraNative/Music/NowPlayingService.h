@@ -3,8 +3,8 @@
 #include "VetraCore/Assistant/AssistantHosts.h"
 
 #include "VetraCore/Music/MprisRead.h"
+#include "VetraNative/Music/AppMusic.h"
 #include "VetraNative/Music/MusicPeek.h"
-#include "VetraNative/Panel/Tiles/Music/AppMusic.h"
 
 #include <QImage>
 #include <QMap>
@@ -28,7 +28,7 @@ class NowPlayingService : public QObject {
 public:
     struct Deps {
         MediaPlayers* players = nullptr;
-        AppMusic* app = nullptr; // the app's own player; none until it joins
+        AppMusic* app = nullptr; // the app's own player, made after this service (setApp)
         std::function<double()> now;             // uptime milliseconds (the clocks' time base)
         std::function<MediaShow()> show;         // the user's media filter, read at every recompute
         // The artwork at a record's address (file or web), or a null image.

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/GitHub/GitHubService.h"
+#include "VetraNative/GitHub/GitHubService.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"

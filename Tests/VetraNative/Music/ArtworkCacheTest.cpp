@@ -1,6 +1,6 @@
-#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Music/ArtworkCache.h"
 
-#include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/TempDir.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/ArtworkCache.h"
+#include "VetraNative/Music/ArtworkCache.h"
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
