@@ -17,12 +17,10 @@
 #include "VetraCore/Store/StoreMigrations.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/Boot/BotsBoot.h"
-#include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
-#include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
-#include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -170,6 +168,8 @@ AppDelegate::~AppDelegate() {
     delete notchPanel_;
     delete panelView_;
     keyboard_.reset();
+    // The feature services go last, once nothing of the notch can reach them.
+    services_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -312,11 +312,8 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
-    DayBoot::start();
-    WorkBoot::start();
-    VoiceBoot::start();
-    ShelfBoot::start();
-    SystemBoot::start();
+    services_ = std::make_unique<AppServices>(AppServices::forApp());
+    services_->start();
 }
 
 void AppDelegate::registerTiles() {
@@ -335,7 +332,8 @@ void AppDelegate::registerTiles() {
     QPointer<AppDelegate> self(this);
     SummaryTile::appSources = [self] {
         return summaryAppSources(self ? self->sessions_ : nullptr,
-                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; });
+                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
+                                 self && self->services_ ? &self->services_->callPeek() : nullptr);
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
     VoiceTiles::makeVetra = &VetraTile::make;
@@ -371,7 +369,8 @@ void AppDelegate::buildNotch() {
     calls.onChange = [self] {
         IslandLiveService::shared().refresh();
         // A call that ends takes back the meeting mode its card's "Hide pill" turned on.
-        if (self && self->callHost_ && !CallWatch::shared().state()) CallPeek::shared().ended(*self->callHost_);
+        if (self && self->callHost_ && self->services_ && !CallWatch::shared().state())
+            self->services_->callPeek().ended(*self->callHost_);
     };
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
@@ -534,7 +533,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
     d.showCall = [self] {
-        if (self && self->callHost_) CallPeek::shared().show(*self->callHost_);
+        if (self && self->callHost_ && self->services_) self->services_->callPeek().show(*self->callHost_);
     };
     d.dragFeed = std::make_unique<XdndDragFeed>();
     d.shelfFiles = &ShelfBoot::heldFiles;

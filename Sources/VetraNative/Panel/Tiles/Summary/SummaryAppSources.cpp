@@ -17,8 +17,9 @@
 
 namespace vetra {
 
-SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model) {
+SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls) {
     QPointer<SessionStore> store(sessions);
+    QPointer<CallPeek> peek(calls);
     SummaryTile::Sources s;
     s.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
     s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
@@ -59,8 +60,9 @@ SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<Pan
     s.openTab = [](const QString& id) {
         if (auto& ctx = TileContext::shared(); ctx.onSelectTab) ctx.onSelectTab(id, true, true, true);
     };
-    s.openCall = [] {
-        if (const auto& call = CallWatch::shared().state()) CallPeek::shared().bringToFront(call->app);
+    s.openCall = [peek] {
+        if (!peek) return;
+        if (const auto& call = CallWatch::shared().state()) peek->bringToFront(call->app);
     };
     s.join = [](const DayEvent& e) { return DayService::shared().join(e); };
     s.stopRing = [] {
