@@ -333,7 +333,8 @@ void AppDelegate::registerTiles() {
     SummaryTile::appSources = [self] {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
-                                 self && self->services_ ? &self->services_->callPeek() : nullptr);
+                                 self && self->services_ ? &self->services_->callPeek() : nullptr,
+                                 self && self->services_ ? &self->services_->approvals() : nullptr);
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
     VoiceTiles::makeVetra = &VetraTile::make;
@@ -348,7 +349,7 @@ void AppDelegate::buildNotch() {
     // and places the view in the island.
     panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
-                               BarHooks::shared(), nullptr, PanelView::Build::later);
+                               BarHooks::shared(), nullptr, PanelView::Build::later, &services_->approvals());
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -874,7 +875,8 @@ void AppDelegate::startPresence() {
     d.notch = notch_;
     d.ctx = &TileContext::shared();
     d.model = panelModel_;
-    d.covers = [](const QString& session) { return ApprovalService::shared().covers(session); };
+    QPointer<ApprovalService> approvals(&services_->approvals());
+    d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
     d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
@@ -900,9 +902,10 @@ void AppDelegate::startPresence() {
     presence_->start(*sessions_);
 }
 void AppDelegate::startApprovals() {
-    ApprovalService::shared().start();
+    ApprovalService& approvals = services_->approvals();
+    approvals.start();
     // Cards are taken back when a session moves on past its request.
-    ApprovalService::shared().watch(*sessions_);
+    approvals.watch(*sessions_);
 }
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.

@@ -8,6 +8,7 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/App/Boot/WorkBoot.h"
+#include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
@@ -42,6 +43,9 @@ AppServices::Deps AppServices::forApp() {
         const auto image = CallIcons::forCall(s);
         return image ? *image : QImage();
     };
+    d.approvals.ctx = ctx;
+    // The bot asks start with the app's listener.
+    d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
     return d;
 }
 
@@ -51,9 +55,11 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
         connectSync();
     }
+    approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
 }
 
 AppServices::~AppServices() {
+    approvals_.reset();
     disconnectSync();
     sync_.reset();
     callPeek_.reset();

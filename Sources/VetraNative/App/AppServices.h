@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Sync/SyncService.h"
 
@@ -26,6 +27,8 @@ public:
         std::optional<SyncService::Deps> sync;
         // The call card's.
         CallPeek::Deps callPeek;
+        // The approval listener's.
+        ApprovalService::Deps approvals;
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -47,6 +50,7 @@ public:
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
+    ApprovalService& approvals() const { return *approvals_; }
 
 private:
     void connectSync();
@@ -57,6 +61,7 @@ private:
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<ApprovalService> approvals_;
     Subscription syncWake_;
 };
 

@@ -1,11 +1,12 @@
 // The app's services over a store of their own, a sync server on 127.0.0.1, their own panel
 // context and a visibility whose sleep is driven by hand: how the sync service they build is
-// joined to waking, to the panel's openings and to the setup report, and that none of those
-// joins is left once the services go.
+// joined to waking, to the panel's openings and to the setup report, that the approval
+// listener they build is theirs alone, and that none of those is left once the services go.
 #include "VetraNative/App/AppServices.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
@@ -16,6 +17,8 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QLocalSocket>
 
 using namespace vetra;
 using test::LocalHTTP;
@@ -141,4 +144,24 @@ TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
     test::turnTheLoop();
     EXPECT_FALSE(SetupSync::available());
     EXPECT_TRUE(rig.server.seen.isEmpty());
+}
+
+TEST(AppServices, TheApprovalListenerTheyBuildTakesHooksUntilTheyGo) {
+    ServicesRig rig;
+    const QString socket = rig.dir.file(QStringLiteral("run/approve.sock"));
+    const auto reaches = [&] {
+        QLocalSocket hook;
+        hook.connectToServer(socket);
+        return hook.waitForConnected(2000);
+    };
+    {
+        AppServices::Deps deps = rig.deps(false);
+        deps.approvals.socketPath = [socket] { return socket; };
+        AppServices services(std::move(deps));
+        EXPECT_FALSE(services.approvals().listening()) << "built, not started";
+        ASSERT_TRUE(services.approvals().start());
+        EXPECT_TRUE(reaches());
+    }
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_FALSE(reaches());
 }
