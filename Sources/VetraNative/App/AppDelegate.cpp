@@ -17,12 +17,10 @@
 #include "VetraCore/Store/StoreMigrations.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/Boot/BotsBoot.h"
-#include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
-#include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
-#include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -170,6 +168,8 @@ AppDelegate::~AppDelegate() {
     delete notchPanel_;
     delete panelView_;
     keyboard_.reset();
+    // The feature services go last, once nothing of the notch can reach them.
+    services_.reset();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -308,11 +308,8 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
-    DayBoot::start();
-    WorkBoot::start();
-    VoiceBoot::start();
-    ShelfBoot::start();
-    SystemBoot::start();
+    services_ = std::make_unique<AppServices>(AppServices::forApp());
+    services_->start();
 }
 
 void AppDelegate::registerTiles() {
@@ -331,7 +328,9 @@ void AppDelegate::registerTiles() {
     QPointer<AppDelegate> self(this);
     SummaryTile::appSources = [self] {
         return summaryAppSources(self ? self->sessions_ : nullptr,
-                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; });
+                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
+                                 self && self->services_ ? &self->services_->callPeek() : nullptr,
+                                 self && self->services_ ? &self->services_->approvals() : nullptr);
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
     VoiceTiles::makeVetra = &VetraTile::make;
@@ -346,7 +345,7 @@ void AppDelegate::buildNotch() {
     // and places the view in the island.
     panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
-                               BarHooks::shared(), nullptr, PanelView::Build::later);
+                               BarHooks::shared(), nullptr, PanelView::Build::later, &services_->approvals());
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -367,7 +366,8 @@ void AppDelegate::buildNotch() {
     calls.onChange = [self] {
         IslandLiveService::shared().refresh();
         // A call that ends takes back the meeting mode its card's "Hide pill" turned on.
-        if (self && self->callHost_ && !CallWatch::shared().state()) CallPeek::shared().ended(*self->callHost_);
+        if (self && self->callHost_ && self->services_ && !CallWatch::shared().state())
+            self->services_->callPeek().ended(*self->callHost_);
     };
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
@@ -530,7 +530,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
     d.showCall = [self] {
-        if (self && self->callHost_) CallPeek::shared().show(*self->callHost_);
+        if (self && self->callHost_ && self->services_) self->services_->callPeek().show(*self->callHost_);
     };
     d.dragFeed = std::make_unique<XdndDragFeed>();
     d.shelfFiles = &ShelfBoot::heldFiles;
@@ -871,7 +871,8 @@ void AppDelegate::startPresence() {
     d.notch = notch_;
     d.ctx = &TileContext::shared();
     d.model = panelModel_;
-    d.covers = [](const QString& session) { return ApprovalService::shared().covers(session); };
+    QPointer<ApprovalService> approvals(&services_->approvals());
+    d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
     d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
@@ -897,9 +898,10 @@ void AppDelegate::startPresence() {
     presence_->start(*sessions_);
 }
 void AppDelegate::startApprovals() {
-    ApprovalService::shared().start();
+    ApprovalService& approvals = services_->approvals();
+    approvals.start();
     // Cards are taken back when a session moves on past its request.
-    ApprovalService::shared().watch(*sessions_);
+    approvals.watch(*sessions_);
 }
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.

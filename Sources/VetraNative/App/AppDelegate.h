@@ -25,6 +25,7 @@ class QTimer;
 
 namespace vetra {
 
+class AppServices;
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
@@ -55,6 +56,8 @@ public:
     const QList<QAction*>& keyActions() const { return keyActions_; }
     // The live coding-agent sessions; handed to the services that follow them.
     SessionStore& sessions() const { return *sessions_; }
+    // The feature services of this run; absent before launch.
+    AppServices* services() const { return services_.get(); }
     // The panel's model and view; the notch controller places the view in the island.
     // Absent while headless.
     PanelModel* panelModel() const { return panelModel_; }
@@ -134,6 +137,8 @@ private:
     void buildPanelViews();
 
     SessionStore* sessions_ = nullptr;
+    // Built at launch, let go after the notch and its windows.
+    std::unique_ptr<AppServices> services_;
     PanelModel* panelModel_ = nullptr;
     PanelView* panelView_ = nullptr;
     // Started by the notch window's first paint; builds the panel's views when it runs.

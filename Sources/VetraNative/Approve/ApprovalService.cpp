@@ -1,7 +1,6 @@
 #include "VetraNative/Approve/ApprovalService.h"
 
 #include "VetraNative/Approve/ApprovalPresenter.h"
-#include "VetraNative/Approve/DuzaZedAsks.h"
 
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
@@ -42,11 +41,6 @@ QString fromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::unique_ptr<ApprovalService::Deps>& pendingDeps() {
-    static std::unique_ptr<ApprovalService::Deps> deps;
-    return deps;
-}
-
 QString defaultSocketPath() { return ApprovalService::socketPath(); }
 
 // Terminals are looked up and raised one at a time, off the main thread (walking /proc and
@@ -83,18 +77,6 @@ ApprovalService::ApprovalService(Deps deps, QObject* parent) : QObject(parent), 
 
 ApprovalService::~ApprovalService() { stop(); }
 
-ApprovalService& ApprovalService::shared() {
-    // Never released: card callbacks and timers may still refer to it at shutdown.
-    static ApprovalService* service = [] {
-        auto& deps = pendingDeps();
-        Deps d = deps ? *deps : Deps{};
-        // The bot asks start with the app's listener.
-        if (!d.startBotAsks) d.startBotAsks = [] { DuzaZedAsks::shared().start(); };
-        return new ApprovalService(std::move(d));
-    }();
-    return *service;
-}
-
 QString ApprovalService::socketPath(bool followOverride) {
     ApproveWire::SocketEnv env;
     env.uid = ::geteuid();
@@ -111,8 +93,6 @@ QString ApprovalService::socketPath(bool followOverride) {
 }
 
 QString ApprovalService::cardId(int requestId) { return QStringLiteral("approve-%1").arg(requestId); }
-
-void ApprovalService::install(Deps deps) { pendingDeps() = std::make_unique<Deps>(std::move(deps)); }
 
 bool ApprovalService::start() {
     if (listening()) return true;

@@ -60,10 +60,6 @@ public:
     explicit ApprovalService(Deps deps, QObject* parent = nullptr);
     ~ApprovalService() override;
 
-    // The process-wide service; `install` must run before the first call to replace the
-    // default dependencies.
-    static ApprovalService& shared();
-    static void install(Deps deps);
     // The socket's path as this process's environment places it, the tool's rules exactly.
     // Without `followOverride` PINDLE_APPROVE_SOCKET is ignored: it names one file, not the
     // private folder other sockets of ours may sit in.

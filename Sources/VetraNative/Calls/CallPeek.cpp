@@ -1,9 +1,7 @@
 #include "VetraNative/Calls/CallPeek.h"
 
-#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Calls/CallWatch.h"
-#include "VetraNative/Calls/CallIcons.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -14,25 +12,6 @@ namespace vetra {
 
 CallPeek::CallPeek(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
-}
-
-CallPeek& CallPeek::shared() {
-    static CallPeek* peek = [] {
-        Deps d;
-        d.windows = CallWindows::x11();
-        d.processes = CallProcesses::proc();
-        d.state = [] { return CallWatch::shared().state(); };
-        d.ask = [](const PeekAsk& ask) {
-            auto& ctx = TileContext::shared();
-            return ctx.onPeekAsk ? ctx.onPeekAsk(ask) : false;
-        };
-        d.icon = [](const CallState& s) {
-            const auto image = CallIcons::forCall(s);
-            return image ? *image : QImage();
-        };
-        return new CallPeek(std::move(d));
-    }();
-    return *peek;
 }
 
 QSet<qint64> CallPeek::pidsOf(const CallApp& app) const {

@@ -41,7 +41,6 @@ public:
     };
 
     explicit CallPeek(Deps deps, QObject* parent = nullptr);
-    static CallPeek& shared();
 
     void show(CallPeekHost& host);
     // Brings the call app forward, then posts the shortcut once its window is the active one.

@@ -12,6 +12,7 @@ class ControlBar;
 class PanelModel;
 class PanelToast;
 class ScreenHost;
+class ApprovalService;
 class SessionStore;
 class TileContext;
 class TileRegistry;
@@ -29,8 +30,9 @@ class PanelView : public QWidget {
     Q_OBJECT
 public:
     enum class Build { now, later };
+    // `approvals` (may be null: no requests on the agents screen) outlives the view.
     PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
-              QWidget* parent = nullptr, Build when = Build::now);
+              QWidget* parent = nullptr, Build when = Build::now, ApprovalService* approvals = nullptr);
 
     // Builds the views if they are still waiting; does nothing afterwards.
     void ensureBuilt();
@@ -62,6 +64,7 @@ private:
 
     PanelModel& model_;
     SessionStore* store_;
+    ApprovalService* approvals_;
     TileContext& ctx_;
     TileRegistry& registry_;
     BarHooks& hooks_;
@@ -75,7 +78,7 @@ private:
 // The screens' own views, each built with its feature: the workspace in Panel/Tiles, the
 // agents screen in Panel/Agents, the bots screen in Panel/Tiles/Bots.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx);
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store);
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals);
 QWidget* buildBotsScreen();
 
 } // namespace vetra

@@ -65,16 +65,6 @@ SyncService::SyncService(Deps deps, QObject* parent) : QObject(parent), deps_(st
 
 SyncService::~SyncService() = default;
 
-SyncService& SyncService::shared() {
-    static SyncService* service = [] {
-        Deps d;
-        d.apiURL = address().value_or(QStringLiteral("http://127.0.0.1:4317"));
-        d.host = hostname();
-        return new SyncService(std::move(d));
-    }();
-    return *service;
-}
-
 std::optional<QString> SyncService::address(const std::optional<QString>& env, const std::optional<QString>& setting) {
     const auto blank = [](const std::optional<QString>& v) {
         return !v || QString(*v).remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).isEmpty();

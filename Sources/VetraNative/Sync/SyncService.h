@@ -44,7 +44,6 @@ public:
 
     explicit SyncService(Deps deps, QObject* parent = nullptr);
     ~SyncService() override;
-    static SyncService& shared();
 
     // The server's address: VETRA_API_URL, else the "syncServer" setting; every trailing "/"
     // dropped. Nothing when neither is set, or when the address would send the user's tasks

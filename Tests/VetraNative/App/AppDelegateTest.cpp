@@ -4,6 +4,8 @@
 #include "Support/TestEnv.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/App/AppServices.h"
+#include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/EventLoop.h"
@@ -166,6 +168,22 @@ TEST(AppDelegateStart, OpeningBeforeThePillsFirstFrameBuildsThePanel) {
     // The turn after the first frame finds nothing left to build.
     PanelView::connect(view, &PanelView::treeBuilt, view, [] { ADD_FAILURE() << "built twice"; });
     vetra::test::turnTheLoop();
+}
+
+// The agents screen of the panel the start builds answers through the approval listener of
+// the same start, the one that listens on the hook socket.
+TEST(AppDelegateStart, ThePanelsAgentsScreenAnswersThroughTheStartsApprovals) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    PanelView* view = delegate.panelView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(delegate.services(), nullptr);
+    view->ensureBuilt();
+    auto* agents = view->findChild<AgentsScreen*>();
+    ASSERT_NE(agents, nullptr);
+    EXPECT_EQ(agents->approvals(), &delegate.services()->approvals());
+    EXPECT_TRUE(delegate.services()->approvals().listening());
 }
 
 #include "AppDelegateTest.moc"

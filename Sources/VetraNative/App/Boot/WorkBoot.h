@@ -2,13 +2,11 @@
 
 namespace vetra {
 
-// Starts the work features: notes vault, drafts, sync, mail and the notes controller.
+// Starts the work features: notes vault, drafts, mail and the notes controller (the app's
+// services start sync between the drafts and the mail).
 namespace WorkBoot {
-void start();
-
 void beginVaultAccess();
 void restoreNoteDrafts();
-void startSyncWhenConfigured();
 void startMailService();
 void startNotesController();
 void startLocalMail();

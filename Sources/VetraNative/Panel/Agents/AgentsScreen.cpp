@@ -40,8 +40,8 @@ QWidget* buildAgentsUsageCard(QWidget* parent) {
     return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), 0, parent);
 }
 
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store) {
-    return new AgentsScreen(model, store, &ApprovalService::shared(), TileContext::shared());
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals) {
+    return new AgentsScreen(model, store, approvals, TileContext::shared());
 }
 
 namespace {

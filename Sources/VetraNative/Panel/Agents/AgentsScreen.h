@@ -79,6 +79,8 @@ public:
     void setSessions(const QList<LiveSession>& sessions);
     AgentsOverview* overview() const { return overview_; }
     AgentDetail* detail() const { return detail_; }
+    // Where the screen's answers go; none without an approval listener.
+    ApprovalService* approvals() const { return approvals_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -17,8 +17,11 @@
 
 namespace vetra {
 
-SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model) {
+SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
+                                       ApprovalService* approvals) {
     QPointer<SessionStore> store(sessions);
+    QPointer<CallPeek> peek(calls);
+    QPointer<ApprovalService> approve(approvals);
     SummaryTile::Sources s;
     s.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
     s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
@@ -38,14 +41,15 @@ SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<Pan
     s.call = [] { return CallWatch::shared().state(); };
     s.downloads = [] { return DownloadsWatcher::shared().active(); };
     s.usage = [] { return UsageService::shared().report(); };
-    s.asks = [] {
+    s.asks = [approve] {
         QList<Summary::Ask> asks;
-        for (const auto& p : ApprovalService::shared().queued())
+        if (!approve) return asks;
+        for (const auto& p : approve->queued())
             asks.append({p.id, QString::fromStdString(p.request.session), QString::fromStdString(p.request.tool)});
         return asks;
     };
-    s.decideRequest = [](int id, bool allow) { return ApprovalService::shared().decide(id, allow); };
-    s.decideSession = [](const QString& session, bool allow) { return ApprovalService::shared().decide(session, allow); };
+    s.decideRequest = [approve](int id, bool allow) { return approve && approve->decide(id, allow); };
+    s.decideSession = [approve](const QString& session, bool allow) { return approve && approve->decide(session, allow); };
     s.openTerminal = [model](const LiveSession& session) {
         if (PanelModel* m = model(); m && m->openTerminal) m->openTerminal(session);
     };
@@ -59,8 +63,9 @@ SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<Pan
     s.openTab = [](const QString& id) {
         if (auto& ctx = TileContext::shared(); ctx.onSelectTab) ctx.onSelectTab(id, true, true, true);
     };
-    s.openCall = [] {
-        if (const auto& call = CallWatch::shared().state()) CallPeek::shared().bringToFront(call->app);
+    s.openCall = [peek] {
+        if (!peek) return;
+        if (const auto& call = CallWatch::shared().state()) peek->bringToFront(call->app);
     };
     s.join = [](const DayEvent& e) { return DayService::shared().join(e); };
     s.stopRing = [] {

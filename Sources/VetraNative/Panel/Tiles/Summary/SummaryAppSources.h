@@ -4,12 +4,17 @@
 
 namespace vetra {
 
+class ApprovalService;
+class CallPeek;
 class PanelModel;
 class SessionStore;
 
 // The summary tile over the app's own services: the session store, the approval service,
-// the day service, the time engine, the call watcher, downloads, usage and the panel model
-// (read each time, since the panel is built after the tiles).
-SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model);
+// the day service, the time engine, the call watcher and its card, downloads, usage and the
+// panel model (read each time, since the panel is built after the tiles). The tile may outlive
+// the store, the card and the approvals: it then reads no sessions, brings no call forward and
+// lists and decides no requests.
+SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
+                                       ApprovalService* approvals);
 
 } // namespace vetra

@@ -1,0 +1,113 @@
+#include "VetraNative/App/AppServices.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/App/Boot/DayBoot.h"
+#include "VetraNative/App/Boot/ShelfBoot.h"
+#include "VetraNative/App/Boot/SystemBoot.h"
+#include "VetraNative/App/Boot/VoiceBoot.h"
+#include "VetraNative/App/Boot/WorkBoot.h"
+#include "VetraNative/Approve/DuzaZedAsks.h"
+#include "VetraNative/Calls/CallIcons.h"
+#include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Setup/Services/SetupSync.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/System/Visibility.h"
+
+#include <QImage>
+#include <QPointer>
+
+namespace vetra {
+
+AppServices::Deps AppServices::forApp() {
+    Deps d;
+    d.ctx = &TileContext::shared();
+    d.visibility = &Visibility::shared();
+    if (const auto address = SyncService::address()) {
+        SyncService::Deps sync;
+        sync.store = &VetraStore::shared();
+        sync.http = &URLSessionHTTP::shared();
+        sync.apiURL = *address;
+        sync.host = SyncService::hostname();
+        d.sync = std::move(sync);
+    }
+    CallPeek::Deps& peek = d.callPeek;
+    // A headless run shows no call card; it opens no display for one.
+    if (!Env::headless()) peek.windows = CallWindows::x11();
+    peek.processes = CallProcesses::proc();
+    peek.state = [] { return CallWatch::shared().state(); };
+    TileContext* ctx = d.ctx;
+    peek.ask = [ctx](const PeekAsk& ask) { return ctx->onPeekAsk ? ctx->onPeekAsk(ask) : false; };
+    peek.icon = [](const CallState& s) {
+        const auto image = CallIcons::forCall(s);
+        return image ? *image : QImage();
+    };
+    d.approvals.ctx = ctx;
+    // The bot asks start with the app's listener.
+    d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    return d;
+}
+
+AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility) {
+    callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
+    if (deps.sync) {
+        sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
+        connectSync();
+    }
+    approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+}
+
+AppServices::~AppServices() {
+    approvals_.reset();
+    disconnectSync();
+    sync_.reset();
+    callPeek_.reset();
+}
+
+void AppServices::start() {
+    DayBoot::start();
+    WorkBoot::beginVaultAccess();
+    WorkBoot::restoreNoteDrafts();
+    startSync();
+    WorkBoot::startMailService();
+    WorkBoot::startNotesController();
+    WorkBoot::startLocalMail();
+    VoiceBoot::start();
+    ShelfBoot::start();
+    SystemBoot::start();
+}
+
+void AppServices::startSync() {
+    if (sync_) sync_->start();
+}
+
+// With a sync server set, a pass after every wake and at panel openings (at most one each
+// 30 s); the task and note stores never call it: it hears their store writes.
+void AppServices::connectSync() {
+    SyncService* sync = sync_.get();
+    if (visibility_) syncWake_ = visibility_->addWakeListener([sync] { sync->trigger(); });
+    if (ctx_)
+        QObject::connect(ctx_, &TileContext::panelOpenChanged, sync, [sync](bool open) {
+            if (open) sync->panelOpened();
+        });
+    // The capability report reads how sync stands, and its "Try now" runs a pass.
+    SetupSync::state = [sync](const QString& apiUrl) {
+        const SyncStatus status = sync->status();
+        return Truth::SyncSignal{apiUrl, status.lastSuccessAt, qint64(status.pendingCount), status.lastError};
+    };
+    // The report's page keeps a copy of this for a run it starts later.
+    QPointer<SyncService> alive(sync);
+    SetupSync::syncNow = [alive]() -> QCoro::Task<> {
+        if (alive) co_await alive->syncNow();
+    };
+}
+
+void AppServices::disconnectSync() {
+    if (!sync_) return;
+    SetupSync::state = nullptr;
+    SetupSync::syncNow = nullptr;
+    syncWake_.cancel();
+}
+
+} // namespace vetra

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/Sync/SyncService.h"
+
+#include <memory>
+#include <optional>
+
+namespace vetra {
+
+class TileContext;
+class Visibility;
+
+// The feature services of one run of the app, built here in the order they depend on each
+// other from their complete dependencies, owned here, connected to each other here, and torn
+// down in the reverse order. Whoever needs a service asks this for it (or is handed it).
+// Main thread only.
+class AppServices {
+public:
+    struct Deps {
+        // The panel's context and the app's visibility; both outlive the services.
+        TileContext* ctx = nullptr;
+        Visibility* visibility = nullptr;
+        // The sync service's, when a sync server is set; without, there is no sync service.
+        std::optional<SyncService::Deps> sync;
+        // The call card's.
+        CallPeek::Deps callPeek;
+        // The approval listener's.
+        ApprovalService::Deps approvals;
+    };
+
+    // What the running app builds its services from: the process-wide store, HTTP client,
+    // panel context and visibility, the configured sync server, the desktop's windows and
+    // processes for the call card.
+    static Deps forApp();
+
+    explicit AppServices(Deps deps);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // Starts the features in the app's launch order.
+    void start();
+    // The sync step of start(): its first pass, then one after every wake and at panel
+    // openings.
+    void startSync();
+
+    // Absent without a sync server.
+    SyncService* sync() const { return sync_.get(); }
+    CallPeek& callPeek() const { return *callPeek_; }
+    ApprovalService& approvals() const { return *approvals_; }
+
+private:
+    void connectSync();
+    void disconnectSync();
+
+    TileContext* ctx_;
+    Visibility* visibility_;
+    // In the order they are built; the destructor lets them go in reverse.
+    std::unique_ptr<CallPeek> callPeek_;
+    std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<ApprovalService> approvals_;
+    Subscription syncWake_;
+};
+
+} // namespace vetra

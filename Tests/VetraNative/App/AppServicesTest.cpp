@@ -1,0 +1,167 @@
+// The app's services over a store of their own, a sync server on 127.0.0.1, their own panel
+// context and a visibility whose sleep is driven by hand: how the sync service they build is
+// joined to waking, to the panel's openings and to the setup report, that the approval
+// listener they build is theirs alone, and that none of those is left once the services go.
+#include "VetraNative/App/AppServices.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Platform/ScreenSleep.h"
+#include "VetraNative/Setup/Services/SetupSync.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/System/Visibility.h"
+
+#include "Support/EventLoop.h"
+#include "Support/LocalHTTP.h"
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+using namespace vetra;
+using test::LocalHTTP;
+
+namespace {
+
+Visibility::Deps handDriven(ScreenSleep& screens) {
+    Visibility::Deps d;
+    d.screens = &screens;
+    d.offscreen = true;
+    return d;
+}
+
+struct ServicesRig {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    LocalHTTP server;
+    URLSessionHTTP http;
+    ScreenSleep screens;
+    Visibility visibility{handDriven(screens)};
+    TileContext ctx;
+
+    ServicesRig() {
+        server.answer = [](const LocalHTTP::Seen& s) {
+            if (s.path.startsWith("/sync/tasks/pull"))
+                return LocalHTTP::Reply{200, R"({"tasks":[],"now":"2025-03-12T12:00:01.000Z"})"};
+            if (s.path.startsWith("/sync/notes/pull"))
+                return LocalHTTP::Reply{200, R"({"notes":[],"now":"2025-03-12T12:00:02.000Z"})"};
+            return LocalHTTP::Reply{200, "{}"};
+        };
+    }
+    AppServices::Deps deps(bool withServer) {
+        AppServices::Deps d;
+        d.ctx = &ctx;
+        d.visibility = &visibility;
+        if (withServer) {
+            SyncService::Deps sync;
+            sync.store = &store;
+            sync.http = &http;
+            sync.apiURL = server.url();
+            sync.host = QStringLiteral("test-box");
+            sync.debounceMs = 50;
+            sync.openRefreshMs = 0;
+            d.sync = std::move(sync);
+        }
+        return d;
+    }
+    void wake() {
+        emit screens.sleeping(true);
+        emit screens.sleeping(false);
+    }
+};
+
+bool passed(const AppServices& services, int passes) {
+    return test::waitFor([&] { return services.sync()->passes() == passes && !services.sync()->running(); });
+}
+
+} // namespace
+
+TEST(AppServices, SyncPassesAtStartOnEveryWakeAndAtPanelOpenings) {
+    ServicesRig rig;
+    AppServices services(rig.deps(true));
+    ASSERT_NE(services.sync(), nullptr);
+    rig.wake();
+    rig.ctx.setPanelOpen(true);
+    test::turnTheLoop();
+    EXPECT_TRUE(rig.server.seen.isEmpty()) << "nothing runs before the sync step starts it";
+
+    services.startSync();
+    ASSERT_TRUE(passed(services, 1));
+    rig.wake();
+    ASSERT_TRUE(passed(services, 2));
+    rig.ctx.setPanelOpen(false);
+    test::turnTheLoop();
+    EXPECT_EQ(services.sync()->passes(), 2) << "closing the panel starts no pass";
+    rig.ctx.setPanelOpen(true);
+    ASSERT_TRUE(passed(services, 3));
+}
+
+TEST(AppServices, TheSetupReportReadsSyncAndItsTryNowRunsAPass) {
+    ServicesRig rig;
+    AppServices services(rig.deps(true));
+    services.startSync();
+    ASSERT_TRUE(passed(services, 1));
+    ASSERT_TRUE(SetupSync::available());
+    const SyncStatus status = services.sync()->status();
+    ASSERT_TRUE(status.lastSuccessAt.has_value());
+    EXPECT_EQ(
+        SetupSync::state(QStringLiteral("https://sync.example")),
+        (Truth::SyncSignal{QStringLiteral("https://sync.example"), status.lastSuccessAt, 0, std::nullopt}));
+    bool ran = false;
+    [](bool* ran) -> QCoro::Task<> {
+        co_await SetupSync::syncNow();
+        *ran = true;
+    }(&ran);
+    ASSERT_TRUE(test::waitFor([&] { return ran; }));
+    EXPECT_EQ(services.sync()->passes(), 2);
+}
+
+TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
+    ServicesRig rig;
+    {
+        AppServices services(rig.deps(true));
+        services.startSync();
+        ASSERT_TRUE(passed(services, 1));
+    }
+    EXPECT_FALSE(SetupSync::available());
+    EXPECT_FALSE(bool(SetupSync::state));
+    const qsizetype seen = rig.server.seen.size();
+    rig.wake();
+    rig.ctx.setPanelOpen(true);
+    test::turnTheLoop();
+    EXPECT_EQ(rig.server.seen.size(), seen);
+}
+
+TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
+    ServicesRig rig;
+    AppServices services(rig.deps(false));
+    EXPECT_EQ(services.sync(), nullptr);
+    services.startSync();
+    rig.wake();
+    rig.ctx.setPanelOpen(true);
+    test::turnTheLoop();
+    EXPECT_FALSE(SetupSync::available());
+    EXPECT_TRUE(rig.server.seen.isEmpty());
+}
+
+TEST(AppServices, TheApprovalListenerTheyBuildTakesHooksUntilTheyGo) {
+    ServicesRig rig;
+    const QString socket = rig.dir.file(QStringLiteral("run/approve.sock"));
+    const auto reaches = [&] {
+        QLocalSocket hook;
+        hook.connectToServer(socket);
+        return hook.waitForConnected(2000);
+    };
+    {
+        AppServices::Deps deps = rig.deps(false);
+        deps.approvals.socketPath = [socket] { return socket; };
+        AppServices services(std::move(deps));
+        EXPECT_FALSE(services.approvals().listening()) << "built, not started";
+        ASSERT_TRUE(services.approvals().start());
+        EXPECT_TRUE(reaches());
+    }
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_FALSE(reaches());
+}
