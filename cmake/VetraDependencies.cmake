@@ -28,6 +28,17 @@ find_library(NOTMUCH_LIBRARY notmuch REQUIRED)
 add_library(Vetra::Notmuch UNKNOWN IMPORTED)
 set_target_properties(Vetra::Notmuch PROPERTIES IMPORTED_LOCATION "${NOTMUCH_LIBRARY}"
                       INTERFACE_INCLUDE_DIRECTORIES "${NOTMUCH_INCLUDE_DIR}")
+# The optional services' libraries the app opens when the service first starts
+# (VetraNative/Support/SharedLibrary.h), not at exec: their headers only, for the types and
+# declarations. The tests that drive a service themselves link the library.
+add_library(Vetra::PocketSphinxHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::PocketSphinxHeaders PROPERTIES
+                      INTERFACE_INCLUDE_DIRECTORIES "${POCKETSPHINX_INCLUDE_DIR};${SPHINXBASE_INCLUDE_DIR}")
+add_library(Vetra::NotmuchHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::NotmuchHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NOTMUCH_INCLUDE_DIR}")
+add_library(Vetra::CanberraHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::CanberraHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CANBERRA_INCLUDE_DIRS}"
+                      INTERFACE_COMPILE_OPTIONS "${CANBERRA_CFLAGS_OTHER}")
 find_package(Threads REQUIRED)
 # The Debian package's library dependencies (CPack) and the install test's checks.
 find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
