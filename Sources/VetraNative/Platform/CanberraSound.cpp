@@ -9,14 +9,14 @@
 
 // Every function of libcanberra the chime calls, reached through the library opened when a
 // chime first sounds.
-#define VETRA_CANBERRA_CALLS(X)                                                                                      \
-    X(ca_context_create)                                                                                             \
-    X(ca_context_destroy)                                                                                            \
-    X(ca_context_set_driver)                                                                                         \
-    X(ca_context_change_props)                                                                                       \
-    X(ca_context_open)                                                                                               \
-    X(ca_context_play)                                                                                               \
-    X(ca_context_cancel)                                                                                             \
+#define VETRA_CANBERRA_CALLS(X)                                                                              \
+    X(ca_context_create)                                                                                     \
+    X(ca_context_destroy)                                                                                    \
+    X(ca_context_set_driver)                                                                                 \
+    X(ca_context_change_props)                                                                               \
+    X(ca_context_open)                                                                                       \
+    X(ca_context_play)                                                                                       \
+    X(ca_context_cancel)                                                                                     \
     X(ca_strerror)
 
 namespace vetra {
@@ -52,7 +52,8 @@ public:
         const int rc = ca_.ca_context_play(ctx_, kChimeSoundId, CA_PROP_EVENT_ID, id.constData(),
                                            CA_PROP_CANBERRA_VOLUME, volume.constData(),
                                            CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
-        if (rc != CA_SUCCESS) VLOG(QStringLiteral("chime: no sound: ") + QString::fromUtf8(ca_.ca_strerror(rc)));
+        if (rc != CA_SUCCESS)
+            VLOG(QStringLiteral("chime: no sound: ") + QString::fromUtf8(ca_.ca_strerror(rc)));
         return rc == CA_SUCCESS;
     }
 
@@ -65,7 +66,9 @@ private:
 
 } // namespace canberraDetail
 
-std::unique_ptr<EventSound> EventSound::makeCanberra() { return makeCanberra(QByteArrayLiteral("libcanberra.so.0")); }
+std::unique_ptr<EventSound> EventSound::makeCanberra() {
+    return makeCanberra(QByteArrayLiteral("libcanberra.so.0"));
+}
 
 std::unique_ptr<EventSound> EventSound::makeCanberra(const QByteArray& library) {
     // Opening a library already open costs next to nothing, so each player looks its
@@ -76,7 +79,8 @@ std::unique_ptr<EventSound> EventSound::makeCanberra(const QByteArray& library) 
     ca_context* ctx = nullptr;
     if (ca.ca_context_create(&ctx) != CA_SUCCESS) return nullptr;
     ca.ca_context_set_driver(ctx, "pulse");
-    ca.ca_context_change_props(ctx, CA_PROP_APPLICATION_NAME, "Pindle", CA_PROP_APPLICATION_ID, "pindle", nullptr);
+    ca.ca_context_change_props(ctx, CA_PROP_APPLICATION_NAME, "Pindle", CA_PROP_APPLICATION_ID, "pindle",
+                               nullptr);
     const int rc = ca.ca_context_open(ctx);
     if (rc != CA_SUCCESS) {
         VLOG(QStringLiteral("chime: silent, no sound server: ") + QString::fromUtf8(ca.ca_strerror(rc)));

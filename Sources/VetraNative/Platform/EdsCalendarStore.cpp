@@ -22,101 +22,101 @@
 // Every function of libecal and the libraries it brings (libedataserver, libical-glib) the
 // store calls, reached through libecal opened on the store's own thread when it first
 // connects, not at start.
-#define VETRA_EDS_CALLS(X) \
-    X(e_cal_client_connect_sync) \
-    X(e_cal_client_create_object_sync) \
-    X(e_cal_client_generate_instances_sync) \
-    X(e_cal_client_get_default_timezone) \
-    X(e_cal_client_get_object_list_as_comps_sync) \
-    X(e_cal_client_get_object_sync) \
-    X(e_cal_client_get_timezone_sync) \
-    X(e_cal_client_get_type) \
-    X(e_cal_client_get_view_sync) \
-    X(e_cal_client_modify_object_sync) \
-    X(e_cal_client_set_default_timezone) \
-    X(e_cal_client_tzlookup_cb) \
-    X(e_cal_client_view_start) \
-    X(e_cal_client_view_stop) \
-    X(e_cal_component_datetime_free) \
-    X(e_cal_component_datetime_get_tzid) \
-    X(e_cal_component_datetime_get_value) \
-    X(e_cal_component_get_due) \
-    X(e_cal_component_get_icalcomponent) \
-    X(e_cal_component_get_priority) \
-    X(e_cal_component_get_type) \
-    X(e_cal_component_id_get_rid) \
-    X(e_cal_component_id_get_uid) \
-    X(e_cal_component_new_from_icalcomponent) \
-    X(e_cal_component_set_completed) \
-    X(e_cal_component_set_percent_complete) \
-    X(e_cal_component_set_status) \
-    X(e_cal_recur_generate_instances_sync) \
-    X(e_cal_util_component_get_recurid_as_string) \
-    X(e_cal_util_component_has_recurrences) \
-    X(e_cal_util_component_is_instance) \
-    X(e_client_get_backend_property_sync) \
-    X(e_client_util_free_object_slist) \
-    X(e_source_get_display_name) \
-    X(e_source_get_extension) \
-    X(e_source_get_parent) \
-    X(e_source_get_type) \
-    X(e_source_get_uid) \
-    X(e_source_has_extension) \
-    X(e_source_registry_list_enabled) \
-    X(e_source_registry_new_sync) \
-    X(e_source_registry_ref_default_calendar) \
-    X(e_source_registry_ref_default_task_list) \
-    X(e_source_registry_ref_source) \
-    X(e_source_selectable_dup_color) \
-    X(e_source_selectable_get_type) \
-    X(i_cal_component_clone) \
-    X(i_cal_component_get_description) \
-    X(i_cal_component_get_dtend) \
-    X(i_cal_component_get_dtstart) \
-    X(i_cal_component_get_first_property) \
-    X(i_cal_component_get_location) \
-    X(i_cal_component_get_next_property) \
-    X(i_cal_component_get_status) \
-    X(i_cal_component_get_summary) \
-    X(i_cal_component_get_type) \
-    X(i_cal_component_get_uid) \
-    X(i_cal_component_isa) \
-    X(i_cal_component_new_valarm) \
-    X(i_cal_component_new_vevent) \
-    X(i_cal_component_new_vtodo) \
-    X(i_cal_component_set_dtend) \
-    X(i_cal_component_set_dtstart) \
-    X(i_cal_component_set_summary) \
-    X(i_cal_component_set_uid) \
-    X(i_cal_component_take_component) \
-    X(i_cal_component_take_property) \
-    X(i_cal_property_get_attendee) \
-    X(i_cal_property_get_dtend) \
-    X(i_cal_property_get_dtstart) \
-    X(i_cal_property_get_due) \
-    X(i_cal_property_get_parameter_as_string) \
-    X(i_cal_property_get_priority) \
-    X(i_cal_property_get_recurrenceid) \
-    X(i_cal_property_get_url) \
-    X(i_cal_property_new_action) \
-    X(i_cal_property_new_description) \
-    X(i_cal_property_new_due) \
-    X(i_cal_property_new_trigger) \
-    X(i_cal_time_as_timet_with_zone) \
-    X(i_cal_time_get_date) \
-    X(i_cal_time_get_time) \
-    X(i_cal_time_get_timezone) \
-    X(i_cal_time_is_date) \
-    X(i_cal_time_is_null_time) \
-    X(i_cal_time_is_utc) \
-    X(i_cal_time_new_from_timet_with_zone) \
-    X(i_cal_time_new_null_time) \
-    X(i_cal_time_set_date) \
-    X(i_cal_time_set_is_date) \
-    X(i_cal_timezone_get_builtin_timezone) \
-    X(i_cal_timezone_get_builtin_timezone_from_tzid) \
-    X(i_cal_timezone_get_utc_timezone) \
-    X(i_cal_trigger_new_from_int) \
+#define VETRA_EDS_CALLS(X)                                                                                   \
+    X(e_cal_client_connect_sync)                                                                             \
+    X(e_cal_client_create_object_sync)                                                                       \
+    X(e_cal_client_generate_instances_sync)                                                                  \
+    X(e_cal_client_get_default_timezone)                                                                     \
+    X(e_cal_client_get_object_list_as_comps_sync)                                                            \
+    X(e_cal_client_get_object_sync)                                                                          \
+    X(e_cal_client_get_timezone_sync)                                                                        \
+    X(e_cal_client_get_type)                                                                                 \
+    X(e_cal_client_get_view_sync)                                                                            \
+    X(e_cal_client_modify_object_sync)                                                                       \
+    X(e_cal_client_set_default_timezone)                                                                     \
+    X(e_cal_client_tzlookup_cb)                                                                              \
+    X(e_cal_client_view_start)                                                                               \
+    X(e_cal_client_view_stop)                                                                                \
+    X(e_cal_component_datetime_free)                                                                         \
+    X(e_cal_component_datetime_get_tzid)                                                                     \
+    X(e_cal_component_datetime_get_value)                                                                    \
+    X(e_cal_component_get_due)                                                                               \
+    X(e_cal_component_get_icalcomponent)                                                                     \
+    X(e_cal_component_get_priority)                                                                          \
+    X(e_cal_component_get_type)                                                                              \
+    X(e_cal_component_id_get_rid)                                                                            \
+    X(e_cal_component_id_get_uid)                                                                            \
+    X(e_cal_component_new_from_icalcomponent)                                                                \
+    X(e_cal_component_set_completed)                                                                         \
+    X(e_cal_component_set_percent_complete)                                                                  \
+    X(e_cal_component_set_status)                                                                            \
+    X(e_cal_recur_generate_instances_sync)                                                                   \
+    X(e_cal_util_component_get_recurid_as_string)                                                            \
+    X(e_cal_util_component_has_recurrences)                                                                  \
+    X(e_cal_util_component_is_instance)                                                                      \
+    X(e_client_get_backend_property_sync)                                                                    \
+    X(e_client_util_free_object_slist)                                                                       \
+    X(e_source_get_display_name)                                                                             \
+    X(e_source_get_extension)                                                                                \
+    X(e_source_get_parent)                                                                                   \
+    X(e_source_get_type)                                                                                     \
+    X(e_source_get_uid)                                                                                      \
+    X(e_source_has_extension)                                                                                \
+    X(e_source_registry_list_enabled)                                                                        \
+    X(e_source_registry_new_sync)                                                                            \
+    X(e_source_registry_ref_default_calendar)                                                                \
+    X(e_source_registry_ref_default_task_list)                                                               \
+    X(e_source_registry_ref_source)                                                                          \
+    X(e_source_selectable_dup_color)                                                                         \
+    X(e_source_selectable_get_type)                                                                          \
+    X(i_cal_component_clone)                                                                                 \
+    X(i_cal_component_get_description)                                                                       \
+    X(i_cal_component_get_dtend)                                                                             \
+    X(i_cal_component_get_dtstart)                                                                           \
+    X(i_cal_component_get_first_property)                                                                    \
+    X(i_cal_component_get_location)                                                                          \
+    X(i_cal_component_get_next_property)                                                                     \
+    X(i_cal_component_get_status)                                                                            \
+    X(i_cal_component_get_summary)                                                                           \
+    X(i_cal_component_get_type)                                                                              \
+    X(i_cal_component_get_uid)                                                                               \
+    X(i_cal_component_isa)                                                                                   \
+    X(i_cal_component_new_valarm)                                                                            \
+    X(i_cal_component_new_vevent)                                                                            \
+    X(i_cal_component_new_vtodo)                                                                             \
+    X(i_cal_component_set_dtend)                                                                             \
+    X(i_cal_component_set_dtstart)                                                                           \
+    X(i_cal_component_set_summary)                                                                           \
+    X(i_cal_component_set_uid)                                                                               \
+    X(i_cal_component_take_component)                                                                        \
+    X(i_cal_component_take_property)                                                                         \
+    X(i_cal_property_get_attendee)                                                                           \
+    X(i_cal_property_get_dtend)                                                                              \
+    X(i_cal_property_get_dtstart)                                                                            \
+    X(i_cal_property_get_due)                                                                                \
+    X(i_cal_property_get_parameter_as_string)                                                                \
+    X(i_cal_property_get_priority)                                                                           \
+    X(i_cal_property_get_recurrenceid)                                                                       \
+    X(i_cal_property_get_url)                                                                                \
+    X(i_cal_property_new_action)                                                                             \
+    X(i_cal_property_new_description)                                                                        \
+    X(i_cal_property_new_due)                                                                                \
+    X(i_cal_property_new_trigger)                                                                            \
+    X(i_cal_time_as_timet_with_zone)                                                                         \
+    X(i_cal_time_get_date)                                                                                   \
+    X(i_cal_time_get_time)                                                                                   \
+    X(i_cal_time_get_timezone)                                                                               \
+    X(i_cal_time_is_date)                                                                                    \
+    X(i_cal_time_is_null_time)                                                                               \
+    X(i_cal_time_is_utc)                                                                                     \
+    X(i_cal_time_new_from_timet_with_zone)                                                                   \
+    X(i_cal_time_new_null_time)                                                                              \
+    X(i_cal_time_set_date)                                                                                   \
+    X(i_cal_time_set_is_date)                                                                                \
+    X(i_cal_timezone_get_builtin_timezone)                                                                   \
+    X(i_cal_timezone_get_builtin_timezone_from_tzid)                                                         \
+    X(i_cal_timezone_get_utc_timezone)                                                                       \
+    X(i_cal_trigger_new_from_int)                                                                            \
     X(i_cal_trigger_set_time)
 
 namespace vetra {
@@ -166,7 +166,8 @@ std::optional<double> edsInstant(const ICalTime* t, ICalTimezone* zone = nullptr
     gint y = 0, m = 0, d = 0, h = 0, min = 0, s = 0;
     eds().i_cal_time_get_date(t, &y, &m, &d);
     if (eds().i_cal_time_is_date(t)) return LocalCal::current().tryMake(y, m - 1, d, 0, 0, 0);
-    if (eds().i_cal_time_is_utc(t)) return double(eds().i_cal_time_as_timet_with_zone(t, eds().i_cal_timezone_get_utc_timezone())) * 1000;
+    if (eds().i_cal_time_is_utc(t))
+        return double(eds().i_cal_time_as_timet_with_zone(t, eds().i_cal_timezone_get_utc_timezone())) * 1000;
     ICalTimezone* own = eds().i_cal_time_get_timezone(t);
     if (!own) own = zone;
     if (own) return double(eds().i_cal_time_as_timet_with_zone(t, own)) * 1000;
@@ -176,7 +177,7 @@ std::optional<double> edsInstant(const ICalTime* t, ICalTimezone* zone = nullptr
 
 ICalTime* edsUtcTime(double ms) {
     return eds().i_cal_time_new_from_timet_with_zone(static_cast<time_t>(std::floor(ms / 1000)), FALSE,
-                                               eds().i_cal_timezone_get_utc_timezone());
+                                                     eds().i_cal_timezone_get_utc_timezone());
 }
 
 ICalTime* edsLocalDate(double ms) {
@@ -191,7 +192,8 @@ ICalTime* edsLocalDate(double ms) {
 QString edsColor(ESource* source, const char* extension) {
     QString color = QStringLiteral("#6d9ef0");
     if (!eds().e_source_has_extension(source, extension)) return color;
-    auto* selectable = edsAs<ESourceSelectable>(eds().e_source_get_extension(source, extension), eds().e_source_selectable_get_type);
+    auto* selectable = edsAs<ESourceSelectable>(eds().e_source_get_extension(source, extension),
+                                                eds().e_source_selectable_get_type);
     g_autofree gchar* value = eds().e_source_selectable_dup_color(selectable);
     const QColor parsed(edsText(value));
     if (value && parsed.isValid()) color = parsed.name(QColor::HexRgb).toLower();
@@ -395,7 +397,9 @@ struct EdsCalendarStore::Worker : public QThread {
             GList* list = eds().e_source_registry_list_enabled(registry, extension);
             for (GList* l = list; l; l = l->next) {
                 auto* source = edsAs<ESource>(l->data, eds().e_source_get_type);
-                wanted.emplace(edsText(eds().e_source_get_uid(source)), std::pair{edsAs<ESource>(g_object_ref(source), eds().e_source_get_type), tasks});
+                wanted.emplace(
+                    edsText(eds().e_source_get_uid(source)),
+                    std::pair{edsAs<ESource>(g_object_ref(source), eds().e_source_get_type), tasks});
             }
             g_list_free_full(list, g_object_unref);
         }
@@ -418,7 +422,8 @@ struct EdsCalendarStore::Worker : public QThread {
         // No wait for the backend to go online: with a wait, even a local calendar holds the
         // whole of it.
         EClient* client = eds().e_cal_client_connect_sync(
-            source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+            source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
+            nullptr, &error);
         if (!client) {
             VLOG(QStringLiteral("calendar: could not open ") + uid + QStringLiteral(": ") +
                  edsText(error ? error->message : nullptr));
@@ -429,10 +434,12 @@ struct EdsCalendarStore::Worker : public QThread {
         c.source = edsAs<ESource>(g_object_ref(source), eds().e_source_get_type);
         c.client = edsAs<ECalClient>(client, eds().e_cal_client_get_type);
         c.tasks = tasks;
-        if (ICalTimezone* local = eds().i_cal_timezone_get_builtin_timezone(edsLocalZoneName().toUtf8().constData()))
+        if (ICalTimezone* local =
+                eds().i_cal_timezone_get_builtin_timezone(edsLocalZoneName().toUtf8().constData()))
             eds().e_cal_client_set_default_timezone(c.client, local);
         gchar* emails = nullptr;
-        if (eds().e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &emails, nullptr, &error))
+        if (eds().e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS,
+                                                     &emails, nullptr, &error))
             for (const QString& e : edsText(emails).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 c.emails << e.trimmed().toLower();
         g_clear_error(&error);
@@ -497,7 +504,8 @@ struct EdsCalendarStore::Worker : public QThread {
     void viewStored(ECalClientView* view, const GSList* comps) {
         Client* c = clientOfView(view);
         if (!c) return;
-        for (const GSList* l = comps; l; l = l->next) cacheStore(*c, edsAs<ICalComponent>(l->data, eds().i_cal_component_get_type));
+        for (const GSList* l = comps; l; l = l->next)
+            cacheStore(*c, edsAs<ICalComponent>(l->data, eds().i_cal_component_get_type));
     }
 
     void viewRemoved(ECalClientView* view, const GSList* ids) {
@@ -616,19 +624,23 @@ struct EdsCalendarStore::Worker : public QThread {
                 GError* error = nullptr;
                 eds().e_cal_recur_generate_instances_sync(
                     master, windowStart, windowEnd,
-                    +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**) -> gboolean {
+                    +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                        GError**) -> gboolean {
                         auto* x = static_cast<Expansion*>(data);
                         const auto s = edsInstant(start);
                         const auto e = edsInstant(end);
                         if (!s || x->replaced->contains(*s)) return TRUE;
-                        RawEvent ev = x->self->eventAt(*x->client, comp, *s, e.value_or(*s), start && eds().i_cal_time_is_date(start),
-                                                       *x->calendar, *x->account);
-                        ev.id = EventKitMap::refId({edsText(eds().e_source_get_uid(x->client->source)),
-                                                    edsText(eds().i_cal_component_get_uid(comp)), Gcal::iso(*s)});
+                        RawEvent ev = x->self->eventAt(*x->client, comp, *s, e.value_or(*s),
+                                                       start && eds().i_cal_time_is_date(start), *x->calendar,
+                                                       *x->account);
+                        ev.id =
+                            EventKitMap::refId({edsText(eds().e_source_get_uid(x->client->source)),
+                                                edsText(eds().i_cal_component_get_uid(comp)), Gcal::iso(*s)});
                         x->out->append(ev);
                         return TRUE;
                     },
-                    &ex, eds().e_cal_client_tzlookup_cb, c.client, eds().e_cal_client_get_default_timezone(c.client), nullptr, &error);
+                    &ex, eds().e_cal_client_tzlookup_cb, c.client,
+                    eds().e_cal_client_get_default_timezone(c.client), nullptr, &error);
                 g_clear_error(&error);
             } else if (master) {
                 readSingle(c, master, from, to, calendar, account, out);
@@ -652,13 +664,16 @@ struct EdsCalendarStore::Worker : public QThread {
         for (auto& [uid, c] : clients) {
             if (c.tasks) continue;
             if (c.viewComplete) {
-                readCached(c, from, to, edsText(eds().e_source_get_display_name(c.source)), accountOf(c.source), out);
+                readCached(c, from, to, edsText(eds().e_source_get_display_name(c.source)),
+                           accountOf(c.source), out);
                 continue;
             }
-            Reading reading{this, &c, edsText(eds().e_source_get_display_name(c.source)), accountOf(c.source), &out};
+            Reading reading{this, &c, edsText(eds().e_source_get_display_name(c.source)), accountOf(c.source),
+                            &out};
             eds().e_cal_client_generate_instances_sync(
                 c.client, time_t(std::floor(from / 1000)), time_t(std::ceil(to / 1000)), nullptr,
-                +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**) -> gboolean {
+                +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                    GError**) -> gboolean {
                     auto* r = static_cast<Reading*>(data);
                     r->out->append(r->self->eventOf(*r->client, comp, start, end, r->calendar, r->account));
                     return TRUE;
@@ -672,8 +687,8 @@ struct EdsCalendarStore::Worker : public QThread {
                      const QString& account) {
         const auto startMs = edsInstant(start);
         const auto endMs = edsInstant(end);
-        RawEvent e = eventAt(c, comp, startMs.value_or(0), endMs.value_or(0), start && eds().i_cal_time_is_date(start), calendar,
-                             account);
+        RawEvent e = eventAt(c, comp, startMs.value_or(0), endMs.value_or(0),
+                             start && eds().i_cal_time_is_date(start), calendar, account);
         if (!startMs) e.start.reset();
         if (!endMs) e.end.reset();
         return e;
@@ -685,7 +700,8 @@ struct EdsCalendarStore::Worker : public QThread {
         const QString uid = edsText(eds().i_cal_component_get_uid(comp));
         QString rid;
         // Every instance of a recurring event gets an id of its own.
-        if (eds().e_cal_util_component_has_recurrences(comp) || eds().e_cal_util_component_is_instance(comp)) rid = Gcal::iso(startMs);
+        if (eds().e_cal_util_component_has_recurrences(comp) || eds().e_cal_util_component_is_instance(comp))
+            rid = Gcal::iso(startMs);
         e.id = EventKitMap::refId({edsText(eds().e_source_get_uid(c.source)), uid, rid});
         e.calendar = calendar;
         e.title = edsText(eds().i_cal_component_get_summary(comp));
@@ -699,7 +715,8 @@ struct EdsCalendarStore::Worker : public QThread {
             e.url = edsOptionalText(eds().i_cal_property_get_url(url));
             g_object_unref(url);
         }
-        if (const auto notes = edsOptionalText(eds().i_cal_component_get_description(comp))) e.notes = notes->left(4000);
+        if (const auto notes = edsOptionalText(eds().i_cal_component_get_description(comp)))
+            e.notes = notes->left(4000);
         qint64 people = 0;
         bool declined = false;
         for (ICalProperty* p = eds().i_cal_component_get_first_property(comp, I_CAL_ATTENDEE_PROPERTY); p;) {
@@ -765,7 +782,8 @@ struct EdsCalendarStore::Worker : public QThread {
                 t.due = instantOfProperty(c, ical, I_CAL_DUE_PROPERTY, &isDate);
                 t.hasTime = t.due && !isDate;
                 if ((from && (!t.due || *t.due < *from)) || (to && (!t.due || *t.due > *to))) continue;
-                if (ICalProperty* priority = eds().i_cal_component_get_first_property(ical, I_CAL_PRIORITY_PROPERTY)) {
+                if (ICalProperty* priority =
+                        eds().i_cal_component_get_first_property(ical, I_CAL_PRIORITY_PROPERTY)) {
                     t.priority = std::max(0, eds().i_cal_property_get_priority(priority));
                     g_object_unref(priority);
                 }
@@ -785,7 +803,8 @@ struct EdsCalendarStore::Worker : public QThread {
             }
             GSList* comps = nullptr;
             GError* error = nullptr;
-            if (!eds().e_cal_client_get_object_list_as_comps_sync(c.client, "(not (is-completed?))", &comps, nullptr, &error)) {
+            if (!eds().e_cal_client_get_object_list_as_comps_sync(c.client, "(not (is-completed?))", &comps,
+                                                                  nullptr, &error)) {
                 g_clear_error(&error);
                 continue;
             }
@@ -825,7 +844,8 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!c || !c->tasks) return std::nullopt;
         ICalComponent* ical = nullptr;
         GError* error = nullptr;
-        if (!eds().e_cal_client_get_object_sync(c->client, ref->uid.toUtf8().constData(), nullptr, &ical, nullptr, &error)) {
+        if (!eds().e_cal_client_get_object_sync(c->client, ref->uid.toUtf8().constData(), nullptr, &ical,
+                                                nullptr, &error)) {
             g_clear_error(&error);
             return std::nullopt;
         }
@@ -846,9 +866,11 @@ struct EdsCalendarStore::Worker : public QThread {
             eds().e_cal_component_set_percent_complete(comp, 0);
             eds().e_cal_component_set_completed(comp, nullptr);
         }
-        const QString title = edsText(eds().i_cal_component_get_summary(eds().e_cal_component_get_icalcomponent(comp)));
-        const bool saved = eds().e_cal_client_modify_object_sync(c->client, eds().e_cal_component_get_icalcomponent(comp),
-                                                            E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        const QString title =
+            edsText(eds().i_cal_component_get_summary(eds().e_cal_component_get_icalcomponent(comp)));
+        const bool saved = eds().e_cal_client_modify_object_sync(
+            c->client, eds().e_cal_component_get_icalcomponent(comp), E_CAL_OBJ_MOD_THIS,
+            E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         g_clear_error(&error);
         if (saved) cacheStore(*c, eds().e_cal_component_get_icalcomponent(comp));
         g_object_unref(comp);
@@ -859,7 +881,8 @@ struct EdsCalendarStore::Worker : public QThread {
     std::optional<StoreAdded> create(Client* c, ICalComponent* ical) {
         gchar* uid = nullptr;
         GError* error = nullptr;
-        const bool ok = eds().e_cal_client_create_object_sync(c->client, ical, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+        const bool ok = eds().e_cal_client_create_object_sync(c->client, ical, E_CAL_OPERATION_FLAG_NONE,
+                                                              &uid, nullptr, &error);
         g_clear_error(&error);
         if (ok && uid) {
             eds().i_cal_component_set_uid(ical, uid);
@@ -867,8 +890,9 @@ struct EdsCalendarStore::Worker : public QThread {
         }
         g_object_unref(ical);
         if (!ok) return std::nullopt;
-        StoreAdded added{EventKitMap::refId({edsText(eds().e_source_get_uid(c->source)), edsText(uid), QString()}),
-                         edsText(eds().e_source_get_display_name(c->source))};
+        StoreAdded added{
+            EventKitMap::refId({edsText(eds().e_source_get_uid(c->source)), edsText(uid), QString()}),
+            edsText(eds().e_source_get_display_name(c->source))};
         g_free(uid);
         return added;
     }
@@ -909,7 +933,8 @@ struct EdsCalendarStore::Worker : public QThread {
         if (draft.hasTime) {
             ICalComponent* alarm = eds().i_cal_component_new_valarm();
             eds().i_cal_component_take_property(alarm, eds().i_cal_property_new_action(I_CAL_ACTION_DISPLAY));
-            eds().i_cal_component_take_property(alarm, eds().i_cal_property_new_description(draft.title.toUtf8().constData()));
+            eds().i_cal_component_take_property(
+                alarm, eds().i_cal_property_new_description(draft.title.toUtf8().constData()));
             ICalTrigger* trigger = eds().i_cal_trigger_new_from_int(0);
             eds().i_cal_trigger_set_time(trigger, due);
             eds().i_cal_component_take_property(alarm, eds().i_cal_property_new_trigger(trigger));
@@ -925,7 +950,8 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!ensureConnected()) return out;
         for (auto& [uid, c] : clients)
             if (c.tasks)
-                out.append({uid, edsText(eds().e_source_get_display_name(c.source)), edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST)});
+                out.append({uid, edsText(eds().e_source_get_display_name(c.source)),
+                            edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST)});
         return out;
     }
 

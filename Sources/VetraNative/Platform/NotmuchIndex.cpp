@@ -10,28 +10,28 @@
 
 // Every function of notmuch's library the index calls, reached through the library loaded on
 // the first read.
-#define VETRA_NOTMUCH_CALLS(X) \
-    X(notmuch_database_destroy) \
-    X(notmuch_database_open_with_config) \
-    X(notmuch_message_destroy) \
-    X(notmuch_message_get_date) \
-    X(notmuch_message_get_filename) \
-    X(notmuch_message_get_header) \
-    X(notmuch_message_get_message_id) \
-    X(notmuch_message_get_tags) \
-    X(notmuch_message_get_thread_id) \
-    X(notmuch_messages_destroy) \
-    X(notmuch_messages_get) \
-    X(notmuch_messages_move_to_next) \
-    X(notmuch_messages_valid) \
-    X(notmuch_query_count_messages) \
-    X(notmuch_query_create) \
-    X(notmuch_query_destroy) \
-    X(notmuch_query_search_messages) \
-    X(notmuch_query_set_sort) \
-    X(notmuch_tags_destroy) \
-    X(notmuch_tags_get) \
-    X(notmuch_tags_move_to_next) \
+#define VETRA_NOTMUCH_CALLS(X)                                                                               \
+    X(notmuch_database_destroy)                                                                              \
+    X(notmuch_database_open_with_config)                                                                     \
+    X(notmuch_message_destroy)                                                                               \
+    X(notmuch_message_get_date)                                                                              \
+    X(notmuch_message_get_filename)                                                                          \
+    X(notmuch_message_get_header)                                                                            \
+    X(notmuch_message_get_message_id)                                                                        \
+    X(notmuch_message_get_tags)                                                                              \
+    X(notmuch_message_get_thread_id)                                                                         \
+    X(notmuch_messages_destroy)                                                                              \
+    X(notmuch_messages_get)                                                                                  \
+    X(notmuch_messages_move_to_next)                                                                         \
+    X(notmuch_messages_valid)                                                                                \
+    X(notmuch_query_count_messages)                                                                          \
+    X(notmuch_query_create)                                                                                  \
+    X(notmuch_query_destroy)                                                                                 \
+    X(notmuch_query_search_messages)                                                                         \
+    X(notmuch_query_set_sort)                                                                                \
+    X(notmuch_tags_destroy)                                                                                  \
+    X(notmuch_tags_get)                                                                                      \
+    X(notmuch_tags_move_to_next)                                                                             \
     X(notmuch_tags_valid)
 
 namespace vetra {
@@ -89,8 +89,8 @@ QByteArray since(const char* terms, double sinceMs) {
 // Opens the user's index read only. Its message can name paths; the user gets a plain sentence.
 notmuch_status_t openIndex(const NotmuchCalls& nm, notmuch_database_t** db) {
     char* message = nullptr;
-    const notmuch_status_t opened =
-        nm.notmuch_database_open_with_config(nullptr, NOTMUCH_DATABASE_MODE_READ_ONLY, nullptr, nullptr, db, &message);
+    const notmuch_status_t opened = nm.notmuch_database_open_with_config(
+        nullptr, NOTMUCH_DATABASE_MODE_READ_ONLY, nullptr, nullptr, db, &message);
     if (message) std::free(message);
     return opened;
 }
@@ -128,7 +128,8 @@ LocalMailIndex::Read NotmuchIndex::recent(int most, const QString& vipTag, doubl
     bool ok = true;
     if (notmuch_query_t* unread = nm.notmuch_query_create(db, "tag:inbox and tag:unread")) {
         unsigned count = 0;
-        if (nm.notmuch_query_count_messages(unread, &count) == NOTMUCH_STATUS_SUCCESS) inbox.unread = int(count);
+        if (nm.notmuch_query_count_messages(unread, &count) == NOTMUCH_STATUS_SUCCESS)
+            inbox.unread = int(count);
         nm.notmuch_query_destroy(unread);
     }
     const QByteArray terms = since("tag:inbox", sinceMs);
@@ -195,7 +196,9 @@ std::optional<QSet<QString>> NotmuchIndex::replied(double sinceMs) {
 
 } // namespace notmuchindexdetail
 
-std::unique_ptr<LocalMailIndex> makeNotmuchIndex() { return makeNotmuchIndex(notmuchindexdetail::defaultLibrary); }
+std::unique_ptr<LocalMailIndex> makeNotmuchIndex() {
+    return makeNotmuchIndex(notmuchindexdetail::defaultLibrary);
+}
 
 std::unique_ptr<LocalMailIndex> makeNotmuchIndex(QByteArray library) {
     return std::make_unique<notmuchindexdetail::NotmuchIndex>(std::move(library));

@@ -14,21 +14,21 @@
 
 // Every function of the recogniser's libraries (pocketsphinx and the sphinxbase it needs) the
 // decoder calls, reached through the library opened when a listener first gets ready.
-#define VETRA_POCKETSPHINX_CALLS(X) \
-    X(cmd_ln_free_r) \
-    X(cmd_ln_init) \
-    X(err_set_logfp) \
-    X(ps_add_word) \
-    X(ps_args) \
-    X(ps_end_utt) \
-    X(ps_free) \
-    X(ps_get_hyp) \
-    X(ps_init) \
-    X(ps_lookup_word) \
-    X(ps_process_raw) \
-    X(ps_set_jsgf_string) \
-    X(ps_set_lm_file) \
-    X(ps_set_search) \
+#define VETRA_POCKETSPHINX_CALLS(X)                                                                          \
+    X(cmd_ln_free_r)                                                                                         \
+    X(cmd_ln_init)                                                                                           \
+    X(err_set_logfp)                                                                                         \
+    X(ps_add_word)                                                                                           \
+    X(ps_args)                                                                                               \
+    X(ps_end_utt)                                                                                            \
+    X(ps_free)                                                                                               \
+    X(ps_get_hyp)                                                                                            \
+    X(ps_init)                                                                                               \
+    X(ps_lookup_word)                                                                                        \
+    X(ps_process_raw)                                                                                        \
+    X(ps_set_jsgf_string)                                                                                    \
+    X(ps_set_lm_file)                                                                                        \
+    X(ps_set_search)                                                                                         \
     X(ps_start_utt)
 
 namespace vetra {
@@ -104,7 +104,8 @@ std::optional<QString> PocketSphinxRecognizer::unavailable() {
                               "pocketsphinx-en-us.");
     if (ready()) return std::nullopt;
     if (!d_->sp)
-        return QStringLiteral("speech recognition is off: its recogniser is not installed. Install libpocketsphinx3.");
+        return QStringLiteral(
+            "speech recognition is off: its recogniser is not installed. Install libpocketsphinx3.");
     return QStringLiteral("speech recognition is not available right now");
 }
 
@@ -117,7 +118,8 @@ bool PocketSphinxRecognizer::ready() {
     const QByteArray dict = model_.dictionary.toUtf8();
     pocketsphinxdetail::quietLibraryLog(*d_->sp);
     const std::lock_guard lock(pocketsphinxdetail::decoderLifeLock());
-    cmd_ln_t* config = d_->sp->cmd_ln_init(nullptr, d_->sp->ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), nullptr);
+    cmd_ln_t* config = d_->sp->cmd_ln_init(nullptr, d_->sp->ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
+                                           dict.constData(), nullptr);
     if (!config) return false;
     d_->ps = d_->sp->ps_init(config);
     d_->sp->cmd_ln_free_r(config);
@@ -137,8 +139,9 @@ void PocketSphinxRecognizer::begin() {
     if (wanted_) {
         ps_decoder_t* ps = d_->ps;
         const auto lookup = d_->sp->ps_lookup_word;
-        const QString text = VoiceGrammar::jsgf(
-            *wanted_, [ps, lookup](const QString& word) { return lookup(ps, word.toUtf8().constData()) != nullptr; });
+        const QString text = VoiceGrammar::jsgf(*wanted_, [ps, lookup](const QString& word) {
+            return lookup(ps, word.toUtf8().constData()) != nullptr;
+        });
         wanted_.reset();
         if (text != grammar_) {
             if (d_->sp->ps_set_jsgf_string(d_->ps, "grammar", text.toUtf8().constData()) == 0) {

@@ -77,7 +77,8 @@ struct LocalRig {
     bool awake = true;
     bool switchedOn;    // written to the store before the service reads it
     QByteArray library; // another notmuch library to open; empty: the installed one
-    LocalMailService service{library.isEmpty() ? makeNotmuchIndex() : makeNotmuchIndex(library), store, ctx, opener,
+    LocalMailService service{library.isEmpty() ? makeNotmuchIndex() : makeNotmuchIndex(library), store, ctx,
+                             opener,
                              LocalMailService::Deps{[this] { return now; }, [this] { return awake; }}};
     explicit LocalRig(bool on = true, QByteArray otherLibrary = {})
         : switchedOn(switchOn(store, on)), library(std::move(otherLibrary)) {
@@ -176,13 +177,15 @@ TEST(LocalMail, WithoutTheNotmuchLibraryTheCardSaysItIsNotInstalled) {
         const auto read = index->recent(40, "flagged", 0);
         EXPECT_FALSE(read.inbox);
         EXPECT_FALSE(read.missing);
-        EXPECT_EQ(read.problem, "The notmuch library is not installed, so the local mail index cannot be read.");
+        EXPECT_EQ(read.problem,
+                  "The notmuch library is not installed, so the local mail index cannot be read.");
         EXPECT_FALSE(index->replied(0));
     }
     LocalRig rig(true, "libnotmuch.so.0-not-installed");
     rig.read();
     EXPECT_FALSE(rig.service.missing());
-    EXPECT_EQ(rig.service.problem(), "The notmuch library is not installed, so the local mail index cannot be read.");
+    EXPECT_EQ(rig.service.problem(),
+              "The notmuch library is not installed, so the local mail index cannot be read.");
     LocalMailBody body(rig.service);
     EXPECT_EQ(body.shown(), LocalMailBody::Case::problem);
     shootLocal(rig.service, "no-library");
