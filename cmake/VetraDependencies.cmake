@@ -7,6 +7,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-ewmh xcb-screensaver x11 x11-xcb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# GLib's loop, objects and bus, linked for the calendar store's thread and the desktop services.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The desktop's calendars and task lists (Evolution Data Server).
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
 # The ring chime's event sounds (libcanberra over the sound server).
@@ -28,6 +30,20 @@ find_library(NOTMUCH_LIBRARY notmuch REQUIRED)
 add_library(Vetra::Notmuch UNKNOWN IMPORTED)
 set_target_properties(Vetra::Notmuch PROPERTIES IMPORTED_LOCATION "${NOTMUCH_LIBRARY}"
                       INTERFACE_INCLUDE_DIRECTORIES "${NOTMUCH_INCLUDE_DIR}")
+# The optional services' libraries the app opens when the service first starts
+# (VetraNative/Support/SharedLibrary.h), not at exec: their headers only, for the types and
+# declarations. The tests that drive a service themselves link the library.
+add_library(Vetra::PocketSphinxHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::PocketSphinxHeaders PROPERTIES
+                      INTERFACE_INCLUDE_DIRECTORIES "${POCKETSPHINX_INCLUDE_DIR};${SPHINXBASE_INCLUDE_DIR}")
+add_library(Vetra::NotmuchHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::NotmuchHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${NOTMUCH_INCLUDE_DIR}")
+add_library(Vetra::EcalHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::EcalHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${ECAL_INCLUDE_DIRS}"
+                      INTERFACE_COMPILE_OPTIONS "${ECAL_CFLAGS_OTHER}")
+add_library(Vetra::CanberraHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::CanberraHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CANBERRA_INCLUDE_DIRS}"
+                      INTERFACE_COMPILE_OPTIONS "${CANBERRA_CFLAGS_OTHER}")
 find_package(Threads REQUIRED)
 # The Debian package's library dependencies (CPack) and the install test's checks.
 find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)

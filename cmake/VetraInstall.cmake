@@ -100,6 +100,8 @@ endif()
 # (dpkg-shlibdeps); the programs the app runs are the "Running the app" group of
 # scripts/packages.txt, the list the setup script installs.
 file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/packages.txt pindle_package_lines)
+# A change of the list configures again, so the package never names an older list.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/packages.txt)
 set(pindle_run_packages)
 set(pindle_in_run_group FALSE)
 foreach(line ${pindle_package_lines})

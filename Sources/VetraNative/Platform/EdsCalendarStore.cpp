@@ -5,6 +5,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Support/SharedLibrary.h"
 
 #include <map>
 #include <QColor>
@@ -18,9 +19,135 @@
 #include <libecal/libecal.h>
 #pragma pop_macro("signals")
 
+// Every function of libecal and the libraries it brings (libedataserver, libical-glib) the
+// store calls, reached through libecal opened on the store's own thread when it first
+// connects, not at start.
+#define VETRA_EDS_CALLS(X)                                                                                   \
+    X(e_cal_client_connect_sync)                                                                             \
+    X(e_cal_client_create_object_sync)                                                                       \
+    X(e_cal_client_generate_instances_sync)                                                                  \
+    X(e_cal_client_get_default_timezone)                                                                     \
+    X(e_cal_client_get_object_list_as_comps_sync)                                                            \
+    X(e_cal_client_get_object_sync)                                                                          \
+    X(e_cal_client_get_timezone_sync)                                                                        \
+    X(e_cal_client_get_type)                                                                                 \
+    X(e_cal_client_get_view_sync)                                                                            \
+    X(e_cal_client_modify_object_sync)                                                                       \
+    X(e_cal_client_set_default_timezone)                                                                     \
+    X(e_cal_client_tzlookup_cb)                                                                              \
+    X(e_cal_client_view_start)                                                                               \
+    X(e_cal_client_view_stop)                                                                                \
+    X(e_cal_component_datetime_free)                                                                         \
+    X(e_cal_component_datetime_get_tzid)                                                                     \
+    X(e_cal_component_datetime_get_value)                                                                    \
+    X(e_cal_component_get_due)                                                                               \
+    X(e_cal_component_get_icalcomponent)                                                                     \
+    X(e_cal_component_get_priority)                                                                          \
+    X(e_cal_component_get_type)                                                                              \
+    X(e_cal_component_id_get_rid)                                                                            \
+    X(e_cal_component_id_get_uid)                                                                            \
+    X(e_cal_component_new_from_icalcomponent)                                                                \
+    X(e_cal_component_set_completed)                                                                         \
+    X(e_cal_component_set_percent_complete)                                                                  \
+    X(e_cal_component_set_status)                                                                            \
+    X(e_cal_recur_generate_instances_sync)                                                                   \
+    X(e_cal_util_component_get_recurid_as_string)                                                            \
+    X(e_cal_util_component_has_recurrences)                                                                  \
+    X(e_cal_util_component_is_instance)                                                                      \
+    X(e_client_get_backend_property_sync)                                                                    \
+    X(e_client_util_free_object_slist)                                                                       \
+    X(e_source_get_display_name)                                                                             \
+    X(e_source_get_extension)                                                                                \
+    X(e_source_get_parent)                                                                                   \
+    X(e_source_get_type)                                                                                     \
+    X(e_source_get_uid)                                                                                      \
+    X(e_source_has_extension)                                                                                \
+    X(e_source_registry_list_enabled)                                                                        \
+    X(e_source_registry_new_sync)                                                                            \
+    X(e_source_registry_ref_default_calendar)                                                                \
+    X(e_source_registry_ref_default_task_list)                                                               \
+    X(e_source_registry_ref_source)                                                                          \
+    X(e_source_selectable_dup_color)                                                                         \
+    X(e_source_selectable_get_type)                                                                          \
+    X(i_cal_component_clone)                                                                                 \
+    X(i_cal_component_get_description)                                                                       \
+    X(i_cal_component_get_dtend)                                                                             \
+    X(i_cal_component_get_dtstart)                                                                           \
+    X(i_cal_component_get_first_property)                                                                    \
+    X(i_cal_component_get_location)                                                                          \
+    X(i_cal_component_get_next_property)                                                                     \
+    X(i_cal_component_get_status)                                                                            \
+    X(i_cal_component_get_summary)                                                                           \
+    X(i_cal_component_get_type)                                                                              \
+    X(i_cal_component_get_uid)                                                                               \
+    X(i_cal_component_isa)                                                                                   \
+    X(i_cal_component_new_valarm)                                                                            \
+    X(i_cal_component_new_vevent)                                                                            \
+    X(i_cal_component_new_vtodo)                                                                             \
+    X(i_cal_component_set_dtend)                                                                             \
+    X(i_cal_component_set_dtstart)                                                                           \
+    X(i_cal_component_set_summary)                                                                           \
+    X(i_cal_component_set_uid)                                                                               \
+    X(i_cal_component_take_component)                                                                        \
+    X(i_cal_component_take_property)                                                                         \
+    X(i_cal_property_get_attendee)                                                                           \
+    X(i_cal_property_get_dtend)                                                                              \
+    X(i_cal_property_get_dtstart)                                                                            \
+    X(i_cal_property_get_due)                                                                                \
+    X(i_cal_property_get_parameter_as_string)                                                                \
+    X(i_cal_property_get_priority)                                                                           \
+    X(i_cal_property_get_recurrenceid)                                                                       \
+    X(i_cal_property_get_url)                                                                                \
+    X(i_cal_property_new_action)                                                                             \
+    X(i_cal_property_new_description)                                                                        \
+    X(i_cal_property_new_due)                                                                                \
+    X(i_cal_property_new_trigger)                                                                            \
+    X(i_cal_time_as_timet_with_zone)                                                                         \
+    X(i_cal_time_get_date)                                                                                   \
+    X(i_cal_time_get_time)                                                                                   \
+    X(i_cal_time_get_timezone)                                                                               \
+    X(i_cal_time_is_date)                                                                                    \
+    X(i_cal_time_is_null_time)                                                                               \
+    X(i_cal_time_is_utc)                                                                                     \
+    X(i_cal_time_new_from_timet_with_zone)                                                                   \
+    X(i_cal_time_new_null_time)                                                                              \
+    X(i_cal_time_set_date)                                                                                   \
+    X(i_cal_time_set_is_date)                                                                                \
+    X(i_cal_timezone_get_builtin_timezone)                                                                   \
+    X(i_cal_timezone_get_builtin_timezone_from_tzid)                                                         \
+    X(i_cal_timezone_get_utc_timezone)                                                                       \
+    X(i_cal_trigger_new_from_int)                                                                            \
+    X(i_cal_trigger_set_time)
+
 namespace vetra {
 
 namespace {
+
+struct EdsCalls {
+    VETRA_EDS_CALLS(VETRA_LIBRARY_SLOT)
+};
+
+// All of libecal runs on a store's own thread, which keeps the functions it opened here.
+thread_local const EdsCalls* edsOnThisThread = nullptr;
+
+const EdsCalls& eds() { return *edsOnThisThread; }
+
+// A checked cast of a GObject, as the library's own cast macros make it, over the type
+// function opened with the library.
+template <class T> T* edsAs(gpointer object, GType (*type)()) {
+    return reinterpret_cast<T*>(g_type_check_instance_cast(static_cast<GTypeInstance*>(object), type()));
+}
+
+std::optional<EdsCalls> edsLoad(const QByteArray& soname) {
+    SharedLibrary library(soname);
+    EdsCalls calls;
+    VETRA_EDS_CALLS(VETRA_LIBRARY_BIND)
+    if (!library.whole()) {
+        VLOG(QStringLiteral("calendar: libecal is not installed: ") + library.problem());
+        return std::nullopt;
+    }
+    return calls;
+}
 
 // How long a call to the bus daemon may take before the service counts as not there.
 constexpr int kEdsBusCheckMs = 150;
@@ -35,37 +162,39 @@ std::optional<QString> edsOptionalText(const char* s) {
 // An instant of an iCalendar time: a date is the local midnight that starts it, a floating
 // time a wall time of the local zone, anything else the instant it names.
 std::optional<double> edsInstant(const ICalTime* t, ICalTimezone* zone = nullptr) {
-    if (!t || i_cal_time_is_null_time(t)) return std::nullopt;
+    if (!t || eds().i_cal_time_is_null_time(t)) return std::nullopt;
     gint y = 0, m = 0, d = 0, h = 0, min = 0, s = 0;
-    i_cal_time_get_date(t, &y, &m, &d);
-    if (i_cal_time_is_date(t)) return LocalCal::current().tryMake(y, m - 1, d, 0, 0, 0);
-    if (i_cal_time_is_utc(t)) return double(i_cal_time_as_timet_with_zone(t, i_cal_timezone_get_utc_timezone())) * 1000;
-    ICalTimezone* own = i_cal_time_get_timezone(t);
+    eds().i_cal_time_get_date(t, &y, &m, &d);
+    if (eds().i_cal_time_is_date(t)) return LocalCal::current().tryMake(y, m - 1, d, 0, 0, 0);
+    if (eds().i_cal_time_is_utc(t))
+        return double(eds().i_cal_time_as_timet_with_zone(t, eds().i_cal_timezone_get_utc_timezone())) * 1000;
+    ICalTimezone* own = eds().i_cal_time_get_timezone(t);
     if (!own) own = zone;
-    if (own) return double(i_cal_time_as_timet_with_zone(t, own)) * 1000;
-    i_cal_time_get_time(t, &h, &min, &s);
+    if (own) return double(eds().i_cal_time_as_timet_with_zone(t, own)) * 1000;
+    eds().i_cal_time_get_time(t, &h, &min, &s);
     return LocalCal::current().tryMake(y, m - 1, d, h, min, s);
 }
 
 ICalTime* edsUtcTime(double ms) {
-    return i_cal_time_new_from_timet_with_zone(static_cast<time_t>(std::floor(ms / 1000)), FALSE,
-                                               i_cal_timezone_get_utc_timezone());
+    return eds().i_cal_time_new_from_timet_with_zone(static_cast<time_t>(std::floor(ms / 1000)), FALSE,
+                                                     eds().i_cal_timezone_get_utc_timezone());
 }
 
 ICalTime* edsLocalDate(double ms) {
     const LocalCal::Parts p = LocalCal::current().parts(ms);
-    ICalTime* t = i_cal_time_new_null_time();
-    i_cal_time_set_date(t, int(p.year), int(p.month + 1), int(p.day));
-    i_cal_time_set_is_date(t, TRUE);
+    ICalTime* t = eds().i_cal_time_new_null_time();
+    eds().i_cal_time_set_date(t, int(p.year), int(p.month + 1), int(p.day));
+    eds().i_cal_time_set_is_date(t, TRUE);
     return t;
 }
 
 // "#rrggbb" of a source's colour, or the fallback.
 QString edsColor(ESource* source, const char* extension) {
     QString color = QStringLiteral("#6d9ef0");
-    if (!e_source_has_extension(source, extension)) return color;
-    auto* selectable = E_SOURCE_SELECTABLE(e_source_get_extension(source, extension));
-    g_autofree gchar* value = e_source_selectable_dup_color(selectable);
+    if (!eds().e_source_has_extension(source, extension)) return color;
+    auto* selectable = edsAs<ESourceSelectable>(eds().e_source_get_extension(source, extension),
+                                                eds().e_source_selectable_get_type);
+    g_autofree gchar* value = eds().e_source_selectable_dup_color(selectable);
     const QColor parsed(edsText(value));
     if (value && parsed.isValid()) color = parsed.name(QColor::HexRgb).toLower();
     return color;
@@ -92,6 +221,11 @@ struct EdsCalendarStore::Worker : public QThread {
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::function<void()> changed; // posts one change notice to the GUI thread
     QString busAddress;             // empty: the session bus
+    QByteArray library;             // libecal's versioned name
+
+    // Only touched on the worker thread: libecal's functions, once opened.
+    std::optional<EdsCalls> calls;
+    bool looked = false; // the library was looked for
 
     // Only touched on the worker thread.
     GDBusConnection* bus = nullptr;
@@ -197,9 +331,14 @@ struct EdsCalendarStore::Worker : public QThread {
     // Connects to the registry and its calendars when the service is there; true when connected.
     bool ensureConnected() {
         if (registry) return true;
+        // A machine without libecal has no calendar store to reach, as one without the service.
+        if (!looked) calls = edsLoad(library);
+        looked = true;
+        if (!calls) return false;
+        edsOnThisThread = &*calls;
         if (!busHasService()) return false;
         GError* error = nullptr;
-        registry = e_source_registry_new_sync(nullptr, &error);
+        registry = eds().e_source_registry_new_sync(nullptr, &error);
         if (!registry) {
             VLOG(QStringLiteral("calendar: no source registry: ") + edsText(error ? error->message : nullptr));
             g_clear_error(&error);
@@ -234,7 +373,7 @@ struct EdsCalendarStore::Worker : public QThread {
         if (c.view) {
             g_signal_handlers_disconnect_by_data(c.view, this);
             GError* error = nullptr;
-            e_cal_client_view_stop(c.view, &error);
+            eds().e_cal_client_view_stop(c.view, &error);
             g_clear_error(&error);
         }
         g_clear_object(&c.view);
@@ -255,10 +394,12 @@ struct EdsCalendarStore::Worker : public QThread {
         std::map<QString, std::pair<ESource*, bool>> wanted;
         for (const auto& [extension, tasks] : {std::pair{E_SOURCE_EXTENSION_CALENDAR, false},
                                                std::pair{E_SOURCE_EXTENSION_TASK_LIST, true}}) {
-            GList* list = e_source_registry_list_enabled(registry, extension);
+            GList* list = eds().e_source_registry_list_enabled(registry, extension);
             for (GList* l = list; l; l = l->next) {
-                auto* source = E_SOURCE(l->data);
-                wanted.emplace(edsText(e_source_get_uid(source)), std::pair{E_SOURCE(g_object_ref(source)), tasks});
+                auto* source = edsAs<ESource>(l->data, eds().e_source_get_type);
+                wanted.emplace(
+                    edsText(eds().e_source_get_uid(source)),
+                    std::pair{edsAs<ESource>(g_object_ref(source), eds().e_source_get_type), tasks});
             }
             g_list_free_full(list, g_object_unref);
         }
@@ -280,8 +421,9 @@ struct EdsCalendarStore::Worker : public QThread {
         GError* error = nullptr;
         // No wait for the backend to go online: with a wait, even a local calendar holds the
         // whole of it.
-        EClient* client = e_cal_client_connect_sync(
-            source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+        EClient* client = eds().e_cal_client_connect_sync(
+            source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
+            nullptr, &error);
         if (!client) {
             VLOG(QStringLiteral("calendar: could not open ") + uid + QStringLiteral(": ") +
                  edsText(error ? error->message : nullptr));
@@ -289,19 +431,21 @@ struct EdsCalendarStore::Worker : public QThread {
             return;
         }
         Client c;
-        c.source = E_SOURCE(g_object_ref(source));
-        c.client = E_CAL_CLIENT(client);
+        c.source = edsAs<ESource>(g_object_ref(source), eds().e_source_get_type);
+        c.client = edsAs<ECalClient>(client, eds().e_cal_client_get_type);
         c.tasks = tasks;
-        if (ICalTimezone* local = i_cal_timezone_get_builtin_timezone(edsLocalZoneName().toUtf8().constData()))
-            e_cal_client_set_default_timezone(c.client, local);
+        if (ICalTimezone* local =
+                eds().i_cal_timezone_get_builtin_timezone(edsLocalZoneName().toUtf8().constData()))
+            eds().e_cal_client_set_default_timezone(c.client, local);
         gchar* emails = nullptr;
-        if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &emails, nullptr, &error))
+        if (eds().e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS,
+                                                     &emails, nullptr, &error))
             for (const QString& e : edsText(emails).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 c.emails << e.trimmed().toLower();
         g_clear_error(&error);
         g_free(emails);
         ECalClientView* view = nullptr;
-        if (e_cal_client_get_view_sync(c.client, "#t", &view, nullptr, &error)) {
+        if (eds().e_cal_client_get_view_sync(c.client, "#t", &view, nullptr, &error)) {
             c.view = view;
             g_object_set_data_full(G_OBJECT(view), "vetra-source", g_strdup(uid.toUtf8().constData()), g_free);
             const auto stored = +[](ECalClientView* v, const GSList* comps, Worker* self) {
@@ -319,7 +463,7 @@ struct EdsCalendarStore::Worker : public QThread {
                                  self->viewComplete(v);
                              }),
                              this);
-            e_cal_client_view_start(view, &error);
+            eds().e_cal_client_view_start(view, &error);
         }
         g_clear_error(&error);
         clients.emplace(uid, c);
@@ -336,7 +480,7 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 
     static QString ridOf(ICalComponent* comp) {
-        gchar* rid = e_cal_util_component_get_recurid_as_string(comp);
+        gchar* rid = eds().e_cal_util_component_get_recurid_as_string(comp);
         const QString out = edsText(rid);
         g_free(rid);
         return out;
@@ -345,7 +489,7 @@ struct EdsCalendarStore::Worker : public QThread {
     // Holds a component as the calendar now has it, in place of the one of the same uid and
     // recurrence id. Our own writes go in at once, so a read right after them sees them.
     static void cacheStore(Client& c, ICalComponent* comp) {
-        const QString uid = edsText(i_cal_component_get_uid(comp));
+        const QString uid = edsText(eds().i_cal_component_get_uid(comp));
         const QString rid = ridOf(comp);
         QList<ICalComponent*>& group = c.objects[uid];
         for (qsizetype i = 0; i < group.size(); ++i)
@@ -354,13 +498,14 @@ struct EdsCalendarStore::Worker : public QThread {
                 group.removeAt(i);
                 break;
             }
-        group.append(I_CAL_COMPONENT(i_cal_component_clone(comp)));
+        group.append(edsAs<ICalComponent>(eds().i_cal_component_clone(comp), eds().i_cal_component_get_type));
     }
 
     void viewStored(ECalClientView* view, const GSList* comps) {
         Client* c = clientOfView(view);
         if (!c) return;
-        for (const GSList* l = comps; l; l = l->next) cacheStore(*c, I_CAL_COMPONENT(l->data));
+        for (const GSList* l = comps; l; l = l->next)
+            cacheStore(*c, edsAs<ICalComponent>(l->data, eds().i_cal_component_get_type));
     }
 
     void viewRemoved(ECalClientView* view, const GSList* ids) {
@@ -368,8 +513,8 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!c) return;
         for (const GSList* l = ids; l; l = l->next) {
             const auto* id = static_cast<const ECalComponentId*>(l->data);
-            const QString uid = edsText(e_cal_component_id_get_uid(id));
-            const QString rid = edsText(e_cal_component_id_get_rid(id));
+            const QString uid = edsText(eds().e_cal_component_id_get_uid(id));
+            const QString rid = edsText(eds().e_cal_component_id_get_rid(id));
             auto it = c->objects.find(uid);
             if (it == c->objects.end()) continue;
             QList<ICalComponent*>& group = *it;
@@ -389,41 +534,41 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 
     QString accountOf(ESource* source) {
-        const gchar* parent = e_source_get_parent(source);
+        const gchar* parent = eds().e_source_get_parent(source);
         if (!parent || !registry) return QString();
-        ESource* account = e_source_registry_ref_source(registry, parent);
+        ESource* account = eds().e_source_registry_ref_source(registry, parent);
         if (!account) return QString();
-        const QString name = edsText(e_source_get_display_name(account));
+        const QString name = edsText(eds().e_source_get_display_name(account));
         g_object_unref(account);
         return name;
     }
 
     // The instant a time property of a component names, its TZID resolved through the client.
     std::optional<double> instantOfProperty(Client& c, ICalComponent* comp, ICalPropertyKind kind, bool* isDate = nullptr) {
-        ICalProperty* prop = i_cal_component_get_first_property(comp, kind);
+        ICalProperty* prop = eds().i_cal_component_get_first_property(comp, kind);
         if (!prop) return std::nullopt;
         ICalTimezone* zone = nullptr;
-        if (gchar* tzid = i_cal_property_get_parameter_as_string(prop, "TZID")) {
-            zone = e_cal_client_tzlookup_cb(tzid, c.client, nullptr, nullptr);
+        if (gchar* tzid = eds().i_cal_property_get_parameter_as_string(prop, "TZID")) {
+            zone = eds().e_cal_client_tzlookup_cb(tzid, c.client, nullptr, nullptr);
             g_free(tzid);
         }
         ICalTime* t = nullptr;
         switch (kind) {
         case I_CAL_DTSTART_PROPERTY:
-            t = i_cal_property_get_dtstart(prop);
+            t = eds().i_cal_property_get_dtstart(prop);
             break;
         case I_CAL_DTEND_PROPERTY:
-            t = i_cal_property_get_dtend(prop);
+            t = eds().i_cal_property_get_dtend(prop);
             break;
         case I_CAL_DUE_PROPERTY:
-            t = i_cal_property_get_due(prop);
+            t = eds().i_cal_property_get_due(prop);
             break;
         default:
-            t = i_cal_property_get_recurrenceid(prop);
+            t = eds().i_cal_property_get_recurrenceid(prop);
             break;
         }
         const auto at = edsInstant(t, zone);
-        if (isDate) *isDate = t && i_cal_time_is_date(t);
+        if (isDate) *isDate = t && eds().i_cal_time_is_date(t);
         g_clear_object(&t);
         g_object_unref(prop);
         return at;
@@ -434,13 +579,13 @@ struct EdsCalendarStore::Worker : public QThread {
                     const QString& account, QList<RawEvent>& out) {
         const auto start = instantOfProperty(c, comp, I_CAL_DTSTART_PROPERTY);
         if (!start) return;
-        ICalTime* dtstart = i_cal_component_get_dtstart(comp);
-        const bool allDay = dtstart && i_cal_time_is_date(dtstart);
+        ICalTime* dtstart = eds().i_cal_component_get_dtstart(comp);
+        const bool allDay = dtstart && eds().i_cal_time_is_date(dtstart);
         auto end = instantOfProperty(c, comp, I_CAL_DTEND_PROPERTY);
         if (!end) {
             // No DTEND: a duration, else one day for a date and no length for a time.
-            ICalTime* dtend = i_cal_component_get_dtend(comp);
-            if (dtend && !i_cal_time_is_null_time(dtend)) end = edsInstant(dtend);
+            ICalTime* dtend = eds().i_cal_component_get_dtend(comp);
+            if (dtend && !eds().i_cal_time_is_null_time(dtend)) end = edsInstant(dtend);
             g_clear_object(&dtend);
             if (!end) end = allDay ? LocalCal::current().addDays(*start, 1) : *start;
         }
@@ -458,12 +603,12 @@ struct EdsCalendarStore::Worker : public QThread {
             ICalComponent* master = nullptr;
             QList<ICalComponent*> detached;
             for (ICalComponent* comp : group) {
-                if (e_cal_util_component_is_instance(comp))
+                if (eds().e_cal_util_component_is_instance(comp))
                     detached << comp;
                 else
                     master = comp;
             }
-            if (master && e_cal_util_component_has_recurrences(master)) {
+            if (master && eds().e_cal_util_component_has_recurrences(master)) {
                 // Instances a detached copy replaces are left to that copy.
                 QList<double> replaced;
                 for (ICalComponent* d : detached)
@@ -477,21 +622,25 @@ struct EdsCalendarStore::Worker : public QThread {
                     QList<RawEvent>* out;
                 } ex{this, &c, &replaced, &calendar, &account, &out};
                 GError* error = nullptr;
-                e_cal_recur_generate_instances_sync(
+                eds().e_cal_recur_generate_instances_sync(
                     master, windowStart, windowEnd,
-                    +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**) -> gboolean {
+                    +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                        GError**) -> gboolean {
                         auto* x = static_cast<Expansion*>(data);
                         const auto s = edsInstant(start);
                         const auto e = edsInstant(end);
                         if (!s || x->replaced->contains(*s)) return TRUE;
-                        RawEvent ev = x->self->eventAt(*x->client, comp, *s, e.value_or(*s), start && i_cal_time_is_date(start),
-                                                       *x->calendar, *x->account);
-                        ev.id = EventKitMap::refId({edsText(e_source_get_uid(x->client->source)),
-                                                    edsText(i_cal_component_get_uid(comp)), Gcal::iso(*s)});
+                        RawEvent ev = x->self->eventAt(*x->client, comp, *s, e.value_or(*s),
+                                                       start && eds().i_cal_time_is_date(start), *x->calendar,
+                                                       *x->account);
+                        ev.id =
+                            EventKitMap::refId({edsText(eds().e_source_get_uid(x->client->source)),
+                                                edsText(eds().i_cal_component_get_uid(comp)), Gcal::iso(*s)});
                         x->out->append(ev);
                         return TRUE;
                     },
-                    &ex, e_cal_client_tzlookup_cb, c.client, e_cal_client_get_default_timezone(c.client), nullptr, &error);
+                    &ex, eds().e_cal_client_tzlookup_cb, c.client,
+                    eds().e_cal_client_get_default_timezone(c.client), nullptr, &error);
                 g_clear_error(&error);
             } else if (master) {
                 readSingle(c, master, from, to, calendar, account, out);
@@ -515,13 +664,16 @@ struct EdsCalendarStore::Worker : public QThread {
         for (auto& [uid, c] : clients) {
             if (c.tasks) continue;
             if (c.viewComplete) {
-                readCached(c, from, to, edsText(e_source_get_display_name(c.source)), accountOf(c.source), out);
+                readCached(c, from, to, edsText(eds().e_source_get_display_name(c.source)),
+                           accountOf(c.source), out);
                 continue;
             }
-            Reading reading{this, &c, edsText(e_source_get_display_name(c.source)), accountOf(c.source), &out};
-            e_cal_client_generate_instances_sync(
+            Reading reading{this, &c, edsText(eds().e_source_get_display_name(c.source)), accountOf(c.source),
+                            &out};
+            eds().e_cal_client_generate_instances_sync(
                 c.client, time_t(std::floor(from / 1000)), time_t(std::ceil(to / 1000)), nullptr,
-                +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**) -> gboolean {
+                +[](ICalComponent* comp, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                    GError**) -> gboolean {
                     auto* r = static_cast<Reading*>(data);
                     r->out->append(r->self->eventOf(*r->client, comp, start, end, r->calendar, r->account));
                     return TRUE;
@@ -535,8 +687,8 @@ struct EdsCalendarStore::Worker : public QThread {
                      const QString& account) {
         const auto startMs = edsInstant(start);
         const auto endMs = edsInstant(end);
-        RawEvent e = eventAt(c, comp, startMs.value_or(0), endMs.value_or(0), start && i_cal_time_is_date(start), calendar,
-                             account);
+        RawEvent e = eventAt(c, comp, startMs.value_or(0), endMs.value_or(0),
+                             start && eds().i_cal_time_is_date(start), calendar, account);
         if (!startMs) e.start.reset();
         if (!endMs) e.end.reset();
         return e;
@@ -545,38 +697,40 @@ struct EdsCalendarStore::Worker : public QThread {
     RawEvent eventAt(const Client& c, ICalComponent* comp, double startMs, double endMs, bool allDay,
                      const QString& calendar, const QString& account) {
         RawEvent e;
-        const QString uid = edsText(i_cal_component_get_uid(comp));
+        const QString uid = edsText(eds().i_cal_component_get_uid(comp));
         QString rid;
         // Every instance of a recurring event gets an id of its own.
-        if (e_cal_util_component_has_recurrences(comp) || e_cal_util_component_is_instance(comp)) rid = Gcal::iso(startMs);
-        e.id = EventKitMap::refId({edsText(e_source_get_uid(c.source)), uid, rid});
+        if (eds().e_cal_util_component_has_recurrences(comp) || eds().e_cal_util_component_is_instance(comp))
+            rid = Gcal::iso(startMs);
+        e.id = EventKitMap::refId({edsText(eds().e_source_get_uid(c.source)), uid, rid});
         e.calendar = calendar;
-        e.title = edsText(i_cal_component_get_summary(comp));
+        e.title = edsText(eds().i_cal_component_get_summary(comp));
         e.start = Gcal::iso(startMs);
         e.end = Gcal::iso(endMs);
         e.allDay = allDay;
-        e.location = edsOptionalText(i_cal_component_get_location(comp));
+        e.location = edsOptionalText(eds().i_cal_component_get_location(comp));
         if (!uid.isEmpty()) e.uid = uid;
         if (!account.isEmpty()) e.account = account;
-        if (ICalProperty* url = i_cal_component_get_first_property(comp, I_CAL_URL_PROPERTY)) {
-            e.url = edsOptionalText(i_cal_property_get_url(url));
+        if (ICalProperty* url = eds().i_cal_component_get_first_property(comp, I_CAL_URL_PROPERTY)) {
+            e.url = edsOptionalText(eds().i_cal_property_get_url(url));
             g_object_unref(url);
         }
-        if (const auto notes = edsOptionalText(i_cal_component_get_description(comp))) e.notes = notes->left(4000);
+        if (const auto notes = edsOptionalText(eds().i_cal_component_get_description(comp)))
+            e.notes = notes->left(4000);
         qint64 people = 0;
         bool declined = false;
-        for (ICalProperty* p = i_cal_component_get_first_property(comp, I_CAL_ATTENDEE_PROPERTY); p;) {
-            g_autofree gchar* cutype = i_cal_property_get_parameter_as_string(p, "CUTYPE");
+        for (ICalProperty* p = eds().i_cal_component_get_first_property(comp, I_CAL_ATTENDEE_PROPERTY); p;) {
+            g_autofree gchar* cutype = eds().i_cal_property_get_parameter_as_string(p, "CUTYPE");
             const QString kind = edsText(cutype).toUpper();
             if (kind != QStringLiteral("ROOM") && kind != QStringLiteral("RESOURCE")) ++people;
-            QString who = edsText(i_cal_property_get_attendee(p)).toLower();
+            QString who = edsText(eds().i_cal_property_get_attendee(p)).toLower();
             if (who.startsWith(QStringLiteral("mailto:"))) who = who.mid(7);
             if (!who.isEmpty() && c.emails.contains(who)) {
-                g_autofree gchar* partstat = i_cal_property_get_parameter_as_string(p, "PARTSTAT");
+                g_autofree gchar* partstat = eds().i_cal_property_get_parameter_as_string(p, "PARTSTAT");
                 if (edsText(partstat).toUpper() == QStringLiteral("DECLINED")) declined = true;
             }
             g_object_unref(p);
-            p = i_cal_component_get_next_property(comp, I_CAL_ATTENDEE_PROPERTY);
+            p = eds().i_cal_component_get_next_property(comp, I_CAL_ATTENDEE_PROPERTY);
         }
         e.attendees = people;
         e.declined = declined;
@@ -585,26 +739,26 @@ struct EdsCalendarStore::Worker : public QThread {
 
     // A to-do's due instant and whether it has a time of day.
     std::pair<std::optional<double>, bool> dueOf(const Client& c, ECalComponent* comp) {
-        ECalComponentDateTime* due = e_cal_component_get_due(comp);
+        ECalComponentDateTime* due = eds().e_cal_component_get_due(comp);
         if (!due) return {std::nullopt, false};
-        const ICalTime* value = e_cal_component_datetime_get_value(due);
+        const ICalTime* value = eds().e_cal_component_datetime_get_value(due);
         ICalTimezone* zone = nullptr;
-        if (const gchar* tzid = e_cal_component_datetime_get_tzid(due)) {
+        if (const gchar* tzid = eds().e_cal_component_datetime_get_tzid(due)) {
             GError* error = nullptr;
-            if (!e_cal_client_get_timezone_sync(c.client, tzid, &zone, nullptr, &error)) zone = nullptr;
+            if (!eds().e_cal_client_get_timezone_sync(c.client, tzid, &zone, nullptr, &error)) zone = nullptr;
             g_clear_error(&error);
-            if (!zone) zone = i_cal_timezone_get_builtin_timezone_from_tzid(tzid);
-            if (!zone) zone = i_cal_timezone_get_builtin_timezone(tzid);
+            if (!zone) zone = eds().i_cal_timezone_get_builtin_timezone_from_tzid(tzid);
+            if (!zone) zone = eds().i_cal_timezone_get_builtin_timezone(tzid);
         }
         const auto at = edsInstant(value, zone);
-        const bool hasTime = value && !i_cal_time_is_date(value);
-        e_cal_component_datetime_free(due);
+        const bool hasTime = value && !eds().i_cal_time_is_date(value);
+        eds().e_cal_component_datetime_free(due);
         return {at, hasTime};
     }
 
     static bool todoDone(ICalComponent* comp) {
-        if (i_cal_component_get_status(comp) == I_CAL_STATUS_COMPLETED) return true;
-        ICalProperty* completed = i_cal_component_get_first_property(comp, I_CAL_COMPLETED_PROPERTY);
+        if (eds().i_cal_component_get_status(comp) == I_CAL_STATUS_COMPLETED) return true;
+        ICalProperty* completed = eds().i_cal_component_get_first_property(comp, I_CAL_COMPLETED_PROPERTY);
         const bool done = completed != nullptr;
         g_clear_object(&completed);
         return done;
@@ -613,26 +767,27 @@ struct EdsCalendarStore::Worker : public QThread {
     // The list's open to-dos from what the view holds: no round trip.
     void readCachedTodos(Client& c, const QString& uid, std::optional<double> from, std::optional<double> to,
                          QList<StoreTodo>& out) {
-        const QString list = edsText(e_source_get_display_name(c.source));
+        const QString list = edsText(eds().e_source_get_display_name(c.source));
         const QString color = edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST);
         for (const QList<ICalComponent*>& group : std::as_const(c.objects))
             for (ICalComponent* ical : group) {
-                if (i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT || todoDone(ical)) continue;
+                if (eds().i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT || todoDone(ical)) continue;
                 StoreTodo t;
-                t.id = EventKitMap::refId({uid, edsText(i_cal_component_get_uid(ical)), QString()});
+                t.id = EventKitMap::refId({uid, edsText(eds().i_cal_component_get_uid(ical)), QString()});
                 t.listId = uid;
                 t.list = list;
                 t.color = color;
-                t.title = edsText(i_cal_component_get_summary(ical));
+                t.title = edsText(eds().i_cal_component_get_summary(ical));
                 bool isDate = false;
                 t.due = instantOfProperty(c, ical, I_CAL_DUE_PROPERTY, &isDate);
                 t.hasTime = t.due && !isDate;
                 if ((from && (!t.due || *t.due < *from)) || (to && (!t.due || *t.due > *to))) continue;
-                if (ICalProperty* priority = i_cal_component_get_first_property(ical, I_CAL_PRIORITY_PROPERTY)) {
-                    t.priority = std::max(0, i_cal_property_get_priority(priority));
+                if (ICalProperty* priority =
+                        eds().i_cal_component_get_first_property(ical, I_CAL_PRIORITY_PROPERTY)) {
+                    t.priority = std::max(0, eds().i_cal_property_get_priority(priority));
                     g_object_unref(priority);
                 }
-                t.notes = edsOptionalText(i_cal_component_get_description(ical));
+                t.notes = edsOptionalText(eds().i_cal_component_get_description(ical));
                 out.append(t);
             }
     }
@@ -648,30 +803,31 @@ struct EdsCalendarStore::Worker : public QThread {
             }
             GSList* comps = nullptr;
             GError* error = nullptr;
-            if (!e_cal_client_get_object_list_as_comps_sync(c.client, "(not (is-completed?))", &comps, nullptr, &error)) {
+            if (!eds().e_cal_client_get_object_list_as_comps_sync(c.client, "(not (is-completed?))", &comps,
+                                                                  nullptr, &error)) {
                 g_clear_error(&error);
                 continue;
             }
-            const QString list = edsText(e_source_get_display_name(c.source));
+            const QString list = edsText(eds().e_source_get_display_name(c.source));
             const QString color = edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST);
             for (GSList* l = comps; l; l = l->next) {
-                auto* comp = E_CAL_COMPONENT(l->data);
-                ICalComponent* ical = e_cal_component_get_icalcomponent(comp);
+                auto* comp = edsAs<ECalComponent>(l->data, eds().e_cal_component_get_type);
+                ICalComponent* ical = eds().e_cal_component_get_icalcomponent(comp);
                 StoreTodo t;
-                t.id = EventKitMap::refId({uid, edsText(i_cal_component_get_uid(ical)), QString()});
+                t.id = EventKitMap::refId({uid, edsText(eds().i_cal_component_get_uid(ical)), QString()});
                 t.listId = uid;
                 t.list = list;
                 t.color = color;
-                t.title = edsText(i_cal_component_get_summary(ical));
+                t.title = edsText(eds().i_cal_component_get_summary(ical));
                 const auto [due, hasTime] = dueOf(c, comp);
                 t.due = due;
                 t.hasTime = hasTime;
                 if ((from && (!due || *due < *from)) || (to && (!due || *due > *to))) continue;
-                t.priority = std::max(0, e_cal_component_get_priority(comp));
-                t.notes = edsOptionalText(i_cal_component_get_description(ical));
+                t.priority = std::max(0, eds().e_cal_component_get_priority(comp));
+                t.notes = edsOptionalText(eds().i_cal_component_get_description(ical));
                 out.append(t);
             }
-            e_client_util_free_object_slist(comps);
+            eds().e_client_util_free_object_slist(comps);
         }
         return out;
     }
@@ -688,32 +844,35 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!c || !c->tasks) return std::nullopt;
         ICalComponent* ical = nullptr;
         GError* error = nullptr;
-        if (!e_cal_client_get_object_sync(c->client, ref->uid.toUtf8().constData(), nullptr, &ical, nullptr, &error)) {
+        if (!eds().e_cal_client_get_object_sync(c->client, ref->uid.toUtf8().constData(), nullptr, &ical,
+                                                nullptr, &error)) {
             g_clear_error(&error);
             return std::nullopt;
         }
-        if (i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT) {
+        if (eds().i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT) {
             g_object_unref(ical);
             return std::nullopt;
         }
-        ECalComponent* comp = e_cal_component_new_from_icalcomponent(ical);
+        ECalComponent* comp = eds().e_cal_component_new_from_icalcomponent(ical);
         if (!comp) return std::nullopt;
         if (done) {
-            e_cal_component_set_status(comp, I_CAL_STATUS_COMPLETED);
-            e_cal_component_set_percent_complete(comp, 100);
+            eds().e_cal_component_set_status(comp, I_CAL_STATUS_COMPLETED);
+            eds().e_cal_component_set_percent_complete(comp, 100);
             ICalTime* now = edsUtcTime(Clock::now());
-            e_cal_component_set_completed(comp, now);
+            eds().e_cal_component_set_completed(comp, now);
             g_object_unref(now);
         } else {
-            e_cal_component_set_status(comp, I_CAL_STATUS_NEEDSACTION);
-            e_cal_component_set_percent_complete(comp, 0);
-            e_cal_component_set_completed(comp, nullptr);
+            eds().e_cal_component_set_status(comp, I_CAL_STATUS_NEEDSACTION);
+            eds().e_cal_component_set_percent_complete(comp, 0);
+            eds().e_cal_component_set_completed(comp, nullptr);
         }
-        const QString title = edsText(i_cal_component_get_summary(e_cal_component_get_icalcomponent(comp)));
-        const bool saved = e_cal_client_modify_object_sync(c->client, e_cal_component_get_icalcomponent(comp),
-                                                            E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        const QString title =
+            edsText(eds().i_cal_component_get_summary(eds().e_cal_component_get_icalcomponent(comp)));
+        const bool saved = eds().e_cal_client_modify_object_sync(
+            c->client, eds().e_cal_component_get_icalcomponent(comp), E_CAL_OBJ_MOD_THIS,
+            E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         g_clear_error(&error);
-        if (saved) cacheStore(*c, e_cal_component_get_icalcomponent(comp));
+        if (saved) cacheStore(*c, eds().e_cal_component_get_icalcomponent(comp));
         g_object_unref(comp);
         if (!saved) return std::nullopt;
         return title;
@@ -722,33 +881,35 @@ struct EdsCalendarStore::Worker : public QThread {
     std::optional<StoreAdded> create(Client* c, ICalComponent* ical) {
         gchar* uid = nullptr;
         GError* error = nullptr;
-        const bool ok = e_cal_client_create_object_sync(c->client, ical, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+        const bool ok = eds().e_cal_client_create_object_sync(c->client, ical, E_CAL_OPERATION_FLAG_NONE,
+                                                              &uid, nullptr, &error);
         g_clear_error(&error);
         if (ok && uid) {
-            i_cal_component_set_uid(ical, uid);
+            eds().i_cal_component_set_uid(ical, uid);
             cacheStore(*c, ical);
         }
         g_object_unref(ical);
         if (!ok) return std::nullopt;
-        StoreAdded added{EventKitMap::refId({edsText(e_source_get_uid(c->source)), edsText(uid), QString()}),
-                         edsText(e_source_get_display_name(c->source))};
+        StoreAdded added{
+            EventKitMap::refId({edsText(eds().e_source_get_uid(c->source)), edsText(uid), QString()}),
+            edsText(eds().e_source_get_display_name(c->source))};
         g_free(uid);
         return added;
     }
 
     std::optional<StoreAdded> addEvent(const EventDraft& draft) {
         if (!ensureConnected()) return std::nullopt;
-        ESource* source = e_source_registry_ref_default_calendar(registry);
+        ESource* source = eds().e_source_registry_ref_default_calendar(registry);
         if (!source) return std::nullopt;
-        Client* c = clientOf(edsText(e_source_get_uid(source)));
+        Client* c = clientOf(edsText(eds().e_source_get_uid(source)));
         g_object_unref(source);
         if (!c || c->tasks) return std::nullopt;
-        ICalComponent* ical = i_cal_component_new_vevent();
-        i_cal_component_set_summary(ical, draft.title.toUtf8().constData());
+        ICalComponent* ical = eds().i_cal_component_new_vevent();
+        eds().i_cal_component_set_summary(ical, draft.title.toUtf8().constData());
         ICalTime* start = edsUtcTime(draft.start);
         ICalTime* end = edsUtcTime(draft.end());
-        i_cal_component_set_dtstart(ical, start);
-        i_cal_component_set_dtend(ical, end);
+        eds().i_cal_component_set_dtstart(ical, start);
+        eds().i_cal_component_set_dtend(ical, end);
         g_object_unref(start);
         g_object_unref(end);
         return create(c, ical);
@@ -758,26 +919,27 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!ensureConnected()) return std::nullopt;
         Client* c = draft.listId ? clientOf(*draft.listId) : nullptr;
         if (!c || !c->tasks) {
-            ESource* source = e_source_registry_ref_default_task_list(registry);
+            ESource* source = eds().e_source_registry_ref_default_task_list(registry);
             if (!source) return std::nullopt;
-            c = clientOf(edsText(e_source_get_uid(source)));
+            c = clientOf(edsText(eds().e_source_get_uid(source)));
             g_object_unref(source);
         }
         if (!c || !c->tasks) return std::nullopt;
-        ICalComponent* ical = i_cal_component_new_vtodo();
-        i_cal_component_set_summary(ical, draft.title.toUtf8().constData());
+        ICalComponent* ical = eds().i_cal_component_new_vtodo();
+        eds().i_cal_component_set_summary(ical, draft.title.toUtf8().constData());
         const double dueMs = draft.due.value_or(Clock::now());
         ICalTime* due = draft.hasTime ? edsUtcTime(dueMs) : edsLocalDate(dueMs);
-        i_cal_component_take_property(ical, i_cal_property_new_due(due));
+        eds().i_cal_component_take_property(ical, eds().i_cal_property_new_due(due));
         if (draft.hasTime) {
-            ICalComponent* alarm = i_cal_component_new_valarm();
-            i_cal_component_take_property(alarm, i_cal_property_new_action(I_CAL_ACTION_DISPLAY));
-            i_cal_component_take_property(alarm, i_cal_property_new_description(draft.title.toUtf8().constData()));
-            ICalTrigger* trigger = i_cal_trigger_new_from_int(0);
-            i_cal_trigger_set_time(trigger, due);
-            i_cal_component_take_property(alarm, i_cal_property_new_trigger(trigger));
+            ICalComponent* alarm = eds().i_cal_component_new_valarm();
+            eds().i_cal_component_take_property(alarm, eds().i_cal_property_new_action(I_CAL_ACTION_DISPLAY));
+            eds().i_cal_component_take_property(
+                alarm, eds().i_cal_property_new_description(draft.title.toUtf8().constData()));
+            ICalTrigger* trigger = eds().i_cal_trigger_new_from_int(0);
+            eds().i_cal_trigger_set_time(trigger, due);
+            eds().i_cal_component_take_property(alarm, eds().i_cal_property_new_trigger(trigger));
             g_object_unref(trigger);
-            i_cal_component_take_component(ical, alarm);
+            eds().i_cal_component_take_component(ical, alarm);
         }
         g_object_unref(due);
         return create(c, ical);
@@ -788,23 +950,25 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!ensureConnected()) return out;
         for (auto& [uid, c] : clients)
             if (c.tasks)
-                out.append({uid, edsText(e_source_get_display_name(c.source)), edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST)});
+                out.append({uid, edsText(eds().e_source_get_display_name(c.source)),
+                            edsColor(c.source, E_SOURCE_EXTENSION_TASK_LIST)});
         return out;
     }
 
     std::optional<QString> readDefaultList() {
         if (!ensureConnected()) return std::nullopt;
-        ESource* source = e_source_registry_ref_default_task_list(registry);
+        ESource* source = eds().e_source_registry_ref_default_task_list(registry);
         if (!source) return std::nullopt;
-        const QString uid = edsText(e_source_get_uid(source));
+        const QString uid = edsText(eds().e_source_get_uid(source));
         g_object_unref(source);
         return uid;
     }
 };
 
-EdsCalendarStore::EdsCalendarStore(QString busAddress, QObject* parent)
+EdsCalendarStore::EdsCalendarStore(QString busAddress, QObject* parent, QByteArray library)
     : QObject(parent), worker_(std::make_unique<Worker>()) {
     worker_->busAddress = std::move(busAddress);
+    worker_->library = std::move(library);
     QPointer<QObject> receiver(this);
     worker_->changed = [receiver, self = this] {
         SerialQueue::onMain(receiver, [self] { self->listeners_.call(); });
@@ -867,3 +1031,5 @@ QCoro::Task<std::optional<QString>> EdsCalendarStore::defaultListId() {
 Subscription EdsCalendarStore::onChange(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
 
 } // namespace vetra
+
+#undef VETRA_EDS_CALLS

@@ -5,6 +5,7 @@
 #include "VetraCore/Support/ListenerList.h"
 
 #include <memory>
+#include <QByteArray>
 #include <QObject>
 
 namespace vetra {
@@ -20,8 +21,14 @@ public:
     // The service's registry name on the session bus.
     static constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
 
-    // `busAddress` names another bus to look for the service on; only tests pass one.
-    explicit EdsCalendarStore(QString busAddress = QString(), QObject* parent = nullptr);
+    // libecal's versioned name. The library (with the libedataserver and libical-glib it
+    // needs) is opened on the store's thread when it first connects, not at start.
+    static constexpr const char* installedLibrary = "libecal-2.0.so.2";
+
+    // `busAddress` names another bus to look for the service on, `library` another libecal to
+    // open; only tests pass them.
+    explicit EdsCalendarStore(QString busAddress = QString(), QObject* parent = nullptr,
+                              QByteArray library = installedLibrary);
     ~EdsCalendarStore() override;
 
     QCoro::Task<int> status() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <QByteArray>
 #include <QString>
 
 namespace vetra {
@@ -16,8 +17,11 @@ public:
     // Cuts a sound that is playing.
     virtual void stop() = 0;
 
-    // Over libcanberra's PulseAudio driver; null with a log line when no sound server answers.
+    // Over libcanberra's PulseAudio driver, the library opened on first use; null with a log
+    // line when no sound server answers or the library is not installed.
     static std::unique_ptr<EventSound> makeCanberra();
+    // The same over the library of that name (tests name one that is not there).
+    static std::unique_ptr<EventSound> makeCanberra(const QByteArray& library);
 };
 
 } // namespace vetra

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Mail/LocalMail.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -29,5 +30,8 @@ public:
 // Over notmuch's library and the user's notmuch configuration ($NOTMUCH_CONFIG, else the
 // default places under $HOME and $XDG_CONFIG_HOME).
 std::unique_ptr<LocalMailIndex> makeNotmuchIndex();
+// The same over the library of that name (tests name one that is not there); notmuch's
+// library is opened on the first read, not at start, and a missing one reads as a problem.
+std::unique_ptr<LocalMailIndex> makeNotmuchIndex(QByteArray library);
 
 } // namespace vetra

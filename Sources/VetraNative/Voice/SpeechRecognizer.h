@@ -2,6 +2,7 @@
 
 #include "VetraCore/Voice/VoiceGrammar.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -42,7 +43,11 @@ public:
         bool present() const;
     };
 
-    explicit PocketSphinxRecognizer(Model model = Model::installed());
+    // The recogniser's library, opened when the listener first gets ready, not at start.
+    static constexpr const char* installedLibrary = "libpocketsphinx.so.3";
+
+    // `library` names another library to open; tests name one that is not there.
+    explicit PocketSphinxRecognizer(Model model = Model::installed(), QByteArray library = installedLibrary);
     ~PocketSphinxRecognizer() override;
 
     std::optional<QString> unavailable() override;
@@ -62,6 +67,7 @@ private:
     struct Decoder;
     std::unique_ptr<Decoder> d_;
     Model model_;
+    QByteArray library_;
     std::optional<VoiceGrammar::Words> wanted_;
     QString grammar_;
 };

@@ -267,6 +267,21 @@ TEST(EdsCalendar, ABusWithoutTheServiceIsUnavailableAtOnce) {
     daemon.waitForFinished(5000);
 }
 
+// libecal is opened when the store first connects: on a machine without it the store reads as
+// unavailable, like one without the service, while the service itself answers on this bus.
+TEST(EdsCalendar, WithoutLibecalTheStoreIsUnavailableAndNothingCrashes) {
+    EdsCalendarStore missing(QString(), nullptr, "libecal-2.0.so.0-not-installed");
+    for (int round = 0; round < 2; ++round) { // the second call does not look for it again
+        EXPECT_EQ(edsAwait(missing.status()), EventKitMap::unavailableStatus);
+        EXPECT_TRUE(edsAwait(missing.events(edsTodayMidnight(), edsTodayMidnight() + 86400000)).isEmpty());
+        EXPECT_TRUE(edsAwait(missing.openTodos(std::nullopt, std::nullopt)).isEmpty());
+        EXPECT_TRUE(edsAwait(missing.lists()).isEmpty());
+        EXPECT_FALSE(edsAwait(missing.setCompleted(QStringLiteral("a/b"), true)));
+    }
+    EdsCalendarStore installed;
+    EXPECT_EQ(edsAwait(installed.status()), 3) << "the installed libecal opens on the same bus";
+}
+
 TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
     EdsCalendarStore store;
     ASSERT_EQ(edsAwait(store.status()), 3) << "Evolution Data Server answers";

@@ -75,10 +75,13 @@ struct LocalRig {
     QList<PeekAsk> peeks;
     double now = 1'790'000'000'000; // 2026-09-21T14:13:20Z, after the fixtures' mail
     bool awake = true;
-    bool switchedOn; // written to the store before the service reads it
-    LocalMailService service{makeNotmuchIndex(), store, ctx, opener,
+    bool switchedOn;    // written to the store before the service reads it
+    QByteArray library; // another notmuch library to open; empty: the installed one
+    LocalMailService service{library.isEmpty() ? makeNotmuchIndex() : makeNotmuchIndex(library), store, ctx,
+                             opener,
                              LocalMailService::Deps{[this] { return now; }, [this] { return awake; }}};
-    explicit LocalRig(bool on = true) : switchedOn(switchOn(store, on)) {
+    explicit LocalRig(bool on = true, QByteArray otherLibrary = {})
+        : switchedOn(switchOn(store, on)), library(std::move(otherLibrary)) {
         ctx.onPeekAsk = [this](const PeekAsk& ask) {
             peeks.append(ask);
             return true;
@@ -161,6 +164,31 @@ TEST(LocalMail, WithoutAnIndexTheCardSaysSoPlainly) {
     LocalMailBody body(rig.service);
     EXPECT_EQ(body.shown(), LocalMailBody::Case::noIndex);
     shootLocal(rig.service, "no-index");
+}
+
+// A machine without notmuch's library: the index is opened on the first read, so the app still
+// starts, and the card says what is missing instead of crashing or claiming there is no index.
+TEST(LocalMail, WithoutTheNotmuchLibraryTheCardSaysItIsNotInstalled) {
+    NotmuchHome home;
+    home.mail("Ira Sen <ira@lumen.example>", "Lunch on Friday?", "Mon, 21 Sep 2026 09:00:00 +0000");
+    ASSERT_TRUE(home.notmuch({"new", "--quiet"}));
+    const auto index = makeNotmuchIndex("libnotmuch.so.0-not-installed");
+    for (int round = 0; round < 2; ++round) { // the second read does not look for it again
+        const auto read = index->recent(40, "flagged", 0);
+        EXPECT_FALSE(read.inbox);
+        EXPECT_FALSE(read.missing);
+        EXPECT_EQ(read.problem,
+                  "The notmuch library is not installed, so the local mail index cannot be read.");
+        EXPECT_FALSE(index->replied(0));
+    }
+    LocalRig rig(true, "libnotmuch.so.0-not-installed");
+    rig.read();
+    EXPECT_FALSE(rig.service.missing());
+    EXPECT_EQ(rig.service.problem(),
+              "The notmuch library is not installed, so the local mail index cannot be read.");
+    LocalMailBody body(rig.service);
+    EXPECT_EQ(body.shown(), LocalMailBody::Case::problem);
+    shootLocal(rig.service, "no-library");
 }
 
 TEST(LocalMail, NewImportantMailRaisesOnePeek) {

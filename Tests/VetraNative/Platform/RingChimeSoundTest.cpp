@@ -94,3 +94,26 @@ TEST(RingChimeSound, StrikesAreHeardTwoSecondsApartUntilStopped) {
     }
     EXPECT_LT(heard.last(), started + 4600 + 700) << "nothing after stop(): " << seen.join(',').toStdString();
 }
+
+// libcanberra is opened when a chime first starts: without it the chime is silent with a log
+// line, and the app does not fail to start or crash. The installed library, on the same
+// server, plays.
+TEST(RingChimeSound, WithoutLibcanberraTheChimeIsSilent) {
+    test::PulseServer server;
+    ASSERT_TRUE(server.up());
+    EXPECT_EQ(EventSound::makeCanberra("libcanberra.so.0-not-installed"), nullptr);
+    const auto installed = EventSound::makeCanberra();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(installed->play(QStringLiteral("complete"), -20));
+    installed->stop();
+
+    RingChimePlayer::Deps d;
+    d.silent = [] { return false; };
+    d.sound = [] { return EventSound::makeCanberra("libcanberra.so.0-not-installed"); };
+    RingChimePlayer player(d);
+    player.start();
+    ASSERT_TRUE(test::waitFor([&] { return player.pendingStrikes() < ChimePlan::strikes().size(); }));
+    EXPECT_EQ(player.struck(), 0); // a strike came due and found nothing to play
+    player.stop();
+    EXPECT_EQ(player.pendingStrikes(), 0);
+}

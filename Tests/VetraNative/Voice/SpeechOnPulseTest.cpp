@@ -34,7 +34,9 @@ QString speechProgram(const char* name) { return QStandardPaths::findExecutable(
 std::optional<QString> speechMissing() {
     for (const char* program : {"pulseaudio", "pactl", "paplay", "espeak-ng"})
         if (speechProgram(program).isEmpty()) return QString("%1 is not installed").arg(program);
-    if (PocketSphinxRecognizer().unavailable()) return QString("the pocketsphinx-en-us model is not installed");
+    // Only a missing model skips: a recogniser library that fails to open must fail the test.
+    if (!PocketSphinxRecognizer::Model::installed().present())
+        return QString("the pocketsphinx-en-us model is not installed");
     return std::nullopt;
 }
 
