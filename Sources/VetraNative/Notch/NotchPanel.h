@@ -86,6 +86,14 @@ private:
     IslandView* island_;
     Shape outline_;
     QRegion outlineRegion_, reach_;
+    // The outlines set lately, newest first: the island goes back and forth between a few
+    // (the rest, both shapes of a morph, the panel), and each costs a picture to work out.
+    struct KnownOutline {
+        Shape shape;
+        double radius = 0;
+        QRegion region;
+    };
+    QList<KnownOutline> known_;
     bool translucent_ = false;
     bool acceptsFocus_ = false;
     KeyboardLeases* keyboard_ = nullptr;
