@@ -11,9 +11,11 @@ woken again counts one voluntary switch: the wake-ups), threads, RSS and PSS at 
     scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
                               [--seconds 20] [--rate 20] [--sessions 8]
                               [--growth 1800 --sample 30]
+                              [--phases writing,open,collapsed] [--threads]
 
 Phases: "writing, panel open", "idle, panel open", "idle, collapsed"; the reference program
-is sampled over the same spells. With --growth, the rows are written for that many seconds
+is sampled over the same spells; --phases picks which run and in what order, --threads adds
+the app's wake-ups and CPU per thread name. With --growth, the rows are written for that many seconds
 instead, with the panel open, and the RSS of both programs is printed every --sample seconds
 (the phases are left out). Then the app is asked to quit (SIGTERM, the tray's Quit
 path: both end in the application's quit) and the time until its process is gone is shown.
@@ -62,8 +64,30 @@ def sample(pid):
     return {"cpu": cpu, "vol": voluntary, "invol": involuntary, "threads": threads, "rss": rss, "pss": pss}
 
 
-def spell(pids, seconds, during=None):
+def per_thread(pid):
+    """CPU seconds and voluntary switches summed by thread name."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                head, tail = f.read().rsplit(")", 1)
+            name = head.split("(", 1)[1]
+            fields = tail.split()
+            vol = 0
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        vol = int(line.split()[1])
+            cpu, v, n = out.get(name, (0.0, 0, 0))
+            out[name] = (cpu + (int(fields[11]) + int(fields[12])) / ticks_per_second(), v + vol, n + 1)
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return out
+
+
+def spell(pids, seconds, during=None, threads_of=None):
     before = {k: sample(p) for k, p in pids.items()}
+    threads_before = per_thread(threads_of) if threads_of else None
     start = time.monotonic()
     while time.monotonic() - start < seconds:
         if during:
@@ -83,6 +107,13 @@ def spell(pids, seconds, during=None):
             "rss_MiB": round(after["rss"] / 1024, 1),
             "pss_MiB": round(after["pss"] / 1024, 1),
         }
+    if threads_of:
+        rows = {}
+        for name, (cpu, vol, n) in per_thread(threads_of).items():
+            b = threads_before.get(name, (0.0, 0, 0))
+            rows[name] = {"count": n, "cpu_percent": round(100 * (cpu - b[0]) / elapsed, 2),
+                          "wakeups_per_s": round((vol - b[1]) / elapsed, 1)}
+        out["app threads"] = dict(sorted(rows.items(), key=lambda kv: -kv[1]["wakeups_per_s"]))
     return out
 
 
@@ -117,6 +148,10 @@ def main():
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
     ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
     ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
+    ap.add_argument("--phases", default="writing,open,collapsed",
+                    help="which phases to run, in their order: writing, open, collapsed")
+    ap.add_argument("--threads", action="store_true",
+                    help="also give the app's wake-ups and CPU per thread name over each phase")
     args = ap.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="pindle-load-")
@@ -207,7 +242,7 @@ def main():
 
         def measured(name, phase, during=None):
             recorder = recording(phase)
-            results[name] = spell(pids, args.seconds, during)
+            results[name] = spell(pids, args.seconds, during, app.pid if args.threads else None)
             if recorder:
                 recorder.wait()
 
@@ -230,13 +265,22 @@ def main():
                 write()
             results["growth"] = series
         else:
-            measured("writing, panel open", "writing", write)
-            results["rows written"] = state["i"]
-            measured("idle, panel open", "open")
-            pointer(800, 950)
-            subprocess.call(["xdotool", "click", "1"], env=env)
-            time.sleep(2.0)
-            measured("idle, collapsed", "collapsed")
+            phases = [p.strip() for p in args.phases.split(",") if p.strip()]
+            for phase in phases:
+                if phase == "collapsed":
+                    pointer(800, 950)
+                    subprocess.call(["xdotool", "click", "1"], env=env)
+                    time.sleep(2.0)
+                    measured("idle, collapsed", "collapsed")
+                elif phase == "open":
+                    pointer(800, 6)
+                    time.sleep(1.0)
+                    pointer(800, 200)
+                    time.sleep(1.0)
+                    measured("idle, panel open", "open")
+                elif phase == "writing":
+                    measured("writing, panel open", "writing", write)
+                    results["rows written"] = state["i"]
 
         # Quit: until the process is gone.
         t0 = time.monotonic()
