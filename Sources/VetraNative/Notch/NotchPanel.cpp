@@ -70,6 +70,8 @@ NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()
     // The panel never becomes the active window, and Qt shows tooltips only in an active one
     // unless told: a row cut short and a site's letter name themselves on hover all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    afterFrameTimer_.setSingleShot(true);
+    connect(&afterFrameTimer_, &QTimer::timeout, this, &NotchPanel::runAfterFrame);
     // The window manager reads the type and the states when it maps the window.
     NotchDock::declare(this, true);
 }
@@ -152,7 +154,20 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
     setMask(mask());
 }
 
+void NotchPanel::afterNextFrame(std::function<void()> work) {
+    afterFrame_.append(std::move(work));
+    if (!afterFrameTimer_.isActive()) afterFrameTimer_.start(50);
+}
+
+void NotchPanel::runAfterFrame() {
+    const auto work = std::exchange(afterFrame_, {});
+    for (const auto& w : work)
+        w();
+}
+
 void NotchPanel::paintEvent(QPaintEvent* event) {
+    // The frame goes to the screen once this paint returns; what waits for it runs next turn.
+    if (!afterFrame_.isEmpty()) afterFrameTimer_.start(0);
     if (translucent_) return;
     // Under a resting island the outline is filled with its own ground, so the edge pixels
     // its antialiasing leaves half covered blend into the island, not into black; while it

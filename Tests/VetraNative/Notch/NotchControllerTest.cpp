@@ -646,3 +646,50 @@ TEST(NotchControllerDrags, ANewDragCancelsThePreviousDragsPendingEnd) {
     EXPECT_TRUE(r.c->shelf().dragging());
     EXPECT_EQ(r.mode(), IslandMode::peek);
 }
+
+namespace {
+
+// The tiles, the clocks and the rail hear the panel open once the opening's first frame is
+// on screen, not before it: what they start then would hold that frame back. A panel closed
+// again before that frame, or a controller gone, opens nothing.
+TEST(NotchControllerKeys, ThePanelIsToldOpenOnceItsFirstFrameIsOnScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(test::ControllerRig&)> meanwhile;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"the frame comes", [](test::ControllerRig&) {}, true},
+        {"closed before the frame", [](test::ControllerRig& r) { r.c->collapse(); }, false},
+        {"the island taken away", [](test::ControllerRig& r) { r.c->setIsland(nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::function<void()>> frames;
+        test::ControllerRig r([&](NotchController::Deps& d) {
+            d.afterFirstFrame = [&](std::function<void()> work) { frames.push_back(std::move(work)); };
+        });
+        const int ticks = r.clockTicks;
+        r.c->expand();
+        EXPECT_EQ(r.island.mode_, IslandMode::expanded) << "the island opens at once";
+        EXPECT_FALSE(r.ctx.panelOpen()) << "before its first frame";
+        EXPECT_EQ(r.clockTicks, ticks);
+        ASSERT_EQ(frames.size(), 1u);
+        c.meanwhile(r);
+        frames.front()();
+        EXPECT_EQ(r.ctx.panelOpen(), c.opened);
+        EXPECT_EQ(r.clockTicks, ticks + (c.opened ? 1 : 0));
+    }
+    // A controller gone before the frame leaves the work harmless.
+    std::vector<std::function<void()>> frames;
+    test::ControllerRig r([&](NotchController::Deps& d) {
+        d.afterFirstFrame = [&](std::function<void()> work) { frames.push_back(std::move(work)); };
+    });
+    r.c->expand();
+    ASSERT_EQ(frames.size(), 1u);
+    r.c.reset();
+    frames.front()();
+    EXPECT_FALSE(r.ctx.panelOpen());
+}
+
+} // namespace
