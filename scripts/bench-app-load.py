@@ -5,8 +5,10 @@ minimal Qt program that shows a pill, in one run; then how long a quit takes.
 Runs on an X server of its own (Xvfb with openbox) in a temporary home: eight projects, a
 process named "claude" in each (a link to sleep) and a transcript per project that grows by
 about 20 rows a second in all while the panel is open. Each phase samples /proc over its
-spell: CPU time of all threads, context switches of all threads (a thread that sleeps and is
-woken again counts one voluntary switch: the wake-ups), threads, RSS and PSS at its end.
+spell: CPU time of the process (threads that ended too), context switches of the threads
+alive at its end (a thread that sleeps and is woken again counts one voluntary switch: the
+wake-ups; a thread that ended during the spell is left out, Qt's idle pool threads end after
+30 s), threads, RSS and PSS at its end.
 
     scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
                               [--seconds 20] [--rate 20] [--sessions 8]
@@ -37,21 +39,22 @@ def ticks_per_second():
 
 
 def sample(pid):
-    """CPU seconds, voluntary and involuntary switches, threads, RSS and PSS (KiB)."""
-    cpu = 0.0
-    voluntary = involuntary = threads = 0
+    """CPU seconds of the whole process (threads that ended too), each thread's voluntary and
+    involuntary switches, threads, RSS and PSS (KiB)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    cpu = (int(fields[11]) + int(fields[12])) / ticks_per_second()
+    switches = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            cpu += (int(fields[11]) + int(fields[12])) / ticks_per_second()
+            vol = invol = 0
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches"):
-                        voluntary += int(line.split()[1])
+                        vol = int(line.split()[1])
                     elif line.startswith("nonvoluntary_ctxt_switches"):
-                        involuntary += int(line.split()[1])
-            threads += 1
+                        invol = int(line.split()[1])
+            switches[tid] = (vol, invol)
         except (FileNotFoundError, ProcessLookupError):
             continue  # a thread that ended meanwhile
     rss = pss = 0
@@ -61,11 +64,22 @@ def sample(pid):
                 rss = int(line.split()[1])
             elif line.startswith("Pss:"):
                 pss = int(line.split()[1])
-    return {"cpu": cpu, "vol": voluntary, "invol": involuntary, "threads": threads, "rss": rss, "pss": pss}
+    return {"cpu": cpu, "switches": switches, "threads": len(switches), "rss": rss, "pss": pss}
+
+
+def switched(before, after):
+    """Voluntary and all switches over a spell, of the threads alive at its end (a thread
+    that ended during it is left out, rather than counted backwards)."""
+    vol = every = 0
+    for tid, (v, i) in after["switches"].items():
+        bv, bi = before["switches"].get(tid, (0, 0))
+        vol += v - bv
+        every += v + i - bv - bi
+    return vol, every
 
 
 def per_thread(pid):
-    """CPU seconds and voluntary switches summed by thread name."""
+    """Each thread's name, CPU seconds and voluntary switches."""
     out = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
@@ -78,8 +92,7 @@ def per_thread(pid):
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches"):
                         vol = int(line.split()[1])
-            cpu, v, n = out.get(name, (0.0, 0, 0))
-            out[name] = (cpu + (int(fields[11]) + int(fields[12])) / ticks_per_second(), v + vol, n + 1)
+            out[tid] = (name, (int(fields[11]) + int(fields[12])) / ticks_per_second(), vol)
         except (FileNotFoundError, ProcessLookupError):
             continue
     return out
@@ -99,20 +112,23 @@ def spell(pids, seconds, during=None, threads_of=None):
     for k, p in pids.items():
         after = sample(p)
         b = before[k]
+        vol, every = switched(b, after)
         out[k] = {
             "cpu_percent": round(100 * (after["cpu"] - b["cpu"]) / elapsed, 2),
-            "wakeups_per_s": round((after["vol"] - b["vol"]) / elapsed, 1),
-            "switches_per_s": round((after["vol"] + after["invol"] - b["vol"] - b["invol"]) / elapsed, 1),
+            "wakeups_per_s": round(vol / elapsed, 1),
+            "switches_per_s": round(every / elapsed, 1),
             "threads": after["threads"],
             "rss_MiB": round(after["rss"] / 1024, 1),
             "pss_MiB": round(after["pss"] / 1024, 1),
         }
     if threads_of:
         rows = {}
-        for name, (cpu, vol, n) in per_thread(threads_of).items():
-            b = threads_before.get(name, (0.0, 0, 0))
-            rows[name] = {"count": n, "cpu_percent": round(100 * (cpu - b[0]) / elapsed, 2),
-                          "wakeups_per_s": round((vol - b[1]) / elapsed, 1)}
+        for tid, (name, cpu, vol) in per_thread(threads_of).items():
+            _, bcpu, bvol = threads_before.get(tid, (name, 0.0, 0))
+            r = rows.setdefault(name, {"count": 0, "cpu_percent": 0.0, "wakeups_per_s": 0.0})
+            r["count"] += 1
+            r["cpu_percent"] = round(r["cpu_percent"] + 100 * (cpu - bcpu) / elapsed, 2)
+            r["wakeups_per_s"] = round(r["wakeups_per_s"] + (vol - bvol) / elapsed, 1)
         out["app threads"] = dict(sorted(rows.items(), key=lambda kv: -kv[1]["wakeups_per_s"]))
     return out
 
