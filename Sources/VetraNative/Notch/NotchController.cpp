@@ -143,6 +143,8 @@ void NotchController::expand() {
     // The tiles, the clocks and the rail hear the panel open once its first frame is on
     // screen: what they start on hearing it would otherwise hold that frame back.
     if (deps_.afterFirstFrame) {
+        // Open at once for whoever asks; heard once the frame is on screen.
+        if (deps_.ctx) deps_.ctx->markPanelOpen();
         QPointer<NotchController> self(this);
         deps_.afterFirstFrame([self] {
             if (self) self->panelShown();
@@ -168,7 +170,7 @@ void NotchController::expand() {
 void NotchController::panelShown() {
     // A panel already closing again opens nothing.
     if (!island_ || island_->mode() != IslandMode::expanded) return;
-    if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);
+    if (deps_.ctx) deps_.ctx->setPanelOpen(true); // tells a panel marked open, or opens it
     if (deps_.tickClock) deps_.tickClock();
     if (deps_.railOpened) deps_.railOpened();
 }

@@ -189,7 +189,8 @@ public:
     // ---- modes, hover and clicks
     void expand();
     // The open panel's tiles, clocks and rail hear it is open (the first frame of an opening
-    // is on screen); nothing once the island is no longer open.
+    // is on screen; until then the context only marks it open); nothing once the island is no
+    // longer open.
     void panelShown();
     void collapse();
     void toRest();

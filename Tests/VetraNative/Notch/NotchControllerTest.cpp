@@ -650,13 +650,14 @@ TEST(NotchControllerDrags, ANewDragCancelsThePreviousDragsPendingEnd) {
 namespace {
 
 // The tiles, the clocks and the rail hear the panel open once the opening's first frame is
-// on screen, not before it: what they start then would hold that frame back. A panel closed
-// again before that frame, or a controller gone, opens nothing.
-TEST(NotchControllerKeys, ThePanelIsToldOpenOnceItsFirstFrameIsOnScreen) {
+// on screen, not before it: what they start then would hold that frame back. Whoever asks
+// finds it open at once. A panel closed again before that frame, or a controller gone, is
+// never heard opening (nor closing).
+TEST(NotchControllerKeys, ThePanelIsHeardOpenOnceItsFirstFrameIsOnScreen) {
     struct Case {
         const char* name;
         std::function<void(test::ControllerRig&)> meanwhile;
-        bool opened;
+        bool heard;
     };
     const Case cases[] = {
         {"the frame comes", [](test::ControllerRig&) {}, true},
@@ -669,16 +670,21 @@ TEST(NotchControllerKeys, ThePanelIsToldOpenOnceItsFirstFrameIsOnScreen) {
         test::ControllerRig r([&](NotchController::Deps& d) {
             d.afterFirstFrame = [&](std::function<void()> work) { frames.push_back(std::move(work)); };
         });
+        QList<bool> heard;
+        QObject::connect(&r.ctx, &TileContext::panelOpenChanged, [&](bool open) { heard << open; });
         const int ticks = r.clockTicks;
         r.c->expand();
         EXPECT_EQ(r.island.mode_, IslandMode::expanded) << "the island opens at once";
-        EXPECT_FALSE(r.ctx.panelOpen()) << "before its first frame";
+        EXPECT_TRUE(r.ctx.panelOpen()) << "open for whoever asks";
+        EXPECT_TRUE(heard.isEmpty()) << "not heard before its first frame";
         EXPECT_EQ(r.clockTicks, ticks);
         ASSERT_EQ(frames.size(), 1u);
         c.meanwhile(r);
         frames.front()();
-        EXPECT_EQ(r.ctx.panelOpen(), c.opened);
-        EXPECT_EQ(r.clockTicks, ticks + (c.opened ? 1 : 0));
+        if (!c.heard) r.c->settled(IslandMode::collapsed);
+        EXPECT_EQ(heard, c.heard ? QList<bool>{true} : QList<bool>{});
+        EXPECT_EQ(r.ctx.panelOpen(), c.heard);
+        EXPECT_EQ(r.clockTicks, ticks + (c.heard ? 1 : 0));
     }
     // A controller gone before the frame leaves the work harmless.
     std::vector<std::function<void()>> frames;
@@ -689,7 +695,6 @@ TEST(NotchControllerKeys, ThePanelIsToldOpenOnceItsFirstFrameIsOnScreen) {
     ASSERT_EQ(frames.size(), 1u);
     r.c.reset();
     frames.front()();
-    EXPECT_FALSE(r.ctx.panelOpen());
 }
 
 } // namespace
