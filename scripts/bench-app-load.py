@@ -5,15 +5,19 @@ minimal Qt program that shows a pill, in one run; then how long a quit takes.
 Runs on an X server of its own (Xvfb with openbox) in a temporary home: eight projects, a
 process named "claude" in each (a link to sleep) and a transcript per project that grows by
 about 20 rows a second in all while the panel is open. Each phase samples /proc over its
-spell: CPU time of all threads, context switches of all threads (a thread that sleeps and is
-woken again counts one voluntary switch: the wake-ups), threads, RSS and PSS at its end.
+spell: CPU time of the process (threads that ended too), context switches of the threads
+alive at its end (a thread that sleeps and is woken again counts one voluntary switch: the
+wake-ups; a thread that ended during the spell is left out, Qt's idle pool threads end after
+30 s), threads, RSS and PSS at its end.
 
     scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
                               [--seconds 20] [--rate 20] [--sessions 8]
                               [--growth 1800 --sample 30]
+                              [--phases writing,open,collapsed] [--threads]
 
 Phases: "writing, panel open", "idle, panel open", "idle, collapsed"; the reference program
-is sampled over the same spells. With --growth, the rows are written for that many seconds
+is sampled over the same spells; --phases picks which run and in what order, --threads adds
+the app's wake-ups and CPU per thread name. With --growth, the rows are written for that many seconds
 instead, with the panel open, and the RSS of both programs is printed every --sample seconds
 (the phases are left out). Then the app is asked to quit (SIGTERM, the tray's Quit
 path: both end in the application's quit) and the time until its process is gone is shown.
@@ -35,21 +39,22 @@ def ticks_per_second():
 
 
 def sample(pid):
-    """CPU seconds, voluntary and involuntary switches, threads, RSS and PSS (KiB)."""
-    cpu = 0.0
-    voluntary = involuntary = threads = 0
+    """CPU seconds of the whole process (threads that ended too), each thread's voluntary and
+    involuntary switches, threads, RSS and PSS (KiB)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    cpu = (int(fields[11]) + int(fields[12])) / ticks_per_second()
+    switches = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            cpu += (int(fields[11]) + int(fields[12])) / ticks_per_second()
+            vol = invol = 0
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
                     if line.startswith("voluntary_ctxt_switches"):
-                        voluntary += int(line.split()[1])
+                        vol = int(line.split()[1])
                     elif line.startswith("nonvoluntary_ctxt_switches"):
-                        involuntary += int(line.split()[1])
-            threads += 1
+                        invol = int(line.split()[1])
+            switches[tid] = (vol, invol)
         except (FileNotFoundError, ProcessLookupError):
             continue  # a thread that ended meanwhile
     rss = pss = 0
@@ -59,11 +64,43 @@ def sample(pid):
                 rss = int(line.split()[1])
             elif line.startswith("Pss:"):
                 pss = int(line.split()[1])
-    return {"cpu": cpu, "vol": voluntary, "invol": involuntary, "threads": threads, "rss": rss, "pss": pss}
+    return {"cpu": cpu, "switches": switches, "threads": len(switches), "rss": rss, "pss": pss}
 
 
-def spell(pids, seconds, during=None):
+def switched(before, after):
+    """Voluntary and all switches over a spell, of the threads alive at its end (a thread
+    that ended during it is left out, rather than counted backwards)."""
+    vol = every = 0
+    for tid, (v, i) in after["switches"].items():
+        bv, bi = before["switches"].get(tid, (0, 0))
+        vol += v - bv
+        every += v + i - bv - bi
+    return vol, every
+
+
+def per_thread(pid):
+    """Each thread's name, CPU seconds and voluntary switches."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                head, tail = f.read().rsplit(")", 1)
+            name = head.split("(", 1)[1]
+            fields = tail.split()
+            vol = 0
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        vol = int(line.split()[1])
+            out[tid] = (name, (int(fields[11]) + int(fields[12])) / ticks_per_second(), vol)
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return out
+
+
+def spell(pids, seconds, during=None, threads_of=None):
     before = {k: sample(p) for k, p in pids.items()}
+    threads_before = per_thread(threads_of) if threads_of else None
     start = time.monotonic()
     while time.monotonic() - start < seconds:
         if during:
@@ -75,14 +112,24 @@ def spell(pids, seconds, during=None):
     for k, p in pids.items():
         after = sample(p)
         b = before[k]
+        vol, every = switched(b, after)
         out[k] = {
             "cpu_percent": round(100 * (after["cpu"] - b["cpu"]) / elapsed, 2),
-            "wakeups_per_s": round((after["vol"] - b["vol"]) / elapsed, 1),
-            "switches_per_s": round((after["vol"] + after["invol"] - b["vol"] - b["invol"]) / elapsed, 1),
+            "wakeups_per_s": round(vol / elapsed, 1),
+            "switches_per_s": round(every / elapsed, 1),
             "threads": after["threads"],
             "rss_MiB": round(after["rss"] / 1024, 1),
             "pss_MiB": round(after["pss"] / 1024, 1),
         }
+    if threads_of:
+        rows = {}
+        for tid, (name, cpu, vol) in per_thread(threads_of).items():
+            _, bcpu, bvol = threads_before.get(tid, (name, 0.0, 0))
+            r = rows.setdefault(name, {"count": 0, "cpu_percent": 0.0, "wakeups_per_s": 0.0})
+            r["count"] += 1
+            r["cpu_percent"] = round(r["cpu_percent"] + 100 * (cpu - bcpu) / elapsed, 2)
+            r["wakeups_per_s"] = round(r["wakeups_per_s"] + (vol - bvol) / elapsed, 1)
+        out["app threads"] = dict(sorted(rows.items(), key=lambda kv: -kv[1]["wakeups_per_s"]))
     return out
 
 
@@ -117,6 +164,10 @@ def main():
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
     ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
     ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
+    ap.add_argument("--phases", default="writing,open,collapsed",
+                    help="which phases to run, in their order: writing, open, collapsed")
+    ap.add_argument("--threads", action="store_true",
+                    help="also give the app's wake-ups and CPU per thread name over each phase")
     args = ap.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="pindle-load-")
@@ -207,7 +258,7 @@ def main():
 
         def measured(name, phase, during=None):
             recorder = recording(phase)
-            results[name] = spell(pids, args.seconds, during)
+            results[name] = spell(pids, args.seconds, during, app.pid if args.threads else None)
             if recorder:
                 recorder.wait()
 
@@ -230,13 +281,22 @@ def main():
                 write()
             results["growth"] = series
         else:
-            measured("writing, panel open", "writing", write)
-            results["rows written"] = state["i"]
-            measured("idle, panel open", "open")
-            pointer(800, 950)
-            subprocess.call(["xdotool", "click", "1"], env=env)
-            time.sleep(2.0)
-            measured("idle, collapsed", "collapsed")
+            phases = [p.strip() for p in args.phases.split(",") if p.strip()]
+            for phase in phases:
+                if phase == "collapsed":
+                    pointer(800, 950)
+                    subprocess.call(["xdotool", "click", "1"], env=env)
+                    time.sleep(2.0)
+                    measured("idle, collapsed", "collapsed")
+                elif phase == "open":
+                    pointer(800, 6)
+                    time.sleep(1.0)
+                    pointer(800, 200)
+                    time.sleep(1.0)
+                    measured("idle, panel open", "open")
+                elif phase == "writing":
+                    measured("writing, panel open", "writing", write)
+                    results["rows written"] = state["i"]
 
         # Quit: until the process is gone.
         t0 = time.monotonic()

@@ -27,7 +27,26 @@ void TileContext::notifyShowing() {
     onShowing.call();
 }
 
+void TileContext::markPanelOpen() {
+    if (panelOpen_) return;
+    panelOpen_ = true;
+    openUntold_ = true;
+}
+
+void TileContext::tellPanelOpen() {
+    if (openUntold_) setPanelOpen(true);
+}
+
 void TileContext::setPanelOpen(bool open) {
+    if (openUntold_) {
+        // Marked open and not told: telling it now, or ending it as quietly as it began.
+        openUntold_ = false;
+        if (!open) {
+            panelOpen_ = false;
+            return;
+        }
+        panelOpen_ = false;
+    }
     if (panelOpen_ == open) return;
     panelOpen_ = open;
     emit panelOpenChanged(open);

@@ -46,6 +46,11 @@ public:
     // Records whether the panel is open, tells the visible tiles, hides the toast on
     // closing and calls the onShowing listeners. Nothing happens for an unchanged value.
     void setPanelOpen(bool open);
+    // The panel is open from now on for whoever asks, but its tiles and listeners hear it only
+    // at `tellPanelOpen()` (or a `setPanelOpen(true)`): an opening's first frame goes to the
+    // screen before what they start. A close before then goes unheard, as the open did.
+    void markPanelOpen();
+    void tellPanelOpen();
     // Settles the state against showBots, stores it when it differs and calls onShowing.
     void setScreen(const PanelScreenState& state);
     // Switches the bots offer: saves the setting, settles the screen, rearranges the
@@ -93,6 +98,7 @@ private:
     void notifyShowing();
 
     bool panelOpen_ = false;
+    bool openUntold_ = false; // marked open, not yet told
     PanelScreenState screen_ = PanelScreens::launchState();
     bool showBots_ = true;
     QString activeTab_ = QStringLiteral("today");

@@ -473,6 +473,10 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     d.tickClock = [] { NotchClock::shared().tick(); };
     d.railOpened = [] { RailController::shared().opened(); };
+    d.afterFirstFrame = [owner](std::function<void()> work) {
+        if (owner && owner->notchPanel_) owner->notchPanel_->afterNextFrame(std::move(work));
+        else work();
+    };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
     d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
     d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };

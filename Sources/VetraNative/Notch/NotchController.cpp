@@ -140,9 +140,18 @@ void NotchController::expand() {
     if (deps_.preparePanel) deps_.preparePanel();
     island_->to(IslandMode::expanded, false);
     if (shelf_.summoned) shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dismiss));
-    if (deps_.ctx && !deps_.ctx->panelOpen()) deps_.ctx->setPanelOpen(true);
-    if (deps_.tickClock) deps_.tickClock();
-    if (deps_.railOpened) deps_.railOpened();
+    // The tiles, the clocks and the rail hear the panel open once its first frame is on
+    // screen: what they start on hearing it would otherwise hold that frame back.
+    if (deps_.afterFirstFrame) {
+        // Open at once for whoever asks; heard once the frame is on screen.
+        if (deps_.ctx) deps_.ctx->markPanelOpen();
+        QPointer<NotchController> self(this);
+        deps_.afterFirstFrame([self] {
+            if (self) self->panelShown();
+        });
+    } else {
+        panelShown();
+    }
     dropAsk();
     if (deps_.offscreen) return;
     escape_.registerKey();
@@ -156,6 +165,14 @@ void NotchController::expand() {
     Away before = away_;
     away_.open = true;
     applyAway(before);
+}
+
+void NotchController::panelShown() {
+    // A panel already closing again opens nothing.
+    if (!island_ || island_->mode() != IslandMode::expanded) return;
+    if (deps_.ctx) deps_.ctx->setPanelOpen(true); // tells a panel marked open, or opens it
+    if (deps_.tickClock) deps_.tickClock();
+    if (deps_.railOpened) deps_.railOpened();
 }
 
 void NotchController::collapse() {

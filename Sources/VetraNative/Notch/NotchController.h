@@ -99,6 +99,8 @@ public:
         std::function<void()> tickClock;
         // The rail hears the panel open: it repaints its fades and reveals the active chip.
         std::function<void()> railOpened;
+        // Runs work once the opening island's first frame is on screen; at once when unset.
+        std::function<void(std::function<void()> work)> afterFirstFrame;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
         // What plays now, as the music card shows it; none while nothing plays.
@@ -186,6 +188,10 @@ public:
 
     // ---- modes, hover and clicks
     void expand();
+    // The open panel's tiles, clocks and rail hear it is open (the first frame of an opening
+    // is on screen; until then the context only marks it open); nothing once the island is no
+    // longer open.
+    void panelShown();
     void collapse();
     void toRest();
     void releaseOpenOnlyHooks();

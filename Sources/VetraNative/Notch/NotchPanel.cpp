@@ -1,6 +1,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 
 #include "VetraNative/Layers/LayerRenderer.h"
+#include <algorithm>
 #include <QPainter>
 #include <QImage>
 
@@ -69,6 +70,8 @@ NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()
     // The panel never becomes the active window, and Qt shows tooltips only in an active one
     // unless told: a row cut short and a site's letter name themselves on hover all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    afterFrameTimer_.setSingleShot(true);
+    connect(&afterFrameTimer_, &QTimer::timeout, this, &NotchPanel::runAfterFrame);
     // The window manager reads the type and the states when it maps the window.
     NotchDock::declare(this, true);
 }
@@ -104,28 +107,67 @@ QRegion NotchPanel::outlineRegion(const Shape& shape, double radius) {
     p.translate(-bounds.topLeft());
     p.fillPath(outlinePath(shape, radius), Qt::white);
     p.end();
-    QRegion region;
+    // The region is handed its bands whole: rows whose runs match share one band, so the
+    // panel's straight middle is a single rectangle. Adding a rectangle per row instead costs
+    // a region operation per row, a few milliseconds of every morph's start.
+    QList<QRect> bands;
+    QList<QRect> row, previous;
+    int bandTop = 0;
+    const auto closeBand = [&](int bottom) {
+        for (const QRect& run : std::as_const(previous))
+            bands.append(QRect(run.left(), bandTop, run.width(), bottom - bandTop));
+    };
     for (int y = 0; y < coverage.height(); ++y) {
         const uchar* line = coverage.constScanLine(y);
+        row.clear();
         int x = 0;
         while (x < coverage.width()) {
             while (x < coverage.width() && line[x] < 128) ++x;
             const int start = x;
             while (x < coverage.width() && line[x] >= 128) ++x;
-            if (x > start) region += QRect(bounds.left() + start, bounds.top() + y, x - start, 1);
+            if (x > start) row.append(QRect(bounds.left() + start, 0, x - start, 1));
         }
+        if (row == previous) continue;
+        closeBand(bounds.top() + y);
+        previous = row;
+        bandTop = bounds.top() + y;
     }
+    closeBand(bounds.top() + coverage.height());
+    QRegion region;
+    region.setRects(bands.constData(), int(bands.size()));
     return region;
 }
 
 void NotchPanel::setOutline(const Shape& shape, double radius) {
     outline_ = shape;
     const double r = std::clamp(radius, 0.0, std::min(shape.width(), shape.height) / 2);
-    outlineRegion_ = outlineRegion(shape, r);
+    const auto hit = std::find_if(known_.begin(), known_.end(),
+                                  [&](const KnownOutline& k) { return k.shape == shape && k.radius == r; });
+    if (hit != known_.end()) {
+        outlineRegion_ = hit->region;
+        known_.move(hit - known_.begin(), 0);
+    } else {
+        outlineRegion_ = outlineRegion(shape, r);
+        known_.prepend({shape, r, outlineRegion_});
+        if (known_.size() > 6) known_.removeLast();
+    }
     setMask(mask());
 }
 
+void NotchPanel::afterNextFrame(std::function<void()> work) {
+    afterFrame_.append(std::move(work));
+    if (!afterFrameTimer_.isActive()) afterFrameTimer_.start(50);
+}
+
+void NotchPanel::runAfterFrame() {
+    const auto work = std::exchange(afterFrame_, {});
+    for (const auto& w : work)
+        w();
+}
+
 void NotchPanel::paintEvent(QPaintEvent* event) {
+    // The frame goes to the screen once this paint returns; what waits for it runs next turn.
+    if (!afterFrame_.isEmpty()) afterFrameTimer_.start(0);
     if (translucent_) return;
     // Under a resting island the outline is filled with its own ground, so the edge pixels
     // its antialiasing leaves half covered blend into the island, not into black; while it

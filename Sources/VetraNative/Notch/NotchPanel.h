@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -62,6 +63,9 @@ public:
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
+    // Runs `work` once the window's next frame has gone to the screen (on the turn after its
+    // paint), or after 50 ms when no frame comes, the window hidden say.
+    void afterNextFrame(std::function<void()> work);
     // While on, the window accepts keyboard focus (the window manager may give it the keys);
     // off, it goes back to never taking focus. The notch's keyboard keeper switches it.
     void acceptFocus(bool on);
@@ -86,6 +90,17 @@ private:
     IslandView* island_;
     Shape outline_;
     QRegion outlineRegion_, reach_;
+    // The outlines set lately, newest first: the island goes back and forth between a few
+    // (the rest, both shapes of a morph, the panel), and each costs a picture to work out.
+    struct KnownOutline {
+        Shape shape;
+        double radius = 0;
+        QRegion region;
+    };
+    QList<KnownOutline> known_;
+    QList<std::function<void()>> afterFrame_;
+    QTimer afterFrameTimer_;
+    void runAfterFrame();
     bool translucent_ = false;
     bool acceptsFocus_ = false;
     KeyboardLeases* keyboard_ = nullptr;

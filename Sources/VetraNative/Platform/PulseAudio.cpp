@@ -2,6 +2,7 @@
 
 #include "VetraCore/Support/Env.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kCheckMs = 2000; // each wait of a blocking check
 constexpr int kRetryMs = 5000;
+constexpr int kLongestRetryMs = 60000;
 
 QString prop(pa_proplist* list, const char* key) {
     const char* v = list ? pa_proplist_gets(list, key) : nullptr;
@@ -234,9 +236,26 @@ void PulseAudio::publishLocked(bool lost) {
         this, [this, facts = loopFacts_, lost] { receive(facts, lost); }, Qt::QueuedConnection);
 }
 
+int PulseAudio::retryDelayMs(int failures) {
+    int delay = kRetryMs;
+    for (int i = 1; i < failures && delay < kLongestRetryMs; ++i)
+        delay *= 2;
+    return std::min(delay, kLongestRetryMs);
+}
+
+int PulseAudio::retryInMs() const { return retry_->isActive() ? retry_->interval() : -1; }
+
+void PulseAudio::retryForTesting() {
+    retry_->stop();
+    start();
+}
+
 void PulseAudio::receive(const Facts& facts, bool lost) {
-    // A lost server is tried again later; a check may reconnect sooner.
-    if (lost && started_) retry_->start(kRetryMs);
+    // A lost server is tried again later, each time a while longer, so a desktop without one
+    // is not asked every few seconds all day; a check may reconnect sooner. One attempt can
+    // report its failure twice (the refused connect and its state): the armed retry counts it.
+    if (!lost) failures_ = 0;
+    if (lost && started_ && !retry_->isActive()) retry_->start(retryDelayMs(++failures_));
     if (facts == facts_) return;
     facts_ = facts;
     listeners_.call();

@@ -45,6 +45,14 @@ public:
     std::unique_ptr<MonitorTap> tapMonitor(TapSpec spec) override;
     std::unique_ptr<MonitorTap> tapInput(TapSpec spec) override;
 
+    // The wait before the next attempt after `failures` failed ones in a row: 5 s, doubling
+    // up to a minute.
+    static int retryDelayMs(int failures);
+    // The armed retry's wait in milliseconds, or -1 when none is armed.
+    int retryInMs() const;
+    // The armed retry's attempt, at once.
+    void retryForTesting();
+
 private:
     PulseAudio();
 
@@ -85,6 +93,7 @@ private:
     Facts facts_; // main thread
     bool started_ = false;
     QTimer* retry_ = nullptr;
+    int failures_ = 0; // failed attempts in a row
     ListenerList<> listeners_;
 };
 

@@ -55,6 +55,42 @@ TEST_F(ContextFixture, OpeningTwiceTellsTilesAndListenersOnce) {
     EXPECT_EQ(showing, 2);
 }
 
+// A panel marked open is open for whoever asks at once; its tiles and listeners hear it once
+// told, once however it is told, and a close before that is as unheard as the open was.
+TEST_F(ContextFixture, APanelMarkedOpenIsHeardOnlyOnceTold) {
+    struct Case {
+        const char* name;
+        std::function<void(TileContext&)> then;
+        int opened, closed, heard;
+        bool open;
+    };
+    const Case cases[] = {
+        {"told", [](TileContext& c) { c.tellPanelOpen(); }, 1, 0, 1, true},
+        {"told twice", [](TileContext& c) { c.tellPanelOpen(); c.tellPanelOpen(); }, 1, 0, 1, true},
+        {"opened outright", [](TileContext& c) { c.setPanelOpen(true); }, 1, 0, 1, true},
+        {"told, then closed", [](TileContext& c) { c.tellPanelOpen(); c.setPanelOpen(false); }, 1, 1, 2, false},
+        {"closed untold", [](TileContext& c) { c.setPanelOpen(false); c.tellPanelOpen(); }, 0, 0, 0, false},
+        {"marked again", [](TileContext& c) { c.markPanelOpen(); c.tellPanelOpen(); }, 1, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileContext context;
+        CountingTile tile{QStringLiteral("today")};
+        context.visibleTiles = [&] { return QList<Tile*>{&tile}; };
+        int heard = 0;
+        QObject::connect(&context, &TileContext::panelOpenChanged, [&] { ++heard; });
+        context.markPanelOpen();
+        EXPECT_TRUE(context.panelOpen());
+        EXPECT_EQ(tile.opened, 0);
+        EXPECT_EQ(heard, 0);
+        c.then(context);
+        EXPECT_EQ(tile.opened, c.opened);
+        EXPECT_EQ(tile.closed, c.closed);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(context.panelOpen(), c.open);
+    }
+}
+
 TEST_F(ContextFixture, ClosingThePanelHidesTheToastAndCancelsItsClearing) {
     ctx.setPanelOpen(true);
     ctx.toast(QStringLiteral("hello"), 0.05);

@@ -646,3 +646,55 @@ TEST(NotchControllerDrags, ANewDragCancelsThePreviousDragsPendingEnd) {
     EXPECT_TRUE(r.c->shelf().dragging());
     EXPECT_EQ(r.mode(), IslandMode::peek);
 }
+
+namespace {
+
+// The tiles, the clocks and the rail hear the panel open once the opening's first frame is
+// on screen, not before it: what they start then would hold that frame back. Whoever asks
+// finds it open at once. A panel closed again before that frame, or a controller gone, is
+// never heard opening (nor closing).
+TEST(NotchControllerKeys, ThePanelIsHeardOpenOnceItsFirstFrameIsOnScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(test::ControllerRig&)> meanwhile;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"the frame comes", [](test::ControllerRig&) {}, true},
+        {"closed before the frame", [](test::ControllerRig& r) { r.c->collapse(); }, false},
+        {"the island taken away", [](test::ControllerRig& r) { r.c->setIsland(nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::function<void()>> frames;
+        test::ControllerRig r([&](NotchController::Deps& d) {
+            d.afterFirstFrame = [&](std::function<void()> work) { frames.push_back(std::move(work)); };
+        });
+        QList<bool> heard;
+        QObject::connect(&r.ctx, &TileContext::panelOpenChanged, [&](bool open) { heard << open; });
+        const int ticks = r.clockTicks;
+        r.c->expand();
+        EXPECT_EQ(r.island.mode_, IslandMode::expanded) << "the island opens at once";
+        EXPECT_TRUE(r.ctx.panelOpen()) << "open for whoever asks";
+        EXPECT_TRUE(heard.isEmpty()) << "not heard before its first frame";
+        EXPECT_EQ(r.clockTicks, ticks);
+        ASSERT_EQ(frames.size(), 1u);
+        c.meanwhile(r);
+        frames.front()();
+        if (!c.heard) r.c->settled(IslandMode::collapsed);
+        EXPECT_EQ(heard, c.heard ? QList<bool>{true} : QList<bool>{});
+        EXPECT_EQ(r.ctx.panelOpen(), c.heard);
+        EXPECT_EQ(r.clockTicks, ticks + (c.heard ? 1 : 0));
+    }
+    // A controller gone before the frame leaves the work harmless.
+    std::vector<std::function<void()>> frames;
+    test::ControllerRig r([&](NotchController::Deps& d) {
+        d.afterFirstFrame = [&](std::function<void()> work) { frames.push_back(std::move(work)); };
+    });
+    r.c->expand();
+    ASSERT_EQ(frames.size(), 1u);
+    r.c.reset();
+    frames.front()();
+}
+
+} // namespace

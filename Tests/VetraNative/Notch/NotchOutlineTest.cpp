@@ -5,6 +5,8 @@
 
 #include "VetraNative/Notch/NotchPanel.h"
 
+#include <QPainter>
+
 namespace vetra {
 namespace {
 
@@ -93,6 +95,82 @@ TEST_F(NotchOutlineTest, ARestingIslandsEdgesBlendIntoItsOwnGround) {
             }
         EXPECT_GT(edge, 10);
         EXPECT_EQ(off, 0) << "shown pixels along the rounded bottom that are not the ground";
+    }
+}
+
+} // namespace
+} // namespace vetra
+
+namespace vetra {
+namespace {
+
+// The shape is handed to the region in whole bands; it must be the very region the pixels
+// give when every row is added on its own, however the rows' runs change down the outline.
+TEST_F(NotchOutlineTest, TheOutlineRegionIsThePixelsOfItsOutlineRowByRow) {
+    struct Case {
+        const char* name;
+        Shape shape;
+        double radius;
+    };
+    const Shape pill = view->geometry().shape(IslandMode::collapsed);
+    const Shape panel = view->geometry().shape(IslandMode::expanded);
+    const Shape peek = view->geometry().shape(IslandMode::peek);
+    const Case cases[] = {
+        {"the pill", pill, view->radius(pill)},
+        {"the open panel", panel, view->radius(panel)},
+        {"a peek", peek, view->radius(peek)},
+        {"square corners", panel, 0},
+        {"a half-pixel edge", Shape{100.5, 400.75, 40.5}, 9.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRegion region = NotchPanel::outlineRegion(c.shape, c.radius);
+        const QRect bounds = QRectF(c.shape.left, 0, c.shape.width(), c.shape.height).toAlignedRect();
+        QImage coverage(bounds.size(), QImage::Format_Grayscale8);
+        coverage.fill(0);
+        QPainter p(&coverage);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-bounds.topLeft());
+        p.fillPath(NotchPanel::outlinePath(c.shape, c.radius), Qt::white);
+        p.end();
+        QRegion rows;
+        int wrong = 0;
+        for (int y = 0; y < coverage.height(); ++y)
+            for (int x = 0; x < coverage.width(); ++x) {
+                const bool in = coverage.constScanLine(y)[x] >= 128;
+                if (in) rows += QRect(bounds.left() + x, bounds.top() + y, 1, 1);
+                if (in != region.contains(bounds.topLeft() + QPoint(x, y))) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels the region and the outline do not agree on";
+        EXPECT_EQ(region, rows);
+        EXPECT_EQ(region.rectCount(), rows.rectCount()) << "the bands are merged as the region's own would be";
+        EXPECT_FALSE(region.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace vetra
+
+namespace vetra {
+namespace {
+
+// The window remembers the outlines it had lately; going back and forth between them, past
+// what it remembers too, each time gives the shape of the outline set now.
+TEST_F(NotchOutlineTest, TheWindowShapeFollowsEveryOutlineItGoesBackTo) {
+    const Shape pill = view->geometry().shape(IslandMode::collapsed);
+    const Shape panel = view->geometry().shape(IslandMode::expanded);
+    std::vector<std::pair<Shape, double>> outlines;
+    for (int i = 0; i < 8; ++i)
+        outlines.push_back({Shape{pill.left - 4 * i, pill.right + 4 * i, pill.height + i}, 6});
+    outlines.push_back({panel, view->radius(panel)});
+    outlines.push_back({panel, 3});
+    NotchPanel window(new IslandView(metrics));
+    for (const std::size_t i : {0, 8, 0, 9, 8, 1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 9, 0}) {
+        SCOPED_TRACE(testing::Message() << "outline " << i);
+        const auto& [shape, radius] = outlines[i];
+        window.setOutline(shape, radius);
+        EXPECT_EQ(window.mask(), NotchPanel::outlineRegion(shape, radius));
+        EXPECT_EQ(window.outline(), shape);
     }
 }
 

@@ -162,3 +162,29 @@ TEST(PulseAudio, TheLogTellsEachStateOfTheServerOnce) {
     EXPECT_EQ(err.text().count("[vetra] sound: no sound server\n"), 2);
     Env::resetForTesting();
 }
+
+// With no sound server the client tries again later, each failed attempt waiting twice as
+// long up to a minute, so a desktop without one is not asked every five seconds; each attempt
+// counts once, however many ways its failure is reported.
+TEST(PulseAudio, RetriesWithoutAServerWaitLongerEachTime) {
+    struct Case {
+        int failures;
+        int waitMs;
+    };
+    for (const Case c : {Case{1, 5000}, Case{2, 10000}, Case{3, 20000}, Case{4, 40000}, Case{5, 60000},
+                         Case{9, 60000}, Case{1000, 60000}})
+        EXPECT_EQ(PulseAudio::retryDelayMs(c.failures), c.waitMs) << c.failures << " failures";
+
+    test::ScopedEnv nowhere("PULSE_SERVER", QByteArray("unix:/nonexistent/pindle-test/native"));
+    auto client = PulseAudio::open();
+    EXPECT_EQ(client->retryInMs(), -1) << "nothing is armed before the client starts";
+    client->start();
+    for (const int expected : {5000, 10000, 20000, 40000, 60000, 60000}) {
+        ASSERT_TRUE(waitFor([&] { return client->retryInMs() == expected; }, 3000))
+            << "armed " << client->retryInMs() << " ms, not " << expected;
+        test::turnTheLoop();
+        EXPECT_EQ(client->retryInMs(), expected) << "a second report of the same failure re-armed it";
+        // What the armed timer does once its wait is over.
+        client->retryForTesting();
+    }
+}

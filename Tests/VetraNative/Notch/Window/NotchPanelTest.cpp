@@ -180,3 +180,44 @@ TEST(NotchPanel, TooltipsShowWhileAnotherWindowIsActive) {
     EXPECT_EQ(s.x->activeWindow(), xcb_window_t(other.winId())) << "the hover took no focus";
     QToolTip::hideText();
 }
+
+namespace {
+
+// Counts the window's paints and what the work waiting for its frame saw of them.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// Work waiting for the window's next frame runs on the turn after that frame's paint, once;
+// with no frame to come (the window hidden) it runs all the same, a little later.
+TEST(NotchPanel, WorkWaitingForTheNextFrameRunsOnceThatFrameIsPainted) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Shown s(true);
+    ASSERT_TRUE(waitFor([&] { return s.panel->isVisible() && s.panel->windowHandle()->isExposed(); }));
+    test::turnTheLoop();
+    PaintCount count;
+    s.panel->installEventFilter(&count);
+
+    int ran = 0, paintsSeen = -1;
+    s.panel->afterNextFrame([&] {
+        ++ran;
+        paintsSeen = count.paints;
+    });
+    EXPECT_EQ(ran, 0) << "not before the frame";
+    s.panel->update();
+    ASSERT_TRUE(waitFor([&] { return ran > 0; }));
+    EXPECT_GE(paintsSeen, 1) << "it ran after the window painted";
+    test::turnTheLoop();
+    EXPECT_EQ(ran, 1) << "once";
+
+    s.panel->hide();
+    bool late = false;
+    s.panel->afterNextFrame([&] { late = true; });
+    EXPECT_TRUE(waitFor([&] { return late; })) << "a hidden window's work runs without a frame";
+}
