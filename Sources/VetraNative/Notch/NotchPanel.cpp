@@ -76,7 +76,12 @@ NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()
     NotchDock::declare(this, true);
 }
 
-NotchPanel::~NotchPanel() { emit going(); }
+NotchPanel::~NotchPanel() {
+    emit going();
+    // A window rebuilt before its frame came still owes what waited for it: an opening's
+    // notice is never lost with the window.
+    runAfterFrame();
+}
 
 QRect NotchPanel::frameOn(const QRect& screen, const QSize& size, bool offscreen) {
     if (offscreen) return QRect(QPoint(-20000, -20000), size);

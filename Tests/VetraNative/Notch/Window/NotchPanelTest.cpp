@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <utility>
+
 using namespace vetra;
 using test::click;
 using test::waitFor;
@@ -220,4 +222,10 @@ TEST(NotchPanel, WorkWaitingForTheNextFrameRunsOnceThatFrameIsPainted) {
     bool late = false;
     s.panel->afterNextFrame([&] { late = true; });
     EXPECT_TRUE(waitFor([&] { return late; })) << "a hidden window's work runs without a frame";
+
+    s.panel->show();
+    bool owed = false;
+    s.panel->afterNextFrame([&] { owed = true; });
+    delete std::exchange(s.panel, nullptr);
+    EXPECT_TRUE(owed) << "a window that goes before its frame still runs what waited for it";
 }
