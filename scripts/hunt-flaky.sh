@@ -10,7 +10,7 @@
 #   scripts/hunt-flaky.sh [--build DIR] [--cpus 0,1] [--runs N] [--repeat M] [CASE ...]
 #
 # CASE is a test's name as ctest lists it, or a GoogleTest case (Suite.Case) of a program that
-# runs whole in a wrapper; stage 2 takes those and the cases that stage 1 saw fail. --runs 0 skips stage 1,
+# runs whole; stage 2 takes those and the cases that stage 1 saw fail. --runs 0 skips stage 1,
 # --repeat 0 stage 2. The build folder must hold a finished plain build.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -93,8 +93,9 @@ def line(t, extra):
 for t in tests:
     if t["name"] == name:
         line(t, [])
-# A case of a program that runs whole (inside a wrapper): the program is named after the
-# folder its source sits in, or the nearest folder above it that has a program.
+# A case of a program that runs whole: the program is named after the folder its source sits
+# in (Tests/VetraCore/Mail -> VetraCoreMailTests), or the nearest folder above it whose
+# CMakeLists.txt names a program.
 suite, _, case = name.partition(".")
 pattern = re.compile(r"TEST(_F|_P)?\(\s*" + re.escape(suite) + r"\s*,\s*" + re.escape(case) + r"\s*\)")
 for folder, _, files in os.walk(root):
@@ -105,6 +106,7 @@ for folder, _, files in os.walk(root):
             while os.path.commonpath([here, root]) == root:
                 cmake = os.path.join(here, "CMakeLists.txt")
                 names = re.findall(r"vetra_test\(\s*NAME\s+(\S+)", open(cmake).read()) if os.path.exists(cmake) else []
+                names.append(os.path.relpath(here, root).replace(os.sep, "") + "Tests")
                 for program in names:
                     for t in tests:
                         if any(os.path.basename(a) == program for a in t["command"]):

@@ -5,7 +5,7 @@
 # Environment: BUILD_DIR (default build), BUILD_TYPE (default RelWithDebInfo),
 #              VETRA_SANITIZE=1 for an ASan+UBSan build, VETRA_WERROR=1 to turn warnings into errors,
 #              VETRA_DEBUG_INFO=full|lines|none for the amount of debug information,
-#              VETRA_TEST_CASES_APART=OFF to run each test program's cases in one process,
+#              VETRA_TEST_CASES_APART=ON to run each test case in a process of its own,
 #              VETRA_SHARED_LIBS=1 to link the libraries as shared ones (much less disk).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

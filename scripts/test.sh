@@ -22,16 +22,27 @@ if [ "$jobs" -lt 4 ]; then benchmarks=0; fi
 # lose a click now and then on a loaded machine (scripts/hunt-flaky.sh finds them), so what
 # failed runs once more on its own: a fault fails twice and fails the run, a case that passes
 # the second time is named here as flaky, for hunting down, and the run goes on.
+# A test is a whole program, so the cases that failed inside it are named from its output. Its
+# cases ran in a shuffled order: the seed is the first line of its output printed above, and
+# GTEST_RANDOM_SEED=<seed> replays that order.
+failed_cases() {
+  grep -hE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$1/Testing/Temporary/LastTest.log" 2>/dev/null |
+    sed -E 's/^\[  FAILED  \] ([^ ]+) .*/\1/' | sort -u || true
+}
 run_suite() {
   local dir=$1
   shift
   if (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@"); then return 0; fi
-  local failed
+  local failed cases
   failed=$(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+  cases=$(failed_cases "$dir")
+  echo "test: failed in $dir:"
+  echo "$cases" | sed 's/^/test:   /'
   echo "test: running what failed in $dir once more"
   if (cd "$dir" && ctest --rerun-failed --output-on-failure "$@"); then
     echo "test: FLAKY: these failed once and passed when run again:"
     echo "$failed" | sed 's/^/test: FLAKY:   /'
+    echo "$cases" | sed 's/^/test: FLAKY:     /'
     return 0
   fi
   return 1
@@ -46,7 +57,8 @@ if [ "$sanitize" = auto ]; then
 fi
 if [ "$sanitize" = 1 ]; then
   # Line tables are all a sanitizer report needs to name the function, file and line. Each
-  # test program runs its cases in one process: a sanitized start costs more than most cases.
+  # test program runs its cases in one process, as in the plain pass: a sanitized start costs
+  # more than most cases.
   # The package's contents are the plain pass's to check; packing a sanitized build only
   # takes time.
   # Shared libraries: as static ones every sanitized test program carries its own copy of

@@ -1,6 +1,7 @@
 #include "VetraCore/Store/VetraStore.h"
 
 #include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/SharedStoreFolder.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QDateTime>
@@ -144,9 +145,31 @@ QString VetraStore::standardDir() {
     return base + QStringLiteral("/Vetra Native");
 }
 
+namespace {
+// The application store's state, kept aside so moveSharedStore can reach it.
+std::shared_ptr<VetraStore::Impl>& sharedImpl() {
+    static std::shared_ptr<VetraStore::Impl> impl;
+    return impl;
+}
+} // namespace
+
 VetraStore& VetraStore::shared() {
-    static VetraStore* store = new VetraStore(defaultDir());
+    static VetraStore* store = [] {
+        auto* made = new VetraStore(defaultDir());
+        sharedImpl() = made->impl_;
+        return made;
+    }();
     return *store;
+}
+
+void moveSharedStore(const QString& dir) {
+    VetraStore::shared();
+    VetraStore::Impl& impl = *sharedImpl();
+    std::lock_guard lock(impl.mutex);
+    impl.dir = dir;
+    impl.file = QDir(dir).filePath(VetraStore::fileName());
+    impl.cache.reset();
+    impl.keepDamagedFile = false;
 }
 
 QString VetraStore::file() const { return impl_->file; }

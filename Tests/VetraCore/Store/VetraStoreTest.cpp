@@ -2,6 +2,7 @@
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Support/Env.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,34 @@ TEST(StoreShared, IsOneStoreOverTheDataFolder) {
     EXPECT_EQ(&a, &VetraStore::shared());
     EXPECT_EQ(VetraStore::fileName(), "vetra-store.json");
     EXPECT_TRUE(a.file().endsWith("/vetra-store.json"));
+}
+
+// Cases of one process each get an empty store in a folder of their own, and whatever holds
+// the shared store (its reference, a subscription) follows it there and back.
+TEST(StoreShared, ATestStoreIsFreshAndGoesBackWhereItWas) {
+    VetraStore& shared = VetraStore::shared();
+    const QString before = shared.file();
+    shared.write({{"kept", JSONValue(1.0)}});
+    int heard = 0;
+    const Subscription listening = shared.onWrite([&](const JSONObject&) { ++heard; });
+    {
+        vetra::test::ScopedTestStore fresh;
+        EXPECT_EQ(&fresh.store(), &shared);
+        EXPECT_EQ(shared.file(), fresh.dir().file("vetra-store.json"));
+        EXPECT_EQ(VetraStore::defaultDir(), fresh.path());
+        EXPECT_TRUE(shared.read().isEmpty());
+        shared.write({{"case", JSONValue(2.0)}});
+        EXPECT_EQ(heard, 1);
+        EXPECT_TRUE(fresh.dir().read("vetra-store.json").contains("\"case\""));
+        QFile earlier(before);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(earlier.readAll().contains("\"case\""));
+    }
+    EXPECT_EQ(shared.file(), before);
+    EXPECT_EQ(shared.value("kept"), JSONValue(1.0));
+    EXPECT_FALSE(shared.value("case"));
+    shared.write({{"kept", JSONValue(3.0)}});
+    EXPECT_EQ(heard, 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
@@ -22,16 +23,15 @@
 using namespace vetra;
 using vetra::test::ScopedEnv;
 
-// Runs the whole start-up in this process over a private data folder. The shared store
-// is created here for the first time, so it lives in that folder.
+// Runs the whole start-up in this process over a private data folder, where the shared store
+// is moved for this case.
 TEST(AppDelegateStart, HeadlessLaunchesOnceWithOgAndNoGlassWhateverIsStored) {
-    vetra::test::TempDir data;
-    data.write(QStringLiteral("vetra-store.json"),
-               R"({"storeVersion":2,"theme":"dark","themeStyle":"mono","skin":"aqua","liquidGlass":true,"firstRunSeen":true})");
-    ScopedEnv dir("VETRA_DATA_DIR", data.path().toUtf8());
+    vetra::test::ScopedTestStore data;
+    data.dir().write(QStringLiteral("vetra-store.json"),
+                     R"({"storeVersion":2,"theme":"dark","themeStyle":"mono","skin":"aqua","liquidGlass":true,"firstRunSeen":true})");
     ScopedEnv headless("VETRA_HEADLESS", QByteArray("1"));
     Env::resetForTesting();
-    ASSERT_EQ(VetraStore::shared().file(), data.file(QStringLiteral("vetra-store.json")));
+    ASSERT_EQ(VetraStore::shared().file(), data.dir().file(QStringLiteral("vetra-store.json")));
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
@@ -63,8 +63,7 @@ public slots:
 
 // The key menu reaches the notch window: Ctrl+C in it runs "copy" on what has the focus.
 TEST(AppDelegateStart, TheNotchWindowTakesTheKeyMenu) {
-    vetra::test::TempDir data;
-    ScopedEnv dir("VETRA_DATA_DIR", data.path().toUtf8());
+    vetra::test::ScopedTestStore data;
     ScopedEnv offscreen("VETRA_OFFSCREEN", QByteArray("1"));
     ScopedEnv noWelcome("VETRA_NO_WELCOME", QByteArray("1"));
     Env::resetForTesting();
@@ -105,8 +104,7 @@ public:
 };
 
 struct OffscreenStart {
-    vetra::test::TempDir data;
-    ScopedEnv dir{"VETRA_DATA_DIR", data.path().toUtf8()};
+    vetra::test::ScopedTestStore data;
     ScopedEnv offscreen{"VETRA_OFFSCREEN", QByteArray("1")};
     ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
     OffscreenStart() { Env::resetForTesting(); }

@@ -33,6 +33,9 @@ struct RunningApp {
         env.insert(QStringLiteral("VETRA_VAULT"), QStringLiteral("memory"));
         env.insert(QStringLiteral("VETRA_LOG"), QStringLiteral("1"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        // An approvals socket of the app's own: the program's one may be held by an app an
+        // earlier case started in this process, which would answer this app as a running Pindle.
+        env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), home.file(QStringLiteral("run/approve.sock")));
         env.remove(QStringLiteral("DISPLAY"));
         for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);

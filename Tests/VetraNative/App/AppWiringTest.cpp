@@ -53,6 +53,9 @@ protected:
     ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
     std::unique_ptr<AppDelegate> app;
     QStringList opened; // sessions whose terminal was asked for
+    // What the terminal queue hands back to the main thread goes through this: a hand-back
+    // still queued when the case ends is dropped with it, never run into the next case.
+    QObject handBack;
 
     void SetUp() override {
         Env::resetForTesting();
@@ -61,7 +64,7 @@ protected:
                                       std::optional<HostKind>) {
             // Runs on the terminal queue: hands the id back to the main thread.
             const QString id = s.id;
-            QMetaObject::invokeMethod(qApp, [this, id] { opened << id; });
+            QMetaObject::invokeMethod(&handBack, [this, id] { opened << id; });
             return QStringLiteral("Raised the terminal of ") + id;
         };
         app->applicationDidFinishLaunching();
@@ -111,7 +114,9 @@ TEST_F(AppWiring, ThePanelsCloseAndTerminalHooksReachTheNotch) {
     EXPECT_EQ(mode(), IslandMode::collapsed);
 
     model.openTerminal(session(QStringLiteral("s2")));
-    ASSERT_TRUE(test::waitFor([&] { return TileContext::shared().toastText().has_value(); }, 10000));
+    // The toast an earlier case of the program left may still show; this one's replaces it.
+    const QString raised = QStringLiteral("Raised the terminal of s2");
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty() && TileContext::shared().toastText() == raised; }, 10000));
     EXPECT_EQ(opened, QStringList{"s2"});
     EXPECT_EQ(*TileContext::shared().toastText(), QStringLiteral("Raised the terminal of s2"));
 }

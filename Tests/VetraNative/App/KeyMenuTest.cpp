@@ -2,6 +2,7 @@
 #include "VetraNative/App/KeyMenu.h"
 
 #include "Support/TestEnv.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Sync/SyncService.h"
@@ -51,6 +52,7 @@ TEST(AppDelegate, ApiLineShowsTheSavedSyncServer) {
         {"https://env.example", "https://saved.example", "https://env.example"},
         {nullptr, " ", "off"},
     };
+    vetra::test::ScopedTestStore store;
     for (const Case& c : cases) {
         vetra::test::ScopedEnv env("VETRA_API_URL", c.env ? std::optional<QByteArray>(c.env) : std::nullopt);
         Env::resetForTesting();

@@ -231,6 +231,9 @@ TEST(BotsHub, ADraftReachesTheBridgeOnlyWhenSentAndOpeningClearsUnread) {
     EXPECT_EQ(hub->rows()[0].unread, 4);
     hub->open(hub->rows()[0]);
     ASSERT_TRUE(test::waitFor([&] { return !hub->rows().isEmpty() && hub->rows()[0].unread == 0; }));
+    // The bot opens in the app after the count is cleared; the case ends only once it has, so
+    // nothing of it is left running into the next case of the program.
+    ASSERT_TRUE(test::waitFor([&] { return rig.opened.size() == 2; }));
     QFile f(rig.bridge);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const JSONValue doc = *JSONValue::parse(f.readAll());

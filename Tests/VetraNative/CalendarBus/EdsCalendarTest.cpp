@@ -398,6 +398,9 @@ TEST(EdsCalendar, TheDayOverTheRealStore) {
     EventKitReader reader(store);
     ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
     OtherApp other;
+    // The events earlier cases left in the calendar reach a new reader as changes of its own at
+    // first; they are over before the writes, so a change told below is one of these writes.
+    test::waitFor([] { return false; }, 2500);
     const double now = Clock::now();
     const double meeting = now + 30 * 60000;
     int told = 0;
@@ -412,7 +415,9 @@ TEST(EdsCalendar, TheDayOverTheRealStore) {
     ASSERT_EQ(v.source(DaySourceId::calendar)->state, DaySourceState::ok);
     const QList<DayEvent> upcoming = v.upcoming();
     const auto review = std::find_if(upcoming.cbegin(), upcoming.cend(), [](const DayEvent& e) { return e.title == u"Design review"; });
-    ASSERT_NE(review, upcoming.cend());
+    QStringList titles;
+    for (const DayEvent& e : upcoming) titles << e.title;
+    ASSERT_NE(review, upcoming.cend()) << titles.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(day.headsUpArmedMs()) << "the meeting's heads-up is armed";
     const auto slides = std::find_if(v.items.cbegin(), v.items.cend(), [](const DayItem& i) { return i.title == u"Send the slides"; });
     ASSERT_NE(slides, v.items.cend());

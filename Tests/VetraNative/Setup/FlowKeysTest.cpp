@@ -1,6 +1,7 @@
 #include "VetraNative/Setup/FlowScreens.h"
 
 #include "Support/TestEnv.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -16,8 +17,8 @@ using namespace vetra;
 // The welcome runs before the shortcuts start: its keys step names the key the desktop would
 // really take, never a refused one as the key that opens the panel.
 TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
-    // The program's own data folder (the test main's), wherever an earlier case of the same
-    // process first reached the store: never the user's.
+    // A store of the case's own, in a temporary folder: never the user's.
+    test::ScopedTestStore store;
     ASSERT_TRUE(VetraStore::shared().file().startsWith(QDir::tempPath())) << VetraStore::shared().file().toStdString();
     struct Case {
         const char* name;

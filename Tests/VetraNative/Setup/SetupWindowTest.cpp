@@ -171,4 +171,7 @@ TEST(SetupWindow, HomeOpensAtAFocusAndAForcedWelcomeReplacesIt) {
     w.openHome("");
     EXPECT_EQ(w.nav().page(), "agents");
     EXPECT_EQ(w.nav().openRow(), std::nullopt);
+    // The welcome closed at once still had its arrival and its deletion waiting in the queue;
+    // they run here, while the store they write to lives, not in whichever case comes next.
+    test::turnTheLoop();
 }

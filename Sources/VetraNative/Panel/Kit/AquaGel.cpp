@@ -210,6 +210,8 @@ QImage image(Gel gel, double width, double height, std::optional<double> radius,
 
 int cacheSize() { return int(gelCache().size()); }
 
+void clearCache() { gelCache().clear(); }
+
 ShapeSize shapeSize(double viewHeight, std::optional<double> radius) {
     const double H = std::max(double(std::lround(viewHeight)), 4.0);
     const double r = radius.value_or(H / 2);

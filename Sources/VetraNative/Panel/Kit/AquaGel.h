@@ -33,6 +33,8 @@ QString key(Gel gel, double width, double height, std::optional<double> radius, 
 // The gel picture, cached for the process by its key (and the pixel scale when not 1).
 QImage image(Gel gel, double width, double height, std::optional<double> radius, bool pressed, double dpr = 1);
 int cacheSize();
+// Forgets every cached picture; a test that counts what the cache gains starts from none.
+void clearCache();
 // Draws a gel into `rect` with corner radius `radius`; false (nothing drawn) without an
 // active painter. A pressed gel is the same gel 18 % darker with a fainter reflection.
 bool draw(QPainter* painter, const QRectF& rect, Gel gel, double radius, bool pressed);

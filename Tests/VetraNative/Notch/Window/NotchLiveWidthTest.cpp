@@ -4,6 +4,7 @@
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -42,8 +43,7 @@ QList<LiveSession> busyAgents(int count) {
 } // namespace
 
 TEST(NotchLiveWidth, TheNotchPageWidensThePillOnScreen) {
-    static test::TempDir data;
-    ::setenv("VETRA_DATA_DIR", data.path().toUtf8().constData(), 1);
+    test::ScopedTestStore data;
     // A white window under the pill, so the pill's black stands out.
     test::WhiteBelow below;
     ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));

@@ -36,6 +36,7 @@ TEST(Gel, ShapeSizesAndKeys) {
 }
 
 TEST(Gel, ImagesAreCachedByKeyAndPressedDiffers) {
+    GelArt::clearCache();
     const int before = GelArt::cacheSize();
     const QImage a = GelArt::image(Gel::blue, 26, 22, std::nullopt, false);
     const QImage again = GelArt::image(Gel::blue, 26, 22, 11.0, false);
