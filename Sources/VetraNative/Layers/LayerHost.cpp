@@ -74,6 +74,7 @@ void LayerHost::markDirty(bool requestFrame) {
 void LayerHost::presentFrame() {
     if (!dirty_) return;
     dirty_ = false;
+    ++presented_;
     syncWidgets();
     update();
 }

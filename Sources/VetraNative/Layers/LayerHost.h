@@ -45,6 +45,8 @@ public:
     void markDirty(bool requestFrame = true);
     // Engine side: called by the frame clock on every frame.
     void presentFrame();
+    // How many frames have asked for a repaint of this host so far.
+    int framesPresented() const { return presented_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +61,7 @@ private:
     bool flipped_ = false;
     bool rootFollowsSize_ = true;
     bool dirty_ = false;
+    int presented_ = 0;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;
     bool syncing_ = false;
 };

@@ -6,6 +6,8 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Summary/SummaryPulse.h"
+#include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
@@ -331,6 +333,48 @@ template <class V> V* summaryPart(SummaryBody& body, const char* id) {
     return box ? box->findChild<V*>() : nullptr;
 }
 } // namespace
+
+// The marks hold each step until the next, twenty steps a second on instants every mark
+// shares: a mark built later (the list is built anew on every change) shows what an older one
+// shows, and a mark repaints for its steps, not at the clock's full rate.
+TEST(SummaryLive, StepsTwentyTimesASecondInOnePhase) {
+    SummaryClock clock;
+    TileContext& ctx = TileContext::shared();
+    ctx.setScreen({PanelScreen::workspace, std::nullopt});
+    ctx.setPanelOpen(true);
+    QWidget host;
+    host.resize(100, 60);
+    auto* first = new SummaryLive(SummaryLive::Kind::halo(8), QStringLiteral("ink-violet"), ctx, &host);
+    first->setGeometry(0, 0, 24, 24);
+    host.show();
+    test::turnTheLoop();
+    ASSERT_TRUE(first->running());
+    clock.step(0.37);
+    auto* later = new SummaryLive(SummaryLive::Kind::halo(8), QStringLiteral("ink-violet"), ctx, &host);
+    later->setGeometry(0, 30, 24, 24);
+    later->show();
+    test::turnTheLoop();
+    ASSERT_TRUE(later->running());
+    for (const char* key : {"opacity", "transform.scale"}) {
+        const auto loop = std::dynamic_pointer_cast<const KeyframeAnimation>(first->parts()[0]->animation(QString::fromUtf8(key)));
+        ASSERT_TRUE(loop) << key;
+        EXPECT_EQ(loop->calculationMode, CalculationMode::Discrete) << key;
+        EXPECT_EQ(loop->values.size(), qsizetype(std::lround(SummaryPulse::haloPeriod * 20))) << key;
+    }
+
+    const int before = first->framesPresented();
+    int differ = 0;
+    for (int i = 0; i < 60; ++i) {
+        clock.step(1.0 / 60);
+        const double a = layervalue::toDouble(first->parts()[0]->presentationValue(QStringLiteral("opacity")));
+        const double b = layervalue::toDouble(later->parts()[0]->presentationValue(QStringLiteral("opacity")));
+        differ += std::abs(a - b) > 1e-9;
+    }
+    EXPECT_EQ(differ, 0) << "both marks pulse in one phase";
+    const int presented = first->framesPresented() - before;
+    EXPECT_GE(presented, 15);
+    EXPECT_LE(presented, 21) << "a second of frames at 60 a second";
+}
 
 // Rows that go stay where they stood and fade out over the new list: a done row shrinks to 0.9
 // toward its top edge, any other row blurs as it fades, a label only fades; under reduce motion
