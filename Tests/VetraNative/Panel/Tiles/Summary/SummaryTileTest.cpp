@@ -57,10 +57,11 @@ struct SummaryRig {
     std::function<void(const QString&)> downloaded;
     std::function<void(const Fired&)> fired;
     std::unique_ptr<SummaryTile> tile;
+    double nowMs = kTileNow;
 
     SummaryTile& make() {
         SummaryTile::Sources s;
-        s.now = [] { return kTileNow; };
+        s.now = [this] { return nowMs; };
         s.sessions = [this] { return live; };
         s.watchSessions = [this](std::function<void(const QList<LiveSession>&)> l) {
             ++listeners;
@@ -333,6 +334,48 @@ template <class V> V* summaryPart(SummaryBody& body, const char* id) {
     return box ? box->findChild<V*>() : nullptr;
 }
 } // namespace
+
+// The card reads its head's meta on every paint, and a pulse under it paints the card many
+// times a second: the board behind the meta is worked out once per change of the tile's
+// state and once when the minute turns, not per paint.
+TEST(SummaryTile, TheHeadsMetaIsWorkedOutPerChangeNotPerPaint) {
+    SummaryRig rig;
+    rig.live = {summarySession("a", LiveActivity::thinking, std::nullopt)};
+    SummaryTile& tile = rig.make();
+    rig.openPanel();
+    TileFrame frame(tile, rig.ctx, 300, nullptr);
+    QImage canvas(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&](int times) {
+        for (int i = 0; i < times; ++i) frame.render(&canvas);
+    };
+    paint(1);
+    ASSERT_TRUE(frame.head());
+    const QString calm = frame.head()->meta();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int builds;
+    };
+    const Step steps[] = {
+        {"nothing changes", [] {}, 0},
+        {"a session starts to wait",
+         [&] {
+             rig.live.append(summarySession("b", LiveActivity::waiting, WaitReason::approval, "Bash"));
+             rig.publish(rig.live);
+         },
+         1},
+        {"the minute turns", [&] { rig.nowMs += 60'000; }, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const int before = tile.builds();
+        s.change();
+        paint(6);
+        EXPECT_EQ(tile.builds() - before, s.builds);
+        EXPECT_EQ(frame.head()->meta(), tile.board(rig.nowMs).meta());
+    }
+    EXPECT_NE(frame.head()->meta(), calm);
+}
 
 // The marks hold each step until the next, twenty steps a second on instants every mark
 // shares: a mark built later (the list is built anew on every change) shows what an older one
