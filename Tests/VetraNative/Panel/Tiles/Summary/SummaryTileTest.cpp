@@ -377,6 +377,38 @@ TEST(SummaryTile, TheHeadsMetaIsWorkedOutPerChangeNotPerPaint) {
     EXPECT_NE(frame.head()->meta(), calm);
 }
 
+// The calm line settles upright once as it first shows; the list built anew on a change of the
+// tile's state keeps it upright, and the next opening of the panel plays it again.
+TEST(SummaryBody, TheCalmLineSettlesOncePerShowing) {
+    SummaryClock clock;
+    SummaryRig rig;
+    SummaryTile& tile = rig.make();
+    rig.openPanel();
+    SummaryBody body(tile, rig.ctx);
+    body.resize(336, 300);
+    body.show();
+    test::turnTheLoop();
+    const auto calm = [&] { return summaryPart<SummaryCalmLine>(body, "calm"); };
+    ASSERT_TRUE(body.view(QStringLiteral("calm")));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool settles;
+    };
+    const Step steps[] = {
+        {"the tile's state changes", [&] { tile.clearDone(); }, false},
+        {"the panel opens again", [&] { tile.panelOpened(rig.ctx); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        clock.step(2); // the last settle is over
+        s.change();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(calm());
+        EXPECT_EQ(calm()->settling(), s.settles);
+    }
+}
+
 // The marks hold each step until the next, twenty steps a second on instants every mark
 // shares: a mark built later (the list is built anew on every change) shows what an older one
 // shows, and a mark repaints for its steps, not at the clock's full rate.
