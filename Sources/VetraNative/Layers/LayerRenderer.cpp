@@ -1,5 +1,7 @@
 #include "VetraNative/Layers/LayerRenderer.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/PathBuilder.h"
 
@@ -564,7 +566,8 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
     p.save();
     p.resetTransform();
     p.setOpacity(opacity);
-    p.drawImage(off.origin, off.image);
+    // A masked panel ground under a column of small repaints is as tall as the column.
+    drawImageInBands(p, off.origin, off.image);
     p.restore();
 }
 
