@@ -560,7 +560,7 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
             }
             q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             q.resetTransform();
-            q.drawImage(QPointF(0, 0), m);
+            drawImageInBands(q, QPointF(0, 0), m);
         }
     }
     p.save();
