@@ -76,7 +76,10 @@ void LayerHost::presentFrame() {
     dirty_ = false;
     ++presented_;
     syncWidgets();
-    update();
+    if (paintedArea_.isEmpty())
+        update();
+    else
+        update(paintedArea_);
 }
 
 void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {

@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/Layer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace vetra {
@@ -47,6 +48,10 @@ public:
     void presentFrame();
     // How many frames have asked for a repaint of this host so far.
     int framesPresented() const { return presented_; }
+    // Where the tree can draw, when its owner knows it is less than the whole host (an
+    // outline round a row): frames repaint only there. Empty: the whole host.
+    void setPaintedArea(const QRegion& area) { paintedArea_ = area; }
+    const QRegion& paintedArea() const { return paintedArea_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +67,7 @@ private:
     bool rootFollowsSize_ = true;
     bool dirty_ = false;
     int presented_ = 0;
+    QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;
     bool syncing_ = false;
 };

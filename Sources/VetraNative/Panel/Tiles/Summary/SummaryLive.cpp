@@ -201,6 +201,7 @@ void SummaryLive::paintParts() {
 void SummaryLive::place() {
     const double w = width(), h = height();
     if (w <= 0 || h <= 0 || parts_.isEmpty()) return;
+    setPaintedArea(QRegion());
     const QRectF bounds(0, 0, w, h);
     const QPointF centre(w / 2, h / 2);
     switch (kind_.shape) {
@@ -211,6 +212,16 @@ void SummaryLive::place() {
         o.setPosition(centre);
         o.setLineWidth(1.5);
         o.setPath(rounded(kind_.shape == Shape::edge ? bounds.adjusted(0.75, 0.75, -0.75, -0.75) : bounds, kind_.radius));
+        if (kind_.shape == Shape::edge) {
+            // The breathing outline round a row: its straight sides a few pixels deep and its
+            // rounded corners, not the row inside, which its pulses need not repaint.
+            const int corner = int(std::ceil(kind_.radius)) + 2, side = 3;
+            const QRect all = rect();
+            QRegion ring(all);
+            ring -= QRegion(all.adjusted(corner, side, -corner, -side));
+            ring -= QRegion(all.adjusted(side, corner, -side, -corner));
+            setPaintedArea(ring);
+        }
         break;
     }
     case Shape::drain:

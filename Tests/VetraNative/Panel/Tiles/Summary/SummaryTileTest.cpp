@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPointer>
 
 using namespace vetra;
@@ -449,6 +450,40 @@ TEST(SummaryLive, StepsTwentyTimesASecondInOnePhase) {
     const int presented = first->framesPresented() - before;
     EXPECT_GE(presented, 15);
     EXPECT_LE(presented, 21) << "a second of frames at 60 a second";
+}
+
+// A need row's breathing outline repaints the outline round the row, not the row inside it:
+// the row under it, its texts and its card paint for the outline's pixels only.
+TEST(SummaryLive, TheOutlineRepaintsOnlyRoundTheRow) {
+    SummaryClock clock;
+    TileContext& ctx = TileContext::shared();
+    ctx.setScreen({PanelScreen::workspace, std::nullopt});
+    ctx.setPanelOpen(true);
+    struct Row : QWidget {
+        QRegion painted;
+        int paints = 0;
+        void paintEvent(QPaintEvent* e) override {
+            painted += e->region();
+            ++paints;
+        }
+    } row;
+    row.resize(336, 32);
+    auto* outline = new SummaryLive(SummaryLive::Kind::edge(12), QStringLiteral("ink-pink"), ctx, &row);
+    outline->setGeometry(0, 0, 336, 32);
+    row.show();
+    test::turnTheLoop();
+    ASSERT_TRUE(outline->running());
+    row.painted = QRegion();
+    row.paints = 0;
+    for (int i = 0; i < 6; ++i) {
+        clock.step(0.1);
+        test::turnTheLoop();
+    }
+    EXPECT_GE(row.paints, 1);
+    for (const QPoint inside : {QPoint(168, 16), QPoint(40, 16), QPoint(300, 10)})
+        EXPECT_FALSE(row.painted.contains(inside)) << inside.x() << "," << inside.y();
+    for (const QPoint edge : {QPoint(168, 0), QPoint(168, 31), QPoint(0, 16), QPoint(335, 16), QPoint(5, 5)})
+        EXPECT_TRUE(outline->paintedArea().contains(edge)) << edge.x() << "," << edge.y();
 }
 
 // Rows that go stay where they stood and fade out over the new list: a done row shrinks to 0.9
