@@ -40,4 +40,13 @@ QList<double> samples(double span, int count, const std::function<double(double)
     return out;
 }
 
+QList<double> steps(double period, const std::function<double(double)>& f) {
+    const int count = int(std::lround(period * stepsPerSecond));
+    QList<double> out = samples(period, std::max(count, 1), f);
+    out.removeLast();
+    return out;
+}
+
+double passStart(double t, double period) { return period > 0 ? std::floor(t / period) * period : t; }
+
 } // namespace vetra::SummaryPulse

@@ -18,6 +18,10 @@ inline constexpr double barsPeriod = 1.6;
 inline constexpr int bars = 3;
 inline constexpr double edgePeriod = 2.8;
 inline constexpr double sweepPeriod = 1.5;
+// The marks step at this rate, every period a whole number of steps: a soft loop of a second
+// or two looks the same as at the screen's rate, and every mark of the board steps on the
+// same instants, so they share their frames.
+inline constexpr double stepsPerSecond = 20;
 
 struct Pulse {
     double scale = 1;
@@ -37,6 +41,12 @@ double edge(double t);
 double sweep(double t);
 // count + 1 values f(j / count × span): the last equals the first, so a loop is seamless.
 QList<double> samples(double span, int count, const std::function<double(double)>& f);
+// One value per step of a loop of `period` seconds at stepsPerSecond: f at the start of each
+// step, the loop's end left out (it is the next pass's start).
+QList<double> steps(double period, const std::function<double(double)>& f);
+// When the pass of a loop of `period` seconds that runs at time t began, counting passes from
+// time 0: loops begun from it keep one phase however often their marks are built anew.
+double passStart(double t, double period);
 
 } // namespace SummaryPulse
 

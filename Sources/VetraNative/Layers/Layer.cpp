@@ -11,6 +11,14 @@
 
 namespace vetra {
 
+namespace {
+
+// Moves on whenever a layer's time is set or a layer changes place: the steps every layer
+// below worked out may then fall elsewhere.
+quint64 timingGeneration = 1;
+
+} // namespace
+
 Layer::Layer() = default;
 
 Layer::~Layer() {
@@ -32,6 +40,7 @@ void Layer::adopt(Layer* parent, const LayerPtr& layer) {
     // A mask that becomes a sublayer stops masking.
     if (layer->maskOwner_) layer->maskOwner_->setMask(nullptr);
     layer->superlayer_ = parent;
+    ++timingGeneration;
 }
 
 void Layer::detach(Layer* sublayer) {
@@ -153,6 +162,7 @@ void Layer::setFrame(const QRectF& frame) {
 void Layer::setSpeed(double speed) {
     if (speed_ == speed) return;
     speed_ = speed;
+    ++timingGeneration;
     changed();
     FrameClock::shared().requestFrame(); // animations below may run again
 }
@@ -160,6 +170,7 @@ void Layer::setSpeed(double speed) {
 void Layer::setTimeOffset(double offset) {
     if (timeOffset_ == offset) return;
     timeOffset_ = offset;
+    ++timingGeneration;
     changed();
     FrameClock::shared().requestFrame(); // animations below may run again
 }
@@ -167,6 +178,7 @@ void Layer::setTimeOffset(double offset) {
 void Layer::setLayerBeginTime(double t) {
     if (beginTime_ == t) return;
     beginTime_ = t;
+    ++timingGeneration;
     changed();
     FrameClock::shared().requestFrame(); // animations below may run again
 }
@@ -230,6 +242,7 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
     for (auto& g : r.transactions)
         ++g->pending;
     animations_.push_back(std::move(r));
+    due_ = -std::numeric_limits<double>::infinity();
     FrameClock::shared().watch(this);
     changed();
 }
@@ -241,6 +254,7 @@ void Layer::removeAnimation(const QString& key) {
     Running old = std::move(*it);
     animations_.erase(it);
     if (!old.finished) complete(old, false);
+    due_ = -std::numeric_limits<double>::infinity();
     changed();
 }
 
@@ -248,6 +262,7 @@ void Layer::removeAllAnimations() {
     if (animations_.empty()) return;
     auto old = std::move(animations_);
     animations_.clear();
+    due_ = -std::numeric_limits<double>::infinity();
     for (auto& r : old) {
         if (!r.finished) complete(r, false);
     }
@@ -323,8 +338,15 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         ++it;
     }
     if (nextChange) *nextChange = next;
+    // A step was taken since the last frame when the next one is another than the last frame
+    // expected (or the timing it was worked out under changed); an animation that moves all
+    // the time is due at every frame.
+    const bool due =
+        ended || next <= mediaTime || std::abs(next - due_) > 1e-6 || dueTiming_ != timingGeneration;
+    due_ = next;
+    dueTiming_ = timingGeneration;
     // The frame being drawn shows the change; it does not ask for more frames by itself.
-    if ((running || ended) && !unseen) {
+    if ((running || ended) && !unseen && due) {
         if (LayerHost* h = host()) h->markDirty(false);
     }
     return running;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <QStringList>
+#include <limits>
 #include <vector>
 
 class QPainter;
@@ -143,7 +144,9 @@ public:
     // Called by the frame clock: completes animations that reached their end (removing
     // those removed on completion) and answers whether any still runs. `nextChange` gets
     // the media time at which the layer next looks different (`mediaTime` itself while it
-    // moves all the time, infinity when nothing will change).
+    // moves all the time, infinity when nothing will change). The host repaints only for a
+    // frame that shows something new: between the steps of a discrete animation it is left
+    // alone, even while other layers move every frame.
     bool advanceAnimations(double mediaTime, double* nextChange = nullptr);
 
     // The running fade transition at a media time: the look it fades from and its
@@ -219,6 +222,11 @@ private:
     double speed_ = 1;
     double timeOffset_ = 0;
     std::vector<Running> animations_;
+    // When the animations' look was next due to change, as the last frame worked it out,
+    // and the timing generation it was worked out under: a change of any layer's timing may
+    // move it.
+    double due_ = -std::numeric_limits<double>::infinity();
+    quint64 dueTiming_ = 0;
     mutable std::shared_ptr<LayerRenderCache> renderCache_;
 };
 

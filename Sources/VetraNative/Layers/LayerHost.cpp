@@ -74,8 +74,12 @@ void LayerHost::markDirty(bool requestFrame) {
 void LayerHost::presentFrame() {
     if (!dirty_) return;
     dirty_ = false;
+    ++presented_;
     syncWidgets();
-    update();
+    if (paintedArea_.isEmpty())
+        update();
+    else
+        update(paintedArea_);
 }
 
 void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {

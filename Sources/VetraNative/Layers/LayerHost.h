@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/Layer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace vetra {
@@ -45,6 +46,12 @@ public:
     void markDirty(bool requestFrame = true);
     // Engine side: called by the frame clock on every frame.
     void presentFrame();
+    // How many frames have asked for a repaint of this host so far.
+    int framesPresented() const { return presented_; }
+    // Where the tree can draw, when its owner knows it is less than the whole host (an
+    // outline round a row): frames repaint only there. Empty: the whole host.
+    void setPaintedArea(const QRegion& area) { paintedArea_ = area; }
+    const QRegion& paintedArea() const { return paintedArea_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +66,8 @@ private:
     bool flipped_ = false;
     bool rootFollowsSize_ = true;
     bool dirty_ = false;
+    int presented_ = 0;
+    QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;
     bool syncing_ = false;
 };

@@ -1,5 +1,7 @@
 #include "VetraNative/Layers/LayerRenderer.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/PathBuilder.h"
 
@@ -558,13 +560,14 @@ void drawIsolated(QPainter& p, const Layer& layer, const LayerProperties& P, con
             }
             q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             q.resetTransform();
-            q.drawImage(QPointF(0, 0), m);
+            drawImageInBands(q, QPointF(0, 0), m);
         }
     }
     p.save();
     p.resetTransform();
     p.setOpacity(opacity);
-    p.drawImage(off.origin, off.image);
+    // A masked panel ground under a column of small repaints is as tall as the column.
+    drawImageInBands(p, off.origin, off.image);
     p.restore();
 }
 

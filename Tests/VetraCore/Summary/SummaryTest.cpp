@@ -408,4 +408,11 @@ TEST(SummaryPulse, Curves) {
     const auto keys = SummaryPulse::samples(1.6, 32, [](double t) { return SummaryPulse::bar(1, t); });
     ASSERT_EQ(keys.size(), 33);
     EXPECT_NEAR(keys.first(), keys.last(), 1e-12);
+    // Steps: one value per twentieth of a second, the loop's end left out.
+    const auto steps = SummaryPulse::steps(SummaryPulse::edgePeriod, SummaryPulse::edge);
+    ASSERT_EQ(steps.size(), 56);
+    EXPECT_NEAR(steps[1], SummaryPulse::edge(0.05), 1e-12);
+    EXPECT_NEAR(steps.last(), SummaryPulse::edge(2.75), 1e-12);
+    EXPECT_NEAR(SummaryPulse::passStart(7.0, 2.2), 6.6, 1e-12);
+    EXPECT_NEAR(SummaryPulse::passStart(-0.5, 2.0), -2.0, 1e-12);
 }

@@ -609,6 +609,54 @@ TEST_F(FrameClockTest, SleepsBetweenDiscreteStepsAndUntilDelayedStarts) {
     EXPECT_TRUE(clock.isTicking());
 }
 
+// A host whose tree only steps repaints for its steps, also while another tree moves all the
+// time and keeps the clock at the full rate; a change of its timing is drawn at once.
+TEST_F(FrameClockTest, AHostOfSteppedLayersRepaintsOnlyForItsSteps) {
+    LayerHost stepped;
+    stepped.resize(40, 40);
+    auto root = Layer::create();
+    stepped.setRootLayer(root);
+    auto pulse = Layer::create();
+    root->addSublayer(pulse);
+
+    KeyframeAnimation blink("opacity");
+    blink.values = {LayerValue(0.2), LayerValue(0.5), LayerValue(0.8), LayerValue(0.5)};
+    blink.calculationMode = CalculationMode::Discrete;
+    blink.duration = 0.4; // ten steps a second
+    blink.repeatCount = Animation::repeatForever;
+    pulse->addAnimation(blink, "blink");
+    auto spinner = Layer::create(); // moves all the time, in no host
+    BasicAnimation spin("transform.rotation.z", 0.0, 6.0, 10);
+    spinner->addAnimation(spin, "spin");
+    step(0);
+
+    struct Case {
+        const char* name;
+        double seconds;
+        int least, most;
+    };
+    const Case cases[] = {
+        {"a second at 60 frames", 1.0, 9, 11},
+        {"a tenth of a second, one step", 0.1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = stepped.framesPresented();
+        const int frames = int(std::lround(c.seconds * 60));
+        for (int i = 0; i < frames; ++i)
+            step(1.0 / 60);
+        EXPECT_TRUE(FrameClock::shared().isTicking());
+        EXPECT_GE(stepped.framesPresented() - before, c.least);
+        EXPECT_LE(stepped.framesPresented() - before, c.most);
+    }
+
+    // Slowing the tree down moves its steps: the frame after shows where they now stand.
+    const int before = stepped.framesPresented();
+    root->setSpeed(0.5);
+    step(1.0 / 60);
+    EXPECT_EQ(stepped.framesPresented() - before, 1);
+}
+
 TEST_F(FrameClockTest, SleepsWhileWhatMovesIsPausedOrHidden) {
     auto& clock = FrameClock::shared();
     LayerHost host;

@@ -6,6 +6,7 @@
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Layers/PathBuilder.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QSemaphore>
 #include <QPainter>
 #include <QThread>
@@ -951,4 +953,56 @@ TEST(BlurQueueTest, DropsTheAnswerOnceTheQueueIsGone) {
 }
 
 } // namespace
+} // namespace vetra::test
+
+namespace vetra::test {
+
+// Tall draws go in bands of a few rows; what lands on the page is what one draw gives, under
+// a clip of several parts too, at one and at two pixels a point.
+TEST(PaintBands, BandsDrawWhatOneDrawDraws) {
+    QImage picture(90, 301, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor::fromRgb((x * 7) % 256, (y * 3) % 256, (x + y) % 256, (x * y) % 200 + 40));
+    QLinearGradient fade(QPointF(0, 0), QPointF(90, 0));
+    fade.setColorAt(0, QColor(20, 30, 40));
+    fade.setColorAt(1, QColor(20, 30, 40, 0));
+    struct Case {
+        const char* name;
+        double ratio;
+        bool clipped;
+        bool fill;
+    };
+    const Case cases[] = {
+        {"a picture", 1, false, false},       {"a picture under two clips", 1, true, false},
+        {"a 2x picture", 2, true, false},    {"a gradient", 1, false, true},
+        {"a gradient under two clips", 1, true, true}, {"a gradient at 2x", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = [&](bool banded) {
+            QImage out(int(120 * c.ratio), int(340 * c.ratio), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(c.ratio);
+            out.fill(QColor(250, 240, 230));
+            QPainter p(&out);
+            p.setOpacity(0.8);
+            if (c.clipped) p.setClipRegion(QRegion(0, 10, 60, 100) + QRegion(30, 200, 80, 90));
+            QImage source = picture;
+            source.setDevicePixelRatio(c.ratio);
+            if (c.fill) {
+                if (banded)
+                    fillRectInBands(p, QRectF(5, 7, 90, 300), fade);
+                else
+                    p.fillRect(QRectF(5, 7, 90, 300), fade);
+            } else if (banded) {
+                drawImageInBands(p, QPointF(5, 7), source);
+            } else {
+                p.drawImage(QPointF(5, 7), source);
+            }
+            return out;
+        };
+        EXPECT_EQ(page(true), page(false));
+    }
+}
+
 } // namespace vetra::test

@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Kit/PaintCache.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include <cmath>
 #include <QCache>
 #include <QImage>
@@ -79,7 +81,7 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
     painter.setWorldTransform(device.inverted() * painter.worldTransform());
     QImage copy = *found; // shares the data
     copy.setDevicePixelRatio(1);
-    painter.drawImage(whole.topLeft(), copy);
+    drawImageInBands(painter, whole.topLeft(), copy);
     painter.restore();
 }
 

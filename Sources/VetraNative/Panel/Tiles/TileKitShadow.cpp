@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraCore/Support/Text.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/GaussianBlur.h"
@@ -293,7 +295,8 @@ void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape&
         const double scale = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
         if (painter.worldTransform().type() <= QTransform::TxTranslate && rect.topLeft() == rect.topLeft().toPoint())
             if (const auto c = composed(all, token, rect.size(), shape, theme, scale)) {
-                painter.drawImage(rect.topLeft() + c->origin, c->image);
+                // Under the ring clip a card's height of rows is several runs each.
+                drawImageInBands(painter, rect.topLeft() + c->origin, c->image);
                 painter.restore();
                 return;
             }

@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
@@ -161,7 +163,7 @@ protected:
         QLinearGradient g(QPointF(left_ ? 0 : w, 0), QPointF(left_ ? w : 0, 0));
         g.setColorAt(0, solid);
         g.setColorAt(1, clear);
-        p.fillRect(rect(), g);
+        fillRectInBands(p, rect(), g);
     }
 
 private:

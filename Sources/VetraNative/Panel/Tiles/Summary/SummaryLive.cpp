@@ -36,19 +36,28 @@ int partCount(Shape s) {
 
 bool renderMode() { return !Env::value(QStringLiteral("VETRA_RENDER")).value_or(QString()).isEmpty(); }
 
-QList<LayerValue> keyframes(double span, int count, const std::function<double(double)>& f) {
+QList<LayerValue> keyframes(double period, const std::function<double(double)>& f) {
     QList<LayerValue> out;
-    for (double v : SummaryPulse::samples(span, count, f)) out.append(LayerValue(v));
+    for (double v : SummaryPulse::steps(period, f)) out.append(LayerValue(v));
     return out;
 }
 
-void loop(ShapeLayer& layer, const QString& key, double period, int count, const std::function<double(double)>& f) {
-    if (layer.animation(key)) return; // installed already: the loop runs on undisturbed
+// A loop that holds each step until the next: the clock wakes only for the steps, and the
+// mark repaints only then. Its passes are counted from time 0, so a mark built again (the
+// list is built anew on every change) carries on in the same phase.
+KeyframeAnimation stepLoop(const Layer& layer, const QString& key, double period, const std::function<double(double)>& f) {
     KeyframeAnimation a(key);
-    a.values = keyframes(period, count, f);
+    a.values = keyframes(period, f);
+    a.calculationMode = CalculationMode::Discrete;
     a.duration = period;
     a.repeatCount = Animation::repeatForever;
-    layer.addAnimation(a, key);
+    a.beginTime = SummaryPulse::passStart(layer.currentTime(), period);
+    return a;
+}
+
+void loop(ShapeLayer& layer, const QString& key, double period, const std::function<double(double)>& f) {
+    if (layer.animation(key)) return; // installed already: the loop runs on undisturbed
+    layer.addAnimation(stepLoop(layer, key, period, f), key);
 }
 
 // A full circle from twelve o'clock clockwise (y grows upwards here), so a stroke end p
@@ -192,6 +201,7 @@ void SummaryLive::paintParts() {
 void SummaryLive::place() {
     const double w = width(), h = height();
     if (w <= 0 || h <= 0 || parts_.isEmpty()) return;
+    setPaintedArea(QRegion());
     const QRectF bounds(0, 0, w, h);
     const QPointF centre(w / 2, h / 2);
     switch (kind_.shape) {
@@ -202,6 +212,16 @@ void SummaryLive::place() {
         o.setPosition(centre);
         o.setLineWidth(1.5);
         o.setPath(rounded(kind_.shape == Shape::edge ? bounds.adjusted(0.75, 0.75, -0.75, -0.75) : bounds, kind_.radius));
+        if (kind_.shape == Shape::edge) {
+            // The breathing outline round a row: its straight sides a few pixels deep and its
+            // rounded corners, not the row inside, which its pulses need not repaint.
+            const int corner = int(std::ceil(kind_.radius)) + 2, side = 3;
+            const QRect all = rect();
+            QRegion ring(all);
+            ring -= QRegion(all.adjusted(corner, side, -corner, -side));
+            ring -= QRegion(all.adjusted(side, corner, -side, -corner));
+            setPaintedArea(ring);
+        }
         break;
     }
     case Shape::drain:
@@ -260,17 +280,16 @@ void SummaryLive::animate() {
         const double period = halo ? SummaryPulse::haloPeriod : SummaryPulse::dotPeriod;
         const double grow = halo ? SummaryPulse::haloGrow : SummaryPulse::dotGrow;
         layer.setOpacity(0);
-        loop(layer, QStringLiteral("transform.scale"), period, 30,
-             [=](double t) { return SummaryPulse::halo(t, period, grow).scale; });
-        loop(layer, QStringLiteral("opacity"), period, 30, [=](double t) { return SummaryPulse::halo(t, period, grow).opacity; });
+        loop(layer, QStringLiteral("transform.scale"), period, [=](double t) { return SummaryPulse::halo(t, period, grow).scale; });
+        loop(layer, QStringLiteral("opacity"), period, [=](double t) { return SummaryPulse::halo(t, period, grow).opacity; });
         break;
     }
     case Shape::edge:
-        loop(*parts_[0], QStringLiteral("opacity"), SummaryPulse::edgePeriod, 24, SummaryPulse::edge);
+        loop(*parts_[0], QStringLiteral("opacity"), SummaryPulse::edgePeriod, SummaryPulse::edge);
         break;
     case Shape::bars:
         for (int i = 0; i < parts_.size(); ++i)
-            loop(*parts_[i], QStringLiteral("transform.scale.y"), SummaryPulse::barsPeriod, 32,
+            loop(*parts_[i], QStringLiteral("transform.scale.y"), SummaryPulse::barsPeriod,
                  [i](double t) { return SummaryPulse::bar(i, t); });
         break;
     case Shape::drain: {
@@ -349,13 +368,10 @@ void SummaryLive::barFill(bool slide) {
     if (!kind_.value) {
         fillLayer.setTransform(Transform::scale(0.33, 1));
         fillLayer.setPosition(QPointF(0, height() / 2));
-        if (slide) {
-            KeyframeAnimation a(QStringLiteral("position.x"));
-            a.values = keyframes(SummaryPulse::sweepPeriod, 24, [w](double t) { return SummaryPulse::sweep(t) * w * 0.67; });
-            a.duration = SummaryPulse::sweepPeriod;
-            a.repeatCount = Animation::repeatForever;
-            fillLayer.addAnimation(a, QStringLiteral("slide"));
-        }
+        if (slide)
+            fillLayer.addAnimation(stepLoop(fillLayer, QStringLiteral("position.x"), SummaryPulse::sweepPeriod,
+                                            [w](double t) { return SummaryPulse::sweep(t) * w * 0.67; }),
+                                   QStringLiteral("slide"));
         return;
     }
     fillLayer.removeAnimation(QStringLiteral("slide"));

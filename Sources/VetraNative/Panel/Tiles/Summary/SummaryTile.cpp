@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Summary/SummaryEntries.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
 
@@ -20,6 +21,9 @@ SummaryTile::SummaryTile(Sources sources, VetraStore* store, QObject* parent)
       store_(store ? store : &VetraStore::shared()) {
     if (!sources_.now) sources_.now = [] { return Clock::now(); };
     cleared_ = store_->decode<Summary::Cleared>(Summary::Cleared::storeKey()).value_or(Summary::Cleared());
+    // The head's meta is read on every paint of the card: it is worked out again only when
+    // what the board is built from changed.
+    connect(this, &SummaryTile::changed, this, [this] { meta_.reset(); });
     QPointer<SummaryTile> self(this);
     if (sources_.onDownloaded)
         sources_.onDownloaded([self](const QString& name) {
@@ -78,11 +82,27 @@ Summary::Board SummaryTile::board(double now) const {
     Summary::Input in = staged_ ? *staged_ : input(now);
     in.cleared = cleared_;
     Summary::Board b = Summary::build(in);
+    ++builds_;
     if (!staged_ && sources_.homeNeeds) b.needs += sources_.homeNeeds();
     return b;
 }
 
-QString SummaryTile::meta() const { return board(staged_ ? staged_->now : now()).meta(); }
+Summary::Board SummaryTile::board() const {
+    const double at = now();
+    Summary::Board b = board(at);
+    const double shownAt = staged_ ? staged_->now : at;
+    meta_ = Meta{b.meta(), shownAt, WallClock::nextMinute(shownAt)};
+    return b;
+}
+
+QString SummaryTile::meta() const {
+    const double at = staged_ ? staged_->now : now();
+    if (!meta_ || at < meta_->from || at >= meta_->until) {
+        const Summary::Board b = board(at);
+        meta_ = Meta{b.meta(), at, WallClock::nextMinute(at)};
+    }
+    return meta_->text;
+}
 
 QWidget* SummaryTile::body(TileContext& ctx) { return new SummaryBody(*this, ctx); }
 
@@ -95,6 +115,7 @@ void SummaryTile::take(const QList<LiveSession>& sessions) {
 
 void SummaryTile::panelOpened(TileContext&) {
     ++opens_;
+    meta_.reset(); // what the board reads may have changed unheard while the panel was closed
     emit opened();
     if (sources_.watchSessions && !wired_) {
         wired_ = true;

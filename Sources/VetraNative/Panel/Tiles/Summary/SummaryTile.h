@@ -69,7 +69,11 @@ public:
     void panelClosed(TileContext& ctx) override;
 
     Summary::Board board(double now) const;
-    Summary::Board board() const { return board(now()); }
+    // The board now; its meta is kept for the panel's head until the tile's state changes,
+    // the panel opens again or the minute turns.
+    Summary::Board board() const;
+    // How often a board was worked out.
+    int builds() const { return builds_; }
     Summary::Input input(double now) const;
     double now() const;
     // Freezes every later board to this input (off-screen pictures).
@@ -109,6 +113,14 @@ private:
     Summary::Cleared cleared_;
     int opens_ = 0;
     bool wired_ = false;
+    // The head's meta as the last board showed it, and until when it holds (the next minute
+    // boundary after that board, or sooner when the state changes).
+    struct Meta {
+        QString text;
+        double from = 0, until = 0;
+    };
+    mutable std::optional<Meta> meta_;
+    mutable int builds_ = 0;
     Subscription watch_;
 };
 

@@ -241,7 +241,10 @@ QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
         if (e.section != SummaryEntry::Section::needs) content->setContentsMargins(0, 6, 0, 0);
         break;
     }
-    case SummaryEntry::Kind::calm: content = new SummaryCalmLine(); break;
+    case SummaryEntry::Kind::calm:
+        // The list is built anew on every change: a calm line already on screen stays upright.
+        content = new SummaryCalmLine(!arrive && shown_.contains(e.id()) && ctx_.panelOpen() && isVisible());
+        break;
     case SummaryEntry::Kind::row: content = new SummaryRowView(tile_, ctx_, e.item, e.section); break;
     case SummaryEntry::Kind::more: content = new SummaryMoreLine(e.count, e.open, [this] { toggleOpen(); }, nullptr); break;
     }
@@ -576,11 +579,14 @@ void SummaryLabelView::paintEvent(QPaintEvent*) {
 
 // ---- calm line ----
 
-SummaryCalmLine::SummaryCalmLine(QWidget* parent) : QWidget(parent), settle_(new KitTween(this, summaryMotionReduced() ? 1 : 0)) {
+SummaryCalmLine::SummaryCalmLine(bool settled, QWidget* parent)
+    : QWidget(parent), settle_(new KitTween(this, settled || summaryMotionReduced() ? 1 : 0)), settled_(settled) {
     setFixedHeight(34);
     setAccessibleName(QStringLiteral("Nothing needs you"));
     TileEnvironment::setInk(this, TokenStyle{QStringLiteral("ink-green")});
 }
+
+bool SummaryCalmLine::settling() const { return settle_->moving(); }
 
 void SummaryCalmLine::showEvent(QShowEvent*) {
     if (settled_) return;

@@ -146,12 +146,14 @@ private:
 };
 
 // "Nothing needs you" beside the mascot (or a seal in the professional look), which settles
-// upright once when it first shows.
+// upright once when it first shows; a line built again for a list that already showed it
+// starts settled.
 class SummaryCalmLine : public QWidget {
     Q_OBJECT
 public:
-    explicit SummaryCalmLine(QWidget* parent = nullptr);
+    explicit SummaryCalmLine(bool settled = false, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {200, 34}; }
+    bool settling() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -6,6 +6,8 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Summary/SummaryPulse.h"
+#include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPointer>
 
 using namespace vetra;
@@ -55,10 +58,11 @@ struct SummaryRig {
     std::function<void(const QString&)> downloaded;
     std::function<void(const Fired&)> fired;
     std::unique_ptr<SummaryTile> tile;
+    double nowMs = kTileNow;
 
     SummaryTile& make() {
         SummaryTile::Sources s;
-        s.now = [] { return kTileNow; };
+        s.now = [this] { return nowMs; };
         s.sessions = [this] { return live; };
         s.watchSessions = [this](std::function<void(const QList<LiveSession>&)> l) {
             ++listeners;
@@ -331,6 +335,156 @@ template <class V> V* summaryPart(SummaryBody& body, const char* id) {
     return box ? box->findChild<V*>() : nullptr;
 }
 } // namespace
+
+// The card reads its head's meta on every paint, and a pulse under it paints the card many
+// times a second: the board behind the meta is worked out once per change of the tile's
+// state and once when the minute turns, not per paint.
+TEST(SummaryTile, TheHeadsMetaIsWorkedOutPerChangeNotPerPaint) {
+    SummaryRig rig;
+    rig.live = {summarySession("a", LiveActivity::thinking, std::nullopt)};
+    SummaryTile& tile = rig.make();
+    rig.openPanel();
+    TileFrame frame(tile, rig.ctx, 300, nullptr);
+    QImage canvas(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&](int times) {
+        for (int i = 0; i < times; ++i) frame.render(&canvas);
+    };
+    paint(1);
+    ASSERT_TRUE(frame.head());
+    const QString calm = frame.head()->meta();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int builds;
+    };
+    const Step steps[] = {
+        {"nothing changes", [] {}, 0},
+        {"a session starts to wait",
+         [&] {
+             rig.live.append(summarySession("b", LiveActivity::waiting, WaitReason::approval, "Bash"));
+             rig.publish(rig.live);
+         },
+         1},
+        {"the minute turns", [&] { rig.nowMs += 60'000; }, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const int before = tile.builds();
+        s.change();
+        paint(6);
+        EXPECT_EQ(tile.builds() - before, s.builds);
+        EXPECT_EQ(frame.head()->meta(), tile.board(rig.nowMs).meta());
+    }
+    EXPECT_NE(frame.head()->meta(), calm);
+}
+
+// The calm line settles upright once as it first shows; the list built anew on a change of the
+// tile's state keeps it upright, and the next opening of the panel plays it again.
+TEST(SummaryBody, TheCalmLineSettlesOncePerShowing) {
+    SummaryClock clock;
+    SummaryRig rig;
+    SummaryTile& tile = rig.make();
+    rig.openPanel();
+    SummaryBody body(tile, rig.ctx);
+    body.resize(336, 300);
+    body.show();
+    test::turnTheLoop();
+    const auto calm = [&] { return summaryPart<SummaryCalmLine>(body, "calm"); };
+    ASSERT_TRUE(body.view(QStringLiteral("calm")));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool settles;
+    };
+    const Step steps[] = {
+        {"the tile's state changes", [&] { tile.clearDone(); }, false},
+        {"the panel opens again", [&] { tile.panelOpened(rig.ctx); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        clock.step(2); // the last settle is over
+        s.change();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(calm());
+        EXPECT_EQ(calm()->settling(), s.settles);
+    }
+}
+
+// The marks hold each step until the next, twenty steps a second on instants every mark
+// shares: a mark built later (the list is built anew on every change) shows what an older one
+// shows, and a mark repaints for its steps, not at the clock's full rate.
+TEST(SummaryLive, StepsTwentyTimesASecondInOnePhase) {
+    SummaryClock clock;
+    TileContext& ctx = TileContext::shared();
+    ctx.setScreen({PanelScreen::workspace, std::nullopt});
+    ctx.setPanelOpen(true);
+    QWidget host;
+    host.resize(100, 60);
+    auto* first = new SummaryLive(SummaryLive::Kind::halo(8), QStringLiteral("ink-violet"), ctx, &host);
+    first->setGeometry(0, 0, 24, 24);
+    host.show();
+    test::turnTheLoop();
+    ASSERT_TRUE(first->running());
+    clock.step(0.37);
+    auto* later = new SummaryLive(SummaryLive::Kind::halo(8), QStringLiteral("ink-violet"), ctx, &host);
+    later->setGeometry(0, 30, 24, 24);
+    later->show();
+    test::turnTheLoop();
+    ASSERT_TRUE(later->running());
+    for (const char* key : {"opacity", "transform.scale"}) {
+        const auto loop = std::dynamic_pointer_cast<const KeyframeAnimation>(first->parts()[0]->animation(QString::fromUtf8(key)));
+        ASSERT_TRUE(loop) << key;
+        EXPECT_EQ(loop->calculationMode, CalculationMode::Discrete) << key;
+        EXPECT_EQ(loop->values.size(), qsizetype(std::lround(SummaryPulse::haloPeriod * 20))) << key;
+    }
+
+    const int before = first->framesPresented();
+    int differ = 0;
+    for (int i = 0; i < 60; ++i) {
+        clock.step(1.0 / 60);
+        const double a = layervalue::toDouble(first->parts()[0]->presentationValue(QStringLiteral("opacity")));
+        const double b = layervalue::toDouble(later->parts()[0]->presentationValue(QStringLiteral("opacity")));
+        differ += std::abs(a - b) > 1e-9;
+    }
+    EXPECT_EQ(differ, 0) << "both marks pulse in one phase";
+    const int presented = first->framesPresented() - before;
+    EXPECT_GE(presented, 15);
+    EXPECT_LE(presented, 21) << "a second of frames at 60 a second";
+}
+
+// A need row's breathing outline repaints the outline round the row, not the row inside it:
+// the row under it, its texts and its card paint for the outline's pixels only.
+TEST(SummaryLive, TheOutlineRepaintsOnlyRoundTheRow) {
+    SummaryClock clock;
+    TileContext& ctx = TileContext::shared();
+    ctx.setScreen({PanelScreen::workspace, std::nullopt});
+    ctx.setPanelOpen(true);
+    struct Row : QWidget {
+        QRegion painted;
+        int paints = 0;
+        void paintEvent(QPaintEvent* e) override {
+            painted += e->region();
+            ++paints;
+        }
+    } row;
+    row.resize(336, 32);
+    auto* outline = new SummaryLive(SummaryLive::Kind::edge(12), QStringLiteral("ink-pink"), ctx, &row);
+    outline->setGeometry(0, 0, 336, 32);
+    row.show();
+    test::turnTheLoop();
+    ASSERT_TRUE(outline->running());
+    row.painted = QRegion();
+    row.paints = 0;
+    for (int i = 0; i < 6; ++i) {
+        clock.step(0.1);
+        test::turnTheLoop();
+    }
+    EXPECT_GE(row.paints, 1);
+    for (const QPoint inside : {QPoint(168, 16), QPoint(40, 16), QPoint(300, 10)})
+        EXPECT_FALSE(row.painted.contains(inside)) << inside.x() << "," << inside.y();
+    for (const QPoint edge : {QPoint(168, 0), QPoint(168, 31), QPoint(0, 16), QPoint(335, 16), QPoint(5, 5)})
+        EXPECT_TRUE(outline->paintedArea().contains(edge)) << edge.x() << "," << edge.y();
+}
 
 // Rows that go stay where they stood and fade out over the new list: a done row shrinks to 0.9
 // toward its top edge, any other row blurs as it fades, a label only fades; under reduce motion
