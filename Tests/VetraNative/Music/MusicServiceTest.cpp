@@ -54,7 +54,12 @@ struct ServiceRig {
         MusicNowPlaying::shared().set(std::nullopt);
         MusicNowPlaying::shared().onChange = [this](const std::optional<NowPlayingInfo>& i) { announced << i; };
     }
-    ~ServiceRig() { MusicNowPlaying::shared().onChange = nullptr; }
+    // What this case's player said it plays goes with it, so a later case in the process
+    // starts with nothing playing.
+    ~ServiceRig() {
+        MusicNowPlaying::shared().onChange = nullptr;
+        MusicNowPlaying::shared().set(std::nullopt);
+    }
     // The songs in the queue, newest first: their ids.
     QStringList queue() const {
         QStringList ids;

@@ -214,12 +214,13 @@ void startVoiceController() {
 
     // The apps' names are read once, away from the main thread.
     static SerialQueue names(QStringLiteral("app.pindle.appnames"));
-    const std::function<QStringList()> read = [] {
+    // Handed back as a plain call, not a waiting coroutine, so a run that ends before the read
+    // lands leaves nothing suspended behind it.
+    names.async([] {
         QStringList out;
         for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
-        return out;
-    };
-    [](std::function<QStringList()> work) -> QCoro::Task<void> { appNames = co_await offMain(names, work); }(read);
+        SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
+    });
 }
 
 void wireMicButton() {
