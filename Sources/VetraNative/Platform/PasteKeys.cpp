@@ -16,6 +16,7 @@ namespace vetra {
 namespace {
 constexpr quint32 kPasteKeyV = 0x0076;        // XK_v
 constexpr quint32 kPasteKeyControl = 0xffe3;  // XK_Control_L
+constexpr qint64 kAskAgainMs = 500;
 } // namespace
 
 X11PasteKeys::X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs, bool skipOwn)
@@ -40,14 +41,20 @@ QCoro::Task<PasteKeys::Outcome> X11PasteKeys::paste(PasteWindow target) {
     auto stillThere = [&] { return x_->clientList().contains(xcb_window_t(target.window)); };
     if (!stillThere()) co_return Outcome::gone;
     if (x_->activeWindow() != xcb_window_t(target.window)) x_->raise(target.window);
-    // The window manager hands the focus over in its own time: look again every few ms.
-    QElapsedTimer waited;
+    // The window manager hands the focus over in its own time: look again every few ms. A busy
+    // one may pass over a request for a window it already shows, so ask again now and then.
+    QElapsedTimer waited, asked;
     waited.start();
+    asked.start();
     QTimer step;
     step.setSingleShot(true);
     while (x_->activeWindow() != xcb_window_t(target.window)) {
         if (!x_->available() || !stillThere()) co_return Outcome::gone;
         if (waited.elapsed() >= settleMs_) co_return Outcome::notActive;
+        if (asked.elapsed() >= kAskAgainMs) {
+            x_->raise(target.window);
+            asked.restart();
+        }
         step.start(15);
         co_await step;
     }
