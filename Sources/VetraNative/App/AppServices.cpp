@@ -1,6 +1,7 @@
 #include "VetraNative/App/AppServices.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
@@ -24,6 +25,8 @@ AppServices::Deps AppServices::forApp() {
     Deps d;
     d.ctx = &TileContext::shared();
     d.visibility = &Visibility::shared();
+    // The empty layout when none is saved or it does not decode.
+    d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
     if (const auto address = SyncService::address()) {
         SyncService::Deps sync;
         sync.store = &VetraStore::shared();
@@ -56,9 +59,11 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         connectSync();
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+    tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
 }
 
 AppServices::~AppServices() {
+    tiles_.reset();
     approvals_.reset();
     disconnectSync();
     sync_.reset();
@@ -73,7 +78,7 @@ void AppServices::start() {
     WorkBoot::startMailService();
     WorkBoot::startNotesController();
     WorkBoot::startLocalMail();
-    VoiceBoot::start();
+    VoiceBoot::start(*tiles_);
     ShelfBoot::start();
     SystemBoot::start();
 }

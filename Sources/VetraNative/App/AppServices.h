@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Panel/TileLayout.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -11,6 +12,7 @@
 namespace vetra {
 
 class TileContext;
+class TileRegistry;
 class Visibility;
 
 // The feature services of one run of the app, built here in the order they depend on each
@@ -23,6 +25,8 @@ public:
         // The panel's context and the app's visibility; both outlive the services.
         TileContext* ctx = nullptr;
         Visibility* visibility = nullptr;
+        // The user's order and hidden tiles the run's tile registry starts from.
+        TileLayout tileLayout;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
         // The call card's.
@@ -47,6 +51,9 @@ public:
     // openings.
     void startSync();
 
+    // The run's tiles, over the panel's context: each is bound to services of this run, so
+    // the registry goes before them.
+    TileRegistry& tiles() const { return *tiles_; }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
@@ -62,6 +69,7 @@ private:
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;
+    std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
 };
 

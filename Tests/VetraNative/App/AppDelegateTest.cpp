@@ -2,6 +2,9 @@
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 using namespace vetra;
@@ -184,6 +188,43 @@ TEST(AppDelegateStart, ThePanelsAgentsScreenAnswersThroughTheStartsApprovals) {
     ASSERT_NE(agents, nullptr);
     EXPECT_EQ(agents->approvals(), &delegate.services()->approvals());
     EXPECT_TRUE(delegate.services()->approvals().listening());
+}
+
+// Two starts one after the other in one process: each registers its tiles afresh in a
+// registry of its own, which its panel and the panel's context read, and which goes with the
+// start, so no tile is left bound to services that are gone.
+TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
+    OffscreenStart start;
+    const auto idsOf = [](const QList<Tile*>& tiles) {
+        QStringList ids;
+        for (const Tile* t : tiles) ids << t->spec().id;
+        return ids;
+    };
+    QPointer<TileRegistry> first;
+    QStringList firstIds;
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        ASSERT_NE(delegate.services(), nullptr);
+        first = &delegate.services()->tiles();
+        firstIds = idsOf(first->all());
+        ASSERT_TRUE(firstIds.contains(QStringLiteral("summary")));
+    }
+    EXPECT_TRUE(first.isNull()) << "the first start's tiles went with it";
+    EXPECT_FALSE(TileContext::shared().visibleTiles) << "the panel's context reads no tiles of a start that is gone";
+
+    AppDelegate second;
+    second.applicationDidFinishLaunching();
+    TileRegistry& tiles = second.services()->tiles();
+    EXPECT_EQ(idsOf(tiles.all()), firstIds) << "every tile registered again, none dropped as already there";
+    ASSERT_TRUE(TileContext::shared().visibleTiles);
+    EXPECT_EQ(TileContext::shared().visibleTiles(), tiles.tiles());
+    PanelView* view = second.panelView();
+    ASSERT_NE(view, nullptr);
+    view->ensureBuilt();
+    auto* agents = view->findChild<AgentsScreen*>();
+    ASSERT_NE(agents, nullptr);
+    EXPECT_EQ(agents->approvals(), &second.services()->approvals());
 }
 
 #include "AppDelegateTest.moc"
