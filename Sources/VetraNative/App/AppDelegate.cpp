@@ -321,7 +321,8 @@ void AppDelegate::registerTiles() {
     WorkTiles::makeMail = &MailTile::make;
     WorkTiles::makeLocalMail = &LocalMailTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
-    SystemTiles::makeWeather = &WeatherTile::make;
+    QPointer<WeatherService> weather(services_->weather());
+    SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
     DayTiles::makeClocks = &ClocksTile::make;
     DayTiles::makeReminders = &RemindersTile::make;
     CatalogTiles::makeGitHub = &GitHubTile::make;

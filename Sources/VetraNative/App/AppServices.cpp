@@ -49,6 +49,8 @@ AppServices::Deps AppServices::forApp() {
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.weatherLocation = std::make_unique<GeoClueLocation>();
+    d.weather = WeatherService::forApp(d.weatherLocation.get());
     return d;
 }
 
@@ -59,11 +61,15 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         connectSync();
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+    weatherLocation_ = std::move(deps.weatherLocation);
+    if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
     tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
 }
 
 AppServices::~AppServices() {
     tiles_.reset();
+    weather_.reset();
+    weatherLocation_.reset();
     approvals_.reset();
     disconnectSync();
     sync_.reset();
@@ -81,6 +87,7 @@ void AppServices::start() {
     VoiceBoot::start(*tiles_);
     ShelfBoot::start();
     SystemBoot::start();
+    if (weather_) weather_->start();
 }
 
 void AppServices::startSync() {

@@ -5,6 +5,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/System/WeatherService.h"
 
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ public:
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
+        // The weather service's and the location source it asks (owned here with it);
+        // without, there is no weather service and no weather tile.
+        std::optional<WeatherService::Deps> weather;
+        std::unique_ptr<LocationSource> weatherLocation;
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -58,6 +63,7 @@ public:
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
     ApprovalService& approvals() const { return *approvals_; }
+    WeatherService* weather() const { return weather_.get(); }
 
 private:
     void connectSync();
@@ -69,6 +75,8 @@ private:
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;
+    std::unique_ptr<LocationSource> weatherLocation_;
+    std::unique_ptr<WeatherService> weather_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
 };

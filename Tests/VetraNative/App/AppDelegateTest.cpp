@@ -15,7 +15,9 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/System/WeatherService.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -200,7 +202,13 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         for (const Tile* t : tiles) ids << t->spec().id;
         return ids;
     };
+    const auto weatherTile = [](const TileRegistry& tiles) -> WeatherTile* {
+        for (Tile* t : tiles.all())
+            if (t->spec().id == QLatin1String("weather")) return dynamic_cast<WeatherTile*>(t);
+        return nullptr;
+    };
     QPointer<TileRegistry> first;
+    QPointer<WeatherService> firstWeather;
     QStringList firstIds;
     {
         AppDelegate delegate;
@@ -209,14 +217,21 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         first = &delegate.services()->tiles();
         firstIds = idsOf(first->all());
         ASSERT_TRUE(firstIds.contains(QStringLiteral("summary")));
+        firstWeather = delegate.services()->weather();
+        ASSERT_NE(weatherTile(*first), nullptr);
+        EXPECT_EQ(&weatherTile(*first)->service(), firstWeather.data());
     }
     EXPECT_TRUE(first.isNull()) << "the first start's tiles went with it";
+    EXPECT_TRUE(firstWeather.isNull()) << "and so did the weather service they were bound to";
     EXPECT_FALSE(TileContext::shared().visibleTiles) << "the panel's context reads no tiles of a start that is gone";
 
     AppDelegate second;
     second.applicationDidFinishLaunching();
     TileRegistry& tiles = second.services()->tiles();
     EXPECT_EQ(idsOf(tiles.all()), firstIds) << "every tile registered again, none dropped as already there";
+    ASSERT_NE(weatherTile(tiles), nullptr);
+    ASSERT_NE(second.services()->weather(), nullptr);
+    EXPECT_EQ(&weatherTile(tiles)->service(), second.services()->weather()) << "bound to this start's weather";
     ASSERT_TRUE(TileContext::shared().visibleTiles);
     EXPECT_EQ(TileContext::shared().visibleTiles(), tiles.tiles());
     PanelView* view = second.panelView();

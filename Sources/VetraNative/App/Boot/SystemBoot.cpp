@@ -15,7 +15,6 @@
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
-#include "VetraNative/System/WeatherService.h"
 #include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
@@ -32,7 +31,6 @@ void start() {
     startAudio();
     startDownloads();
     startWellbeing();
-    startWeather();
     startGitHub();
 }
 
@@ -127,7 +125,6 @@ void startWellbeing() {
     wellbeing.start();
 }
 
-void startWeather() { WeatherService::shared().start(); }
 void startGitHub() { GitHubService::shared().start(); }
 
 } // namespace vetra::SystemBoot

@@ -2,7 +2,7 @@
 
 namespace vetra {
 
-// Starts power, downloads, weather and GitHub.
+// Starts power, downloads, wellbeing and GitHub.
 namespace SystemBoot {
 void start();
 
@@ -15,7 +15,6 @@ void startAudio();
 void startDownloads();
 // The wellbeing nudges and water log.
 void startWellbeing();
-void startWeather();
 void startGitHub();
 } // namespace SystemBoot
 
