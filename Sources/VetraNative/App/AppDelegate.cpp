@@ -334,7 +334,8 @@ void AppDelegate::registerTiles() {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  self && self->services_ ? &self->services_->callPeek() : nullptr,
-                                 self && self->services_ ? &self->services_->approvals() : nullptr);
+                                 self && self->services_ ? &self->services_->approvals() : nullptr,
+                                 self && self->services_ ? self->services_->downloads() : nullptr);
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
     VoiceTiles::makeVetra = &VetraTile::make;

@@ -49,6 +49,7 @@ AppServices::Deps AppServices::forApp() {
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.downloads = DownloadsWatcher::forApp();
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
     return d;
@@ -61,6 +62,7 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         connectSync();
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+    if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
     tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
@@ -70,6 +72,7 @@ AppServices::~AppServices() {
     tiles_.reset();
     weather_.reset();
     weatherLocation_.reset();
+    downloads_.reset();
     approvals_.reset();
     disconnectSync();
     sync_.reset();
@@ -86,7 +89,7 @@ void AppServices::start() {
     WorkBoot::startLocalMail();
     VoiceBoot::start(*tiles_);
     ShelfBoot::start();
-    SystemBoot::start();
+    SystemBoot::start(downloads_.get());
     if (weather_) weather_->start();
 }
 

@@ -5,6 +5,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
 
 #include <memory>
@@ -34,6 +35,8 @@ public:
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
+        // The download watcher's; without, there is no watcher and no downloads tile.
+        std::optional<DownloadsWatcher::Deps> downloads;
         // The weather service's and the location source it asks (owned here with it);
         // without, there is no weather service and no weather tile.
         std::optional<WeatherService::Deps> weather;
@@ -63,6 +66,7 @@ public:
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
     ApprovalService& approvals() const { return *approvals_; }
+    DownloadsWatcher* downloads() const { return downloads_.get(); }
     WeatherService* weather() const { return weather_.get(); }
 
 private:
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;
+    std::unique_ptr<DownloadsWatcher> downloads_;
     std::unique_ptr<LocationSource> weatherLocation_;
     std::unique_ptr<WeatherService> weather_;
     std::unique_ptr<TileRegistry> tiles_;

@@ -15,8 +15,10 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
 
 #include <gtest/gtest.h>
@@ -202,13 +204,28 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         for (const Tile* t : tiles) ids << t->spec().id;
         return ids;
     };
-    const auto weatherTile = [](const TileRegistry& tiles) -> WeatherTile* {
-        for (Tile* t : tiles.all())
-            if (t->spec().id == QLatin1String("weather")) return dynamic_cast<WeatherTile*>(t);
-        return nullptr;
+    // For each tile held by a service of the run: the service the tile reads, and the run's.
+    struct Binding {
+        QString tile;
+        QObject* read = nullptr;
+        QObject* owned = nullptr;
+    };
+    const auto bindings = [](const AppDelegate& run) {
+        const TileRegistry& tiles = run.services()->tiles();
+        const auto find = [&](const char* id) -> Tile* {
+            for (Tile* t : tiles.all())
+                if (t->spec().id == QLatin1String(id)) return t;
+            return nullptr;
+        };
+        auto* weather = dynamic_cast<WeatherTile*>(find("weather"));
+        auto* downloads = dynamic_cast<DownloadsTile*>(find("downloads"));
+        return QList<Binding>{
+            {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
+            {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
+        };
     };
     QPointer<TileRegistry> first;
-    QPointer<WeatherService> firstWeather;
+    QList<QPointer<QObject>> firstServices;
     QStringList firstIds;
     {
         AppDelegate delegate;
@@ -217,21 +234,27 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         first = &delegate.services()->tiles();
         firstIds = idsOf(first->all());
         ASSERT_TRUE(firstIds.contains(QStringLiteral("summary")));
-        firstWeather = delegate.services()->weather();
-        ASSERT_NE(weatherTile(*first), nullptr);
-        EXPECT_EQ(&weatherTile(*first)->service(), firstWeather.data());
+        for (const Binding& b : bindings(delegate)) {
+            SCOPED_TRACE(b.tile.toStdString());
+            ASSERT_NE(b.owned, nullptr);
+            EXPECT_EQ(b.read, b.owned);
+            firstServices << QPointer<QObject>(b.owned);
+        }
     }
     EXPECT_TRUE(first.isNull()) << "the first start's tiles went with it";
-    EXPECT_TRUE(firstWeather.isNull()) << "and so did the weather service they were bound to";
+    for (const QPointer<QObject>& service : firstServices)
+        EXPECT_TRUE(service.isNull()) << "and so did the services they were bound to";
     EXPECT_FALSE(TileContext::shared().visibleTiles) << "the panel's context reads no tiles of a start that is gone";
 
     AppDelegate second;
     second.applicationDidFinishLaunching();
     TileRegistry& tiles = second.services()->tiles();
     EXPECT_EQ(idsOf(tiles.all()), firstIds) << "every tile registered again, none dropped as already there";
-    ASSERT_NE(weatherTile(tiles), nullptr);
-    ASSERT_NE(second.services()->weather(), nullptr);
-    EXPECT_EQ(&weatherTile(tiles)->service(), second.services()->weather()) << "bound to this start's weather";
+    for (const Binding& b : bindings(second)) {
+        SCOPED_TRACE(b.tile.toStdString());
+        ASSERT_NE(b.owned, nullptr);
+        EXPECT_EQ(b.read, b.owned) << "bound to this start's own service";
+    }
     ASSERT_TRUE(TileContext::shared().visibleTiles);
     EXPECT_EQ(TileContext::shared().visibleTiles(), tiles.tiles());
     PanelView* view = second.panelView();

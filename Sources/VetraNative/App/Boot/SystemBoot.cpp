@@ -23,22 +23,27 @@
 #include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
+#include <QPointer>
+
 namespace vetra::SystemBoot {
 
-void start() {
-    installTiles();
+void start(DownloadsWatcher* downloads) {
+    installTiles(downloads);
     startPower();
     startAudio();
-    startDownloads();
+    if (downloads) startDownloads(*downloads);
     startWellbeing();
     startGitHub();
 }
 
-void installTiles() {
-    SystemTiles::makeStatus = [](TileContext&) {
+void installTiles(DownloadsWatcher* downloads) {
+    QPointer<DownloadsWatcher> watcher(downloads);
+    SystemTiles::makeStatus = [watcher](TileContext&) {
         TileList list;
+        list << SystemTile::make();
+        if (watcher) list << DownloadsTile::make(*watcher);
         // The wellbeing tile is a day tile; it is made here with the services it shares.
-        list << SystemTile::make() << DownloadsTile::make() << WellbeingTile::make();
+        list << WellbeingTile::make();
         return list;
     };
 }
@@ -78,9 +83,9 @@ void startAudio() {
     HeadphoneWatcher::shared().start();
 }
 
-void startDownloads() {
+void startDownloads(DownloadsWatcher& downloads) {
     // A finished download asks on the notch whether to show it.
-    DownloadsWatcher::shared().onFinished = [](const Download& d, const QString& path) {
+    downloads.onFinished = [](const Download& d, const QString& path) {
         PeekAsk ask;
         ask.id = QStringLiteral("download:") + d.id;
         ask.title = QStringLiteral("Downloaded");
@@ -92,7 +97,7 @@ void startDownloads() {
         ask.deny = [] {};
         if (auto& show = TileContext::shared().onPeekAsk) show(ask);
     };
-    DownloadsWatcher::shared().start();
+    downloads.start();
 }
 
 void startWellbeing() {
