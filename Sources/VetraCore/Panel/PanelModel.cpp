@@ -4,6 +4,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 
+#include <QPointer>
+
 namespace vetra {
 
 PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent)
@@ -13,10 +15,11 @@ PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail
         if (alive.lock()) request(PanelEntry::tab);
     };
     TileContext* c = &ctx_;
-    TileRegistry* r = &registry_;
+    // The context may outlive the run whose tiles these are.
+    QPointer<TileRegistry> r(&registry_);
     RailHooks* h = &rail_;
     ctx_.onSelectTab = [c, r, h](const QString& id, bool stay, bool revealTile, bool revealChip) {
-        Tile* tile = r->tile(id);
+        Tile* tile = r ? r->tile(id) : nullptr;
         if (!tile) return;
         if (!stay && h->requestWorkspace) h->requestWorkspace();
         if (c->activeTab() != id) {

@@ -1,7 +1,6 @@
 #include "VetraCore/Panel/TileRegistry.h"
 
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraCore/Store/VetraStore.h"
 
 #include <algorithm>
 #include <QSet>
@@ -17,13 +16,6 @@ TileRegistry::TileRegistry(TileContext& ctx, TileLayout layout, QObject* parent)
 TileRegistry::~TileRegistry() {
     ctx_.visibleTiles = nullptr;
     ctx_.rearrangeTiles = nullptr;
-}
-
-TileRegistry& TileRegistry::shared() {
-    // Never released: the tiles outlive every view that shows them.
-    static TileRegistry* registry = new TileRegistry(
-        TileContext::shared(), VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{}));
-    return *registry;
 }
 
 void TileRegistry::setLayout(const TileLayout& layout) {

@@ -13,18 +13,15 @@ namespace vetra {
 class TileContext;
 
 // Every tile of the panel, and from them the visible tiles in the user's order and the
-// tabs of the tab strip. Tiles register once at launch and are never removed; afterwards
-// only the layout changes. Main thread only.
+// tabs of the tab strip. Each run of the app has one of its own, owned with the services its
+// tiles are bound to: tiles register once in that run and go with it; in between only the
+// layout changes. Main thread only.
 class TileRegistry : public QObject {
     Q_OBJECT
 public:
     // Plugs itself into the context's visibleTiles and rearrangeTiles.
     TileRegistry(TileContext& ctx, TileLayout layout, QObject* parent = nullptr);
     ~TileRegistry() override;
-
-    // The process-wide registry over the shared context, with the layout saved in the
-    // store (the empty layout when there is none or it does not decode).
-    static TileRegistry& shared();
 
     // Every registered tile, by spec order (equal orders keep registration order).
     const QList<Tile*>& all() const { return all_; }

@@ -167,6 +167,7 @@ AppDelegate::~AppDelegate() {
     if (notchPanel_) panelView_ = nullptr;
     delete notchPanel_;
     delete panelView_;
+    rail_.reset();
     keyboard_.reset();
     // The feature services go last, once nothing of the notch can reach them.
     services_.reset();
@@ -309,6 +310,8 @@ void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
     services_ = std::make_unique<AppServices>(AppServices::forApp());
+    // The setup window's tile pages read this run's tiles.
+    SetupModel::shared().tiles = &services_->tiles();
     services_->start();
 }
 
@@ -318,7 +321,8 @@ void AppDelegate::registerTiles() {
     WorkTiles::makeMail = &MailTile::make;
     WorkTiles::makeLocalMail = &LocalMailTile::make;
     CatalogTiles::makePlay = &PlayTile::make;
-    SystemTiles::makeWeather = &WeatherTile::make;
+    QPointer<WeatherService> weather(services_->weather());
+    SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
     DayTiles::makeClocks = &ClocksTile::make;
     DayTiles::makeReminders = &RemindersTile::make;
     CatalogTiles::makeGitHub = &GitHubTile::make;
@@ -330,22 +334,26 @@ void AppDelegate::registerTiles() {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  self && self->services_ ? &self->services_->callPeek() : nullptr,
-                                 self && self->services_ ? &self->services_->approvals() : nullptr);
+                                 self && self->services_ ? &self->services_->approvals() : nullptr,
+                                 self && self->services_ ? self->services_->downloads() : nullptr);
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
     VoiceTiles::makeVetra = &VetraTile::make;
     VoiceTiles::makeHome = &HomeTile::make;
-    TileCatalog::registerAll(TileRegistry::shared(), TileContext::shared());
+    TileRegistry& tiles = services_->tiles();
+    TileCatalog::registerAll(tiles, TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
+    tiles.registerTile(std::make_shared<SetupPanelTile>());
 }
 
 void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
     // and places the view in the island.
-    panelModel_ = new PanelModel(TileContext::shared(), TileRegistry::shared(), RailHooks::shared(), this);
-    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), TileRegistry::shared(),
-                               BarHooks::shared(), nullptr, PanelView::Build::later, &services_->approvals());
+    TileRegistry& tiles = services_->tiles();
+    panelModel_ = new PanelModel(TileContext::shared(), tiles, RailHooks::shared(), this);
+    rail_ = RailController::forApp(tiles, TileContext::shared());
+    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
+                               PanelView::Build::later, &services_->approvals(), rail_.get());
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -472,7 +480,9 @@ NotchController::Deps AppDelegate::notchDeps() {
         if (owner) owner->buildPanelViews();
     };
     d.tickClock = [] { NotchClock::shared().tick(); };
-    d.railOpened = [] { RailController::shared().opened(); };
+    d.railOpened = [owner] {
+        if (owner && owner->rail_) owner->rail_->opened();
+    };
     d.afterFirstFrame = [owner](std::function<void()> work) {
         if (owner && owner->notchPanel_) owner->notchPanel_->afterNextFrame(std::move(work));
         else work();
@@ -488,11 +498,12 @@ NotchController::Deps AppDelegate::notchDeps() {
             return x && OtherMenus::open(*x, QCoreApplication::applicationPid());
         };
     }
-    d.escapeTaken = [] {
+    QPointer<TileRegistry> tiles(&services_->tiles());
+    d.escapeTaken = [tiles] {
         if (PanelPopovers::shared().dismissAll()) return true;
         auto& ctx = TileContext::shared();
-        if (ctx.screen().screen != PanelScreen::workspace) return false;
-        Tile* tile = TileRegistry::shared().tile(ctx.activeTab());
+        if (!tiles || ctx.screen().screen != PanelScreen::workspace) return false;
+        Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
     d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
@@ -525,7 +536,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.musicSeek = [](double seconds) { NotchNowPlaying::seek(seconds); };
     d.musicToggle = [] { NotchNowPlaying::toggleLive(); };
     d.musicNext = [] { NotchNowPlaying::nextLive(); };
-    d.todayShown = [] { return TileRegistry::shared().tile(QStringLiteral("today")) != nullptr; };
+    d.todayShown = [tiles] { return tiles && tiles->tile(QStringLiteral("today")) != nullptr; };
     d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
     d.displays = [self] {
         if (!self || !self->desktopWatch_) return QList<Desktops::Display>();

@@ -26,6 +26,7 @@ class QTimer;
 namespace vetra {
 
 class AppServices;
+class RailController;
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
@@ -140,6 +141,8 @@ private:
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
     PanelModel* panelModel_ = nullptr;
+    // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
+    std::unique_ptr<RailController> rail_;
     PanelView* panelView_ = nullptr;
     // Started by the notch window's first paint; builds the panel's views when it runs.
     QTimer panelBuild_;

@@ -1,6 +1,7 @@
 #include "VetraNative/App/AppServices.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
@@ -24,6 +25,8 @@ AppServices::Deps AppServices::forApp() {
     Deps d;
     d.ctx = &TileContext::shared();
     d.visibility = &Visibility::shared();
+    // The empty layout when none is saved or it does not decode.
+    d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
     if (const auto address = SyncService::address()) {
         SyncService::Deps sync;
         sync.store = &VetraStore::shared();
@@ -46,6 +49,9 @@ AppServices::Deps AppServices::forApp() {
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.downloads = DownloadsWatcher::forApp();
+    d.weatherLocation = std::make_unique<GeoClueLocation>();
+    d.weather = WeatherService::forApp(d.weatherLocation.get());
     return d;
 }
 
@@ -56,9 +62,17 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         connectSync();
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+    if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
+    weatherLocation_ = std::move(deps.weatherLocation);
+    if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
 }
 
 AppServices::~AppServices() {
+    tiles_.reset();
+    weather_.reset();
+    weatherLocation_.reset();
+    downloads_.reset();
     approvals_.reset();
     disconnectSync();
     sync_.reset();
@@ -73,9 +87,10 @@ void AppServices::start() {
     WorkBoot::startMailService();
     WorkBoot::startNotesController();
     WorkBoot::startLocalMail();
-    VoiceBoot::start();
+    VoiceBoot::start(*tiles_);
     ShelfBoot::start();
-    SystemBoot::start();
+    SystemBoot::start(downloads_.get());
+    if (weather_) weather_->start();
 }
 
 void AppServices::startSync() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "VetraCore/Panel/TileLayout.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/System/WeatherService.h"
 
 #include <memory>
 #include <optional>
@@ -11,6 +14,7 @@
 namespace vetra {
 
 class TileContext;
+class TileRegistry;
 class Visibility;
 
 // The feature services of one run of the app, built here in the order they depend on each
@@ -23,12 +27,20 @@ public:
         // The panel's context and the app's visibility; both outlive the services.
         TileContext* ctx = nullptr;
         Visibility* visibility = nullptr;
+        // The user's order and hidden tiles the run's tile registry starts from.
+        TileLayout tileLayout;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
         // The call card's.
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
+        // The download watcher's; without, there is no watcher and no downloads tile.
+        std::optional<DownloadsWatcher::Deps> downloads;
+        // The weather service's and the location source it asks (owned here with it);
+        // without, there is no weather service and no weather tile.
+        std::optional<WeatherService::Deps> weather;
+        std::unique_ptr<LocationSource> weatherLocation;
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -47,10 +59,15 @@ public:
     // openings.
     void startSync();
 
+    // The run's tiles, over the panel's context: each is bound to services of this run, so
+    // the registry goes before them.
+    TileRegistry& tiles() const { return *tiles_; }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
     ApprovalService& approvals() const { return *approvals_; }
+    DownloadsWatcher* downloads() const { return downloads_.get(); }
+    WeatherService* weather() const { return weather_.get(); }
 
 private:
     void connectSync();
@@ -62,6 +79,10 @@ private:
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;
+    std::unique_ptr<DownloadsWatcher> downloads_;
+    std::unique_ptr<LocationSource> weatherLocation_;
+    std::unique_ptr<WeatherService> weather_;
+    std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
 };
 

@@ -15,19 +15,19 @@
 
 namespace vetra {
 
-QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx) {
-    if (&registry == &TileRegistry::shared() && &ctx == &TileContext::shared())
-        return new WorkspaceScreen(registry, ctx, RailController::shared());
-    // A panel over other tiles (tests, previews) gets a rail controller of its own.
-    auto* rail = new RailController(registry, ctx);
-    auto* screen = new WorkspaceScreen(registry, ctx, *rail);
-    rail->setParent(screen);
+QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController* rail) {
+    if (rail) return new WorkspaceScreen(registry, ctx, *rail);
+    // A panel without the app's rail (tests, previews) gets a rail controller of its own.
+    auto* own = new RailController(registry, ctx);
+    auto* screen = new WorkspaceScreen(registry, ctx, *own);
+    own->setParent(screen);
     return screen;
 }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,
-                     BarHooks& hooks, QWidget* parent, Build when, ApprovalService* approvals)
-    : QWidget(parent), model_(model), store_(store), approvals_(approvals), ctx_(ctx), registry_(registry), hooks_(hooks) {
+                     BarHooks& hooks, QWidget* parent, Build when, ApprovalService* approvals, RailController* rail)
+    : QWidget(parent), model_(model), store_(store), approvals_(approvals), rail_(rail), ctx_(ctx), registry_(registry),
+      hooks_(hooks) {
     connect(&ctx_, &TileContext::screenChanged, this, &PanelView::applyScreens);
     connect(&ctx_, &TileContext::panelOpenChanged, this, [this] {
         // An open panel always has its views, however it was opened.
@@ -84,7 +84,7 @@ void PanelView::build() {
     bar_ = new ControlBar(hooks_, ctx_, std::move(actions), tree_);
 
     stack_ = new QWidget(tree_);
-    hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry_, ctx_), stack_);
+    hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry_, ctx_, rail_), stack_);
     hosts_[size_t(PanelScreen::agents)] = new ScreenHost(buildAgentsScreen(model_, store_, approvals_), stack_);
     hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(), stack_);
     for (auto* h : hosts_)

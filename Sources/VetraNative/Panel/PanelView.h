@@ -11,6 +11,7 @@ class BarHooks;
 class ControlBar;
 class PanelModel;
 class PanelToast;
+class RailController;
 class ScreenHost;
 class ApprovalService;
 class SessionStore;
@@ -30,9 +31,11 @@ class PanelView : public QWidget {
     Q_OBJECT
 public:
     enum class Build { now, later };
-    // `approvals` (may be null: no requests on the agents screen) outlives the view.
+    // `approvals` (may be null: no requests on the agents screen) and `rail` (may be null:
+    // the workspace gets a rail controller of its own) outlive the view.
     PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
-              QWidget* parent = nullptr, Build when = Build::now, ApprovalService* approvals = nullptr);
+              QWidget* parent = nullptr, Build when = Build::now, ApprovalService* approvals = nullptr,
+              RailController* rail = nullptr);
 
     // Builds the views if they are still waiting; does nothing afterwards.
     void ensureBuilt();
@@ -65,6 +68,7 @@ private:
     PanelModel& model_;
     SessionStore* store_;
     ApprovalService* approvals_;
+    RailController* rail_;
     TileContext& ctx_;
     TileRegistry& registry_;
     BarHooks& hooks_;
@@ -77,7 +81,7 @@ private:
 
 // The screens' own views, each built with its feature: the workspace in Panel/Tiles, the
 // agents screen in Panel/Agents, the bots screen in Panel/Tiles/Bots.
-QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx);
+QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController* rail);
 QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals);
 QWidget* buildBotsScreen();
 

@@ -298,8 +298,10 @@ std::function<Setup::StatusInputs(const SetupModel&)> SetupHome::statusInputs = 
     in.permissionsTotal = 0;
     for (Setup::PermissionKind kind : Setup::allPermissionKinds())
         if (Setup::grantOf(states, kind) != Setup::PermissionGrant::unavailable) ++in.permissionsTotal;
-    in.tilesShown = TileRegistry::shared().tiles().size();
-    in.tilesDefault = TileRegistry::shared().defaultOrder().size();
+    if (m.tiles) {
+        in.tilesShown = m.tiles->tiles().size();
+        in.tilesDefault = m.tiles->defaultOrder().size();
+    }
     in.audio = audioOf(AudioAccess::shared().state());
     in.wellbeingStarted = WellbeingService::shared().settings().started;
     for (const ShortcutView& v : AppShortcuts::shared().shown()) in.shortcuts.append(v.state);
@@ -357,7 +359,7 @@ SetupHome::SetupHome(SetupModel& model, SetupNav& nav, QWidget* parent) : QWidge
     };
     watches_ << connect(&model_, &SetupModel::changed, this, queue);
     watches_ << connect(&Permissions::shared(), &Permissions::statesChanged, this, queue);
-    watches_ << connect(&TileRegistry::shared(), &TileRegistry::tilesChanged, this, queue);
+    if (model_.tiles) watches_ << connect(model_.tiles.data(), &TileRegistry::tilesChanged, this, queue);
     watches_ << connect(&AudioAccess::shared(), &AudioAccess::stateChanged, this, queue);
     watches_ << connect(&WellbeingService::shared(), &WellbeingService::changed, this, queue);
     watches_ << connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, this, queue);
@@ -377,7 +379,9 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
     case Page::permissions:
         return SetupPageViews::permissions(Permissions::shared(), parent);
     case Page::workspace:
-        return SetupPageViews::workspace(TileRegistry::shared(), TileContext::shared(), parent);
+        // Without a run's tiles there is nothing to arrange.
+        if (!model.tiles) return new QWidget(parent);
+        return SetupPageViews::workspace(*model.tiles, TileContext::shared(), parent);
     case Page::notch:
         return SetupPageViews::notch(parent);
     case Page::wellbeing:

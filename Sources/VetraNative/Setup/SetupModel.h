@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -18,6 +19,7 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class Permissions;
+class TileRegistry;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
 // machine, unsaved field drafts, the last sentence of each row action and which actions run.
@@ -77,6 +79,9 @@ public:
     static SetupModel& shared();
 
     Hooks hooks;
+    // The running app's tiles, which the home's status and its workspace page read; none
+    // before a run has them, and none once it is gone.
+    QPointer<TileRegistry> tiles;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

@@ -29,10 +29,7 @@ QString DownloadsWatcher::xdgDownloadFolder() {
     return home + QStringLiteral("/Downloads");
 }
 
-DownloadsWatcher& DownloadsWatcher::shared() {
-    static auto* watcher = new DownloadsWatcher({&VetraStore::shared(), xdgDownloadFolder()});
-    return *watcher;
-}
+DownloadsWatcher::Deps DownloadsWatcher::forApp() { return {&VetraStore::shared(), xdgDownloadFolder()}; }
 
 DownloadsWatcher::DownloadsWatcher(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (deps_.store) {

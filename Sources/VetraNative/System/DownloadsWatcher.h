@@ -30,7 +30,8 @@ public:
     };
     using Finished = std::function<void(const Download& download, const QString& path)>;
 
-    static DownloadsWatcher& shared();
+    // What the app's watcher is made from: the app's store and the desktop's download folder.
+    static Deps forApp();
     // XDG_CONFIG_HOME/user-dirs.dirs's download folder, else ~/Downloads.
     static QString xdgDownloadFolder();
     explicit DownloadsWatcher(Deps deps, QObject* parent = nullptr);

@@ -76,28 +76,25 @@ WeatherService::WeatherService(Deps deps, QObject* parent)
 
 WeatherService::~WeatherService() { *alive_ = false; }
 
-WeatherService& WeatherService::shared() {
-    static WeatherService* service = [] {
-        Deps d;
-        d.store = &VetraStore::shared();
-        d.http = &URLSessionHTTP::shared();
-        d.location = new GeoClueLocation();
-        d.now = [] { return Clock::now(); };
-        d.zone = [] { return QTimeZone::systemTimeZoneId(); };
-        d.fahrenheit = [] { return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem; };
-        d.focusMode = [] { return TileContext::shared().focusMode(); };
-        // A stand-in Open-Meteo for screenshots and app tests; loopback only, so no setting
-        // can send the user's places to another host.
-        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_WEATHER"))) {
-            d.forecastHost = *fake;
-            d.geocodeHost = *fake;
-        }
-        d.peek = [](const QString& title, const QString& sub, double ms) {
-            if (TileContext::shared().onPeek) TileContext::shared().onPeek(title, sub, ms);
-        };
-        return new WeatherService(std::move(d));
-    }();
-    return *service;
+WeatherService::Deps WeatherService::forApp(LocationSource* location) {
+    Deps d;
+    d.store = &VetraStore::shared();
+    d.http = &URLSessionHTTP::shared();
+    d.location = location;
+    d.now = [] { return Clock::now(); };
+    d.zone = [] { return QTimeZone::systemTimeZoneId(); };
+    d.fahrenheit = [] { return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem; };
+    d.focusMode = [] { return TileContext::shared().focusMode(); };
+    // A stand-in Open-Meteo for screenshots and app tests; loopback only, so no setting
+    // can send the user's places to another host.
+    if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_WEATHER"))) {
+        d.forecastHost = *fake;
+        d.geocodeHost = *fake;
+    }
+    d.peek = [](const QString& title, const QString& sub, double ms) {
+        if (TileContext::shared().onPeek) TileContext::shared().onPeek(title, sub, ms);
+    };
+    return d;
 }
 
 template <class T> void WeatherService::set(T& field, const T& value) {

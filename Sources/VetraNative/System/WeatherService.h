@@ -73,8 +73,9 @@ public:
 
     explicit WeatherService(Deps deps, QObject* parent = nullptr);
     ~WeatherService() override;
-    // Over the app's store, web client, GeoClue and tile context; created on first use.
-    static WeatherService& shared();
+    // What the app's service is made from: the app's store, web client and tile context, and
+    // `location` (outliving the service).
+    static Deps forApp(LocationSource* location);
 
     const std::optional<Weather>& weather() const { return weather_; }
     const std::optional<WeatherPlace>& city() const { return city_; }

@@ -3,6 +3,9 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
+#include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
@@ -13,11 +16,16 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
+#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/System/WeatherService.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 using namespace vetra;
@@ -182,6 +190,77 @@ TEST(AppDelegateStart, ThePanelsAgentsScreenAnswersThroughTheStartsApprovals) {
     ASSERT_NE(agents, nullptr);
     EXPECT_EQ(agents->approvals(), &delegate.services()->approvals());
     EXPECT_TRUE(delegate.services()->approvals().listening());
+}
+
+// Two starts one after the other in one process: each registers its tiles afresh in a
+// registry of its own, which its panel and the panel's context read, and which goes with the
+// start, so no tile is left bound to services that are gone.
+TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
+    OffscreenStart start;
+    const auto idsOf = [](const QList<Tile*>& tiles) {
+        QStringList ids;
+        for (const Tile* t : tiles) ids << t->spec().id;
+        return ids;
+    };
+    // For each tile held by a service of the run: the service the tile reads, and the run's.
+    struct Binding {
+        QString tile;
+        QObject* read = nullptr;
+        QObject* owned = nullptr;
+    };
+    const auto bindings = [](const AppDelegate& run) {
+        const TileRegistry& tiles = run.services()->tiles();
+        const auto find = [&](const char* id) -> Tile* {
+            for (Tile* t : tiles.all())
+                if (t->spec().id == QLatin1String(id)) return t;
+            return nullptr;
+        };
+        auto* weather = dynamic_cast<WeatherTile*>(find("weather"));
+        auto* downloads = dynamic_cast<DownloadsTile*>(find("downloads"));
+        return QList<Binding>{
+            {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
+            {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
+        };
+    };
+    QPointer<TileRegistry> first;
+    QList<QPointer<QObject>> firstServices;
+    QStringList firstIds;
+    {
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        ASSERT_NE(delegate.services(), nullptr);
+        first = &delegate.services()->tiles();
+        firstIds = idsOf(first->all());
+        ASSERT_TRUE(firstIds.contains(QStringLiteral("summary")));
+        for (const Binding& b : bindings(delegate)) {
+            SCOPED_TRACE(b.tile.toStdString());
+            ASSERT_NE(b.owned, nullptr);
+            EXPECT_EQ(b.read, b.owned);
+            firstServices << QPointer<QObject>(b.owned);
+        }
+    }
+    EXPECT_TRUE(first.isNull()) << "the first start's tiles went with it";
+    for (const QPointer<QObject>& service : firstServices)
+        EXPECT_TRUE(service.isNull()) << "and so did the services they were bound to";
+    EXPECT_FALSE(TileContext::shared().visibleTiles) << "the panel's context reads no tiles of a start that is gone";
+
+    AppDelegate second;
+    second.applicationDidFinishLaunching();
+    TileRegistry& tiles = second.services()->tiles();
+    EXPECT_EQ(idsOf(tiles.all()), firstIds) << "every tile registered again, none dropped as already there";
+    for (const Binding& b : bindings(second)) {
+        SCOPED_TRACE(b.tile.toStdString());
+        ASSERT_NE(b.owned, nullptr);
+        EXPECT_EQ(b.read, b.owned) << "bound to this start's own service";
+    }
+    ASSERT_TRUE(TileContext::shared().visibleTiles);
+    EXPECT_EQ(TileContext::shared().visibleTiles(), tiles.tiles());
+    PanelView* view = second.panelView();
+    ASSERT_NE(view, nullptr);
+    view->ensureBuilt();
+    auto* agents = view->findChild<AgentsScreen*>();
+    ASSERT_NE(agents, nullptr);
+    EXPECT_EQ(agents->approvals(), &second.services()->approvals());
 }
 
 #include "AppDelegateTest.moc"

@@ -1,6 +1,7 @@
 // What the app's own start-up wires between the notch, the panel and the menus, run off
 // screen over a private data folder: no fixture installs the hooks under test here.
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/App/AppServices.h"
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
@@ -179,7 +180,7 @@ TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
 // The Home tile is on the rail, and a home proposal made while the panel is closed asks on the
 // notch, hold to approve, until it is settled.
 TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
-    ASSERT_NE(TileRegistry::shared().tile(QStringLiteral("home")), nullptr);
+    ASSERT_NE(app->services()->tiles().tile(QStringLiteral("home")), nullptr);
     HomeService& home = HomeService::shared();
     QCoro::waitFor(home.setDemoEnabled(true));
     ASSERT_EQ(home.backend(), HomeBackend::simulator);

@@ -112,12 +112,12 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
     // A few of the panel's tiles, so the workspace page lists real rows.
-    if (TileRegistry::shared().all().isEmpty()) {
-        TileRegistry::shared().registerTile(PlayTile::make());
-        TileRegistry::shared().registerTile(ClocksTile::make());
-        TileRegistry::shared().registerTile(std::make_shared<SetupPanelTile>());
-        TileRegistry::shared().rearrange();
-    }
+    TileRegistry tiles(TileContext::shared(), TileLayout{});
+    tiles.registerTile(PlayTile::make());
+    tiles.registerTile(ClocksTile::make());
+    tiles.registerTile(std::make_shared<SetupPanelTile>());
+    tiles.rearrange();
+    SetupModel::shared().tiles = &tiles;
     SetupWindow w(&store);
     w.openHome(QString());
     ASSERT_NE(w.window(), nullptr);

@@ -15,7 +15,6 @@
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
-#include "VetraNative/System/WeatherService.h"
 #include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
@@ -24,23 +23,27 @@
 #include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
+#include <QPointer>
+
 namespace vetra::SystemBoot {
 
-void start() {
-    installTiles();
+void start(DownloadsWatcher* downloads) {
+    installTiles(downloads);
     startPower();
     startAudio();
-    startDownloads();
+    if (downloads) startDownloads(*downloads);
     startWellbeing();
-    startWeather();
     startGitHub();
 }
 
-void installTiles() {
-    SystemTiles::makeStatus = [](TileContext&) {
+void installTiles(DownloadsWatcher* downloads) {
+    QPointer<DownloadsWatcher> watcher(downloads);
+    SystemTiles::makeStatus = [watcher](TileContext&) {
         TileList list;
+        list << SystemTile::make();
+        if (watcher) list << DownloadsTile::make(*watcher);
         // The wellbeing tile is a day tile; it is made here with the services it shares.
-        list << SystemTile::make() << DownloadsTile::make() << WellbeingTile::make();
+        list << WellbeingTile::make();
         return list;
     };
 }
@@ -80,9 +83,9 @@ void startAudio() {
     HeadphoneWatcher::shared().start();
 }
 
-void startDownloads() {
+void startDownloads(DownloadsWatcher& downloads) {
     // A finished download asks on the notch whether to show it.
-    DownloadsWatcher::shared().onFinished = [](const Download& d, const QString& path) {
+    downloads.onFinished = [](const Download& d, const QString& path) {
         PeekAsk ask;
         ask.id = QStringLiteral("download:") + d.id;
         ask.title = QStringLiteral("Downloaded");
@@ -94,7 +97,7 @@ void startDownloads() {
         ask.deny = [] {};
         if (auto& show = TileContext::shared().onPeekAsk) show(ask);
     };
-    DownloadsWatcher::shared().start();
+    downloads.start();
 }
 
 void startWellbeing() {
@@ -127,7 +130,6 @@ void startWellbeing() {
     wellbeing.start();
 }
 
-void startWeather() { WeatherService::shared().start(); }
 void startGitHub() { GitHubService::shared().start(); }
 
 } // namespace vetra::SystemBoot

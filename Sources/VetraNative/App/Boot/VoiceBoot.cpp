@@ -71,12 +71,16 @@ std::function<QList<LiveSession>()> sessionsSource;
 // The desktop's app names, read once off the main thread for the grammar.
 QStringList appNames;
 Subscription sleepWatch;
+// The run's tiles; gone with the run.
+QPointer<TileRegistry> tiles;
 
 VoiceGrammar::Words grammarWords() {
     VoiceGrammar::Words words;
-    for (const Tile* tile : TileRegistry::shared().all()) {
-        words.cards.append(tile->spec().label);
-        words.cards.append(tile->spec().id);
+    if (tiles) {
+        for (const Tile* tile : tiles->all()) {
+            words.cards.append(tile->spec().label);
+            words.cards.append(tile->spec().id);
+        }
     }
     words.cards << QStringLiteral("agents") << QStringLiteral("bots") << QStringLiteral("settings");
     words.dayWords = TaskStore::shared().openTaskTitles();
@@ -115,7 +119,7 @@ std::shared_ptr<SessionsShell> sessionsShell() {
         if (!line || !line->contains(rawValue(session.agent))) return false;
         return ::kill(pid_t(*session.pid), SIGINT) == 0;
     };
-    d.hasTile = [](const QString& id) { return TileRegistry::shared().tile(id) != nullptr; };
+    d.hasTile = [](const QString& id) { return tiles && tiles->tile(id) != nullptr; };
     return std::make_shared<SessionsShell>(std::move(d));
 }
 
@@ -127,7 +131,8 @@ using namespace voicebootdetail;
 
 void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
 
-void start() {
+void start(TileRegistry& runTiles) {
+    tiles = &runTiles;
     startVoiceController();
     wireMicButton();
     showSpaceHint();

@@ -12,12 +12,13 @@ namespace vetra {
 class HomeCardModel;
 class HomeService;
 class SpeechListener;
+class TileRegistry;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts.
+// hosts. The assistant's card words and its tile checks read the run's tiles.
 namespace VoiceBoot {
-void start();
+void start(TileRegistry& tiles);
 
 // Where the assistant reads the agent sessions the app follows; set before start().
 void useSessions(std::function<QList<LiveSession>()> sessions);

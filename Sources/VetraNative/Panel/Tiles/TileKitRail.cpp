@@ -37,22 +37,29 @@ double quantised(double v) { return std::round(v * 200) / 200; }
 
 } // namespace
 
-RailController& RailController::shared() {
-    static RailController* rail = [] {
-        auto* r = new RailController(TileRegistry::shared(), TileContext::shared());
-        auto& hooks = RailHooks::shared();
-        hooks.revealChip = [r](const QString& id) { r->revealChip(id); };
-        hooks.revealTile = [r](const QString& id) { r->revealTile(id); };
-        hooks.send = [r](const QString& id) { r->send(id); };
-        // The window's wheel router knows when the user last scrolled and hears reveals.
-        r->setInReveal = [](bool on) { PanelWheelRouter::shared().setInReveal(on); };
-        r->lastInputAt = [] { return PanelWheelRouter::shared().lastInputAt(); };
-        r->requestWorkspace = [] {
-            if (auto& ask = RailHooks::shared().requestWorkspace) ask();
-        };
-        return r;
-    }();
-    return *rail;
+std::unique_ptr<RailController> RailController::forApp(TileRegistry& registry, TileContext& ctx) {
+    auto rail = std::make_unique<RailController>(registry, ctx);
+    RailController* r = rail.get();
+    r->holdsHooks_ = true;
+    auto& hooks = RailHooks::shared();
+    hooks.revealChip = [r](const QString& id) { r->revealChip(id); };
+    hooks.revealTile = [r](const QString& id) { r->revealTile(id); };
+    hooks.send = [r](const QString& id) { r->send(id); };
+    // The window's wheel router knows when the user last scrolled and hears reveals.
+    r->setInReveal = [](bool on) { PanelWheelRouter::shared().setInReveal(on); };
+    r->lastInputAt = [] { return PanelWheelRouter::shared().lastInputAt(); };
+    r->requestWorkspace = [] {
+        if (auto& ask = RailHooks::shared().requestWorkspace) ask();
+    };
+    return rail;
+}
+
+RailController::~RailController() {
+    if (!holdsHooks_) return;
+    auto& hooks = RailHooks::shared();
+    hooks.revealChip = nullptr;
+    hooks.revealTile = nullptr;
+    hooks.send = nullptr;
 }
 
 RailController::RailController(TileRegistry& registry, TileContext& ctx, QObject* parent)

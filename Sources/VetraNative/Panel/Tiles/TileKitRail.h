@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <QHash>
 #include <QObject>
@@ -45,9 +46,11 @@ public:
     static constexpr int hoverDelayMs = 150;
     static constexpr double stripQuietS = 0.25;
 
-    // The app's controller over the shared registry and context; installs the rail hooks.
-    static RailController& shared();
+    // A run's controller over its tiles and the panel's context: installs the rail hooks,
+    // and takes them away again when it goes.
+    static std::unique_ptr<RailController> forApp(TileRegistry& registry, TileContext& ctx);
     RailController(TileRegistry& registry, TileContext& ctx, QObject* parent = nullptr);
+    ~RailController() override;
 
     // The panel opened: both fades repaint, the active tab's chip and its card come out
     // from under the side fades.
@@ -102,6 +105,7 @@ private:
     void glideRail(QScrollArea* rail, double to);
 
     TileRegistry& registry_;
+    bool holdsHooks_ = false;
     TileContext& ctx_;
     std::optional<RailView::SideFade> stripFade_;
     std::optional<RailView::SideFade> railFade_;

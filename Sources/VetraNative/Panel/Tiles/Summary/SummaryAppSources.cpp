@@ -18,7 +18,8 @@
 namespace vetra {
 
 SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                       ApprovalService* approvals) {
+                                       ApprovalService* approvals, DownloadsWatcher* downloads) {
+    QPointer<DownloadsWatcher> watcher(downloads);
     QPointer<SessionStore> store(sessions);
     QPointer<CallPeek> peek(calls);
     QPointer<ApprovalService> approve(approvals);
@@ -39,7 +40,7 @@ SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<Pan
         return Summary::Music{card->title, card->artist, std::nullopt};
     };
     s.call = [] { return CallWatch::shared().state(); };
-    s.downloads = [] { return DownloadsWatcher::shared().active(); };
+    s.downloads = [watcher] { return watcher ? watcher->active() : QList<Download>(); };
     s.usage = [] { return UsageService::shared().report(); };
     s.asks = [approve] {
         QList<Summary::Ask> asks;
@@ -74,8 +75,9 @@ SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<Pan
     s.toast = [](const QString& text, double seconds) { TileContext::shared().toast(text, seconds); };
     s.dayPanelOpened = [] { DayService::shared().panelOpened(); };
     s.dayPanelClosed = [] { DayService::shared().panelClosed(); };
-    s.onDownloaded = [](std::function<void(const QString&)> heard) {
-        auto& downloads = DownloadsWatcher::shared();
+    s.onDownloaded = [watcher](std::function<void(const QString&)> heard) {
+        if (!watcher) return;
+        DownloadsWatcher& downloads = *watcher;
         // The handler installed before keeps running first.
         downloads.onFinished = [earlier = downloads.onFinished, heard](const Download& d, const QString& path) {
             if (earlier) earlier(d, path);

@@ -6,6 +6,7 @@ namespace vetra {
 
 class ApprovalService;
 class CallPeek;
+class DownloadsWatcher;
 class PanelModel;
 class SessionStore;
 
@@ -13,8 +14,8 @@ class SessionStore;
 // the day service, the time engine, the call watcher and its card, downloads, usage and the
 // panel model (read each time, since the panel is built after the tiles). The tile may outlive
 // the store, the card and the approvals: it then reads no sessions, brings no call forward and
-// lists and decides no requests.
+// lists and decides no requests. So may the download watcher: it then lists no downloads.
 SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                       ApprovalService* approvals);
+                                       ApprovalService* approvals, DownloadsWatcher* downloads);
 
 } // namespace vetra

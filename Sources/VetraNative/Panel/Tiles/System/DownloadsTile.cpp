@@ -267,9 +267,9 @@ void DownloadsBody::rebuild() {
 
 DownloadsTile::DownloadsTile(DownloadsWatcher* watcher)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("downloads")).value_or(TileSpec{})),
-      watcher_(watcher ? watcher : &DownloadsWatcher::shared()) {}
+      watcher_(watcher) {}
 
-std::shared_ptr<Tile> DownloadsTile::make() { return std::make_shared<DownloadsTile>(); }
+std::shared_ptr<Tile> DownloadsTile::make(DownloadsWatcher& watcher) { return std::make_shared<DownloadsTile>(&watcher); }
 
 QString DownloadsTile::meta() const {
     if (watcher_->active().isEmpty()) return {};

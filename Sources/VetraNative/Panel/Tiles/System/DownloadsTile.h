@@ -82,8 +82,10 @@ private:
 
 class DownloadsTile : public Tile {
 public:
-    explicit DownloadsTile(DownloadsWatcher* watcher = nullptr);
-    static std::shared_ptr<Tile> make();
+    // `watcher` outlives the tile.
+    explicit DownloadsTile(DownloadsWatcher* watcher);
+    static std::shared_ptr<Tile> make(DownloadsWatcher& watcher);
+    DownloadsWatcher& watcher() const { return *watcher_; }
 
     const TileSpec& spec() const override { return spec_; }
     // "2 going" while downloads run.

@@ -255,7 +255,7 @@ WeatherTile::WeatherTile(WeatherService& service, QObject* parent)
     pause_.setSingleShot(true);
 }
 
-std::shared_ptr<Tile> WeatherTile::make() { return std::make_shared<WeatherTile>(WeatherService::shared()); }
+std::shared_ptr<Tile> WeatherTile::make(WeatherService& service) { return std::make_shared<WeatherTile>(service); }
 
 // The place stays named when its forecast could not be fetched: the chosen city then.
 QString WeatherTile::meta() const {

@@ -31,8 +31,8 @@ class WeatherTile : public QObject, public Tile {
     Q_OBJECT
 public:
     explicit WeatherTile(WeatherService& service, QObject* parent = nullptr);
-    // Over the application's weather service (the catalog's maker).
-    static std::shared_ptr<Tile> make();
+    // Over a run's weather service (the catalog's maker).
+    static std::shared_ptr<Tile> make(WeatherService& service);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

@@ -1,8 +1,8 @@
 #include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
 
 #include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
@@ -99,7 +99,15 @@ QList<UsagePair::Row> UsageAgentsCard::codexRows(const CodexUsage::Snapshot& sna
 }
 
 void UsageAgentsCard::goToUsageTile(TileContext& ctx) {
-    Tile* tile = TileRegistry::shared().tile(usageTile);
+    // Only a visible usage tile is gone to.
+    Tile* tile = nullptr;
+    if (ctx.visibleTiles) {
+        for (Tile* t : ctx.visibleTiles())
+            if (t->spec().id == usageTile) {
+                tile = t;
+                break;
+            }
+    }
     if (!tile) return;
     RailHooks& rail = RailHooks::shared();
     if (rail.requestWorkspace) rail.requestWorkspace();

@@ -451,14 +451,13 @@ TEST_F(ViewFixture, AgentsCardShowsLiftsAndSendsTheRailToTheTile) {
     RailHooks::shared().requestWorkspace = [&] { ++workspace; };
     RailHooks::shared().revealChip = [&](const QString& id) { revealed << "chip " + id; };
     RailHooks::shared().revealTile = [&](const QString& id) { revealed << "tile " + id; };
+    TileRegistry tiles(TileContext::shared(), TileLayout{});
     TileContext::shared().setActiveTab("today");
     UsageAgentsCard::goToUsageTile(TileContext::shared());
-    if (!TileRegistry::shared().tile("claude-usage")) {
-        EXPECT_EQ(workspace, 0);
-        EXPECT_EQ(TileContext::shared().activeTab(), "today");
-        TileRegistry::shared().registerTile(std::make_shared<StandInTile>());
-    }
-    ASSERT_TRUE(TileRegistry::shared().tile("claude-usage"));
+    EXPECT_EQ(workspace, 0);
+    EXPECT_EQ(TileContext::shared().activeTab(), "today");
+    tiles.registerTile(std::make_shared<StandInTile>());
+    ASSERT_TRUE(tiles.tile("claude-usage"));
     UsageAgentsCard::goToUsageTile(TileContext::shared());
     EXPECT_EQ(workspace, 1);
     EXPECT_EQ(TileContext::shared().activeTab(), "claude-usage");
