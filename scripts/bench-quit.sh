@@ -13,24 +13,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 app=${1:-$here/build/Sources/VetraNative/pindle}
 display=${2:-:164}
 runs=${3:-3}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/bench-desktop.sh
+. "$here/scripts/bench-desktop.sh"
 home=${QUIT_HOME:-$work/home}
 runtime=${QUIT_RUNTIME:-$work/run}
 mkdir -p "$home" "$work/data" "$runtime"
 chmod 700 "$runtime"
-printf '{"firstRunSeen": true, "whatsNewBuild": 1000000, "storeVersion": 2}\n' >"$work/data/vetra-store.json"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1.5
-DISPLAY=$display openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+bench_store "$work/data"
+bench_desktop "$display"
 
 # shellcheck disable=SC2046
 g++ -std=c++17 -O2 -fPIC "$here/scripts/bench-reference-pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)

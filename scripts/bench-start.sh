@@ -12,22 +12,12 @@ app=${1:-$here/build/Sources/VetraNative/pindle}
 display=${2:-:165}
 runs=${3:-10}
 before=${4:-}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/bench-desktop.sh
+. "$here/scripts/bench-desktop.sh"
 mkdir -p "$work/home" "$work/data" "$work/run"
 chmod 700 "$work/run"
-printf '{"firstRunSeen": true, "whatsNewBuild": 1000000, "storeVersion": 2}\n' >"$work/data/vetra-store.json"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1.5
-DISPLAY=$display openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+bench_store "$work/data"
+bench_desktop "$display"
 
 cat >"$work/watch.c" <<'C'
 #include <signal.h>
