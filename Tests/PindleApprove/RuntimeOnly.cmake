@@ -1,23 +1,15 @@
 # Fails unless the program's dynamic section needs nothing but the C and C++ runtime.
 # cmake -DREADELF=<readelf> -DPROGRAM=<file> -P RuntimeOnly.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../Support/NeededLibraries.cmake)
 set(allowed
   "^libc\\.so\\.[0-9]+$"
   "^libm\\.so\\.[0-9]+$"
   "^libstdc\\+\\+\\.so\\.[0-9]+$"
   "^libgcc_s\\.so\\.[0-9]+$"
   "^ld-linux[-a-z0-9_]*\\.so\\.[0-9]+$")
-execute_process(COMMAND "${READELF}" -d "${PROGRAM}"
-  OUTPUT_VARIABLE dynamic RESULT_VARIABLE status ERROR_VARIABLE error)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "readelf -d ${PROGRAM} failed: ${error}")
-endif()
-string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" entries "${dynamic}")
-if(NOT entries)
-  message(FATAL_ERROR "${PROGRAM} lists no libraries at all; is it a dynamic program?")
-endif()
+vetra_needed_libraries(libs "${READELF}" "${PROGRAM}")
 set(extra)
-foreach(entry ${entries})
-  string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" lib "${entry}")
+foreach(lib ${libs})
   set(ok FALSE)
   foreach(pattern ${allowed})
     if(lib MATCHES "${pattern}")

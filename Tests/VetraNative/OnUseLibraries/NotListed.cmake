@@ -1,17 +1,9 @@
 # Fails when the program's dynamic section lists a library matching one of the patterns.
 # cmake -DREADELF=<readelf> -DPROGRAM=<file> "-DPATTERNS=<regex>;<regex>..." -P NotListed.cmake
-execute_process(COMMAND "${READELF}" -d "${PROGRAM}"
-  OUTPUT_VARIABLE dynamic RESULT_VARIABLE status ERROR_VARIABLE error)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "readelf -d ${PROGRAM} failed: ${error}")
-endif()
-string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" entries "${dynamic}")
-if(NOT entries)
-  message(FATAL_ERROR "${PROGRAM} lists no libraries at all; is it a dynamic program?")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../Support/NeededLibraries.cmake)
+vetra_needed_libraries(libs "${READELF}" "${PROGRAM}")
 set(listed)
-foreach(entry ${entries})
-  string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" lib "${entry}")
+foreach(lib ${libs})
   foreach(pattern ${PATTERNS})
     if(lib MATCHES "${pattern}")
       message(STATUS "linked at exec: ${lib}")
