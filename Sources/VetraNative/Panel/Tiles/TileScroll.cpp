@@ -459,6 +459,9 @@ public:
             return;
         }
         const bool arriving = presence_->target() <= 0;
+        // Every refit of the list asks again: the same count on a present capsule draws
+        // nothing new, and a repaint here would also repaint the rows under it.
+        if (!arriving && text == roll_->text()) return;
         // An arriving capsule shows its count still; a present one rolls to the new count.
         roll_->set(text, arriving ? Motion::cut() : curve);
         if (arriving) {

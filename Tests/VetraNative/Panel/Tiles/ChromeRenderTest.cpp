@@ -663,6 +663,59 @@ TEST(TileScroll, MoreFooterRollsItsCountAndComesAndGoesWithAFade) {
     EXPECT_EQ(list.footerPresence(), 1);
 }
 
+namespace {
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// A row that changes its height without changing how many rows are hidden refits the list;
+// the capsule keeps its count and draws nothing new, so it is not painted again.
+TEST(TileScroll, MoreFooterStaysUnpaintedWhileItsCountIsTheSame) {
+    ManualTime time;
+    TileScroll list(2);
+    QList<QWidget*> rows;
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new QWidget;
+        row->setFixedHeight(20);
+        list.addRow(row);
+        rows.append(row);
+    }
+    list.resize(200, 50);
+    list.show();
+    QApplication::processEvents();
+    time.step(2);
+    ASSERT_EQ(list.footerText(), "+4 more");
+    QWidget* footer = nullptr;
+    for (QWidget* child : list.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->geometry() == list.footerPlace() && child->isVisible()) footer = child;
+    ASSERT_NE(footer, nullptr);
+    // The capsule's last frame of coming in is drawn first.
+    QApplication::processEvents();
+    PaintCounter count;
+    footer->installEventFilter(&count);
+    for (int h : {21, 22, 23, 24, 25, 26}) {
+        rows.last()->setFixedHeight(h);
+        QApplication::processEvents();
+        time.step(0.1);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(list.footerText(), "+4 more");
+    EXPECT_EQ(count.paints, 0);
+    // A new count is drawn.
+    list.scroller()->verticalScrollBar()->setValue(22);
+    time.step(2);
+    QApplication::processEvents();
+    EXPECT_EQ(list.footerText(), "+3 more");
+    EXPECT_GT(count.paints, 0);
+}
+
 TEST(MailAvatar, TintAndInitials) {
     MailAvatar avatar(QStringLiteral("build bot"), QStringLiteral("abc"), 28);
     EXPECT_EQ(avatar.tint(), "ink-blue");
