@@ -19,8 +19,12 @@
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -217,9 +221,15 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         };
         auto* weather = dynamic_cast<WeatherTile*>(find("weather"));
         auto* downloads = dynamic_cast<DownloadsTile*>(find("downloads"));
+        auto* wellbeing = dynamic_cast<WellbeingTile*>(find("wellbeing"));
+        auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
+        WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
+            {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
+            {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
+            {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
         };
     };
     QPointer<TileRegistry> first;
