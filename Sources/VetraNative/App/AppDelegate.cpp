@@ -326,7 +326,8 @@ void AppDelegate::registerTiles() {
     SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
     DayTiles::makeClocks = &ClocksTile::make;
     DayTiles::makeReminders = &RemindersTile::make;
-    CatalogTiles::makeGitHub = &GitHubTile::make;
+    QPointer<GitHubService> github(services_->github());
+    CatalogTiles::makeGitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;

@@ -53,6 +53,7 @@ AppServices::Deps AppServices::forApp() {
     d.wellbeing = WellbeingService::forApp();
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
+    d.github = GitHubService::forApp();
     return d;
 }
 
@@ -67,11 +68,13 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
     tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
 }
 
 AppServices::~AppServices() {
     tiles_.reset();
+    github_.reset();
     weather_.reset();
     weatherLocation_.reset();
     wellbeingUnlock_.cancel();
@@ -97,6 +100,7 @@ void AppServices::start() {
     SystemBoot::start(downloads_.get(), *wellbeing_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();
+    if (github_) github_->start();
     if (weather_) weather_->start();
 }
 

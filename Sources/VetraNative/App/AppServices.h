@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
@@ -44,6 +45,8 @@ public:
         // without, there is no weather service and no weather tile.
         std::optional<WeatherService::Deps> weather;
         std::unique_ptr<LocationSource> weatherLocation;
+        // The contribution graph's; without, there is no GitHub service and no GitHub tile.
+        std::optional<GitHubService::Deps> github;
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -72,6 +75,7 @@ public:
     DownloadsWatcher* downloads() const { return downloads_.get(); }
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
+    GitHubService* github() const { return github_.get(); }
 
 private:
     void connectSync();
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<WellbeingService> wellbeing_;
     std::unique_ptr<LocationSource> weatherLocation_;
     std::unique_ptr<WeatherService> weather_;
+    std::unique_ptr<GitHubService> github_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
     Subscription wellbeingWake_;

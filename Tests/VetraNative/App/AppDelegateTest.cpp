@@ -9,6 +9,8 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -223,6 +225,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* downloads = dynamic_cast<DownloadsTile*>(find("downloads"));
         auto* wellbeing = dynamic_cast<WellbeingTile*>(find("wellbeing"));
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
+        auto* github = dynamic_cast<GitHubTile*>(find("github"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -230,6 +233,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
+            {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
         };
     };
     QPointer<TileRegistry> first;

@@ -4,7 +4,6 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"
@@ -33,7 +32,6 @@ void start(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
     startAudio();
     if (downloads) startDownloads(*downloads);
     startWellbeing(wellbeing);
-    startGitHub();
 }
 
 void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
@@ -121,7 +119,5 @@ void startWellbeing(WellbeingService& wellbeing) {
                            });
     wellbeing.start();
 }
-
-void startGitHub() { GitHubService::shared().start(); }
 
 } // namespace vetra::SystemBoot

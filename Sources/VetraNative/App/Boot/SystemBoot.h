@@ -5,7 +5,7 @@ namespace vetra {
 class DownloadsWatcher;
 class WellbeingService;
 
-// Starts power, downloads, wellbeing and GitHub.
+// Starts power, downloads and wellbeing.
 namespace SystemBoot {
 // `downloads` (may be null: no downloads tile) is the run's download watcher, `wellbeing`
 // the run's nudges and water log.
@@ -21,7 +21,6 @@ void startDownloads(DownloadsWatcher& downloads);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.
 void startWellbeing(WellbeingService& wellbeing);
-void startGitHub();
 } // namespace SystemBoot
 
 } // namespace vetra
