@@ -312,6 +312,7 @@ void AppDelegate::startBootStarters() {
     services_ = std::make_unique<AppServices>(AppServices::forApp());
     // The setup window's tile pages read this run's tiles.
     SetupModel::shared().tiles = &services_->tiles();
+    SetupModel::shared().wellbeing = &services_->wellbeing();
     services_->start();
 }
 
@@ -325,7 +326,8 @@ void AppDelegate::registerTiles() {
     SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
     DayTiles::makeClocks = &ClocksTile::make;
     DayTiles::makeReminders = &RemindersTile::make;
-    CatalogTiles::makeGitHub = &GitHubTile::make;
+    QPointer<GitHubService> github(services_->github());
+    CatalogTiles::makeGitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;
@@ -338,7 +340,10 @@ void AppDelegate::registerTiles() {
                                  self && self->services_ ? self->services_->downloads() : nullptr);
     };
     CatalogTiles::makeSummary = &SummaryTile::make;
-    VoiceTiles::makeVetra = &VetraTile::make;
+    QPointer<WellbeingService> wellbeing(&services_->wellbeing());
+    VoiceTiles::makeVetra = [wellbeing]() -> std::shared_ptr<Tile> {
+        return wellbeing ? VetraTile::make(*wellbeing) : nullptr;
+    };
     VoiceTiles::makeHome = &HomeTile::make;
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, TileContext::shared());

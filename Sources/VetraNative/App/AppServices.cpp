@@ -50,8 +50,10 @@ AppServices::Deps AppServices::forApp() {
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
     d.downloads = DownloadsWatcher::forApp();
+    d.wellbeing = WellbeingService::forApp();
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
+    d.github = GitHubService::forApp();
     return d;
 }
 
@@ -63,15 +65,21 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
     if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
+    wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
     tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
 }
 
 AppServices::~AppServices() {
     tiles_.reset();
+    github_.reset();
     weather_.reset();
     weatherLocation_.reset();
+    wellbeingUnlock_.cancel();
+    wellbeingWake_.cancel();
+    wellbeing_.reset();
     downloads_.reset();
     approvals_.reset();
     disconnectSync();
@@ -89,7 +97,10 @@ void AppServices::start() {
     WorkBoot::startLocalMail();
     VoiceBoot::start(*tiles_);
     ShelfBoot::start();
-    SystemBoot::start(downloads_.get());
+    SystemBoot::start(downloads_.get(), *wellbeing_);
+    // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
+    if (!Env::headless()) connectWellbeing();
+    if (github_) github_->start();
     if (weather_) weather_->start();
 }
 
@@ -116,6 +127,18 @@ void AppServices::connectSync() {
     SetupSync::syncNow = [alive]() -> QCoro::Task<> {
         if (alive) co_await alive->syncNow();
     };
+}
+
+void AppServices::connectWellbeing() {
+    if (!visibility_) return;
+    WellbeingService* wellbeing = wellbeing_.get();
+    wellbeingWake_ = visibility_->addWakeListener([wellbeing] { wellbeing->back(); });
+    screensWereOn_ = visibility_->state().screensOn;
+    wellbeingUnlock_ = visibility_->addListener([this, wellbeing] {
+        const bool on = visibility_->state().screensOn;
+        if (on && !screensWereOn_) wellbeing->back();
+        screensWereOn_ = on;
+    });
 }
 
 void AppServices::disconnectSync() {

@@ -4,9 +4,11 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <memory>
 #include <optional>
@@ -37,10 +39,14 @@ public:
         ApprovalService::Deps approvals;
         // The download watcher's; without, there is no watcher and no downloads tile.
         std::optional<DownloadsWatcher::Deps> downloads;
+        // The wellbeing nudges' and water log's.
+        WellbeingService::Deps wellbeing;
         // The weather service's and the location source it asks (owned here with it);
         // without, there is no weather service and no weather tile.
         std::optional<WeatherService::Deps> weather;
         std::unique_ptr<LocationSource> weatherLocation;
+        // The contribution graph's; without, there is no GitHub service and no GitHub tile.
+        std::optional<GitHubService::Deps> github;
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -67,11 +73,15 @@ public:
     CallPeek& callPeek() const { return *callPeek_; }
     ApprovalService& approvals() const { return *approvals_; }
     DownloadsWatcher* downloads() const { return downloads_.get(); }
+    WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
+    GitHubService* github() const { return github_.get(); }
 
 private:
     void connectSync();
     void disconnectSync();
+    // Waking and unlocking bring the user back to the wellbeing nudges.
+    void connectWellbeing();
 
     TileContext* ctx_;
     Visibility* visibility_;
@@ -80,10 +90,17 @@ private:
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;
     std::unique_ptr<DownloadsWatcher> downloads_;
+    std::unique_ptr<WellbeingService> wellbeing_;
     std::unique_ptr<LocationSource> weatherLocation_;
     std::unique_ptr<WeatherService> weather_;
+    std::unique_ptr<GitHubService> github_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
+    Subscription wellbeingWake_;
+    Subscription wellbeingUnlock_;
+    // Whether the screens were on at the last visibility change: only their coming on again
+    // is an unlock.
+    bool screensWereOn_ = true;
 };
 
 } // namespace vetra

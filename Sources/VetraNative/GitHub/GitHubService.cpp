@@ -26,24 +26,21 @@ GitHubService::GitHubService(Deps deps, QObject* parent) : QObject(parent), deps
 
 GitHubService::~GitHubService() { *alive_ = false; }
 
-GitHubService& GitHubService::shared() {
-    static GitHubService* service = [] {
-        Deps d;
-        d.store = &VetraStore::shared();
-        d.http = &URLSessionHTTP::shared();
-        d.now = [] { return Clock::now(); };
-        d.focusMode = [] { return TileContext::shared().focusMode(); };
-        d.peek = [](const QString& t, const QString& s, double ms) {
-            if (TileContext::shared().onPeek) TileContext::shared().onPeek(t, s, ms);
-        };
-        // A stand-in GitHub for screenshots and app tests; loopback only.
-        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GITHUB"))) {
-            d.webHost = *fake;
-            d.fallbackHost = *fake;
-        }
-        return new GitHubService(std::move(d));
-    }();
-    return *service;
+GitHubService::Deps GitHubService::forApp() {
+    Deps d;
+    d.store = &VetraStore::shared();
+    d.http = &URLSessionHTTP::shared();
+    d.now = [] { return Clock::now(); };
+    d.focusMode = [] { return TileContext::shared().focusMode(); };
+    d.peek = [](const QString& t, const QString& s, double ms) {
+        if (TileContext::shared().onPeek) TileContext::shared().onPeek(t, s, ms);
+    };
+    // A stand-in GitHub for screenshots and app tests; loopback only.
+    if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GITHUB"))) {
+        d.webHost = *fake;
+        d.fallbackHost = *fake;
+    }
+    return d;
 }
 
 template <class T> void GitHubService::set(T& field, const T& value) {

@@ -37,7 +37,9 @@ public:
 
     explicit GitHubService(Deps deps, QObject* parent = nullptr);
     ~GitHubService() override;
-    static GitHubService& shared();
+    // What the app's service is made from: the app's store, HTTP client and panel context,
+    // and the stand-in GitHub when one is set.
+    static Deps forApp();
 
     const std::optional<QString>& user() const { return user_; }
     const std::optional<GitHubCalendar>& calendar() const { return calendar_; }

@@ -303,7 +303,7 @@ std::function<Setup::StatusInputs(const SetupModel&)> SetupHome::statusInputs = 
         in.tilesDefault = m.tiles->defaultOrder().size();
     }
     in.audio = audioOf(AudioAccess::shared().state());
-    in.wellbeingStarted = WellbeingService::shared().settings().started;
+    in.wellbeingStarted = m.wellbeing && m.wellbeing->settings().started;
     for (const ShortcutView& v : AppShortcuts::shared().shown()) in.shortcuts.append(v.state);
     in.clipboardOn = ShelfHub::shared().clipboard().enabled();
     in.setup = Setup::State{m.connections(), m.facts()};
@@ -361,7 +361,8 @@ SetupHome::SetupHome(SetupModel& model, SetupNav& nav, QWidget* parent) : QWidge
     watches_ << connect(&Permissions::shared(), &Permissions::statesChanged, this, queue);
     if (model_.tiles) watches_ << connect(model_.tiles.data(), &TileRegistry::tilesChanged, this, queue);
     watches_ << connect(&AudioAccess::shared(), &AudioAccess::stateChanged, this, queue);
-    watches_ << connect(&WellbeingService::shared(), &WellbeingService::changed, this, queue);
+    if (model_.wellbeing)
+        watches_ << connect(model_.wellbeing.data(), &WellbeingService::changed, this, queue);
     watches_ << connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, this, queue);
     clipboardWatch_ = ShelfHub::shared().clipboard().addListener(queue);
     for (auto change : {&ThemeController::currentChanged, &ThemeController::skinChanged, &ThemeController::styleChanged})
@@ -385,7 +386,9 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
     case Page::notch:
         return SetupPageViews::notch(parent);
     case Page::wellbeing:
-        return SetupPageViews::wellbeing(WellbeingService::shared(), parent);
+        // Without a run's nudges there is nothing to set.
+        if (!model.wellbeing) return new QWidget(parent);
+        return SetupPageViews::wellbeing(*model.wellbeing, parent);
     case Page::shortcuts:
         return SetupPageViews::shortcuts(AppShortcuts::shared(), ShortcutRecorder::shared(), parent);
     case Page::clipboard:

@@ -20,6 +20,7 @@ struct ConnectionView;
 class Connections;
 class Permissions;
 class TileRegistry;
+class WellbeingService;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
 // machine, unsaved field drafts, the last sentence of each row action and which actions run.
@@ -82,6 +83,9 @@ public:
     // The running app's tiles, which the home's status and its workspace page read; none
     // before a run has them, and none once it is gone.
     QPointer<TileRegistry> tiles;
+    // The running app's nudges and water log, which the home's status and its wellbeing page
+    // read; likewise none outside a run.
+    QPointer<WellbeingService> wellbeing;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

@@ -19,10 +19,7 @@ const QString settingsKey = QStringLiteral("wellbeingSettings");
 const QString waterKey = QStringLiteral("wellbeingWater");
 } // namespace
 
-WellbeingService& WellbeingService::shared() {
-    static auto* service = new WellbeingService({&VetraStore::shared(), &TileContext::shared()});
-    return *service;
-}
+WellbeingService::Deps WellbeingService::forApp() { return {&VetraStore::shared(), &TileContext::shared()}; }
 
 WellbeingService::WellbeingService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = [] { return Clock::now(); };

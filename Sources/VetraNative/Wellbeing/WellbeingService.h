@@ -42,7 +42,8 @@ public:
         std::function<bool()> liveLineTaken;
     };
 
-    static WellbeingService& shared();
+    // What the app's service is made from: the app's store and the panel's context.
+    static Deps forApp();
     explicit WellbeingService(Deps deps, QObject* parent = nullptr);
 
     const WellbeingSettings& settings() const { return settings_; }

@@ -9,6 +9,8 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -19,8 +21,12 @@
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -217,9 +223,17 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         };
         auto* weather = dynamic_cast<WeatherTile*>(find("weather"));
         auto* downloads = dynamic_cast<DownloadsTile*>(find("downloads"));
+        auto* wellbeing = dynamic_cast<WellbeingTile*>(find("wellbeing"));
+        auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
+        auto* github = dynamic_cast<GitHubTile*>(find("github"));
+        WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
+            {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
+            {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
+            {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
+            {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
         };
     };
     QPointer<TileRegistry> first;

@@ -4,7 +4,6 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
 #include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"
@@ -27,23 +26,23 @@
 
 namespace vetra::SystemBoot {
 
-void start(DownloadsWatcher* downloads) {
-    installTiles(downloads);
+void start(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
+    installTiles(downloads, wellbeing);
     startPower();
     startAudio();
     if (downloads) startDownloads(*downloads);
-    startWellbeing();
-    startGitHub();
+    startWellbeing(wellbeing);
 }
 
-void installTiles(DownloadsWatcher* downloads) {
+void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
     QPointer<DownloadsWatcher> watcher(downloads);
-    SystemTiles::makeStatus = [watcher](TileContext&) {
+    QPointer<WellbeingService> nudges(&wellbeing);
+    SystemTiles::makeStatus = [watcher, nudges](TileContext&) {
         TileList list;
         list << SystemTile::make();
         if (watcher) list << DownloadsTile::make(*watcher);
         // The wellbeing tile is a day tile; it is made here with the services it shares.
-        list << WellbeingTile::make();
+        if (nudges) list << WellbeingTile::make(*nudges);
         return list;
     };
 }
@@ -100,21 +99,12 @@ void startDownloads(DownloadsWatcher& downloads) {
     downloads.start();
 }
 
-void startWellbeing() {
+void startWellbeing(WellbeingService& wellbeing) {
     // A headless run has no pill to nudge on: the service stays as stored, unstarted.
     if (Env::headless()) return;
-    WellbeingService& wellbeing = WellbeingService::shared();
     {
         static IdleTime idle(X11Connection::shared());
         wellbeing.setSources([] { return idle.seconds(); }, [] { return !Visibility::shared().state().screensOn; });
-        // Waking and unlocking bring the user back: stand and eyes start over.
-        static const Subscription woke = Visibility::shared().addWakeListener([] { WellbeingService::shared().back(); });
-        static bool screensWereOn = Visibility::shared().state().screensOn;
-        static const Subscription unlocked = Visibility::shared().addListener([] {
-            const bool on = Visibility::shared().state().screensOn;
-            if (on && !screensWereOn) WellbeingService::shared().back();
-            screensWereOn = on;
-        });
     }
     // A focus or break run of the time engine holds nudges like the tiles' focus mode.
     wellbeing.setTimeFocus([] {
@@ -129,7 +119,5 @@ void startWellbeing() {
                            });
     wellbeing.start();
 }
-
-void startGitHub() { GitHubService::shared().start(); }
 
 } // namespace vetra::SystemBoot

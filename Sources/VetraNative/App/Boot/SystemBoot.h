@@ -3,22 +3,24 @@
 namespace vetra {
 
 class DownloadsWatcher;
+class WellbeingService;
 
-// Starts power, downloads, wellbeing and GitHub.
+// Starts power, downloads and wellbeing.
 namespace SystemBoot {
-// `downloads` (may be null: no downloads tile) is the run's download watcher.
-void start(DownloadsWatcher* downloads);
+// `downloads` (may be null: no downloads tile) is the run's download watcher, `wellbeing`
+// the run's nudges and water log.
+void start(DownloadsWatcher* downloads, WellbeingService& wellbeing);
 
 // Installs the maker of the machine's status tiles for the catalog.
-void installTiles(DownloadsWatcher* downloads);
+void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing);
 
 void startPower();
 // The system-audio levels of the music bars and the Bluetooth output watch.
 void startAudio();
 void startDownloads(DownloadsWatcher& downloads);
-// The wellbeing nudges and water log.
-void startWellbeing();
-void startGitHub();
+// The wellbeing nudges and water log; the run's services bring the user back on wake and
+// unlock.
+void startWellbeing(WellbeingService& wellbeing);
 } // namespace SystemBoot
 
 } // namespace vetra

@@ -304,7 +304,7 @@ using namespace gitHubTileDetail;
 GitHubTile::GitHubTile(GitHubService& service, QObject* parent)
     : QObject(parent), spec_(TileCatalog::builtInSpec(QStringLiteral("github")).value_or(TileSpec{})), service_(service) {}
 
-std::shared_ptr<Tile> GitHubTile::make() { return std::make_shared<GitHubTile>(GitHubService::shared()); }
+std::shared_ptr<Tile> GitHubTile::make(GitHubService& service) { return std::make_shared<GitHubTile>(service); }
 
 QString GitHubTile::meta() const {
     return service_.user() && !editing_ ? QStringLiteral("@") + *service_.user() : QString();

@@ -22,8 +22,9 @@ class GitHubService;
 class GitHubTile : public QObject, public Tile {
     Q_OBJECT
 public:
+    // `service` outlives the tile.
     explicit GitHubTile(GitHubService& service, QObject* parent = nullptr);
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(GitHubService& service);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

@@ -303,9 +303,10 @@ using namespace vetratiledetail;
 VetraTile::VetraTile(VoiceController& voice, BarHooks& bar, Sources sources)
     : spec_(*TileCatalog::builtInSpec(QStringLiteral("vetra"))), voice_(voice), bar_(bar), sources_(std::move(sources)) {}
 
-std::shared_ptr<Tile> VetraTile::make() {
+std::shared_ptr<Tile> VetraTile::make(WellbeingService& wellbeing) {
+    QPointer<WellbeingService> water(&wellbeing);
     Sources s;
-    s.glance = [] {
+    s.glance = [water] {
         AssistantTileRules::GlanceInput in;
         const DayView& day = DayService::shared().view();
         in.events = day.events;
@@ -319,22 +320,29 @@ std::shared_ptr<Tile> VetraTile::make() {
         }
         in.agentsNeed = BarHooks::shared().agentsNeed();
         in.agentsWorking = BarHooks::shared().agentsWorking();
-        in.glasses = WellbeingService::shared().log().glasses;
-        in.goal = WellbeingService::shared().settings().goal;
+        if (water) {
+            in.glasses = water->log().glasses;
+            in.goal = water->settings().goal;
+        }
         return in;
     };
-    s.addGlass = [] { WellbeingService::shared().addGlass(1); };
+    s.addGlass = [water] {
+        if (water) water->addGlass(1);
+    };
     s.now = [] { return Clock::now(); };
     s.cal = [] { return LocalCal::current(); };
     s.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
     auto tile = std::make_shared<VetraTile>(VoiceController::shared(), BarHooks::shared(), std::move(s));
     VetraTile* raw = tile.get();
+    raw->wellbeing_ = &wellbeing;
     QObject::connect(&DayService::shared(), &DayService::viewChanged, raw, &VetraTile::refresh);
     QObject::connect(&RemindersService::shared(), &RemindersService::changed, raw, &VetraTile::refresh);
-    QObject::connect(&WellbeingService::shared(), &WellbeingService::changed, raw, &VetraTile::refresh);
+    QObject::connect(&wellbeing, &WellbeingService::changed, raw, &VetraTile::refresh);
     QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, raw, &VetraTile::refresh);
     return tile;
 }
+
+WellbeingService* VetraTile::wellbeing() const { return wellbeing_.data(); }
 
 QWidget* VetraTile::body(TileContext& ctx) { return new VetraBody(*this, ctx); }
 

@@ -22,6 +22,7 @@ class KitTween;
 class LocalCal;
 class SwapEffect;
 class VoiceController;
+class WellbeingService;
 
 // The panel tile of the spoken assistant: the mascot's face, a heading, and either a glance
 // at the day with the talk-key hint, or the ask box with the typed request, the steps taken
@@ -39,8 +40,9 @@ public:
     };
 
     VetraTile(VoiceController& voice, BarHooks& bar, Sources sources);
-    // Over the app's controller, bar and services.
-    static std::shared_ptr<Tile> make();
+    // Over the app's controller, bar and services, and the run's water log: the tile may
+    // outlive it and then counts no glasses.
+    static std::shared_ptr<Tile> make(WellbeingService& wellbeing);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
@@ -49,6 +51,8 @@ public:
     VoiceController& voice() const { return voice_; }
     BarHooks& bar() const { return bar_; }
     const Sources& sources() const { return sources_; }
+    // The water log the glance reads and adds to, when made over one.
+    WellbeingService* wellbeing() const;
 
 public slots:
     // The day, the reminders or the water changed: the glance is worked out again.
@@ -62,6 +66,7 @@ private:
     VoiceController& voice_;
     BarHooks& bar_;
     Sources sources_;
+    QPointer<WellbeingService> wellbeing_;
 };
 
 // The tile's content, rebuilt from the controller and the bar whenever either changes; the

@@ -582,14 +582,16 @@ void WellbeingBody::rebuild() {
 
 WellbeingTile::WellbeingTile(WellbeingService* service)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("wellbeing")).value_or(TileSpec{})),
-      service_(service ? service : &WellbeingService::shared()) {
+      service_(service) {
     undoWindow_.setSingleShot(true);
     undoWindow_.setInterval(6000);
     connect(&undoWindow_, &QTimer::timeout, this, [this] { setUndoable(false); });
     connect(service_, &WellbeingService::changed, this, &WellbeingTile::changed);
 }
 
-std::shared_ptr<Tile> WellbeingTile::make() { return std::make_shared<WellbeingTile>(); }
+std::shared_ptr<Tile> WellbeingTile::make(WellbeingService& service) {
+    return std::make_shared<WellbeingTile>(&service);
+}
 
 TileGlyph WellbeingTile::glyph() const { return TileGlyph::ofSymbol(QStringLiteral("drop.fill")); }
 

@@ -103,8 +103,9 @@ private:
 class WellbeingTile : public QObject, public Tile {
     Q_OBJECT
 public:
-    explicit WellbeingTile(WellbeingService* service = nullptr);
-    static std::shared_ptr<Tile> make();
+    // `service` outlives the tile.
+    explicit WellbeingTile(WellbeingService* service);
+    static std::shared_ptr<Tile> make(WellbeingService& service);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
