@@ -181,6 +181,38 @@ TEST(TodayTile, BeforeTheFirstGatheringGreyRowsThenThePreviewOfADemoDay) {
     EXPECT_EQ(demo[0].meetingKind, MeetingKind::meet);
 }
 
+// The preview's demo day is made again as each quarter hour begins, so its meeting is always
+// the next one: an hour of quarters in turn, each drawn when the body next rebuilds.
+TEST(TodayTile, ThePreviewsMeetingFollowsEachQuarterHour) {
+    TodayRig rig;
+    rig.day.store.code = 0;
+    std::unique_ptr<QWidget> body(makeTodayBody(*rig.state, rig.ctx));
+    body->resize(320, 420);
+    body->show();
+    rig.day.refresh();
+    const auto whenLine = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList lines;
+        for (auto* preview : body->findChildren<PreviewEmpty*>())
+            for (const QString& t : labelTexts(preview))
+                if (t.startsWith(QLatin1String("In "))) lines << t;
+        return lines.join(u'|');
+    };
+    struct Case {
+        int hour, minute;
+        const char* want;
+    };
+    const Case cases[] = {
+        {10, 7, "In 23 min, at 10:30 am"},  {10, 22, "In 23 min, at 10:45 am"}, {10, 37, "In 23 min, at 11:00 am"},
+        {10, 52, "In 23 min, at 11:15 am"}, {11, 7, "In 23 min, at 11:30 am"},
+    };
+    for (const Case& c : cases) {
+        rig.day.clock = todayLocal(c.hour, c.minute);
+        emit rig.state->stateChanged(); // what the body's minute tick does
+        EXPECT_EQ(whenLine(), QString::fromLatin1(c.want)) << c.hour << ":" << c.minute;
+    }
+}
+
 TEST(TodayTile, AToDoForTodayJoinsTheListAtOnceAndOneForLaterIsConfirmed) {
     TodayRig rig;
     rig.day.refresh();

@@ -780,8 +780,10 @@ private:
                                                   if (c) st->allow(EventKitReader::events, *c);
                                               }};
             }
+            // The quarter hour as a whole number: printed as a double it keeps six digits, and
+            // ten quarters in a row would read the same.
             const QString key = text + QString::number(int(action.has_value())) +
-                                QString::number(std::ceil(now / 900000.0));
+                                QString::number(qint64(std::ceil(now / 900000.0)));
             if (changed || key != previewKey_) {
                 previewKey_ = key;
                 swapIn(new PreviewEmpty(QStringLiteral("Your day, at a glance"), text, action, demoSample(state_, *ctx_, now), this), 1);
