@@ -182,7 +182,8 @@ TEST(TodayTile, BeforeTheFirstGatheringGreyRowsThenThePreviewOfADemoDay) {
 }
 
 // The preview's demo day is made again as each quarter hour begins, so its meeting is always
-// the next one: an hour of quarters in turn, each drawn when the body next rebuilds.
+// the next one, and within a quarter its "In N min" follows the minute: an hour in turn, each
+// drawn when the body next rebuilds.
 TEST(TodayTile, ThePreviewsMeetingFollowsEachQuarterHour) {
     TodayRig rig;
     rig.day.store.code = 0;
@@ -203,8 +204,8 @@ TEST(TodayTile, ThePreviewsMeetingFollowsEachQuarterHour) {
         const char* want;
     };
     const Case cases[] = {
-        {10, 7, "In 23 min, at 10:30 am"},  {10, 22, "In 23 min, at 10:45 am"}, {10, 37, "In 23 min, at 11:00 am"},
-        {10, 52, "In 23 min, at 11:15 am"}, {11, 7, "In 23 min, at 11:30 am"},
+        {10, 7, "In 23 min, at 10:30 am"},  {10, 12, "In 18 min, at 10:30 am"}, {10, 22, "In 23 min, at 10:45 am"},
+        {10, 37, "In 23 min, at 11:00 am"}, {10, 52, "In 23 min, at 11:15 am"}, {11, 7, "In 23 min, at 11:30 am"},
     };
     for (const Case& c : cases) {
         rig.day.clock = todayLocal(c.hour, c.minute);

@@ -694,7 +694,7 @@ private:
 };
 
 // The sample behind the calendar preview: the demo day's next meeting and two later ones.
-QWidget* demoSample(TodayState& state, TileContext& ctx, double now) {
+QWidget* demoSample(TodayState& state, TileContext& ctx, double now, QPointer<FocalCard>* focalOut) {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
@@ -703,6 +703,7 @@ QWidget* demoSample(TodayState& state, TileContext& ctx, double now) {
     auto* focal = new FocalCard(state, ctx, w);
     focal->set(demo[0], Agenda::EventState::next, now);
     col->addWidget(focal);
+    *focalOut = focal;
     auto* later = new QVBoxLayout;
     later->setSpacing(10);
     later->addWidget(new DayLabel(QStringLiteral("Later today"), QStringLiteral("calendar"), {}, w));
@@ -786,7 +787,12 @@ private:
                                 QString::number(qint64(std::ceil(now / 900000.0)));
             if (changed || key != previewKey_) {
                 previewKey_ = key;
-                swapIn(new PreviewEmpty(QStringLiteral("Your day, at a glance"), text, action, demoSample(state_, *ctx_, now), this), 1);
+                swapIn(new PreviewEmpty(QStringLiteral("Your day, at a glance"), text, action,
+                                        demoSample(state_, *ctx_, now, &previewFocal_), this),
+                       1);
+            } else if (previewFocal_) {
+                // The same quarter's sample: only its "In N min" moves on with the minute.
+                previewFocal_->set(DemoDay::meetings(now)[0], Agenda::EventState::next, now);
             }
             return;
         }
@@ -827,6 +833,7 @@ private:
     DayList* list_ = nullptr;
     TodayTile::Layout layout_ = TodayTile::Layout::loading;
     QString previewKey_;
+    QPointer<FocalCard> previewFocal_;
     std::optional<QString> revealAfter_;
 };
 
