@@ -27,6 +27,15 @@ struct ProcessRig {
         player.callbacks.offline = [this] { heard << QStringLiteral("offline"); };
         player.callbacks.gone = [this] { heard << QStringLiteral("gone"); };
     }
+    // A player a case leaves running is let go, and the case ends only once its whole tree is
+    // gone: the web engine's helpers outlive a killed program for a while, and the next case's
+    // player waits behind them.
+    ~ProcessRig() {
+        if (!player.mounted() || player.pid() <= 0) return;
+        const QSet<qint32> tree = vetra::test::processTree(player.pid());
+        player.unmount();
+        waitFor([&] { return vetra::test::allGone(tree); }, 60000);
+    }
     // A web engine starting under a sanitizer on a busy machine can take far longer than a
     // person would wait; the bound is only how long to wait before calling it lost.
     bool heardSay(const QString& what) { return waitFor([&] { return heard.contains(what); }, 60000); }
