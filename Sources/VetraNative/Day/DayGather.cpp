@@ -118,9 +118,13 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
     EventKitReader* reader = deps_.reader;
     int remindersCode = EventKitMap::unavailableStatus;
     int eventsCode = EventKitMap::unavailableStatus;
+    // A read the deadline gave up on still runs to its end, perhaps after the day has gone.
+    const auto alive = alive_;
     if (reader) {
         remindersCode = co_await reader->status(EventKitReader::reminders);
+        if (!*alive) co_return r;
         eventsCode = co_await reader->status(EventKitReader::events);
+        if (!*alive) co_return r;
     }
     const auto remindersAuth = EventKitMap::authState(remindersCode);
     const auto eventsAuth = EventKitMap::authState(eventsCode);
@@ -129,6 +133,7 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
                                      remindersAuth.retryable);
     } else {
         const QList<StoreTodo> todos = co_await reader->incompleteReminders(std::nullopt, std::nullopt);
+        if (!*alive) co_return r;
         QList<RawReminder> raw;
         raw.reserve(todos.size());
         for (const StoreTodo& t : todos) raw << EventKitReader::rawOf(t);
@@ -143,6 +148,7 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
         r.sources << DaySourceStatus(DaySourceId::calendar, eventsAuth.state, eventsAuth.detail, 0, eventsAuth.retryable);
     } else {
         const QList<RawEvent> raw = co_await reader->eventsFor(4);
+        if (!*alive) co_return r;
         // A thousand events take a few milliseconds to map: not on the GUI thread.
         SerialQueue* queue = mapQueue_.get();
         const std::function<void(std::function<void()>)> post = [queue](std::function<void()> block) {
@@ -172,6 +178,7 @@ QCoro::Task<DayService::GoogleResult> DayService::gatherGoogle(Gcal::Window wind
     std::optional<GcalError> failure;
     try {
         const QList<GcalCalendarEntry> entries = co_await calendars(client, false);
+        if (!*alive) co_return r;
         const QList<GcalCalendarEntry> chosen = Gcal::chooseCalendars(entries, chosenCalendarIds());
         const auto read = co_await client.window(chosen, window.today, window.end, tz);
         r.events = read.events;

@@ -202,7 +202,9 @@ std::optional<DaySourceStatus> DayService::googleReadiness() const {
 
 QCoro::Task<QList<GcalCalendarEntry>> DayService::calendars(const GcalClient& client, bool force) {
     if (!force && calendarList_ && now() - calendarList_->first < calendarListMs) co_return QList<GcalCalendarEntry>(calendarList_->second);
+    const auto alive = alive_;
     const QList<GcalCalendarEntry> entries = co_await client.calendars();
+    if (!*alive) co_return entries;
     calendarList_ = std::pair{now(), entries};
     co_return entries;
 }

@@ -354,9 +354,16 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
     OtherApp other;
     EdsNotices notices(store);
     const QString uid = other.addTodo(QStringLiteral("Pay rent"));
-    ASSERT_TRUE(notices.waitPast(0));
-    const QList<StoreTodo> open = edsAwait(store.openTodos(std::nullopt, std::nullopt));
-    const auto todo = std::find_if(open.cbegin(), open.cend(), [&](const StoreTodo& t) { return t.title == u"Pay rent"; });
+    // A notice still on its way from an earlier case's writes can come first; the read waits
+    // for the one that carries this write.
+    QList<StoreTodo> open;
+    const auto rent = [](const StoreTodo& t) { return t.title == u"Pay rent"; };
+    ASSERT_TRUE(waitFor([&] {
+        if (notices.count == 0) return false;
+        open = edsAwait(store.openTodos(std::nullopt, std::nullopt));
+        return std::any_of(open.cbegin(), open.cend(), rent);
+    }));
+    const auto todo = std::find_if(open.cbegin(), open.cend(), rent);
     ASSERT_NE(todo, open.cend());
     EXPECT_EQ(todo->listId, other.tasksUid());
     EXPECT_FALSE(todo->due.has_value());
@@ -628,9 +635,21 @@ TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
         }
         EXPECT_TRUE(shown->text == u"in 10 min" || shown->text == u"in 9 min") << shown->text.toStdString();
         const double now = Clock::now();
-        const auto next = TimePeek::resolveNext(now, DayRules::busyBlocks(rig->day.view()), {}, LocalCal::current());
-        ASSERT_TRUE(next);
-        EXPECT_EQ(next->title, title) << "the scheduler's peek names the same meeting";
+        const LocalCal cal = LocalCal::current();
+        std::optional<double> startsAt;
+        for (const DayEvent& e : rig->day.view().upcoming())
+            if (e.title == title) startsAt = e.startMs();
+        EXPECT_TRUE(startsAt) << "the day lists the meeting the line shows";
+        // The peek plans over today's events only: within ten minutes of midnight the meeting
+        // is tomorrow's, and the peek leaves it to tomorrow.
+        const bool today = startsAt && cal.startOfDay(*startsAt) == cal.startOfDay(now);
+        const auto next = TimePeek::resolveNext(now, DayRules::busyBlocks(rig->day.view()), {}, cal);
+        if (today) {
+            EXPECT_TRUE(next && next->title == title)
+                << "the scheduler's peek names the same meeting, not " << (next ? next->title.toStdString() : "none");
+        } else {
+            EXPECT_FALSE(next && next->title == title) << "the peek names tomorrow's meeting";
+        }
         other.clearEvents();
         zone.reset();
         tzset();

@@ -98,7 +98,7 @@ struct DayRig {
     ~DayRig() {
         // Reads left hanging answer while the service still lives, then the loop settles.
         store.release();
-        waitFor([this] { return !service->gathering(); }, 5000);
+        if (service) waitFor([this] { return !service->gathering(); }, 5000);
         turnTheLoop();
     }
 

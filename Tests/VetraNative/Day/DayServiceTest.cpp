@@ -241,6 +241,23 @@ TEST(DayService, AHungSourceNeverHoldsTheDay) {
         << "and can still be ticked";
 }
 
+// The deadline lets the day go on without a stuck read, but the read still runs to its end: when
+// it answers after the day has gone (the app quit, a run ended), it must find nothing to touch.
+TEST(DayService, AReadThatAnswersAfterTheDayHasGoneTouchesNothing) {
+    DayRig rig([](DayService::Deps& d) { d.sourceDeadlineMs = 200; });
+    rig.store.todos = {DayRig::todo("late", std::nullopt)};
+    rig.store.storedEvents = {DayRig::rawEvent("m", rig.clock + 3600000, 30)};
+    rig.store.hang = true;
+    const DayView v = rig.refresh();
+    ASSERT_EQ(v.source(DaySourceId::reminders)->state, DaySourceState::error) << "the read was left behind";
+    rig.service.reset();
+    rig.store.release();
+    waitFor([] { return false; }, 300);
+    turnTheLoop();
+    EXPECT_EQ(rig.store.todoReads, 1);
+    EXPECT_EQ(rig.store.eventReads, 0) << "the gathering stops where it finds the day gone";
+}
+
 TEST(DayService, AHeadsUpWaitsOnlyBrieflyForAStuckDay) {
     DayRig rig([](DayService::Deps& d) {
         d.sourceDeadlineMs = 60000;
