@@ -11,6 +11,7 @@
 #include "VetraCore/Reminders/RemindersRules.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Day/DaySettle.h"
 
 #include <functional>
 #include <memory>
@@ -27,21 +28,6 @@ class HTTPClient;
 class UrlOpener;
 class VetraStore;
 
-namespace DayDetail {
-// Tells awaiting coroutines that one gathering, or one race against a deadline, has ended.
-class Settle : public QObject {
-    Q_OBJECT
-public:
-    bool done = false;
-    void finish() {
-        if (done) return;
-        done = true;
-        emit settled();
-    }
-signals:
-    void settled();
-};
-} // namespace DayDetail
 
 // The one holder of the user's day: gathers the desktop calendar and task lists, Google
 // Calendar, the notes vault's checkboxes and GitHub into one DayView, keeps it fresh, writes

@@ -3,8 +3,11 @@
 #include "VetraCore/Day/EventKitMap.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraNative/Day/DaySettle.h"
 #include "VetraNative/Day/EventKitReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
+
+#include <qcoro/qcorosignal.h>
 
 namespace vetra {
 
@@ -59,19 +62,30 @@ void RemindersService::start() {
 
 QCoro::Task<> RemindersService::load(bool force) {
     if (!force && view_ && now_() - view_->fetchedAt < RemindersRules::staleMs) co_return;
+    const auto alive = alive_;
     if (loading_) {
+        // The read under way may have begun before what the asker just wrote: the asker waits
+        // for the read after it, so a tick or an add is in the view when its await returns.
         rerun_ = true;
+        if (!next_) next_ = std::make_shared<DayDetail::Settle>();
+        const auto round = next_;
+        if (!round->done) co_await qCoro(round.get(), &DayDetail::Settle::settled);
         co_return;
     }
     loading_ = true;
     emit changed();
-    const auto alive = alive_;
     // Asks that came during a read are served by one more read each round.
     bool again = true;
+    std::shared_ptr<DayDetail::Settle> served;
     while (again) {
         rerun_ = false;
+        if (served) served->finish();
+        served = std::exchange(next_, nullptr);
         RemindersView v = co_await read();
-        if (!*alive) co_return;
+        if (!*alive) {
+            if (served) served->finish();
+            co_return;
+        }
         view_ = std::move(v);
         dirty_ = false;
         tried_ = true;
@@ -79,6 +93,7 @@ QCoro::Task<> RemindersService::load(bool force) {
     }
     loading_ = false;
     emit changed();
+    if (served) served->finish();
 }
 
 QCoro::Task<RemindersView> RemindersService::read() {

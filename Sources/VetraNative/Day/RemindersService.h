@@ -13,6 +13,9 @@
 namespace vetra {
 
 class EventKitReader;
+namespace DayDetail {
+class Settle;
+}
 class UrlOpener;
 
 // The app's one live view of the desktop's task lists (VTODO on Evolution Data Server, read
@@ -66,6 +69,8 @@ private:
     bool tried_ = false;
     bool dirty_ = false;
     bool rerun_ = false;
+    // Those who asked during a read; the next read serves them, and tells them when it is done.
+    std::shared_ptr<DayDetail::Settle> next_;
     Subscription changes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

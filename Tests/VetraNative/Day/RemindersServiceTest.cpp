@@ -73,6 +73,27 @@ TEST(RemindersService, AskDuringAReadIsServedByOneMoreRead) {
     EXPECT_EQ(rig.store.todoReads, 2);
 }
 
+// A tick made while a read is under way (the panel opened, another app wrote) is in the view
+// when the tick's await returns, though the read under way began before it and still lists it.
+TEST(RemindersService, ATickDuringAReadIsInTheViewWhenItReturns) {
+    ReminderRig rig;
+    rig.store.hang = true;
+    rig.service.panelOpened();
+    ASSERT_TRUE(rig.service.loading());
+    bool ticked = false;
+    const auto tick = [](RemindersService& s, bool& done) -> QCoro::Task<> {
+        EXPECT_TRUE((co_await s.complete(QStringLiteral("tasks/a"), true)).ok);
+        done = true;
+    }(rig.service, ticked);
+    turnTheLoop();
+    EXPECT_FALSE(ticked) << "the tick waits for the read after the one under way";
+    rig.store.release();
+    ASSERT_TRUE(waitFor([&] { return ticked; }));
+    ASSERT_TRUE(rig.service.view());
+    EXPECT_TRUE(rig.service.view()->today.isEmpty()) << "the ticked to-do is gone from the view";
+    EXPECT_EQ(rig.store.todoReads, 2);
+}
+
 TEST(RemindersService, ChangesWhileClosedReloadOnOpening) {
     ReminderRig rig;
     rig.service.start();
