@@ -12,6 +12,8 @@
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
+#include "VetraNative/Summary/SummaryService.h"
+#include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/EventLoop.h"
@@ -226,6 +228,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* wellbeing = dynamic_cast<WellbeingTile*>(find("wellbeing"));
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
+        auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -234,6 +237,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
+            {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
         };
     };
     QPointer<TileRegistry> first;
