@@ -57,10 +57,9 @@ public:
 
     struct Deps {
         Sources sources;
-        // Keeps the cleared rows; outlives the service.
+        // Both are required and outlive the service: the store keeps the cleared rows, and
+        // session lists are taken only while the context's panel is open.
         VetraStore* store = nullptr;
-        // The panel's context: session lists are taken only while its panel is open.
-        // Outlives the service.
         TileContext* ctx = nullptr;
     };
 
