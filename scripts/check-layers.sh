@@ -18,6 +18,7 @@ levels=(
   "Bots Day GitHub Live Mail Mascot Notes Shelf Time Usage"
   "Shell Wellbeing"
   "Approve Music"
+  "Summary"
   "(new)"
   "Panel"
   "(views)"

@@ -56,7 +56,8 @@
 #include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
-#include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
+#include "VetraNative/Summary/SummaryAppSources.h"
+#include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
 #include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -309,7 +310,15 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
-    services_ = std::make_unique<AppServices>(AppServices::forApp());
+    AppServices::Deps deps = AppServices::forApp();
+    // The summary also reads this run's session store and its panel model, built later.
+    QPointer<AppDelegate> self(this);
+    deps.summary = [self](AppServices& services) {
+        return summaryAppSources(self ? self->sessions_ : nullptr,
+                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
+                                 &services.callPeek(), &services.approvals(), services.downloads());
+    };
+    services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
     SetupModel::shared().tiles = &services_->tiles();
     SetupModel::shared().wellbeing = &services_->wellbeing();
@@ -331,15 +340,10 @@ void AppDelegate::registerTiles() {
     ShelfTiles::makeAll = &ShelfTilesNative::make;
     DayTiles::makeToday = &TodayTile::make;
     DayTiles::makeTime = &TimeTile::make;
-    QPointer<AppDelegate> self(this);
-    SummaryTile::appSources = [self] {
-        return summaryAppSources(self ? self->sessions_ : nullptr,
-                                 [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
-                                 self && self->services_ ? &self->services_->callPeek() : nullptr,
-                                 self && self->services_ ? &self->services_->approvals() : nullptr,
-                                 self && self->services_ ? self->services_->downloads() : nullptr);
+    QPointer<SummaryService> summary(services_->summary());
+    CatalogTiles::makeSummary = [summary]() -> std::shared_ptr<Tile> {
+        return summary ? SummaryTile::make(*summary) : nullptr;
     };
-    CatalogTiles::makeSummary = &SummaryTile::make;
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
     VoiceTiles::makeVetra = [wellbeing]() -> std::shared_ptr<Tile> {
         return wellbeing ? VetraTile::make(*wellbeing) : nullptr;

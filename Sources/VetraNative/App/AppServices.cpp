@@ -54,6 +54,7 @@ AppServices::Deps AppServices::forApp() {
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
     d.github = GitHubService::forApp();
+    d.store = &VetraStore::shared();
     return d;
 }
 
@@ -69,11 +70,15 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
+    if (deps.summary && deps.store)
+        summary_ =
+            std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
     tiles_ = std::make_unique<TileRegistry>(*ctx_, std::move(deps.tileLayout));
 }
 
 AppServices::~AppServices() {
     tiles_.reset();
+    summary_.reset();
     github_.reset();
     weather_.reset();
     weatherLocation_.reset();
@@ -102,6 +107,9 @@ void AppServices::start() {
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
     if (weather_) weather_->start();
+    // The summary hears finished downloads after the handler the downloads' start set, which
+    // keeps running first.
+    if (summary_) summary_->start();
 }
 
 void AppServices::startSync() {

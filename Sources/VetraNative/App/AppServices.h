@@ -5,6 +5,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
@@ -17,6 +18,7 @@ namespace vetra {
 
 class TileContext;
 class TileRegistry;
+class VetraStore;
 class Visibility;
 
 // The feature services of one run of the app, built here in the order they depend on each
@@ -47,6 +49,10 @@ public:
         std::unique_ptr<LocationSource> weatherLocation;
         // The contribution graph's; without, there is no GitHub service and no GitHub tile.
         std::optional<GitHubService::Deps> github;
+        // What the summary board reads, over the services built before it; without, there is
+        // no summary service and no summary tile. Its cleared rows are kept in `store`.
+        std::function<SummaryService::Sources(AppServices&)> summary;
+        VetraStore* store = nullptr;
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -76,6 +82,7 @@ public:
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
     GitHubService* github() const { return github_.get(); }
+    SummaryService* summary() const { return summary_.get(); }
 
 private:
     void connectSync();
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<LocationSource> weatherLocation_;
     std::unique_ptr<WeatherService> weather_;
     std::unique_ptr<GitHubService> github_;
+    std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
     Subscription wellbeingWake_;

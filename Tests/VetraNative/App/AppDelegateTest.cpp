@@ -12,6 +12,8 @@
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
+#include "VetraNative/Summary/SummaryService.h"
+#include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/EventLoop.h"
@@ -30,6 +32,8 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
@@ -226,6 +230,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* wellbeing = dynamic_cast<WellbeingTile*>(find("wellbeing"));
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
+        auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -234,6 +239,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
+            {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
         };
     };
     QPointer<TileRegistry> first;
@@ -275,6 +281,47 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
     auto* agents = view->findChild<AgentsScreen*>();
     ASSERT_NE(agents, nullptr);
     EXPECT_EQ(agents->approvals(), &second.services()->approvals());
+}
+
+// A download that finishes while the app runs reaches both features that hear of it: the
+// notch asks whether to show it, and the summary's done log lists it.
+TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
+    test::TempDir home;
+    const QString downloads = home.path() + QStringLiteral("/Downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ScopedEnv homeEnv{"HOME", home.path().toUtf8()};
+    ScopedEnv configEnv{"XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8()};
+    OffscreenStart start;
+    VetraStore::shared().write(JSONObject{{QStringLiteral("downloads.watch"), JSONValue(true)}});
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.services()->downloads(), nullptr);
+    ASSERT_EQ(delegate.services()->downloads()->folder(), downloads);
+    SummaryService* summary = delegate.services()->summary();
+    ASSERT_NE(summary, nullptr);
+    TileContext& ctx = TileContext::shared();
+    const auto earlier = ctx.onPeekAsk;
+    QStringList asked;
+    ctx.onPeekAsk = [&asked, earlier](const PeekAsk& ask) {
+        asked << ask.sub;
+        return earlier ? earlier(ask) : false;
+    };
+    const auto logged = [&] {
+        QStringList titles;
+        for (const Summary::Item& item : summary->log().items) titles << item.title;
+        return titles;
+    };
+    {
+        QFile part(downloads + QStringLiteral("/report.pdf.part"));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(1000, 'x'));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return delegate.services()->downloads()->active().size() == 1; }));
+    ASSERT_TRUE(QFile::rename(downloads + QStringLiteral("/report.pdf.part"), downloads + QStringLiteral("/report.pdf")));
+    EXPECT_TRUE(test::waitFor([&] { return !asked.isEmpty() && !logged().isEmpty(); }));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("report.pdf")});
+    EXPECT_EQ(logged(), QStringList{QStringLiteral("report.pdf")});
+    ctx.onPeekAsk = earlier;
 }
 
 #include "AppDelegateTest.moc"

@@ -1,30 +1,28 @@
-#include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
+#include "VetraNative/Summary/SummaryService.h"
 
-#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraCore/Summary/SummaryEntries.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraCore/Support/Env.h"
-#include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
 
 #include <QPointer>
 
 namespace vetra {
 
-std::function<SummaryTile::Sources()> SummaryTile::appSources;
-
-SummaryTile::SummaryTile(Sources sources, VetraStore* store, QObject* parent)
-    : QObject(parent),
-      spec_(TileCatalog::builtInSpec(QStringLiteral("summary")).value_or(TileSpec{})),
-      sources_(std::move(sources)),
-      store_(store ? store : &VetraStore::shared()) {
+SummaryService::SummaryService(Deps deps, QObject* parent)
+    : QObject(parent), sources_(std::move(deps.sources)), store_(*deps.store), ctx_(*deps.ctx) {
     if (!sources_.now) sources_.now = [] { return Clock::now(); };
-    cleared_ = store_->decode<Summary::Cleared>(Summary::Cleared::storeKey()).value_or(Summary::Cleared());
+    cleared_ = store_.decode<Summary::Cleared>(Summary::Cleared::storeKey()).value_or(Summary::Cleared());
     // The head's meta is read on every paint of the card: it is worked out again only when
     // what the board is built from changed.
-    connect(this, &SummaryTile::changed, this, [this] { meta_.reset(); });
-    QPointer<SummaryTile> self(this);
+    connect(this, &SummaryService::changed, this, [this] { meta_.reset(); });
+}
+
+SummaryService::~SummaryService() = default;
+
+void SummaryService::start() {
+    if (started_) return;
+    started_ = true;
+    QPointer<SummaryService> self(this);
     if (sources_.onDownloaded)
         sources_.onDownloaded([self](const QString& name) {
             if (!self) return;
@@ -45,26 +43,14 @@ SummaryTile::SummaryTile(Sources sources, VetraStore* store, QObject* parent)
         });
 }
 
-SummaryTile::~SummaryTile() = default;
+double SummaryService::now() const { return sources_.now(); }
 
-std::shared_ptr<Tile> SummaryTile::make() {
-    auto tile = std::make_shared<SummaryTile>(appSources ? appSources() : Sources{});
-    // Off-screen pictures of the board freeze one demo input made now.
-    if (Env::offscreen() && Env::flag(QStringLiteral("VETRA_SUMMARY_DEMO"))) {
-        tile->stage(Summary::demo(tile->now(), LocalCal::current()));
-        TileContext::shared().setActiveTab(QStringLiteral("summary"));
-    }
-    return tile;
-}
-
-double SummaryTile::now() const { return sources_.now(); }
-
-void SummaryTile::stage(const Summary::Input& input) {
+void SummaryService::stage(const Summary::Input& input) {
     staged_ = input;
     emit changed();
 }
 
-Summary::Input SummaryTile::input(double now) const {
+Summary::Input SummaryService::input(double now) const {
     Summary::Input in(now);
     in.sessions = sessions_;
     if (sources_.events) in.events = sources_.events();
@@ -78,7 +64,7 @@ Summary::Input SummaryTile::input(double now) const {
     return in;
 }
 
-Summary::Board SummaryTile::board(double now) const {
+Summary::Board SummaryService::board(double now) const {
     Summary::Input in = staged_ ? *staged_ : input(now);
     in.cleared = cleared_;
     Summary::Board b = Summary::build(in);
@@ -87,7 +73,7 @@ Summary::Board SummaryTile::board(double now) const {
     return b;
 }
 
-Summary::Board SummaryTile::board() const {
+Summary::Board SummaryService::board() const {
     const double at = now();
     Summary::Board b = board(at);
     const double shownAt = staged_ ? staged_->now : at;
@@ -95,7 +81,7 @@ Summary::Board SummaryTile::board() const {
     return b;
 }
 
-QString SummaryTile::meta() const {
+QString SummaryService::meta() const {
     const double at = staged_ ? staged_->now : now();
     if (!meta_ || at < meta_->from || at >= meta_->until) {
         const Summary::Board b = board(at);
@@ -104,43 +90,41 @@ QString SummaryTile::meta() const {
     return meta_->text;
 }
 
-QWidget* SummaryTile::body(TileContext& ctx) { return new SummaryBody(*this, ctx); }
-
-void SummaryTile::take(const QList<LiveSession>& sessions) {
+void SummaryService::take(const QList<LiveSession>& sessions) {
     // Fields the board does not show (token counts, activity times) change nothing.
     if (Summary::sessionsKey(sessions) == Summary::sessionsKey(sessions_)) return;
     sessions_ = sessions;
     emit changed();
 }
 
-void SummaryTile::panelOpened(TileContext&) {
+void SummaryService::panelOpened() {
     ++opens_;
     meta_.reset(); // what the board reads may have changed unheard while the panel was closed
     emit opened();
     if (sources_.watchSessions && !wired_) {
         wired_ = true;
-        QPointer<SummaryTile> self(this);
+        QPointer<SummaryService> self(this);
         watch_ = sources_.watchSessions([self](const QList<LiveSession>& list) {
             // While the panel is closed nothing is drawn; the next opening takes the list.
-            if (self && TileContext::shared().panelOpen()) self->take(list);
+            if (self && self->ctx_.panelOpen()) self->take(list);
         });
     }
     if (sources_.sessions) take(sources_.sessions());
     if (sources_.dayPanelOpened) sources_.dayPanelOpened();
 }
 
-void SummaryTile::panelClosed(TileContext&) {
+void SummaryService::panelClosed() {
     if (sources_.dayPanelClosed) sources_.dayPanelClosed();
 }
 
-std::optional<LiveSession> SummaryTile::sessionOf(const Summary::Item& item) const {
+std::optional<LiveSession> SummaryService::sessionOf(const Summary::Item& item) const {
     if (item.target.kind != Summary::Target::Kind::session) return std::nullopt;
     for (const LiveSession& s : sessions_)
         if (s.id == item.target.id) return s;
     return std::nullopt;
 }
 
-void SummaryTile::decide(const Summary::Item& item, bool allow) {
+void SummaryService::decide(const Summary::Item& item, bool allow) {
     if (item.target.kind != Summary::Target::Kind::session) return;
     // The request the row shows is answered by its number, never another of the session's.
     const bool answered = item.requestId ? sources_.decideRequest && sources_.decideRequest(*item.requestId, allow)
@@ -158,11 +142,11 @@ void SummaryTile::decide(const Summary::Item& item, bool allow) {
     if (sources_.openTerminal) sources_.openTerminal(*session);
 }
 
-void SummaryTile::terminal(const Summary::Item& item) {
+void SummaryService::terminal(const Summary::Item& item) {
     if (const auto session = sessionOf(item); session && sources_.openTerminal) sources_.openTerminal(*session);
 }
 
-void SummaryTile::open(const Summary::Item& item) {
+void SummaryService::open(const Summary::Item& item) {
     switch (item.target.kind) {
     case Summary::Target::Kind::session:
         if (sources_.openSession) sources_.openSession(item.target.id);
@@ -176,7 +160,7 @@ void SummaryTile::open(const Summary::Item& item) {
     }
 }
 
-void SummaryTile::join(const Summary::Item& item) {
+void SummaryService::join(const Summary::Item& item) {
     QString id = item.id;
     if (id.startsWith(QLatin1String("meet:"))) id = id.mid(5);
     if (!sources_.events || !sources_.join) return;
@@ -187,22 +171,22 @@ void SummaryTile::join(const Summary::Item& item) {
     }
 }
 
-void SummaryTile::stopRing() {
+void SummaryService::stopRing() {
     if (sources_.stopRing) sources_.stopRing();
 }
 
-void SummaryTile::clearDone() {
+void SummaryService::clearDone() {
     cleared_.clearAll(now());
     save();
     emit changed();
 }
 
-void SummaryTile::dismiss(const Summary::Item& item) {
+void SummaryService::dismiss(const Summary::Item& item) {
     cleared_.dismiss(item, now());
     save();
     emit changed();
 }
 
-void SummaryTile::save() { store_->encode(Summary::Cleared::storeKey(), cleared_); }
+void SummaryService::save() { store_.encode(Summary::Cleared::storeKey(), cleared_); }
 
 } // namespace vetra

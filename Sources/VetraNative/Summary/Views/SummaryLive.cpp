@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
+#include "VetraNative/Summary/Views/SummaryLive.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Summary/SummaryPulse.h"

@@ -1,26 +1,26 @@
 #pragma once
 
-#include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Summary/Summary.h"
 #include "VetraCore/Support/Subscription.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <QObject>
 
 namespace vetra {
 
+class TileContext;
 class VetraStore;
 
-// The panel's "summary" tile: one board of what needs the user, what is going on and what
-// was done recently, built from the live state of the app whenever it is shown. It keeps
-// what only it knows (the done log, the rows the user cleared, the session list it last
-// took, how often the panel opened) and answers the rows' actions. Main thread only.
-class SummaryTile : public QObject, public Tile {
+// The summary board's state and the answers to its rows: one board of what needs the user,
+// what is going on and what was done recently, built from the live state of the app whenever
+// it is asked for. It keeps what only it knows (the done log, the rows the user cleared, the
+// session list it last took, how often the panel opened). The summary tile draws it. Main
+// thread only.
+class SummaryService : public QObject {
     Q_OBJECT
 public:
-    // Where the tile reads the app's state and sends the rows' actions; each may be left
+    // Where the service reads the app's state and sends the rows' actions; each may be left
     // empty, which reads as nothing there and does nothing.
     struct Sources {
         std::function<double()> now;
@@ -46,7 +46,7 @@ public:
         std::function<void(const QString& text, double seconds)> toast;
         std::function<void()> dayPanelOpened;
         std::function<void()> dayPanelClosed;
-        // Hooks the tile sets at creation to hear what only happens once.
+        // Hooks the service sets when it starts, to hear what only happens once.
         std::function<void(std::function<void(const QString& name)>)> onDownloaded;
         std::function<void(std::function<void(const Fired&)>)> onFired;
         std::function<void(std::function<void(const QString& title)>)> onTicked;
@@ -55,29 +55,36 @@ public:
         std::function<QList<Summary::Item>()> homeNeeds;
     };
 
-    SummaryTile(Sources sources, VetraStore* store = nullptr, QObject* parent = nullptr);
-    ~SummaryTile() override;
-    // The app's tile over the app's services; the start-up installs `appSources`.
-    static std::shared_ptr<Tile> make();
-    static std::function<Sources()> appSources;
+    struct Deps {
+        Sources sources;
+        // Both are required and outlive the service: the store keeps the cleared rows, and
+        // session lists are taken only while the context's panel is open.
+        VetraStore* store = nullptr;
+        TileContext* ctx = nullptr;
+    };
 
-    const TileSpec& spec() const override { return spec_; }
-    QString meta() const override;
-    QWidget* body(TileContext& ctx) override;
-    TileGlyph glyph() const override { return TileGlyph::ofSymbol(QStringLiteral("rectangle.stack.fill")); }
-    void panelOpened(TileContext& ctx) override;
-    void panelClosed(TileContext& ctx) override;
+    explicit SummaryService(Deps deps, QObject* parent = nullptr);
+    ~SummaryService() override;
+
+    // Sets the hooks that hear downloads finished, focus sessions ended and reminders ticked.
+    void start();
 
     Summary::Board board(double now) const;
-    // The board now; its meta is kept for the panel's head until the tile's state changes,
-    // the panel opens again or the minute turns.
+    // The board now; its meta is kept for the panel's head until the state changes, the
+    // panel opens again or the minute turns.
     Summary::Board board() const;
+    // The board's meta as the panel's head shows it.
+    QString meta() const;
     // How often a board was worked out.
     int builds() const { return builds_; }
     Summary::Input input(double now) const;
     double now() const;
     // Freezes every later board to this input (off-screen pictures).
     void stage(const Summary::Input& input);
+
+    // The panel opened or closed with the board among its tiles.
+    void panelOpened();
+    void panelClosed();
 
     void take(const QList<LiveSession>& sessions);
     void open(const Summary::Item& item);
@@ -104,15 +111,16 @@ private:
     void save();
     std::optional<LiveSession> sessionOf(const Summary::Item& item) const;
 
-    TileSpec spec_;
     Sources sources_;
-    VetraStore* store_;
+    VetraStore& store_;
+    TileContext& ctx_;
     QList<LiveSession> sessions_;
     Summary::Log log_{40};
     std::optional<Summary::Input> staged_;
     Summary::Cleared cleared_;
     int opens_ = 0;
     bool wired_ = false;
+    bool started_ = false;
     // The head's meta as the last board showed it, and until when it holds (the next minute
     // boundary after that board, or sooner when the state changes).
     struct Meta {

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
+#include "VetraNative/Summary/Views/SummaryViews.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/SkinSpec.h"
@@ -11,11 +11,11 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
-#include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
-#include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Summary/SummaryService.h"
+#include "VetraNative/Summary/Views/SummaryLive.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -160,13 +160,13 @@ SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section) {
 
 // ---- body ----
 
-SummaryBody::SummaryBody(SummaryTile& tile, TileContext& ctx, QWidget* parent)
-    : QWidget(parent), tile_(tile), ctx_(ctx), frame_(new QVBoxLayout(this)) {
+SummaryBody::SummaryBody(SummaryService& summary, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), summary_(summary), ctx_(ctx), frame_(new QVBoxLayout(this)) {
     frame_->setContentsMargins(0, 0, 0, 0);
     minute_.setSingleShot(true);
     connect(&minute_, &QTimer::timeout, this, [this] { refresh(); });
-    connect(&tile_, &SummaryTile::changed, this, [this] { refresh(); });
-    connect(&tile_, &SummaryTile::opened, this, [this] {
+    connect(&summary_, &SummaryService::changed, this, [this] { refresh(); });
+    connect(&summary_, &SummaryService::opened, this, [this] {
         replay_ = true;
         refresh();
     });
@@ -185,7 +185,7 @@ void SummaryBody::toggleOpen() {
 void SummaryBody::refresh() {
     QHash<QString, SummaryEntry> was;
     for (const SummaryEntry& e : std::as_const(entries_)) was.insert(e.id(), e);
-    entries_ = SummaryEntry::list(tile_.board(), open_);
+    entries_ = SummaryEntry::list(summary_.board(), open_);
     // While the panel is closed nothing arrives or leaves: rows are simply there at the next look.
     const bool animate = ctx_.panelOpen() && isVisible();
     QSet<QString> ids;
@@ -234,9 +234,9 @@ QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
                                                                         : QString();
         std::optional<qsizetype> count;
         if (e.section != SummaryEntry::Section::needs) count = e.count;
-        SummaryTile* tile = &tile_;
+        SummaryService* summary = &summary_;
         std::function<void()> clear;
-        if (done) clear = [tile] { tile->clearDone(); };
+        if (done) clear = [summary] { summary->clearDone(); };
         content = new SummaryLabelView(text, labelSymbol(e.section), token, count, clear, ctx_);
         if (e.section != SummaryEntry::Section::needs) content->setContentsMargins(0, 6, 0, 0);
         break;
@@ -245,7 +245,7 @@ QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
         // The list is built anew on every change: a calm line already on screen stays upright.
         content = new SummaryCalmLine(!arrive && shown_.contains(e.id()) && ctx_.panelOpen() && isVisible());
         break;
-    case SummaryEntry::Kind::row: content = new SummaryRowView(tile_, ctx_, e.item, e.section); break;
+    case SummaryEntry::Kind::row: content = new SummaryRowView(summary_, ctx_, e.item, e.section); break;
     case SummaryEntry::Kind::more: content = new SummaryMoreLine(e.count, e.open, [this] { toggleOpen(); }, nullptr); break;
     }
     content->setObjectName(e.id());
@@ -297,7 +297,7 @@ void SummaryBody::armTick() {
     minute_.stop();
     nextTick_.reset();
     if (!ctx_.panelOpen()) return;
-    const double now = tile_.now();
+    const double now = summary_.now();
     const double next = WallClock::nextMinute(now);
     nextTick_ = next;
     minute_.start(int(std::clamp(next - now, 1.0, 60000.0)));
@@ -309,16 +309,16 @@ void SummaryBody::reconsiderMarks() {
 
 // ---- rows ----
 
-SummaryRowView::SummaryRowView(SummaryTile& tile, TileContext& ctx, const Summary::Item& item, SummaryEntry::Section section,
-                               QWidget* parent)
-    : QWidget(parent), tile_(tile), ctx_(ctx), item_(item), need_(section == SummaryEntry::Section::needs),
+SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const Summary::Item& item,
+                               SummaryEntry::Section section, QWidget* parent)
+    : QWidget(parent), summary_(summary), ctx_(ctx), item_(item), need_(section == SummaryEntry::Section::needs),
       done_(section == SummaryEntry::Section::done) {
     setAttribute(Qt::WA_Hover);
     setFixedHeight(32);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(item_.title + QStringLiteral(", ") + item_.state);
     TileEnvironment::setInk(this, TokenStyle{need_ ? QStringLiteral("ink-pink") : QStringLiteral("ink-violet")});
-    SummaryTile* t = &tile_;
+    SummaryService* t = &summary_;
     const Summary::Item it = item_;
     const auto button = [&](const char* symbol, const char* label, bool on, double size, std::function<void()> act) {
         auto* b = new IconButton(QString::fromUtf8(symbol), QString::fromUtf8(label), on, size, std::nullopt, std::move(act), this);
@@ -438,7 +438,7 @@ bool SummaryRowView::event(QEvent* e) {
 }
 
 void SummaryRowView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tile_.open(item_);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) summary_.open(item_);
 }
 
 void SummaryRowView::paintMark(QPainter& p, const QRectF& square) const {

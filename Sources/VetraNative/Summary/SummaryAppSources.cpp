@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"
+#include "VetraNative/Summary/SummaryAppSources.h"
 
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -17,13 +17,13 @@
 
 namespace vetra {
 
-SummaryTile::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                       ApprovalService* approvals, DownloadsWatcher* downloads) {
+SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
+                                          ApprovalService* approvals, DownloadsWatcher* downloads) {
     QPointer<DownloadsWatcher> watcher(downloads);
     QPointer<SessionStore> store(sessions);
     QPointer<CallPeek> peek(calls);
     QPointer<ApprovalService> approve(approvals);
-    SummaryTile::Sources s;
+    SummaryService::Sources s;
     s.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
     s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
         return store ? store->addListener(std::move(listener)) : Subscription();

@@ -17,7 +17,7 @@ namespace vetra {
 class KitTween;
 class RollingDigits;
 class SummaryLive;
-class SummaryTile;
+class SummaryService;
 class TileContext;
 class TileScroll;
 
@@ -33,13 +33,13 @@ const MotionCurve& summaryMove();
 SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section);
 
 // The tile's body: the board as one list of entries, built afresh at every minute boundary
-// while the panel is open and whenever the tile's state changes. Entries that were already
+// while the panel is open and whenever the summary's state changes. Entries that were already
 // on screen stay put; new ones fade in, and at every opening of the panel the whole list
 // arrives again top to bottom, 35 ms apart.
 class SummaryBody : public QWidget {
     Q_OBJECT
 public:
-    SummaryBody(SummaryTile& tile, TileContext& ctx, QWidget* parent = nullptr);
+    SummaryBody(SummaryService& summary, TileContext& ctx, QWidget* parent = nullptr);
 
     void refresh();
     const QList<SummaryEntry>& entries() const { return entries_; }
@@ -58,7 +58,7 @@ private:
     void armTick();
     void reconsiderMarks();
 
-    SummaryTile& tile_;
+    SummaryService& summary_;
     TileContext& ctx_;
     QVBoxLayout* frame_;
     QPointer<TileScroll> scroll_;
@@ -77,8 +77,8 @@ private:
 class SummaryRowView : public QWidget {
     Q_OBJECT
 public:
-    SummaryRowView(SummaryTile& tile, TileContext& ctx, const Summary::Item& item, SummaryEntry::Section section,
-                   QWidget* parent = nullptr);
+    SummaryRowView(SummaryService& summary, TileContext& ctx, const Summary::Item& item,
+                   SummaryEntry::Section section, QWidget* parent = nullptr);
     const Summary::Item& item() const { return item_; }
     bool hovered() const { return hover_; }
     // The controls at the row's end, by their labels ("Approve", "Deny", "Stop", ...).
@@ -97,7 +97,7 @@ private:
     void layoutControls();
     void paintMark(QPainter& p, const QRectF& square) const;
 
-    SummaryTile& tile_;
+    SummaryService& summary_;
     TileContext& ctx_;
     Summary::Item item_;
     bool need_;

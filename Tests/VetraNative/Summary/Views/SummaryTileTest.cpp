@@ -1,8 +1,8 @@
-// The summary tile over stand-in services: the sessions it takes, the actions of its rows,
-// the cleared rows it keeps, the list it draws, and its pictures light and dark.
-#include "VetraNative/Panel/Tiles/Summary/SummaryTile.h"
-#include "VetraNative/Panel/Tiles/Summary/SummaryLive.h"
-#include "VetraNative/Panel/Tiles/Summary/SummaryViews.h"
+// The summary tile over a service with stand-in sources: the list it draws, the controls of
+// its rows, its head's meta, its live marks, and its pictures light and dark.
+#include "VetraNative/Summary/Views/SummaryLive.h"
+#include "VetraNative/Summary/Views/SummaryTile.h"
+#include "VetraNative/Summary/Views/SummaryViews.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -14,8 +14,8 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "../SummaryRig.h"
 #include "Support/EventLoop.h"
-#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -24,83 +24,9 @@
 #include <QPointer>
 
 using namespace vetra;
+using namespace vetra::test;
 
 namespace {
-
-constexpr double kTileNow = 1'741'780'800'000; // 2025-03-12T12:00:00Z
-
-LiveSession summarySession(const char* id, LiveActivity activity, std::optional<WaitReason> wait, const char* tool = nullptr) {
-    LiveSession s;
-    s.id = QString::fromUtf8(id);
-    s.folder = QStringLiteral("repo-") + s.id;
-    s.activity = activity;
-    s.waitingFor = wait;
-    s.lastActivityAt = kTileNow - 60'000;
-    s.turns = 2;
-    if (tool) s.tool = QString::fromUtf8(tool);
-    return s;
-}
-
-struct SummaryRig {
-    test::TempDir dir;
-    VetraStore store{dir.path()};
-    TileContext& ctx = TileContext::shared();
-    QList<LiveSession> live;
-    std::function<void(const QList<LiveSession>&)> publish;
-    int listeners = 0;
-    QList<Summary::Ask> asks;
-    QList<std::pair<int, bool>> answered;
-    QList<QString> toasts, terminals, tabs, sessionsOpened;
-    QList<DayEvent> events;
-    std::optional<QString> joinFails;
-    QList<QString> joined;
-    int stops = 0;
-    std::function<void(const QString&)> downloaded;
-    std::function<void(const Fired&)> fired;
-    std::unique_ptr<SummaryTile> tile;
-    double nowMs = kTileNow;
-
-    SummaryTile& make() {
-        SummaryTile::Sources s;
-        s.now = [this] { return nowMs; };
-        s.sessions = [this] { return live; };
-        s.watchSessions = [this](std::function<void(const QList<LiveSession>&)> l) {
-            ++listeners;
-            publish = std::move(l);
-            return Subscription([] {});
-        };
-        s.events = [this] { return events; };
-        s.asks = [this] { return asks; };
-        s.decideRequest = [this](int id, bool allow) {
-            for (const auto& a : asks)
-                if (a.requestId == id) {
-                    answered.append({id, allow});
-                    return true;
-                }
-            return false;
-        };
-        s.decideSession = [](const QString&, bool) { return false; };
-        s.openTerminal = [this](const LiveSession& l) { terminals.append(l.id); };
-        s.openSession = [this](const QString& id) { sessionsOpened.append(id); };
-        s.openTab = [this](const QString& id) { tabs.append(id); };
-        s.join = [this](const DayEvent& e) {
-            joined.append(e.id);
-            return joinFails;
-        };
-        s.stopRing = [this] { ++stops; };
-        s.toast = [this](const QString& t, double) { toasts.append(t); };
-        s.onDownloaded = [this](std::function<void(const QString&)> h) { downloaded = std::move(h); };
-        s.onFired = [this](std::function<void(const Fired&)> h) { fired = std::move(h); };
-        s.focusMinutes = [] { return qint64(50); };
-        tile = std::make_unique<SummaryTile>(std::move(s), &store);
-        return *tile;
-    }
-    void openPanel() {
-        ctx.setPanelOpen(true);
-        tile->panelOpened(ctx);
-    }
-    Summary::Item needRow() const { return tile->board().needs.value(0); }
-};
 
 QImage shot(QWidget& w) {
     QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -112,97 +38,16 @@ QImage shot(QWidget& w) {
 
 } // namespace
 
-TEST(SummaryTile, TakesSessionsOnlyWhileOpenAndWiresOnce) {
-    SummaryRig rig;
-    auto& tile = rig.make();
-    rig.ctx.setPanelOpen(false);
-    rig.live = {summarySession("a", LiveActivity::tool, std::nullopt, "Bash")};
-    EXPECT_TRUE(tile.board().going.isEmpty()) << "no sessions before the first opening";
-    rig.openPanel();
-    rig.openPanel();
-    EXPECT_EQ(rig.listeners, 1);
-    EXPECT_EQ(tile.opens(), 2);
-    EXPECT_EQ(tile.board().going.size(), 1);
-    int changes = 0;
-    QObject::connect(&tile, &SummaryTile::changed, [&] { ++changes; });
-    auto tokens = rig.live;
-    tokens[0].tokens = 12345;
-    rig.publish(tokens);
-    EXPECT_EQ(changes, 0) << "a list the board cannot tell apart changes nothing";
-    rig.ctx.setPanelOpen(false);
-    rig.publish({});
-    EXPECT_EQ(tile.sessions().size(), 1) << "ignored while closed";
-    rig.ctx.setPanelOpen(true);
-    rig.publish({});
-    EXPECT_TRUE(tile.sessions().isEmpty());
-}
-
-TEST(SummaryTile, ApproveAnswersTheRequestTheRowShows) {
-    SummaryRig rig;
-    auto& tile = rig.make();
-    rig.live = {summarySession("s", LiveActivity::waiting, WaitReason::approval, "Edit")};
-    rig.asks = {{3, QStringLiteral("s"), QStringLiteral("Bash")}, {4, QStringLiteral("s"), QStringLiteral("Edit")}};
-    rig.openPanel();
-    tile.decide(rig.needRow(), true);
-    EXPECT_EQ(rig.answered, (QList<std::pair<int, bool>>{{4, true}}));
-    EXPECT_EQ(rig.toasts, QStringList{"Approved"});
-    // Answered elsewhere meanwhile: the user is sent to the terminal instead.
-    const Summary::Item row = rig.needRow();
-    rig.asks.clear();
-    tile.decide(row, false);
-    EXPECT_EQ(rig.toasts.last(), QStringLiteral("Answer it in Terminal"));
-    EXPECT_EQ(rig.terminals, QStringList{"s"});
-    // Not a session row: nothing.
-    Summary::Item tab;
-    tab.target = Summary::Target::tab(QStringLiteral("time"));
-    tile.decide(tab, true);
-    EXPECT_EQ(rig.toasts.size(), 2);
-}
-
-TEST(SummaryTile, RowActionsAndTheDoneLog) {
-    SummaryRig rig;
-    auto& tile = rig.make();
-    DayEvent e;
-    e.id = QStringLiteral("ev");
-    e.title = QStringLiteral("Standup");
-    e.start = JSDate::iso(kTileNow + 120'000);
-    e.end = JSDate::iso(kTileNow + 1'000'000);
-    e.meetingUrl = QStringLiteral("https://meet.example/x");
-    rig.events = {e};
-    rig.joinFails = QStringLiteral("Could not open the meeting link.");
-    rig.openPanel();
-    const Summary::Item meeting = tile.board().needs.value(0);
-    ASSERT_EQ(meeting.id, QStringLiteral("meet:ev"));
-    tile.join(meeting);
-    EXPECT_EQ(rig.joined, QStringList{"ev"});
-    EXPECT_EQ(rig.toasts, QStringList{"Could not open the meeting link."});
-    tile.open(meeting);
-    EXPECT_EQ(rig.tabs, QStringList{"today"});
-    rig.downloaded(QStringLiteral("deck.pdf"));
-    rig.fired(Fired{Fired::Kind::focus, kTileNow - 1000, false, {}, {}, {}});
-    rig.fired(Fired{Fired::Kind::focus, kTileNow - 900, true, {}, {}, {}});
-    rig.fired(Fired{Fired::Kind::timer, kTileNow - 800, false, {}, {}, {}});
-    QStringList states;
-    for (const auto& i : tile.board().done) states << i.state;
-    EXPECT_EQ(states, (QStringList{"Downloaded", "50 min done"}));
-    // Clearing survives a new tile over the same store; the log does not.
-    tile.clearDone();
-    EXPECT_TRUE(tile.board().done.isEmpty());
-    auto& again = rig.make();
-    EXPECT_EQ(again.cleared().before, kTileNow);
-    EXPECT_TRUE(again.log().items.isEmpty());
-}
-
 TEST(SummaryTile, TheListShowsEachSessionOnceWithItsControls) {
     SummaryRig rig;
-    auto& tile = rig.make();
+    auto& summary = rig.make();
     auto waiting = summarySession("s", LiveActivity::waiting, WaitReason::approval, "Bash");
     auto gem = summarySession("g", LiveActivity::waiting, WaitReason::approval, "Bash");
     gem.agent = AgentKind::gemini;
     rig.live = {waiting, gem};
     rig.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
     rig.openPanel();
-    SummaryBody body(tile, rig.ctx);
+    SummaryBody body(summary, rig.ctx);
     body.resize(368, 400);
     QStringList ids;
     for (const auto& e : body.entries()) ids << e.id();
@@ -225,17 +70,17 @@ TEST(SummaryTile, TheListShowsEachSessionOnceWithItsControls) {
 // The board in a card, light and dark; saved for a look when VETRA_SHOTS names a folder.
 TEST(SummaryTile, PicturesLightAndDark) {
     SummaryRig rig;
-    auto& tile = rig.make();
+    auto& summary = rig.make();
     Summary::Input staged = Summary::demo(kTileNow, LocalCal::current());
     Summary::Log log(40);
     log.downloaded(QStringLiteral("Q3-numbers.xlsx"), kTileNow - 600'000);
     log.focused(25, kTileNow - 1'800'000);
     staged.log = log.items;
-    tile.stage(staged);
+    summary.stage(staged);
     rig.openPanel();
     for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
         ThemeController::shared().choose(pref);
-        TileFrame frame(tile, rig.ctx, 470, nullptr);
+        TileFrame frame(*rig.tile, rig.ctx, 470, nullptr);
         frame.resize(368, 470);
         frame.show();
         test::turnTheLoop();
@@ -251,10 +96,10 @@ TEST(SummaryTile, PicturesLightAndDark) {
         }
     }
     // With nothing to show: the calm line under the needs label.
-    tile.stage(Summary::Input(kTileNow));
+    summary.stage(Summary::Input(kTileNow));
     for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
         ThemeController::shared().choose(pref);
-        TileFrame frame(tile, rig.ctx, 200, nullptr);
+        TileFrame frame(*rig.tile, rig.ctx, 200, nullptr);
         frame.resize(368, 200);
         frame.show();
         // The calm mark settles upright a moment after it shows.
@@ -337,14 +182,14 @@ template <class V> V* summaryPart(SummaryBody& body, const char* id) {
 } // namespace
 
 // The card reads its head's meta on every paint, and a pulse under it paints the card many
-// times a second: the board behind the meta is worked out once per change of the tile's
+// times a second: the board behind the meta is worked out once per change of the summary's
 // state and once when the minute turns, not per paint.
 TEST(SummaryTile, TheHeadsMetaIsWorkedOutPerChangeNotPerPaint) {
     SummaryRig rig;
     rig.live = {summarySession("a", LiveActivity::thinking, std::nullopt)};
-    SummaryTile& tile = rig.make();
+    SummaryService& summary = rig.make();
     rig.openPanel();
-    TileFrame frame(tile, rig.ctx, 300, nullptr);
+    TileFrame frame(*rig.tile, rig.ctx, 300, nullptr);
     QImage canvas(frame.size(), QImage::Format_ARGB32_Premultiplied);
     const auto paint = [&](int times) {
         for (int i = 0; i < times; ++i) frame.render(&canvas);
@@ -369,23 +214,23 @@ TEST(SummaryTile, TheHeadsMetaIsWorkedOutPerChangeNotPerPaint) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        const int before = tile.builds();
+        const int before = summary.builds();
         s.change();
         paint(6);
-        EXPECT_EQ(tile.builds() - before, s.builds);
-        EXPECT_EQ(frame.head()->meta(), tile.board(rig.nowMs).meta());
+        EXPECT_EQ(summary.builds() - before, s.builds);
+        EXPECT_EQ(frame.head()->meta(), summary.board(rig.nowMs).meta());
     }
     EXPECT_NE(frame.head()->meta(), calm);
 }
 
 // The calm line settles upright once as it first shows; the list built anew on a change of the
-// tile's state keeps it upright, and the next opening of the panel plays it again.
+// summary's state keeps it upright, and the next opening of the panel plays it again.
 TEST(SummaryBody, TheCalmLineSettlesOncePerShowing) {
     SummaryClock clock;
     SummaryRig rig;
-    SummaryTile& tile = rig.make();
+    SummaryService& summary = rig.make();
     rig.openPanel();
-    SummaryBody body(tile, rig.ctx);
+    SummaryBody body(summary, rig.ctx);
     body.resize(336, 300);
     body.show();
     test::turnTheLoop();
@@ -397,8 +242,8 @@ TEST(SummaryBody, TheCalmLineSettlesOncePerShowing) {
         bool settles;
     };
     const Step steps[] = {
-        {"the tile's state changes", [&] { tile.clearDone(); }, false},
-        {"the panel opens again", [&] { tile.panelOpened(rig.ctx); }, true},
+        {"the summary's state changes", [&] { summary.clearDone(); }, false},
+        {"the panel opens again", [&] { rig.tile->panelOpened(rig.ctx); }, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -494,12 +339,12 @@ TEST(SummaryBody, RowsThatGoFadeAwayAndCountsRoll) {
         SummaryClock clock;
         ThemeController::shared().reduceMotionSetting = [reduce] { return reduce; };
         SummaryRig rig;
-        auto& tile = rig.make();
+        auto& summary = rig.make();
         rig.live = {summarySession("a", LiveActivity::tool, std::nullopt, "Bash"),
                     summarySession("b", LiveActivity::tool, std::nullopt, "Edit")};
         rig.openPanel();
         for (int i = 0; i < 7; ++i) rig.downloaded(QStringLiteral("file-%1.pdf").arg(i));
-        SummaryBody body(tile, rig.ctx);
+        SummaryBody body(summary, rig.ctx);
         body.resize(368, 600);
         body.show();
         ASSERT_TRUE(body.view(QStringLiteral("agent:b")));
@@ -548,7 +393,7 @@ TEST(SummaryBody, RowsThatGoFadeAwayAndCountsRoll) {
                 done.append(body.view(e.id()));
         ASSERT_EQ(done.size(), 5);
         QPointer<QWidget> label(body.view(QStringLiteral("label:done")));
-        tile.clearDone();
+        summary.clearDone();
         EXPECT_EQ(body.leaving().size(), 5 + 1 + 1) << "five rows, the label and the show-more line";
         clock.step(0.05);
         for (const auto& row : done) {
@@ -593,13 +438,13 @@ QImage rowShot(QWidget& w) {
 // draws as a row made at that width does.
 TEST(SummaryTile, ARowCutsItsTextsAgainWhenItsRoomChanges) {
     SummaryRig rig;
-    auto& tile = rig.make();
+    auto& summary = rig.make();
     auto waiting = summarySession("s", LiveActivity::waiting, WaitReason::approval, "Bash");
     waiting.folder = QStringLiteral("the-project-folder-with-a-long-name");
     rig.live = {waiting};
     rig.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
     rig.openPanel();
-    SummaryBody first(tile, rig.ctx);
+    SummaryBody first(summary, rig.ctx);
     first.resize(368, 400);
     (void)rowShot(first); // laid out and drawn at its first width
     auto* resized = first.view(QStringLiteral("agent:s"))->findChild<SummaryRowView*>();
@@ -607,7 +452,7 @@ TEST(SummaryTile, ARowCutsItsTextsAgainWhenItsRoomChanges) {
     const QImage wide = rowShot(*resized);
     first.resize(250, 400);
     (void)rowShot(first);
-    SummaryBody second(tile, rig.ctx);
+    SummaryBody second(summary, rig.ctx);
     second.resize(250, 400);
     (void)rowShot(second);
     auto* made = second.view(QStringLiteral("agent:s"))->findChild<SummaryRowView*>();
