@@ -12,7 +12,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
-#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"

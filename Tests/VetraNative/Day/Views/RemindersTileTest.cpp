@@ -3,14 +3,14 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Day/EventKitReader.h"
 #include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Day/Views/DayParts.h"
+#include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Panel/Tiles/Day/DayParts.h"
-#include "VetraNative/Panel/Tiles/Reminders/RemindersTile.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
-#include "../../../Day/ReminderRig.h"
+#include "../ReminderRig.h"
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>

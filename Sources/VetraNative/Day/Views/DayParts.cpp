@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Day/DayParts.h"
+#include "VetraNative/Day/Views/DayParts.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"

@@ -2,9 +2,9 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Panel/Tiles/Day/DayParts.h"
+#include "VetraNative/Day/Views/DayParts.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 
 #include "Support/TempDir.h"

@@ -4,14 +4,14 @@
 #include "VetraCore/Reminders/RemindersRules.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/Views/DayParts.h"
+#include "VetraNative/Day/Views/DayWheelInput.h"
+#include "VetraNative/Day/Views/TodayParts.h"
+#include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
-#include "VetraNative/Panel/Tiles/Day/DayParts.h"
-#include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
-#include "VetraNative/Panel/Tiles/Day/TodayParts.h"
-#include "VetraNative/Panel/Tiles/Day/TodayTile.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
+#include "VetraNative/Day/Views/DayWheelInput.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"

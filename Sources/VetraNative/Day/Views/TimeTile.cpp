@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Day/TimeTile.h"
+#include "VetraNative/Day/Views/TimeTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Store/AppSettings.h"
@@ -9,9 +9,9 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
-#include "VetraNative/Panel/Tiles/Day/DayParts.h"
-#include "VetraNative/Panel/Tiles/Day/TimePanes.h"
-#include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
+#include "VetraNative/Day/Views/DayParts.h"
+#include "VetraNative/Day/Views/TimePanes.h"
+#include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Time/TimeEngine.h"
 
