@@ -4,7 +4,7 @@
 #include "VetraNative/Mail/MailTools.h"
 #include "VetraNative/Panel/Tiles/Mail/MailBody.h"
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Theme/Theme.h"

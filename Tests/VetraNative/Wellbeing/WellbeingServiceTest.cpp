@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 

@@ -10,7 +10,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shelf/ShelfHub.h"

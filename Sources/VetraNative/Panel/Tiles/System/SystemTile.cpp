@@ -4,7 +4,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/System/DevicesService.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
 
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 
