@@ -8,7 +8,7 @@
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/WeatherService.h"
 

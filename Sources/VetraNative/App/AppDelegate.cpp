@@ -50,7 +50,7 @@
 #include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Tiles/Home/HomeTile.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/SystemTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Panel/Tiles/StatusText.h"
 
 #include "VetraCore/Panel/TileContext.h"

@@ -30,7 +30,7 @@
 #include "VetraNative/Panel/Tiles/Notes/NoteDetail.h"
 #include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/System/WeatherService.h"

@@ -4,10 +4,10 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
 
-#include "../../../../VetraCore/Connections/FakeHTTP.h"
+#include "../../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 

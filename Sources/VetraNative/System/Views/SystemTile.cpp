@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/SystemTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraNative/Panel/Kit/Buttons.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Support/Clock.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
