@@ -1,6 +1,8 @@
-#include "VetraNative/Panel/Tiles/Mail/MailBody.h"
+#include "VetraNative/Mail/Views/MailBody.h"
 
 #include "VetraCore/Mail/MailText.h"
+#include "VetraNative/Mail/Views/MailParts.h"
+#include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
@@ -8,8 +10,6 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
-#include "VetraNative/Panel/Tiles/Mail/MailParts.h"
-#include "VetraNative/Panel/Tiles/Mail/MailTile.h"
 #include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"

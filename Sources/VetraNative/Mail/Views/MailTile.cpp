@@ -1,11 +1,11 @@
-#include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Mail/Views/MailTile.h"
 
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Mail/MailService.h"
-#include "VetraNative/Panel/Tiles/Mail/MailBody.h"
+#include "VetraNative/Mail/Views/MailBody.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Mail/MailParts.h"
+#include "VetraNative/Mail/Views/MailParts.h"
 
 #include "VetraCore/Mail/MailText.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
