@@ -48,7 +48,7 @@
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/Mail/Views/MailTile.h"
-#include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
+#include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Panel/Tiles/Play/PlayTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"

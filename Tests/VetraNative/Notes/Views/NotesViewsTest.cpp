@@ -1,9 +1,9 @@
 // The Notes tile's views offscreen: the Markdown view, the rows, the note view, the tile's
 // body, foot and keys, drawn light and dark.
-#include "VetraNative/Panel/Tiles/Notes/MarkdownView.h"
-#include "VetraNative/Panel/Tiles/Notes/NoteDetail.h"
-#include "VetraNative/Panel/Tiles/Notes/NoteRowView.h"
-#include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
+#include "VetraNative/Notes/Views/MarkdownView.h"
+#include "VetraNative/Notes/Views/NoteDetail.h"
+#include "VetraNative/Notes/Views/NoteRowView.h"
+#include "VetraNative/Notes/Views/NotesTile.h"
 
 #include "VetraCore/Notes/Markdown.h"
 #include "VetraCore/Panel/TileContext.h"

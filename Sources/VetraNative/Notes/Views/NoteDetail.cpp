@@ -1,8 +1,9 @@
-#include "VetraNative/Panel/Tiles/Notes/NoteDetail.h"
+#include "VetraNative/Notes/Views/NoteDetail.h"
 
 #include "VetraCore/Notes/Markdown.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Notes/Views/MarkdownView.h"
 #include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -12,7 +13,6 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
-#include "VetraNative/Panel/Tiles/Notes/MarkdownView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Theme/SymbolIcons.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Notes/MarkdownView.h"
+#include "VetraNative/Notes/Views/MarkdownView.h"
 
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notes/WorkOpen.h"

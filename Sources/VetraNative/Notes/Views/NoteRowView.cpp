@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Notes/NoteRowView.h"
+#include "VetraNative/Notes/Views/NoteRowView.h"
 
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Panel/Kit/CutText.h"
