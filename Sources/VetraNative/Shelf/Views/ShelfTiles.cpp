@@ -1,8 +1,8 @@
-#include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
+#include "VetraNative/Shelf/Views/ShelfTiles.h"
 
-#include "VetraNative/Panel/Tiles/Shelf/ClipboardTile.h"
-#include "VetraNative/Panel/Tiles/Shelf/ShelfTile.h"
-#include "VetraNative/Panel/Tiles/Shelf/SitesTile.h"
+#include "VetraNative/Shelf/Views/ClipboardTile.h"
+#include "VetraNative/Shelf/Views/ShelfTile.h"
+#include "VetraNative/Shelf/Views/SitesTile.h"
 
 #include "VetraNative/Shelf/ShelfHub.h"
 

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Shelf/ShelfTile.h"
+#include "VetraNative/Shelf/Views/ShelfTile.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Shelf/ShelfModel.h"

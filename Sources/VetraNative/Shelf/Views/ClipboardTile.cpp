@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Shelf/ClipboardTile.h"
+#include "VetraNative/Shelf/Views/ClipboardTile.h"
 
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Panel/TileContext.h"

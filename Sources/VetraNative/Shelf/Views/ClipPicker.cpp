@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Shelf/SitesTile.h"
+#include "VetraNative/Shelf/Views/SitesTile.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Shelf/FaviconCache.h"
