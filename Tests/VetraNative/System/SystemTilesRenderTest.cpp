@@ -1,6 +1,5 @@
 // The System, Downloads and Wellbeing tiles in their cards, drawn offscreen light and dark.
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
-#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/FocusService.h"
@@ -8,6 +7,7 @@
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include "VetraCore/Panel/TileContext.h"

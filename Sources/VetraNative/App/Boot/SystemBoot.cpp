@@ -19,7 +19,7 @@
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
-#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <QPointer>
