@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Bots/GrokFace.h"
+#include "VetraNative/Bots/Views/GrokFace.h"
 
 #include "VetraCore/Bots/SvgPath.h"
 #include "VetraNative/Panel/Kit/IconViews.h"

@@ -1,13 +1,13 @@
-#include "VetraNative/Panel/Tiles/Bots/BotsTile.h"
+#include "VetraNative/Bots/Views/BotsTile.h"
 
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/Views/BotsScreen.h"
+#include "VetraNative/Bots/Views/GrokFace.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Bots/BotsScreen.h"
-#include "VetraNative/Panel/Tiles/Bots/GrokFace.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 

@@ -1,7 +1,7 @@
 // The Bots screen, the Bots tile and the bot faces, offscreen, over a hub fed by hand.
-#include "VetraNative/Panel/Tiles/Bots/BotsScreen.h"
-#include "VetraNative/Panel/Tiles/Bots/BotsTile.h"
-#include "VetraNative/Panel/Tiles/Bots/GrokFace.h"
+#include "VetraNative/Bots/Views/BotsScreen.h"
+#include "VetraNative/Bots/Views/BotsTile.h"
+#include "VetraNative/Bots/Views/GrokFace.h"
 
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/TileContext.h"
