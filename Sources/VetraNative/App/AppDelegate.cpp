@@ -64,7 +64,7 @@
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
-#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"

@@ -31,7 +31,7 @@
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
-#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/System/WeatherService.h"
 #include "VetraNative/Voice/SpeechListener.h"

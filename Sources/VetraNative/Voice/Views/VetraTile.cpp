@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Voice/Views/VetraTile.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileCatalog.h"
