@@ -53,7 +53,7 @@
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
-#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
+#include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/Panel/Tiles/Summary/SummaryAppSources.h"

@@ -1,14 +1,14 @@
 // The Home tile and its cells, offscreen, over the home service with the demo home, a staged
 // picture or the fake hub.
-#include "../../../Home/HomeRig.h"
+#include "../HomeRig.h"
 #include "Support/Shots.h"
 #include "VetraCore/Home/HomeSimulator.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Home/Views/HomeCells.h"
+#include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Panel/Tiles/Home/HomeCells.h"
-#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/PartMotionRig.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Home/HomeCells.h"
+#include "VetraNative/Home/Views/HomeCells.h"
 
 #include "VetraCore/Home/HomeCardRules.h"
 #include "VetraCore/Support/JSRegex.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
+#include "VetraNative/Home/Views/HomeTile.h"
 
 #include "VetraCore/Home/HomeCardRules.h"
 #include "VetraCore/Home/HomeSimulator.h"
@@ -14,7 +14,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Home/HomeCells.h"
+#include "VetraNative/Home/Views/HomeCells.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
