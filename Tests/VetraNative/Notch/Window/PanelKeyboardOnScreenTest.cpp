@@ -26,7 +26,7 @@
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
-#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notes/Views/NoteDetail.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 
 #include "VetraCore/Notch/NotchMusic.h"
 #include "VetraCore/Support/Env.h"
@@ -6,7 +6,7 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Music/ArtworkCache.h"
-#include "VetraNative/Panel/Tiles/Music/MusicBake.h"
+#include "VetraNative/Music/Views/MusicBake.h"
 #include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Theme/Theme.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/MusicBake.h"
+#include "VetraNative/Music/Views/MusicBake.h"
 
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Support/CoverPixels.h"

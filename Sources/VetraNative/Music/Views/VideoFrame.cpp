@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/VideoFrame.h"
+#include "VetraNative/Music/Views/VideoFrame.h"
 
 #include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Music/MusicService.h"

@@ -1,9 +1,9 @@
-#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 
 #include "Support/EventLoop.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Music/ArtworkCache.h"
-#include "VetraNative/Panel/Tiles/Music/MusicBake.h"
+#include "VetraNative/Music/Views/MusicBake.h"
 #include "VetraNative/System/AudioLevels.h"
 
 #include <QPainter>

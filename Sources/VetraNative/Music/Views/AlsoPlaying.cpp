@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/AlsoPlaying.h"
+#include "VetraNative/Music/Views/AlsoPlaying.h"
 
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Panel/Kit/Buttons.h"

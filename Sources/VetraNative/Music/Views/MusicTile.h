@@ -3,8 +3,8 @@
 #include "VetraCore/Music/NowPlayingRecord.h"
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Support/Subscription.h"
-#include "VetraNative/Panel/Tiles/Music/PosterStage.h"
-#include "VetraNative/Panel/Tiles/Music/VideoFrame.h"
+#include "VetraNative/Music/Views/PosterStage.h"
+#include "VetraNative/Music/Views/VideoFrame.h"
 
 #include <QImage>
 #include <QObject>
