@@ -49,7 +49,7 @@
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"

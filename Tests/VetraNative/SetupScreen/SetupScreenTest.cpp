@@ -13,7 +13,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/SetupHome.h"

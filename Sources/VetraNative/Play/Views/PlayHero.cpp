@@ -1,8 +1,8 @@
-#include "VetraNative/Panel/Tiles/Play/PlayHero.h"
+#include "VetraNative/Play/Views/PlayHero.h"
 
 #include "VetraNative/Layers/LayerRenderer.h"
-#include "VetraNative/Panel/Tiles/Play/FlappyStage.h"
-#include "VetraNative/Panel/Tiles/Play/PlayArt.h"
+#include "VetraNative/Play/Views/FlappyStage.h"
+#include "VetraNative/Play/Views/PlayArt.h"
 
 #include <cmath>
 #include <QLinearGradient>

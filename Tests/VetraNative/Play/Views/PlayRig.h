@@ -3,8 +3,8 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Panel/Tiles/Play/PlayFrameClock.h"
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayFrameClock.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "VetraNative/Panel/Tiles/Play/FlappyStage.h"
+#include "VetraNative/Play/Views/FlappyStage.h"
 
 #include "VetraCore/Play/PlayGeometry.h"
 #include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Play/PlayArt.h"
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayArt.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 
 #include "VetraCore/Panel/PanelScreen.h"
 #include "VetraCore/Panel/TileCatalog.h"
@@ -7,10 +7,10 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Choice.h"
-#include "VetraNative/Panel/Tiles/Play/FlappyStage.h"
-#include "VetraNative/Panel/Tiles/Play/PlayBody.h"
-#include "VetraNative/Panel/Tiles/Play/PlayFrameClock.h"
-#include "VetraNative/Panel/Tiles/Play/PlayStages.h"
+#include "VetraNative/Play/Views/FlappyStage.h"
+#include "VetraNative/Play/Views/PlayBody.h"
+#include "VetraNative/Play/Views/PlayFrameClock.h"
+#include "VetraNative/Play/Views/PlayStages.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/System/Visibility.h"
 

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Play/PlayArt.h"
+#include "VetraNative/Play/Views/PlayArt.h"
 
 #include "VetraCore/Play/PlayGeometry.h"
 #include "VetraCore/Theme/SkinSpec.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Play/PlayFrameClock.h"
+#include "VetraNative/Play/Views/PlayFrameClock.h"
 
 #include "VetraNative/Layers/FrameClock.h"
 

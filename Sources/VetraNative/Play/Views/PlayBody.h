@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 
 #include <QGraphicsEffect>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Play/PlayBody.h"
+#include "VetraNative/Play/Views/PlayBody.h"
 
 #include "VetraCore/Play/PlayGeometry.h"
 #include "VetraNative/Layers/FrameClock.h"
@@ -6,11 +6,11 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Play/Board48.h"
-#include "VetraNative/Panel/Tiles/Play/FlappyStage.h"
-#include "VetraNative/Panel/Tiles/Play/PlayArt.h"
-#include "VetraNative/Panel/Tiles/Play/PlayHero.h"
-#include "VetraNative/Panel/Tiles/Play/PlayStages.h"
+#include "VetraNative/Play/Views/Board48.h"
+#include "VetraNative/Play/Views/FlappyStage.h"
+#include "VetraNative/Play/Views/PlayArt.h"
+#include "VetraNative/Play/Views/PlayHero.h"
+#include "VetraNative/Play/Views/PlayStages.h"
 #include "VetraNative/Layers/LayerRenderer.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #include "PlayRig.h"
 #include "Support/EventLoop.h"
-#include "VetraNative/Panel/Tiles/Play/PlayFrameClock.h"
+#include "VetraNative/Play/Views/PlayFrameClock.h"
 
 #include <QPointer>
 #include <QWidget>

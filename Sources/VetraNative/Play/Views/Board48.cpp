@@ -1,11 +1,11 @@
-#include "VetraNative/Panel/Tiles/Play/Board48.h"
+#include "VetraNative/Play/Views/Board48.h"
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Play/PlayArt.h"
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayArt.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include <algorithm>
