@@ -6,7 +6,7 @@
 #include "VetraNative/Home/HomeAssistantAdapter.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
-#include "VetraNative/Panel/Tiles/Home/HomeTile.h"
+#include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/Theme/Theme.h"

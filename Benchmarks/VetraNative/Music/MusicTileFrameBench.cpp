@@ -6,7 +6,7 @@
 #include "VetraNative/Music/MusicPeek.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
-#include "VetraNative/Panel/Tiles/Music/MusicTile.h"
+#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Theme/Theme.h"

@@ -8,9 +8,9 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Notes/Views/MarkdownView.h"
+#include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Notes/MarkdownView.h"
-#include "VetraNative/Panel/Tiles/Notes/NotesTile.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include "Support/OffscreenMain.h"

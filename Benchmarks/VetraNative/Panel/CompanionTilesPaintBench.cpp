@@ -6,9 +6,9 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/GitHub/GitHubService.h"
-#include "VetraNative/Panel/Tiles/Clocks/ClocksTile.h"
+#include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/WeatherService.h"
 

@@ -8,7 +8,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Platform/Clipboard.h"
 #include "VetraNative/Platform/PasteKeys.h"
-#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // reading, its events and the body's rebuild (offscreen).
 #include "Support/OffscreenMain.h"
 #include "VetraCore/Support/ListenerList.h"
-#include "VetraNative/Panel/Tiles/System/SystemTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Platform/PowerSupply.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/FocusService.h"

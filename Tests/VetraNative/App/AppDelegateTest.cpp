@@ -20,14 +20,14 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
-#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
-#include "VetraNative/Panel/Tiles/System/WeatherTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
-#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
-#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
+#include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Voice/Views/VetraTile.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <gtest/gtest.h>

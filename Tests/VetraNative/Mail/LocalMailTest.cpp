@@ -2,7 +2,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Mail/LocalMailService.h"
-#include "VetraNative/Panel/Tiles/Mail/LocalMailTile.h"
+#include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Theme/Theme.h"
 

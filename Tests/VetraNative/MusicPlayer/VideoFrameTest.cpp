@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Music/VideoFrame.h"
+#include "VetraNative/Music/Views/VideoFrame.h"
 
 #include "../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/EventLoop.h"

@@ -2,8 +2,8 @@
 
 #include "Support/EventLoop.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Panel/Tiles/Shelf/ShelfTiles.h"
-#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
+#include "VetraNative/Shelf/Views/ShelfTiles.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Theme/ThemeController.h"
 

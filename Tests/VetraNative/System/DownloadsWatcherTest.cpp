@@ -1,6 +1,6 @@
 // The downloads watcher on a temporary XDG download folder: partial files appear, grow and
 // finish, watched through inotify.
-#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Bots/BotsFolderWatch.h"

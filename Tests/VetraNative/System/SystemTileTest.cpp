@@ -1,5 +1,5 @@
-#include "VetraNative/Panel/Tiles/System/SystemTile.h"
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
+#include "VetraNative/System/Views/SystemTile.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/System/DevicesService.h"

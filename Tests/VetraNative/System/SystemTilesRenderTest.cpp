@@ -1,13 +1,13 @@
 // The System, Downloads and Wellbeing tiles in their cards, drawn offscreen light and dark.
-#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
-#include "VetraNative/Panel/Tiles/System/SystemTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
-#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
 #include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/PowerService.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include "VetraCore/Panel/TileContext.h"

@@ -6,10 +6,10 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
-#include "VetraNative/Panel/Tiles/Day/TimeTile.h"
+#include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Time/TimeEngine.h"
-#include "VetraNative/Panel/Tiles/Day/DayParts.h"
-#include "VetraNative/Panel/Tiles/Day/DayWheelInput.h"
+#include "VetraNative/Day/Views/DayParts.h"
+#include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "../Panel/Kit/Input.h"

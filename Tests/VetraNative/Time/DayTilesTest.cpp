@@ -1,9 +1,9 @@
 // The Today and Time tiles' own rules, offscreen: the meeting count, the calendar notice, and
 // the Time tile's footer while something rings.
+#include "VetraNative/Day/Views/TimeTile.h"
+#include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
-#include "VetraNative/Panel/Tiles/Day/TimeTile.h"
-#include "VetraNative/Panel/Tiles/Day/TodayTile.h"
 #include "VetraNative/Time/TimeEngine.h"
 
 #include "Support/TempDir.h"

@@ -1,5 +1,5 @@
 // The assistant tile in its card, drawn offscreen in each of its states, light and dark.
-#include "VetraNative/Panel/Tiles/Voice/VetraTile.h"
+#include "VetraNative/Voice/Views/VetraTile.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"

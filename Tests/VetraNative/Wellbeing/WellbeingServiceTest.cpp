@@ -1,5 +1,5 @@
-#include "VetraNative/Panel/Tiles/System/StatusText.h"
-#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Panel/Tiles/StatusText.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include "VetraCore/Panel/PeekAsk.h"

@@ -7,8 +7,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Panel/Tiles/Bots/BotsTile.h"
 #include "VetraNative/Setup/SetupModel.h"
 
 namespace vetra::BotsBoot {

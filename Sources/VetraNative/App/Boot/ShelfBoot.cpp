@@ -4,10 +4,10 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/ShelfQuickLook.h"
-#include "VetraNative/Panel/Tiles/Shelf/ShelfTile.h"
+#include "VetraNative/Shelf/Views/ShelfTile.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/FilePreviewer.h"
-#include "VetraNative/Panel/Tiles/Shelf/ClipPicker.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 
 #include <QDesktopServices>

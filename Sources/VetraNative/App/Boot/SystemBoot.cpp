@@ -4,8 +4,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/Panel/Tiles/System/DownloadsTile.h"
-#include "VetraNative/Panel/Tiles/System/SystemTile.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/IdleTime.h"
 #include "VetraNative/Platform/X11Connection.h"
@@ -19,7 +19,7 @@
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
-#include "VetraNative/Panel/Tiles/Wellbeing/WellbeingTile.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <QPointer>

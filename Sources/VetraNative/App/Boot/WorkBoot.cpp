@@ -3,7 +3,7 @@
 #include "VetraNative/Mail/LocalMailService.h"
 #include "VetraNative/Mail/MailService.h"
 #include "VetraNative/Notes/NoteDrafts.h"
-#include "VetraNative/Panel/Tiles/Mail/MailTile.h"
+#include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/VaultAccess.h"
 

@@ -6,8 +6,8 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Panel/Tiles/Play/PlayBody.h"
-#include "VetraNative/Panel/Tiles/Play/PlayTile.h"
+#include "VetraNative/Play/Views/PlayBody.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>

@@ -1,0 +1,357 @@
+#include "VetraNative/Shelf/Views/ClipPicker.h"
+
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Panel/Kit/KitTween.h"
+#include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Shelf/ClipPaint.h"
+#include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace vetra {
+
+namespace {
+constexpr double kPickerW = 600, kPickerH = 640, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300;
+
+bool pickerLineBreak(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+} // namespace
+
+ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), hub_(hub),
+      model_(hub.clips(), [&hub](const std::optional<QString>& app) -> std::optional<QString> {
+          if (auto a = hub.app(app)) return a->name;
+          return std::nullopt;
+      }),
+      offscreen_(offscreen) {
+    setObjectName(QStringLiteral("ClipPicker"));
+    setWindowTitle(QStringLiteral("Clipboard"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(int(kPickerW), int(kPickerH));
+    pickTimer_.setSingleShot(true);
+    closeTimer_.setSingleShot(true);
+    shownTween_ = new KitTween(this, 0);
+    glide_ = new KitTween(this, 0);
+    copiedTween_ = new KitTween(this, 1);
+    connect(&pickTimer_, &QTimer::timeout, this, [this] { close(true); });
+    connect(&closeTimer_, &QTimer::timeout, this, [this] {
+        hide();
+        const bool paste = pasteAfterClose_;
+        pasteAfterClose_ = false;
+        if (!paste) {
+            if (onClosed) onClosed(false);
+            return;
+        }
+        QPointer<ClipPicker> self(this);
+        [](QPointer<ClipPicker> self, ShelfHub& hub, std::optional<PasteWindow> target) -> QCoro::Task<void> {
+            const bool pasted = co_await hub.pasteInto(target);
+            if (self && self->onClosed) self->onClosed(pasted);
+        }(self, hub_, target_);
+    });
+}
+
+ClipPicker& ClipPicker::shared() {
+    static ClipPicker* picker = [] {
+        auto* made = new ClipPicker(ShelfHub::shared(), Env::offscreen());
+        // Light and dark follow the app's theme.
+        ThemeController::shared().adopt(made);
+        return made;
+    }();
+    return *picker;
+}
+
+bool ClipPicker::canPaste() const { return target_.has_value(); }
+
+void ClipPicker::open() {
+    if (Env::headless()) return;
+    pickTimer_.stop();
+    closeTimer_.stop();
+    pasteAfterClose_ = false;
+    // The window the user was in, before the picker takes the keyboard from it.
+    target_ = hub_.front();
+    model_.reset();
+    if (offscreen_) {
+        move(-20000, -20000);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+    } else {
+        place();
+        show();
+        raise();
+        activateWindow();
+        setFocus(Qt::ActiveWindowFocusReason);
+    }
+    model_.shown = true;
+    // The card drops in slightly and fades in: a quick spring, a fade under reduce motion.
+    shownTween_->set(0);
+    glideTo_ = -1;
+    const MotionCurve drop{MotionCurve::Kind::spring, 0.2, 0.86, 0};
+    shownTween_->animate(1, ThemeController::shared().reduceMotion() ? Motion::fade() : drop);
+    update();
+}
+
+double ClipPicker::shownValue() const { return shownTween_->value(); }
+double ClipPicker::highlightAt() const { return glide_->value(); }
+
+void ClipPicker::place() {
+    QScreen* screen = screenOf ? screenOf() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = screen->geometry();
+    const double menuBar = frame.height() - screen->availableGeometry().height();
+    move(int(frame.center().x() - kPickerW / 2), int(frame.top() + std::max(0.0, menuBar - 4)));
+}
+
+void ClipPicker::close(bool paste) {
+    if (!isVisible() || !model_.shown) return;
+    model_.shown = false;
+    shownTween_->animate(0, MotionCurve::bezier(0.42, 0, 1, 1, 0.09)); // an ease-in, gone before the window hides
+    update();
+    pasteAfterClose_ = paste;
+    closeTimer_.start(closeMs);
+}
+
+void ClipPicker::toggle() {
+    if (isVisible() && model_.shown) close(false);
+    else open();
+}
+
+void ClipPicker::pick(const ClipEntry& entry) {
+    if (model_.copied) return;
+    hub_.clipboard().put(entry);
+    model_.copied = entry.id;
+    copiedTween_->set(0);
+    copiedTween_->animate(1, kitMotion(Motion::snappy()));
+    update();
+    pickTimer_.start(pickFlashMs);
+}
+
+bool ClipPicker::key(int key, Qt::KeyboardModifiers mods, const QString& text) {
+    const bool ctrl = mods & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto c = model_.current()) pick(*c);
+        return true;
+    case Qt::Key_Escape:
+        close(false);
+        return true;
+    case Qt::Key_Down:
+        model_.move(1);
+        update();
+        return true;
+    case Qt::Key_Up:
+        model_.move(-1);
+        update();
+        return true;
+    case Qt::Key_Backspace:
+        model_.setQuery(ctrl ? QString() : model_.query.left(model_.query.size() - 1));
+        update();
+        return true;
+    default:
+        break;
+    }
+    // Ctrl (the Linux counterpart of Command) with a digit picks a row; Ctrl+W closes.
+    if (ctrl) {
+        if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+            if (auto e = model_.row(key - Qt::Key_0)) pick(*e);
+            return true;
+        }
+        if (key == Qt::Key_W) {
+            close(false);
+            return true;
+        }
+        return false;
+    }
+    if (mods & Qt::MetaModifier) return false;
+    QString typed;
+    for (QChar c : text)
+        if (!pickerLineBreak(c) && c.category() != QChar::Other_Control && c.category() != QChar::Other_PrivateUse)
+            typed += c;
+    if (typed.isEmpty()) return false;
+    model_.setQuery(model_.query + typed);
+    update();
+    return true;
+}
+
+void ClipPicker::keyPressEvent(QKeyEvent* e) {
+    if (!key(e->key(), e->modifiers(), e->text())) QWidget::keyPressEvent(e);
+}
+
+QRectF ClipPicker::cardRect() const {
+    const QList<ClipEntry> window = model_.window();
+    double body = kEmptyH;
+    if (!window.isEmpty() && hub_.clipboard().enabled()) body = 16 + window.size() * kRowH + (window.size() - 1) * 2;
+    return QRectF(20, 12, kPickerW - 40, kSearchH + 1 + body + 1 + kFootH);
+}
+
+QRectF ClipPicker::rowRect(int index) const {
+    const QRectF card = cardRect();
+    return QRectF(card.left() + 8, card.top() + kSearchH + 1 + 8 + index * (kRowH + 2), card.width() - 16, kRowH);
+}
+
+void ClipPicker::mouseMoveEvent(QMouseEvent* e) {
+    const QList<ClipEntry> window = model_.window();
+    for (int i = 0; i < window.size(); ++i) {
+        if (!rowRect(i).contains(e->position())) continue;
+        const int before = model_.selected;
+        model_.select(window[i].id);
+        if (before != model_.selected) update();
+        return;
+    }
+}
+
+void ClipPicker::mousePressEvent(QMouseEvent* e) {
+    if (!cardRect().contains(e->position())) {
+        close(false);
+        return;
+    }
+    if (!hub_.clipboard().enabled()) {
+        // The empty state's "Turn on".
+        hub_.clipboard().setEnabled(true);
+        update();
+        return;
+    }
+    const QList<ClipEntry> window = model_.window();
+    for (int i = 0; i < window.size(); ++i)
+        if (rowRect(i).contains(e->position())) return pick(window[i]);
+}
+
+bool ClipPicker::event(QEvent* e) {
+    // Clicking another window closes the picker without pasting.
+    if (e->type() == QEvent::WindowDeactivate && !offscreen_) close(false);
+    return QWidget::event(e);
+}
+
+QString ClipPicker::emptyText() const {
+    if (!hub_.clipboard().enabled())
+        return QStringLiteral("Turn on clipboard history and what you copy shows up here. In memory only, never passwords.");
+    if (hub_.clips().entries().isEmpty()) return QStringLiteral("Copy something and it shows up here.");
+    if (model_.entries().isEmpty())
+        return QStringLiteral("Nothing you copied matches \u201C") + model_.query + QStringLiteral("\u201D.");
+    return {};
+}
+
+void ClipPicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double shown = std::clamp(shownTween_->value(), 0.0, 1.0);
+    p.setOpacity(shown);
+    const QRectF card = cardRect();
+    // Scaled from 0.96 about the card's top centre as it comes in.
+    const double scale = 0.96 + 0.04 * shownTween_->value();
+    p.translate(card.center().x(), card.top());
+    p.scale(scale, scale);
+    p.translate(-card.center().x(), -card.top());
+    QPainterPath shape;
+    shape.addRoundedRect(card, 18, 18);
+    ClipPaint::shadow(p, shape);
+    p.fillPath(shape, Theme::ns(QStringLiteral("surface")));
+    p.save();
+    p.setClipPath(shape);
+
+    // Search line.
+    const QRectF search(card.left() + 20, card.top(), card.width() - 40, kSearchH);
+    SymbolIcons::paint(p, QRectF(search.left(), search.center().y() - 8, 16, 16), QStringLiteral("magnifyingglass"),
+                       Theme::ns(QStringLiteral("muted-deep")));
+    double x = search.left() + 28;
+    p.setFont(Theme::font(Theme::Face::text, 18, model_.query.isEmpty() ? 400 : 500));
+    if (!model_.query.isEmpty()) {
+        p.setPen(Theme::ns(QStringLiteral("ink")));
+        const QString shown = p.fontMetrics().elidedText(model_.query, Qt::ElideLeft, int(search.width() - 160));
+        p.drawText(QRectF(x, search.top(), search.width(), kSearchH), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        x += p.fontMetrics().horizontalAdvance(shown) + 1;
+    }
+    QPainterPath caret;
+    caret.addRoundedRect(QRectF(x, search.center().y() - 10, 2, 20), 1, 1);
+    p.fillPath(caret, Theme::ns(QStringLiteral("ink-violet")));
+    if (model_.query.isEmpty()) {
+        p.setPen(Theme::ns(QStringLiteral("muted")));
+        p.drawText(QRectF(x + 6, search.top(), search.width(), kSearchH), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Search what you copied"));
+    }
+    ClipPaint::badge(p, QPointF(search.right(), search.center().y()), QStringLiteral("Clipboard"));
+    const double divider1 = card.top() + kSearchH;
+    p.fillRect(QRectF(card.left(), divider1, card.width(), 1), Theme::ns(QStringLiteral("hairline")));
+
+    // Body.
+    const QString empty = emptyText();
+    const QList<ClipEntry> window = model_.window();
+    const auto current = model_.current();
+    if (!empty.isEmpty()) {
+        ClipPaint::emptyState(p, QRectF(card.left() + 40, divider1 + 1, card.width() - 80, kEmptyH), empty,
+                              !hub_.clipboard().enabled() ? QStringLiteral("Turn on") : QString());
+    } else {
+        const double now = double(QDateTime::currentMSecsSinceEpoch());
+        // One highlight glides to the selected row.
+        int selected = -1;
+        for (int i = 0; i < window.size(); ++i)
+            if (current && window[i].id == current->id) selected = i;
+        if (selected >= 0 && selected != glideTo_) {
+            if (glideTo_ < 0) glide_->set(selected);
+            else glide_->animate(selected, kitMotion(Motion::snappy()));
+            glideTo_ = selected;
+        }
+        if (selected >= 0) {
+            const QRectF at = rowRect(0).translated(0, glide_->value() * (rowRect(1).top() - rowRect(0).top()));
+            QPainterPath wash;
+            wash.addRoundedRect(at, 14, 14);
+            QColor violet = Theme::ns(QStringLiteral("ink-violet"));
+            violet.setAlphaF(0.16);
+            p.fillPath(wash, violet);
+        }
+        for (int i = 0; i < window.size(); ++i) {
+            const ClipEntry& e = window[i];
+            ClipPaint::Row row;
+            row.entry = e;
+            row.number = i + 1;
+            row.on = current && current->id == e.id;
+            row.copied = model_.copied == e.id;
+            row.wash = false;
+            row.copiedShown = copiedTween_->value();
+            if (auto a = hub_.app(e.app)) row.appName = a->name, row.appIcon = a->icon;
+            row.picture = hub_.picture(e);
+            ClipPaint::row(p, rowRect(i), row, now);
+        }
+    }
+    const double divider2 = card.bottom() - kFootH - 1;
+    p.fillRect(QRectF(card.left(), divider2, card.width(), 1), Theme::ns(QStringLiteral("hairline")));
+
+    // Footer.
+    const QRectF foot(card.left() + 20, divider2 + 1, card.width() - 40, kFootH);
+    if (model_.copied) {
+        ClipPaint::copiedChip(p, foot);
+    } else {
+        double hx = foot.left();
+        hx = ClipPaint::hint(p, hx, foot, {QStringLiteral("↑"), QStringLiteral("↓")}, QStringLiteral("Move"));
+        hx = ClipPaint::hint(p, hx + 16, foot, {QStringLiteral("↩")},
+                             canPaste() ? QStringLiteral("Paste") : QStringLiteral("Copy"));
+        hx = ClipPaint::hint(p, hx + 16, foot, {QStringLiteral("Ctrl 1–9")}, QStringLiteral("Pick"));
+        ClipPaint::hint(p, hx + 16, foot, {QStringLiteral("esc")}, QStringLiteral("Close"));
+    }
+    if (hub_.clipboard().enabled() && !hub_.clips().entries().isEmpty()) {
+        p.setFont(Theme::font(Theme::Face::text, 12, 500));
+        p.setPen(Theme::ns(QStringLiteral("muted-deep")));
+        p.drawText(foot, Qt::AlignVCenter | Qt::AlignRight,
+                   QStringLiteral("%1 of %2").arg(model_.entries().size()).arg(hub_.clips().entries().size()));
+    }
+    p.restore();
+    QPen border(Theme::ns(QStringLiteral("hairline")), 1);
+    p.setPen(border);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+}
+
+} // namespace vetra
