@@ -140,7 +140,8 @@ QList<AgentCard*> AgentsOverview::cards() const {
 }
 
 bool AgentsOverview::eventFilter(QObject* watched, QEvent* event) {
-    if (usage_ && watched == usage_->widget() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) layoutRow();
+    if (usage_ && watched == usage_->widget() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        layoutRow();
     return QScrollArea::eventFilter(watched, event);
 }
 
