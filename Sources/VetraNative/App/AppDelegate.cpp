@@ -59,7 +59,8 @@
 #include "VetraNative/Summary/SummaryAppSources.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Shelf/Views/ClipPicker.h"
-#include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
+#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
+#include "VetraNative/Usage/Views/UsageAgentsCard.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
@@ -361,8 +362,12 @@ void AppDelegate::buildNotch() {
     TileRegistry& tiles = services_->tiles();
     panelModel_ = new PanelModel(TileContext::shared(), tiles, RailHooks::shared(), this);
     rail_ = RailController::forApp(tiles, TileContext::shared());
+    // The agents screen leads its row with the coding agents' usage, over the usage services.
+    auto usageCard = [](QWidget* parent) -> AgentsUsageCard* {
+        return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), 0, parent);
+    };
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
-                               PanelView::Build::later, &services_->approvals(), rail_.get());
+                               PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();

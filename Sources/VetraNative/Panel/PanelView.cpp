@@ -25,9 +25,10 @@ QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailCont
 }
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,
-                     BarHooks& hooks, QWidget* parent, Build when, ApprovalService* approvals, RailController* rail)
-    : QWidget(parent), model_(model), store_(store), approvals_(approvals), rail_(rail), ctx_(ctx), registry_(registry),
-      hooks_(hooks) {
+                     BarHooks& hooks, QWidget* parent, Build when, ApprovalService* approvals, RailController* rail,
+                     AgentsUsageCardMaker usageCard)
+    : QWidget(parent), model_(model), store_(store), approvals_(approvals), rail_(rail),
+      usageCard_(std::move(usageCard)), ctx_(ctx), registry_(registry), hooks_(hooks) {
     connect(&ctx_, &TileContext::screenChanged, this, &PanelView::applyScreens);
     connect(&ctx_, &TileContext::panelOpenChanged, this, [this] {
         // An open panel always has its views, however it was opened.
@@ -85,7 +86,8 @@ void PanelView::build() {
 
     stack_ = new QWidget(tree_);
     hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry_, ctx_, rail_), stack_);
-    hosts_[size_t(PanelScreen::agents)] = new ScreenHost(buildAgentsScreen(model_, store_, approvals_), stack_);
+    hosts_[size_t(PanelScreen::agents)] =
+        new ScreenHost(buildAgentsScreen(model_, store_, approvals_, usageCard_), stack_);
     hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(), stack_);
     for (auto* h : hosts_)
         h->raise(); // later screens above earlier ones

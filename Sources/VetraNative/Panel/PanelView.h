@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Panel/PanelScreen.h"
+#include "VetraNative/Panel/Agents/AgentsUsageCard.h"
 
 #include <array>
 #include <QWidget>
@@ -32,10 +33,11 @@ class PanelView : public QWidget {
 public:
     enum class Build { now, later };
     // `approvals` (may be null: no requests on the agents screen) and `rail` (may be null:
-    // the workspace gets a rail controller of its own) outlive the view.
+    // the workspace gets a rail controller of its own) outlive the view. `usageCard` makes
+    // the agents screen's usage card each time the screens are built (empty: none).
     PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
               QWidget* parent = nullptr, Build when = Build::now, ApprovalService* approvals = nullptr,
-              RailController* rail = nullptr);
+              RailController* rail = nullptr, AgentsUsageCardMaker usageCard = {});
 
     // Builds the views if they are still waiting; does nothing afterwards.
     void ensureBuilt();
@@ -69,6 +71,7 @@ private:
     SessionStore* store_;
     ApprovalService* approvals_;
     RailController* rail_;
+    AgentsUsageCardMaker usageCard_;
     TileContext& ctx_;
     TileRegistry& registry_;
     BarHooks& hooks_;
@@ -82,7 +85,8 @@ private:
 // The screens' own views, each built with its feature: the workspace in Panel/Tiles, the
 // agents screen in Panel/Agents, the bots screen in Bots/Views.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController* rail);
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals);
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
+                           const AgentsUsageCardMaker& usageCard);
 QWidget* buildBotsScreen();
 
 } // namespace vetra

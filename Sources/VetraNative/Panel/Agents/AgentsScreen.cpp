@@ -16,11 +16,8 @@
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/TileKitScroll.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
-#include "VetraNative/Usage/CodexUsageService.h"
-#include "VetraNative/Usage/UsageService.h"
 
 #include <QEvent>
 #include <QSet>
@@ -36,12 +33,9 @@
 
 namespace vetra {
 
-QWidget* buildAgentsUsageCard(QWidget* parent) {
-    return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), 0, parent);
-}
-
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals) {
-    return new AgentsScreen(model, store, approvals, TileContext::shared());
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
+                           const AgentsUsageCardMaker& usageCard) {
+    return new AgentsScreen(model, store, approvals, TileContext::shared(), {}, nullptr, usageCard);
 }
 
 namespace {
@@ -111,7 +105,8 @@ QSize AgentsEmpty::sizeHint() const { return QSize(620, 200); }
 
 // --- overview ---
 
-AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now, QWidget* parent)
+AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now,
+                               const AgentsUsageCardMaker& usageCard, QWidget* parent)
     : QScrollArea(parent), model_(model), ctx_(ctx), now_(std::move(now)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,15 +118,15 @@ AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::functio
     setWidget(row_);
     row_->setAutoFillBackground(false); // setWidget turns it on
     empty_ = new AgentsEmpty(ctx_, row_);
-    usage_ = buildAgentsUsageCard(row_);
-    if (usage_) usage_->installEventFilter(this);
+    usage_ = usageCard ? usageCard(row_) : nullptr;
+    if (usage_) usage_->widget()->installEventFilter(this);
     // The open panel's wheel router moves the registered rows, as it moves the rail; an
     // unregistered row would never see a wheel or a sideways swipe.
     new ScrollAnchor(ScrollRole::row(PanelScreen::agents), this);
     layoutRow();
 }
 
-bool AgentsOverview::usageShown() const { return usage_ && !usage_->isHidden(); }
+bool AgentsOverview::usageShown() const { return usage_ && !usage_->widget()->isHidden(); }
 
 double AgentsOverview::cardWidth() const {
     return AgentsLayout::cardWidth(viewport()->width(), int(sessions_.size()), usageShown());
@@ -145,7 +140,8 @@ QList<AgentCard*> AgentsOverview::cards() const {
 }
 
 bool AgentsOverview::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == usage_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) layoutRow();
+    if (usage_ && watched == usage_->widget() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        layoutRow();
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -220,14 +216,9 @@ QList<AgentCard*> AgentsOverview::leavingCards() const {
 // The usage card draws its shadow in a margin of its own, so its widget reaches that far
 // past the card's edges.
 void AgentsOverview::placeUsage(double x, double y, double height) {
-    auto* card = qobject_cast<UsageAgentsCard*>(usage_);
-    if (!card) {
-        usage_->setGeometry(int(x), int(y), usage_->sizeHint().width(), int(height));
-        return;
-    }
-    card->setCardHeight(height);
-    const double m = UsageAgentsCard::margin;
-    card->move(int(x - m), int(y - m));
+    usage_->setCardHeight(height);
+    const double m = usage_->shadowMargin();
+    usage_->widget()->move(int(x - m), int(y - m));
 }
 
 void AgentsOverview::layoutRow(bool slide, const QSet<AgentCard*>& fresh) {
@@ -242,16 +233,16 @@ void AgentsOverview::layoutRow(bool slide, const QSet<AgentCard*>& fresh) {
         for (const auto& c : cards_)
             if (c) c->hide();
         // The empty state, then the usage card beside it, 12 apart, nothing scrolls.
-        double usageW = usageShown() ? UsageAgentsCard::cardWidth + 12 : 0;
+        double usageW = usageShown() ? usage_->widthInRow() + 12 : 0;
         empty_->setGeometry(int(x), int(y), int(std::max(0.0, G - 32 - usageW)), int(cardH));
-        if (usageShown()) placeUsage(G - 16 - UsageAgentsCard::cardWidth, y, cardH);
+        if (usageShown()) placeUsage(G - 16 - usage_->widthInRow(), y, cardH);
         row_->resize(int(G), int(H));
         return;
     }
     if (!emptyLeaving_) empty_->hide();
     if (usageShown()) {
         placeUsage(x, y, cardH);
-        x += UsageAgentsCard::cardWidth + 12;
+        x += usage_->widthInRow() + 12;
     }
     const double W = cardWidth();
     for (const auto& c : cards_) {
@@ -280,10 +271,10 @@ void AgentsOverview::wheelEvent(QWheelEvent* event) {
 // --- screen ---
 
 AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
-                           std::function<double()> now, QWidget* parent)
+                           std::function<double()> now, QWidget* parent, const AgentsUsageCardMaker& usageCard)
     : QWidget(parent), model_(model), store_(store), approvals_(approvals), ctx_(ctx),
       now_(now ? std::move(now) : std::function<double()>([] { return Clock::now(); })) {
-    overview_ = new AgentsOverview(model_, ctx_, now_, this);
+    overview_ = new AgentsOverview(model_, ctx_, now_, usageCard, this);
     connect(&model_, &PanelModel::selectedChanged, this, &AgentsScreen::apply);
     if (store_) {
         connect(store_, &SessionStore::onScreenChanged, this, [this] {

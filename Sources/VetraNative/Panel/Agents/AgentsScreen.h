@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraNative/Panel/Agents/AgentsUsageCard.h"
 
 #include <functional>
 #include <QHash>
@@ -26,18 +27,20 @@ public:
     QSize sizeHint() const override;
 };
 
-// The row of session cards, the usage card of the coding agents first. Every card has
-// the same width; the row scrolls sideways when it is wider than the screen.
+// The row of session cards, the usage card of the coding agents first when `usageCard`
+// makes one. Every card has the same width; the row scrolls sideways when it is wider than
+// the screen.
 class AgentsOverview : public QScrollArea {
     Q_OBJECT
 public:
-    AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr);
+    AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now,
+                   const AgentsUsageCardMaker& usageCard = {}, QWidget* parent = nullptr);
     void setSessions(const QList<LiveSession>& sessions);
     QList<AgentCard*> cards() const;
     // Cards of sessions that left, still fading out where they stood.
     QList<AgentCard*> leavingCards() const;
     AgentsEmpty* empty() const { return empty_; }
-    QWidget* usageCard() const { return usage_; }
+    QWidget* usageCard() const { return usage_ ? usage_->widget() : nullptr; }
     bool usageShown() const;
     double cardWidth() const;
     // Opens a session's detail as its card does.
@@ -60,7 +63,7 @@ private:
     std::function<double()> now_;
     QWidget* row_;
     AgentsEmpty* empty_;
-    QWidget* usage_ = nullptr;
+    AgentsUsageCard* usage_ = nullptr;
     QList<LiveSession> sessions_;
     QList<QPointer<AgentCard>> cards_;
     QList<QPointer<AgentCard>> leaving_;
@@ -69,12 +72,13 @@ private:
 
 // The panel's agents screen: the detail of the selected session while it is on screen,
 // else the overview. Fed by the session store's on-screen list; answers go to the
-// approval service.
+// approval service. The overview's usage card comes from `usageCard`: none without it.
 class AgentsScreen : public QWidget {
     Q_OBJECT
 public:
     AgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
-                 std::function<double()> now = {}, QWidget* parent = nullptr);
+                 std::function<double()> now = {}, QWidget* parent = nullptr,
+                 const AgentsUsageCardMaker& usageCard = {});
     // The list shown (the store's on-screen list when there is a store).
     void setSessions(const QList<LiveSession>& sessions);
     AgentsOverview* overview() const { return overview_; }
@@ -98,9 +102,5 @@ private:
     AgentsOverview* overview_;
     AgentDetail* detail_ = nullptr;
 };
-
-// The usage card of the coding agents, made from the usage tile's views over the two usage
-// services; a card that is hidden takes no room.
-QWidget* buildAgentsUsageCard(QWidget* parent);
 
 } // namespace vetra

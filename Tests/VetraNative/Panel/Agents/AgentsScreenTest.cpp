@@ -17,6 +17,7 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
+#include "VetraNative/Panel/Agents/AgentsUsageCard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
@@ -891,6 +892,79 @@ TEST_F(Screen, TheRowOfCardsScrollsByWheelAndSidewaysSwipe) {
                       false);
         EXPECT_TRUE(router.handle(e, view.get())) << c.name;
         EXPECT_GT(overview->horizontalScrollBar()->value(), 0) << c.name << ": the row moved towards the later cards";
+    }
+}
+
+// A usage card as the agents screen sees one: a width in the row, a shadow margin, and
+// the height it is given.
+class FakeUsageCard : public QWidget, public AgentsUsageCard {
+public:
+    static constexpr double width = 150;
+    static constexpr double margin = 6;
+    explicit FakeUsageCard(QWidget* parent) : QWidget(parent) {}
+    QWidget* widget() override { return this; }
+    double widthInRow() const override { return width; }
+    double shadowMargin() const override { return margin; }
+    void setCardHeight(double h) override {
+        height = h;
+        setFixedSize(int(width + 2 * margin), int(h + 2 * margin));
+    }
+    double height = -1;
+};
+
+// The screen places the card its maker gives, first in the row, and leaves room for it only
+// while it shows; with no maker, or a maker that gives none, the row has no usage card.
+TEST_F(Screen, TheRowPlacesTheUsageCardItIsGiven) {
+    enum class Given { noMaker, noCard, card, hiddenCard };
+    struct Case {
+        const char* name;
+        Given given;
+        bool room;
+    };
+    const Case cases[] = {
+        {"no maker", Given::noMaker, false},
+        {"a maker that gives none", Given::noCard, false},
+        {"a card", Given::card, true},
+        {"a hidden card", Given::hiddenCard, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeUsageCard* made = nullptr;
+        AgentsUsageCardMaker maker;
+        if (c.given != Given::noMaker)
+            maker = [&](QWidget* parent) -> AgentsUsageCard* {
+                if (c.given == Given::noCard) return nullptr;
+                return made = new FakeUsageCard(parent);
+            };
+        publish({});
+        AgentsScreen view(model, &store, service.get(), ctx, [] { return now; }, nullptr, maker);
+        view.resize(880, 360);
+        view.show();
+        if (c.given == Given::hiddenCard) made->hide();
+        AgentsOverview* overview = view.overview();
+        ASSERT_EQ(overview->usageCard(), made);
+        EXPECT_EQ(overview->usageShown(), c.room);
+        const int G = overview->viewport()->width();
+        const int H = overview->viewport()->height();
+        const int room = c.room ? int(FakeUsageCard::width) + 12 : 0;
+
+        // The empty state, then the card at the row's far end.
+        EXPECT_EQ(overview->empty()->geometry(), QRect(16, 4, G - 32 - room, H - 4));
+        if (c.room) {
+            EXPECT_EQ(made->parentWidget(), overview->widget()) << "the row holds the card";
+            EXPECT_EQ(made->height, H - 4) << "the card has the row's height";
+            EXPECT_EQ(made->pos(), QPoint(G - 16 - int(FakeUsageCard::width) - int(FakeUsageCard::margin),
+                                          4 - int(FakeUsageCard::margin)))
+                << "the card's corner, not its shadow's, is where the row puts it";
+        }
+
+        // Sessions: the card first, the sessions' cards after it.
+        publish({waiting(QStringLiteral("one")), waiting(QStringLiteral("two"))});
+        ASSERT_EQ(overview->cards().size(), 2);
+        EXPECT_EQ(overview->cards()[0]->x(), 16 + room);
+        if (c.room) {
+            EXPECT_EQ(made->pos(), QPoint(16 - int(FakeUsageCard::margin), 4 - int(FakeUsageCard::margin)));
+        }
     }
 }
 

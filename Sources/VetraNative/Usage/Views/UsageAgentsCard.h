@@ -2,7 +2,8 @@
 
 #include "VetraCore/Usage/ClaudeUsage.h"
 #include "VetraCore/Usage/CodexUsage.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageMeters.h"
+#include "VetraNative/Panel/Agents/AgentsUsageCard.h"
+#include "VetraNative/Usage/Views/UsageMeters.h"
 
 #include <QAbstractButton>
 
@@ -21,7 +22,7 @@ class UsageService;
 // pairs, on a sky-toned card that takes the user to the usage tile when clicked. The widget
 // is `cardWidth` × `height` plus `margin` on every side for the card's shadow; with nothing
 // to show it hides itself (it takes no space). Main thread only.
-class UsageAgentsCard : public QAbstractButton {
+class UsageAgentsCard : public QAbstractButton, public AgentsUsageCard {
     Q_OBJECT
 public:
     static constexpr double cardWidth = 208;
@@ -50,7 +51,10 @@ public:
     void refresh(double now);
     MinuteTick* tick() const { return tick_; }
     // The agents row gives its cards the height of its viewport, which changes with the panel.
-    void setCardHeight(double height);
+    void setCardHeight(double height) override;
+    QWidget* widget() override { return this; }
+    double widthInRow() const override { return cardWidth; }
+    double shadowMargin() const override { return margin; }
     QSize sizeHint() const override;
 
 protected:

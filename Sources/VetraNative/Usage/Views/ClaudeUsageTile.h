@@ -2,7 +2,7 @@
 
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Usage/ClaudeUsage.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageMeters.h"
+#include "VetraNative/Usage/Views/UsageMeters.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
+#include "VetraNative/Usage/Views/CodexUsageViews.h"
 
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Usage/CodexUsageService.h"

@@ -1,11 +1,11 @@
-#include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
+#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
+#include "VetraNative/Usage/Views/CodexUsageViews.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Usage/UsageMeters.h"
+#include "VetraNative/Usage/Views/UsageMeters.h"
 
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Support/HourCycle.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Usage/CodexUsage.h"
-#include "VetraNative/Panel/Tiles/Usage/UsageMeters.h"
+#include "VetraNative/Usage/Views/UsageMeters.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "VetraNative/Panel/Tiles/Usage/UsageAgentsCard.h"
+#include "VetraNative/Usage/Views/UsageAgentsCard.h"
 
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/Tile.h"
@@ -8,8 +8,8 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Panel/Tiles/Usage/ClaudeUsageTile.h"
-#include "VetraNative/Panel/Tiles/Usage/CodexUsageViews.h"
+#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
+#include "VetraNative/Usage/Views/CodexUsageViews.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
