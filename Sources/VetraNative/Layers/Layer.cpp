@@ -229,6 +229,12 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
             fade->beforeRect = picture.rect;
         }
     }
+    // A property animation whose value now is what the layer already shows (a gesture that
+    // begins at rest) changes nothing on screen until its next frame: no repaint at once.
+    const auto* property = dynamic_cast<const PropertyAnimation*>(copy.get());
+    const double at = currentMediaTime();
+    LayerValue shownBefore;
+    if (property) shownBefore = property->parsedKeyPath().get(presentation(at));
     if (!key.isEmpty()) {
         auto it = std::find_if(animations_.begin(), animations_.end(),
                                [&](const Running& r) { return r.key == key; });
@@ -243,8 +249,10 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
         ++g->pending;
     animations_.push_back(std::move(r));
     due_ = -std::numeric_limits<double>::infinity();
-    FrameClock::shared().watch(this);
-    changed();
+    const bool showsNew =
+        !property || !layervalue::same(shownBefore, property->parsedKeyPath().get(presentation(at)));
+    FrameClock::shared().watch(this, showsNew);
+    if (showsNew) changed();
 }
 
 void Layer::removeAnimation(const QString& key) {
