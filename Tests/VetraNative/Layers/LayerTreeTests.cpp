@@ -799,6 +799,22 @@ TEST_F(FrameClockTest, AFirstFrameAtOnceOnlyForWhatShowsNew) {
              layer->addAnimation(pop, "a");
          },
          0},
+        {"begun a moment before it is added",
+         [&] {
+             auto a = keys("opacity", {1, 0, 1}, false);
+             a.beginTime = layer->currentTime();
+             now += 1e-6;
+             layer->addAnimation(a, "a");
+         },
+         0},
+        {"begun a while ago, half way now",
+         [&] {
+             auto a = keys("opacity", {1, 0, 1}, false);
+             a.duration = 4; // frames a second apart here
+             a.beginTime = layer->currentTime() - 2;
+             layer->addAnimation(a, "a");
+         },
+         1},
         {"from another value", [&] { layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.2), "a"); }, 1},
         {"replacing one that shows something with the same value now",
          [&] {
