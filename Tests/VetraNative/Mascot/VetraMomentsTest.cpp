@@ -145,6 +145,39 @@ TEST_F(VetraMomentsTest, ABlinkTicksTheClockForItsOwnFramesOnly) {
     blink(2);
 }
 
+// Both closings of a double blink show: the second one's eye tracks wait from the layers'
+// own values and so leave the first one showing meanwhile.
+TEST_F(VetraMomentsTest, ADoubleBlinkShowsBothClosings) {
+    player->update(true, false, 1);
+    step(3); // the hello wave is over
+    // The seeded clock: two single blinks, then a double one.
+    for (int closings : {1, 1, 2}) {
+        step(player->blinkWork().delay());
+        const int serial = player->serial();
+        player->blinkWork().fireNow();
+        ASSERT_EQ(player->serial(), serial + closings);
+    }
+    struct Case {
+        const char* name;
+        double at, scale, shown;
+    };
+    const Case cases[] = {
+        {"the first closing, shut", 0.07, 0.12, 1},
+        {"between the two", 0.22, 1, 0},
+        {"the second closing, shut", 0.26 + 0.07, 0.12, 1},
+        {"after both", 0.26 + 0.2, 1, 0},
+    };
+    double at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        step(c.at - at);
+        at = c.at;
+        EXPECT_NEAR(value(*player->eyes(), "transform.scale.y"), c.scale, 0.02);
+        EXPECT_NEAR(value(*player->eyes(), "opacity"), c.shown, 1e-9);
+        EXPECT_NEAR(value(*player->patch(), "opacity"), c.shown, 1e-9);
+    }
+}
+
 TEST_F(VetraMomentsTest, FocusBreathesAndSettlesBack) {
     player->update(true, false, 1);
     player->mood(Mood::focused);
