@@ -50,18 +50,22 @@ void FrameClock::setRefreshRate(double hz) {
     if (timer_.isActive()) timer_.setInterval(int(std::lround(1000.0 / refreshRate())));
 }
 
-void FrameClock::ensureTicking() {
+void FrameClock::ensureTicking(bool atOnce) {
     wake_.stop();
-    if (timer_.isActive()) return;
-    timer_.start(int(std::max(1L, std::lround(1000.0 / refreshRate()))));
+    if (!timer_.isActive()) {
+        timer_.start(int(std::max(1L, std::lround(1000.0 / refreshRate()))));
+        fromRest_ = true;
+    }
     // From rest the first frame comes as soon as the event that asked for it is handled, not
-    // a whole interval later: a hover's first frame would otherwise wait up to 17 ms.
-    kick_.start(0);
+    // a whole interval later: a hover's first frame would otherwise wait up to 17 ms. What
+    // shows nothing new yet leaves it to the rate, which saves a whole repaint (and the
+    // window system's round trip) at the start of every blink.
+    if (atOnce && fromRest_ && !kick_.isActive()) kick_.start(0);
 }
 
-void FrameClock::watch(Layer* layer) {
+void FrameClock::watch(Layer* layer, bool atOnce) {
     watched_.insert(layer);
-    ensureTicking();
+    ensureTicking(atOnce);
 }
 
 void FrameClock::unwatch(Layer* layer) { watched_.remove(layer); }
@@ -96,6 +100,7 @@ void FrameClock::flush() {
 
 void FrameClock::tick() {
     kick_.stop();
+    fromRest_ = false;
     const double t = now();
     frameRequested_ = false;
     double next = std::numeric_limits<double>::infinity();

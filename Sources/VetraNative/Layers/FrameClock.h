@@ -16,7 +16,9 @@ class LayerHost;
 // now() is media time in seconds from a monotonic clock (injectable: tests install their
 // own and step it). The clock ticks at the screen's refresh rate only while some layer
 // has an animation that moves or a hosted layer changed since the last frame; the first
-// frame after rest comes at once, the next ones at that rate. When the
+// frame after rest comes at once, the next ones at that rate (an animation that shows
+// nothing new yet, such as a gesture that begins at rest, waits for the rate's first frame
+// instead: drawing what is already on screen would cost a repaint for nothing). When the
 // only animations left step discretely or have not begun yet, it books one frame for the
 // next step instead; when nothing moves no timer runs at all. Each tick completes
 // animations that ended, runs pending completions and asks the hosts that changed to
@@ -48,7 +50,9 @@ public:
     void flush();
 
     // Engine internals: layers with animations, hosts, changes and completions.
-    void watch(Layer* layer);
+    // `atOnce` false: what the layer shows has not changed yet, so the first frame from rest
+    // may wait for the rate.
+    void watch(Layer* layer, bool atOnce = true);
     void unwatch(Layer* layer);
     void addHost(LayerHost* host);
     void removeHost(LayerHost* host);
@@ -61,7 +65,7 @@ signals:
 
 private:
     FrameClock();
-    void ensureTicking();
+    void ensureTicking(bool atOnce = true);
 
     std::function<double()> source_;
     double refreshRate_ = 0;
@@ -69,6 +73,9 @@ private:
     QTimer wake_;
     // The first frame after rest, at once.
     QTimer kick_;
+    // The frame timer started from rest and has not ticked yet: a later ask for a frame at
+    // once may still have it.
+    bool fromRest_ = false;
     double scheduledIn_ = -1;
     QSet<Layer*> watched_;
     QSet<LayerHost*> hosts_;

@@ -229,6 +229,16 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
             fade->beforeRect = picture.rect;
         }
     }
+    // A property animation whose value at its start is what the layer already shows (a
+    // gesture that begins at rest) changes nothing on screen until its next frame: no repaint
+    // at once. It is judged at its begin when that falls within this frame (a begin worked out
+    // a moment before this call has already passed on the steady clock), else as it is now.
+    const auto* property = dynamic_cast<const PropertyAnimation*>(copy.get());
+    const double now = currentMediaTime();
+    const double begins = mediaTime(copy->beginTime);
+    const double at = std::abs(begins - now) < 1.0 / FrameClock::shared().refreshRate() ? begins : now;
+    LayerValue shownBefore;
+    if (property) shownBefore = property->parsedKeyPath().get(presentation(at));
     if (!key.isEmpty()) {
         auto it = std::find_if(animations_.begin(), animations_.end(),
                                [&](const Running& r) { return r.key == key; });
@@ -243,8 +253,15 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
         ++g->pending;
     animations_.push_back(std::move(r));
     due_ = -std::numeric_limits<double>::infinity();
-    FrameClock::shared().watch(this);
-    changed();
+    // Layer time converted back and forth may land a hair past the begin: a number that
+    // moved by less than a billionth is the same on screen.
+    const LayerValue shownAfter = property ? property->parsedKeyPath().get(presentation(at)) : LayerValue();
+    const auto* before = std::get_if<double>(&shownBefore);
+    const auto* after = std::get_if<double>(&shownAfter);
+    const bool showsNew = !property || (before && after ? std::abs(*before - *after) > 1e-9
+                                                        : !layervalue::same(shownBefore, shownAfter));
+    FrameClock::shared().watch(this, showsNew);
+    if (showsNew) changed();
 }
 
 void Layer::removeAnimation(const QString& key) {

@@ -23,7 +23,12 @@ bool MomentKeys::track(Layer& target, const QString& keyPath, const QList<double
     a.duration = duration;
     a.additive = additive;
     a.beginTime = target.convertTime(currentMediaTime(), nullptr) + delay;
-    a.fillMode = FillMode::Backwards;
+    // A plain track that begins from the layer's own value shows that value while it waits
+    // anyway; holding it would cover what runs below meanwhile (the eyes of the first closing
+    // of a double blink while the second waits).
+    const LayerValue own = target.value(keyPath);
+    const bool fromOwn = !additive && std::holds_alternative<double>(own) && std::get<double>(own) == values.first();
+    a.fillMode = fromOwn ? FillMode::Removed : FillMode::Backwards;
     a.removedOnCompletion = true;
     target.addAnimation(a, tag + QLatin1Char('-') + keyPath);
     return true;

@@ -13,8 +13,10 @@ namespace vetra {
 namespace MomentKeys {
 
 // One track: linear keyframes of `values`, beginning `delay` seconds from now in the
-// target's time, holding its first value while it waits, removed when done. An additive
-// track whose values are all (nearly) zero is not added. Returns whether it was added.
+// target's time, holding its first value while it waits (a plain track whose first value is
+// the target's own leaves the wait to the layer and to what runs below), removed when done.
+// An additive track whose values are all (nearly) zero is not added. Returns whether it was
+// added.
 bool track(Layer& target, const QString& keyPath, const QList<double>& values, double duration, double delay,
            const QString& tag, bool additive);
 

@@ -763,5 +763,98 @@ TEST_F(FrameClockTest, FirstFrameFromRestComesAtOnce) {
     step(0.016);
 }
 
+// What an animation shows at its start is already on screen when it begins where the layer
+// stands (a gesture from rest): its first frame waits for the rate instead of repainting the
+// same picture at once. An ask for a frame at once in the same turn still gets it.
+TEST_F(FrameClockTest, AFirstFrameAtOnceOnlyForWhatShowsNew) {
+    auto& clock = FrameClock::shared();
+    LayerHost host;
+    host.resize(40, 40);
+    auto root = Layer::create();
+    host.setRootLayer(root);
+    auto layer = Layer::create();
+    root->addSublayer(layer);
+    auto keys = [](const char* keyPath, QList<double> values, bool additive) {
+        KeyframeAnimation a(QString::fromLatin1(keyPath));
+        for (double v : values)
+            a.values.append(v);
+        a.duration = 0.18;
+        a.additive = additive;
+        a.fillMode = FillMode::Backwards;
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        int atOnce;
+    };
+    const Case cases[] = {
+        {"additive, from nothing", [&] { layer->addAnimation(keys("transform.scale.y", {0, -0.88, 0}, true), "a"); }, 0},
+        {"from the model's value", [&] { layer->addAnimation(keys("opacity", {1, 0, 1}, false), "a"); }, 0},
+        {"a delayed start holding the model's value",
+         [&] {
+             BasicAnimation pop("opacity", 1.0, 0.0, 0.2);
+             pop.beginTime = layer->currentTime() + 0.5;
+             pop.fillMode = FillMode::Backwards;
+             layer->addAnimation(pop, "a");
+         },
+         0},
+        {"begun a moment before it is added",
+         [&] {
+             auto a = keys("opacity", {1, 0, 1}, false);
+             a.beginTime = layer->currentTime();
+             now += 1e-6;
+             layer->addAnimation(a, "a");
+         },
+         0},
+        {"begun a while ago, half way now",
+         [&] {
+             auto a = keys("opacity", {1, 0, 1}, false);
+             a.duration = 4; // frames a second apart here
+             a.beginTime = layer->currentTime() - 2;
+             layer->addAnimation(a, "a");
+         },
+         1},
+        {"from another value", [&] { layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.2), "a"); }, 1},
+        {"replacing one that shows something with the same value now",
+         [&] {
+             layer->addAnimation(keys("opacity", {0.4, 0.4}, false), "a");
+             layer->addAnimation(keys("opacity", {0.4, 1}, false), "a");
+         },
+         1},
+        {"from rest, then something new in the same turn",
+         [&] {
+             layer->addAnimation(keys("transform.scale.y", {0, -0.88, 0}, true), "a");
+             layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.2), "b");
+         },
+         1},
+    };
+    clock.setRefreshRate(1); // the repeating timer stays far out of reach of one turn
+    int frames = 0;
+    const auto counted = QObject::connect(&clock, &FrameClock::frame, [&frames](double) { ++frames; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->removeAllAnimations();
+        step(1);
+        step(1);
+        ASSERT_FALSE(clock.isTicking());
+        ASSERT_FALSE(clock.isScheduled());
+        frames = 0;
+        const int presented = host.framesPresented();
+        c.add();
+        EXPECT_TRUE(clock.isTicking());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frames, c.atOnce);
+        EXPECT_EQ(host.framesPresented() - presented, c.atOnce);
+        // The next frame draws it either way.
+        step(0.05);
+        EXPECT_EQ(host.framesPresented() - presented, c.atOnce + 1);
+    }
+    QObject::disconnect(counted);
+    layer->removeAllAnimations();
+    clock.setRefreshRate(0);
+    step(1);
+}
+
 } // namespace
 } // namespace vetra::test

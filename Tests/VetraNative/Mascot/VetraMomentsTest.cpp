@@ -2,6 +2,7 @@
 #include "VetraNative/Mascot/VetraMoments.h"
 
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Mascot/MascotMotion.h"
 #include "VetraNative/Mascot/DanceRig.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -92,6 +93,89 @@ TEST_F(VetraMomentsTest, BlinksFollowTheSeededClockAndCloseTheEyes) {
     ASSERT_TRUE(second);
     EXPECT_NEAR(second->beginTime - player->eyes()->animation(QStringLiteral("moment-%1-opacity").arg(single + 1))->beginTime,
                 0.26, 1e-9);
+}
+
+// Between blinks the frame clock sleeps; a blink wakes it for its own frames at the rate,
+// from the first that shows the eyes closing to the one that shows them open again (its start
+// is the rest pose already on screen, so it is not drawn again at once). A double blink sleeps
+// through the gap between its two closings and wakes once as the second begins.
+TEST_F(VetraMomentsTest, ABlinkTicksTheClockForItsOwnFramesOnly) {
+    auto& clock = FrameClock::shared();
+    LayerHost host;
+    host.resize(200, 60);
+    host.setRootLayer(root);
+    player->update(true, false, 1);
+    step(3); // the hello wave is over
+    step(0.02);
+    auto blink = [&](int closings) {
+        ASSERT_TRUE(player->blinkWork().armed());
+        EXPECT_FALSE(clock.isTicking());
+        EXPECT_FALSE(clock.isScheduled());
+        step(player->blinkWork().delay());
+        const int before = host.framesPresented();
+        const int serial = player->serial();
+        player->blinkWork().fireNow();
+        ASSERT_EQ(player->serial(), serial + closings);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.framesPresented(), before) << "the start shows the rest pose already drawn";
+        int ticks = 0;
+        for (int closing = 0; closing < closings; ++closing) {
+            if (closing > 0) {
+                // Asleep until the second closing begins, then drawn from its first frame on.
+                ASSERT_TRUE(clock.isScheduled());
+                EXPECT_FALSE(clock.isTicking());
+                step(clock.scheduledIn());
+                ++ticks;
+            }
+            for (int guard = 0; clock.isTicking() && guard < 60; ++guard, ++ticks)
+                step(1.0 / 60);
+        }
+        // 0.18 s at 60 frames a second: ten frames of the closing and opening, one at rest.
+        EXPECT_EQ(host.framesPresented() - before, 11 * closings + (closings - 1));
+        EXPECT_EQ(ticks, 11 * closings + (closings - 1));
+        EXPECT_FALSE(clock.isScheduled());
+    };
+    // The first blink puts the eye pictures on their layers, which is drawn at once.
+    step(player->blinkWork().delay());
+    player->blinkWork().fireNow();
+    for (int guard = 0; clock.isTicking() && guard < 60; ++guard)
+        step(1.0 / 60);
+    // The seeded clock goes on with a single blink, then a double one.
+    blink(1);
+    blink(2);
+}
+
+// Both closings of a double blink show: the second one's eye tracks wait from the layers'
+// own values and so leave the first one showing meanwhile.
+TEST_F(VetraMomentsTest, ADoubleBlinkShowsBothClosings) {
+    player->update(true, false, 1);
+    step(3); // the hello wave is over
+    // The seeded clock: two single blinks, then a double one.
+    for (int closings : {1, 1, 2}) {
+        step(player->blinkWork().delay());
+        const int serial = player->serial();
+        player->blinkWork().fireNow();
+        ASSERT_EQ(player->serial(), serial + closings);
+    }
+    struct Case {
+        const char* name;
+        double at, scale, shown;
+    };
+    const Case cases[] = {
+        {"the first closing, shut", 0.07, 0.12, 1},
+        {"between the two", 0.22, 1, 0},
+        {"the second closing, shut", 0.26 + 0.07, 0.12, 1},
+        {"after both", 0.26 + 0.2, 1, 0},
+    };
+    double at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        step(c.at - at);
+        at = c.at;
+        EXPECT_NEAR(value(*player->eyes(), "transform.scale.y"), c.scale, 0.02);
+        EXPECT_NEAR(value(*player->eyes(), "opacity"), c.shown, 1e-9);
+        EXPECT_NEAR(value(*player->patch(), "opacity"), c.shown, 1e-9);
+    }
 }
 
 TEST_F(VetraMomentsTest, FocusBreathesAndSettlesBack) {
