@@ -12,7 +12,7 @@
 #include "VetraNative/Day/DemoDay.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include "../Day/DayRig.h"
+#include "../DayRig.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>

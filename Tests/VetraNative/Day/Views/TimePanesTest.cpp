@@ -12,7 +12,7 @@
 #include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Time/TimeEngine.h"
 
-#include "../Panel/Kit/Input.h"
+#include "VetraNative/Panel/Kit/Input.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

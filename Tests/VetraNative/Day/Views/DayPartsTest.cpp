@@ -12,7 +12,7 @@
 #include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include "../Panel/Kit/Input.h"
+#include "VetraNative/Panel/Kit/Input.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
