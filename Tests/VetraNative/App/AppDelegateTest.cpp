@@ -16,6 +16,7 @@
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "FreedMemoryHold.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -37,6 +38,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
+#include <optional>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -245,6 +247,9 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
     QPointer<TileRegistry> first;
     QList<QPointer<QObject>> firstServices;
     QStringList firstIds;
+    // The first start's memory is not handed out again while the second starts: a tile still
+    // bound to a service of the first would otherwise pass whenever the second's took its place.
+    std::optional<vetra::test::FreedMemoryHold> firstStartsMemory;
     {
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
@@ -258,6 +263,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             EXPECT_EQ(b.read, b.owned);
             firstServices << QPointer<QObject>(b.owned);
         }
+        firstStartsMemory.emplace();
     }
     EXPECT_TRUE(first.isNull()) << "the first start's tiles went with it";
     for (const QPointer<QObject>& service : firstServices)
