@@ -47,80 +47,24 @@ std::optional<TileSpec> TileCatalog::builtInSpec(const QString& id) {
     return std::nullopt;
 }
 
-void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx) {
+void TileCatalog::registerAll(TileRegistry& registry, TileContext& ctx, const TileMakers& makers) {
     TileList list;
-    list += DayTiles::make(ctx);
-    list += TileList{WorkTiles::notes(), WorkTiles::mail(), WorkTiles::localMail()};
-    list += VoiceTiles::make(ctx);
-    list += CatalogTiles::play();
-    list += ShelfTiles::make(ctx);
-    list += SystemTiles::make(ctx);
-    list += CatalogTiles::gitHub();
-    list += CatalogTiles::claudeUsage();
-    list += CatalogTiles::summary();
-    list += ShellTiles::make(ctx);
+    const auto one = [&list](const TileMakers::One& make) {
+        if (make) list += make();
+    };
+    const auto some = [&list, &ctx](const TileMakers::Some& make) {
+        if (make) list += make(ctx);
+    };
+    for (const auto* make : {&makers.today, &makers.reminders, &makers.time, &makers.clocks, &makers.notes,
+                             &makers.mail, &makers.localMail, &makers.vetra, &makers.music, &makers.home,
+                             &makers.play})
+        one(*make);
+    some(makers.shelf);
+    some(makers.status);
+    for (const auto* make : {&makers.weather, &makers.gitHub, &makers.claudeUsage, &makers.summary, &makers.bots})
+        one(*make);
     for (auto& tile : list)
         if (tile) registry.registerTile(tile);
 }
-
-// Seams: each family fills its maker when its tiles join the app.
-std::function<std::shared_ptr<Tile>()> DayTiles::makeToday;
-std::function<std::shared_ptr<Tile>()> DayTiles::makeTime;
-std::function<std::shared_ptr<Tile>()> DayTiles::makeReminders;
-std::function<std::shared_ptr<Tile>()> DayTiles::makeClocks;
-TileList DayTiles::make(TileContext&) {
-    TileList tiles;
-    for (const auto& maker : {DayTiles::makeToday, DayTiles::makeReminders, DayTiles::makeTime, DayTiles::makeClocks})
-        if (maker)
-            if (auto tile = maker()) tiles.append(tile);
-    return tiles;
-}
-std::function<std::shared_ptr<Tile>()> VoiceTiles::makeVetra;
-std::function<std::shared_ptr<Tile>()> VoiceTiles::makeMusic;
-std::function<std::shared_ptr<Tile>()> VoiceTiles::makeHome;
-TileList VoiceTiles::make(TileContext&) {
-    TileList tiles;
-    for (const auto* maker : {&makeVetra, &makeMusic, &makeHome})
-        if (*maker)
-            if (auto tile = (*maker)()) tiles.append(tile);
-    return tiles;
-}
-std::function<std::shared_ptr<Tile>()> ShellTiles::makeBots;
-TileList ShellTiles::make(TileContext&) {
-    TileList tiles;
-    if (makeBots)
-        if (auto tile = makeBots()) tiles.append(tile);
-    return tiles;
-}
-std::function<std::shared_ptr<Tile>()> CatalogTiles::makeSummary;
-std::shared_ptr<Tile> CatalogTiles::summary() { return makeSummary ? makeSummary() : nullptr; }
-
-std::function<std::shared_ptr<Tile>()> WorkTiles::makeNotes;
-std::function<std::shared_ptr<Tile>()> WorkTiles::makeMail;
-std::function<std::shared_ptr<Tile>()> WorkTiles::makeLocalMail;
-std::shared_ptr<Tile> WorkTiles::localMail() { return makeLocalMail ? makeLocalMail() : nullptr; }
-std::shared_ptr<Tile> WorkTiles::mail() { return makeMail ? makeMail() : nullptr; }
-std::shared_ptr<Tile> WorkTiles::notes() { return makeNotes ? makeNotes() : nullptr; }
-
-std::function<std::shared_ptr<Tile>()> CatalogTiles::makeClaudeUsage;
-std::shared_ptr<Tile> CatalogTiles::claudeUsage() { return makeClaudeUsage ? makeClaudeUsage() : nullptr; }
-
-std::function<std::shared_ptr<Tile>()> SystemTiles::makeWeather;
-std::function<TileList(TileContext&)> SystemTiles::makeStatus;
-TileList SystemTiles::make(TileContext& ctx) {
-    TileList tiles = makeStatus ? makeStatus(ctx) : TileList{};
-    if (makeWeather)
-        if (auto tile = makeWeather()) tiles.append(tile);
-    return tiles;
-}
-
-std::function<std::shared_ptr<Tile>()> CatalogTiles::makeGitHub;
-std::shared_ptr<Tile> CatalogTiles::gitHub() { return makeGitHub ? makeGitHub() : nullptr; }
-
-std::function<TileList(TileContext&)> ShelfTiles::makeAll;
-TileList ShelfTiles::make(TileContext& ctx) { return makeAll ? makeAll(ctx) : TileList{}; }
-
-std::function<std::shared_ptr<Tile>()> CatalogTiles::makePlay;
-std::shared_ptr<Tile> CatalogTiles::play() { return makePlay ? makePlay() : nullptr; }
 
 } // namespace vetra

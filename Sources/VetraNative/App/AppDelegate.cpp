@@ -46,7 +46,12 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
+#include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
+#include "VetraNative/Music/Views/MusicTile.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Play/Views/PlayTile.h"
@@ -327,31 +332,41 @@ void AppDelegate::startBootStarters() {
 }
 
 void AppDelegate::registerTiles() {
-    CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
-    WorkTiles::makeNotes = &NotesTile::make;
-    WorkTiles::makeMail = &MailTile::make;
-    WorkTiles::makeLocalMail = &LocalMailTile::make;
-    CatalogTiles::makePlay = &PlayTile::make;
-    QPointer<WeatherService> weather(services_->weather());
-    SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
-    DayTiles::makeClocks = &ClocksTile::make;
-    DayTiles::makeReminders = &RemindersTile::make;
-    QPointer<GitHubService> github(services_->github());
-    CatalogTiles::makeGitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
-    ShelfTiles::makeAll = &ShelfTilesNative::make;
-    DayTiles::makeToday = &TodayTile::make;
-    DayTiles::makeTime = &TimeTile::make;
-    QPointer<SummaryService> summary(services_->summary());
-    CatalogTiles::makeSummary = [summary]() -> std::shared_ptr<Tile> {
-        return summary ? SummaryTile::make(*summary) : nullptr;
-    };
+    // Each maker binds its tiles to this run's services; a service the run has not got makes
+    // no tile.
+    TileMakers makers;
+    makers.today = &TodayTile::make;
+    makers.reminders = &RemindersTile::make;
+    makers.time = &TimeTile::make;
+    makers.clocks = &ClocksTile::make;
+    makers.notes = &NotesTile::make;
+    makers.mail = &MailTile::make;
+    makers.localMail = &LocalMailTile::make;
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
-    VoiceTiles::makeVetra = [wellbeing]() -> std::shared_ptr<Tile> {
-        return wellbeing ? VetraTile::make(*wellbeing) : nullptr;
+    makers.vetra = [wellbeing]() -> std::shared_ptr<Tile> { return wellbeing ? VetraTile::make(*wellbeing) : nullptr; };
+    makers.music = &MusicTile::make;
+    makers.home = &HomeTile::make;
+    makers.play = &PlayTile::make;
+    makers.shelf = &ShelfTilesNative::make;
+    QPointer<DownloadsWatcher> downloads(services_->downloads());
+    makers.status = [downloads, wellbeing](TileContext&) {
+        TileList list;
+        list << SystemTile::make();
+        if (downloads) list << DownloadsTile::make(*downloads);
+        // The wellbeing tile is a day tile; it is made here with the services it shares.
+        if (wellbeing) list << WellbeingTile::make(*wellbeing);
+        return list;
     };
-    VoiceTiles::makeHome = &HomeTile::make;
+    QPointer<WeatherService> weather(services_->weather());
+    makers.weather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
+    QPointer<GitHubService> github(services_->github());
+    makers.gitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
+    makers.claudeUsage = &ClaudeUsageTile::make;
+    QPointer<SummaryService> summary(services_->summary());
+    makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
+    makers.bots = &BotsTile::make;
     TileRegistry& tiles = services_->tiles();
-    TileCatalog::registerAll(tiles, TileContext::shared());
+    TileCatalog::registerAll(tiles, TileContext::shared(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
     tiles.registerTile(std::make_shared<SetupPanelTile>());
 }

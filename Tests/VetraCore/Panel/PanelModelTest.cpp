@@ -105,6 +105,77 @@ TEST(TileCatalog, BuiltInSpecsAreTheFixedTable) {
     EXPECT_EQ(TileCatalog::builtInSpec(QStringLiteral("nothing")), std::nullopt);
 }
 
+// The catalog registers exactly what the makers it is handed make: a maker left empty, or one
+// that makes nothing, leaves its tiles out, and the family makers are asked over the context
+// the catalog is given.
+TEST(TileCatalog, RegistersWhatItsMakersMake) {
+    const auto tile = [](const char* id) -> std::shared_ptr<Tile> {
+        return std::make_shared<FakeTile>(*TileCatalog::builtInSpec(QString::fromLatin1(id)));
+    };
+    const auto one = [&](const char* id) -> TileMakers::One { return [=] { return tile(id); }; };
+    TileContext ctx{true};
+    QList<TileContext*> askedOver;
+    const auto some = [&](std::initializer_list<const char*> list) -> TileMakers::Some {
+        const QList<const char*> ids(list);
+        return [=, &askedOver](TileContext& over) {
+            askedOver << &over;
+            TileList made;
+            for (const char* id : ids) made << tile(id);
+            return made;
+        };
+    };
+    TileMakers every;
+    every.today = one("today");
+    every.reminders = one("reminders");
+    every.time = one("time");
+    every.clocks = one("clocks");
+    every.notes = one("notes");
+    every.mail = one("mail");
+    every.localMail = one("applemail");
+    every.vetra = one("vetra");
+    every.music = one("music");
+    every.home = one("home");
+    every.play = one("play");
+    every.shelf = some({"shelf", "clipboard", "sites"});
+    every.status = some({"mac", "downloads", "wellbeing"});
+    every.weather = one("weather");
+    every.gitHub = one("github");
+    every.claudeUsage = one("claude-usage");
+    every.summary = one("summary");
+    every.bots = one("bots");
+    QStringList everyId;
+    for (const TileSpec& s : TileCatalog::builtInSpecs())
+        if (s.id != QLatin1String("settings")) everyId << s.id;
+
+    TileMakers some_ = every;
+    some_.weather = nullptr;
+    some_.status = nullptr;
+    some_.gitHub = [] { return std::shared_ptr<Tile>(); };
+    QStringList someIds = everyId;
+    for (const char* gone : {"weather", "mac", "downloads", "wellbeing", "github"}) someIds.removeAll(QLatin1String(gone));
+
+    struct Case {
+        const char* name;
+        TileMakers makers;
+        QStringList ids;
+        int familiesAsked;
+    } cases[] = {
+        {"every maker", every, everyId, 2},
+        {"some empty, one making nothing", some_, someIds, 1},
+        {"none", TileMakers{}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        askedOver.clear();
+        TileRegistry registry(ctx, TileLayout{});
+        TileCatalog::registerAll(registry, ctx, c.makers);
+        QStringList registered;
+        for (const Tile* t : registry.all()) registered << t->spec().id;
+        EXPECT_EQ(registered, c.ids);
+        EXPECT_EQ(askedOver, QList<TileContext*>(c.familiesAsked, &ctx));
+    }
+}
+
 TEST_F(RegistryFixture, OrdersTheTableAndListsTabs) {
     build();
     EXPECT_EQ(ids(registry->tiles()), catalogIds(true, true));

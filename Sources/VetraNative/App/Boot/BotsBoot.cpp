@@ -3,11 +3,9 @@
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
-#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Bots/BotsHub.h"
-#include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Setup/SetupModel.h"
 
@@ -18,7 +16,6 @@ void start() {
     ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [] { return BotsHub::shared().check(); });
     SetupModel::shared().hooks.grokFact = [] { return BotsHub::shared().fact(); };
     BuildServices::setHas(BuildService::bots, true);
-    ShellTiles::makeBots = &BotsTile::make;
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &hub,
                      [&hub] { BarHooks::shared().setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });

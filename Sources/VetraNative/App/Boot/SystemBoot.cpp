@@ -1,11 +1,8 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 
-#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/System/Views/DownloadsTile.h"
-#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/IdleTime.h"
 #include "VetraNative/Platform/X11Connection.h"
@@ -19,32 +16,16 @@
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
-#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
-#include <QPointer>
 
 namespace vetra::SystemBoot {
 
 void start(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
-    installTiles(downloads, wellbeing);
     startPower();
     startAudio();
     if (downloads) startDownloads(*downloads);
     startWellbeing(wellbeing);
-}
-
-void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
-    QPointer<DownloadsWatcher> watcher(downloads);
-    QPointer<WellbeingService> nudges(&wellbeing);
-    SystemTiles::makeStatus = [watcher, nudges](TileContext&) {
-        TileList list;
-        list << SystemTile::make();
-        if (watcher) list << DownloadsTile::make(*watcher);
-        // The wellbeing tile is a day tile; it is made here with the services it shares.
-        if (nudges) list << WellbeingTile::make(*nudges);
-        return list;
-    };
 }
 
 void startPower() {

@@ -11,9 +11,6 @@ namespace SystemBoot {
 // the run's nudges and water log.
 void start(DownloadsWatcher* downloads, WellbeingService& wellbeing);
 
-// Installs the maker of the machine's status tiles for the catalog.
-void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing);
-
 void startPower();
 // The system-audio levels of the music bars and the Bluetooth output watch.
 void startAudio();

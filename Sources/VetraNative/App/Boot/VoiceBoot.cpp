@@ -4,7 +4,6 @@
 #include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/HeldAsk.h"
-#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/AppSettings.h"
@@ -27,7 +26,6 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Music/MusicService.h"
-#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/PlayerProcess.h"
 #include "VetraNative/Music/Views/PosterStage.h"
@@ -319,7 +317,6 @@ void startMusic() {
     deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
     MusicService::makeShared(std::move(deps));
     NowPlayingService::shared().setApp(&MusicService::shared());
-    VoiceTiles::makeMusic = &MusicTile::make;
     // The poster follows what plays only when recording it is allowed.
     MusicPulse::shared().setAudioDenied([] {
         const AudioPermissionState state = AudioAccess::shared().state();
