@@ -27,6 +27,9 @@ public:
     PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent = nullptr);
     ~PanelModel() override;
 
+    // The rail's hooks the panel shares with its rail and views.
+    RailHooks& rail() const { return rail_; }
+
     // --- observed ---
     const std::optional<QString>& selected() const { return selected_; }
     void setSelected(const std::optional<QString>& id);

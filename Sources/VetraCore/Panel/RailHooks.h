@@ -5,9 +5,10 @@
 
 namespace vetra {
 
-// The workspace rail's side of the panel shell: the panel model installs
-// requestWorkspace; the rail installs the others when it is built. Callers skip a hook
-// that is not installed. Main thread only.
+// The workspace rail's side of the panel shell, one per panel: the start-up owns it beside
+// the panel model and hands it to the model, the rail and the views that send the rail. The
+// panel model installs requestWorkspace; the rail installs the others when it is built.
+// Callers skip a hook that is not installed. Main thread only.
 struct RailHooks {
     // Asks the panel for the workspace screen (the rail was sent to a tile).
     std::function<void()> requestWorkspace;
@@ -16,8 +17,6 @@ struct RailHooks {
     std::function<void(const QString& id)> revealTile;
     // Sends the rail to a tile (the setup button sends it to "settings").
     std::function<void(const QString& id)> send;
-
-    static RailHooks& shared();
 };
 
 } // namespace vetra

@@ -175,6 +175,9 @@ AppDelegate::~AppDelegate() {
     delete notchPanel_;
     delete panelView_;
     rail_.reset();
+    // Before the rail hooks it tells of its going.
+    delete panelModel_;
+    panelModel_ = nullptr;
     keyboard_.reset();
     // The feature services go last, once nothing of the notch can reach them.
     services_.reset();
@@ -375,11 +378,12 @@ void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
     // and places the view in the island.
     TileRegistry& tiles = services_->tiles();
-    panelModel_ = new PanelModel(TileContext::shared(), tiles, RailHooks::shared(), this);
-    rail_ = RailController::forApp(tiles, TileContext::shared());
+    panelModel_ = new PanelModel(TileContext::shared(), tiles, railHooks_, this);
+    rail_ = RailController::forApp(tiles, TileContext::shared(), railHooks_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
-    auto usageCard = [](QWidget* parent) -> AgentsUsageCard* {
-        return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), 0, parent);
+    RailHooks* rail = &railHooks_;
+    auto usageCard = [rail](QWidget* parent) -> AgentsUsageCard* {
+        return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), *rail, 0, parent);
     };
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Panel/PanelScreen.h"
+#include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
 #include "VetraCore/Terminal/TerminalHost.h"
@@ -140,6 +141,9 @@ private:
     SessionStore* sessions_ = nullptr;
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
+    // The panel's rail hooks, which the panel model, the rail and the views share; they go
+    // after all three.
+    RailHooks railHooks_;
     PanelModel* panelModel_ = nullptr;
     // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
     std::unique_ptr<RailController> rail_;

@@ -71,8 +71,8 @@ void PanelView::build() {
     PanelModel* m = &model_;
     ControlBar::Actions actions;
     actions.onScreen = [m](PanelScreen s) { m->request(PanelEntry::toggle, s); };
-    actions.onSetup = [] {
-        if (auto& send = RailHooks::shared().send) send(QStringLiteral("settings"));
+    actions.onSetup = [m] {
+        if (auto& send = m->rail().send) send(QStringLiteral("settings"));
     };
     actions.onClose = [m] {
         m->setPinned(false);

@@ -4,6 +4,7 @@
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
 #include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -287,6 +288,10 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
     auto* agents = view->findChild<AgentsScreen*>();
     ASSERT_NE(agents, nullptr);
     EXPECT_EQ(agents->approvals(), &second.services()->approvals());
+    // The second start's rail answers its own panel's rail hooks.
+    ASSERT_NE(second.panelModel(), nullptr);
+    EXPECT_TRUE(second.panelModel()->rail().send);
+    EXPECT_TRUE(second.panelModel()->rail().requestWorkspace);
 }
 
 // A download that finishes while the app runs reaches both features that hear of it: the

@@ -37,26 +37,25 @@ double quantised(double v) { return std::round(v * 200) / 200; }
 
 } // namespace
 
-std::unique_ptr<RailController> RailController::forApp(TileRegistry& registry, TileContext& ctx) {
+std::unique_ptr<RailController> RailController::forApp(TileRegistry& registry, TileContext& ctx, RailHooks& hooks) {
     auto rail = std::make_unique<RailController>(registry, ctx);
     RailController* r = rail.get();
-    r->holdsHooks_ = true;
-    auto& hooks = RailHooks::shared();
+    r->hooks_ = &hooks;
     hooks.revealChip = [r](const QString& id) { r->revealChip(id); };
     hooks.revealTile = [r](const QString& id) { r->revealTile(id); };
     hooks.send = [r](const QString& id) { r->send(id); };
     // The window's wheel router knows when the user last scrolled and hears reveals.
     r->setInReveal = [](bool on) { PanelWheelRouter::shared().setInReveal(on); };
     r->lastInputAt = [] { return PanelWheelRouter::shared().lastInputAt(); };
-    r->requestWorkspace = [] {
-        if (auto& ask = RailHooks::shared().requestWorkspace) ask();
+    r->requestWorkspace = [&hooks] {
+        if (auto& ask = hooks.requestWorkspace) ask();
     };
     return rail;
 }
 
 RailController::~RailController() {
-    if (!holdsHooks_) return;
-    auto& hooks = RailHooks::shared();
+    if (!hooks_) return;
+    auto& hooks = *hooks_;
     hooks.revealChip = nullptr;
     hooks.revealTile = nullptr;
     hooks.send = nullptr;

@@ -16,6 +16,7 @@ class QScrollArea;
 namespace vetra {
 
 class TileContext;
+struct RailHooks;
 class TileRegistry;
 
 // The controller behind the workspace screen: goes to a tile from anywhere (workspace,
@@ -46,9 +47,9 @@ public:
     static constexpr int hoverDelayMs = 150;
     static constexpr double stripQuietS = 0.25;
 
-    // A run's controller over its tiles and the panel's context: installs the rail hooks,
-    // and takes them away again when it goes.
-    static std::unique_ptr<RailController> forApp(TileRegistry& registry, TileContext& ctx);
+    // A run's controller over its tiles and the panel's context: installs itself in the
+    // panel's rail hooks, and takes itself out again when it goes.
+    static std::unique_ptr<RailController> forApp(TileRegistry& registry, TileContext& ctx, RailHooks& hooks);
     RailController(TileRegistry& registry, TileContext& ctx, QObject* parent = nullptr);
     ~RailController() override;
 
@@ -105,7 +106,8 @@ private:
     void glideRail(QScrollArea* rail, double to);
 
     TileRegistry& registry_;
-    bool holdsHooks_ = false;
+    // The hooks forApp() installed, taken away again when the controller goes.
+    RailHooks* hooks_ = nullptr;
     TileContext& ctx_;
     std::optional<RailView::SideFade> stripFade_;
     std::optional<RailView::SideFade> railFade_;

@@ -98,7 +98,7 @@ QList<UsagePair::Row> UsageAgentsCard::codexRows(const CodexUsage::Snapshot& sna
     return out;
 }
 
-void UsageAgentsCard::goToUsageTile(TileContext& ctx) {
+void UsageAgentsCard::goToUsageTile(TileContext& ctx, RailHooks& rail) {
     // Only a visible usage tile is gone to.
     Tile* tile = nullptr;
     if (ctx.visibleTiles) {
@@ -109,7 +109,6 @@ void UsageAgentsCard::goToUsageTile(TileContext& ctx) {
             }
     }
     if (!tile) return;
-    RailHooks& rail = RailHooks::shared();
     if (rail.requestWorkspace) rail.requestWorkspace();
     if (ctx.activeTab() != usageTile) {
         ctx.setActiveTab(usageTile);
@@ -119,7 +118,8 @@ void UsageAgentsCard::goToUsageTile(TileContext& ctx) {
     if (rail.revealTile) rail.revealTile(usageTile);
 }
 
-UsageAgentsCard::UsageAgentsCard(UsageService& service, CodexUsageService& codex, double height, QWidget* parent)
+UsageAgentsCard::UsageAgentsCard(UsageService& service, CodexUsageService& codex, RailHooks& rail, double height,
+                                 QWidget* parent)
     : QAbstractButton(parent), service_(service), codex_(codex), height_(height), liftMove_(new QVariantAnimation(this)),
       press_(new PressStyle(this)), column_(new QVBoxLayout(this)) {
     setAccessibleName(QStringLiteral("Usage"));
@@ -133,7 +133,7 @@ UsageAgentsCard::UsageAgentsCard(UsageService& service, CodexUsageService& codex
         place();
         update();
     });
-    connect(this, &QAbstractButton::clicked, this, [] { goToUsageTile(TileContext::shared()); });
+    connect(this, &QAbstractButton::clicked, this, [r = &rail] { goToUsageTile(TileContext::shared(), *r); });
     connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, [this](bool open) {
         if (!open) setHover(false);
     });

@@ -15,6 +15,7 @@ namespace vetra {
 class CodexLimits;
 class CodexUsageService;
 class PressStyle;
+struct RailHooks;
 class TileContext;
 class UsageService;
 
@@ -30,7 +31,9 @@ public:
 
     enum class Shows { nothing, claude, codex, both };
 
-    UsageAgentsCard(UsageService& service, CodexUsageService& codex, double height, QWidget* parent = nullptr);
+    // A click sends the panel's rail (`rail`) to the usage tile.
+    UsageAgentsCard(UsageService& service, CodexUsageService& codex, RailHooks& rail, double height,
+                    QWidget* parent = nullptr);
 
     // The shared usage service's report when it is usable, else nothing.
     static std::optional<ClaudeUsage::Report> claude();
@@ -42,7 +45,7 @@ public:
     static QList<UsagePair::Row> codexRows(const CodexUsage::Snapshot& snapshot, double now, bool use24,
                                            const LocalCal& cal);
     // Sends the panel to the usage tile: nothing when the tile is hidden.
-    static void goToUsageTile(TileContext& ctx);
+    static void goToUsageTile(TileContext& ctx, RailHooks& rail);
 
     Shows showing() const { return shows_; }
     bool hover() const { return hover_; }

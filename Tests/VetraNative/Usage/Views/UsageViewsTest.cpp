@@ -421,7 +421,14 @@ TEST_F(ViewFixture, CodexSectionWithoutAReadingExplainsWhy) {
 }
 
 TEST_F(ViewFixture, AgentsCardShowsLiftsAndSendsTheRailToTheTile) {
-    UsageAgentsCard card(*service, *codex, 240);
+    // The rail the card sends is the one it is given.
+    int workspace = 0;
+    QStringList revealed;
+    RailHooks rail;
+    rail.requestWorkspace = [&] { ++workspace; };
+    rail.revealChip = [&](const QString& id) { revealed << "chip " + id; };
+    rail.revealTile = [&](const QString& id) { revealed << "tile " + id; };
+    UsageAgentsCard card(*service, *codex, rail, 240);
     EXPECT_EQ(card.showing(), UsageAgentsCard::Shows::nothing);
     EXPECT_TRUE(card.isHidden());
     show(report(std::nullopt, 0, 0)); // not usable: still nothing
@@ -446,23 +453,17 @@ TEST_F(ViewFixture, AgentsCardShowsLiftsAndSendsTheRailToTheTile) {
     EXPECT_TRUE(card.hover());
 
     // A click with the usage tile hidden changes nothing; with it visible the rail is sent.
-    int workspace = 0;
-    QStringList revealed;
-    RailHooks::shared().requestWorkspace = [&] { ++workspace; };
-    RailHooks::shared().revealChip = [&](const QString& id) { revealed << "chip " + id; };
-    RailHooks::shared().revealTile = [&](const QString& id) { revealed << "tile " + id; };
     TileRegistry tiles(TileContext::shared(), TileLayout{});
     TileContext::shared().setActiveTab("today");
-    UsageAgentsCard::goToUsageTile(TileContext::shared());
+    card.click();
     EXPECT_EQ(workspace, 0);
     EXPECT_EQ(TileContext::shared().activeTab(), "today");
     tiles.registerTile(std::make_shared<StandInTile>());
     ASSERT_TRUE(tiles.tile("claude-usage"));
-    UsageAgentsCard::goToUsageTile(TileContext::shared());
+    card.click();
     EXPECT_EQ(workspace, 1);
     EXPECT_EQ(TileContext::shared().activeTab(), "claude-usage");
     EXPECT_EQ(revealed, (QStringList{"chip claude-usage", "tile claude-usage"}));
-    RailHooks::shared() = RailHooks{};
 }
 
 TEST_F(ViewFixture, DrawsInLightAndDark) {
@@ -494,7 +495,8 @@ TEST_F(ViewFixture, DrawsInLightAndDark) {
     UsageService::shared().clock = [at = now] { return at; };
     UsageService::shared().apply(r);
     UsageService::shared().panelOpened();
-    UsageAgentsCard card(*service, *codex, 250);
+    RailHooks rail;
+    UsageAgentsCard card(*service, *codex, rail, 250);
     card.refresh(now);
     const QImage cardLight = render(card, ThemeName::light);
     keep(cardLight, "card-light.png");
