@@ -22,8 +22,7 @@ void runFix(const Row::Fix& fix, const std::function<void(const QString&)>& jump
         if (jump) jump(fix.target);
         return;
     case Row::FixKind::card:
-        if (ShellActions::expandNotch) ShellActions::expandNotch();
-        if (ShellActions::revealTile) ShellActions::revealTile(fix.target);
+        ShellActions::openTile(fix.target);
         return;
     case Row::FixKind::url:
         SetupModel::openURL(fix.target);

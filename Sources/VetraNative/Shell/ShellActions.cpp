@@ -1,6 +1,5 @@
 #include "VetraNative/Shell/ShellActions.h"
 
-#include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Panel/TileContext.h"
 
 namespace vetra::ShellActions {
@@ -11,26 +10,20 @@ std::function<void()> expandNotch;
 std::function<void(const QString&)> openMeeting;
 std::function<void()> showTour;
 std::function<void(PillPreview::Setting)> previewSetting;
-std::function<Tile*(const QString&)> tileLookup;
-std::function<void()> requestWorkspace;
-std::function<void(const QString&)> revealTile;
 
 void openSetup(const QString& focus) {
     if (openSetupWindow) {
         openSetupWindow(focus);
         return;
     }
+    openTile(QStringLiteral("settings"));
+}
+
+void openTile(const QString& id) {
     if (expandNotch) expandNotch();
-    const QString settings = QStringLiteral("settings");
-    Tile* tile = tileLookup ? tileLookup(settings) : nullptr;
-    if (!tile) return;
-    if (requestWorkspace) requestWorkspace();
-    auto& ctx = TileContext::shared();
-    if (ctx.activeTab() != settings) {
-        ctx.setActiveTab(settings);
-        tile->selected(ctx);
-    }
-    if (revealTile) revealTile(settings);
+    // The panel model's hook looks the tile up among the shown ones and does nothing
+    // without it.
+    if (auto& select = TileContext::shared().onSelectTab) select(id, false, true, true);
 }
 
 void replayTour() {

@@ -7,8 +7,6 @@
 
 namespace vetra {
 
-class Tile;
-
 // Process-wide hooks through which any feature opens Setup, replays the welcome flow or
 // the tour, without holding the application delegate. The start-up fills them; callers
 // that run before that get the fallbacks below.
@@ -26,14 +24,12 @@ extern std::function<void()> showTour;
 extern std::function<void(const QString& eventId)> openMeeting;
 // Plays a setting's preview on the pill; set while a notch controller exists.
 extern std::function<void(PillPreview::Setting)> previewSetting;
-// Finds a registered tile by id (the tile registry fills this).
-extern std::function<Tile*(const QString& id)> tileLookup;
-// Brings the panel rail to its workspace screen and scrolls a tile's chip and card in.
-extern std::function<void()> requestWorkspace;
-extern std::function<void(const QString& id)> revealTile;
-
 // Opens Setup; without a Setup window, falls back to the settings tile in the panel.
 void openSetup(const QString& focus);
+// Opens the panel at a tile: its workspace screen with the tile selected, its chip and card
+// scrolled in, through the panel's select-tab hook. Only the panel opens when the tile is
+// not shown.
+void openTile(const QString& id);
 // Shows the tour on the pill; nothing without a notch.
 void replayTour();
 // Plays a setting's preview on the pill; nothing without a notch.

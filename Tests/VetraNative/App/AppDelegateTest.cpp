@@ -24,6 +24,7 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
@@ -33,6 +34,7 @@
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -333,6 +335,40 @@ TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
     EXPECT_EQ(asked, QStringList{QStringLiteral("report.pdf")});
     EXPECT_EQ(logged(), QStringList{QStringLiteral("report.pdf")});
     ctx.onPeekAsk = earlier;
+}
+
+// The capability report's "Open Today" opens the running app's panel at the Today tile, over
+// the panel that start built.
+TEST(AppDelegateStart, TheReportsTileFixOpensThePanelAtThatTile) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.notch(), nullptr);
+    TileContext& ctx = TileContext::shared();
+    ctx.setActiveTab(QStringLiteral("music"));
+    ctx.setScreen(PanelScreenState{PanelScreen::agents, std::nullopt});
+    SetupModel model;
+    model.hooks.truth = []() -> QCoro::Task<SetupTruth> {
+        SetupTruth::Row row;
+        row.id = QStringLiteral("tasks");
+        row.name = QStringLiteral("Tasks");
+        row.fix = SetupTruth::Row::Fix{SetupTruth::Row::FixKind::card, QStringLiteral("today"),
+                                       QStringLiteral("Open Today")};
+        co_return SetupTruth{{row}, QString(), {}};
+    };
+    bool read = false;
+    [](SetupModel& m, bool& done) -> QCoro::Task<> {
+        co_await m.refreshTruth();
+        done = true;
+    }(model, read);
+    ASSERT_TRUE(test::waitFor([&] { return read; }));
+    std::unique_ptr<QWidget> page(SetupPageViews::truth({}, model, nullptr));
+    QAbstractButton* fix = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (fix = page->findChild<QAbstractButton*>(QStringLiteral("fix"))); }));
+    fix->click();
+    EXPECT_TRUE(test::waitFor([&] { return delegate.notchPanel()->island()->mode() == IslandMode::expanded; }));
+    EXPECT_EQ(ctx.activeTab(), QStringLiteral("today"));
+    EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace);
 }
 
 #include "AppDelegateTest.moc"

@@ -1,7 +1,10 @@
 #include "VetraNative/Shell/ShellActions.h"
 
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +26,6 @@ private:
 struct HookReset {
     ~HookReset() {
         ShellActions::openSetupWindow = nullptr;
-        ShellActions::tileLookup = nullptr;
-        ShellActions::revealTile = nullptr;
         ShellActions::expandNotch = nullptr;
         TileContext::shared().setActiveTab(QStringLiteral("today"));
     }
@@ -41,27 +42,41 @@ TEST(ShellActions, OpensTheSetupWindowWhenThereIsOne) {
     EXPECT_EQ(focuses, (QStringList{QString(), QStringLiteral("shortcuts")}));
 }
 
+// Without a Setup window the panel opens at its settings tile, through the panel's own
+// model, registry and rail.
 TEST(ShellActions, FallsBackToTheSettingsTileOnce) {
     HookReset reset;
-    SettingsTile tile;
+    TileContext& ctx = TileContext::shared();
+    TileRegistry tiles(ctx, TileLayout{});
+    RailHooks rail;
+    PanelModel panel(ctx, tiles, rail);
     int expands = 0;
+    int workspaces = 0;
     QStringList revealed;
     ShellActions::expandNotch = [&] { ++expands; };
-    ShellActions::revealTile = [&](const QString& id) { revealed << id; };
+    rail.revealChip = [&](const QString& id) { revealed << "chip " + id; };
+    rail.revealTile = [&](const QString& id) { revealed << "tile " + id; };
+    // The model's own workspace request is kept, and counted.
+    rail.requestWorkspace = [&, theModels = rail.requestWorkspace] {
+        ++workspaces;
+        if (theModels) theModels();
+    };
 
     // No settings tile registered: the panel opens and nothing else happens.
     ShellActions::openSetup(QStringLiteral("ignored"));
     EXPECT_EQ(expands, 1);
+    EXPECT_EQ(workspaces, 0);
     EXPECT_TRUE(revealed.isEmpty());
 
-    ShellActions::tileLookup = [&](const QString& id) -> Tile* {
-        return id == QLatin1String("settings") ? &tile : nullptr;
-    };
+    auto tile = std::make_shared<SettingsTile>();
+    tiles.registerTile(tile);
     ShellActions::openSetup(QStringLiteral("ignored"));
     ShellActions::openSetup(QStringLiteral("ignored"));
-    EXPECT_EQ(TileContext::shared().activeTab(), QStringLiteral("settings"));
-    EXPECT_EQ(tile.selections, 1);
-    EXPECT_EQ(revealed, (QStringList{"settings", "settings"}));
+    EXPECT_EQ(expands, 3);
+    EXPECT_EQ(workspaces, 2);
+    EXPECT_EQ(ctx.activeTab(), QStringLiteral("settings"));
+    EXPECT_EQ(tile->selections, 1);
+    EXPECT_EQ(revealed, (QStringList{"chip settings", "tile settings", "chip settings", "tile settings"}));
 }
 
 TEST(ShellActions, ReplayTourWithoutANotchDoesNothing) {
