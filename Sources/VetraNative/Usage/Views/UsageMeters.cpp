@@ -8,6 +8,7 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -80,21 +81,24 @@ void followLook(QWidget* view) {
 
 // ---- minute clock ----
 
-std::function<bool()> MinuteTick::seen;
-
-MinuteTick::MinuteTick(QObject* parent, std::function<void(double)> content, std::function<double()> clock)
+MinuteTick::MinuteTick(QObject* parent, std::function<void(double)> content, std::function<double()> clock,
+                       Visibility* visibility)
     : QObject(parent), content_(std::move(content)),
       clock_(clock ? std::move(clock) : std::function<double()>([] { return Clock::now(); })),
-      timer_(new QTimer(this)) {
+      visibility_(visibility ? *visibility : Visibility::shared()), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &MinuteTick::fire);
-    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, [this] {
-        decide();
-        if (ticking()) refresh();
-    });
+    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, &MinuteTick::reconsider);
+    seenChanges_ = visibility_.addListener([this] { reconsider(); });
     now_ = clock_();
     decide();
+}
+
+void MinuteTick::reconsider() {
+    const bool was = ticking();
+    decide();
+    if (!was && ticking()) refresh();
 }
 
 bool MinuteTick::ticking() const { return timer_->isActive(); }
@@ -105,7 +109,7 @@ void MinuteTick::refresh() {
 }
 
 void MinuteTick::decide() {
-    const bool on = TileContext::shared().panelOpen() && (!seen || seen());
+    const bool on = TileContext::shared().panelOpen() && visibility_.state().seen();
     if (!on) {
         timer_->stop();
         return;

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/TileGlyph.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraCore/Usage/ClaudeUsage.h"
 
 #include <QFont>
@@ -21,6 +22,7 @@ class QVariantAnimation;
 namespace vetra {
 
 class KitMeter;
+class Visibility;
 struct MotionCurve;
 
 // The small helpers the usage meters share: the meter colours, the percent figure, fonts and
@@ -50,25 +52,28 @@ void clear(QLayout* column);
 } // namespace UsageLook
 
 // Gives its content the current time: once a minute, at the start of each minute, while the
-// panel is open and can be seen; otherwise only when asked (`refresh`), with the time then.
+// panel is open and can be seen (`visibility`: the screens on and the window shown; the app's
+// own when none is given); otherwise only when asked (`refresh`), with the time then. Opening
+// the panel or the screens coming back gives the content the time at once.
 class MinuteTick : public QObject {
     Q_OBJECT
 public:
-    MinuteTick(QObject* parent, std::function<void(double now)> content, std::function<double()> clock = {});
+    MinuteTick(QObject* parent, std::function<void(double now)> content, std::function<double()> clock = {},
+               Visibility* visibility = nullptr);
     bool ticking() const;
     double now() const { return now_; }
     // Calls the content with the current time.
     void refresh();
-    // Seam: whether the screens are on and the panel's window is not covered. The screen
-    // state service installs it; until then the panel counts as seen whenever it is open.
-    static std::function<bool()> seen;
 
 private:
     void decide();
     void fire();
+    void reconsider();
     std::function<void(double)> content_;
     std::function<double()> clock_;
+    Visibility& visibility_;
     QTimer* timer_;
+    Subscription seenChanges_;
     double now_ = 0;
 };
 
