@@ -328,9 +328,14 @@ void AppDelegate::startBootStarters() {
 
 void AppDelegate::registerTiles() {
     CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
-    WorkTiles::makeNotes = &NotesTile::make;
-    WorkTiles::makeMail = &MailTile::make;
-    WorkTiles::makeLocalMail = &LocalMailTile::make;
+    QPointer<NotesController> notes(services_->notes());
+    WorkTiles::makeNotes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
+    QPointer<MailService> mail(services_->mail());
+    WorkTiles::makeMail = [mail]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail) : nullptr; };
+    QPointer<LocalMailService> localMail(services_->localMail());
+    WorkTiles::makeLocalMail = [localMail]() -> std::shared_ptr<Tile> {
+        return localMail ? LocalMailTile::make(*localMail) : nullptr;
+    };
     CatalogTiles::makePlay = &PlayTile::make;
     QPointer<WeatherService> weather(services_->weather());
     SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
