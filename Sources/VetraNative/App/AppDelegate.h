@@ -35,6 +35,7 @@ class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
+class ShelfBoot;
 class SessionWatcher;
 class NotchScreenWatch;
 class NotchSwitches;
@@ -140,6 +141,9 @@ private:
     SessionStore* sessions_ = nullptr;
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
+    // The shelf's side of the notch and the clipboard picker, over the run's hub; made with
+    // the notch, let go after it and before the services.
+    std::unique_ptr<ShelfBoot> shelf_;
     PanelModel* panelModel_ = nullptr;
     // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
     std::unique_ptr<RailController> rail_;

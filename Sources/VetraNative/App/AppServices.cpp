@@ -5,13 +5,13 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
-#include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
@@ -68,6 +68,13 @@ AppServices::Deps AppServices::forApp() {
     localMail.store = &VetraStore::shared();
     localMail.opener = &UrlOpener::desktop();
     localMail.deps.awake = [] { return Visibility::shared().state().screensOn; };
+    d.shelfDesktop = ShelfHub::desktop();
+    d.shelf = ShelfHub::forApp(d.shelfDesktop);
+    // A video link plays in the app's own player, once there is one.
+    d.shelf->playLink = [](const YouTubeLink& link) {
+        if (MusicService::hasShared())
+            MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+    };
     d.store = &VetraStore::shared();
     return d;
 }
@@ -96,6 +103,10 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     if (deps.localMail && ctx_)
         localMail_ = std::make_unique<LocalMailService>(std::move(deps.localMail->index), *deps.localMail->store, *ctx_,
                                                         *deps.localMail->opener, std::move(deps.localMail->deps));
+    if (deps.shelf) {
+        shelfDesktop_ = std::move(deps.shelfDesktop);
+        shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
+    }
     if (deps.summary && deps.store)
         summary_ =
             std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
@@ -105,6 +116,8 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 AppServices::~AppServices() {
     tiles_.reset();
     summary_.reset();
+    shelf_.reset();
+    shelfDesktop_ = {};
     localMail_.reset();
     mail_.reset();
     notes_.reset();
@@ -132,7 +145,7 @@ void AppServices::start() {
     // The local mail card reads the user's notmuch index.
     if (localMail_) localMail_->start();
     VoiceBoot::start(*this);
-    ShelfBoot::start();
+    if (shelf_) shelf_->clipboard().start();
     SystemBoot::start(downloads_.get(), *wellbeing_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();

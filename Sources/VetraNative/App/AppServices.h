@@ -10,6 +10,7 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/VaultAccess.h"
+#include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
@@ -76,6 +77,10 @@ public:
             LocalMailService::Deps deps;
         };
         std::optional<LocalMail> localMail;
+        // The shelf's, clipboard history's and pinned sites' hub and the desktop's services it
+        // works through (owned here with it); without, there is no hub and no shelf tiles.
+        std::optional<ShelfHub::Deps> shelf;
+        ShelfHub::Desktop shelfDesktop;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -115,6 +120,7 @@ public:
     NotesController* notes() const { return notes_.get(); }
     MailService* mail() const { return mail_.get(); }
     LocalMailService* localMail() const { return localMail_.get(); }
+    ShelfHub* shelf() const { return shelf_.get(); }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -140,6 +146,8 @@ private:
     // Shared with the mail's runs in flight, which may end after the services.
     std::shared_ptr<MailService> mail_;
     std::unique_ptr<LocalMailService> localMail_;
+    ShelfHub::Desktop shelfDesktop_;
+    std::unique_ptr<ShelfHub> shelf_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;

@@ -29,6 +29,8 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
@@ -242,6 +244,10 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* notes = dynamic_cast<NotesTile*>(find("notes"));
         auto* mail = dynamic_cast<MailTile*>(find("mail"));
         auto* localMail = dynamic_cast<LocalMailTile*>(find("applemail"));
+        const auto hubOf = [&](const char* id) -> ShelfHub* {
+            const Tile* tile = find(id);
+            return tile ? ShelfTilesNative::hubOf(*tile) : nullptr;
+        };
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -254,6 +260,10 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("notes"), notes ? &notes->controller() : nullptr, run.services()->notes()},
             {QStringLiteral("mail"), mail ? &mail->service() : nullptr, run.services()->mail()},
             {QStringLiteral("local mail"), localMail ? &localMail->service() : nullptr, run.services()->localMail()},
+            {QStringLiteral("shelf"), hubOf("shelf"), run.services()->shelf()},
+            {QStringLiteral("clipboard"), hubOf("clipboard"), run.services()->shelf()},
+            {QStringLiteral("sites"), hubOf("sites"), run.services()->shelf()},
+            {QStringLiteral("setup window's clipboard"), SetupModel::shared().shelf.data(), run.services()->shelf()},
         };
     };
     QPointer<TileRegistry> first;

@@ -14,7 +14,6 @@
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/App/AppServices.h"
-#include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
@@ -325,10 +324,6 @@ void startMusic() {
         const AudioPermissionState state = AudioAccess::shared().state();
         return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
     });
-    // A copied video link plays in the app's own player.
-    ShelfBoot::playLink = [](const YouTubeLink& link) {
-        MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
-    };
 }
 
 HomeService& home() { return HomeService::shared(); }
