@@ -89,7 +89,8 @@ public:
 
     // What the running app builds its services from: the process-wide store, HTTP client,
     // panel context and visibility, the configured sync server, the desktop's windows and
-    // processes for the call card.
+    // processes for the call card, the user's home and mail index, and the desktop's
+    // clipboard, paste keys and browsers for the shelf.
     static Deps forApp();
 
     explicit AppServices(Deps deps);
