@@ -29,6 +29,8 @@ HTTPRequest faviconRequest(const QString& url, double timeout) {
 FaviconCache::FaviconCache(QString dir, HTTPClient& http, double timeout)
     : dir_(std::move(dir)), http_(http), timeout_(timeout) {}
 
+FaviconCache::~FaviconCache() { *alive_ = false; }
+
 QString FaviconCache::name(const QString& host) {
     QString out;
     for (QChar c : host.toLower())
@@ -51,6 +53,8 @@ QCoro::Task<std::optional<QString>> FaviconCache::fetch(QString site, std::optio
     // A bare IPv6 literal cannot be written back as plain text: give none.
     if (host.contains(u':')) co_return std::nullopt;
     inFlight_.insert(host);
+    // Each wait below may outlast the cache.
+    const std::shared_ptr<bool> alive = alive_;
     const QString scheme = siteUrl.scheme().isEmpty() ? QStringLiteral("https") : siteUrl.scheme();
     QString root = scheme + QStringLiteral("://") + host;
     if (siteUrl.port() != -1) root += u':' + QString::number(siteUrl.port());
@@ -66,6 +70,7 @@ QCoro::Task<std::optional<QString>> FaviconCache::fetch(QString site, std::optio
             if (page.ok()) candidates = SiteRules::iconLinks(page.text(), QUrl(root));
         } catch (const HTTPTransportError&) {
         }
+        if (!*alive) co_return std::nullopt;
         candidates << fallback;
     }
     for (int i = 0; i < qMin(4, int(candidates.size())); ++i) {
@@ -75,8 +80,10 @@ QCoro::Task<std::optional<QString>> FaviconCache::fetch(QString site, std::optio
         try {
             answer = co_await http_.send(faviconRequest(candidates[i], timeout_));
         } catch (const HTTPTransportError&) {
+            if (!*alive) co_return std::nullopt;
             continue;
         }
+        if (!*alive) co_return std::nullopt;
         if (!answer.ok() || answer.body.size() > maxBytes || !SiteRules::isImage(answer.body)) continue;
         QDir().mkpath(dir_);
         const QString path = QDir(dir_).filePath(name(host));

@@ -63,7 +63,6 @@
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/Summary/SummaryAppSources.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
-#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 #include "VetraNative/Usage/Views/UsageAgentsCard.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
@@ -179,6 +178,7 @@ AppDelegate::~AppDelegate() {
     delete panelModel_;
     panelModel_ = nullptr;
     keyboard_.reset();
+    shelf_.reset();
     // The feature services go last, once nothing of the notch can reach them.
     services_.reset();
 }
@@ -331,6 +331,7 @@ void AppDelegate::startBootStarters() {
     // The setup window's tile pages read this run's tiles.
     SetupModel::shared().tiles = &services_->tiles();
     SetupModel::shared().wellbeing = &services_->wellbeing();
+    SetupModel::shared().shelf = services_->shelf();
     services_->start();
 }
 
@@ -342,15 +343,21 @@ void AppDelegate::registerTiles() {
     makers.reminders = &RemindersTile::make;
     makers.time = &TimeTile::make;
     makers.clocks = &ClocksTile::make;
-    makers.notes = &NotesTile::make;
-    makers.mail = &MailTile::make;
-    makers.localMail = &LocalMailTile::make;
+    QPointer<NotesController> notes(services_->notes());
+    makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
+    QPointer<MailService> mail(services_->mail());
+    makers.mail = [mail]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail) : nullptr; };
+    QPointer<LocalMailService> localMail(services_->localMail());
+    makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
+        return localMail ? LocalMailTile::make(*localMail) : nullptr;
+    };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
     makers.vetra = [wellbeing]() -> std::shared_ptr<Tile> { return wellbeing ? VetraTile::make(*wellbeing) : nullptr; };
     makers.music = &MusicTile::make;
     makers.home = &HomeTile::make;
     makers.play = &PlayTile::make;
-    makers.shelf = &ShelfTilesNative::make;
+    QPointer<ShelfHub> shelf(services_->shelf());
+    makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
     QPointer<DownloadsWatcher> downloads(services_->downloads());
     makers.status = [downloads, wellbeing](TileContext&) {
         TileList list;
@@ -387,6 +394,7 @@ void AppDelegate::buildNotch() {
     };
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
+    if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -581,13 +589,17 @@ NotchController::Deps AppDelegate::notchDeps() {
         if (self && self->callHost_ && self->services_) self->services_->callPeek().show(*self->callHost_);
     };
     d.dragFeed = std::make_unique<XdndDragFeed>();
-    d.shelfFiles = &ShelfBoot::heldFiles;
-    d.shelfDrop = &ShelfBoot::keep;
-    d.shelfRemove = &ShelfBoot::remove;
-    d.watchShelf = &ShelfBoot::watch;
+    // The notch goes before the run's shelf, which goes before its hub.
+    ShelfBoot* shelf = shelf_.get();
+    if (shelf) {
+        d.shelfFiles = [shelf] { return shelf->heldFiles(); };
+        d.shelfDrop = [shelf](const QList<QUrl>& files) { return shelf->keep(files); };
+        d.shelfRemove = [shelf](const QString& id) { shelf->remove(id); };
+        d.watchShelf = [shelf](std::function<void()> changed) { shelf->watch(std::move(changed)); };
+        d.quickLook = &shelf->quickLook();
+    }
     d.openFile = &ShelfBoot::open;
     d.revealFile = &ShelfBoot::reveal;
-    d.quickLook = &ShelfBoot::quickLook();
     // Clicks anywhere but on the island dismiss the summoned shelf.
     d.watchShelfClicks = [self](std::function<void()> clicked) {
         if (!self) return;
@@ -595,7 +607,7 @@ NotchController::Deps AppDelegate::notchDeps() {
             [self](const QPoint& at) {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
                 // The preview of a held file counts as the shelf's own while it shows.
-                if (ShelfBoot::quickLook().covers(at)) return true;
+                if (self->shelf_ && self->shelf_->quickLook().covers(at)) return true;
                 const Shape o = self->notchPanel_->outline();
                 const QRect frame = self->notchPanel_->geometry();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
@@ -880,8 +892,9 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         openAgents(PanelEntry::shortcut);
         break;
     case ShortcutId::clipboard:
-        if (!ClipPicker::shared().isVisible()) notch_->collapse();
-        ShelfBoot::togglePicker();
+        if (!shelf_) break;
+        if (!shelf_->pickerVisible()) notch_->collapse();
+        shelf_->togglePicker();
         break;
     case ShortcutId::dictate:
         if (!VoiceController::shared().listening()) notch_->expand();

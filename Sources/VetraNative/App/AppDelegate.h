@@ -36,6 +36,7 @@ class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
+class ShelfBoot;
 class SessionWatcher;
 class NotchScreenWatch;
 class NotchSwitches;
@@ -144,6 +145,9 @@ private:
     // The panel's rail hooks, which the panel model, the rail and the views share; they go
     // after all three.
     RailHooks railHooks_;
+    // The shelf's side of the notch and the clipboard picker, over the run's hub; made with
+    // the notch, let go after it and before the services.
+    std::unique_ptr<ShelfBoot> shelf_;
     PanelModel* panelModel_ = nullptr;
     // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
     std::unique_ptr<RailController> rail_;

@@ -5,17 +5,20 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
-#include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
-#include "VetraNative/App/Boot/WorkBoot.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPointer>
 
@@ -54,6 +57,24 @@ AppServices::Deps AppServices::forApp() {
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
     d.github = GitHubService::forApp();
+    Deps::Notes& notes = d.notes.emplace();
+    notes.store = &VetraStore::shared();
+    notes.home = QDir::homePath();
+    notes.vault = [](VaultAccess& access) { return NotesVault::app(ConnectionsHub::shared(), access); };
+    notes.controller = NotesController::forApp();
+    d.mail = MailService::forApp();
+    Deps::LocalMail& localMail = d.localMail.emplace();
+    localMail.index = makeNotmuchIndex();
+    localMail.store = &VetraStore::shared();
+    localMail.opener = &UrlOpener::desktop();
+    localMail.deps.awake = [] { return Visibility::shared().state().screensOn; };
+    d.shelfDesktop = ShelfHub::desktop();
+    d.shelf = ShelfHub::forApp(d.shelfDesktop);
+    // A video link plays in the app's own player, once there is one.
+    d.shelf->playLink = [](const YouTubeLink& link) {
+        if (MusicService::hasShared())
+            MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+    };
     d.store = &VetraStore::shared();
     return d;
 }
@@ -70,6 +91,22 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
+    if (deps.notes) {
+        Deps::Notes& notes = *deps.notes;
+        vaultAccess_ = std::make_unique<VaultAccess>(*notes.store, notes.home);
+        noteDrafts_ = std::make_unique<NoteDrafts>(*notes.store, notes.vault(*vaultAccess_));
+        notes.controller.vault = notes.vault(*vaultAccess_);
+        notes.controller.drafts = noteDrafts_.get();
+        notes_ = std::make_unique<NotesController>(std::move(notes.controller));
+    }
+    if (deps.mail) mail_ = MailService::create(std::move(*deps.mail));
+    if (deps.localMail && ctx_)
+        localMail_ = std::make_unique<LocalMailService>(std::move(deps.localMail->index), *deps.localMail->store, *ctx_,
+                                                        *deps.localMail->opener, std::move(deps.localMail->deps));
+    if (deps.shelf) {
+        shelfDesktop_ = std::move(deps.shelfDesktop);
+        shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
+    }
     if (deps.summary && deps.store)
         summary_ =
             std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
@@ -79,6 +116,13 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 AppServices::~AppServices() {
     tiles_.reset();
     summary_.reset();
+    shelf_.reset();
+    shelfDesktop_ = {};
+    localMail_.reset();
+    mail_.reset();
+    notes_.reset();
+    noteDrafts_.reset();
+    vaultAccess_.reset();
     github_.reset();
     weather_.reset();
     weatherLocation_.reset();
@@ -94,14 +138,14 @@ AppServices::~AppServices() {
 
 void AppServices::start() {
     DayBoot::start();
-    WorkBoot::beginVaultAccess();
-    WorkBoot::restoreNoteDrafts();
+    if (noteDrafts_) noteDrafts_->restore();
     startSync();
-    WorkBoot::startMailService();
-    WorkBoot::startNotesController();
-    WorkBoot::startLocalMail();
-    VoiceBoot::start(*tiles_);
-    ShelfBoot::start();
+    if (mail_) mail_->start();
+    if (notes_) notes_->start();
+    // The local mail card reads the user's notmuch index.
+    if (localMail_) localMail_->start();
+    VoiceBoot::start(*this);
+    if (shelf_) shelf_->clipboard().start();
     SystemBoot::start(downloads_.get(), *wellbeing_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();

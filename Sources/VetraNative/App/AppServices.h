@@ -5,6 +5,12 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/Mail/LocalMailService.h"
+#include "VetraNative/Mail/MailService.h"
+#include "VetraNative/Notes/NoteDrafts.h"
+#include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/VaultAccess.h"
+#include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
@@ -49,6 +55,32 @@ public:
         std::unique_ptr<LocationSource> weatherLocation;
         // The contribution graph's; without, there is no GitHub service and no GitHub tile.
         std::optional<GitHubService::Deps> github;
+        // The notes': the vault's access over `store` and the user's `home`, the vault the
+        // drafts and the controller each read (over that access), and the Notes tile's
+        // controller, whose vault and drafts are the ones built here. Without, there are no
+        // notes services and no Notes tile.
+        struct Notes {
+            VetraStore* store = nullptr;
+            QString home;
+            std::function<std::shared_ptr<NotesVault>(VaultAccess&)> vault;
+            NotesController::Deps controller;
+        };
+        std::optional<Notes> notes;
+        // The mail service's; without, there is no mail service and no Mail tile.
+        std::optional<MailService::Parts> mail;
+        // The local mail card's: the user's mail index and what the service reads beside it
+        // (and the panel's context); without, there is no local mail service and no tile.
+        struct LocalMail {
+            std::unique_ptr<LocalMailIndex> index;
+            VetraStore* store = nullptr;
+            UrlOpener* opener = nullptr;
+            LocalMailService::Deps deps;
+        };
+        std::optional<LocalMail> localMail;
+        // The shelf's, clipboard history's and pinned sites' hub and the desktop's services it
+        // works through (owned here with it); without, there is no hub and no shelf tiles.
+        std::optional<ShelfHub::Deps> shelf;
+        ShelfHub::Desktop shelfDesktop;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -57,7 +89,8 @@ public:
 
     // What the running app builds its services from: the process-wide store, HTTP client,
     // panel context and visibility, the configured sync server, the desktop's windows and
-    // processes for the call card.
+    // processes for the call card, the user's home and mail index, and the desktop's
+    // clipboard, paste keys and browsers for the shelf.
     static Deps forApp();
 
     explicit AppServices(Deps deps);
@@ -82,6 +115,13 @@ public:
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
     GitHubService* github() const { return github_.get(); }
+    // The three are absent together, without the notes' dependencies.
+    VaultAccess* vaultAccess() const { return vaultAccess_.get(); }
+    NoteDrafts* noteDrafts() const { return noteDrafts_.get(); }
+    NotesController* notes() const { return notes_.get(); }
+    MailService* mail() const { return mail_.get(); }
+    LocalMailService* localMail() const { return localMail_.get(); }
+    ShelfHub* shelf() const { return shelf_.get(); }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -101,6 +141,14 @@ private:
     std::unique_ptr<LocationSource> weatherLocation_;
     std::unique_ptr<WeatherService> weather_;
     std::unique_ptr<GitHubService> github_;
+    std::unique_ptr<VaultAccess> vaultAccess_;
+    std::unique_ptr<NoteDrafts> noteDrafts_;
+    std::unique_ptr<NotesController> notes_;
+    // Shared with the mail's runs in flight, which may end after the services.
+    std::shared_ptr<MailService> mail_;
+    std::unique_ptr<LocalMailService> localMail_;
+    ShelfHub::Desktop shelfDesktop_;
+    std::unique_ptr<ShelfHub> shelf_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;

@@ -3,7 +3,6 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Platform/UrlOpener.h"
-#include "VetraNative/System/Visibility.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -29,13 +28,6 @@ LocalMailService::LocalMailService(std::unique_ptr<LocalMailIndex> index, VetraS
 LocalMailService::~LocalMailService() {
     timer_.stop();
     queue_.sync([] {}); // a read in flight ends before the index goes
-}
-
-LocalMailService& LocalMailService::shared() {
-    static auto* service = new LocalMailService(makeNotmuchIndex(), VetraStore::shared(), TileContext::shared(),
-                                                UrlOpener::desktop(),
-                                                Deps{{}, [] { return Visibility::shared().state().screensOn; }});
-    return *service;
 }
 
 double LocalMailService::now() const {

@@ -43,7 +43,6 @@ public:
     LocalMailService(std::unique_ptr<LocalMailIndex> index, VetraStore& store, TileContext& ctx, UrlOpener& opener,
                      Deps deps = {});
     ~LocalMailService() override;
-    static LocalMailService& shared();
 
     // Arms the reads when the card is on (once, at launch).
     void start();

@@ -91,21 +91,18 @@ std::shared_ptr<MailService> MailService::create(Parts parts) {
     return std::shared_ptr<MailService>(new MailService(std::move(parts)));
 }
 
-MailService& MailService::shared() {
-    static const std::shared_ptr<MailService> service = [] {
-        Connections& hub = ConnectionsHub::shared();
-        Parts parts;
-        parts.store = &VetraStore::shared();
-        parts.connections = &hub;
-        parts.http = &hub.http();
-        parts.fullName = [] { return cleanFullName(LoginUser::fullName()); };
-        // Stand-ins for Google's and Anthropic's services; loopback only.
-        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GMAIL"))) parts.gmailAPI = *fake + QStringLiteral("/gmail/v1");
-        if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_ANTHROPIC")))
-            parts.messagesURL = *fake + QStringLiteral("/v1/messages");
-        return create(std::move(parts));
-    }();
-    return *service;
+MailService::Parts MailService::forApp() {
+    Connections& hub = ConnectionsHub::shared();
+    Parts parts;
+    parts.store = &VetraStore::shared();
+    parts.connections = &hub;
+    parts.http = &hub.http();
+    parts.fullName = [] { return cleanFullName(LoginUser::fullName()); };
+    // Stand-ins for Google's and Anthropic's services; loopback only.
+    if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GMAIL"))) parts.gmailAPI = *fake + QStringLiteral("/gmail/v1");
+    if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_ANTHROPIC")))
+        parts.messagesURL = *fake + QStringLiteral("/v1/messages");
+    return parts;
 }
 
 QString MailService::cleanFullName(const QString& raw) {
@@ -117,8 +114,7 @@ double MailService::now() const {
     return parts_.now ? parts_.now() : double(QDateTime::currentMSecsSinceEpoch());
 }
 
-void MailService::start(RefreshFn onRefresh) {
-    onRefresh_ = std::move(onRefresh);
+void MailService::start() {
     if (!subs_.isEmpty()) return;
     const std::weak_ptr<MailService> weak = weak_from_this();
     QObject* anchor = anchor_.get();
@@ -172,9 +168,7 @@ void MailService::clearDashboard() {
     gate_->clear();
 }
 
-void MailService::refreshHost(bool show) {
-    if (onRefresh_) onRefresh_(show);
-}
+void MailService::refreshHost(bool show) { refreshes_.call(show); }
 
 // --- models and mailbox ---------------------------------------------------------------------
 

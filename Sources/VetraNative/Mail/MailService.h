@@ -8,6 +8,7 @@
 #include "VetraCore/Mail/MailView.h"
 #include "VetraCore/Mail/PanelGate.h"
 #include "VetraCore/Mail/Reply.h"
+#include "VetraCore/Support/ListenerList.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Mail/GmailProvider.h"
 
@@ -54,7 +55,7 @@ class Flight;
 // the models, runs triage one run at a time, keeps the dashboard (and its copy in the store),
 // parks one proposed change per card on its panel gate and runs a change only when the user
 // approves it. Lives on the main thread; its coroutines run there. See README.md.
-class MailService : public std::enable_shared_from_this<MailService> {
+class MailService : public QObject, public std::enable_shared_from_this<MailService> {
 public:
     using RefreshFn = std::function<void(bool show)>;
     using NowFn = std::function<double()>;
@@ -108,14 +109,18 @@ public:
         "The Anthropic key could not answer, so these rows are sorted by simple rules on this computer.");
 
     static std::shared_ptr<MailService> create(Parts parts);
-    // The application's service over the shared store and connections hub.
-    static MailService& shared();
+    // What the app's service is made from: the app's store and connections hub, the login
+    // user's name, and the stand-in services when they are set.
+    static Parts forApp();
     // The login user's full name, trimmed, single-spaced, at most 80 UTF-16 units.
     static QString cleanFullName(const QString& raw);
-    ~MailService();
+    ~MailService() override;
 
-    // Subscribes once to connection and demo-inbox changes; a later call only replaces `onRefresh`.
-    void start(RefreshFn onRefresh);
+    // Subscribes once to connection and demo-inbox changes; a later call does nothing.
+    void start();
+    // Tells `listener` whenever the service's data changed (show: bring the tile forward),
+    // until the subscription goes.
+    Subscription onRefresh(RefreshFn listener) { return refreshes_.add(std::move(listener)); }
     void reset(const QString& reason);
     // The setup's demo-inbox switch ("mailDemoInbox"): the sample mails stand in for Gmail.
     bool demoInboxOn() const;
@@ -203,7 +208,7 @@ private:
     std::optional<MailModels> cachedModels_;
     std::shared_ptr<mailservicedetail::Flight> running_;
     QList<Subscription> subs_;
-    RefreshFn onRefresh_;
+    ListenerList<bool> refreshes_;
 };
 
 namespace mailservicedetail {

@@ -68,9 +68,4 @@ VoiceMail::AskFn MailTools::notchAsk(TileContext& ctx, double seconds) {
     };
 }
 
-MailHost& MailTools::host() {
-    static VoiceMail voice(MailService::shared(), notchAsk(TileContext::shared()));
-    return voice;
-}
-
 } // namespace vetra

@@ -43,8 +43,6 @@ inline constexpr double askSeconds = 20;
 // The notch ask of an approval: a hold-to-confirm card; no, dropped or `askSeconds` without an
 // answer is false. Without a notch (no ask hook installed) the answer is false at once.
 VoiceMail::AskFn notchAsk(TileContext& ctx, double seconds = askSeconds);
-// The app's mail host, which the voice boot hands to the assistant.
-MailHost& host();
 } // namespace MailTools
 
 } // namespace vetra

@@ -3,9 +3,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Text.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notes/NotesVault.h"
-#include "VetraNative/Notes/VaultAccess.h"
 
 #include <QDateTime>
 
@@ -29,12 +27,6 @@ using namespace noteDraftsDetail;
 NoteDrafts::NoteDrafts(VetraStore& store, std::shared_ptr<NotesVault> vault, NowFn now)
     : store_(store), vault_(std::move(vault)),
       now_(now ? std::move(now) : NowFn([] { return double(QDateTime::currentMSecsSinceEpoch()); })) {}
-
-NoteDrafts& NoteDrafts::shared() {
-    static NoteDrafts* drafts =
-        new NoteDrafts(VetraStore::shared(), NotesVault::app(ConnectionsHub::shared(), VaultAccess::shared()));
-    return *drafts;
-}
 
 QString NoteDrafts::stamp() const { return JSDate::iso(now_()); }
 

@@ -26,9 +26,6 @@ public:
 
     NoteDrafts(VetraStore& store, std::shared_ptr<NotesVault> vault, NowFn now = {});
 
-    // Over the shared store and the app's vault; created on first use, never released.
-    static NoteDrafts& shared();
-
     QList<Draft> drafts() const;
     QSet<QString> pins() const;
     QSet<QString> deleted() const;

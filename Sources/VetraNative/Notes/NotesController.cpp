@@ -12,7 +12,6 @@
 #include "VetraNative/Notes/FolderWatcher.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesVault.h"
-#include "VetraNative/Notes/VaultAccess.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -77,31 +76,24 @@ NotesController::~NotesController() {
     queue_.reset();
 }
 
-NotesController& NotesController::shared() {
-    static NotesController* controller = [] {
-        Deps d;
-        d.vault = NotesVault::app(ConnectionsHub::shared(), VaultAccess::shared());
-        d.drafts = &NoteDrafts::shared();
-        d.store = &VetraStore::shared();
-        d.context = &TileContext::shared();
-        d.onConnections = [](Connections::Listener fn) { return ConnectionsHub::shared().onChange(std::move(fn)); };
-        d.pickFolder = [](const QString& title, const QString& prompt, const QString& start) -> std::optional<QString> {
-            QFileDialog dialog(nullptr, title, start);
-            dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::ShowDirsOnly, true);
-            dialog.setLabelText(QFileDialog::Accept, prompt);
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            dialog.raise();
-            dialog.activateWindow();
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-            return dialog.selectedFiles().front();
-        };
-        d.saveVault = [](QString folder) -> QCoro::Task<void> {
-            co_await ConnectionsHub::shared().chooseVault(folder);
-        };
-        return new NotesController(std::move(d));
-    }();
-    return *controller;
+NotesController::Deps NotesController::forApp() {
+    Deps d;
+    d.store = &VetraStore::shared();
+    d.context = &TileContext::shared();
+    d.onConnections = [](Connections::Listener fn) { return ConnectionsHub::shared().onChange(std::move(fn)); };
+    d.pickFolder = [](const QString& title, const QString& prompt, const QString& start) -> std::optional<QString> {
+        QFileDialog dialog(nullptr, title, start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.raise();
+        dialog.activateWindow();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().front();
+    };
+    d.saveVault = [](QString folder) -> QCoro::Task<void> { co_await ConnectionsHub::shared().chooseVault(folder); };
+    return d;
 }
 
 template <class T> void NotesController::assign(T& member, const T& value) {

@@ -92,8 +92,9 @@ public:
     explicit NotesController(Deps deps, QObject* parent = nullptr);
     ~NotesController() override;
 
-    // The app's controller over the shared vault, drafts store, store, hub and tile context.
-    static NotesController& shared();
+    // What the app's controller is made from: the app's store, connections hub, tile context
+    // and folder chooser; its vault and drafts are the run's, filled by whoever builds it.
+    static Deps forApp();
 
     // --- observed state ---
     const QList<Draft>& drafts() const { return drafts_; }

@@ -4,17 +4,10 @@
 #include "VetraCore/Notes/VaultRules.h"
 #include "VetraCore/Store/VetraStore.h"
 
-#include <QDir>
-
 namespace vetra {
 
 VaultAccess::VaultAccess(VetraStore& store, const QString& home)
     : store_(store), home_(VaultRules::resolve(home, home)) {}
-
-VaultAccess& VaultAccess::shared() {
-    static VaultAccess* access = new VaultAccess(VetraStore::shared(), QDir::homePath());
-    return *access;
-}
 
 bool VaultAccess::isProtected(const QString& path) const { return !VaultGrant::usable(VaultRules::resolve(path, home_)); }
 
@@ -25,11 +18,6 @@ bool VaultAccess::canRead(const QString& path) const { return !isProtected(path)
 bool VaultAccess::remember(const QString& folder) {
     VaultGrant::remember(VaultRules::resolve(folder, home_));
     return true;
-}
-
-std::optional<QString> VaultAccess::begin() {
-    // No grant is kept across launches on Linux; an entry an older build stored is left alone.
-    return std::nullopt;
 }
 
 void VaultAccess::forget() {

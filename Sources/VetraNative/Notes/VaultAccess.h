@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace vetra {
 
 class VetraStore;
@@ -17,17 +15,12 @@ class VaultAccess {
 public:
     VaultAccess(VetraStore& store, const QString& home);
 
-    // The instance the app's vault asks, over the shared store and the user's home folder.
-    static VaultAccess& shared();
-
     bool isProtected(const QString& path) const;
     bool isGranted(const QString& path) const;
     // isGranted when protected, else true.
     bool canRead(const QString& path) const;
     // After the user chose a folder; true when the grant is kept.
     bool remember(const QString& folder);
-    // At launch: the folder of a grant kept from an earlier run, if any.
-    std::optional<QString> begin();
     // Drops every grant.
     void forget();
 

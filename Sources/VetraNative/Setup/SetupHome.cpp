@@ -305,7 +305,7 @@ std::function<Setup::StatusInputs(const SetupModel&)> SetupHome::statusInputs = 
     in.audio = audioOf(AudioAccess::shared().state());
     in.wellbeingStarted = m.wellbeing && m.wellbeing->settings().started;
     for (const ShortcutView& v : AppShortcuts::shared().shown()) in.shortcuts.append(v.state);
-    in.clipboardOn = ShelfHub::shared().clipboard().enabled();
+    if (m.shelf) in.clipboardOn = m.shelf->clipboard().enabled();
     in.setup = Setup::State{m.connections(), m.facts()};
     if (m.truth()) in.truthSummary = m.truth()->summary;
     return in;
@@ -364,7 +364,7 @@ SetupHome::SetupHome(SetupModel& model, SetupNav& nav, QWidget* parent) : QWidge
     if (model_.wellbeing)
         watches_ << connect(model_.wellbeing.data(), &WellbeingService::changed, this, queue);
     watches_ << connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, this, queue);
-    clipboardWatch_ = ShelfHub::shared().clipboard().addListener(queue);
+    if (model_.shelf) clipboardWatch_ = model_.shelf->clipboard().addListener(queue);
     for (auto change : {&ThemeController::currentChanged, &ThemeController::skinChanged, &ThemeController::styleChanged})
         connect(&ThemeController::shared(), change, this, [this] { update(); });
     showPage();
@@ -392,7 +392,9 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
     case Page::shortcuts:
         return SetupPageViews::shortcuts(AppShortcuts::shared(), ShortcutRecorder::shared(), parent);
     case Page::clipboard:
-        return SetupPageViews::clipboard([n] { n->show(QStringLiteral("shortcuts")); }, ShelfHub::shared().clipboard(),
+        // Without a run's shelf there is no history to set.
+        if (!model.shelf) return new QWidget(parent);
+        return SetupPageViews::clipboard([n] { n->show(QStringLiteral("shortcuts")); }, model.shelf->clipboard(),
                                          parent);
     case Page::truth:
         return SetupPageViews::truth([n](const QString& focus) { n->focus(focus); }, model, parent);

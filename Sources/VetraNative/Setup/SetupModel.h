@@ -19,6 +19,7 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class Permissions;
+class ShelfHub;
 class TileRegistry;
 class WellbeingService;
 
@@ -86,6 +87,9 @@ public:
     // The running app's nudges and water log, which the home's status and its wellbeing page
     // read; likewise none outside a run.
     QPointer<WellbeingService> wellbeing;
+    // The running app's shelf hub, whose clipboard history the home's status and the
+    // clipboard page read; likewise none outside a run.
+    QPointer<ShelfHub> shelf;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

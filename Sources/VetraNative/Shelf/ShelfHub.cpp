@@ -14,31 +14,34 @@
 
 namespace vetra {
 
-ShelfHub& ShelfHub::shared() {
-    static LocalShelfFiles files;
-    static QtClipboard board;
-    static X11PasteKeys keys(X11Connection::shared());
-    static GioWebBrowsers browsers;
-    static ShelfHub hub([] {
-        Deps d;
-        d.store = &VetraStore::shared();
-        d.files = &files;
-        d.http = &URLSessionHTTP::shared();
-        d.iconDir = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("Favicons"));
-        d.clipboard = &board;
-        d.keys = &keys;
-        d.browsers = &browsers;
-        d.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
-        d.screensOn = [] { return Visibility::shared().state().screensOn; };
-        d.tell = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
-        d.tellOnPill = pillOf(TileContext::shared());
-        d.collapse = [] {
-            if (TileContext::shared().onCollapse) TileContext::shared().onCollapse();
-        };
-        d.offscreen = Env::offscreen();
-        return d;
-    }());
-    return hub;
+ShelfHub::Desktop ShelfHub::desktop() {
+    Desktop d;
+    d.files = std::make_unique<LocalShelfFiles>();
+    d.clipboard = std::make_unique<QtClipboard>();
+    d.keys = std::make_unique<X11PasteKeys>(X11Connection::shared());
+    d.browsers = std::make_unique<GioWebBrowsers>();
+    return d;
+}
+
+ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop) {
+    Deps d;
+    d.store = &VetraStore::shared();
+    d.files = desktop.files.get();
+    d.http = &URLSessionHTTP::shared();
+    d.iconDir = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("Favicons"));
+    d.clipboard = desktop.clipboard.get();
+    d.keys = desktop.keys.get();
+    d.browsers = desktop.browsers.get();
+    d.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+    d.screensOn = [] { return Visibility::shared().state().screensOn; };
+    d.tell = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    d.tellOnPill = pillOf(TileContext::shared());
+    d.collapse = [] {
+        if (TileContext::shared().onCollapse) TileContext::shared().onCollapse();
+    };
+    d.focusMode = [] { return TileContext::shared().focusMode(); };
+    d.offscreen = Env::offscreen();
+    return d;
 }
 
 std::function<void(const QString&, const QString&)> ShelfHub::pillOf(TileContext& ctx) {
@@ -51,6 +54,12 @@ std::function<void(const QString&, const QString&)> ShelfHub::pillOf(TileContext
 ShelfHub::ShelfHub(Deps deps)
     : deps_(std::move(deps)), shelf_(*deps_.store, *deps_.files, deps_.now), clips_(deps_.now),
       sites_(*deps_.store), icons_(deps_.iconDir, *deps_.http) {}
+
+ShelfHub::~ShelfHub() = default;
+
+void ShelfHub::playLink(const YouTubeLink& link) {
+    if (deps_.playLink) deps_.playLink(link);
+}
 
 ClipboardWatcher& ShelfHub::clipboard() {
     if (!clipboard_) {
@@ -67,6 +76,12 @@ ClipboardWatcher& ShelfHub::clipboard() {
             return w->program;
         };
         clipboard_ = std::make_unique<ClipboardWatcher>(std::move(d));
+        // A video link copied plays in the notch, unless focus mode is on.
+        if (deps_.playLink)
+            clipboard_->onYouTube = [this](const YouTubeLink& link) {
+                if (deps_.focusMode && deps_.focusMode()) return;
+                deps_.playLink(link);
+            };
     }
     return *clipboard_;
 }

@@ -4,7 +4,9 @@
 #include "VetraCore/Shelf/FaviconCache.h"
 #include "VetraCore/Shelf/PinnedSites.h"
 #include "VetraCore/Shelf/ShelfModel.h"
+#include "VetraNative/Platform/Clipboard.h"
 #include "VetraNative/Platform/PasteKeys.h"
+#include "VetraNative/Platform/WebBrowsers.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QObject>
 #include <qcoro/qcorotask.h>
 
 namespace vetra {
@@ -26,8 +29,8 @@ class WebBrowsers;
 
 // The one object of the shelf, the clipboard history and the pinned sites: it owns their
 // models and carries the actions that need the desktop (keeping dropped files, pasting into
-// the window the user was in, opening sites). Main thread only.
-class ShelfHub {
+// the window the user was in, opening sites, playing video links). Main thread only.
+class ShelfHub : public QObject {
 public:
     struct Deps {
         VetraStore* store = nullptr;
@@ -46,7 +49,19 @@ public:
         std::function<void(const QString& title, const QString& sub)> tellOnPill;
         // Collapses the panel before a paste.
         std::function<void()> collapse;
+        // Plays a video link in the notch's player; without, no link is offered for playing.
+        std::function<void(const YouTubeLink&)> playLink;
+        // Whether focus mode is on: a video link copied then does not start playing.
+        std::function<bool()> focusMode;
         bool offscreen = false;
+    };
+
+    // The desktop's services the app's hub works through, owned with it.
+    struct Desktop {
+        std::unique_ptr<ShelfFiles> files;
+        std::unique_ptr<Clipboard> clipboard;
+        std::unique_ptr<PasteKeys> keys;
+        std::unique_ptr<WebBrowsers> browsers;
     };
 
     static QString pasteByHandSentence() { return QStringLiteral("Copied. Press Ctrl+V to paste"); }
@@ -57,9 +72,13 @@ public:
     // The pill's line through the context's peek, as the app's hub tells it.
     static std::function<void(const QString& title, const QString& sub)> pillOf(TileContext& ctx);
 
-    // The app's hub over the desktop's services, made on first use.
-    static ShelfHub& shared();
+    // What the app's hub is made from: the app's store, HTTP client, screens and panel
+    // context, over the desktop's services in `desktop` (which the hub's owner keeps with it).
+    static Deps forApp(const Desktop& desktop);
+    // The desktop's services the app's hub works through.
+    static Desktop desktop();
     explicit ShelfHub(Deps deps);
+    ~ShelfHub() override;
 
     ShelfModel& shelf() { return shelf_; }
     ClipHistory& clips() { return clips_; }
@@ -88,8 +107,10 @@ public:
     void openInBrowser(const PinnedSite& site);
     // The known browsers that are installed.
     QList<SiteRules::Browser> browsers();
-    // Plays a video link in the notch's player; the start-up sets it to the music service's.
-    std::function<void(const YouTubeLink&)> playLink;
+    // Whether a video link can play in the notch.
+    bool canPlayLinks() const { return bool(deps_.playLink); }
+    // Plays a video link in the notch's player, when it can.
+    void playLink(const YouTubeLink& link);
 
 private:
     // A paste that did not go through: the copy waits on the clipboard, and the pill says so.

@@ -107,3 +107,20 @@ TEST(FaviconCache, ASecondFetchWhileTheFirstRunsGetsNoneAndForgetRefetches) {
 TEST(FaviconCache, FileNamesKeepOnlyLettersDigitsDotsAndDashes) {
     EXPECT_EQ(FaviconCache::name(QStringLiteral("A_b:c.Example-1")), QStringLiteral("abc.example-1.icon"));
 }
+
+// The hub that owns the cache goes with its run, maybe while a fetch waits on the web: the
+// fetch then ends with nothing, and no icon is written for a cache that is gone.
+TEST(FaviconCache, AFetchThatOutlastsItsCacheEndsWithNothing) {
+    test::TempDir dir;
+    test::FakeHTTP http;
+    http.delayMs = 30;
+    http.on(QStringLiteral("https://cdn.example/i.png"), image(kPng));
+    auto cache = std::make_unique<FaviconCache>(dir.file(QStringLiteral("Favicons")), http);
+    auto fetch = cache->fetch(QStringLiteral("https://site.example"), QStringLiteral("https://cdn.example/i.png"));
+    cache.reset();
+    auto ran = test::run(std::move(fetch));
+    ASSERT_TRUE(ran.value);
+    EXPECT_FALSE(*ran.value);
+    EXPECT_EQ(http.sent.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Favicons/site.example.icon"))));
+}

@@ -12,6 +12,12 @@
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
+#include "VetraNative/Mail/LocalMailService.h"
+#include "VetraNative/Mail/MailService.h"
+#include "VetraNative/Mail/Views/LocalMailTile.h"
+#include "VetraNative/Mail/Views/MailTile.h"
+#include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
@@ -25,6 +31,8 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
@@ -236,6 +244,13 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
         auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
+        auto* notes = dynamic_cast<NotesTile*>(find("notes"));
+        auto* mail = dynamic_cast<MailTile*>(find("mail"));
+        auto* localMail = dynamic_cast<LocalMailTile*>(find("applemail"));
+        const auto hubOf = [&](const char* id) -> ShelfHub* {
+            const Tile* tile = find(id);
+            return tile ? ShelfTilesNative::hubOf(*tile) : nullptr;
+        };
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -245,6 +260,13 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
+            {QStringLiteral("notes"), notes ? &notes->controller() : nullptr, run.services()->notes()},
+            {QStringLiteral("mail"), mail ? &mail->service() : nullptr, run.services()->mail()},
+            {QStringLiteral("local mail"), localMail ? &localMail->service() : nullptr, run.services()->localMail()},
+            {QStringLiteral("shelf"), hubOf("shelf"), run.services()->shelf()},
+            {QStringLiteral("clipboard"), hubOf("clipboard"), run.services()->shelf()},
+            {QStringLiteral("sites"), hubOf("sites"), run.services()->shelf()},
+            {QStringLiteral("setup window's clipboard"), SetupModel::shared().shelf.data(), run.services()->shelf()},
         };
     };
     QPointer<TileRegistry> first;

@@ -226,7 +226,7 @@ TEST(MailService, TheDemoInboxIsAMailboxOfItsOwn) {
     EXPECT_FALSE(back.actions.isEmpty());
 
     // Turning it off resets the service: Gmail's state shows again, without the demo's cards.
-    rig.mail->start({});
+    rig.mail->start();
     rig.store.write(JSONObject{{MailService::demoInboxKey, false}});
     QCoreApplication::processEvents();
     const MailView off = await(rig.mail->cached());
@@ -249,8 +249,11 @@ TEST(MailService, AMissingDemoFolderIsSaidPlainly) {
 
 TEST(MailService, ConnectionChangesResetAndForgetModelsOnlyForTheKey) {
     MailRig rig;
-    rig.mail->start([&](bool show) { rig.refreshes.append(show); });
-    rig.mail->start([&](bool show) { rig.refreshes.append(!show); }); // replaces, subscribes once
+    Subscription gone = rig.mail->onRefresh([&](bool show) { rig.refreshes.append(show); });
+    rig.mail->start();
+    gone.cancel();
+    const Subscription heard = rig.mail->onRefresh([&](bool show) { rig.refreshes.append(!show); });
+    rig.mail->start(); // subscribes once
     await(rig.mail->runTriage());
     const auto models = rig.mail->liveModels();
     rig.hub->announce({ConnectionId::github});

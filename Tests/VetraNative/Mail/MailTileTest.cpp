@@ -498,3 +498,41 @@ TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
     EXPECT_FALSE(rig.tile->failed().contains("m3"));
     EXPECT_EQ(rig.moods, QList<Mood>{Mood::happy});
 }
+
+// The app's tile hears the service it was made over: a reset shows on it, a triage the
+// assistant ran brings it forward, and once the tile has gone the service tells it nothing.
+TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
+    MailRig rig;
+    TileContext& ctx = TileContext::shared();
+    const auto selectTab = ctx.onSelectTab;
+    QStringList selected;
+    ctx.onSelectTab = [&](const QString& id, bool, bool, bool) { selected << id; };
+    std::shared_ptr<Tile> made = MailTile::make(*rig.mail);
+    QPointer<MailTile> tile(dynamic_cast<MailTile*>(made.get()));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(&tile->service(), rig.mail.get());
+    EXPECT_FALSE(tile->view());
+    const auto waitFor = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+
+    rig.mail->reset(QStringLiteral("connection changed"));
+    waitFor([&] { return tile->view().has_value(); }, 2000);
+    ASSERT_TRUE(tile->view());
+    EXPECT_TRUE(selected.isEmpty()) << "a reset does not bring the tile forward";
+
+    await(rig.mail->toolTriage(std::nullopt));
+    waitFor([&] { return !selected.isEmpty(); }, 2000);
+    EXPECT_EQ(selected, QStringList{QStringLiteral("mail")});
+    ASSERT_TRUE(tile->dashboard());
+
+    made.reset();
+    EXPECT_TRUE(tile.isNull());
+    await(rig.mail->toolTriage(std::nullopt));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(selected.size(), 1) << "a tile that has gone is told nothing";
+    ctx.onSelectTab = selectTab;
+}

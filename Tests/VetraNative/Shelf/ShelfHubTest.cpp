@@ -100,3 +100,31 @@ TEST(ShelfHub, PicturesAreDecodedOnceAndTheCacheIsBounded) {
     ClipEntry broken{QStringLiteral("b"), std::nullopt, {}, QByteArray("nope"), std::nullopt, 0};
     EXPECT_TRUE(rig.hub->picture(broken).isNull());
 }
+
+// A video link copied plays in the notch's player unless focus mode is on, while a tile's
+// play button plays it either way; a hub without a player offers no link for playing.
+TEST(ShelfHub, ACopiedVideoLinkPlaysUnlessFocusModeIsOn) {
+    struct Case {
+        const char* name;
+        bool player;
+        bool focus;
+        qsizetype copiedPlays;
+    };
+    for (const Case& c : {Case{"a player", true, false, 1}, Case{"focus mode", true, true, 0},
+                          Case{"no player", false, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        ShelfRig rig;
+        rig.withPlayer = c.player;
+        rig.focus = c.focus;
+        rig.hub = rig.make(false);
+        EXPECT_EQ(rig.hub->canPlayLinks(), c.player);
+        rig.hub->clipboard().start();
+        rig.copyText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ?t=5"));
+        ASSERT_EQ(rig.played.size(), c.copiedPlays);
+        if (c.copiedPlays) {
+            EXPECT_EQ(rig.played.first(), (YouTubeLink{QStringLiteral("dQw4w9WgXcQ"), 5}));
+        }
+        rig.hub->playLink(YouTubeLink{QStringLiteral("aaaaaaaaaaa"), 0});
+        EXPECT_EQ(rig.played.size(), c.copiedPlays + (c.player ? 1 : 0));
+    }
+}

@@ -27,6 +27,10 @@ struct ShelfRig {
     QStringList onPill; // "title / sub" of each line told on the pill
     int collapsed = 0;
     double clock = 1000;
+    // With a player, the links the hub played; `focus` is focus mode.
+    bool withPlayer = false;
+    bool focus = false;
+    QList<YouTubeLink> played;
     std::unique_ptr<ShelfHub> hub = make(false);
 
     std::unique_ptr<ShelfHub> make(bool offscreen) {
@@ -43,6 +47,8 @@ struct ShelfRig {
         d.tell = [this](const QString& text) { told << text; };
         d.tellOnPill = [this](const QString& title, const QString& sub) { onPill << title + " / " + sub; };
         d.collapse = [this] { ++collapsed; };
+        if (withPlayer) d.playLink = [this](const YouTubeLink& link) { played << link; };
+        d.focusMode = [this] { return focus; };
         d.offscreen = offscreen;
         return std::make_unique<ShelfHub>(std::move(d));
     }

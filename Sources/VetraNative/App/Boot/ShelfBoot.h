@@ -1,42 +1,58 @@
 #pragma once
 
-#include "VetraCore/Shelf/YouTubeLink.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Notch/IslandParts.h"
 
 #include <functional>
+#include <memory>
 #include <QList>
 #include <QUrl>
 
 namespace vetra {
 
+class ClipPicker;
+class FilePreviewer;
+class ShelfHub;
 class ShelfQuickLook;
 
-// Starts the clipboard watcher with its play-link ask, and stands for the shelf's store
-// towards the notch until that store joins the app.
-namespace ShelfBoot {
-void start();
+// The shelf's side of the notch and of the clipboard shortcut, over the run's hub: the held
+// files the notch's shelf card shows, keeps, removes and watches, the preview of a held file,
+// and the clipboard picker. Made with the notch and gone before the run's services; main
+// thread only.
+class ShelfBoot {
+public:
+    // `hub` outlives this.
+    explicit ShelfBoot(ShelfHub& hub);
+    ~ShelfBoot();
+    ShelfBoot(const ShelfBoot&) = delete;
+    ShelfBoot& operator=(const ShelfBoot&) = delete;
 
-void wirePlayLinkAsk();
-void startClipboardWatcher();
-// Plays a copied video link in the notch (unless focus mode is on); set by the player.
-extern std::function<void(const YouTubeLink&)> playLink;
-// The clipboard shortcut: opens the picker, or closes it without pasting.
-void togglePicker();
+    // The held files, newest first: the same rows, in the same order, as the Shelf tile shows.
+    QList<ShelfPeekFile> heldFiles() const;
+    // Keeps files dropped on the notch; true when a file was kept.
+    bool keep(const QList<QUrl>& files);
+    void remove(const QString& id);
+    // Calls `changed` after every change of the held files, while this lives.
+    void watch(std::function<void()> changed);
 
-// Seams for the shelf's store: its files (newest first), a drop (true when a file was kept),
-// a removal, a watch of its changes, and sending a file to another device.
-QList<ShelfPeekFile> heldFiles();
-bool keep(const QList<QUrl>& files);
-void remove(const QString& id);
-void watch(std::function<void()> changed);
-void send(const QUrl& file);
+    // The file opens with its default application (local files only).
+    static void open(const QUrl& file);
+    // The file manager shows the file selected in its folder.
+    static void reveal(const QUrl& file);
+    // The preview of held files.
+    ShelfQuickLook& quickLook() { return *quickLook_; }
 
-// The file opens with its default application (local files only).
-void open(const QUrl& file);
-// The file manager shows the file selected in its folder.
-void reveal(const QUrl& file);
-// The preview of held files, for the app's life.
-ShelfQuickLook& quickLook();
-} // namespace ShelfBoot
+    // The clipboard shortcut: opens the picker, or closes it without pasting.
+    void togglePicker();
+    bool pickerVisible() const;
+
+private:
+    ShelfHub& hub_;
+    std::unique_ptr<FilePreviewer> previewer_;
+    std::unique_ptr<ShelfQuickLook> quickLook_;
+    // Made at the first shortcut.
+    std::unique_ptr<ClipPicker> picker_;
+    QList<Subscription> watches_;
+};
 
 } // namespace vetra

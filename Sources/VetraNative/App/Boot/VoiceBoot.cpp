@@ -12,7 +12,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/App/Boot/ShelfBoot.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
@@ -121,21 +121,19 @@ std::shared_ptr<SessionsShell> sessionsShell() {
     return std::make_shared<SessionsShell>(std::move(d));
 }
 
-template <class T> std::shared_ptr<T> unowned(T& host) { return std::shared_ptr<T>(std::shared_ptr<T>(), &host); }
-
 } // namespace voicebootdetail
 
 using namespace voicebootdetail;
 
 void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
 
-void start(TileRegistry& runTiles) {
-    tiles = &runTiles;
+void start(AppServices& services) {
+    tiles = &services.tiles();
     startVoiceController();
     wireMicButton();
     showSpaceHint();
     startNowPlaying();
-    installAssistantHosts();
+    installAssistantHosts(services);
     wireHomeCard();
     wireHomeProposals();
     watchHomeConnection();
@@ -241,14 +239,15 @@ void showSpaceHint() {
 
 // The hosts of the features this app has; the music and home features add theirs through
 // VoiceController::adopt and addTools when they join.
-void installAssistantHosts() {
+void installAssistantHosts(AppServices& services) {
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
     hosts.day = std::make_shared<DayServiceHost>(DayService::shared());
     hosts.schedule = std::make_shared<SchedulerHost>(SchedulerService::shared());
-    hosts.notes = std::make_shared<VoiceNotes>(NoteDrafts::shared());
-    hosts.mail = unowned(MailTools::host());
+    if (NoteDrafts* drafts = services.noteDrafts()) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
+    if (MailService* mail = services.mail())
+        hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(TileContext::shared()));
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
     hosts.shell = sessionsShell();
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
@@ -322,10 +321,6 @@ void startMusic() {
         const AudioPermissionState state = AudioAccess::shared().state();
         return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
     });
-    // A copied video link plays in the app's own player.
-    ShelfBoot::playLink = [](const YouTubeLink& link) {
-        MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
-    };
 }
 
 HomeService& home() { return HomeService::shared(); }

@@ -9,6 +9,7 @@
 
 namespace vetra {
 
+class AppServices;
 class HomeCardModel;
 class HomeService;
 class SpeechListener;
@@ -16,9 +17,10 @@ class TileRegistry;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts. The assistant's card words and its tile checks read the run's tiles.
+// hosts. The assistant's card words and its tile checks read the run's tiles, and its notes
+// host the run's drafts.
 namespace VoiceBoot {
-void start(TileRegistry& tiles);
+void start(AppServices& services);
 
 // Where the assistant reads the agent sessions the app follows; set before start().
 void useSessions(std::function<QList<LiveSession>()> sessions);
@@ -29,7 +31,7 @@ void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
 void startMusic();
-void installAssistantHosts();
+void installAssistantHosts(AppServices& services);
 void wireHomeCard();
 void wireHomeProposals();
 void watchHomeConnection();

@@ -69,7 +69,7 @@ using namespace localmailtiledetail;
 LocalMailTile::LocalMailTile(LocalMailService& service)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("applemail")).value_or(TileSpec{})), service_(service) {}
 
-std::shared_ptr<Tile> LocalMailTile::make() { return std::make_shared<LocalMailTile>(LocalMailService::shared()); }
+std::shared_ptr<Tile> LocalMailTile::make(LocalMailService& service) { return std::make_shared<LocalMailTile>(service); }
 
 QWidget* LocalMailTile::body(TileContext&) { return new LocalMailBody(service_); }
 

@@ -19,8 +19,9 @@ class LocalMailService;
 class LocalMailTile : public QObject, public Tile {
     Q_OBJECT
 public:
+    // `service` outlives the tile.
     explicit LocalMailTile(LocalMailService& service);
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(LocalMailService& service);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override { return QString(); }

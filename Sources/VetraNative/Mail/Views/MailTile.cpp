@@ -15,17 +15,14 @@ MailTile::MailTile(MailService& mail, TileContext& ctx, ConnectFn connect)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("mail")).value_or(TileSpec{})), mail_(mail), ctx_(ctx),
       connect_(std::move(connect)) {}
 
-MailTile& MailTile::shared() {
-    static MailTile* tile = new MailTile(MailService::shared(), TileContext::shared(), [] {
+std::shared_ptr<Tile> MailTile::make(MailService& mail) {
+    auto tile = std::make_shared<MailTile>(mail, TileContext::shared(), [] {
         return ConnectionsHub::shared().connectGoogle(
             [](const QString& url) { return ConnectionsHub::browser() ? ConnectionsHub::browser()(url) : false; });
     });
-    return *tile;
-}
-
-std::shared_ptr<Tile> MailTile::make() {
-    // The registry keeps the tile for the life of the process; so does shared().
-    return std::shared_ptr<Tile>(&shared(), [](Tile*) {});
+    MailTile* self = tile.get();
+    tile->refreshes_ = mail.onRefresh([self](bool show) { self->refresh(show); });
+    return tile;
 }
 
 QString MailTile::meta() const { return view_ && !view_->demo ? view_->account : QString(); }

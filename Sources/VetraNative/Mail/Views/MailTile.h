@@ -4,6 +4,7 @@
 #include "VetraCore/Mail/Dashboard.h"
 #include "VetraCore/Mail/MailView.h"
 #include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Support/Subscription.h"
 
 #include <QMap>
 #include <QObject>
@@ -29,10 +30,12 @@ public:
     // Signs in to Google, opening the consent page in the browser; the hub's result.
     using ConnectFn = std::function<QCoro::Task<TestResult>()>;
 
+    // `mail` and `ctx` outlive the tile.
     MailTile(MailService& mail, TileContext& ctx, ConnectFn connect);
-    // The application's tile over the shared mail service, made on first use.
-    static MailTile& shared();
-    static std::shared_ptr<Tile> make();
+    // The app's tile over `mail`, signing in through the app's connections hub; it shows the
+    // service's data anew whenever the service tells it has changed, while the tile lives.
+    static std::shared_ptr<Tile> make(MailService& mail);
+    MailService& service() const { return mail_; }
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
@@ -78,6 +81,7 @@ private:
     QMap<QString, QString> done_;
     QMap<QString, QString> failed_;
     bool firstLoad_ = true;
+    Subscription refreshes_;
 };
 
 } // namespace vetra

@@ -483,12 +483,7 @@ bool NotesBody::handle(const Key& key, NotesController& notes, TileContext& ctx,
 NotesTile::NotesTile(NotesController& notes, QObject* parent)
     : QObject(parent), spec_(TileCatalog::builtInSpec(QStringLiteral("notes")).value_or(TileSpec{})), notes_(notes) {}
 
-std::shared_ptr<Tile> NotesTile::make() { return std::make_shared<NotesTile>(NotesController::shared()); }
-
-std::function<void()>& NotesTile::onPanelOpened() {
-    static std::function<void()> hook;
-    return hook;
-}
+std::shared_ptr<Tile> NotesTile::make(NotesController& notes) { return std::make_shared<NotesTile>(notes); }
 
 QString NotesTile::meta() const { return notes_.meta(); }
 
@@ -499,7 +494,6 @@ QWidget* NotesTile::foot(TileContext& ctx) { return new NotesFoot(notes_, ctx); 
 void NotesTile::panelOpened(TileContext&) {
     notes_.start();
     notes_.refreshVault();
-    if (onPanelOpened()) onPanelOpened()();
 }
 
 void NotesTile::panelClosed(TileContext&) {

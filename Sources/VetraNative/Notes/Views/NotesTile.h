@@ -118,9 +118,10 @@ private:
 class NotesTile : public QObject, public Tile {
     Q_OBJECT
 public:
+    // `notes` outlives the tile.
     explicit NotesTile(NotesController& notes, QObject* parent = nullptr);
-    // The catalog's maker: the tile over the shared controller.
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(NotesController& notes);
+    NotesController& controller() const { return notes_; }
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
@@ -140,9 +141,6 @@ public:
         bool operator==(const Foot&) const = default;
     };
     static Foot footFor(const NotesController& notes);
-
-    // Called when the panel opens, after the relisting (the sync service's nudge joins here).
-    static std::function<void()>& onPanelOpened();
 
 private:
     TileSpec spec_;

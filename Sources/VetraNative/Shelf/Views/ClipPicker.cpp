@@ -63,16 +63,6 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent)
     });
 }
 
-ClipPicker& ClipPicker::shared() {
-    static ClipPicker* picker = [] {
-        auto* made = new ClipPicker(ShelfHub::shared(), Env::offscreen());
-        // Light and dark follow the app's theme.
-        ThemeController::shared().adopt(made);
-        return made;
-    }();
-    return *picker;
-}
-
 bool ClipPicker::canPaste() const { return target_.has_value(); }
 
 void ClipPicker::open() {

@@ -26,9 +26,8 @@ public:
     static constexpr int pickFlashMs = 380;
     static constexpr int closeMs = 100;
 
+    // `hub` outlives the picker.
     ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent = nullptr);
-    // The app's picker over the shared hub, made on first use.
-    static ClipPicker& shared();
 
     ClipPickerModel& model() { return model_; }
     const std::optional<PasteWindow>& target() const { return target_; }

@@ -82,7 +82,7 @@ ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now,
     ShelfHub* h = hub_;
     const ClipEntry e = entry_;
     connect(this, &QAbstractButton::clicked, this, [h, e] { h->paste(e); });
-    if (h->playLink && e.text) {
+    if (h->canPlayLinks() && e.text) {
         if (const auto link = YouTubeLink::parse(*e.text)) {
             play_ = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Play in the notch"), false, 22,
                                    std::nullopt, [h, link] {

@@ -14,6 +14,7 @@ class ShelfFamilyTile : public Tile {
 public:
     ShelfFamilyTile(QString id, ShelfHub& hub) : hub_(hub), spec_(*TileCatalog::builtInSpec(id)) {}
     const TileSpec& spec() const override { return spec_; }
+    ShelfHub& hub() const { return hub_; }
 
 protected:
     ShelfHub& hub_;
@@ -60,6 +61,9 @@ TileList ShelfTilesNative::makeWith(ShelfHub& hub) {
     return {std::make_shared<ShelfTile>(hub), std::make_shared<ClipboardTile>(hub), std::make_shared<SitesTile>(hub)};
 }
 
-TileList ShelfTilesNative::make(TileContext&) { return makeWith(ShelfHub::shared()); }
+ShelfHub* ShelfTilesNative::hubOf(const Tile& tile) {
+    const auto* family = dynamic_cast<const ShelfFamilyTile*>(&tile);
+    return family ? &family->hub() : nullptr;
+}
 
 } // namespace vetra

@@ -8,10 +8,10 @@ namespace vetra {
 class ShelfHub;
 
 namespace ShelfTilesNative {
-// The Shelf, Clipboard and Sites tiles over the shared hub.
-TileList make(TileContext& ctx);
-// The same over a given hub (tests).
+// The Shelf, Clipboard and Sites tiles over `hub`, which outlives them.
 TileList makeWith(ShelfHub& hub);
+// The hub a tile of the three reads; null for any other tile.
+ShelfHub* hubOf(const Tile& tile);
 } // namespace ShelfTilesNative
 
 } // namespace vetra

@@ -188,7 +188,7 @@ SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* pa
     rise_ = new KitTween(this, 0);
     connect(this, &QAbstractButton::clicked, this, [this] {
         const auto link = site_.youtube();
-        if (link && hub_.playLink) {
+        if (link && hub_.canPlayLinks()) {
             hub_.playLink(*link);
             TileContext::shared().toast(QStringLiteral("Playing in the notch"), 2.6);
             return;
