@@ -50,6 +50,8 @@
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Play/Views/PlayTile.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
@@ -67,6 +69,7 @@
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
@@ -317,17 +320,24 @@ void AppDelegate::startBootStarters() {
     deps.summary = [self](AppServices& services) {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
-                                 &services.callPeek(), &services.approvals(), services.downloads());
+                                 &services.callPeek(), &services.approvals(), services.downloads(),
+                                 services.usage());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
     SetupModel::shared().tiles = &services_->tiles();
     SetupModel::shared().wellbeing = &services_->wellbeing();
+    SetupModel::shared().usage = services_->usage();
+    SetupModel::shared().codexUsage = services_->codexUsage();
     services_->start();
 }
 
 void AppDelegate::registerTiles() {
-    CatalogTiles::makeClaudeUsage = &ClaudeUsageTile::make;
+    QPointer<UsageService> usage(services_->usage());
+    QPointer<CodexUsageService> codexUsage(services_->codexUsage());
+    CatalogTiles::makeClaudeUsage = [usage, codexUsage]() -> std::shared_ptr<Tile> {
+        return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
+    };
     WorkTiles::makeNotes = &NotesTile::make;
     WorkTiles::makeMail = &MailTile::make;
     WorkTiles::makeLocalMail = &LocalMailTile::make;
@@ -350,6 +360,18 @@ void AppDelegate::registerTiles() {
         return wellbeing ? VetraTile::make(*wellbeing) : nullptr;
     };
     VoiceTiles::makeHome = &HomeTile::make;
+    QPointer<PowerService> power(&services_->power());
+    QPointer<DevicesService> devices(&services_->devices());
+    QPointer<FocusService> focus(&services_->focus());
+    QPointer<DownloadsWatcher> downloads(services_->downloads());
+    SystemTiles::makeStatus = [power, devices, focus, downloads, wellbeing](TileContext&) {
+        TileList list;
+        if (power && devices && focus) list << SystemTile::make(*power, *devices, *focus);
+        if (downloads) list << DownloadsTile::make(*downloads);
+        // The wellbeing tile is a day tile; it is made here with the services it shares.
+        if (wellbeing) list << WellbeingTile::make(*wellbeing);
+        return list;
+    };
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.
@@ -363,8 +385,10 @@ void AppDelegate::buildNotch() {
     panelModel_ = new PanelModel(TileContext::shared(), tiles, RailHooks::shared(), this);
     rail_ = RailController::forApp(tiles, TileContext::shared());
     // The agents screen leads its row with the coding agents' usage, over the usage services.
-    auto usageCard = [](QWidget* parent) -> AgentsUsageCard* {
-        return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), 0, parent);
+    QPointer<UsageService> usage(services_->usage());
+    QPointer<CodexUsageService> codexUsage(services_->codexUsage());
+    auto usageCard = [usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
+        return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, 0, parent) : nullptr;
     };
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
@@ -954,8 +978,7 @@ void AppDelegate::checkTimeEngine() {
 }
 void AppDelegate::startUsage() {
     // Before the session store starts: its watcher takes the transcript feed when it is built.
-    UsageService::shared().start(*sessions_);
-    CodexUsageService::shared().start();
+    services_->startUsage(*sessions_);
 }
 
 void AppDelegate::startSessionStore() {

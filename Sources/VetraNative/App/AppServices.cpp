@@ -12,6 +12,8 @@
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Platform/DesktopFocus.h"
+#include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
@@ -49,11 +51,17 @@ AppServices::Deps AppServices::forApp() {
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.power = UPowerSupply::desktop();
+    d.devices = DevicesService::forApp();
+    d.focus = LinuxDesktopFocus::desktop();
+    // A headless run follows no sound server.
+    if (!Env::headless()) d.headphones = HeadphoneWatcher::forApp();
     d.downloads = DownloadsWatcher::forApp();
     d.wellbeing = WellbeingService::forApp();
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
     d.github = GitHubService::forApp();
+    d.usage = UsageService::Paths::current();
     d.store = &VetraStore::shared();
     return d;
 }
@@ -65,11 +73,20 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         connectSync();
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+    power_ = std::make_unique<PowerService>(std::move(deps.power));
+    devices_ = std::make_unique<DevicesService>(std::move(deps.devices));
+    focus_ = std::make_unique<FocusService>(std::move(deps.focus));
+    headphones_ = std::make_unique<HeadphoneWatcher>(std::move(deps.headphones));
+    connectSystem();
     if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
+    if (deps.usage && deps.store) {
+        usage_ = std::make_unique<UsageService>(*deps.store, std::move(*deps.usage));
+        codexUsage_ = std::make_unique<CodexUsageService>(*deps.store);
+    }
     if (deps.summary && deps.store)
         summary_ =
             std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
@@ -79,6 +96,8 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 AppServices::~AppServices() {
     tiles_.reset();
     summary_.reset();
+    codexUsage_.reset();
+    usage_.reset();
     github_.reset();
     weather_.reset();
     weatherLocation_.reset();
@@ -86,6 +105,10 @@ AppServices::~AppServices() {
     wellbeingWake_.cancel();
     wellbeing_.reset();
     downloads_.reset();
+    headphones_.reset();
+    focus_.reset();
+    devices_.reset();
+    power_.reset();
     approvals_.reset();
     disconnectSync();
     sync_.reset();
@@ -100,9 +123,9 @@ void AppServices::start() {
     WorkBoot::startMailService();
     WorkBoot::startNotesController();
     WorkBoot::startLocalMail();
-    VoiceBoot::start(*tiles_);
+    VoiceBoot::start(*tiles_, usage_.get());
     ShelfBoot::start();
-    SystemBoot::start(downloads_.get(), *wellbeing_);
+    SystemBoot::start(*this);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
@@ -114,6 +137,11 @@ void AppServices::start() {
 
 void AppServices::startSync() {
     if (sync_) sync_->start();
+}
+
+void AppServices::startUsage(SessionStore& sessions) {
+    if (usage_) usage_->start(sessions);
+    if (codexUsage_) codexUsage_->start();
 }
 
 // With a sync server set, a pass after every wake and at panel openings (at most one each
@@ -146,6 +174,25 @@ void AppServices::connectWellbeing() {
         const bool on = visibility_->state().screensOn;
         if (on && !screensWereOn_) wellbeing->back();
         screensWereOn_ = on;
+    });
+}
+
+void AppServices::connectSystem() {
+    TileContext* ctx = ctx_;
+    const auto peek = [ctx](const QString& title, const QString& sub, double ms) {
+        if (ctx && ctx->onPeek) ctx->onPeek(title, sub, ms);
+    };
+    QObject::connect(power_.get(), &PowerService::powerEvent, power_.get(),
+                     [peek](const PowerEvent& event, const PowerReading& reading) {
+                         const auto [title, sub] = PowerRules::peek(event, reading);
+                         peek(title, sub, 4000);
+                     });
+    // A Bluetooth output that arrives is announced with its battery when it reports one.
+    DevicesService* devices = devices_.get();
+    QObject::connect(headphones_.get(), &HeadphoneWatcher::connected, devices, [devices, peek](const QString& name) {
+        devices->refresh([name, peek](const QList<DeviceBattery>& found) {
+            peek(name, Devices::connectedLine(Devices::match(name, found)), 3000);
+        });
     });
 }
 

@@ -19,7 +19,9 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class Permissions;
+class CodexUsageService;
 class TileRegistry;
+class UsageService;
 class WellbeingService;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
@@ -86,6 +88,10 @@ public:
     // The running app's nudges and water log, which the home's status and its wellbeing page
     // read; likewise none outside a run.
     QPointer<WellbeingService> wellbeing;
+    // The running app's usage meters, which the agents page and the capability report read;
+    // likewise none outside a run.
+    QPointer<UsageService> usage;
+    QPointer<CodexUsageService> codexUsage;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

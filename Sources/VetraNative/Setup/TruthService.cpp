@@ -79,9 +79,9 @@ Sources Sources::app() {
     };
     s.liveSessions = [] { return TruthService::liveSessions ? TruthService::liveSessions() : qint64(0); };
     s.usage = []() -> std::optional<Truth::UsageSignal> {
-        UsageService& usage = UsageService::shared();
-        if (!usage.engine()) return std::nullopt;
-        const UsageService::UsageSignal u = usage.usageSignal();
+        UsageService* usage = SetupModel::shared().usage.data();
+        if (!usage || !usage->engine()) return std::nullopt;
+        const UsageService::UsageSignal u = usage->usageSignal();
         return Truth::UsageSignal{u.scannedFiles, u.weekTokens};
     };
     s.stored = [](const QString& key) { return VetraStore::shared().value(key); };

@@ -15,6 +15,8 @@
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/System/Views/SystemTile.h"
+#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 
 #include "FreedMemoryHold.h"
 #include "Support/EventLoop.h"
@@ -233,6 +235,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
         auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
+        auto* usage = dynamic_cast<ClaudeUsageTile*>(find("claude-usage"));
+        auto* mac = dynamic_cast<SystemTile*>(find("mac"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -242,6 +246,13 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
+            {QStringLiteral("claude-usage"), usage ? &usage->service() : nullptr, run.services()->usage()},
+            {QStringLiteral("claude-usage codex"), usage ? &usage->codex() : nullptr, run.services()->codexUsage()},
+            {QStringLiteral("setup window usage"), SetupModel::shared().usage.data(), run.services()->usage()},
+            {QStringLiteral("setup window codex"), SetupModel::shared().codexUsage.data(), run.services()->codexUsage()},
+            {QStringLiteral("mac power"), mac ? &mac->power() : nullptr, &run.services()->power()},
+            {QStringLiteral("mac devices"), mac ? &mac->devices() : nullptr, &run.services()->devices()},
+            {QStringLiteral("mac focus"), mac ? &mac->focus() : nullptr, &run.services()->focus()},
         };
     };
     QPointer<TileRegistry> first;

@@ -1,60 +1,37 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 
-#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraNative/App/AppServices.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/System/Views/DownloadsTile.h"
-#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/IdleTime.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
-#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
-
-#include <QPointer>
 
 namespace vetra::SystemBoot {
 
-void start(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
-    installTiles(downloads, wellbeing);
-    startPower();
-    startAudio();
-    if (downloads) startDownloads(*downloads);
-    startWellbeing(wellbeing);
+void start(AppServices& services) {
+    startPower(services.power(), services.focus());
+    startAudio(services.headphones());
+    if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads);
+    startWellbeing(services.wellbeing());
 }
 
-void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
-    QPointer<DownloadsWatcher> watcher(downloads);
-    QPointer<WellbeingService> nudges(&wellbeing);
-    SystemTiles::makeStatus = [watcher, nudges](TileContext&) {
-        TileList list;
-        list << SystemTile::make();
-        if (watcher) list << DownloadsTile::make(*watcher);
-        // The wellbeing tile is a day tile; it is made here with the services it shares.
-        if (nudges) list << WellbeingTile::make(*nudges);
-        return list;
-    };
-}
-
-void startPower() {
-    PowerService::shared().onEvent = [](const PowerEvent& event, const PowerReading& reading) {
-        const auto [title, sub] = PowerRules::peek(event, reading);
-        if (auto& peek = TileContext::shared().onPeek) peek(title, sub, 4000);
-    };
-    PowerService::shared().start();
+void startPower(PowerService& power, FocusService& focus) {
+    power.start();
     // Do not disturb is read once now, so the system tile has it before the panel first opens.
-    FocusService::shared().read();
+    focus.read();
     // The energy profile is one more input of the app's visibility: power saving or heat.
     if (!Env::headless()) {
         static auto* profiles = &PowerProfiles::desktop();
@@ -63,7 +40,7 @@ void startPower() {
     }
 }
 
-void startAudio() {
+void startAudio(HeadphoneWatcher& headphones) {
     if (Env::headless()) return;
     // The wing's music bars follow what the sound server plays.
     static auto* levels = new SystemAudioLevels(
@@ -72,14 +49,7 @@ void startAudio() {
          }});
     AudioLevels::install(levels);
     PulseAudio::shared()->start();
-    // A Bluetooth output that arrives is announced with its battery when it reports one.
-    HeadphoneWatcher::shared().onConnect = [](const QString& name) {
-        DevicesService::shared().refresh([name](const QList<DeviceBattery>& devices) {
-            if (auto& peek = TileContext::shared().onPeek)
-                peek(name, Devices::connectedLine(Devices::match(name, devices)), 3000);
-        });
-    };
-    HeadphoneWatcher::shared().start();
+    headphones.start();
 }
 
 void startDownloads(DownloadsWatcher& downloads) {

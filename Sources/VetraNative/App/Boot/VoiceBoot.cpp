@@ -131,13 +131,13 @@ using namespace voicebootdetail;
 
 void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
 
-void start(TileRegistry& runTiles) {
+void start(TileRegistry& runTiles, UsageService* usage) {
     tiles = &runTiles;
     startVoiceController();
     wireMicButton();
     showSpaceHint();
     startNowPlaying();
-    installAssistantHosts();
+    installAssistantHosts(usage);
     wireHomeCard();
     wireHomeProposals();
     watchHomeConnection();
@@ -243,7 +243,7 @@ void showSpaceHint() {
 
 // The hosts of the features this app has; the music and home features add theirs through
 // VoiceController::adopt and addTools when they join.
-void installAssistantHosts() {
+void installAssistantHosts(UsageService* usage) {
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
@@ -254,7 +254,7 @@ void installAssistantHosts() {
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
     hosts.shell = sessionsShell();
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
-    hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
+    if (usage) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
     hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
     // The home's six tools, after the catalog's own; each change they ask for waits for the

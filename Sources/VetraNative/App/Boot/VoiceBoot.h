@@ -13,12 +13,14 @@ class HomeCardModel;
 class HomeService;
 class SpeechListener;
 class TileRegistry;
+class UsageService;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts. The assistant's card words and its tile checks read the run's tiles.
+// hosts. The assistant's card words and its tile checks read the run's tiles; its usage tool
+// reads the run's usage meters (none without).
 namespace VoiceBoot {
-void start(TileRegistry& tiles);
+void start(TileRegistry& tiles, UsageService* usage);
 
 // Where the assistant reads the agent sessions the app follows; set before start().
 void useSessions(std::function<QList<LiveSession>()> sessions);
@@ -29,7 +31,7 @@ void wireMicButton();
 void showSpaceHint();
 void startNowPlaying();
 void startMusic();
-void installAssistantHosts();
+void installAssistantHosts(UsageService* usage);
 void wireHomeCard();
 void wireHomeProposals();
 void watchHomeConnection();

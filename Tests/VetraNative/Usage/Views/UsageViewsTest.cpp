@@ -427,10 +427,10 @@ TEST_F(ViewFixture, AgentsCardShowsLiftsAndSendsTheRailToTheTile) {
     show(report(std::nullopt, 0, 0)); // not usable: still nothing
     EXPECT_EQ(card.showing(), UsageAgentsCard::Shows::nothing);
 
-    // The card reads the shared service's report.
-    UsageService::shared().clock = [at = now] { return at; };
-    UsageService::shared().apply(report(30, 40));
-    UsageService::shared().panelOpened();
+    // The card reads its own service's report.
+    service->clock = [at = now] { return at; };
+    service->apply(report(30, 40));
+    service->panelOpened();
     card.refresh(now);
     EXPECT_EQ(card.showing(), UsageAgentsCard::Shows::claude);
     codexReading(10);
@@ -491,9 +491,9 @@ TEST_F(ViewFixture, DrawsInLightAndDark) {
     const QImage both = render(body, ThemeName::light);
     keep(both, "usage-both-light.png");
     keep(render(body, ThemeName::dark), "usage-both-dark.png");
-    UsageService::shared().clock = [at = now] { return at; };
-    UsageService::shared().apply(r);
-    UsageService::shared().panelOpened();
+    service->clock = [at = now] { return at; };
+    service->apply(r);
+    service->panelOpened();
     UsageAgentsCard card(*service, *codex, 250);
     card.refresh(now);
     const QImage cardLight = render(card, ThemeName::light);
@@ -501,8 +501,8 @@ TEST_F(ViewFixture, DrawsInLightAndDark) {
     keep(render(card, ThemeName::dark), "card-dark.png");
     Theme::setAppearance(ThemeName::light);
     codex->disconnectLive();
-    UsageService::shared().apply(report(std::nullopt, 0, 0));
-    UsageService::shared().panelOpened();
+    service->apply(report(std::nullopt, 0, 0));
+    service->panelOpened();
     card.refresh(now);
     keep(render(card, ThemeName::light), "card-codex-light.png");
     EXPECT_NE(cardLight, render(card, ThemeName::light));
