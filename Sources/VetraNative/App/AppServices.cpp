@@ -14,7 +14,7 @@
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Platform/DesktopFocus.h"
 #include "VetraNative/Platform/UPower.h"
-#include "VetraNative/Setup/Services/SetupSync.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
@@ -27,6 +27,7 @@ AppServices::Deps AppServices::forApp() {
     Deps d;
     d.ctx = &TileContext::shared();
     d.visibility = &Visibility::shared();
+    d.setup = &SetupModel::shared();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
     if (const auto address = SyncService::address()) {
@@ -66,7 +67,7 @@ AppServices::Deps AppServices::forApp() {
     return d;
 }
 
-AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility) {
+AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup) {
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
@@ -154,15 +155,7 @@ void AppServices::connectSync() {
             if (open) sync->panelOpened();
         });
     // The capability report reads how sync stands, and its "Try now" runs a pass.
-    SetupSync::state = [sync](const QString& apiUrl) {
-        const SyncStatus status = sync->status();
-        return Truth::SyncSignal{apiUrl, status.lastSuccessAt, qint64(status.pendingCount), status.lastError};
-    };
-    // The report's page keeps a copy of this for a run it starts later.
-    QPointer<SyncService> alive(sync);
-    SetupSync::syncNow = [alive]() -> QCoro::Task<> {
-        if (alive) co_await alive->syncNow();
-    };
+    if (setup_) setup_->sync = sync;
 }
 
 void AppServices::connectWellbeing() {
@@ -198,8 +191,7 @@ void AppServices::connectSystem() {
 
 void AppServices::disconnectSync() {
     if (!sync_) return;
-    SetupSync::state = nullptr;
-    SetupSync::syncNow = nullptr;
+    if (setup_ && setup_->sync == sync_.get()) setup_->sync = nullptr;
     syncWake_.cancel();
 }
 

@@ -17,12 +17,15 @@
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 
 namespace vetra {
 
 class SessionStore;
+class SetupModel;
 class TileContext;
 class TileRegistry;
 class VetraStore;
@@ -42,6 +45,9 @@ public:
         TileLayout tileLayout;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
+        // The setup window's model: it is handed the sync service, whose status its capability
+        // report reads and whose pass its "Try now" runs.
+        SetupModel* setup = nullptr;
         // The call card's.
         CallPeek::Deps callPeek;
         // The approval listener's.
@@ -122,6 +128,7 @@ private:
 
     TileContext* ctx_;
     Visibility* visibility_;
+    QPointer<SetupModel> setup_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;

@@ -20,6 +20,7 @@ struct ConnectionView;
 class Connections;
 class Permissions;
 class CodexUsageService;
+class SyncService;
 class TileRegistry;
 class UsageService;
 class WellbeingService;
@@ -92,6 +93,9 @@ public:
     // likewise none outside a run.
     QPointer<UsageService> usage;
     QPointer<CodexUsageService> codexUsage;
+    // The running app's sync with the web dashboard, whose status the capability report reads
+    // and whose pass its "Try now" runs (`SetupSync`); none without a sync server or a run.
+    QPointer<SyncService> sync;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

@@ -118,8 +118,7 @@ Sources Sources::app() {
         // Sync is off without an address; with one, the sync service says how it stands.
         if (!configured || configured->trimmed().isEmpty()) return Truth::SyncSignal{};
         const QString api = Truth::apiUrl(configured);
-        if (SetupSync::state) return SetupSync::state(api);
-        return Truth::SyncSignal{api, std::nullopt, 0, std::nullopt};
+        return SetupSync::state(SetupModel::shared(), api).value_or(Truth::SyncSignal{api, std::nullopt, 0, std::nullopt});
     };
     s.home = [] { return QDir::homePath(); };
     s.now = [] { return Clock::now(); };
