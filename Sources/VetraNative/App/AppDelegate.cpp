@@ -418,9 +418,9 @@ void AppDelegate::buildNotch() {
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    NotchHideStore::shared().onChange = [notch] {
+    connect(&NotchHideStore::shared(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
-    };
+    });
     // The store passes each new list along; the controller keeps the last one.
     notch_->sessionsChanged(sessions_->sessions());
     pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>& sessions) {
