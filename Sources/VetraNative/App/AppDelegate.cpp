@@ -136,6 +136,10 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
 using appDelegateDetail::writePanelGeometry;
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
+    // The approval hook is added only after the user's yes to its question.
+    ApproveSetup::Deps approve = ApproveSetup::systemDeps();
+    approve.confirm = &HookQuestion::ask;
+    approveSetup_ = std::make_unique<ApproveSetup>(std::move(approve));
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(0);
     connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildPanelViews);
@@ -243,7 +247,7 @@ void AppDelegate::settleInstallation() {
     VLOG(QStringLiteral("install: installed in ") + here.prefix);
     // A copy run from a build folder never takes these over from the installed one.
     LoginItem::refresh(VetraStore::shared(), LoginItem::defaultPlace());
-    ApproveSetup::shared().repair();
+    approveSetup_->repair();
 }
 
 void AppDelegate::startUpdater() { Updater::shared().start(); }
@@ -252,8 +256,8 @@ void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
     ShellActions::openSetupWindow = [](const QString& focus) { SetupWindow::shared().openHome(focus); };
     ShellActions::replayWelcomeHook = [] { SetupWindow::shared().ensureOnboarding(true); };
-    // The welcome can add the approval hook too, so its question is there from the start.
-    ApproveSetup::shared().setConfirm(&HookQuestion::ask);
+    // The welcome can add the approval hook too, so the setup window has it from the start.
+    SetupModel::shared().approveSetup = approveSetup_.get();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.

@@ -785,13 +785,15 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
         for (RowId id : def->rows) rows->addRow(new HomeRow(id, nav, model));
     v->addWidget(rows);
     if (group == Setup::GroupId::agents) {
-        auto* approve = new SetupCard(QStringLiteral("Approve from the notch"),
-                                      QStringLiteral("When an agent asks to run something, the notch shows Approve and Deny. "
-                                                     "Nothing is ever approved without you."),
-                                      page);
-        approve->setObjectName(QStringLiteral("approveCard"));
-        for (ApproveWire::Agent agent : ApproveWire::allAgents) approve->addRow(new ApproveRow(agent, ApproveSetup::shared()));
-        v->addWidget(approve);
+        if (ApproveSetup* hooks = model.approveSetup.data()) {
+            auto* approve = new SetupCard(QStringLiteral("Approve from the notch"),
+                                          QStringLiteral("When an agent asks to run something, the notch shows Approve and Deny. "
+                                                         "Nothing is ever approved without you."),
+                                          page);
+            approve->setObjectName(QStringLiteral("approveCard"));
+            for (ApproveWire::Agent agent : ApproveWire::allAgents) approve->addRow(new ApproveRow(agent, *hooks));
+            v->addWidget(approve);
+        }
         // Below the first screen: built on the next turn, so the page's first frame is not
         // held up by them.
         QPointer<UsageService> usage = model.usage;

@@ -19,6 +19,7 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class Permissions;
+class ApproveSetup;
 class CodexUsageService;
 class SyncService;
 class TileRegistry;
@@ -96,6 +97,10 @@ public:
     // The running app's sync with the web dashboard, whose status the capability report reads
     // and whose pass its "Try now" runs (`SetupSync`); none without a sync server or a run.
     QPointer<SyncService> sync;
+    // The running app's way to add and remove the approval hook, which the welcome and the
+    // agents page act through; none outside the app (the welcome then does not show, and the
+    // agents page has no approval rows).
+    QPointer<ApproveSetup> approveSetup;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

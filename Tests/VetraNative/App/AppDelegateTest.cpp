@@ -9,6 +9,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
@@ -250,6 +251,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("claude-usage codex"), usage ? &usage->codex() : nullptr, run.services()->codexUsage()},
             {QStringLiteral("setup window usage"), SetupModel::shared().usage.data(), run.services()->usage()},
             {QStringLiteral("setup window codex"), SetupModel::shared().codexUsage.data(), run.services()->codexUsage()},
+            {QStringLiteral("setup window approval hook"), SetupModel::shared().approveSetup.data(), &run.approveSetup()},
             {QStringLiteral("mac power"), mac ? &mac->power() : nullptr, &run.services()->power()},
             {QStringLiteral("mac devices"), mac ? &mac->devices() : nullptr, &run.services()->devices()},
             {QStringLiteral("mac focus"), mac ? &mac->focus() : nullptr, &run.services()->focus()},
