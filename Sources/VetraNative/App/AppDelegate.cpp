@@ -55,6 +55,8 @@
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Play/Views/PlayTile.h"
+#include "VetraNative/System/Views/DownloadsTile.h"
+#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
@@ -71,6 +73,7 @@
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
+#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
@@ -137,6 +140,10 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
 using appDelegateDetail::writePanelGeometry;
 
 AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
+    // The approval hook is added only after the user's yes to its question.
+    ApproveSetup::Deps approve = ApproveSetup::systemDeps();
+    approve.confirm = &HookQuestion::ask;
+    approveSetup_ = std::make_unique<ApproveSetup>(std::move(approve));
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(0);
     connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildPanelViews);
@@ -248,7 +255,7 @@ void AppDelegate::settleInstallation() {
     VLOG(QStringLiteral("install: installed in ") + here.prefix);
     // A copy run from a build folder never takes these over from the installed one.
     LoginItem::refresh(VetraStore::shared(), LoginItem::defaultPlace());
-    ApproveSetup::shared().repair();
+    approveSetup_->repair();
 }
 
 void AppDelegate::startUpdater() { Updater::shared().start(); }
@@ -257,8 +264,8 @@ void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
     ShellActions::openSetupWindow = [](const QString& focus) { SetupWindow::shared().openHome(focus); };
     ShellActions::replayWelcomeHook = [] { SetupWindow::shared().ensureOnboarding(true); };
-    // The welcome can add the approval hook too, so its question is there from the start.
-    ApproveSetup::shared().setConfirm(&HookQuestion::ask);
+    // The welcome can add the approval hook too, so the setup window has it from the start.
+    SetupModel::shared().approveSetup = approveSetup_.get();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
@@ -325,13 +332,16 @@ void AppDelegate::startBootStarters() {
     deps.summary = [self](AppServices& services) {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
-                                 &services.callPeek(), &services.approvals(), services.downloads());
+                                 &services.callPeek(), &services.approvals(), services.downloads(),
+                                 services.usage());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
     SetupModel::shared().tiles = &services_->tiles();
     SetupModel::shared().wellbeing = &services_->wellbeing();
     SetupModel::shared().shelf = services_->shelf();
+    SetupModel::shared().usage = services_->usage();
+    SetupModel::shared().codexUsage = services_->codexUsage();
     services_->start();
 }
 
@@ -358,10 +368,13 @@ void AppDelegate::registerTiles() {
     makers.play = &PlayTile::make;
     QPointer<ShelfHub> shelf(services_->shelf());
     makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
+    QPointer<PowerService> power(&services_->power());
+    QPointer<DevicesService> devices(&services_->devices());
+    QPointer<FocusService> focus(&services_->focus());
     QPointer<DownloadsWatcher> downloads(services_->downloads());
-    makers.status = [downloads, wellbeing](TileContext&) {
+    makers.status = [power, devices, focus, downloads, wellbeing](TileContext&) {
         TileList list;
-        list << SystemTile::make();
+        if (power && devices && focus) list << SystemTile::make(*power, *devices, *focus);
         if (downloads) list << DownloadsTile::make(*downloads);
         // The wellbeing tile is a day tile; it is made here with the services it shares.
         if (wellbeing) list << WellbeingTile::make(*wellbeing);
@@ -371,7 +384,11 @@ void AppDelegate::registerTiles() {
     makers.weather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
     QPointer<GitHubService> github(services_->github());
     makers.gitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
-    makers.claudeUsage = &ClaudeUsageTile::make;
+    QPointer<UsageService> usage(services_->usage());
+    QPointer<CodexUsageService> codexUsage(services_->codexUsage());
+    makers.claudeUsage = [usage, codexUsage]() -> std::shared_ptr<Tile> {
+        return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
+    };
     QPointer<SummaryService> summary(services_->summary());
     makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
     makers.bots = &BotsTile::make;
@@ -389,8 +406,10 @@ void AppDelegate::buildNotch() {
     rail_ = RailController::forApp(tiles, TileContext::shared(), railHooks_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
     RailHooks* rail = &railHooks_;
-    auto usageCard = [rail](QWidget* parent) -> AgentsUsageCard* {
-        return new UsageAgentsCard(UsageService::shared(), CodexUsageService::shared(), *rail, 0, parent);
+    QPointer<UsageService> usage(services_->usage());
+    QPointer<CodexUsageService> codexUsage(services_->codexUsage());
+    auto usageCard = [rail, usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
+        return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, *rail, 0, parent) : nullptr;
     };
     panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
@@ -421,9 +440,9 @@ void AppDelegate::buildNotch() {
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    NotchHideStore::shared().onChange = [notch] {
+    connect(&NotchHideStore::shared(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
-    };
+    });
     // The store passes each new list along; the controller keeps the last one.
     notch_->sessionsChanged(sessions_->sessions());
     pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>& sessions) {
@@ -986,8 +1005,7 @@ void AppDelegate::checkTimeEngine() {
 }
 void AppDelegate::startUsage() {
     // Before the session store starts: its watcher takes the transcript feed when it is built.
-    UsageService::shared().start(*sessions_);
-    CodexUsageService::shared().start();
+    services_->startUsage(*sessions_);
 }
 
 void AppDelegate::startSessionStore() {

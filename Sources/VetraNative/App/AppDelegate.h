@@ -27,6 +27,7 @@ class QTimer;
 namespace vetra {
 
 class AppServices;
+class ApproveSetup;
 class RailController;
 class DesktopNotifications;
 class IslandView;
@@ -61,6 +62,9 @@ public:
     SessionStore& sessions() const { return *sessions_; }
     // The feature services of this run; absent before launch.
     AppServices* services() const { return services_.get(); }
+    // How the welcome, the setup pages and the installation check add, remove and mend the
+    // approval hook in the agents' settings; there from the start, before the services.
+    ApproveSetup& approveSetup() const { return *approveSetup_; }
     // The panel's model and view; the notch controller places the view in the island.
     // Absent while headless.
     PanelModel* panelModel() const { return panelModel_; }
@@ -140,6 +144,7 @@ private:
     void buildPanelViews();
 
     SessionStore* sessions_ = nullptr;
+    std::unique_ptr<ApproveSetup> approveSetup_;
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
     // The panel's rail hooks, which the panel model, the rail and the views share; they go

@@ -15,6 +15,9 @@
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
+#include "VetraNative/Platform/DesktopFocus.h"
+#include "VetraNative/Platform/UPower.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
@@ -28,6 +31,7 @@ AppServices::Deps AppServices::forApp() {
     Deps d;
     d.ctx = &TileContext::shared();
     d.visibility = &Visibility::shared();
+    d.setup = &SetupModel::shared();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
     if (const auto address = SyncService::address()) {
@@ -52,6 +56,11 @@ AppServices::Deps AppServices::forApp() {
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.power = UPowerSupply::desktop();
+    d.devices = DevicesService::forApp();
+    d.focus = LinuxDesktopFocus::desktop();
+    // A headless run follows no sound server.
+    if (!Env::headless()) d.headphones = HeadphoneWatcher::forApp();
     d.downloads = DownloadsWatcher::forApp();
     d.wellbeing = WellbeingService::forApp();
     d.weatherLocation = std::make_unique<GeoClueLocation>();
@@ -75,17 +84,23 @@ AppServices::Deps AppServices::forApp() {
         if (MusicService::hasShared())
             MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
     };
+    d.usage = UsageService::Paths::current();
     d.store = &VetraStore::shared();
     return d;
 }
 
-AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility) {
+AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup) {
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
         connectSync();
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
+    power_ = std::make_unique<PowerService>(std::move(deps.power));
+    devices_ = std::make_unique<DevicesService>(std::move(deps.devices));
+    focus_ = std::make_unique<FocusService>(std::move(deps.focus));
+    headphones_ = std::make_unique<HeadphoneWatcher>(std::move(deps.headphones));
+    connectSystem();
     if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
@@ -107,6 +122,10 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         shelfDesktop_ = std::move(deps.shelfDesktop);
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
+    if (deps.usage && deps.store) {
+        usage_ = std::make_unique<UsageService>(*deps.store, std::move(*deps.usage));
+        codexUsage_ = std::make_unique<CodexUsageService>(*deps.store);
+    }
     if (deps.summary && deps.store)
         summary_ =
             std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
@@ -116,6 +135,8 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 AppServices::~AppServices() {
     tiles_.reset();
     summary_.reset();
+    codexUsage_.reset();
+    usage_.reset();
     shelf_.reset();
     shelfDesktop_ = {};
     localMail_.reset();
@@ -130,6 +151,10 @@ AppServices::~AppServices() {
     wellbeingWake_.cancel();
     wellbeing_.reset();
     downloads_.reset();
+    headphones_.reset();
+    focus_.reset();
+    devices_.reset();
+    power_.reset();
     approvals_.reset();
     disconnectSync();
     sync_.reset();
@@ -146,7 +171,7 @@ void AppServices::start() {
     if (localMail_) localMail_->start();
     VoiceBoot::start(*this);
     if (shelf_) shelf_->clipboard().start();
-    SystemBoot::start(downloads_.get(), *wellbeing_);
+    SystemBoot::start(*this);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
@@ -160,6 +185,11 @@ void AppServices::startSync() {
     if (sync_) sync_->start();
 }
 
+void AppServices::startUsage(SessionStore& sessions) {
+    if (usage_) usage_->start(sessions);
+    if (codexUsage_) codexUsage_->start();
+}
+
 // With a sync server set, a pass after every wake and at panel openings (at most one each
 // 30 s); the task and note stores never call it: it hears their store writes.
 void AppServices::connectSync() {
@@ -170,15 +200,7 @@ void AppServices::connectSync() {
             if (open) sync->panelOpened();
         });
     // The capability report reads how sync stands, and its "Try now" runs a pass.
-    SetupSync::state = [sync](const QString& apiUrl) {
-        const SyncStatus status = sync->status();
-        return Truth::SyncSignal{apiUrl, status.lastSuccessAt, qint64(status.pendingCount), status.lastError};
-    };
-    // The report's page keeps a copy of this for a run it starts later.
-    QPointer<SyncService> alive(sync);
-    SetupSync::syncNow = [alive]() -> QCoro::Task<> {
-        if (alive) co_await alive->syncNow();
-    };
+    if (setup_) setup_->sync = sync;
 }
 
 void AppServices::connectWellbeing() {
@@ -193,10 +215,28 @@ void AppServices::connectWellbeing() {
     });
 }
 
+void AppServices::connectSystem() {
+    TileContext* ctx = ctx_;
+    const auto peek = [ctx](const QString& title, const QString& sub, double ms) {
+        if (ctx && ctx->onPeek) ctx->onPeek(title, sub, ms);
+    };
+    QObject::connect(power_.get(), &PowerService::powerEvent, power_.get(),
+                     [peek](const PowerEvent& event, const PowerReading& reading) {
+                         const auto [title, sub] = PowerRules::peek(event, reading);
+                         peek(title, sub, 4000);
+                     });
+    // A Bluetooth output that arrives is announced with its battery when it reports one.
+    DevicesService* devices = devices_.get();
+    QObject::connect(headphones_.get(), &HeadphoneWatcher::connected, devices, [devices, peek](const QString& name) {
+        devices->refresh([name, peek](const QList<DeviceBattery>& found) {
+            peek(name, Devices::connectedLine(Devices::match(name, found)), 3000);
+        });
+    });
+}
+
 void AppServices::disconnectSync() {
     if (!sync_) return;
-    SetupSync::state = nullptr;
-    SetupSync::syncNow = nullptr;
+    if (setup_ && setup_->sync == sync_.get()) setup_->sync = nullptr;
     syncWake_.cancel();
 }
 

@@ -13,15 +13,25 @@
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/System/FocusService.h"
+#include "VetraNative/System/PowerService.h"
+#include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <optional>
 
 namespace vetra {
 
+class SessionStore;
+class SetupModel;
 class TileContext;
 class TileRegistry;
 class VetraStore;
@@ -41,10 +51,20 @@ public:
         TileLayout tileLayout;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
+        // The setup window's model: it is handed the sync service, whose status its capability
+        // report reads and whose pass its "Try now" runs.
+        SetupModel* setup = nullptr;
         // The call card's.
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
+        // The machine's status: the battery's supply, the attached devices' batteries, the
+        // desktop's do not disturb and the sound server whose Bluetooth outputs are watched.
+        // Each may be empty: the service then never reads.
+        std::shared_ptr<PowerSupply> power;
+        DevicesService::Deps devices;
+        std::shared_ptr<DesktopFocus> focus;
+        HeadphoneWatcher::Deps headphones;
         // The download watcher's; without, there is no watcher and no downloads tile.
         std::optional<DownloadsWatcher::Deps> downloads;
         // The wellbeing nudges' and water log's.
@@ -81,6 +101,10 @@ public:
         // works through (owned here with it); without, there is no hub and no shelf tiles.
         std::optional<ShelfHub::Deps> shelf;
         ShelfHub::Desktop shelfDesktop;
+        // Where Claude Code's files and the status file are; the Claude Code and Codex usage
+        // meters keep their choices in `store`. Without, there are no usage meters and no
+        // usage tile.
+        std::optional<UsageService::Paths> usage;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -103,6 +127,9 @@ public:
     // The sync step of start(): its first pass, then one after every wake and at panel
     // openings.
     void startSync();
+    // The usage step: the meters follow `sessions`' transcript changes, so it runs before
+    // the session store starts.
+    void startUsage(SessionStore& sessions);
 
     // The run's tiles, over the panel's context: each is bound to services of this run, so
     // the registry goes before them.
@@ -111,6 +138,10 @@ public:
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
     ApprovalService& approvals() const { return *approvals_; }
+    PowerService& power() const { return *power_; }
+    DevicesService& devices() const { return *devices_; }
+    FocusService& focus() const { return *focus_; }
+    HeadphoneWatcher& headphones() const { return *headphones_; }
     DownloadsWatcher* downloads() const { return downloads_.get(); }
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
@@ -122,6 +153,9 @@ public:
     MailService* mail() const { return mail_.get(); }
     LocalMailService* localMail() const { return localMail_.get(); }
     ShelfHub* shelf() const { return shelf_.get(); }
+    // Both absent without usage paths.
+    UsageService* usage() const { return usage_.get(); }
+    CodexUsageService* codexUsage() const { return codexUsage_.get(); }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -129,13 +163,20 @@ private:
     void disconnectSync();
     // Waking and unlocking bring the user back to the wellbeing nudges.
     void connectWellbeing();
+    // Power events and a Bluetooth output that arrives are told on the notch.
+    void connectSystem();
 
     TileContext* ctx_;
     Visibility* visibility_;
+    QPointer<SetupModel> setup_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;
+    std::unique_ptr<PowerService> power_;
+    std::unique_ptr<DevicesService> devices_;
+    std::unique_ptr<FocusService> focus_;
+    std::unique_ptr<HeadphoneWatcher> headphones_;
     std::unique_ptr<DownloadsWatcher> downloads_;
     std::unique_ptr<WellbeingService> wellbeing_;
     std::unique_ptr<LocationSource> weatherLocation_;
@@ -149,6 +190,8 @@ private:
     std::unique_ptr<LocalMailService> localMail_;
     ShelfHub::Desktop shelfDesktop_;
     std::unique_ptr<ShelfHub> shelf_;
+    std::unique_ptr<UsageService> usage_;
+    std::unique_ptr<CodexUsageService> codexUsage_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;

@@ -22,11 +22,6 @@ bool executableFile(const QString& path) {
 
 } // namespace
 
-ApproveSetup& ApproveSetup::shared() {
-    static ApproveSetup* instance = new ApproveSetup(systemDeps());
-    return *instance;
-}
-
 ApproveSetup::Deps ApproveSetup::systemDeps() {
     Deps deps;
     deps.home = QDir::homePath();
@@ -46,8 +41,6 @@ ApproveSetup::Deps ApproveSetup::systemDeps() {
 }
 
 ApproveSetup::ApproveSetup(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
-
-void ApproveSetup::setConfirm(std::function<bool(const Question&)> confirm) { deps_.confirm = std::move(confirm); }
 
 std::optional<ApproveSetup::State> ApproveSetup::state(Agent agent) const {
     const auto it = states_.find(agent);

@@ -62,14 +62,11 @@ public:
         Owner self;
     };
 
-    // The application's one instance, over the real home and executable folder; the app
-    // gives it its question dialog (setConfirm), which this layer cannot draw.
-    static ApproveSetup& shared();
+    // Over the real home and executable folder; the app adds its question dialog, which
+    // this layer cannot draw.
     static Deps systemDeps();
 
     explicit ApproveSetup(Deps deps, QObject* parent = nullptr);
-
-    void setConfirm(std::function<bool(const Question&)> confirm);
 
     const std::map<Agent, State>& states() const { return states_; }
     const std::map<Agent, Result>& messages() const { return messages_; }

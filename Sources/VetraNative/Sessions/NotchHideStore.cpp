@@ -17,7 +17,7 @@ void NotchHideStore::adopt(const NotchHides& next, bool tell) {
     hides_ = next;
     hides_.save(store_);
     emit changed();
-    if (tell && onChange) onChange();
+    if (tell) emit hiddenChanged();
 }
 
 void NotchHideStore::hide(const QString& id) {

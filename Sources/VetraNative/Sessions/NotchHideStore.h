@@ -2,7 +2,6 @@
 
 #include "VetraCore/Notch/NotchHides.h"
 
-#include <functional>
 #include <QObject>
 
 namespace vetra {
@@ -20,17 +19,18 @@ public:
     explicit NotchHideStore(VetraStore& store, QObject* parent = nullptr);
 
     const NotchHides& hides() const { return hides_; }
-    // Told after hide() and show() change the set (the notch refreshes the pill).
-    std::function<void()> onChange;
 
     void hide(const QString& id);
     void show(const QString& id);
     // The sessions the pill shows; a hidden session that now asks is unhidden and saved,
-    // without telling onChange (the caller is already refreshing).
+    // without signalling `hiddenChanged` (the caller is already refreshing).
     QList<LiveSession> pill(const QList<LiveSession>& sessions);
 
 signals:
+    // After every change of the set.
     void changed();
+    // After hide() and show() change the set (the notch refreshes the pill).
+    void hiddenChanged();
 
 private:
     void adopt(const NotchHides& next, bool tell);

@@ -785,16 +785,20 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
         for (RowId id : def->rows) rows->addRow(new HomeRow(id, nav, model));
     v->addWidget(rows);
     if (group == Setup::GroupId::agents) {
-        auto* approve = new SetupCard(QStringLiteral("Approve from the notch"),
-                                      QStringLiteral("When an agent asks to run something, the notch shows Approve and Deny. "
-                                                     "Nothing is ever approved without you."),
-                                      page);
-        approve->setObjectName(QStringLiteral("approveCard"));
-        for (ApproveWire::Agent agent : ApproveWire::allAgents) approve->addRow(new ApproveRow(agent, ApproveSetup::shared()));
-        v->addWidget(approve);
+        if (ApproveSetup* hooks = model.approveSetup.data()) {
+            auto* approve = new SetupCard(QStringLiteral("Approve from the notch"),
+                                          QStringLiteral("When an agent asks to run something, the notch shows Approve and Deny. "
+                                                         "Nothing is ever approved without you."),
+                                          page);
+            approve->setObjectName(QStringLiteral("approveCard"));
+            for (ApproveWire::Agent agent : ApproveWire::allAgents) approve->addRow(new ApproveRow(agent, *hooks));
+            v->addWidget(approve);
+        }
         // Below the first screen: built on the next turn, so the page's first frame is not
         // held up by them.
-        auto* below = new Rebuilt([](QWidget* into) {
+        QPointer<UsageService> usage = model.usage;
+        QPointer<CodexUsageService> codex = model.codexUsage;
+        auto* below = new Rebuilt([usage, codex](QWidget* into) {
             auto* bv = column(into, 0);
             auto* watched = new SetupCard(QStringLiteral("Also watched"),
                                           QStringLiteral("Read from their own files on this computer, never written. Cursor, "
@@ -804,9 +808,11 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
             watched->setObjectName(QStringLiteral("watchedCard"));
             for (const WatchedAgent& w : WatchedAgent::all()) watched->addRow(new WatchedRow(w));
             bv->addWidget(watched);
-            auto* usage = SetupPageViews::usage(UsageService::shared(), CodexUsageService::shared(), into);
-            usage->setContentsMargins(0, 16, 0, 0);
-            bv->addWidget(usage);
+            // Outside a run there are no meters to show.
+            if (!usage || !codex) return;
+            auto* meters = SetupPageViews::usage(*usage, *codex, into);
+            meters->setContentsMargins(0, 16, 0, 0);
+            bv->addWidget(meters);
         }, page, true);
         v->addWidget(below);
     }

@@ -20,7 +20,11 @@ struct ConnectionView;
 class Connections;
 class Permissions;
 class ShelfHub;
+class ApproveSetup;
+class CodexUsageService;
+class SyncService;
 class TileRegistry;
+class UsageService;
 class WellbeingService;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
@@ -90,6 +94,17 @@ public:
     // The running app's shelf hub, whose clipboard history the home's status and the
     // clipboard page read; likewise none outside a run.
     QPointer<ShelfHub> shelf;
+    // The running app's usage meters, which the agents page and the capability report read;
+    // likewise none outside a run.
+    QPointer<UsageService> usage;
+    QPointer<CodexUsageService> codexUsage;
+    // The running app's sync with the web dashboard, whose status the capability report reads
+    // and whose pass its "Try now" runs (`SetupSync`); none without a sync server or a run.
+    QPointer<SyncService> sync;
+    // The running app's way to add and remove the approval hook, which the welcome and the
+    // agents page act through; none outside the app (the welcome then does not show, and the
+    // agents page has no approval rows).
+    QPointer<ApproveSetup> approveSetup;
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;

@@ -29,10 +29,7 @@ void runFix(const Row::Fix& fix, const std::function<void(const QString&)>& jump
         return;
     case Row::FixKind::sync:
         [](QPointer<SetupModel> model) -> QCoro::Task<> {
-            if (SetupSync::syncNow) {
-                const auto sync = SetupSync::syncNow;
-                co_await sync();
-            }
+            co_await SetupSync::syncNow(model);
             if (model) co_await model->refreshTruth();
         }(m);
         return;

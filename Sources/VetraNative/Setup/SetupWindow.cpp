@@ -141,7 +141,8 @@ QRect SetupWindow::contentRect(Mode mode, const std::optional<QRect>& visible) {
 
 void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
     VetraStore& store = store_ ? *store_ : VetraStore::shared();
-    if (!force && AppSettings(store).firstRunSeen()) {
+    ApproveSetup* approve = SetupModel::shared().approveSetup.data();
+    if ((!force && AppSettings(store).firstRunSeen()) || !approve) {
         if (then) then();
         return;
     }
@@ -161,7 +162,7 @@ void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
         if (self) self->complete();
     };
     settle_ = std::move(then);
-    auto* view = new SetupFlow(*flow, SetupModel::shared(), ApproveSetup::shared());
+    auto* view = new SetupFlow(*flow, SetupModel::shared(), *approve);
     flow->setParent(view);
     flow_ = flow;
     open(Mode::first, view);

@@ -79,9 +79,9 @@ Sources Sources::app() {
     };
     s.liveSessions = [] { return TruthService::liveSessions ? TruthService::liveSessions() : qint64(0); };
     s.usage = []() -> std::optional<Truth::UsageSignal> {
-        UsageService& usage = UsageService::shared();
-        if (!usage.engine()) return std::nullopt;
-        const UsageService::UsageSignal u = usage.usageSignal();
+        UsageService* usage = SetupModel::shared().usage.data();
+        if (!usage || !usage->engine()) return std::nullopt;
+        const UsageService::UsageSignal u = usage->usageSignal();
         return Truth::UsageSignal{u.scannedFiles, u.weekTokens};
     };
     s.stored = [](const QString& key) { return VetraStore::shared().value(key); };
@@ -118,8 +118,7 @@ Sources Sources::app() {
         // Sync is off without an address; with one, the sync service says how it stands.
         if (!configured || configured->trimmed().isEmpty()) return Truth::SyncSignal{};
         const QString api = Truth::apiUrl(configured);
-        if (SetupSync::state) return SetupSync::state(api);
-        return Truth::SyncSignal{api, std::nullopt, 0, std::nullopt};
+        return SetupSync::state(SetupModel::shared(), api).value_or(Truth::SyncSignal{api, std::nullopt, 0, std::nullopt});
     };
     s.home = [] { return QDir::homePath(); };
     s.now = [] { return Clock::now(); };

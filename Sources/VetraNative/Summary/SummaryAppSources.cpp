@@ -18,8 +18,10 @@
 namespace vetra {
 
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                          ApprovalService* approvals, DownloadsWatcher* downloads) {
+                                          ApprovalService* approvals, DownloadsWatcher* downloads,
+                                          UsageService* usage) {
     QPointer<DownloadsWatcher> watcher(downloads);
+    QPointer<UsageService> meters(usage);
     QPointer<SessionStore> store(sessions);
     QPointer<CallPeek> peek(calls);
     QPointer<ApprovalService> approve(approvals);
@@ -41,7 +43,10 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     };
     s.call = [] { return CallWatch::shared().state(); };
     s.downloads = [watcher] { return watcher ? watcher->active() : QList<Download>(); };
-    s.usage = [] { return UsageService::shared().report(); };
+    s.usage = [meters]() -> std::optional<ClaudeUsage::Report> {
+        if (!meters) return std::nullopt;
+        return meters->report();
+    };
     s.asks = [approve] {
         QList<Summary::Ask> asks;
         if (!approve) return asks;

@@ -9,13 +9,16 @@ class CallPeek;
 class DownloadsWatcher;
 class PanelModel;
 class SessionStore;
+class UsageService;
 
 // The summary over the app's own services: the session store, the approval service, the day
 // service, the time engine, the call watcher and its card, downloads, usage and the panel model
 // (read each time, since the panel is built after the services). The summary may outlive the
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
 // lists and decides no requests. So may the download watcher: it then lists no downloads.
+// And the usage meters: the summary then reads no usage.
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                          ApprovalService* approvals, DownloadsWatcher* downloads);
+                                          ApprovalService* approvals, DownloadsWatcher* downloads,
+                                          UsageService* usage);
 
 } // namespace vetra

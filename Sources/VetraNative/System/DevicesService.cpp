@@ -10,14 +10,11 @@
 
 namespace vetra {
 
-DevicesService& DevicesService::shared() {
-    static DevicesService* service = [] {
-        Deps d;
-        d.power = UPowerSupply::desktop();
-        d.bluetooth = BlueZBatteries::desktop();
-        return new DevicesService(std::move(d));
-    }();
-    return *service;
+DevicesService::Deps DevicesService::forApp() {
+    Deps d;
+    d.power = UPowerSupply::desktop();
+    d.bluetooth = BlueZBatteries::desktop();
+    return d;
 }
 
 DevicesService::DevicesService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {

@@ -27,7 +27,8 @@ public:
         std::function<double()> uptime;
     };
 
-    static DevicesService& shared();
+    // The app's reads UPower's and BlueZ's (`forApp`); without either, no devices.
+    static Deps forApp();
     explicit DevicesService(Deps deps, QObject* parent = nullptr);
 
     const QList<DeviceBattery>& devices() const { return devices_; }

@@ -6,13 +6,6 @@
 
 namespace vetra {
 
-FocusService& FocusService::shared() {
-    static FocusService* service = [] {
-        return new FocusService(LinuxDesktopFocus::desktop());
-    }();
-    return *service;
-}
-
 FocusService::FocusService(std::shared_ptr<DesktopFocus> desktop, QObject* parent)
     // Which desktop this is is known at once; whether it is on needs a read.
     : QObject(parent), desktop_(std::move(desktop)), status_(Status::notDetermined) {}

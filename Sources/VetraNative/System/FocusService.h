@@ -17,7 +17,8 @@ class FocusService : public QObject {
 public:
     enum class Status { notDetermined, restricted, denied, authorised };
 
-    static FocusService& shared();
+    // The app's reads the desktop's switch (`LinuxDesktopFocus::desktop()`); without one the
+    // status stays unread.
     explicit FocusService(std::shared_ptr<DesktopFocus> desktop, QObject* parent = nullptr);
 
     Status status() const { return status_; }

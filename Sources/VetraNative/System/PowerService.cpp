@@ -1,15 +1,8 @@
 #include "VetraNative/System/PowerService.h"
 
-#include "VetraNative/Platform/UPower.h"
+#include "VetraNative/Platform/PowerSupply.h"
 
 namespace vetra {
-
-PowerService& PowerService::shared() {
-    static PowerService* service = [] {
-        return new PowerService(UPowerSupply::desktop());
-    }();
-    return *service;
-}
 
 PowerService::PowerService(std::shared_ptr<PowerSupply> supply, QObject* parent)
     : QObject(parent), supply_(std::move(supply)) {}
@@ -30,8 +23,7 @@ void PowerService::read() {
     const QList<PowerEvent> events = PowerRules::events(previous, *next);
     reading_ = next;
     emit readingChanged();
-    for (const PowerEvent& e : events)
-        if (onEvent) onEvent(e, *next);
+    for (const PowerEvent& e : events) emit powerEvent(e, *next);
 }
 
 } // namespace vetra

@@ -3,7 +3,6 @@
 #include "VetraCore/System/Power.h"
 #include "VetraCore/Support/Subscription.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <QObject>
@@ -18,20 +17,18 @@ class PowerSupply;
 class PowerService : public QObject {
     Q_OBJECT
 public:
-    using EventHook = std::function<void(const PowerEvent&, const PowerReading&)>;
-
-    // The app's one service, over UPower on the system bus (no bus when headless).
-    static PowerService& shared();
+    // The app's is over UPower on the system bus (`UPowerSupply::desktop()`, no bus when
+    // headless); without a supply there is never a reading.
     explicit PowerService(std::shared_ptr<PowerSupply> supply, QObject* parent = nullptr);
 
     const std::optional<PowerReading>& reading() const { return reading_; }
-    // Told once per event, after `reading` holds the new value; looked up afresh each time.
-    EventHook onEvent;
     // Reads now and follows every change; later calls do nothing.
     void start();
 
 signals:
     void readingChanged();
+    // Once per event, after `reading` holds the new value.
+    void powerEvent(const PowerEvent& event, const PowerReading& reading);
 
 private:
     void read();

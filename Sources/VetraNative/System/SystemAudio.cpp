@@ -118,14 +118,11 @@ void SystemAudioLevels::factsChanged() {
 
 // ---- HeadphoneWatcher ------------------------------------------------------------------------
 
-HeadphoneWatcher& HeadphoneWatcher::shared() {
-    static auto* watcher = [] {
-        Deps d;
-        d.server = PulseAudio::shared();
-        d.log = [](const QString& line) { VLOG(line); };
-        return new HeadphoneWatcher(std::move(d));
-    }();
-    return *watcher;
+HeadphoneWatcher::Deps HeadphoneWatcher::forApp() {
+    Deps d;
+    d.server = PulseAudio::shared();
+    d.log = [](const QString& line) { VLOG(line); };
+    return d;
 }
 
 HeadphoneWatcher::HeadphoneWatcher(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
@@ -166,7 +163,7 @@ void HeadphoneWatcher::changed() {
         lastName_ = name;
         lastAt_ = now;
         if (deps_.log) deps_.log(QStringLiteral("devices: %1 connected").arg(name));
-        if (onConnect) onConnect(name);
+        emit connected(name);
     }
     known_ = present;
 }

@@ -77,11 +77,15 @@ public:
         std::function<double()> uptime; // seconds
         std::function<void(const QString&)> log;
     };
-    static HeadphoneWatcher& shared();
+    // The app's follows the app's one sound-server client and logs to the app's log.
+    static Deps forApp();
     explicit HeadphoneWatcher(Deps deps, QObject* parent = nullptr);
 
-    std::function<void(const QString& name)> onConnect;
     void start();
+
+signals:
+    // A Bluetooth output that was not there before, by its description.
+    void connected(const QString& name);
 
 private:
     void changed();

@@ -42,11 +42,6 @@ CodexUsageService::CodexUsageService(VetraStore& store, QObject* parent)
 
 CodexUsageService::~CodexUsageService() = default;
 
-CodexUsageService& CodexUsageService::shared() {
-    static CodexUsageService* service = new CodexUsageService(VetraStore::shared());
-    return *service;
-}
-
 void CodexUsageService::start() {
     if (timer_) return;
     poll(false);

@@ -18,7 +18,7 @@ namespace vetra {
 class SerialQueue;
 class VetraStore;
 
-// The application's one source of Codex's usage limits (main thread). Every minute, and when
+// A run's source of Codex's usage limits (main thread). Every minute, and when
 // the panel opens, it reads the newest limits line of the Codex command line's rollout files;
 // when the user switches live limits on it also asks a Codex app server, at most every five
 // minutes and only after Codex was used or the panel opened. The newer reading is published,
@@ -44,7 +44,6 @@ public:
 
     explicit CodexUsageService(VetraStore& store, QObject* parent = nullptr);
     ~CodexUsageService() override;
-    static CodexUsageService& shared();
 
     void start();
     void panelOpened();

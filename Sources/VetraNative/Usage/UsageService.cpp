@@ -105,11 +105,6 @@ UsageService::UsageService(VetraStore& store, Paths paths, QString usageBase, QO
 
 UsageService::~UsageService() = default;
 
-UsageService& UsageService::shared() {
-    static UsageService* service = new UsageService(VetraStore::shared(), Paths::current());
-    return *service;
-}
-
 // ---- meters ----
 
 void UsageService::start(SessionStore& sessions) {

@@ -16,7 +16,7 @@ class SessionStore;
 class UsageEngine;
 class VetraStore;
 
-// The application's one owner of the Claude Code usage meters (main thread). It runs the
+// The owner of a run's Claude Code usage meters (main thread). It runs the
 // usage engine over Claude Code's files, feeds it the session watcher's transcript changes,
 // paces it by whether the panel is open, keeps the report the views show, warns on the notch
 // when a five-hour window runs high or resets, connects Claude Code's status line to the
@@ -51,9 +51,6 @@ public:
     // `usageBase` is the endpoint's scheme and host; only tests pass another (a local fake).
     UsageService(VetraStore& store, Paths paths, QString usageBase = usageHost, QObject* parent = nullptr);
     ~UsageService() override;
-
-    // Created on first use with the application's store and paths; never destroyed.
-    static UsageService& shared();
 
     // ---- meters ----
     // Wires the engine to the session store's transcript changes and the panel, and starts

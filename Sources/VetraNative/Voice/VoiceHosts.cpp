@@ -143,9 +143,13 @@ QString UsageVoiceHost::sentence(const std::optional<ClaudeUsage::Report>& repor
     return out;
 }
 
+UsageVoiceHost::UsageVoiceHost(UsageService& usage, std::function<LocalCal()> cal)
+    : usage_(&usage), cal_(std::move(cal)) {}
+
 QCoro::Task<QString> UsageVoiceHost::claudeUsage() {
     const LocalCal cal = cal_ ? cal_() : LocalCal::current();
-    co_return sentence(usage_.latest() ? usage_.latest() : usage_.report(), cal);
+    if (!usage_) co_return sentence(std::nullopt, cal);
+    co_return sentence(usage_->latest() ? usage_->latest() : usage_->report(), cal);
 }
 
 // ---- sessions and the panel ----

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 namespace vetra {
@@ -115,13 +116,14 @@ private:
 
 class UsageVoiceHost : public UsageHost {
 public:
-    UsageVoiceHost(UsageService& usage, std::function<LocalCal()> cal) : usage_(usage), cal_(std::move(cal)) {}
+    // The assistant may outlive the run's meters: it then has no report to tell.
+    UsageVoiceHost(UsageService& usage, std::function<LocalCal()> cal);
     QCoro::Task<QString> claudeUsage() override;
     // What the meters say, as one spoken sentence.
     static QString sentence(const std::optional<ClaudeUsage::Report>& report, const LocalCal& cal);
 
 private:
-    UsageService& usage_;
+    QPointer<UsageService> usage_;
     std::function<LocalCal()> cal_;
 };
 

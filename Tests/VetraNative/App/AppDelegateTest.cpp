@@ -10,6 +10,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Mail/LocalMailService.h"
@@ -22,6 +23,8 @@
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/System/Views/SystemTile.h"
+#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 
 #include "FreedMemoryHold.h"
 #include "Support/EventLoop.h"
@@ -251,6 +254,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             const Tile* tile = find(id);
             return tile ? ShelfTilesNative::hubOf(*tile) : nullptr;
         };
+        auto* usage = dynamic_cast<ClaudeUsageTile*>(find("claude-usage"));
+        auto* mac = dynamic_cast<SystemTile*>(find("mac"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -267,6 +272,14 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("clipboard"), hubOf("clipboard"), run.services()->shelf()},
             {QStringLiteral("sites"), hubOf("sites"), run.services()->shelf()},
             {QStringLiteral("setup window's clipboard"), SetupModel::shared().shelf.data(), run.services()->shelf()},
+            {QStringLiteral("claude-usage"), usage ? &usage->service() : nullptr, run.services()->usage()},
+            {QStringLiteral("claude-usage codex"), usage ? &usage->codex() : nullptr, run.services()->codexUsage()},
+            {QStringLiteral("setup window usage"), SetupModel::shared().usage.data(), run.services()->usage()},
+            {QStringLiteral("setup window codex"), SetupModel::shared().codexUsage.data(), run.services()->codexUsage()},
+            {QStringLiteral("setup window approval hook"), SetupModel::shared().approveSetup.data(), &run.approveSetup()},
+            {QStringLiteral("mac power"), mac ? &mac->power() : nullptr, &run.services()->power()},
+            {QStringLiteral("mac devices"), mac ? &mac->devices() : nullptr, &run.services()->devices()},
+            {QStringLiteral("mac focus"), mac ? &mac->focus() : nullptr, &run.services()->focus()},
         };
     };
     QPointer<TileRegistry> first;

@@ -9,6 +9,7 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
@@ -40,6 +41,7 @@ struct ServicesRig {
     ScreenSleep screens;
     Visibility visibility{handDriven(screens)};
     TileContext ctx;
+    SetupModel setup;
 
     ServicesRig() {
         server.answer = [](const LocalHTTP::Seen& s) {
@@ -54,6 +56,7 @@ struct ServicesRig {
         AppServices::Deps d;
         d.ctx = &ctx;
         d.visibility = &visibility;
+        d.setup = &setup;
         if (withServer) {
             SyncService::Deps sync;
             sync.store = &store;
@@ -103,17 +106,17 @@ TEST(AppServices, TheSetupReportReadsSyncAndItsTryNowRunsAPass) {
     AppServices services(rig.deps(true));
     services.startSync();
     ASSERT_TRUE(passed(services, 1));
-    ASSERT_TRUE(SetupSync::available());
+    ASSERT_TRUE(SetupSync::available(rig.setup));
     const SyncStatus status = services.sync()->status();
     ASSERT_TRUE(status.lastSuccessAt.has_value());
     EXPECT_EQ(
-        SetupSync::state(QStringLiteral("https://sync.example")),
+        SetupSync::state(rig.setup, QStringLiteral("https://sync.example")),
         (Truth::SyncSignal{QStringLiteral("https://sync.example"), status.lastSuccessAt, 0, std::nullopt}));
     bool ran = false;
-    [](bool* ran) -> QCoro::Task<> {
-        co_await SetupSync::syncNow();
+    [](SetupModel* setup, bool* ran) -> QCoro::Task<> {
+        co_await SetupSync::syncNow(setup);
         *ran = true;
-    }(&ran);
+    }(&rig.setup, &ran);
     ASSERT_TRUE(test::waitFor([&] { return ran; }));
     EXPECT_EQ(services.sync()->passes(), 2);
 }
@@ -125,8 +128,8 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
         services.startSync();
         ASSERT_TRUE(passed(services, 1));
     }
-    EXPECT_FALSE(SetupSync::available());
-    EXPECT_FALSE(bool(SetupSync::state));
+    EXPECT_FALSE(SetupSync::available(rig.setup));
+    EXPECT_FALSE(SetupSync::state(rig.setup, QStringLiteral("https://sync.example")).has_value());
     const qsizetype seen = rig.server.seen.size();
     rig.wake();
     rig.ctx.setPanelOpen(true);
@@ -142,7 +145,7 @@ TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
     rig.wake();
     rig.ctx.setPanelOpen(true);
     test::turnTheLoop();
-    EXPECT_FALSE(SetupSync::available());
+    EXPECT_FALSE(SetupSync::available(rig.setup));
     EXPECT_TRUE(rig.server.seen.isEmpty());
 }
 

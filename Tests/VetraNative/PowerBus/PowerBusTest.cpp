@@ -78,7 +78,7 @@ TEST(PowerBus, ABatteryFallingFrom20To9GivesExactlyOneLowEvent) {
     const Subscription notices = supply->onBatteryChanged([&] { ++batteryNotices; });
     PowerService service(supply);
     QList<PowerEvent> events;
-    service.onEvent = [&](const PowerEvent& e, const PowerReading&) { events << e; };
+    QObject::connect(&service, &PowerService::powerEvent, [&](const PowerEvent& e, const PowerReading&) { events << e; });
     service.start();
     ASSERT_TRUE(waitFor([&] { return service.reading() && service.reading()->percent == 21; }));
     EXPECT_FALSE(service.reading()->onAC);

@@ -39,7 +39,7 @@ struct Store {
     Subscription counting = store.onWrite([this](const JSONObject&) { ++writes; });
     NotchHideStore hides{store};
     Store() {
-        hides.onChange = [this] { ++changes; };
+        QObject::connect(&hides, &NotchHideStore::hiddenChanged, [this] { ++changes; });
     }
 };
 
@@ -97,7 +97,7 @@ TEST(NotchHideStore, HidingAnAgentTakesItsFaceOffThePillAMomentLater) {
     d.hideSession = [&s](const QString& id) { s.hides.hide(id); };
     NotchController c(std::move(d));
     c.setIsland(&island);
-    s.hides.onChange = [&c] { c.showSessions(); };
+    QObject::connect(&s.hides, &NotchHideStore::hiddenChanged, &c, [&c] { c.showSessions(); });
     c.sessionsChanged(live);
     ASSERT_EQ(ids(island.sessions), (QStringList{"a", "b"}));
 

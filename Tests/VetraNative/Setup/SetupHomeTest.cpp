@@ -73,9 +73,11 @@ struct HomeHub {
 
 struct HomeRig {
     HomeHub h;
+    ApproveSetup hooks{ApproveSetup::systemDeps()};
     SetupModel m;
     SetupNav nav;
     HomeRig() {
+        m.approveSetup = &hooks;
         m.hub = [this]() -> Connections& { return *h.hub; };
         m.loadViews = [this] { return h.hub->list(); };
         m.loadConnections = [this] { return setupConnectionViews(h.hub->list()); };

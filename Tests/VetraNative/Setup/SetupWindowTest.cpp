@@ -5,6 +5,7 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Setup/SetupModel.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ TEST(SetupNav, FocusTextsBecomeAPageAndAnOpenRow) {
 
 TEST(SetupWindow, ASeenFirstRunOpensNothingAndGoesOnAtOnce) {
     privateHome();
+    // The app's way to add the approval hook, handed to the setup window as the app hands its own.
+    ApproveSetup hooks(ApproveSetup::systemDeps());
+    SetupModel::shared().approveSetup = &hooks;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
@@ -88,6 +92,9 @@ TEST(SetupWindow, ASeenFirstRunOpensNothingAndGoesOnAtOnce) {
 
 TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
     privateHome();
+    // The app's way to add the approval hook, handed to the setup window as the app hands its own.
+    ApproveSetup hooks(ApproveSetup::systemDeps());
+    SetupModel::shared().approveSetup = &hooks;
     // A silent source of a fact is given up on soon.
     SetupModel::shared().hookTimeoutMs = 300;
     test::TempDir dir;
@@ -125,6 +132,9 @@ TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
 
 TEST(SetupWindow, CompletingTheWelcomeMarksTheFirstRunSeenThenGoesOn) {
     privateHome();
+    // The app's way to add the approval hook, handed to the setup window as the app hands its own.
+    ApproveSetup hooks(ApproveSetup::systemDeps());
+    SetupModel::shared().approveSetup = &hooks;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setOnboardingStep(QString("shortcuts"));
@@ -145,6 +155,9 @@ TEST(SetupWindow, CompletingTheWelcomeMarksTheFirstRunSeenThenGoesOn) {
 
 TEST(SetupWindow, HomeOpensAtAFocusAndAForcedWelcomeReplacesIt) {
     privateHome();
+    // The app's way to add the approval hook, handed to the setup window as the app hands its own.
+    ApproveSetup hooks(ApproveSetup::systemDeps());
+    SetupModel::shared().approveSetup = &hooks;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);

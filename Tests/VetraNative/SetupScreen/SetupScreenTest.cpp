@@ -18,6 +18,7 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupWindow.h"
@@ -118,6 +119,9 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     tiles.registerTile(std::make_shared<SetupPanelTile>());
     tiles.rearrange();
     SetupModel::shared().tiles = &tiles;
+    // The app's way to add the approval hook, handed to the setup window as the app hands its own.
+    ApproveSetup hooks(ApproveSetup::systemDeps());
+    SetupModel::shared().approveSetup = &hooks;
     SetupWindow w(&store);
     w.openHome(QString());
     ASSERT_NE(w.window(), nullptr);
@@ -240,6 +244,9 @@ TEST(SetupScreen, AClickOnTheWelcomeBackgroundStartsNoMoveAndADragMovesIt) {
 
     test::TempDir dir;
     VetraStore store(dir.path());
+    // The app's way to add the approval hook, handed to the setup window as the app hands its own.
+    ApproveSetup hooks(ApproveSetup::systemDeps());
+    SetupModel::shared().approveSetup = &hooks;
     SetupWindow w(&store);
     w.ensureOnboarding(true);
     ASSERT_NE(w.window(), nullptr);

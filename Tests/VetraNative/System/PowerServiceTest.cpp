@@ -17,11 +17,11 @@ struct PowerRig {
     PowerService service{supply};
     QList<std::pair<PowerEvent, int>> events;
     PowerRig() {
-        service.onEvent = [this](const PowerEvent& e, const PowerReading& r) {
-            // The reading is already the new one when the hook runs.
+        QObject::connect(&service, &PowerService::powerEvent, [this](const PowerEvent& e, const PowerReading& r) {
+            // The reading is already the new one when the event is told.
             EXPECT_EQ(service.reading(), r);
             events << std::make_pair(e, r.percent);
-        };
+        });
     }
 };
 

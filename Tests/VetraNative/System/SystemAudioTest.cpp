@@ -90,7 +90,7 @@ TEST(SystemAudio, ANewBluetoothOutputIsToldOnceAndOutputsThereAtStartNever) {
     double clock = 10;
     HeadphoneWatcher watcher({client, [&] { return clock; }, {}});
     QStringList told;
-    watcher.onConnect = [&](const QString& name) { told << name; };
+    QObject::connect(&watcher, &HeadphoneWatcher::connected, [&](const QString& name) { told << name; });
     watcher.start();
     watcher.start();
 

@@ -25,7 +25,7 @@ struct SystemTileRig {
     PowerService power{supply};
     DevicesService devices{{supply, nullptr, [this] { return clock; }}};
     FocusService focus{desktop};
-    SystemTile tile{{&power, &devices, &focus}};
+    SystemTile tile{power, devices, focus};
 };
 
 } // namespace

@@ -89,7 +89,7 @@ protected:
 TEST_P(SystemTilesRender, TheCardsDrawTheirContent) {
     Scene scene;
     const QString scheme = GetParam() == ThemePref::dark ? QStringLiteral("dark") : QStringLiteral("light");
-    SystemTile mac({&scene.power, &scene.devices, &scene.focus});
+    SystemTile mac(scene.power, scene.devices, scene.focus);
     DownloadsTile downloads(scene.watcher.get());
     WellbeingTile wellbeing(scene.wellbeing.get());
     struct Card {

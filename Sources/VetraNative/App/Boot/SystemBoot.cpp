@@ -1,5 +1,7 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 
+#include "VetraNative/App/AppServices.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
@@ -9,7 +11,6 @@
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/System/DevicesService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/SystemAudio.h"
@@ -18,24 +19,19 @@
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
-
 namespace vetra::SystemBoot {
 
-void start(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
-    startPower();
-    startAudio();
-    if (downloads) startDownloads(*downloads);
-    startWellbeing(wellbeing);
+void start(AppServices& services) {
+    startPower(services.power(), services.focus());
+    startAudio(services.headphones());
+    if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads);
+    startWellbeing(services.wellbeing());
 }
 
-void startPower() {
-    PowerService::shared().onEvent = [](const PowerEvent& event, const PowerReading& reading) {
-        const auto [title, sub] = PowerRules::peek(event, reading);
-        if (auto& peek = TileContext::shared().onPeek) peek(title, sub, 4000);
-    };
-    PowerService::shared().start();
+void startPower(PowerService& power, FocusService& focus) {
+    power.start();
     // Do not disturb is read once now, so the system tile has it before the panel first opens.
-    FocusService::shared().read();
+    focus.read();
     // The energy profile is one more input of the app's visibility: power saving or heat.
     if (!Env::headless()) {
         static auto* profiles = &PowerProfiles::desktop();
@@ -44,7 +40,7 @@ void startPower() {
     }
 }
 
-void startAudio() {
+void startAudio(HeadphoneWatcher& headphones) {
     if (Env::headless()) return;
     // The wing's music bars follow what the sound server plays.
     static auto* levels = new SystemAudioLevels(
@@ -53,14 +49,7 @@ void startAudio() {
          }});
     AudioLevels::install(levels);
     PulseAudio::shared()->start();
-    // A Bluetooth output that arrives is announced with its battery when it reports one.
-    HeadphoneWatcher::shared().onConnect = [](const QString& name) {
-        DevicesService::shared().refresh([name](const QList<DeviceBattery>& devices) {
-            if (auto& peek = TileContext::shared().onPeek)
-                peek(name, Devices::connectedLine(Devices::match(name, devices)), 3000);
-        });
-    };
-    HeadphoneWatcher::shared().start();
+    headphones.start();
 }
 
 void startDownloads(DownloadsWatcher& downloads) {

@@ -2,18 +2,21 @@
 
 namespace vetra {
 
+class AppServices;
 class DownloadsWatcher;
+class FocusService;
+class HeadphoneWatcher;
+class PowerService;
 class WellbeingService;
 
-// Starts power, downloads and wellbeing.
+// Starts the machine's status (power, do not disturb, the energy profile), the system audio,
+// downloads and wellbeing, each over the run's own service.
 namespace SystemBoot {
-// `downloads` (may be null: no downloads tile) is the run's download watcher, `wellbeing`
-// the run's nudges and water log.
-void start(DownloadsWatcher* downloads, WellbeingService& wellbeing);
+void start(AppServices& services);
 
-void startPower();
+void startPower(PowerService& power, FocusService& focus);
 // The system-audio levels of the music bars and the Bluetooth output watch.
-void startAudio();
+void startAudio(HeadphoneWatcher& headphones);
 void startDownloads(DownloadsWatcher& downloads);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.

@@ -251,7 +251,7 @@ void installAssistantHosts(AppServices& services) {
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
     hosts.shell = sessionsShell();
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
-    hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
+    if (UsageService* usage = services.usage()) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
     hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
     // The home's six tools, after the catalog's own; each change they ask for waits for the

@@ -14,11 +14,12 @@ class HomeCardModel;
 class HomeService;
 class SpeechListener;
 class TileRegistry;
+class UsageService;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts. The assistant's card words and its tile checks read the run's tiles, and its notes
-// host the run's drafts.
+// hosts. The assistant's card words and its tile checks read the run's tiles, its notes
+// host the run's drafts and its usage tool the run's usage meters (none without).
 namespace VoiceBoot {
 void start(AppServices& services);
 

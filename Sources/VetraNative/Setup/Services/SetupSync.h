@@ -3,18 +3,24 @@
 #include "VetraCore/Truth/TruthSignals.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
-#include <functional>
 #include <optional>
 
-namespace vetra::SetupSync {
+namespace vetra {
 
-// How the sync with the web dashboard stands (last clean cycle, queue, last error), read by
-// the capability report, and one sync run now (the report's "Try now"). Empty while the sync
-// service is not in this build: the report then reads sync as never reached when an address
-// is configured, and "Try now" only reads the report again.
-extern std::function<Truth::SyncSignal(const QString& apiUrl)> state;
-extern std::function<QCoro::Task<>()> syncNow;
-inline bool available() { return bool(syncNow); }
+class SetupModel;
 
-} // namespace vetra::SetupSync
+// The sync with the web dashboard as the setup window sees it, over the run's sync service
+// that the setup model holds (`SetupModel::sync`). Without one (no sync server, or no run)
+// the capability report reads sync as never reached when an address is configured, and
+// "Try now" only reads the report again.
+namespace SetupSync {
+// How it stands (last clean cycle, queue, last error) for the report's address `apiUrl`.
+std::optional<Truth::SyncSignal> state(const SetupModel& model, const QString& apiUrl);
+// One sync run now (the report's "Try now"); done at once without a sync service.
+QCoro::Task<> syncNow(QPointer<SetupModel> model);
+bool available(const SetupModel& model);
+} // namespace SetupSync
+
+} // namespace vetra

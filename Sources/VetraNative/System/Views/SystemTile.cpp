@@ -304,20 +304,19 @@ void SystemBody::rebuild() {
 
 // ---- SystemTile ---------------------------------------------------------------------------
 
-SystemTile::SystemTile(Deps deps) : spec_(TileCatalog::builtInSpec(QStringLiteral("mac")).value_or(TileSpec{})), deps_(deps) {
-    if (!deps_.power) deps_.power = &PowerService::shared();
-    if (!deps_.devices) deps_.devices = &DevicesService::shared();
-    if (!deps_.focus) deps_.focus = &FocusService::shared();
+SystemTile::SystemTile(PowerService& power, DevicesService& devices, FocusService& focus)
+    : spec_(TileCatalog::builtInSpec(QStringLiteral("mac")).value_or(TileSpec{})), power_(power), devices_(devices),
+      focus_(focus) {}
+
+std::shared_ptr<Tile> SystemTile::make(PowerService& power, DevicesService& devices, FocusService& focus) {
+    return std::make_shared<SystemTile>(power, devices, focus);
 }
 
-std::shared_ptr<Tile> SystemTile::make() { return std::make_shared<SystemTile>(); }
-
-QWidget* SystemTile::body(TileContext&) { return new SystemBody(*deps_.power, *deps_.devices, *deps_.focus); }
+QWidget* SystemTile::body(TileContext&) { return new SystemBody(power_, devices_, focus_); }
 
 void SystemTile::panelOpened(TileContext&) {
-    DevicesService& devices = *deps_.devices;
-    if (!devices.loaded() || devices.uptime() - devices.readAt() > 300) devices.refresh();
-    deps_.focus->read();
+    if (!devices_.loaded() || devices_.uptime() - devices_.readAt() > 300) devices_.refresh();
+    focus_.read();
 }
 
 } // namespace vetra

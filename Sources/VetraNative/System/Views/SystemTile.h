@@ -106,23 +106,23 @@ private:
 // The panel's tile about this machine: battery, do not disturb and device batteries.
 class SystemTile : public Tile {
 public:
-    struct Deps {
-        PowerService* power = nullptr;
-        DevicesService* devices = nullptr;
-        FocusService* focus = nullptr;
-    };
-    SystemTile() : SystemTile(Deps{}) {}
-    explicit SystemTile(Deps deps);
-    static std::shared_ptr<Tile> make();
+    // The three services outlive the tile.
+    SystemTile(PowerService& power, DevicesService& devices, FocusService& focus);
+    static std::shared_ptr<Tile> make(PowerService& power, DevicesService& devices, FocusService& focus);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
     // Re-reads the devices when the list is missing or more than 300 s old, and the focus.
     void panelOpened(TileContext& ctx) override;
+    PowerService& power() const { return power_; }
+    DevicesService& devices() const { return devices_; }
+    FocusService& focus() const { return focus_; }
 
 private:
     TileSpec spec_;
-    Deps deps_;
+    PowerService& power_;
+    DevicesService& devices_;
+    FocusService& focus_;
 };
 
 } // namespace vetra

@@ -171,8 +171,8 @@ void ClaudeUsageTile::panelOpened(TileContext&) {
     codex_.panelOpened();
 }
 
-std::shared_ptr<Tile> ClaudeUsageTile::make() {
-    return std::make_shared<ClaudeUsageTile>(UsageService::shared(), CodexUsageService::shared());
+std::shared_ptr<Tile> ClaudeUsageTile::make(UsageService& service, CodexUsageService& codex) {
+    return std::make_shared<ClaudeUsageTile>(service, codex);
 }
 
 } // namespace vetra

@@ -87,9 +87,9 @@ private:
 // The panel's usage tile, "claude-usage".
 class ClaudeUsageTile : public Tile {
 public:
+    // `service` and `codex` outlive the tile.
     ClaudeUsageTile(UsageService& service, CodexUsageService& codex);
-    // The tile over the application's two usage services (the catalog's maker).
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(UsageService& service, CodexUsageService& codex);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
@@ -97,6 +97,8 @@ public:
     QWidget* actions(TileContext& ctx) override;
     TileGlyph glyph() const override;
     void panelOpened(TileContext& ctx) override;
+    UsageService& service() const { return service_; }
+    CodexUsageService& codex() const { return codex_; }
 
     // Empty while Codex shows or there is no report; else the plan's label when known.
     static QString metaLine(bool codexPresent, const std::optional<ClaudeUsage::Report>& report,

@@ -56,8 +56,8 @@ private:
 };
 } // namespace
 
-std::optional<ClaudeUsage::Report> UsageAgentsCard::claude() {
-    const auto& report = UsageService::shared().report();
+std::optional<ClaudeUsage::Report> UsageAgentsCard::claude() const {
+    const auto& report = service_.report();
     return UsageBody::usable(report) ? report : std::nullopt;
 }
 

@@ -35,8 +35,8 @@ public:
     UsageAgentsCard(UsageService& service, CodexUsageService& codex, RailHooks& rail, double height,
                     QWidget* parent = nullptr);
 
-    // The shared usage service's report when it is usable, else nothing.
-    static std::optional<ClaudeUsage::Report> claude();
+    // The card's usage service's report when it is usable, else nothing.
+    std::optional<ClaudeUsage::Report> claude() const;
     static Shows shows(bool claude, bool snapshot);
     // "5 hours" (with a five-hour meter) and "Week".
     static QList<UsagePair::Row> claudeRows(const ClaudeUsage::Report& report, double now, bool use24,

@@ -434,10 +434,10 @@ TEST_F(ViewFixture, AgentsCardShowsLiftsAndSendsTheRailToTheTile) {
     show(report(std::nullopt, 0, 0)); // not usable: still nothing
     EXPECT_EQ(card.showing(), UsageAgentsCard::Shows::nothing);
 
-    // The card reads the shared service's report.
-    UsageService::shared().clock = [at = now] { return at; };
-    UsageService::shared().apply(report(30, 40));
-    UsageService::shared().panelOpened();
+    // The card reads its own service's report.
+    service->clock = [at = now] { return at; };
+    service->apply(report(30, 40));
+    service->panelOpened();
     card.refresh(now);
     EXPECT_EQ(card.showing(), UsageAgentsCard::Shows::claude);
     codexReading(10);
@@ -492,9 +492,9 @@ TEST_F(ViewFixture, DrawsInLightAndDark) {
     const QImage both = render(body, ThemeName::light);
     keep(both, "usage-both-light.png");
     keep(render(body, ThemeName::dark), "usage-both-dark.png");
-    UsageService::shared().clock = [at = now] { return at; };
-    UsageService::shared().apply(r);
-    UsageService::shared().panelOpened();
+    service->clock = [at = now] { return at; };
+    service->apply(r);
+    service->panelOpened();
     RailHooks rail;
     UsageAgentsCard card(*service, *codex, rail, 250);
     card.refresh(now);
@@ -503,8 +503,8 @@ TEST_F(ViewFixture, DrawsInLightAndDark) {
     keep(render(card, ThemeName::dark), "card-dark.png");
     Theme::setAppearance(ThemeName::light);
     codex->disconnectLive();
-    UsageService::shared().apply(report(std::nullopt, 0, 0));
-    UsageService::shared().panelOpened();
+    service->apply(report(std::nullopt, 0, 0));
+    service->panelOpened();
     card.refresh(now);
     keep(render(card, ThemeName::light), "card-codex-light.png");
     EXPECT_NE(cardLight, render(card, ThemeName::light));
