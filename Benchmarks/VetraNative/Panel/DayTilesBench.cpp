@@ -9,7 +9,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -131,7 +131,7 @@ void BM_TodayTileFrame(benchmark::State& state) {
         todo.title = QString::fromLatin1(t);
         store.todos << todo;
     }
-    EventKitReader reader(store);
+    EdsEventReader reader(store);
     DayService::Deps d;
     d.reader = &reader;
     d.panelOpen = [] { return true; };

@@ -23,7 +23,7 @@
 
 namespace vetra {
 
-class EventKitReader;
+class EdsEventReader;
 class HTTPClient;
 class UrlOpener;
 class VetraStore;
@@ -50,7 +50,7 @@ public:
         std::optional<QString> list;
     };
     struct Deps {
-        EventKitReader* reader = nullptr;
+        EdsEventReader* reader = nullptr;
         VetraStore* store = nullptr;
         HTTPClient* http = nullptr;
         GcalAuth* gcalAuth = nullptr;

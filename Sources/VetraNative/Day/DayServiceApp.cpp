@@ -6,7 +6,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UrlOpener.h"
@@ -40,7 +40,7 @@ DayService& DayService::shared() {
         Connections& hub = ConnectionsHub::shared();
         static GoogleGcalAuth gcalAuth(hub.google());
         Deps d;
-        d.reader = &EventKitReader::shared();
+        d.reader = &EdsEventReader::shared();
         d.store = &VetraStore::shared();
         d.http = &URLSessionHTTP::shared();
         d.gcalAuth = &gcalAuth;

@@ -4,7 +4,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DaySettle.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
 #include <qcoro/qcorosignal.h>
@@ -32,7 +32,7 @@ QString unavailableSentence() {
 
 using namespace remindersServiceDetail;
 
-RemindersService::RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
+RemindersService::RemindersService(EdsEventReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
                                    QObject* parent)
     : QObject(parent), reader_(reader), now_(std::move(now)), panelOpen_(std::move(panelOpen)) {}
 
@@ -40,7 +40,7 @@ RemindersService::~RemindersService() { *alive_ = false; }
 
 RemindersService& RemindersService::shared() {
     static RemindersService* service = [] {
-        auto* s = new RemindersService(EventKitReader::shared(), [] { return Clock::now(); },
+        auto* s = new RemindersService(EdsEventReader::shared(), [] { return Clock::now(); },
                                        [] { return TileContext::shared().panelOpen(); });
         s->opener = &UrlOpener::desktop();
         return s;
@@ -98,7 +98,7 @@ QCoro::Task<> RemindersService::load(bool force) {
 
 QCoro::Task<RemindersView> RemindersService::read() {
     const double now = now_();
-    const int status = co_await reader_.status(EventKitReader::reminders);
+    const int status = co_await reader_.status(EdsEventReader::reminders);
     RemindersView v;
     v.fetchedAt = now;
     // No desktop task store at all reads as restricted, nothing to connect to, and says why.
@@ -120,7 +120,7 @@ QCoro::Task<RemindersView> RemindersService::read() {
     // One await per statement: g++ 12 mishandles an await inside a condition.
     const QList<ReminderList> lists = co_await reader_.reminderLists();
     v.lists = lists;
-    const int still = co_await reader_.status(EventKitReader::reminders);
+    const int still = co_await reader_.status(EdsEventReader::reminders);
     if (still == 3) {
         const std::optional<QString> fallback = co_await reader_.defaultListId();
         v.defaultListId = fallback;

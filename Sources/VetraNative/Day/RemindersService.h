@@ -12,14 +12,14 @@
 
 namespace vetra {
 
-class EventKitReader;
+class EdsEventReader;
 namespace DayDetail {
 class Settle;
 }
 class UrlOpener;
 
 // The app's one live view of the desktop's task lists (VTODO on Evolution Data Server, read
-// through the day's EventKitReader): the open to-dos due today or overdue, the lists, and
+// through the day's EdsEventReader): the open to-dos due today or overdue, the lists, and
 // adding and ticking. One read at a time; asks during a read are served by one more read.
 // Main thread only.
 class RemindersService : public QObject {
@@ -33,7 +33,7 @@ public:
         bool operator==(const Result&) const = default;
     };
 
-    RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
+    RemindersService(EdsEventReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
                      QObject* parent = nullptr);
     ~RemindersService() override;
     static RemindersService& shared();
@@ -61,7 +61,7 @@ signals:
 
 private:
     QCoro::Task<RemindersView> read();
-    EventKitReader& reader_;
+    EdsEventReader& reader_;
     std::function<double()> now_;
     std::function<bool()> panelOpen_;
     std::optional<RemindersView> view_;

@@ -6,7 +6,7 @@
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
@@ -92,7 +92,7 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         return engine ? engine->state().focus.focusMin : 25;
     };
     s.onTicked = [](std::function<void(const QString&)> heard) {
-        EventKitReader::shared().onTicked = [heard](const QString& title) { heard(title); };
+        EdsEventReader::shared().onTicked = [heard](const QString& title) { heard(title); };
     };
     // Seam: the home hub's rows join the board when the home service joins the app.
     s.homeNeeds = {};

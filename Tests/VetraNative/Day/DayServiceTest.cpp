@@ -415,11 +415,11 @@ TEST(DayService, OpeningPassesOnTheOpenersAnswer) {
 TEST(DayService, GrantWordsTheMissingService) {
     DayRig rig;
     rig.store.code = EventKitMap::unavailableStatus;
-    const auto answer = *run(rig.service->grant(EventKitReader::events)).value;
+    const auto answer = *run(rig.service->grant(EdsEventReader::events)).value;
     EXPECT_FALSE(answer.first);
     EXPECT_TRUE(answer.second.startsWith(QStringLiteral("Calendar needs the desktop's calendar service.")));
     rig.store.code = 3;
-    EXPECT_EQ(*run(rig.service->grant(EventKitReader::reminders)).value,
+    EXPECT_EQ(*run(rig.service->grant(EdsEventReader::reminders)).value,
               (std::pair<bool, QString>{true, QStringLiteral("Reminders is connected.")}));
 }
 

@@ -3,7 +3,7 @@
 #include "FakeCalendarStore.h"
 
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 
 namespace vetra::test {
@@ -14,7 +14,7 @@ struct ReminderRig {
     FakeCalendarStore store;
     double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
     bool open = true;
-    EventKitReader reader{store, [this] { return now; }};
+    EdsEventReader reader{store, [this] { return now; }};
     RemindersService service{reader, [this] { return now; }, [this] { return open; }};
     int writes = 0;
 

@@ -8,7 +8,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/DemoDay.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/Views/DayParts.h"
 #include "VetraNative/Day/Views/TodayParts.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -396,7 +396,7 @@ QWidget* noticeRow(const TodayTile::CalendarNotice& n, TodayState& state, TileCo
         QPointer<TileContext> c(&ctx);
         TodayState* st = &state;
         row->addWidget(new PindleButton(QStringLiteral("Allow Calendar"), {}, PindleButton::Kind::soft, true, [st, c] {
-            if (c) st->allow(EventKitReader::events, *c);
+            if (c) st->allow(EdsEventReader::events, *c);
         }, w));
     }
     return w;
@@ -778,7 +778,7 @@ private:
                 QPointer<TileContext> c(ctx_);
                 TodayState* st = &state_;
                 action = PreviewEmpty::Action{QStringLiteral("Allow Calendar"), QStringLiteral("calendar"), false, [st, c] {
-                                                  if (c) st->allow(EventKitReader::events, *c);
+                                                  if (c) st->allow(EdsEventReader::events, *c);
                                               }};
             }
             // The quarter hour as a whole number: printed as a double it keeps six digits, and

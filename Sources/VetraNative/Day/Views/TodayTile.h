@@ -45,7 +45,7 @@ public:
     // Saves the quick-add text as a reminder: one due today joins the list at once (and is
     // kept in view), one due later is confirmed in a toast.
     void addTodo(TileContext& ctx);
-    // Asks for the calendar or task lists again (EventKitReader::events or ::reminders).
+    // Asks for the calendar or task lists again (EdsEventReader::events or ::reminders).
     void allow(int kind, TileContext& ctx);
     void setDraft(const QString& text);
 

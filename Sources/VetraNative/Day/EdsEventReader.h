@@ -18,7 +18,7 @@ namespace vetra {
 // the next days' events and the open to-dos, ticks and adds, and tells its listeners once a
 // burst of store changes has settled (1.5 s after the last). GUI thread only; the store does
 // its work elsewhere.
-class EventKitReader : public QObject {
+class EdsEventReader : public QObject {
     Q_OBJECT
 public:
     // Entity types: what a status or a request is about.
@@ -27,9 +27,9 @@ public:
     static constexpr int settleMs = 1500;
     static constexpr double statusCacheMs = 2000;
 
-    explicit EventKitReader(CalendarStore& store, std::function<double()> now = {}, QObject* parent = nullptr);
+    explicit EdsEventReader(CalendarStore& store, std::function<double()> now = {}, QObject* parent = nullptr);
     // Over the desktop's store (Evolution Data Server), made on first use.
-    static EventKitReader& shared();
+    static EdsEventReader& shared();
 
     // 3 (full access) or EventKitMap::unavailableStatus; the same for both entity types.
     QCoro::Task<int> status(int entityType);
