@@ -85,6 +85,7 @@
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/HookQuestion.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Setup/TruthService.h"
@@ -317,12 +318,17 @@ void AppDelegate::startBootStarters() {
     deps.summary = [self](AppServices& services) {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
-                                 &services.callPeek(), &services.approvals(), services.downloads());
+                                 &services.callPeek(), &services.approvals(), services.downloads(), services.day(),
+                                 services.events());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
     SetupModel::shared().tiles = &services_->tiles();
     SetupModel::shared().wellbeing = &services_->wellbeing();
+    if (DayService* day = services_->day()) {
+        SetupModel::shared().useDay(*day);
+        Permissions::shared().useDay(*day);
+    }
     services_->start();
 }
 
@@ -335,19 +341,25 @@ void AppDelegate::registerTiles() {
     QPointer<WeatherService> weather(services_->weather());
     SystemTiles::makeWeather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
     DayTiles::makeClocks = &ClocksTile::make;
-    DayTiles::makeReminders = &RemindersTile::make;
+    QPointer<RemindersService> reminders(services_->reminders());
+    DayTiles::makeReminders = [reminders]() -> std::shared_ptr<Tile> {
+        return reminders ? RemindersTile::make(*reminders) : nullptr;
+    };
     QPointer<GitHubService> github(services_->github());
     CatalogTiles::makeGitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
     ShelfTiles::makeAll = &ShelfTilesNative::make;
-    DayTiles::makeToday = &TodayTile::make;
+    QPointer<DayService> day(services_->day());
+    DayTiles::makeToday = [day, reminders]() -> std::shared_ptr<Tile> {
+        return day && reminders ? TodayTile::make(*day, *reminders) : nullptr;
+    };
     DayTiles::makeTime = &TimeTile::make;
     QPointer<SummaryService> summary(services_->summary());
     CatalogTiles::makeSummary = [summary]() -> std::shared_ptr<Tile> {
         return summary ? SummaryTile::make(*summary) : nullptr;
     };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
-    VoiceTiles::makeVetra = [wellbeing]() -> std::shared_ptr<Tile> {
-        return wellbeing ? VetraTile::make(*wellbeing) : nullptr;
+    VoiceTiles::makeVetra = [wellbeing, day, reminders]() -> std::shared_ptr<Tile> {
+        return wellbeing && day && reminders ? VetraTile::make(*wellbeing, *day, *reminders) : nullptr;
     };
     VoiceTiles::makeHome = &HomeTile::make;
     TileRegistry& tiles = services_->tiles();

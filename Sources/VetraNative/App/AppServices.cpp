@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
@@ -12,6 +13,8 @@
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
@@ -27,6 +30,7 @@ AppServices::Deps AppServices::forApp() {
     d.visibility = &Visibility::shared();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
+    dayForApp(d);
     if (const auto address = SyncService::address()) {
         SyncService::Deps sync;
         sync.store = &VetraStore::shared();
@@ -58,7 +62,30 @@ AppServices::Deps AppServices::forApp() {
     return d;
 }
 
+void AppServices::dayForApp(Deps& d) {
+    d.tasks = TaskStore::forApp();
+    d.events = &EdsEventReader::shared();
+    d.opener = &UrlOpener::desktop();
+    d.gcalAuth = std::make_unique<GoogleGcalAuth>(ConnectionsHub::shared().google());
+    d.day = [](AppServices& s) { return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth()); };
+    d.scheduler = [](AppServices& s) { return SchedulerService::forApp(*s.day(), s.tasks()); };
+}
+
 AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility) {
+    tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
+    events_ = deps.events;
+    if (events_) {
+        TileContext* ctx = ctx_;
+        reminders_ = std::make_unique<RemindersService>(
+            *events_, [] { return Clock::now(); }, [ctx] { return ctx && ctx->panelOpen(); });
+        reminders_->opener = deps.opener;
+        gcalAuth_ = std::move(deps.gcalAuth);
+        if (deps.day && gcalAuth_) {
+            day_ = std::make_unique<DayService>(deps.day(*this));
+            connectDay();
+        }
+    }
+    if (deps.scheduler && day_) scheduler_ = std::make_unique<SchedulerService>(deps.scheduler(*this));
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
@@ -90,17 +117,22 @@ AppServices::~AppServices() {
     disconnectSync();
     sync_.reset();
     callPeek_.reset();
+    scheduler_.reset();
+    day_.reset();
+    gcalAuth_.reset();
+    reminders_.reset();
+    tasks_.reset();
 }
 
 void AppServices::start() {
-    DayBoot::start();
+    DayBoot::start(*this);
     WorkBoot::beginVaultAccess();
     WorkBoot::restoreNoteDrafts();
     startSync();
     WorkBoot::startMailService();
     WorkBoot::startNotesController();
     WorkBoot::startLocalMail();
-    VoiceBoot::start(*tiles_);
+    VoiceBoot::start(*tiles_, *tasks_, day_.get(), scheduler_.get());
     ShelfBoot::start();
     SystemBoot::start(downloads_.get(), *wellbeing_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
@@ -135,6 +167,16 @@ void AppServices::connectSync() {
     SetupSync::syncNow = [alive]() -> QCoro::Task<> {
         if (alive) co_await alive->syncNow();
     };
+}
+
+// A to-do added or ticked through the reminders shows in the day at once.
+void AppServices::connectDay() {
+    QPointer<DayService> day(day_.get());
+    QObject::connect(reminders_.get(), &RemindersService::written, day_.get(), [day] {
+        [](QPointer<DayService> d) -> QCoro::Task<> {
+            if (d) co_await d->refresh(true);
+        }(day);
+    });
 }
 
 void AppServices::connectWellbeing() {

@@ -4,6 +4,11 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/EdsEventReader.h"
+#include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
@@ -33,6 +38,20 @@ public:
         Visibility* visibility = nullptr;
         // The user's order and hidden tiles the run's tile registry starts from.
         TileLayout tileLayout;
+        // The user's task list's.
+        TaskStore::Deps tasks;
+        // The reader of the desktop's calendars and task lists; without, there is no reminders
+        // service and no day service, nor their tiles.
+        EdsEventReader* events = nullptr;
+        // What the reminders open a to-do with.
+        UrlOpener* opener = nullptr;
+        // The Google Calendar sign-in the day reads with (owned here), and the day's
+        // dependencies over the reader, reminders and sign-in built before it.
+        std::unique_ptr<GcalAuth> gcalAuth;
+        std::function<DayService::Deps(AppServices&)> day;
+        // The scheduler's, over the day and tasks built before it; without it or without a day,
+        // there is no scheduler.
+        std::function<SchedulerService::Deps(AppServices&)> scheduler;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
         // The call card's.
@@ -59,6 +78,9 @@ public:
     // panel context and visibility, the configured sync server, the desktop's windows and
     // processes for the call card.
     static Deps forApp();
+    // The day's share of forApp(): the task list, the desktop's calendar reader, the opener, the
+    // Google Calendar sign-in, and the day and the scheduler over them.
+    static void dayForApp(Deps& d);
 
     explicit AppServices(Deps deps);
     ~AppServices();
@@ -74,6 +96,13 @@ public:
     // The run's tiles, over the panel's context: each is bound to services of this run, so
     // the registry goes before them.
     TileRegistry& tiles() const { return *tiles_; }
+    TaskStore& tasks() const { return *tasks_; }
+    // The next four are absent without a calendar reader.
+    EdsEventReader* events() const { return events_; }
+    RemindersService* reminders() const { return reminders_.get(); }
+    DayService* day() const { return day_.get(); }
+    GcalAuth* gcalAuth() const { return gcalAuth_.get(); }
+    SchedulerService* scheduler() const { return scheduler_.get(); }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
@@ -85,6 +114,7 @@ public:
     SummaryService* summary() const { return summary_.get(); }
 
 private:
+    void connectDay();
     void connectSync();
     void disconnectSync();
     // Waking and unlocking bring the user back to the wellbeing nudges.
@@ -93,6 +123,12 @@ private:
     TileContext* ctx_;
     Visibility* visibility_;
     // In the order they are built; the destructor lets them go in reverse.
+    std::unique_ptr<TaskStore> tasks_;
+    EdsEventReader* events_ = nullptr;
+    std::unique_ptr<RemindersService> reminders_;
+    std::unique_ptr<GcalAuth> gcalAuth_;
+    std::unique_ptr<DayService> day_;
+    std::unique_ptr<SchedulerService> scheduler_;
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;

@@ -25,6 +25,7 @@ namespace vetra {
 
 class EdsEventReader;
 class HTTPClient;
+class RemindersService;
 class UrlOpener;
 class VetraStore;
 
@@ -85,8 +86,9 @@ public:
 
     explicit DayService(Deps deps, QObject* parent = nullptr);
     ~DayService() override;
-    // The app's service over the real reader, store, web client, sign-in and vault.
-    static DayService& shared();
+    // The app's: over the run's reader and reminders and the Calendar sign-in, and the
+    // process's store, web client, connections, vault, panel, wake and clock.
+    static Deps forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth);
 
     const DayView& view() const { return view_; }
     bool gathering() const { return gathering_; }

@@ -63,7 +63,7 @@ QCoro::Task<bool> EdsEventReader::setCompleted(QString id, bool done) {
     if (code != 3) co_return false;
     const auto title = co_await store_.setCompleted(id, done);
     if (!title) co_return false;
-    if (done && onTicked) onTicked(*title);
+    if (done) emit ticked(*title);
     co_return true;
 }
 

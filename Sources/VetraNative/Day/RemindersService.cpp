@@ -1,7 +1,6 @@
 #include "VetraNative/Day/RemindersService.h"
 
 #include "VetraCore/Day/EventKitMap.h"
-#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DaySettle.h"
 #include "VetraNative/Day/EdsEventReader.h"
@@ -37,16 +36,6 @@ RemindersService::RemindersService(EdsEventReader& reader, std::function<double(
     : QObject(parent), reader_(reader), now_(std::move(now)), panelOpen_(std::move(panelOpen)) {}
 
 RemindersService::~RemindersService() { *alive_ = false; }
-
-RemindersService& RemindersService::shared() {
-    static RemindersService* service = [] {
-        auto* s = new RemindersService(EdsEventReader::shared(), [] { return Clock::now(); },
-                                       [] { return TileContext::shared().panelOpen(); });
-        s->opener = &UrlOpener::desktop();
-        return s;
-    }();
-    return *service;
-}
 
 void RemindersService::start() {
     changes_ = reader_.onChange([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -145,7 +134,7 @@ QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft)
     const auto saved = co_await reader_.add(tidy);
     if (!*alive) co_return failed("");
     if (!saved) co_return failed("Reminders would not take it. Try again.");
-    if (onWrite) onWrite();
+    emit written();
     co_await load(true);
     co_return added(*saved);
 }
@@ -156,7 +145,7 @@ QCoro::Task<RemindersService::Result> RemindersService::complete(QString id, boo
     const bool ok = co_await reader_.setCompleted(id, done);
     if (!*alive) co_return failed("");
     if (!ok) co_return failed("Reminders would not accept the change.");
-    if (onWrite) onWrite();
+    emit written();
     co_await load(true);
     co_return succeeded();
 }

@@ -36,12 +36,10 @@ public:
     RemindersService(EdsEventReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
                      QObject* parent = nullptr);
     ~RemindersService() override;
-    static RemindersService& shared();
 
     const std::optional<RemindersView>& view() const { return view_; }
     bool loading() const { return loading_; }
     bool tried() const { return tried_; }
-    std::function<void()> onWrite;
 
     // Listens to the store's settled changes; loads nothing yet.
     void start();
@@ -58,6 +56,8 @@ public:
 
 signals:
     void changed();
+    // A to-do was added or ticked here, before the lists are read again.
+    void written();
 
 private:
     QCoro::Task<RemindersView> read();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QPointer>
 #include <QUuid>
 
 namespace vetra {
@@ -81,17 +82,16 @@ SchedulerService::SchedulerService(Deps deps, QObject* parent) : QObject(parent)
 
 SchedulerService::~SchedulerService() = default;
 
-SchedulerService& SchedulerService::shared() {
-    static SchedulerService* service = [] {
-        Deps d;
-        d.day = [] { return DayService::shared().view(); };
-        d.tasks = [] { return TaskStore::shared().tasks(); };
-        d.screenUnavailable = [] { return SchedulerService::screenUnavailable(); };
-        d.changes = &TimeChanges::shared();
-        d.visibility = &Visibility::shared();
-        return new SchedulerService(std::move(d));
-    }();
-    return *service;
+SchedulerService::Deps SchedulerService::forApp(DayService& day, TaskStore& tasks) {
+    Deps d;
+    QPointer<DayService> seen(&day);
+    QPointer<TaskStore> list(&tasks);
+    d.day = [seen] { return seen ? seen->view() : DayView::empty(); };
+    d.tasks = [list] { return list ? list->tasks() : QList<TodayTask>(); };
+    d.screenUnavailable = [] { return SchedulerService::screenUnavailable(); };
+    d.changes = &TimeChanges::shared();
+    d.visibility = &Visibility::shared();
+    return d;
 }
 
 bool SchedulerService::screenUnavailable() { return !Visibility::shared().state().screensOn; }

@@ -18,7 +18,10 @@
 namespace vetra {
 
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                          ApprovalService* approvals, DownloadsWatcher* downloads) {
+                                          ApprovalService* approvals, DownloadsWatcher* downloads, DayService* day,
+                                          EdsEventReader* reader) {
+    QPointer<DayService> days(day);
+    QPointer<EdsEventReader> ticks(reader);
     QPointer<DownloadsWatcher> watcher(downloads);
     QPointer<SessionStore> store(sessions);
     QPointer<CallPeek> peek(calls);
@@ -28,7 +31,7 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
         return store ? store->addListener(std::move(listener)) : Subscription();
     };
-    s.events = [] { return DayService::shared().view().events; };
+    s.events = [days] { return days ? days->view().events : QList<DayEvent>(); };
     s.time = []() -> std::optional<TimeState> {
         if (auto* engine = TimeEngine::shared()) return engine->state();
         return std::nullopt;
@@ -68,13 +71,20 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         if (!peek) return;
         if (const auto& call = CallWatch::shared().state()) peek->bringToFront(call->app);
     };
-    s.join = [](const DayEvent& e) { return DayService::shared().join(e); };
+    s.join = [days](const DayEvent& e) -> std::optional<QString> {
+        if (!days) return QStringLiteral("Could not open the meeting link.");
+        return days->join(e);
+    };
     s.stopRing = [] {
         if (auto* engine = TimeEngine::shared()) engine->act(TimeAction::plain(TimeAction::Kind::ringStop));
     };
     s.toast = [](const QString& text, double seconds) { TileContext::shared().toast(text, seconds); };
-    s.dayPanelOpened = [] { DayService::shared().panelOpened(); };
-    s.dayPanelClosed = [] { DayService::shared().panelClosed(); };
+    s.dayPanelOpened = [days] {
+        if (days) days->panelOpened();
+    };
+    s.dayPanelClosed = [days] {
+        if (days) days->panelClosed();
+    };
     s.onDownloaded = [watcher](std::function<void(const QString&)> heard) {
         if (!watcher) return;
         DownloadsWatcher& downloads = *watcher;
@@ -91,8 +101,10 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         const auto* engine = TimeEngine::shared();
         return engine ? engine->state().focus.focusMin : 25;
     };
-    s.onTicked = [](std::function<void(const QString&)> heard) {
-        EdsEventReader::shared().onTicked = [heard](const QString& title) { heard(title); };
+    // The reader outlives the run; what the summary hears goes with the run's day.
+    s.onTicked = [ticks, days](std::function<void(const QString&)> heard) {
+        if (ticks && days)
+            QObject::connect(ticks, &EdsEventReader::ticked, days, [heard](const QString& title) { heard(title); });
     };
     // Seam: the home hub's rows join the board when the home service joins the app.
     s.homeNeeds = {};

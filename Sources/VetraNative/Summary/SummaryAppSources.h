@@ -6,7 +6,9 @@ namespace vetra {
 
 class ApprovalService;
 class CallPeek;
+class DayService;
 class DownloadsWatcher;
+class EdsEventReader;
 class PanelModel;
 class SessionStore;
 
@@ -14,8 +16,10 @@ class SessionStore;
 // service, the time engine, the call watcher and its card, downloads, usage and the panel model
 // (read each time, since the panel is built after the services). The summary may outlive the
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
-// lists and decides no requests. So may the download watcher: it then lists no downloads.
+// lists and decides no requests. So may the download watcher: it then lists no downloads. So may
+// the day and the calendar reader: it then lists no meetings and hears no ticks.
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                          ApprovalService* approvals, DownloadsWatcher* downloads);
+                                          ApprovalService* approvals, DownloadsWatcher* downloads, DayService* day,
+                                          EdsEventReader* reader);
 
 } // namespace vetra

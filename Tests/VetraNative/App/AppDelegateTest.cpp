@@ -9,6 +9,8 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/Day/Views/RemindersTile.h"
+#include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
@@ -233,7 +235,10 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
         auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
+        auto* today = dynamic_cast<TodayTile*>(find("today"));
+        auto* reminders = dynamic_cast<RemindersTile*>(find("reminders"));
         WellbeingService* nudges = &run.services()->wellbeing();
+        DayService* day = run.services()->day();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
@@ -242,6 +247,11 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
+            {QStringLiteral("today"), today ? &today->state().day() : nullptr, day},
+            {QStringLiteral("reminders"), reminders ? &reminders->service() : nullptr, run.services()->reminders()},
+            {QStringLiteral("vetra day"), vetra ? vetra->day() : nullptr, day},
+            {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
+            {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
         };
     };
     QPointer<TileRegistry> first;

@@ -54,6 +54,7 @@ struct ServicesRig {
         AppServices::Deps d;
         d.ctx = &ctx;
         d.visibility = &visibility;
+        d.tasks.store = &store;
         if (withServer) {
             SyncService::Deps sync;
             sync.store = &store;

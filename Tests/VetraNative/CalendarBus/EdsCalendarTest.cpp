@@ -10,6 +10,8 @@
 #include "VetraCore/Day/DayRules.h"
 #include "VetraCore/Scheduler/TimePeek.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EdsEventReader.h"
@@ -499,13 +501,19 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     QObject::disconnect(counted);
 }
 
-// The app's day and the app's reminders over the real store, with nothing wired at start: what
-// the assistant tells the day to remember goes through the reminders, which read the lists
-// again at once (the Reminders and Today tiles show it), and their write has the day gather
-// anew, so the day lists it too.
+// The day and the reminders as the app's services build them over the real store, with nothing
+// started: what the assistant tells the day to remember goes through the reminders, which read
+// the lists again at once (the Reminders and Today tiles show it), and their write has the day
+// gather anew, so the day lists it too.
 TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsRemindersAndHearsTheirWrites) {
-    RemindersService& reminders = RemindersService::shared();
-    DayService& day = DayService::shared();
+    TileContext ctx;
+    AppServices::Deps deps;
+    deps.ctx = &ctx;
+    AppServices::dayForApp(deps);
+    AppServices services(std::move(deps));
+    ASSERT_NE(services.day(), nullptr);
+    RemindersService& reminders = *services.reminders();
+    DayService& day = *services.day();
     const QString said = QCoro::waitFor(day.addReminder(QStringLiteral("water the fern today")));
     EXPECT_TRUE(said.startsWith(QStringLiteral("Added \""))) << said.toStdString();
     const auto fern = [](const QString& title) { return title.contains(QStringLiteral("fern"), Qt::CaseInsensitive); };

@@ -19,7 +19,7 @@ struct ReminderRig {
     int writes = 0;
 
     ReminderRig() {
-        service.onWrite = [this] { ++writes; };
+        QObject::connect(&service, &RemindersService::written, [this] { ++writes; });
         const LocalCal cal = LocalCal::current();
         store.todos = {
             StoreTodo{"tasks/a", "tasks", "Personal", "#62a0ea", "Call the bank", cal.make(2025, 5, 10, 15, 0, 0), true, 0, {}},

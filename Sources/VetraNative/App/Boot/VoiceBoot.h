@@ -9,16 +9,21 @@
 
 namespace vetra {
 
+class DayService;
 class HomeCardModel;
 class HomeService;
+class SchedulerService;
 class SpeechListener;
+class TaskStore;
 class TileRegistry;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts. The assistant's card words and its tile checks read the run's tiles.
+// hosts. The assistant's card words and its tile checks read the run's tiles, and its task,
+// day and schedule tools the run's task list, day and scheduler (no day tools without a day,
+// no schedule tools without a scheduler).
 namespace VoiceBoot {
-void start(TileRegistry& tiles);
+void start(TileRegistry& tiles, TaskStore& tasks, DayService* day, SchedulerService* scheduler);
 
 // Where the assistant reads the agent sessions the app follows; set before start().
 void useSessions(std::function<QList<LiveSession>()> sessions);

@@ -24,12 +24,11 @@ class TodayState : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        DayService* day = nullptr; // the app's day service when absent
-        // Saves a reminder as the reminders service does (the app's service when absent).
+        DayService* day = nullptr; // required
+        // Saves a reminder as the reminders service does; without, nothing is saved.
         std::function<QCoro::Task<RemindersService::Result>(ReminderDraft)> addReminder;
         std::function<double()> now; // the wall clock when absent
     };
-    TodayState();
     explicit TodayState(Deps deps);
 
     QSet<QString> ticked;
@@ -77,9 +76,9 @@ private:
 // source, and a quick add for to-dos and events.
 class TodayTile : public Tile {
 public:
-    TodayTile();
     explicit TodayTile(TodayState::Deps deps);
-    static std::shared_ptr<Tile> make();
+    // Over the run's day, adding to-dos through the run's reminders.
+    static std::shared_ptr<Tile> make(DayService& day, RemindersService& reminders);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
