@@ -82,7 +82,8 @@ void timeState(const QString& mode) {
 void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
     fonts();
     timeState(QString::fromLatin1(mode));
-    TimeTile tile;
+    IslandLiveService live;
+    TimeTile tile(live);
     if (QLatin1String(mode) == QLatin1String("editor")) {
         engine().act(TimeAction::showMode(TimeState::Mode::alarm));
         tile.draft().begin(engine().state().alarms.value(0));

@@ -43,13 +43,13 @@ AppServices::Deps AppServices::forApp() {
     // A headless run shows no call card; it opens no display for one.
     if (!Env::headless()) peek.windows = CallWindows::x11();
     peek.processes = CallProcesses::proc();
-    peek.state = [] { return CallWatch::shared().state(); };
     TileContext* ctx = d.ctx;
     peek.ask = [ctx](const PeekAsk& ask) { return ctx->onPeekAsk ? ctx->onPeekAsk(ask) : false; };
     peek.icon = [](const CallState& s) {
         const auto image = CallIcons::forCall(s);
         return image ? *image : QImage();
     };
+    d.calls = CallWatch::forApp();
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
@@ -86,6 +86,11 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         }
     }
     if (deps.scheduler && day_) scheduler_ = std::make_unique<SchedulerService>(deps.scheduler(*this));
+    calls_ = std::make_unique<CallWatch>(std::move(deps.calls));
+    live_ = std::make_unique<IslandLiveService>();
+    connectCalls();
+    CallWatch* watch = calls_.get();
+    if (!deps.callPeek.state) deps.callPeek.state = [watch] { return watch->state(); };
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
@@ -117,6 +122,8 @@ AppServices::~AppServices() {
     disconnectSync();
     sync_.reset();
     callPeek_.reset();
+    live_.reset();
+    calls_.reset();
     scheduler_.reset();
     day_.reset();
     gcalAuth_.reset();
@@ -134,7 +141,7 @@ void AppServices::start() {
     WorkBoot::startLocalMail();
     VoiceBoot::start(*tiles_, *tasks_, day_.get(), scheduler_.get());
     ShelfBoot::start();
-    SystemBoot::start(downloads_.get(), *wellbeing_);
+    SystemBoot::start(downloads_.get(), *wellbeing_, *live_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
@@ -177,6 +184,11 @@ void AppServices::connectDay() {
             if (d) co_await d->refresh(true);
         }(day);
     });
+}
+
+void AppServices::connectCalls() {
+    IslandLiveService* live = live_.get();
+    QObject::connect(calls_.get(), &CallWatch::changed, live, [live] { live->refresh(); });
 }
 
 void AppServices::connectWellbeing() {

@@ -4,12 +4,14 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
@@ -52,9 +54,11 @@ public:
         // The scheduler's, over the day and tasks built before it; without it or without a day,
         // there is no scheduler.
         std::function<SchedulerService::Deps(AppServices&)> scheduler;
+        // The call watcher's; the call card and the live line read it.
+        CallWatch::Deps calls;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
-        // The call card's.
+        // The call card's; without a state of its own, it reads the run's call watcher.
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
@@ -103,6 +107,9 @@ public:
     DayService* day() const { return day_.get(); }
     GcalAuth* gcalAuth() const { return gcalAuth_.get(); }
     SchedulerService* scheduler() const { return scheduler_.get(); }
+    CallWatch& calls() const { return *calls_; }
+    // The pill's live line.
+    IslandLiveService& live() const { return *live_; }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
@@ -115,6 +122,8 @@ public:
 
 private:
     void connectDay();
+    // Every change of the call refreshes the live line.
+    void connectCalls();
     void connectSync();
     void disconnectSync();
     // Waking and unlocking bring the user back to the wellbeing nudges.
@@ -129,6 +138,8 @@ private:
     std::unique_ptr<GcalAuth> gcalAuth_;
     std::unique_ptr<DayService> day_;
     std::unique_ptr<SchedulerService> scheduler_;
+    std::unique_ptr<CallWatch> calls_;
+    std::unique_ptr<IslandLiveService> live_;
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;

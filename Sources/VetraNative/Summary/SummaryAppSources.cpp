@@ -19,7 +19,8 @@ namespace vetra {
 
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads, DayService* day,
-                                          EdsEventReader* reader) {
+                                          EdsEventReader* reader, CallWatch* callWatch) {
+    QPointer<CallWatch> watch(callWatch);
     QPointer<DayService> days(day);
     QPointer<EdsEventReader> ticks(reader);
     QPointer<DownloadsWatcher> watcher(downloads);
@@ -42,7 +43,7 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         if (!card || !card->playing) return std::nullopt;
         return Summary::Music{card->title, card->artist, std::nullopt};
     };
-    s.call = [] { return CallWatch::shared().state(); };
+    s.call = [watch] { return watch ? watch->state() : std::optional<CallState>(); };
     s.downloads = [watcher] { return watcher ? watcher->active() : QList<Download>(); };
     s.usage = [] { return UsageService::shared().report(); };
     s.asks = [approve] {
@@ -67,9 +68,9 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     s.openTab = [](const QString& id) {
         if (auto& ctx = TileContext::shared(); ctx.onSelectTab) ctx.onSelectTab(id, true, true, true);
     };
-    s.openCall = [peek] {
-        if (!peek) return;
-        if (const auto& call = CallWatch::shared().state()) peek->bringToFront(call->app);
+    s.openCall = [peek, watch] {
+        if (!peek || !watch) return;
+        if (const auto& call = watch->state()) peek->bringToFront(call->app);
     };
     s.join = [days](const DayEvent& e) -> std::optional<QString> {
         if (!days) return QStringLiteral("Could not open the meeting link.");

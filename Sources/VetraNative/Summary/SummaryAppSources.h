@@ -6,6 +6,7 @@ namespace vetra {
 
 class ApprovalService;
 class CallPeek;
+class CallWatch;
 class DayService;
 class DownloadsWatcher;
 class EdsEventReader;
@@ -17,9 +18,10 @@ class SessionStore;
 // (read each time, since the panel is built after the services). The summary may outlive the
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
 // lists and decides no requests. So may the download watcher: it then lists no downloads. So may
-// the day and the calendar reader: it then lists no meetings and hears no ticks.
+// the day and the calendar reader: it then lists no meetings and hears no ticks; and the call
+// watcher: it then shows no call.
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads, DayService* day,
-                                          EdsEventReader* reader);
+                                          EdsEventReader* reader, CallWatch* callWatch);
 
 } // namespace vetra

@@ -10,6 +10,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
+#include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
@@ -237,6 +238,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
         auto* today = dynamic_cast<TodayTile*>(find("today"));
         auto* reminders = dynamic_cast<RemindersTile*>(find("reminders"));
+        auto* time = dynamic_cast<TimeTile*>(find("time"));
         WellbeingService* nudges = &run.services()->wellbeing();
         DayService* day = run.services()->day();
         return QList<Binding>{
@@ -252,6 +254,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra day"), vetra ? vetra->day() : nullptr, day},
             {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
             {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
+            {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
         };
     };
     QPointer<TileRegistry> first;

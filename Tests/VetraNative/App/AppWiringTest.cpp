@@ -170,8 +170,9 @@ TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
     IslandLiveService::Sources s;
     s.callShow = [] { return CallShow{}; };
     s.call = [] { return std::optional<CallState>(CallState{*Calls::app("zoom"), true, false, 0}); };
-    IslandLiveService::shared().setSources(std::move(s));
-    IslandLiveService::shared().refresh();
+    IslandLiveService& line = app->services()->live();
+    line.setSources(std::move(s));
+    line.refresh();
     const auto& live = app->notchPanel()->island()->live();
     ASSERT_TRUE(live.has_value()) << "the call reached the pill";
     EXPECT_EQ(live->kind, IslandLive::Kind::call);

@@ -25,8 +25,8 @@ namespace vetra::DayBoot {
 void start(AppServices& services) {
     services.tasks().start();
     if (RemindersService* reminders = services.reminders()) startReminders(*reminders);
-    if (DayService* day = services.day()) startDayService(*day);
-    startIslandLive(services.day());
+    if (DayService* day = services.day()) startDayService(*day, services.live());
+    startIslandLive(services.live(), services.day(), services.calls());
     if (SchedulerService* scheduler = services.scheduler()) {
         wireSchedulerFocus(*scheduler);
         watchTimeEngineForCheckIns(*scheduler);
@@ -66,7 +66,7 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
     ctx.onPeekAsk(card);
 }
 
-void startDayService(DayService& day) {
+void startDayService(DayService& day, IslandLiveService& live) {
     DayService* self = &day;
     day.onSoon = [self](const DayEvent& event, int lead, std::function<void()> shown) {
         offerHeadsUp(TileContext::shared(), *self, event, lead, std::move(shown));
@@ -75,7 +75,7 @@ void startDayService(DayService& day) {
     QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [self](bool open) {
         if (!open) self->headsUpMayShow();
     });
-    linkLiveLine(day, IslandLiveService::shared());
+    linkLiveLine(day, live);
     day.start();
 }
 
@@ -89,7 +89,7 @@ void linkLiveLine(DayService& day, IslandLiveService& live) {
     QObject::connect(&day, &DayService::viewChanged, &live, [line] { line->refresh(); });
 }
 
-void startIslandLive(DayService* day) {
+void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls) {
     // The time engine is made a moment later in the launch; until then the line is idle.
     IslandLiveService::Sources sources;
     sources.time = [] {
@@ -103,12 +103,12 @@ void startIslandLive(DayService* day) {
     QPointer<DayService> days(day);
     sources.events = [days] { return days ? days->view().upcoming() : QList<DayEvent>(); };
     sources.callShow = [] { return AppSettings().callShow(); };
-    sources.call = [] { return CallWatch::shared().state(); };
+    QPointer<CallWatch> watch(&calls);
+    sources.call = [watch] { return watch ? watch->state() : std::optional<CallState>(); };
     sources.now = [] { return Clock::now(); };
     sources.visible = [] { return true; };
-    IslandLiveService::shared().setSources(
-        watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
-    IslandLiveService::shared().start();
+    live.setSources(watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
+    live.start();
 }
 
 IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Visibility& visibility,

@@ -7,6 +7,7 @@
 namespace vetra {
 
 class AppServices;
+class CallWatch;
 class DayService;
 struct DayEvent;
 class RemindersService;
@@ -20,8 +21,8 @@ namespace DayBoot {
 void start(AppServices& services);
 
 void startReminders(RemindersService& reminders);
-void startDayService(DayService& day);
-void startIslandLive(DayService* day);
+void startDayService(DayService& day, IslandLiveService& live);
+void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls);
 void wireSchedulerFocus(SchedulerService& scheduler);
 void watchTimeEngineForCheckIns(SchedulerService& scheduler);
 void wireFocusModeCheckIns(SchedulerService& scheduler);

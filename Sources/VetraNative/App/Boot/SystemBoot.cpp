@@ -26,12 +26,12 @@
 
 namespace vetra::SystemBoot {
 
-void start(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
+void start(DownloadsWatcher* downloads, WellbeingService& wellbeing, IslandLiveService& live) {
     installTiles(downloads, wellbeing);
     startPower();
     startAudio();
     if (downloads) startDownloads(*downloads);
-    startWellbeing(wellbeing);
+    startWellbeing(wellbeing, live);
 }
 
 void installTiles(DownloadsWatcher* downloads, WellbeingService& wellbeing) {
@@ -99,7 +99,7 @@ void startDownloads(DownloadsWatcher& downloads) {
     downloads.start();
 }
 
-void startWellbeing(WellbeingService& wellbeing) {
+void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live) {
     // A headless run has no pill to nudge on: the service stays as stored, unstarted.
     if (Env::headless()) return;
     {
@@ -112,10 +112,11 @@ void startWellbeing(WellbeingService& wellbeing) {
         return engine && TimeTool::focusRunning(engine->state());
     });
     // The eyes countdown stands on the pill's live line while nothing else holds it.
-    wellbeing.setCountdown([] { return IslandLiveService::shared().taken(); },
-                           [](std::optional<int> left) {
-                               IslandLiveService::shared().lend(
-                                   left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
+    QPointer<IslandLiveService> line(&live);
+    wellbeing.setCountdown([line] { return line && line->taken(); },
+                           [line](std::optional<int> left) {
+                               if (line)
+                                   line->lend(left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
                            });
     wellbeing.start();
 }
