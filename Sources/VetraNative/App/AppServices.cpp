@@ -18,6 +18,7 @@
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Time/TimeEngine.h"
 
 #include <QImage>
 #include <QPointer>
@@ -68,7 +69,16 @@ void AppServices::dayForApp(Deps& d) {
     d.opener = &UrlOpener::desktop();
     d.gcalAuth = std::make_unique<GoogleGcalAuth>(ConnectionsHub::shared().google());
     d.day = [](AppServices& s) { return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth()); };
-    d.scheduler = [](AppServices& s) { return SchedulerService::forApp(*s.day(), s.tasks()); };
+    d.scheduler = [](AppServices& s) {
+        SchedulerService::Deps deps = SchedulerService::forApp(*s.day(), s.tasks());
+        // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
+        TileContext* ctx = s.ctx_;
+        deps.focusMode = [ctx] {
+            const auto* engine = TimeEngine::shared();
+            return (engine && engine->state().focus.endsAt) || (ctx && ctx->focusMode());
+        };
+        return deps;
+    };
 }
 
 AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility) {

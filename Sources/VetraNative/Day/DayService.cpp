@@ -143,7 +143,7 @@ QCoro::Task<DayView> DayService::refresh(bool force) {
     flightResult_.reset();
     setGathering(false);
     setView(gathered);
-    if (onChange) onChange(gathered);
+    emit this->gathered(gathered);
     armHeadsUp();
     flight->finish();
     co_return gathered;

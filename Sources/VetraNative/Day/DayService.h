@@ -97,7 +97,6 @@ public:
     // Only then is the heads-up given: one the notch could not show (the panel is open) is
     // offered again, every `headsUpRetryMs` and when the panel closes, while its lead lasts.
     std::function<void(const DayEvent& event, int lead, std::function<void()> shown)> onSoon;
-    std::function<void(const DayView& view)> onChange;
 
     // Wires the change sources and schedules the first gathering; once.
     void start();
@@ -134,6 +133,8 @@ public:
 
 signals:
     void viewChanged();
+    // Each finished gathering, whether or not the view changed (a new day's first one too).
+    void gathered(const DayView& view);
     void gatheringChanged();
 
 private:

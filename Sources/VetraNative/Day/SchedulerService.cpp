@@ -60,6 +60,7 @@ SchedulerService::SchedulerService(Deps deps, QObject* parent) : QObject(parent)
     if (!deps_.day) deps_.day = [] { return DayView::empty(); };
     if (!deps_.tasks) deps_.tasks = [] { return QList<TodayTask>(); };
     if (!deps_.screenUnavailable) deps_.screenUnavailable = [] { return false; };
+    if (!deps_.focusMode) deps_.focusMode = [] { return false; };
     if (!deps_.newId) deps_.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); };
     for (int i = 0; i < 3; ++i) {
         timers_[i] = new WallTimer(this);

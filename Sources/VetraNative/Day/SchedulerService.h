@@ -46,6 +46,7 @@ public:
         std::function<QString()> newId;          // default: a random lower-case UUID
         TimeChanges* changes = nullptr;          // clock set, zone changed
         Visibility* visibility = nullptr;        // wake, screen back
+        std::function<bool()> focusMode;         // holds the check-in; default: never
     };
 
     enum class Slot { triggers, checkIn, peek };
@@ -60,7 +61,8 @@ public:
     static bool screenUnavailable();
 
     std::function<void(const Fire&)> onFire;
-    std::function<bool()> focusMode = [] { return false; };
+    // Whether focus holds the check-in now.
+    bool focusMode() const { return deps_.focusMode(); }
 
     void start();
     void checkInIfDue();

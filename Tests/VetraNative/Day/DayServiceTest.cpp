@@ -33,7 +33,7 @@ TEST(DayService, ConcurrentRefreshesShareOneGathering) {
     DayRig rig;
     rig.store.delayMs = 50;
     int changes = 0;
-    rig.service->onChange = [&](const DayView&) { ++changes; };
+    QObject::connect(rig.service.get(), &DayService::gathered, [&](const DayView&) { ++changes; });
     auto a = catching(rig.service->refresh(true));
     auto b = catching(rig.service->refresh(true));
     EXPECT_TRUE(rig.service->gathering());

@@ -28,7 +28,6 @@ void start(AppServices& services) {
     if (DayService* day = services.day()) startDayService(*day, services.live());
     startIslandLive(services.live(), services.day(), services.calls());
     if (SchedulerService* scheduler = services.scheduler()) {
-        wireSchedulerFocus(*scheduler);
         watchTimeEngineForCheckIns(*scheduler);
         wireFocusModeCheckIns(*scheduler);
         wireSchedulerPeeks(*scheduler);
@@ -82,10 +81,8 @@ void startDayService(DayService& day, IslandLiveService& live) {
 void linkLiveLine(DayService& day, IslandLiveService& live) {
     // The pill's live line shows the next meeting of the new day, and of a day changed by
     // hand in between (an event added from the panel).
-    QPointer<IslandLiveService> line(&live);
-    day.onChange = [line](const DayView&) {
-        if (line) line->refresh();
-    };
+    IslandLiveService* line = &live;
+    QObject::connect(&day, &DayService::gathered, &live, [line] { line->refresh(); });
     QObject::connect(&day, &DayService::viewChanged, &live, [line] { line->refresh(); });
 }
 
@@ -132,13 +129,6 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
 }
 
 void startReminders(RemindersService& reminders) { reminders.start(); }
-// Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
-void wireSchedulerFocus(SchedulerService& scheduler) {
-    scheduler.focusMode = [] {
-        const auto* engine = TimeEngine::shared();
-        return (engine && engine->state().focus.endsAt) || TileContext::shared().focusMode();
-    };
-}
 // A check-in held by focus comes as soon as focus ends.
 void watchTimeEngineForCheckIns(SchedulerService& scheduler) {
     QPointer<SchedulerService> checks(&scheduler);

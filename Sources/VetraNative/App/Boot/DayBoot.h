@@ -23,7 +23,6 @@ void start(AppServices& services);
 void startReminders(RemindersService& reminders);
 void startDayService(DayService& day, IslandLiveService& live);
 void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls);
-void wireSchedulerFocus(SchedulerService& scheduler);
 void watchTimeEngineForCheckIns(SchedulerService& scheduler);
 void wireFocusModeCheckIns(SchedulerService& scheduler);
 void wireSchedulerPeeks(SchedulerService& scheduler);
