@@ -6,7 +6,7 @@
 // Needs the service: run it as
 //   Tests/Tools/with-eds.sh build/Benchmarks/EdsReadBench
 #include "Support/BenchMain.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/EdsCalendarStore.h"
 
 #include "VetraCore/Day/EventKitMap.h"
@@ -57,7 +57,7 @@ void BM_FourDayRead(benchmark::State& state) {
         state.SkipWithError("Evolution Data Server is not there: run under Tests/Tools/with-eds.sh");
         return;
     }
-    EventKitReader reader(s);
+    EdsEventReader reader(s);
     SerialQueue queue(QStringLiteral("bench.map"));
     const std::function<void(std::function<void()>)> post = [&queue](std::function<void()> block) {
         queue.async(std::move(block));
@@ -109,14 +109,14 @@ BENCHMARK(BM_FourDayRead)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_EventsOnly(benchmark::State& state) {
     EdsCalendarStore& s = store();
-    EventKitReader reader(s);
+    EdsEventReader reader(s);
     for (auto _ : state) benchmark::DoNotOptimize(awaitEds(reader.eventsFor(4)).size());
 }
 BENCHMARK(BM_EventsOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_MapOnly(benchmark::State& state) {
     EdsCalendarStore& s = store();
-    EventKitReader reader(s);
+    EdsEventReader reader(s);
     const QList<RawEvent> read = awaitEds(reader.eventsFor(4));
     for (auto _ : state) benchmark::DoNotOptimize(EventKitMap::mapEvents(read).size());
 }
@@ -124,7 +124,7 @@ BENCHMARK(BM_MapOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TodosOnly(benchmark::State& state) {
     EdsCalendarStore& s = store();
-    EventKitReader reader(s);
+    EdsEventReader reader(s);
     for (auto _ : state) benchmark::DoNotOptimize(awaitEds(reader.incompleteReminders(std::nullopt, std::nullopt)).size());
 }
 BENCHMARK(BM_TodosOnly)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -8,7 +8,7 @@
 #include "Support/EventWait.h"
 #include "Support/ListCalendarStore.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Day/Gcal.h"
@@ -47,7 +47,7 @@ void BM_HeadsUpLateness(benchmark::State& state) {
     int given = 0;
     for (auto _ : state) {
         bench::ListCalendarStore store;
-        EventKitReader reader(store);
+        EdsEventReader reader(store);
         DayService::Deps d;
         d.reader = &reader;
         DayService day(d);
@@ -83,7 +83,7 @@ void BM_IdleWakes(benchmark::State& state) {
     double midnightInHours = 0;
     for (auto _ : state) {
         bench::ListCalendarStore store;
-        EventKitReader reader(store);
+        EdsEventReader reader(store);
         DayService::Deps d;
         d.reader = &reader;
         d.panelOpen = [] { return false; };

@@ -9,7 +9,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -82,7 +82,8 @@ void timeState(const QString& mode) {
 void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
     fonts();
     timeState(QString::fromLatin1(mode));
-    TimeTile tile;
+    IslandLiveService live;
+    TimeTile tile(live);
     if (QLatin1String(mode) == QLatin1String("editor")) {
         engine().act(TimeAction::showMode(TimeState::Mode::alarm));
         tile.draft().begin(engine().state().alarms.value(0));
@@ -131,7 +132,7 @@ void BM_TodayTileFrame(benchmark::State& state) {
         todo.title = QString::fromLatin1(t);
         store.todos << todo;
     }
-    EventKitReader reader(store);
+    EdsEventReader reader(store);
     DayService::Deps d;
     d.reader = &reader;
     d.panelOpen = [] { return true; };

@@ -92,6 +92,7 @@
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/HookQuestion.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Setup/TruthService.h"
@@ -163,7 +164,7 @@ AppDelegate::~AppDelegate() {
     delete cards_;
     cards_ = nullptr;
     Visibility::shared().watch(nullptr);
-    IslandLiveService::shared().setIsland({});
+    if (services_) services_->live().setIsland({});
     if (panelModel_) {
         panelModel_->collapse = nullptr;
         panelModel_->openTerminal = nullptr;
@@ -333,7 +334,7 @@ void AppDelegate::startBootStarters() {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
-                                 services.usage());
+                                 services.usage(), services.day(), services.events(), &services.calls());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
@@ -342,6 +343,10 @@ void AppDelegate::startBootStarters() {
     SetupModel::shared().shelf = services_->shelf();
     SetupModel::shared().usage = services_->usage();
     SetupModel::shared().codexUsage = services_->codexUsage();
+    if (DayService* day = services_->day()) {
+        SetupModel::shared().useDay(*day);
+        Permissions::shared().useDay(*day);
+    }
     services_->start();
 }
 
@@ -349,9 +354,16 @@ void AppDelegate::registerTiles() {
     // Each maker binds its tiles to this run's services; a service the run has not got makes
     // no tile.
     TileMakers makers;
-    makers.today = &TodayTile::make;
-    makers.reminders = &RemindersTile::make;
-    makers.time = &TimeTile::make;
+    QPointer<DayService> day(services_->day());
+    QPointer<RemindersService> reminders(services_->reminders());
+    makers.today = [day, reminders]() -> std::shared_ptr<Tile> {
+        return day && reminders ? TodayTile::make(*day, *reminders) : nullptr;
+    };
+    makers.reminders = [reminders]() -> std::shared_ptr<Tile> {
+        return reminders ? RemindersTile::make(*reminders) : nullptr;
+    };
+    QPointer<IslandLiveService> live(&services_->live());
+    makers.time = [live]() -> std::shared_ptr<Tile> { return live ? TimeTile::make(*live) : nullptr; };
     makers.clocks = &ClocksTile::make;
     QPointer<NotesController> notes(services_->notes());
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
@@ -362,7 +374,9 @@ void AppDelegate::registerTiles() {
         return localMail ? LocalMailTile::make(*localMail) : nullptr;
     };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
-    makers.vetra = [wellbeing]() -> std::shared_ptr<Tile> { return wellbeing ? VetraTile::make(*wellbeing) : nullptr; };
+    makers.vetra = [wellbeing, day, reminders]() -> std::shared_ptr<Tile> {
+        return wellbeing && day && reminders ? VetraTile::make(*wellbeing, *day, *reminders) : nullptr;
+    };
     makers.music = &MusicTile::make;
     makers.home = &HomeTile::make;
     makers.play = &PlayTile::make;
@@ -430,13 +444,13 @@ void AppDelegate::buildNotch() {
     // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
     if (!BuildServices::has(BuildService::bots) && TileContext::shared().screen().screen == PanelScreen::bots)
         TileContext::shared().setScreen(PanelScreens::launchState());
-    auto& calls = CallWatch::shared();
-    calls.onChange = [self] {
-        IslandLiveService::shared().refresh();
+    CallWatch& calls = services_->calls();
+    // The run's services refresh the live line on every change of the call.
+    QObject::connect(&calls, &CallWatch::changed, this, [self] {
         // A call that ends takes back the meeting mode its card's "Hide pill" turned on.
-        if (self && self->callHost_ && self->services_ && !CallWatch::shared().state())
+        if (self && self->callHost_ && self->services_ && !self->services_->calls().state())
             self->services_->callPeek().ended(*self->callHost_);
-    };
+    });
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
@@ -768,20 +782,20 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     // The settings pages change the running island and controller through here.
-    NotchLive::install(island_, notch_);
+    NotchLive::install(island_, notch_, &services_->live(), &services_->calls());
     notch_->showSessions();
     QPointer<IslandView> view(island_);
     NotchClock::shared().paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
     };
-    // The live line (calls now, the time engine's items once it joins) draws on this island;
+    // The run's live line (calls, the day's meetings and the time engine's items) draws on this island;
     // the island keeps the real line itself while a settings preview shows.
     IslandLiveService::Island live;
     live.show = [view](const std::optional<LiveLine>& line) {
         if (view) view->setLive(line);
     };
-    IslandLiveService::shared().setIsland(std::move(live));
-    IslandLiveService::shared().refresh();
+    services_->live().setIsland(std::move(live));
+    services_->live().refresh();
     NotchClock::shared().start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
     if (!notch_->offDesktop()) notchPanel_->show();
@@ -997,9 +1011,10 @@ void AppDelegate::checkTimeEngine() {
             ctx.onPeek(words.title, words.body, 5000);
         if (!fired.late) RingChimePlayer::shared().start();
     };
-    engine->addChangeListener([engine] {
+    QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);
+    engine->addChangeListener([engine, line] {
         if (!engine->state().ringing) RingChimePlayer::shared().stop();
-        IslandLiveService::shared().refresh();
+        if (line) line->refresh();
     });
     engine->check();
 }

@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
@@ -20,6 +21,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/URLSessionHTTP.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Time/TimeEngine.h"
 
 #include <QDir>
 #include <QImage>
@@ -34,6 +36,7 @@ AppServices::Deps AppServices::forApp() {
     d.setup = &SetupModel::shared();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
+    dayForApp(d);
     if (const auto address = SyncService::address()) {
         SyncService::Deps sync;
         sync.store = &VetraStore::shared();
@@ -46,13 +49,13 @@ AppServices::Deps AppServices::forApp() {
     // A headless run shows no call card; it opens no display for one.
     if (!Env::headless()) peek.windows = CallWindows::x11();
     peek.processes = CallProcesses::proc();
-    peek.state = [] { return CallWatch::shared().state(); };
     TileContext* ctx = d.ctx;
     peek.ask = [ctx](const PeekAsk& ask) { return ctx->onPeekAsk ? ctx->onPeekAsk(ask) : false; };
     peek.icon = [](const CallState& s) {
         const auto image = CallIcons::forCall(s);
         return image ? *image : QImage();
     };
+    d.calls = CallWatch::forApp();
     d.approvals.ctx = ctx;
     // The bot asks start with the app's listener.
     d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
@@ -89,7 +92,44 @@ AppServices::Deps AppServices::forApp() {
     return d;
 }
 
+void AppServices::dayForApp(Deps& d) {
+    d.tasks = TaskStore::forApp();
+    d.events = &EdsEventReader::shared();
+    d.opener = &UrlOpener::desktop();
+    d.gcalAuth = std::make_unique<GoogleGcalAuth>(ConnectionsHub::shared().google());
+    d.day = [](AppServices& s) { return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth()); };
+    d.scheduler = [](AppServices& s) {
+        SchedulerService::Deps deps = SchedulerService::forApp(*s.day(), s.tasks());
+        // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
+        TileContext* ctx = s.ctx_;
+        deps.focusMode = [ctx] {
+            const auto* engine = TimeEngine::shared();
+            return (engine && engine->state().focus.endsAt) || (ctx && ctx->focusMode());
+        };
+        return deps;
+    };
+}
+
 AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup) {
+    tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
+    events_ = deps.events;
+    if (events_) {
+        TileContext* ctx = ctx_;
+        reminders_ = std::make_unique<RemindersService>(
+            *events_, [] { return Clock::now(); }, [ctx] { return ctx && ctx->panelOpen(); });
+        reminders_->opener = deps.opener;
+        gcalAuth_ = std::move(deps.gcalAuth);
+        if (deps.day && gcalAuth_) {
+            day_ = std::make_unique<DayService>(deps.day(*this));
+            connectDay();
+        }
+    }
+    if (deps.scheduler && day_) scheduler_ = std::make_unique<SchedulerService>(deps.scheduler(*this));
+    calls_ = std::make_unique<CallWatch>(std::move(deps.calls));
+    live_ = std::make_unique<IslandLiveService>();
+    connectCalls();
+    CallWatch* watch = calls_.get();
+    if (!deps.callPeek.state) deps.callPeek.state = [watch] { return watch->state(); };
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
@@ -159,10 +199,17 @@ AppServices::~AppServices() {
     disconnectSync();
     sync_.reset();
     callPeek_.reset();
+    live_.reset();
+    calls_.reset();
+    scheduler_.reset();
+    day_.reset();
+    gcalAuth_.reset();
+    reminders_.reset();
+    tasks_.reset();
 }
 
 void AppServices::start() {
-    DayBoot::start();
+    DayBoot::start(*this);
     if (noteDrafts_) noteDrafts_->restore();
     startSync();
     if (mail_) mail_->start();
@@ -201,6 +248,21 @@ void AppServices::connectSync() {
         });
     // The capability report reads how sync stands, and its "Try now" runs a pass.
     if (setup_) setup_->sync = sync;
+}
+
+// A to-do added or ticked through the reminders shows in the day at once.
+void AppServices::connectDay() {
+    QPointer<DayService> day(day_.get());
+    QObject::connect(reminders_.get(), &RemindersService::written, day_.get(), [day] {
+        [](QPointer<DayService> d) -> QCoro::Task<> {
+            if (d) co_await d->refresh(true);
+        }(day);
+    });
+}
+
+void AppServices::connectCalls() {
+    IslandLiveService* live = live_.get();
+    QObject::connect(calls_.get(), &CallWatch::changed, live, [live] { live->refresh(); });
 }
 
 void AppServices::connectWellbeing() {

@@ -4,6 +4,12 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
+#include "VetraNative/Calls/CallWatch.h"
+#include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/EdsEventReader.h"
+#include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Mail/LocalMailService.h"
 #include "VetraNative/Mail/MailService.h"
@@ -11,6 +17,7 @@
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/VaultAccess.h"
 #include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DevicesService.h"
@@ -49,12 +56,28 @@ public:
         Visibility* visibility = nullptr;
         // The user's order and hidden tiles the run's tile registry starts from.
         TileLayout tileLayout;
+        // The user's task list's.
+        TaskStore::Deps tasks;
+        // The reader of the desktop's calendars and task lists; without, there is no reminders
+        // service and no day service, nor their tiles.
+        EdsEventReader* events = nullptr;
+        // What the reminders open a to-do with.
+        UrlOpener* opener = nullptr;
+        // The Google Calendar sign-in the day reads with (owned here), and the day's
+        // dependencies over the reader, reminders and sign-in built before it.
+        std::unique_ptr<GcalAuth> gcalAuth;
+        std::function<DayService::Deps(AppServices&)> day;
+        // The scheduler's, over the day and tasks built before it; without it or without a day,
+        // there is no scheduler.
+        std::function<SchedulerService::Deps(AppServices&)> scheduler;
+        // The call watcher's; the call card and the live line read it.
+        CallWatch::Deps calls;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
         // The setup window's model: it is handed the sync service, whose status its capability
         // report reads and whose pass its "Try now" runs.
         SetupModel* setup = nullptr;
-        // The call card's.
+        // The call card's; without a state of its own, it reads the run's call watcher.
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
@@ -116,6 +139,9 @@ public:
     // processes for the call card, the user's home and mail index, and the desktop's
     // clipboard, paste keys and browsers for the shelf.
     static Deps forApp();
+    // The day's share of forApp(): the task list, the desktop's calendar reader, the opener, the
+    // Google Calendar sign-in, and the day and the scheduler over them.
+    static void dayForApp(Deps& d);
 
     explicit AppServices(Deps deps);
     ~AppServices();
@@ -134,6 +160,16 @@ public:
     // The run's tiles, over the panel's context: each is bound to services of this run, so
     // the registry goes before them.
     TileRegistry& tiles() const { return *tiles_; }
+    TaskStore& tasks() const { return *tasks_; }
+    // The next four are absent without a calendar reader.
+    EdsEventReader* events() const { return events_; }
+    RemindersService* reminders() const { return reminders_.get(); }
+    DayService* day() const { return day_.get(); }
+    GcalAuth* gcalAuth() const { return gcalAuth_.get(); }
+    SchedulerService* scheduler() const { return scheduler_.get(); }
+    CallWatch& calls() const { return *calls_; }
+    // The pill's live line.
+    IslandLiveService& live() const { return *live_; }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
@@ -159,6 +195,9 @@ public:
     SummaryService* summary() const { return summary_.get(); }
 
 private:
+    void connectDay();
+    // Every change of the call refreshes the live line.
+    void connectCalls();
     void connectSync();
     void disconnectSync();
     // Waking and unlocking bring the user back to the wellbeing nudges.
@@ -170,6 +209,14 @@ private:
     Visibility* visibility_;
     QPointer<SetupModel> setup_;
     // In the order they are built; the destructor lets them go in reverse.
+    std::unique_ptr<TaskStore> tasks_;
+    EdsEventReader* events_ = nullptr;
+    std::unique_ptr<RemindersService> reminders_;
+    std::unique_ptr<GcalAuth> gcalAuth_;
+    std::unique_ptr<DayService> day_;
+    std::unique_ptr<SchedulerService> scheduler_;
+    std::unique_ptr<CallWatch> calls_;
+    std::unique_ptr<IslandLiveService> live_;
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<ApprovalService> approvals_;

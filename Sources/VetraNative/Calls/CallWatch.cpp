@@ -39,18 +39,16 @@ CallWatch::CallWatch(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
 
 CallWatch::~CallWatch() = default;
 
-CallWatch& CallWatch::shared() {
-    static CallWatch* watch = [] {
-        Deps d;
-        d.audio = AudioInputs::pulse();
-        d.windows = CallWindows::x11();
-        d.processes = CallProcesses::proc();
-        d.settings = [] { return AppSettings().callShow(); };
-        static SerialQueue reader(QStringLiteral("app.pindle.calls"));
-        d.reader = &reader;
-        return new CallWatch(std::move(d));
-    }();
-    return *watch;
+CallWatch::Deps CallWatch::forApp() {
+    Deps d;
+    d.audio = AudioInputs::pulse();
+    d.windows = CallWindows::x11();
+    d.processes = CallProcesses::proc();
+    d.settings = [] { return AppSettings().callShow(); };
+    // The process's one queue for the first look; a look a gone watch asked for ends unheard.
+    static SerialQueue reader(QStringLiteral("app.pindle.calls"));
+    d.reader = &reader;
+    return d;
 }
 
 std::optional<QString> CallWatch::knownApp(qint64 pid, const QHash<qint64, CallProcesses::Process>& table,
@@ -208,7 +206,7 @@ void CallWatch::evaluateWith(const QHash<qint64, CallProcesses::Process>& table)
         }
         state_ = tracker_.state();
         watchExits(table);
-        if (onChange) onChange();
+        emit changed();
     }
     if (delay) {
         recheck_.stop();

@@ -36,16 +36,14 @@ public:
     explicit CallWatch(Deps deps, QObject* parent = nullptr);
     ~CallWatch() override;
 
-    // The application's watcher over PulseAudio, X11 and /proc, reading the stored call settings.
-    static CallWatch& shared();
+    // The application's: over PulseAudio, X11 and /proc, reading the stored call settings.
+    static Deps forApp();
 
     // Installs every listener once; nothing in a headless run, nor off screen unless PINDLE_CALLS is set.
     void start();
     bool started() const { return started_; }
 
     const std::optional<CallState>& state() const { return state_; }
-    // Called after every change of the state.
-    std::function<void()> onChange;
 
     // The delay of the pending re-evaluation, if any.
     std::optional<int> pendingRecheckMs() const;
@@ -61,6 +59,10 @@ public:
     // the nearest ancestor that is a known app (the process responsible for it).
     static std::optional<QString> knownApp(qint64 pid, const QHash<qint64, CallProcesses::Process>& table,
                                            qint64 self);
+
+signals:
+    // After every change of the state.
+    void changed();
 
 private:
     void inputChanged();

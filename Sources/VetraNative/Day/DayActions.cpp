@@ -5,7 +5,7 @@
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Day/EventKitMap.h"
 #include "VetraCore/Support/JSRegex.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
 #include <cmath>
@@ -124,12 +124,12 @@ std::optional<QString> DayService::join(const DayEvent& event) {
 
 QCoro::Task<std::pair<bool, QString>> DayService::grant(int entityType) {
     QString name = QStringLiteral("Calendar");
-    if (entityType == EventKitReader::reminders) name = QStringLiteral("Reminders");
+    if (entityType == EdsEventReader::reminders) name = QStringLiteral("Reminders");
     int status = EventKitMap::unavailableStatus;
     if (deps_.reader) status = co_await deps_.reader->request(entityType);
     if (status == 3) {
         co_await refresh(true);
-        if (entityType == EventKitReader::reminders && deps_.remindersReload) deps_.remindersReload();
+        if (entityType == EdsEventReader::reminders && deps_.remindersReload) deps_.remindersReload();
         co_return std::pair{true, name + QStringLiteral(" is connected.")};
     }
     if (status == EventKitMap::unavailableStatus)

@@ -8,7 +8,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraNative/Day/DayDeadline.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,15 +115,15 @@ QCoro::Task<DayView> DayService::gather() {
 
 QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
     KitResult r;
-    EventKitReader* reader = deps_.reader;
+    EdsEventReader* reader = deps_.reader;
     int remindersCode = EventKitMap::unavailableStatus;
     int eventsCode = EventKitMap::unavailableStatus;
     // A read the deadline gave up on still runs to its end, perhaps after the day has gone.
     const auto alive = alive_;
     if (reader) {
-        remindersCode = co_await reader->status(EventKitReader::reminders);
+        remindersCode = co_await reader->status(EdsEventReader::reminders);
         if (!*alive) co_return r;
-        eventsCode = co_await reader->status(EventKitReader::events);
+        eventsCode = co_await reader->status(EdsEventReader::events);
         if (!*alive) co_return r;
     }
     const auto remindersAuth = EventKitMap::authState(remindersCode);
@@ -136,7 +136,7 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
         if (!*alive) co_return r;
         QList<RawReminder> raw;
         raw.reserve(todos.size());
-        for (const StoreTodo& t : todos) raw << EventKitReader::rawOf(t);
+        for (const StoreTodo& t : todos) raw << EdsEventReader::rawOf(t);
         const LocalCal cal = deps_.cal();
         const auto selection = EventKitMap::selectReminders(raw, at, 6, 6, cal);
         r.items = EventKitMap::mapReminders(selection.chosen, at, cal);

@@ -6,8 +6,9 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayDeadline.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,14 +101,19 @@ void DayService::start() {
             kick();
             armMidnight();
         });
-    if (deps_.watchConnections)
-        subs_ << deps_.watchConnections([this](const QList<ConnectionId>& ids) {
+    if (deps_.watchConnections) {
+        // A change the hub tells on another thread reaches this one later, when the day may
+        // have gone with its run.
+        QPointer<DayService> self(this);
+        subs_ << deps_.watchConnections([self](const QList<ConnectionId>& ids) {
+            if (!self) return;
             if (!ids.contains(ConnectionId::gmail) && !ids.contains(ConnectionId::github) &&
                 !ids.contains(ConnectionId::obsidian))
                 return;
-            calendarList_.reset();
-            kick();
+            self->calendarList_.reset();
+            self->kick();
         });
+    }
     first_.start(deps_.firstRefreshMs);
     armMidnight();
     // The day's fixed patterns compile on first use; that happens off the GUI thread, not in
@@ -143,7 +149,7 @@ QCoro::Task<DayView> DayService::refresh(bool force) {
     flightResult_.reset();
     setGathering(false);
     setView(gathered);
-    if (onChange) onChange(gathered);
+    emit this->gathered(gathered);
     armHeadsUp();
     flight->finish();
     co_return gathered;

@@ -23,8 +23,9 @@
 
 namespace vetra {
 
-class EventKitReader;
+class EdsEventReader;
 class HTTPClient;
+class RemindersService;
 class UrlOpener;
 class VetraStore;
 
@@ -50,7 +51,7 @@ public:
         std::optional<QString> list;
     };
     struct Deps {
-        EventKitReader* reader = nullptr;
+        EdsEventReader* reader = nullptr;
         VetraStore* store = nullptr;
         HTTPClient* http = nullptr;
         GcalAuth* gcalAuth = nullptr;
@@ -85,8 +86,9 @@ public:
 
     explicit DayService(Deps deps, QObject* parent = nullptr);
     ~DayService() override;
-    // The app's service over the real reader, store, web client, sign-in and vault.
-    static DayService& shared();
+    // The app's: over the run's reader and reminders and the Calendar sign-in, and the
+    // process's store, web client, connections, vault, panel, wake and clock.
+    static Deps forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth);
 
     const DayView& view() const { return view_; }
     bool gathering() const { return gathering_; }
@@ -95,7 +97,6 @@ public:
     // Only then is the heads-up given: one the notch could not show (the panel is open) is
     // offered again, every `headsUpRetryMs` and when the panel closes, while its lead lasts.
     std::function<void(const DayEvent& event, int lead, std::function<void()> shown)> onSoon;
-    std::function<void(const DayView& view)> onChange;
 
     // Wires the change sources and schedules the first gathering; once.
     void start();
@@ -132,6 +133,8 @@ public:
 
 signals:
     void viewChanged();
+    // Each finished gathering, whether or not the view changed (a new day's first one too).
+    void gathered(const DayView& view);
     void gatheringChanged();
 
 private:

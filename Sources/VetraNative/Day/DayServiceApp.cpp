@@ -1,4 +1,4 @@
-// The app's day service over the real pieces: the desktop calendar store, the store file, the
+// What the app's day service reads: the run's calendar reader and reminders, the store file, the
 // web client, the Google sign-in, the vault, the panel, and the system's wake and clock.
 #include "VetraNative/Day/DayService.h"
 
@@ -6,7 +6,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UrlOpener.h"
@@ -21,9 +21,10 @@ namespace {
 
 // The day adds to-dos through the reminders service, so a to-do added from the day shows in
 // the reminders at once.
-QCoro::Task<DayService::ReminderAdd> addThroughReminders(RemindersService* reminders, ReminderDraft draft) {
+QCoro::Task<DayService::ReminderAdd> addThroughReminders(QPointer<RemindersService> reminders, ReminderDraft draft) {
     // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
     const ReminderDraft asked = std::move(draft);
+    if (!reminders) co_return DayService::ReminderAdd{};
     const RemindersService::Result r = co_await reminders->add(asked);
     co_return DayService::ReminderAdd{r.ok, r.message, r.id, r.list};
 }
@@ -31,50 +32,43 @@ QCoro::Task<DayService::ReminderAdd> addThroughReminders(RemindersService* remin
 // After a grant the reminders read the task lists again.
 QCoro::Task<> reloadReminders(RemindersService* reminders) { co_await reminders->load(true); }
 
-QCoro::Task<> refreshDay(DayService* day) { co_await day->refresh(true); }
-
 } // namespace
 
-DayService& DayService::shared() {
-    static DayService* service = [] {
-        Connections& hub = ConnectionsHub::shared();
-        static GoogleGcalAuth gcalAuth(hub.google());
-        Deps d;
-        d.reader = &EventKitReader::shared();
-        d.store = &VetraStore::shared();
-        d.http = &URLSessionHTTP::shared();
-        d.gcalAuth = &gcalAuth;
-        d.opener = &UrlOpener::desktop();
-        d.google = [&hub] {
-            GoogleAuth& g = hub.google();
-            return GoogleFacts{g.configured(), g.connected(), g.grants()};
-        };
-        d.secret = [&hub](const QString& key) { return hub.vault().get(key); };
-        d.notesVault = [&hub] { return hub.notesVaultDir(); };
-        d.panelOpen = [] { return TileContext::shared().panelOpen(); };
-        d.watchConnections = [&hub](std::function<void(const QList<ConnectionId>&)> fn) {
-            // The hub may tell from any thread; the service hears on its own.
-            QPointer<QObject> receiver(&TileContext::shared());
-            return hub.onChange([fn, receiver](const QList<ConnectionId>& ids) {
-                SerialQueue::onMain(receiver, [fn, ids] { fn(ids); });
-            });
-        };
-        d.watchWake = [](std::function<void()> fn) { return Visibility::shared().addWakeListener(std::move(fn)); };
-        d.watchClock = [](std::function<void()> fn) {
-            auto connection = std::make_shared<QMetaObject::Connection>(
-                QObject::connect(&TimeChanges::shared(), &TimeChanges::changed, &TimeChanges::shared(), std::move(fn)));
-            return Subscription([connection] { QObject::disconnect(*connection); });
-        };
-        RemindersService* reminders = &RemindersService::shared();
-        d.addReminder = [reminders](ReminderDraft draft) { return addThroughReminders(reminders, std::move(draft)); };
-        d.remindersReload = [reminders] { reloadReminders(reminders); };
-        d.log = [](const QString& line) { VLOG(line); };
-        auto* day = new DayService(std::move(d));
-        // A reminder added or ticked anywhere shows in the day at once.
-        reminders->onWrite = [day] { refreshDay(day); };
-        return day;
-    }();
-    return *service;
+DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth) {
+    Connections& hub = ConnectionsHub::shared();
+    Deps d;
+    d.reader = &reader;
+    d.store = &VetraStore::shared();
+    d.http = &URLSessionHTTP::shared();
+    d.gcalAuth = &gcalAuth;
+    d.opener = &UrlOpener::desktop();
+    d.google = [&hub] {
+        GoogleAuth& g = hub.google();
+        return GoogleFacts{g.configured(), g.connected(), g.grants()};
+    };
+    d.secret = [&hub](const QString& key) { return hub.vault().get(key); };
+    d.notesVault = [&hub] { return hub.notesVaultDir(); };
+    d.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    d.watchConnections = [&hub](std::function<void(const QList<ConnectionId>&)> fn) {
+        // The hub may tell from any thread; the service hears on its own.
+        QPointer<QObject> receiver(&TileContext::shared());
+        return hub.onChange([fn, receiver](const QList<ConnectionId>& ids) {
+            SerialQueue::onMain(receiver, [fn, ids] { fn(ids); });
+        });
+    };
+    d.watchWake = [](std::function<void()> fn) { return Visibility::shared().addWakeListener(std::move(fn)); };
+    d.watchClock = [](std::function<void()> fn) {
+        auto connection = std::make_shared<QMetaObject::Connection>(
+            QObject::connect(&TimeChanges::shared(), &TimeChanges::changed, &TimeChanges::shared(), std::move(fn)));
+        return Subscription([connection] { QObject::disconnect(*connection); });
+    };
+    QPointer<RemindersService> to(&reminders);
+    d.addReminder = [to](ReminderDraft draft) { return addThroughReminders(to, std::move(draft)); };
+    d.remindersReload = [to] {
+        if (to) reloadReminders(to);
+    };
+    d.log = [](const QString& line) { VLOG(line); };
+    return d;
 }
 
 } // namespace vetra

@@ -1,10 +1,9 @@
 #include "VetraNative/Day/RemindersService.h"
 
 #include "VetraCore/Day/EventKitMap.h"
-#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DaySettle.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
 #include <qcoro/qcorosignal.h>
@@ -32,21 +31,11 @@ QString unavailableSentence() {
 
 using namespace remindersServiceDetail;
 
-RemindersService::RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
+RemindersService::RemindersService(EdsEventReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
                                    QObject* parent)
     : QObject(parent), reader_(reader), now_(std::move(now)), panelOpen_(std::move(panelOpen)) {}
 
 RemindersService::~RemindersService() { *alive_ = false; }
-
-RemindersService& RemindersService::shared() {
-    static RemindersService* service = [] {
-        auto* s = new RemindersService(EventKitReader::shared(), [] { return Clock::now(); },
-                                       [] { return TileContext::shared().panelOpen(); });
-        s->opener = &UrlOpener::desktop();
-        return s;
-    }();
-    return *service;
-}
 
 void RemindersService::start() {
     changes_ = reader_.onChange([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -98,7 +87,7 @@ QCoro::Task<> RemindersService::load(bool force) {
 
 QCoro::Task<RemindersView> RemindersService::read() {
     const double now = now_();
-    const int status = co_await reader_.status(EventKitReader::reminders);
+    const int status = co_await reader_.status(EdsEventReader::reminders);
     RemindersView v;
     v.fetchedAt = now;
     // No desktop task store at all reads as restricted, nothing to connect to, and says why.
@@ -120,7 +109,7 @@ QCoro::Task<RemindersView> RemindersService::read() {
     // One await per statement: g++ 12 mishandles an await inside a condition.
     const QList<ReminderList> lists = co_await reader_.reminderLists();
     v.lists = lists;
-    const int still = co_await reader_.status(EventKitReader::reminders);
+    const int still = co_await reader_.status(EdsEventReader::reminders);
     if (still == 3) {
         const std::optional<QString> fallback = co_await reader_.defaultListId();
         v.defaultListId = fallback;
@@ -145,7 +134,7 @@ QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft)
     const auto saved = co_await reader_.add(tidy);
     if (!*alive) co_return failed("");
     if (!saved) co_return failed("Reminders would not take it. Try again.");
-    if (onWrite) onWrite();
+    emit written();
     co_await load(true);
     co_return added(*saved);
 }
@@ -156,7 +145,7 @@ QCoro::Task<RemindersService::Result> RemindersService::complete(QString id, boo
     const bool ok = co_await reader_.setCompleted(id, done);
     if (!*alive) co_return failed("");
     if (!ok) co_return failed("Reminders would not accept the change.");
-    if (onWrite) onWrite();
+    emit written();
     co_await load(true);
     co_return succeeded();
 }

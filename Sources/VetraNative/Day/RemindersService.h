@@ -12,14 +12,14 @@
 
 namespace vetra {
 
-class EventKitReader;
+class EdsEventReader;
 namespace DayDetail {
 class Settle;
 }
 class UrlOpener;
 
 // The app's one live view of the desktop's task lists (VTODO on Evolution Data Server, read
-// through the day's EventKitReader): the open to-dos due today or overdue, the lists, and
+// through the day's EdsEventReader): the open to-dos due today or overdue, the lists, and
 // adding and ticking. One read at a time; asks during a read are served by one more read.
 // Main thread only.
 class RemindersService : public QObject {
@@ -33,15 +33,13 @@ public:
         bool operator==(const Result&) const = default;
     };
 
-    RemindersService(EventKitReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
+    RemindersService(EdsEventReader& reader, std::function<double()> now, std::function<bool()> panelOpen,
                      QObject* parent = nullptr);
     ~RemindersService() override;
-    static RemindersService& shared();
 
     const std::optional<RemindersView>& view() const { return view_; }
     bool loading() const { return loading_; }
     bool tried() const { return tried_; }
-    std::function<void()> onWrite;
 
     // Listens to the store's settled changes; loads nothing yet.
     void start();
@@ -58,10 +56,12 @@ public:
 
 signals:
     void changed();
+    // A to-do was added or ticked here, before the lists are read again.
+    void written();
 
 private:
     QCoro::Task<RemindersView> read();
-    EventKitReader& reader_;
+    EdsEventReader& reader_;
     std::function<double()> now_;
     std::function<bool()> panelOpen_;
     std::optional<RemindersView> view_;

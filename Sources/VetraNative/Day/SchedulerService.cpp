@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QPointer>
 #include <QUuid>
 
 namespace vetra {
@@ -59,6 +60,7 @@ SchedulerService::SchedulerService(Deps deps, QObject* parent) : QObject(parent)
     if (!deps_.day) deps_.day = [] { return DayView::empty(); };
     if (!deps_.tasks) deps_.tasks = [] { return QList<TodayTask>(); };
     if (!deps_.screenUnavailable) deps_.screenUnavailable = [] { return false; };
+    if (!deps_.focusMode) deps_.focusMode = [] { return false; };
     if (!deps_.newId) deps_.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); };
     for (int i = 0; i < 3; ++i) {
         timers_[i] = new WallTimer(this);
@@ -81,17 +83,16 @@ SchedulerService::SchedulerService(Deps deps, QObject* parent) : QObject(parent)
 
 SchedulerService::~SchedulerService() = default;
 
-SchedulerService& SchedulerService::shared() {
-    static SchedulerService* service = [] {
-        Deps d;
-        d.day = [] { return DayService::shared().view(); };
-        d.tasks = [] { return TaskStore::shared().tasks(); };
-        d.screenUnavailable = [] { return SchedulerService::screenUnavailable(); };
-        d.changes = &TimeChanges::shared();
-        d.visibility = &Visibility::shared();
-        return new SchedulerService(std::move(d));
-    }();
-    return *service;
+SchedulerService::Deps SchedulerService::forApp(DayService& day, TaskStore& tasks) {
+    Deps d;
+    QPointer<DayService> seen(&day);
+    QPointer<TaskStore> list(&tasks);
+    d.day = [seen] { return seen ? seen->view() : DayView::empty(); };
+    d.tasks = [list] { return list ? list->tasks() : QList<TodayTask>(); };
+    d.screenUnavailable = [] { return SchedulerService::screenUnavailable(); };
+    d.changes = &TimeChanges::shared();
+    d.visibility = &Visibility::shared();
+    return d;
 }
 
 bool SchedulerService::screenUnavailable() { return !Visibility::shared().state().screensOn; }

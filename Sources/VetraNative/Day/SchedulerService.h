@@ -14,6 +14,8 @@
 
 namespace vetra {
 
+class DayService;
+class TaskStore;
 class TimeChanges;
 class VetraStore;
 class Visibility;
@@ -38,12 +40,13 @@ public:
         std::function<double()> now;            // default: the wall clock
         std::function<LocalCal()> cal;          // default: Gregorian in the system's zone
         std::function<QString()> zone;          // where new triggers are read; default: the system's
-        std::function<DayView()> day;           // default: the day service's view
-        std::function<QList<TodayTask>()> tasks; // default: the task store's
+        std::function<DayView()> day;           // default: an empty day
+        std::function<QList<TodayTask>()> tasks; // default: no tasks
         std::function<bool()> screenUnavailable; // default: screensAsleep or locked
         std::function<QString()> newId;          // default: a random lower-case UUID
         TimeChanges* changes = nullptr;          // clock set, zone changed
         Visibility* visibility = nullptr;        // wake, screen back
+        std::function<bool()> focusMode;         // holds the check-in; default: never
     };
 
     enum class Slot { triggers, checkIn, peek };
@@ -52,12 +55,14 @@ public:
 
     explicit SchedulerService(Deps deps, QObject* parent = nullptr);
     ~SchedulerService() override;
-    static SchedulerService& shared();
+    // The app's: over the run's day and task list, the process's clock changes and screens.
+    static Deps forApp(DayService& day, TaskStore& tasks);
     // True while the screens sleep or the session is locked.
     static bool screenUnavailable();
 
     std::function<void(const Fire&)> onFire;
-    std::function<bool()> focusMode = [] { return false; };
+    // Whether focus holds the check-in now.
+    bool focusMode() const { return deps_.focusMode(); }
 
     void start();
     void checkInIfDue();

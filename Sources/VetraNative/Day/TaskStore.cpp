@@ -41,14 +41,12 @@ TaskStore::TaskStore(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     if (!deps_.newId) deps_.newId = randomTaskId;
 }
 
-TaskStore& TaskStore::shared() {
-    static TaskStore* store = [] {
-        Deps deps;
-        // The web dashboard's demonstration rows and the sync tests' rows are never the user's.
-        deps.leaked = [](const TodayTask& t) { return SeedRows::isLeakedRow(t.title(), t.source(), t.note()); };
-        return new TaskStore(std::move(deps));
-    }();
-    return *store;
+TaskStore::Deps TaskStore::forApp() {
+    Deps deps;
+    deps.store = &VetraStore::shared();
+    // The web dashboard's demonstration rows and the sync tests' rows are never the user's.
+    deps.leaked = [](const TodayTask& t) { return SeedRows::isLeakedRow(t.title(), t.source(), t.note()); };
+    return deps;
 }
 
 QList<TodayTask> TaskStore::storedTasks() {

@@ -28,8 +28,9 @@ public:
     };
 
     explicit TaskStore(Deps deps, QObject* parent = nullptr);
-    // The app's store over the shared key-value store; made on first use.
-    static TaskStore& shared();
+    // The app's: over the app's key-value store, never keeping the demonstration and test
+    // rows other writers leave.
+    static Deps forApp();
 
     const QList<TodayTask>& tasks() const { return tasks_; }
     qint64 version() const { return version_; }

@@ -1,8 +1,6 @@
 #include "VetraNative/Live/IslandLiveService.h"
 
-#include "VetraCore/Store/AppSettings.h"
 #include "VetraNative/Calls/CallIcons.h"
-#include "VetraNative/Calls/CallWatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,18 +23,6 @@ IslandLiveService::IslandLiveService(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer); // well within the 50 ms the line may be late
     connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
-}
-
-IslandLiveService& IslandLiveService::shared() {
-    static IslandLiveService* service = [] {
-        auto* s = new IslandLiveService();
-        Sources d;
-        d.callShow = [] { return AppSettings().callShow(); };
-        d.call = [] { return CallWatch::shared().state(); };
-        s->setSources(std::move(d));
-        return s;
-    }();
-    return *service;
 }
 
 void IslandLiveService::setSources(Sources sources) {

@@ -69,7 +69,6 @@ public:
     };
 
     explicit IslandLiveService(QObject* parent = nullptr);
-    static IslandLiveService& shared();
 
     void setSources(Sources sources);
     // Installed by the notch controller when it builds its island; cleared with an empty Island.

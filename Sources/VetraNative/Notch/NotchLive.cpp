@@ -15,6 +15,8 @@ namespace {
 struct Target {
     QPointer<IslandView> island;
     QPointer<NotchController> controller;
+    QPointer<IslandLiveService> live;
+    QPointer<CallWatch> calls;
 };
 
 Target& target() {
@@ -24,9 +26,11 @@ Target& target() {
 
 } // namespace
 
-void install(IslandView* island, NotchController* controller) {
+void install(IslandView* island, NotchController* controller, IslandLiveService* live, CallWatch* calls) {
     target().island = island;
     target().controller = controller;
+    target().live = live;
+    target().calls = calls;
 }
 
 bool installed() { return target().island || target().controller; }
@@ -71,8 +75,8 @@ void clockChanged() {
 
 void callsChanged() {
     if (!installed()) return;
-    if (CallWatch::shared().started()) CallWatch::shared().evaluate();
-    IslandLiveService::shared().refresh();
+    if (auto* calls = target().calls.data(); calls && calls->started()) calls->evaluate();
+    if (auto* live = target().live.data()) live->refresh();
 }
 
 } // namespace vetra::NotchLive

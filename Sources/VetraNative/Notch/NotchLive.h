@@ -5,6 +5,8 @@
 
 namespace vetra {
 
+class CallWatch;
+class IslandLiveService;
 class IslandView;
 class NotchController;
 
@@ -15,7 +17,9 @@ class NotchController;
 namespace NotchLive {
 
 // Installed where the app builds the notch window; a rebuilt window installs its new island.
-void install(IslandView* island, NotchController* controller);
+// The live line and the call watcher are the run's, which the call settings reach.
+void install(IslandView* island, NotchController* controller, IslandLiveService* live = nullptr,
+             CallWatch* calls = nullptr);
 bool installed();
 
 void setStyle(NotchStyle style);

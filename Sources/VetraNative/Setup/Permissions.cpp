@@ -52,19 +52,30 @@ Permissions::~Permissions() = default;
 Permissions& Permissions::shared() {
     static Permissions* one = [] {
         auto* model = new Permissions(makeLinuxPermissionProbe());
+        // Until a run hands its day, the known answers read an empty day.
         model->known = [](PermissionKind kind) {
-            return knownGrant(kind, DayService::shared().view(),
-                              SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
-        };
-        QObject::connect(&DayService::shared(), &DayService::viewChanged, model, &Permissions::settle);
-        model->fetchKnown = [] {
-            // The task runs to its end on its own; the day service lives as long as the program.
-            if (DayService::shared().view().fetchedAt <= 0)
-                [](DayService* day) -> QCoro::Task<> { co_await day->refresh(false); }(&DayService::shared());
+            return knownGrant(kind, DayView::empty(), SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
         };
         return model;
     }();
     return *one;
+}
+
+void Permissions::useDay(DayService& day) {
+    QPointer<DayService> seen(&day);
+    known = [seen](PermissionKind kind) {
+        return knownGrant(kind, seen ? seen->view() : DayView::empty(),
+                          SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
+    };
+    QObject::disconnect(dayWatch_);
+    dayWatch_ = QObject::connect(&day, &DayService::viewChanged, this, &Permissions::settle);
+    fetchKnown = [seen] {
+        // The task runs to its end on its own, and ends early when the run's day goes.
+        if (seen && seen->view().fetchedAt <= 0)
+            [](QPointer<DayService> day) -> QCoro::Task<> {
+                if (day) co_await day->refresh(false);
+            }(seen);
+    };
 }
 
 void Permissions::refresh(std::function<void()> done) {

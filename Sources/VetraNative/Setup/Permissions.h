@@ -10,8 +10,9 @@
 
 namespace vetra {
 
-class SerialQueue;
+class DayService;
 struct DayView;
+class SerialQueue;
 
 // The answer this app already holds for a kind, which stands over the probe's: the day's own
 // reading of the desktop calendar and its tasks, and the speech model the recogniser runs
@@ -30,6 +31,8 @@ public:
 
     // The app's one model over the Linux probe.
     static Permissions& shared();
+    // The known answers read the run's day, and are taken again at each new reading of it.
+    void useDay(DayService& day);
 
     const Setup::PermissionStates& states() const { return states_; }
     bool asking() const { return asking_; }
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<SerialQueue> queue_;
     Setup::PermissionStates states_;
     bool asking_ = false;
+    QMetaObject::Connection dayWatch_;
 };
 
 } // namespace vetra

@@ -73,25 +73,33 @@ SetupModel& SetupModel::shared() {
     static auto* model = [] {
         auto* m = new SetupModel();
         m->hearMicrophone(Permissions::shared());
-        m->daySource = [](DaySourceId id) { return DayService::shared().view().source(id); };
         m->recogniser = [] { return SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt; };
-        // A new reading of the day reaches the calendar row at once, as it reaches the welcome,
-        // and the report of what is real, whose calendar row reads the same day.
-        QObject::connect(&DayService::shared(), &DayService::viewChanged, m, [m] {
-            if (m->started())
-                [](QPointer<SetupModel> model) -> QCoro::Task<> {
-                    if (model) co_await model->refreshTruth();
-                }(QPointer<SetupModel>(m));
-            if (!m->facts()) return;
-            Setup::Facts f = *m->facts();
-            const DayView& day = DayService::shared().view();
-            f.desktopCalendar = {Setup::desktopSourceFact(day.source(DaySourceId::calendar)),
-                                 Setup::desktopSourceFact(day.source(DaySourceId::reminders))};
-            m->setFacts(f);
-        });
         return m;
     }();
     return *model;
+}
+
+DayService* SetupModel::day() const { return day_.data(); }
+
+void SetupModel::useDay(DayService& day) {
+    day_ = &day;
+    QPointer<DayService> seen(&day);
+    daySource = [seen](DaySourceId id) { return seen ? seen->view().source(id) : std::nullopt; };
+    // A new reading of the day reaches the calendar row at once, as it reaches the welcome,
+    // and the report of what is real, whose calendar row reads the same day.
+    QObject::disconnect(dayWatch_);
+    dayWatch_ = QObject::connect(&day, &DayService::viewChanged, this, [this, seen] {
+        if (started())
+            [](QPointer<SetupModel> model) -> QCoro::Task<> {
+                if (model) co_await model->refreshTruth();
+            }(QPointer<SetupModel>(this));
+        if (!facts() || !seen) return;
+        Setup::Facts f = *facts();
+        const DayView& view = seen->view();
+        f.desktopCalendar = {Setup::desktopSourceFact(view.source(DaySourceId::calendar)),
+                             Setup::desktopSourceFact(view.source(DaySourceId::reminders))};
+        setFacts(f);
+    });
 }
 
 Setup::MicAccess SetupModel::micAccess(Setup::PermissionGrant grant) {

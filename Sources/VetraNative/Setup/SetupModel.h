@@ -18,6 +18,7 @@ namespace vetra {
 
 struct ConnectionView;
 class Connections;
+class DayService;
 class Permissions;
 class ShelfHub;
 class ApproveSetup;
@@ -105,6 +106,10 @@ public:
     // agents page act through; none outside the app (the welcome then does not show, and the
     // agents page has no approval rows).
     QPointer<ApproveSetup> approveSetup;
+    // The running app's day, which the calendar rows, the facts and the report read, and whose
+    // new readings reach them at once; likewise none outside a run.
+    DayService* day() const;
+    void useDay(DayService& day);
     // Where the connections come from and how their changes are announced: the connections
     // hub by default. The watch may call back on any thread.
     std::function<QList<Setup::ConnectionView>()> loadConnections;
@@ -196,6 +201,8 @@ signals:
     void changed();
 
 private:
+    QPointer<DayService> day_;
+    QMetaObject::Connection dayWatch_;
     QList<Setup::ConnectionView> connections_;
     QList<ConnectionView> views_;
     std::optional<Setup::Facts> facts_;

@@ -93,13 +93,16 @@ Sources Sources::app() {
         const bool appOnly = inAppOnly && *inAppOnly == JSONValue(true);
         return Truth::VaultSignal{path, QFileInfo(path).isDir() && !appOnly};
     };
+    // The run's day; outside a run, the day not read yet.
     s.calendar = []() -> std::optional<Truth::CalendarSignal> {
-        DayService& day = DayService::shared();
-        const auto chosen = day.chosenCalendarIds();
-        return calendarOf(day.view(), chosen ? chosen->size() : 0);
+        const DayService* day = SetupModel::shared().day();
+        if (!day) return calendarOf(DayView::empty(), 0);
+        const auto chosen = day->chosenCalendarIds();
+        return calendarOf(day->view(), chosen ? chosen->size() : 0);
     };
     s.desktopTasks = [] {
-        const auto reminders = DayService::shared().view().source(DaySourceId::reminders);
+        const DayService* day = SetupModel::shared().day();
+        const auto reminders = day ? day->view().source(DaySourceId::reminders) : std::nullopt;
         return reminders && reminders->state == DaySourceState::ok ? reminders->count : qint64(0);
     };
     s.homeDemo = [] { return SetupHomeHub::demoHome ? SetupHomeHub::demoHome() : false; };

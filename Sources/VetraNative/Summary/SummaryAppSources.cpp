@@ -6,7 +6,7 @@
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
@@ -19,7 +19,11 @@ namespace vetra {
 
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
-                                          UsageService* usage) {
+                                          UsageService* usage, DayService* day, EdsEventReader* reader,
+                                          CallWatch* callWatch) {
+    QPointer<CallWatch> watch(callWatch);
+    QPointer<DayService> days(day);
+    QPointer<EdsEventReader> ticks(reader);
     QPointer<DownloadsWatcher> watcher(downloads);
     QPointer<UsageService> meters(usage);
     QPointer<SessionStore> store(sessions);
@@ -30,7 +34,7 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
         return store ? store->addListener(std::move(listener)) : Subscription();
     };
-    s.events = [] { return DayService::shared().view().events; };
+    s.events = [days] { return days ? days->view().events : QList<DayEvent>(); };
     s.time = []() -> std::optional<TimeState> {
         if (auto* engine = TimeEngine::shared()) return engine->state();
         return std::nullopt;
@@ -41,7 +45,7 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         if (!card || !card->playing) return std::nullopt;
         return Summary::Music{card->title, card->artist, std::nullopt};
     };
-    s.call = [] { return CallWatch::shared().state(); };
+    s.call = [watch] { return watch ? watch->state() : std::optional<CallState>(); };
     s.downloads = [watcher] { return watcher ? watcher->active() : QList<Download>(); };
     s.usage = [meters]() -> std::optional<ClaudeUsage::Report> {
         if (!meters) return std::nullopt;
@@ -69,17 +73,24 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     s.openTab = [](const QString& id) {
         if (auto& ctx = TileContext::shared(); ctx.onSelectTab) ctx.onSelectTab(id, true, true, true);
     };
-    s.openCall = [peek] {
-        if (!peek) return;
-        if (const auto& call = CallWatch::shared().state()) peek->bringToFront(call->app);
+    s.openCall = [peek, watch] {
+        if (!peek || !watch) return;
+        if (const auto& call = watch->state()) peek->bringToFront(call->app);
     };
-    s.join = [](const DayEvent& e) { return DayService::shared().join(e); };
+    s.join = [days](const DayEvent& e) -> std::optional<QString> {
+        if (!days) return QStringLiteral("Could not open the meeting link.");
+        return days->join(e);
+    };
     s.stopRing = [] {
         if (auto* engine = TimeEngine::shared()) engine->act(TimeAction::plain(TimeAction::Kind::ringStop));
     };
     s.toast = [](const QString& text, double seconds) { TileContext::shared().toast(text, seconds); };
-    s.dayPanelOpened = [] { DayService::shared().panelOpened(); };
-    s.dayPanelClosed = [] { DayService::shared().panelClosed(); };
+    s.dayPanelOpened = [days] {
+        if (days) days->panelOpened();
+    };
+    s.dayPanelClosed = [days] {
+        if (days) days->panelClosed();
+    };
     s.onDownloaded = [watcher](std::function<void(const QString&)> heard) {
         if (!watcher) return;
         DownloadsWatcher& downloads = *watcher;
@@ -96,8 +107,10 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         const auto* engine = TimeEngine::shared();
         return engine ? engine->state().focus.focusMin : 25;
     };
-    s.onTicked = [](std::function<void(const QString&)> heard) {
-        EventKitReader::shared().onTicked = [heard](const QString& title) { heard(title); };
+    // The reader outlives the run; what the summary hears goes with the run's day.
+    s.onTicked = [ticks, days](std::function<void(const QString&)> heard) {
+        if (ticks && days)
+            QObject::connect(ticks, &EdsEventReader::ticked, days, [heard](const QString& title) { heard(title); });
     };
     // Seam: the home hub's rows join the board when the home service joins the app.
     s.homeNeeds = {};

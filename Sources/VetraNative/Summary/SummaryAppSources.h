@@ -6,7 +6,10 @@ namespace vetra {
 
 class ApprovalService;
 class CallPeek;
+class CallWatch;
+class DayService;
 class DownloadsWatcher;
+class EdsEventReader;
 class PanelModel;
 class SessionStore;
 class UsageService;
@@ -15,10 +18,12 @@ class UsageService;
 // service, the time engine, the call watcher and its card, downloads, usage and the panel model
 // (read each time, since the panel is built after the services). The summary may outlive the
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
-// lists and decides no requests. So may the download watcher: it then lists no downloads.
-// And the usage meters: the summary then reads no usage.
+// lists and decides no requests. So may the download watcher: it then lists no downloads. And
+// the usage meters: the summary then reads no usage. So may the day and the calendar reader:
+// it then lists no meetings and hears no ticks; and the call watcher: it then shows no call.
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
-                                          UsageService* usage);
+                                          UsageService* usage, DayService* day, EdsEventReader* reader,
+                                          CallWatch* callWatch);
 
 } // namespace vetra

@@ -11,6 +11,9 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Day/Views/RemindersTile.h"
+#include "VetraNative/Day/Views/TimeTile.h"
+#include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Mail/LocalMailService.h"
@@ -256,7 +259,11 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         };
         auto* usage = dynamic_cast<ClaudeUsageTile*>(find("claude-usage"));
         auto* mac = dynamic_cast<SystemTile*>(find("mac"));
+        auto* today = dynamic_cast<TodayTile*>(find("today"));
+        auto* reminders = dynamic_cast<RemindersTile*>(find("reminders"));
+        auto* time = dynamic_cast<TimeTile*>(find("time"));
         WellbeingService* nudges = &run.services()->wellbeing();
+        DayService* day = run.services()->day();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
@@ -280,6 +287,12 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("mac power"), mac ? &mac->power() : nullptr, &run.services()->power()},
             {QStringLiteral("mac devices"), mac ? &mac->devices() : nullptr, &run.services()->devices()},
             {QStringLiteral("mac focus"), mac ? &mac->focus() : nullptr, &run.services()->focus()},
+            {QStringLiteral("today"), today ? &today->state().day() : nullptr, day},
+            {QStringLiteral("reminders"), reminders ? &reminders->service() : nullptr, run.services()->reminders()},
+            {QStringLiteral("vetra day"), vetra ? vetra->day() : nullptr, day},
+            {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
+            {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
+            {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
         };
     };
     QPointer<TileRegistry> first;

@@ -57,6 +57,7 @@ struct ServicesRig {
         d.ctx = &ctx;
         d.visibility = &visibility;
         d.setup = &setup;
+        d.tasks.store = &store;
         if (withServer) {
             SyncService::Deps sync;
             sync.store = &store;

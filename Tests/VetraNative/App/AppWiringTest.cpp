@@ -170,8 +170,9 @@ TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
     IslandLiveService::Sources s;
     s.callShow = [] { return CallShow{}; };
     s.call = [] { return std::optional<CallState>(CallState{*Calls::app("zoom"), true, false, 0}); };
-    IslandLiveService::shared().setSources(std::move(s));
-    IslandLiveService::shared().refresh();
+    IslandLiveService& line = app->services()->live();
+    line.setSources(std::move(s));
+    line.refresh();
     const auto& live = app->notchPanel()->island()->live();
     ASSERT_TRUE(live.has_value()) << "the call reached the pill";
     EXPECT_EQ(live->kind, IslandLive::Kind::call);
@@ -302,7 +303,8 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
          {"create_trigger", "list_triggers", "plan_my_day", "log_check_in", "snooze_check_in", "bot_message"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
 
-    SchedulerService& scheduler = SchedulerService::shared();
+    ASSERT_NE(app->services()->scheduler(), nullptr);
+    SchedulerService& scheduler = *app->services()->scheduler();
     const double before = Clock::now();
     EXPECT_TRUE(run("create_trigger", R"({"phrase":"in 5 minutes","action":"stretch"})").startsWith("Set: stretch, next at "));
     ASSERT_EQ(scheduler.triggers().size(), 1);
@@ -320,7 +322,7 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
     const QString plan = run("plan_my_day", "{}");
     EXPECT_TRUE(plan.startsWith("Planned ")) << plan.toStdString();
     QString taskId;
-    for (const TodayTask& t : TaskStore::shared().tasks())
+    for (const TodayTask& t : app->services()->tasks().tasks())
         if (t.title() == QLatin1String("write the quarterly report")) taskId = t.id();
     ASSERT_FALSE(taskId.isEmpty());
     ASSERT_TRUE(scheduler.lastPlan());

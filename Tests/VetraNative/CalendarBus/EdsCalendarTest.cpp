@@ -10,9 +10,11 @@
 #include "VetraCore/Day/DayRules.h"
 #include "VetraCore/Scheduler/TimePeek.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/ScreenSleep.h"
@@ -316,8 +318,8 @@ TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
 
 TEST(EdsCalendar, ABurstOfChangesIsToldOnce) {
     EdsCalendarStore store;
-    EventKitReader reader(store);
-    ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
+    EdsEventReader reader(store);
+    ASSERT_EQ(edsAwait(reader.status(EdsEventReader::events)), 3);
     OtherApp other;
     // Whatever the start-up settles first is over before the burst.
     test::waitFor([] { return false; }, 2500);
@@ -336,13 +338,13 @@ TEST(EdsCalendar, ABurstOfChangesIsToldOnce) {
     // burst of its own; the count follows the notices as they came.)
     int bursts = 1;
     for (qsizetype i = 1; i < notices.size(); ++i)
-        if (notices[i] - notices[i - 1] > EventKitReader::settleMs) ++bursts;
+        if (notices[i] - notices[i - 1] > EdsEventReader::settleMs) ++bursts;
     EXPECT_EQ(told.size(), bursts);
     for (qint64 t : told) {
         qint64 lastBefore = -1;
         for (qint64 n : notices)
             if (n <= t) lastBefore = n;
-        EXPECT_GE(t - lastBefore, EventKitReader::settleMs - 50) << "told only once the burst has settled";
+        EXPECT_GE(t - lastBefore, EdsEventReader::settleMs - 50) << "told only once the burst has settled";
     }
     EXPECT_LE(notices.last() - notices.first(), 1500) << "the three writes came as one burst";
     EXPECT_EQ(told.size(), 1);
@@ -402,8 +404,8 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
 
 TEST(EdsCalendar, TheDayOverTheRealStore) {
     EdsCalendarStore store;
-    EventKitReader reader(store);
-    ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
+    EdsEventReader reader(store);
+    ASSERT_EQ(edsAwait(reader.status(EdsEventReader::events)), 3);
     OtherApp other;
     // The events earlier cases left in the calendar reach a new reader as changes of its own at
     // first; they are over before the writes, so a change told below is one of these writes.
@@ -469,7 +471,7 @@ TEST(EdsCalendar, WakingReArmsTheHeadsUp) {
 // off, and another app's write is read once, when the burst has settled.
 TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     EdsCalendarStore store;
-    EventKitReader reader(store);
+    EdsEventReader reader(store);
     RemindersService service(reader, [] { return Clock::now(); }, [] { return true; });
     service.start();
     QCoro::waitFor(service.load(true));
@@ -494,18 +496,24 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
     OtherApp other;
     other.addTodo(QStringLiteral("Someone else's"));
     ASSERT_TRUE(waitFor([&] { return loads >= 1; }, 15000));
-    test::waitFor([] { return false; }, EventKitReader::settleMs + 1000);
+    test::waitFor([] { return false; }, EdsEventReader::settleMs + 1000);
     EXPECT_EQ(loads, 1);
     QObject::disconnect(counted);
 }
 
-// The app's day and the app's reminders over the real store, with nothing wired at start: what
-// the assistant tells the day to remember goes through the reminders, which read the lists
-// again at once (the Reminders and Today tiles show it), and their write has the day gather
-// anew, so the day lists it too.
+// The day and the reminders as the app's services build them over the real store, with nothing
+// started: what the assistant tells the day to remember goes through the reminders, which read
+// the lists again at once (the Reminders and Today tiles show it), and their write has the day
+// gather anew, so the day lists it too.
 TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsRemindersAndHearsTheirWrites) {
-    RemindersService& reminders = RemindersService::shared();
-    DayService& day = DayService::shared();
+    TileContext ctx;
+    AppServices::Deps deps;
+    deps.ctx = &ctx;
+    AppServices::dayForApp(deps);
+    AppServices services(std::move(deps));
+    ASSERT_NE(services.day(), nullptr);
+    RemindersService& reminders = *services.reminders();
+    DayService& day = *services.day();
     const QString said = QCoro::waitFor(day.addReminder(QStringLiteral("water the fern today")));
     EXPECT_TRUE(said.startsWith(QStringLiteral("Added \""))) << said.toStdString();
     const auto fern = [](const QString& title) { return title.contains(QStringLiteral("fern"), Qt::CaseInsensitive); };
@@ -528,8 +536,8 @@ TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsRemindersAndHearsTheirWrites) {
 // day names it.
 TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
     EdsCalendarStore store;
-    EventKitReader reader(store);
-    ASSERT_EQ(edsAwait(reader.status(EventKitReader::events)), 3);
+    EdsEventReader reader(store);
+    ASSERT_EQ(edsAwait(reader.status(EdsEventReader::events)), 3);
     OtherApp other;
     other.clearEvents();
     constexpr double minute = 60000;
@@ -655,7 +663,7 @@ TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
         tzset();
     }
     // The last clearing's notice reaches every day; each ends its gathering before it goes.
-    waitFor([] { return false; }, EventKitReader::settleMs + 1000);
+    waitFor([] { return false; }, EdsEventReader::settleMs + 1000);
     EXPECT_TRUE(waitFor([&] {
         return std::none_of(rigs.cbegin(), rigs.cend(), [](const auto& r) { return r->day.gathering(); });
     }));

@@ -27,7 +27,7 @@ protected:
         audio->device = "mic";
         CallWatch::Deps d{audio, windows, processes, [this] { return show; }, [this] { return now; }};
         watch = std::make_unique<CallWatch>(std::move(d));
-        watch->onChange = [this] { ++changes; };
+        QObject::connect(watch.get(), &CallWatch::changed, [this] { ++changes; });
     }
 
     void micOn(QList<AudioInputs::Capture> captures) {

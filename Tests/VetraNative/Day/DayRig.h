@@ -7,7 +7,7 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
 #include <memory>
@@ -42,7 +42,7 @@ struct DayRig {
     TempDir dir;
     TempDir vault;
     FakeCalendarStore store;
-    std::unique_ptr<EventKitReader> reader;
+    std::unique_ptr<EdsEventReader> reader;
     VetraStore kv{dir.file(QStringLiteral("data"))};
     FakeHTTP http;
     FakeGcalAuth auth;
@@ -59,7 +59,7 @@ struct DayRig {
 
     explicit DayRig(std::function<void(DayService::Deps&)> adjust = {}) {
         QDir().mkpath(dir.file(QStringLiteral("data")));
-        reader = std::make_unique<EventKitReader>(store, [this] { return clock; });
+        reader = std::make_unique<EdsEventReader>(store, [this] { return clock; });
         DayService::Deps d;
         d.reader = reader.get();
         d.store = &kv;

@@ -33,7 +33,7 @@ TEST(DayService, ConcurrentRefreshesShareOneGathering) {
     DayRig rig;
     rig.store.delayMs = 50;
     int changes = 0;
-    rig.service->onChange = [&](const DayView&) { ++changes; };
+    QObject::connect(rig.service.get(), &DayService::gathered, [&](const DayView&) { ++changes; });
     auto a = catching(rig.service->refresh(true));
     auto b = catching(rig.service->refresh(true));
     EXPECT_TRUE(rig.service->gathering());
@@ -415,11 +415,11 @@ TEST(DayService, OpeningPassesOnTheOpenersAnswer) {
 TEST(DayService, GrantWordsTheMissingService) {
     DayRig rig;
     rig.store.code = EventKitMap::unavailableStatus;
-    const auto answer = *run(rig.service->grant(EventKitReader::events)).value;
+    const auto answer = *run(rig.service->grant(EdsEventReader::events)).value;
     EXPECT_FALSE(answer.first);
     EXPECT_TRUE(answer.second.startsWith(QStringLiteral("Calendar needs the desktop's calendar service.")));
     rig.store.code = 3;
-    EXPECT_EQ(*run(rig.service->grant(EventKitReader::reminders)).value,
+    EXPECT_EQ(*run(rig.service->grant(EdsEventReader::reminders)).value,
               (std::pair<bool, QString>{true, QStringLiteral("Reminders is connected.")}));
 }
 
@@ -486,6 +486,20 @@ TEST(DayService, PanelAndConnectionTriggers) {
     EXPECT_EQ(rig.service->chosenCalendarIds(), (QStringList{"a", "b"}));
     rig.kv.write({{QStringLiteral("googleCalendars"), QStringLiteral("a")}});
     EXPECT_FALSE(rig.service->chosenCalendarIds());
+}
+
+// The hub tells of a connection change on another thread; the change reaches the main thread
+// later, and one that arrives after the day went with its run touches nothing.
+TEST(DayService, AConnectionChangeThatArrivesAfterTheDayHasGoneTouchesNothing) {
+    DayRig rig;
+    rig.service->start();
+    rig.refresh();
+    const int reads = rig.store.eventReads;
+    ASSERT_TRUE(rig.connectionListener);
+    rig.service.reset();
+    rig.connectionListener({ConnectionId::github});
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(rig.store.eventReads, reads) << "no gathering for a day that is gone";
 }
 
 TEST(DemoDay, ASampleOfTheDesktopsToDos) {

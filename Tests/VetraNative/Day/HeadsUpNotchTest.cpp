@@ -31,7 +31,7 @@ TEST(HeadsUpOnTheNotch, AHeadsUpDueWhileThePanelIsOpenComesWhenItClosesAndIsGive
     notch.c->wireContext(); // the notch takes the context's cards, as in the app
     DayRig day([](DayService::Deps& d) { d.headsUpRetryMs = 150; });
     day.service->onSoon = [&](const DayEvent& e, int lead, std::function<void()> shown) {
-        DayBoot::offerHeadsUp(notch.ctx, e, lead, std::move(shown));
+        DayBoot::offerHeadsUp(notch.ctx, *day.service, e, lead, std::move(shown));
     };
     QObject::connect(&notch.ctx, &TileContext::panelOpenChanged, day.service.get(), [&](bool open) {
         if (!open) day.service->headsUpMayShow();

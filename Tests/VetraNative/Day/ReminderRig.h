@@ -3,7 +3,7 @@
 #include "FakeCalendarStore.h"
 
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 
 namespace vetra::test {
@@ -14,12 +14,12 @@ struct ReminderRig {
     FakeCalendarStore store;
     double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
     bool open = true;
-    EventKitReader reader{store, [this] { return now; }};
+    EdsEventReader reader{store, [this] { return now; }};
     RemindersService service{reader, [this] { return now; }, [this] { return open; }};
     int writes = 0;
 
     ReminderRig() {
-        service.onWrite = [this] { ++writes; };
+        QObject::connect(&service, &RemindersService::written, [this] { ++writes; });
         const LocalCal cal = LocalCal::current();
         store.todos = {
             StoreTodo{"tasks/a", "tasks", "Personal", "#62a0ea", "Call the bank", cal.make(2025, 5, 10, 15, 0, 0), true, 0, {}},

@@ -1,6 +1,6 @@
 // The reminders service over the day's reader and a stand-in task store.
 #include "VetraCore/Day/EventKitMap.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 
 #include "ReminderRig.h"
@@ -103,7 +103,7 @@ TEST(RemindersService, ChangesWhileClosedReloadOnOpening) {
     rig.store.change();
     ASSERT_TRUE(waitFor([&] { return true; }, 10));
     turnTheLoop();
-    QThread::msleep(EventKitReader::settleMs + 100);
+    QThread::msleep(EdsEventReader::settleMs + 100);
     turnTheLoop();
     EXPECT_EQ(rig.store.todoReads, reads);
     rig.service.panelOpened();

@@ -46,8 +46,8 @@ struct SchedulerRig {
         d.tasks = [this] { return tasks; };
         d.screenUnavailable = [this] { return locked; };
         d.newId = [this] { return QStringLiteral("id-%1").arg(++ids); };
+        d.focusMode = [this] { return focus; };
         service = std::make_unique<SchedulerService>(std::move(d));
-        service->focusMode = [this] { return focus; };
         service->onFire = [this](const SchedulerService::Fire& f) { fires.append(f); };
         return *service;
     }

@@ -1,7 +1,10 @@
 // The setup's report of what is real, read by the app's own setup model, day and connections
 // hub on a private session bus where the desktop's calendar store and keyring are missing, or
 // owned by a program that takes every call and never answers.
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/TruthService.h"
 
@@ -87,7 +90,15 @@ TEST(WhatIsReal, Child) {
     if (qEnvironmentVariable(kChild) != QLatin1String("1")) GTEST_SKIP() << "run by the cases below";
     SetupModel& m = SetupModel::shared();
     m.hooks.truth = [] { return TruthService::setupTruth(); };
-    DayService::shared().start();
+    // The run's day, handed to the setup window as the app hands it.
+    AppServices::Deps deps;
+    deps.ctx = &TileContext::shared();
+    AppServices::dayForApp(deps);
+    AppServices services(std::move(deps));
+    ASSERT_NE(services.day(), nullptr);
+    m.useDay(*services.day());
+    Permissions::shared().useDay(*services.day());
+    services.day()->start();
     QElapsedTimer clock;
     clock.start();
     QJsonArray seen;

@@ -4,6 +4,7 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
@@ -14,7 +15,6 @@
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
-#include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Time/TimeEngine.h"
 
 #include <QPointer>
@@ -22,22 +22,28 @@
 
 namespace vetra::DayBoot {
 
-void start() {
-    startTaskStore();
-    startReminders();
-    startDayService();
-    startIslandLive();
-    wireSchedulerFocus();
-    watchTimeEngineForCheckIns();
-    wireFocusModeCheckIns();
-    wireSchedulerPeeks();
-    startScheduler();
+void start(AppServices& services) {
+    services.tasks().start();
+    if (RemindersService* reminders = services.reminders()) startReminders(*reminders);
+    if (DayService* day = services.day()) startDayService(*day, services.live());
+    startIslandLive(services.live(), services.day(), services.calls());
+    if (SchedulerService* scheduler = services.scheduler()) {
+        watchTimeEngineForCheckIns(*scheduler);
+        wireFocusModeCheckIns(*scheduler);
+        wireSchedulerPeeks(*scheduler);
+        startScheduler(*scheduler);
+    }
 }
 
-void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown) {
+void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> shown) {
     if (!ctx.onPeekAsk) return;
     HeadsUpCard::Actions actions;
-    actions.join = [](const DayEvent& e) { return DayService::shared().join(e); };
+    QPointer<DayService> joins(&day);
+    actions.join = [joins](const DayEvent& e) -> std::optional<QString> {
+        // A card outliving its run's day opens nothing, as a link that would not open.
+        if (!joins) return QStringLiteral("Could not open the meeting link.");
+        return joins->join(e);
+    };
     actions.show = [](const QString& id) {
         if (ShellActions::openMeeting) ShellActions::openMeeting(id);
     };
@@ -59,30 +65,28 @@ void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::functi
     ctx.onPeekAsk(card);
 }
 
-void startDayService() {
-    DayService& day = DayService::shared();
-    day.onSoon = [](const DayEvent& event, int lead, std::function<void()> shown) {
-        offerHeadsUp(TileContext::shared(), event, lead, std::move(shown));
+void startDayService(DayService& day, IslandLiveService& live) {
+    DayService* self = &day;
+    day.onSoon = [self](const DayEvent& event, int lead, std::function<void()> shown) {
+        offerHeadsUp(TileContext::shared(), *self, event, lead, std::move(shown));
     };
     // A heads-up the open panel held back comes as soon as the panel closes.
-    QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [](bool open) {
-        if (!open) DayService::shared().headsUpMayShow();
+    QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [self](bool open) {
+        if (!open) self->headsUpMayShow();
     });
-    linkLiveLine(day, IslandLiveService::shared());
+    linkLiveLine(day, live);
     day.start();
 }
 
 void linkLiveLine(DayService& day, IslandLiveService& live) {
     // The pill's live line shows the next meeting of the new day, and of a day changed by
     // hand in between (an event added from the panel).
-    QPointer<IslandLiveService> line(&live);
-    day.onChange = [line](const DayView&) {
-        if (line) line->refresh();
-    };
+    IslandLiveService* line = &live;
+    QObject::connect(&day, &DayService::gathered, &live, [line] { line->refresh(); });
     QObject::connect(&day, &DayService::viewChanged, &live, [line] { line->refresh(); });
 }
 
-void startIslandLive() {
+void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls) {
     // The time engine is made a moment later in the launch; until then the line is idle.
     IslandLiveService::Sources sources;
     sources.time = [] {
@@ -93,14 +97,15 @@ void startIslandLive() {
         if (auto* engine = TimeEngine::shared())
             engine->act(TimeAction::plain(pause ? TimeAction::Kind::focusPause : TimeAction::Kind::focusStart));
     };
-    sources.events = [] { return DayService::shared().view().upcoming(); };
+    QPointer<DayService> days(day);
+    sources.events = [days] { return days ? days->view().upcoming() : QList<DayEvent>(); };
     sources.callShow = [] { return AppSettings().callShow(); };
-    sources.call = [] { return CallWatch::shared().state(); };
+    QPointer<CallWatch> watch(&calls);
+    sources.call = [watch] { return watch ? watch->state() : std::optional<CallState>(); };
     sources.now = [] { return Clock::now(); };
     sources.visible = [] { return true; };
-    IslandLiveService::shared().setSources(
-        watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
-    IslandLiveService::shared().start();
+    live.setSources(watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
+    live.start();
 }
 
 IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Visibility& visibility,
@@ -123,35 +128,24 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
     return sources;
 }
 
-// Seams: each fills in when its service joins the app.
-void startTaskStore() { TaskStore::shared().start(); }
-void startReminders() {
-    RemindersService& reminders = RemindersService::shared();
-    reminders.start();
-}
-// Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
-void wireSchedulerFocus() {
-    SchedulerService::shared().focusMode = [] {
-        const auto* engine = TimeEngine::shared();
-        return (engine && engine->state().focus.endsAt) || TileContext::shared().focusMode();
-    };
-}
+void startReminders(RemindersService& reminders) { reminders.start(); }
 // A check-in held by focus comes as soon as focus ends.
-void watchTimeEngineForCheckIns() {
+void watchTimeEngineForCheckIns(SchedulerService& scheduler) {
+    QPointer<SchedulerService> checks(&scheduler);
     if (auto* engine = TimeEngine::shared())
-        engine->addChangeListener([] {
-            auto& scheduler = SchedulerService::shared();
-            if (!scheduler.focusMode()) scheduler.checkInIfDue();
+        engine->addChangeListener([checks] {
+            if (checks && !checks->focusMode()) checks->checkInIfDue();
         });
 }
-void wireFocusModeCheckIns() {
-    QObject::connect(&TileContext::shared(), &TileContext::focusModeChanged, &SchedulerService::shared(), [] {
-        auto& scheduler = SchedulerService::shared();
-        if (!scheduler.focusMode()) scheduler.checkInIfDue();
+void wireFocusModeCheckIns(SchedulerService& scheduler) {
+    SchedulerService* checks = &scheduler;
+    QObject::connect(&TileContext::shared(), &TileContext::focusModeChanged, checks, [checks] {
+        if (!checks->focusMode()) checks->checkInIfDue();
     });
 }
-void wireSchedulerPeeks() {
-    SchedulerService::shared().onFire = [](const SchedulerService::Fire& fire) {
+void wireSchedulerPeeks(SchedulerService& scheduler) {
+    QPointer<SchedulerService> snoozes(&scheduler);
+    scheduler.onFire = [snoozes](const SchedulerService::Fire& fire) {
         auto& ctx = TileContext::shared();
         // A check-in asks: Answer opens the assistant, whose log tool keeps what the user says;
         // Snooze puts it off by the policy's half hour.
@@ -166,8 +160,9 @@ void wireSchedulerPeeks() {
                 auto& c = TileContext::shared();
                 if (c.onSelectTab) c.onSelectTab(QStringLiteral("vetra"), true, true, true);
             };
-            ask.deny = [] {
-                const QString said = SchedulerService::shared().snoozeCheckIn(std::nullopt);
+            ask.deny = [snoozes] {
+                if (!snoozes) return;
+                const QString said = snoozes->snoozeCheckIn(std::nullopt);
                 TileContext::shared().toast(said, 2.6);
             };
             ask.id = QStringLiteral("check-in");
@@ -177,8 +172,8 @@ void wireSchedulerPeeks() {
         if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
     };
 }
-void startScheduler() {
-    SchedulerService::shared().start();
+void startScheduler(SchedulerService& scheduler) {
+    scheduler.start();
     // The notch page's time-check row edits the scheduler's own policy.
     static constexpr std::pair<SetupTimeCheck::Mode, TimeCheckMode> modes[] = {
         {SetupTimeCheck::Mode::off, TimeCheckMode::off},
@@ -191,13 +186,14 @@ void startScheduler() {
         t.activeHours = p.activeHours;
         return t;
     };
-    SetupScheduler::timeCheck = [shown] { return shown(SchedulerService::shared().policy()); };
-    SetupScheduler::setTimeCheck = [shown](const SetupTimeCheck& t) {
+    QPointer<SchedulerService> policy(&scheduler);
+    SetupScheduler::timeCheck = [shown, policy] { return policy ? shown(policy->policy()) : SetupTimeCheck{}; };
+    SetupScheduler::setTimeCheck = [shown, policy](const SetupTimeCheck& t) {
         TimeCheckPolicy p;
         for (const auto& [row, mode] : modes)
             if (row == t.mode) p.mode = mode;
         p.activeHours = t.activeHours;
-        return shown(SchedulerService::shared().setPolicy(p));
+        return policy ? shown(policy->setPolicy(p)) : t;
     };
 }
 

@@ -6,26 +6,27 @@
 
 namespace vetra {
 
+class AppServices;
+class CallWatch;
 class DayService;
 struct DayEvent;
+class RemindersService;
+class SchedulerService;
 class TileContext;
 class TimeChanges;
 class Visibility;
 
-// Starts the day features in order and wires their hooks to the tile context. Steps whose
-// service is not part of the app yet are empty seams kept in their place in the order.
+// Starts the run's day features in order and wires their hooks to the tile context.
 namespace DayBoot {
-void start();
+void start(AppServices& services);
 
-void startTaskStore();
-void startReminders();
-void startDayService();
-void startIslandLive();
-void wireSchedulerFocus();
-void watchTimeEngineForCheckIns();
-void wireFocusModeCheckIns();
-void wireSchedulerPeeks();
-void startScheduler();
+void startReminders(RemindersService& reminders);
+void startDayService(DayService& day, IslandLiveService& live);
+void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls);
+void watchTimeEngineForCheckIns(SchedulerService& scheduler);
+void wireFocusModeCheckIns(SchedulerService& scheduler);
+void wireSchedulerPeeks(SchedulerService& scheduler);
+void startScheduler(SchedulerService& scheduler);
 
 // Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card
 // is on the pill (a card the open panel refuses is not shown, and is offered again later).
@@ -39,7 +40,7 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
 // by hand).
 void linkLiveLine(DayService& day, IslandLiveService& live);
 
-void offerHeadsUp(TileContext& ctx, const DayEvent& event, int lead, std::function<void()> shown);
+void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> shown);
 } // namespace DayBoot
 
 } // namespace vetra

@@ -25,7 +25,7 @@ void start(AppServices& services) {
     startPower(services.power(), services.focus());
     startAudio(services.headphones());
     if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads);
-    startWellbeing(services.wellbeing());
+    startWellbeing(services.wellbeing(), services.live());
 }
 
 void startPower(PowerService& power, FocusService& focus) {
@@ -69,7 +69,7 @@ void startDownloads(DownloadsWatcher& downloads) {
     downloads.start();
 }
 
-void startWellbeing(WellbeingService& wellbeing) {
+void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live) {
     // A headless run has no pill to nudge on: the service stays as stored, unstarted.
     if (Env::headless()) return;
     {
@@ -82,10 +82,11 @@ void startWellbeing(WellbeingService& wellbeing) {
         return engine && TimeTool::focusRunning(engine->state());
     });
     // The eyes countdown stands on the pill's live line while nothing else holds it.
-    wellbeing.setCountdown([] { return IslandLiveService::shared().taken(); },
-                           [](std::optional<int> left) {
-                               IslandLiveService::shared().lend(
-                                   left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
+    QPointer<IslandLiveService> line(&live);
+    wellbeing.setCountdown([line] { return line && line->taken(); },
+                           [line](std::optional<int> left) {
+                               if (line)
+                                   line->lend(left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
                            });
     wellbeing.start();
 }

@@ -7,6 +7,7 @@ class DownloadsWatcher;
 class FocusService;
 class HeadphoneWatcher;
 class PowerService;
+class IslandLiveService;
 class WellbeingService;
 
 // Starts the machine's status (power, do not disturb, the energy profile), the system audio,
@@ -20,7 +21,8 @@ void startAudio(HeadphoneWatcher& headphones);
 void startDownloads(DownloadsWatcher& downloads);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.
-void startWellbeing(WellbeingService& wellbeing);
+// The eyes countdown stands on the run's live line.
+void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live);
 } // namespace SystemBoot
 
 } // namespace vetra

@@ -69,8 +69,11 @@ std::function<QList<LiveSession>()> sessionsSource;
 // The desktop's app names, read once off the main thread for the grammar.
 QStringList appNames;
 Subscription sleepWatch;
-// The run's tiles; gone with the run.
+// The run's tiles, task list, day and scheduler; gone with the run.
 QPointer<TileRegistry> tiles;
+QPointer<TaskStore> runTasks;
+QPointer<DayService> runDay;
+QPointer<SchedulerService> runScheduler;
 
 VoiceGrammar::Words grammarWords() {
     VoiceGrammar::Words words;
@@ -81,8 +84,9 @@ VoiceGrammar::Words grammarWords() {
         }
     }
     words.cards << QStringLiteral("agents") << QStringLiteral("bots") << QStringLiteral("settings");
-    words.dayWords = TaskStore::shared().openTaskTitles();
-    for (const DayEvent& e : DayService::shared().view().events) words.dayWords.append(e.title);
+    if (runTasks) words.dayWords = runTasks->openTaskTitles();
+    if (runDay)
+        for (const DayEvent& e : runDay->view().events) words.dayWords.append(e.title);
     words.apps = appNames;
     return words;
 }
@@ -129,6 +133,9 @@ void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource 
 
 void start(AppServices& services) {
     tiles = &services.tiles();
+    runTasks = &services.tasks();
+    runDay = services.day();
+    runScheduler = services.scheduler();
     startVoiceController();
     wireMicButton();
     showSpaceHint();
@@ -241,10 +248,10 @@ void showSpaceHint() {
 // VoiceController::adopt and addTools when they join.
 void installAssistantHosts(AppServices& services) {
     AssistantHosts hosts;
-    hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
+    if (runTasks) hosts.tasks = std::make_shared<TaskStoreHost>(*runTasks);
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
-    hosts.day = std::make_shared<DayServiceHost>(DayService::shared());
-    hosts.schedule = std::make_shared<SchedulerHost>(SchedulerService::shared());
+    if (runDay) hosts.day = std::make_shared<DayServiceHost>(*runDay);
+    if (runScheduler) hosts.schedule = std::make_shared<SchedulerHost>(*runScheduler);
     if (NoteDrafts* drafts = services.noteDrafts()) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
     if (MailService* mail = services.mail())
         hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(TileContext::shared()));

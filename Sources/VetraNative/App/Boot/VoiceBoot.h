@@ -10,16 +10,21 @@
 namespace vetra {
 
 class AppServices;
+class DayService;
 class HomeCardModel;
 class HomeService;
+class SchedulerService;
 class SpeechListener;
+class TaskStore;
 class TileRegistry;
 class UsageService;
 struct Proposal;
 
 // Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts. The assistant's card words and its tile checks read the run's tiles, its notes
-// host the run's drafts and its usage tool the run's usage meters (none without).
+// hosts. The assistant's card words and its tile checks read the run's tiles; its notes host
+// the run's drafts, its usage tool the run's usage meters (none without), and its task, day
+// and schedule tools the run's task list, day and scheduler (no day tools without a day, no
+// schedule tools without a scheduler).
 namespace VoiceBoot {
 void start(AppServices& services);
 

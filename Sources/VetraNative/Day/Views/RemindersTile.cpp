@@ -340,7 +340,7 @@ private:
 RemindersTile::RemindersTile(RemindersService& service, QObject* parent)
     : QObject(parent), spec_(TileCatalog::builtInSpec(QStringLiteral("reminders")).value_or(TileSpec{})), service_(service) {}
 
-std::shared_ptr<Tile> RemindersTile::make() { return std::make_shared<RemindersTile>(RemindersService::shared()); }
+std::shared_ptr<Tile> RemindersTile::make(RemindersService& service) { return std::make_shared<RemindersTile>(service); }
 
 QWidget* RemindersTile::body(TileContext& ctx) { return new RemindersBody(*this, ctx); }
 

@@ -23,7 +23,7 @@ class RemindersTile : public QObject, public Tile {
     Q_OBJECT
 public:
     explicit RemindersTile(RemindersService& service, QObject* parent = nullptr);
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(RemindersService& service);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;

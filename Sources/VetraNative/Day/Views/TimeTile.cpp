@@ -719,13 +719,14 @@ void AlarmDraft::setLabel(const QString& text) {
     emit edited();
 }
 
-TimeTile::TimeTile() : draft_(std::make_unique<AlarmDraft>()), focusEdit_(std::make_unique<FocusEdit>()) {
+TimeTile::TimeTile(IslandLiveService& live)
+    : live_(&live), draft_(std::make_unique<AlarmDraft>()), focusEdit_(std::make_unique<FocusEdit>()) {
     spec_ = TileCatalog::builtInSpec(QStringLiteral("time"))
                 .value_or(TileSpec{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("Time"), 384,
                                    QStringLiteral("tone-violet"), 20, true});
 }
 
-std::shared_ptr<Tile> TimeTile::make() { return std::make_shared<TimeTile>(); }
+std::shared_ptr<Tile> TimeTile::make(IslandLiveService& live) { return std::make_shared<TimeTile>(live); }
 
 QString TimeTile::meta() const {
     auto* engine = TimeEngine::shared();
@@ -765,13 +766,15 @@ QWidget* TimeTile::foot(TileContext&) {
 }
 
 void TimeTile::panelOpened(TileContext&) {
-    IslandLiveService::shared().setPaused(true);
-    IslandLiveService::shared().refresh();
+    if (!live_) return;
+    live_->setPaused(true);
+    live_->refresh();
 }
 
 void TimeTile::panelClosed(TileContext&) {
-    IslandLiveService::shared().setPaused(false);
-    IslandLiveService::shared().refresh();
+    if (!live_) return;
+    live_->setPaused(false);
+    live_->refresh();
 }
 
 qint64 FocusEdit::customFocus() const {

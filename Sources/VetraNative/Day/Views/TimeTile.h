@@ -2,10 +2,12 @@
 
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Time/TimeReducer.h"
+#include "VetraNative/Live/IslandLiveService.h"
 
 #include <memory>
 #include <optional>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace vetra {
@@ -81,8 +83,9 @@ private:
 // and the ring's answers take over.
 class TimeTile : public Tile {
 public:
-    TimeTile();
-    static std::shared_ptr<Tile> make();
+    // Holds the run's live line still while the panel is open.
+    explicit TimeTile(IslandLiveService& live);
+    static std::shared_ptr<Tile> make(IslandLiveService& live);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
@@ -94,9 +97,12 @@ public:
 
     AlarmDraft& draft() { return *draft_; }
     FocusEdit& focusEdit() { return *focusEdit_; }
+    // The live line it holds still; absent once it is gone.
+    IslandLiveService* liveLine() const { return live_.data(); }
 
 private:
     TileSpec spec_;
+    QPointer<IslandLiveService> live_;
     std::unique_ptr<AlarmDraft> draft_;
     std::unique_ptr<FocusEdit> focusEdit_;
 };

@@ -3,7 +3,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Reminders/RemindersRules.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/Views/DayParts.h"
 #include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Day/Views/TodayParts.h"
@@ -104,7 +104,7 @@ private:
         } else {
             row->addWidget(new PindleButton(QStringLiteral("Allow Calendar to add events"), QStringLiteral("calendar"),
                                             PindleButton::Kind::soft, true, [this] {
-                                                if (ctx_) state_.allow(EventKitReader::events, *ctx_);
+                                                if (ctx_) state_.allow(EdsEventReader::events, *ctx_);
                                             }, this));
             row->addStretch(1);
         }
@@ -192,7 +192,7 @@ private:
         case Access::ask:
             row->addWidget(new PindleButton(QStringLiteral("Allow Reminders to add to-dos"), QStringLiteral("checklist"),
                                             PindleButton::Kind::soft, true, [this] {
-                                                if (ctx_) state_.allow(EventKitReader::reminders, *ctx_);
+                                                if (ctx_) state_.allow(EdsEventReader::reminders, *ctx_);
                                             }, w),
                            1, Qt::AlignLeft);
             break;

@@ -8,7 +8,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/DemoDay.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/Views/DayParts.h"
 #include "VetraNative/Day/Views/TodayParts.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -396,7 +396,7 @@ QWidget* noticeRow(const TodayTile::CalendarNotice& n, TodayState& state, TileCo
         QPointer<TileContext> c(&ctx);
         TodayState* st = &state;
         row->addWidget(new PindleButton(QStringLiteral("Allow Calendar"), {}, PindleButton::Kind::soft, true, [st, c] {
-            if (c) st->allow(EventKitReader::events, *c);
+            if (c) st->allow(EdsEventReader::events, *c);
         }, w));
     }
     return w;
@@ -778,7 +778,7 @@ private:
                 QPointer<TileContext> c(ctx_);
                 TodayState* st = &state_;
                 action = PreviewEmpty::Action{QStringLiteral("Allow Calendar"), QStringLiteral("calendar"), false, [st, c] {
-                                                  if (c) st->allow(EventKitReader::events, *c);
+                                                  if (c) st->allow(EdsEventReader::events, *c);
                                               }};
             }
             // The quarter hour as a whole number: printed as a double it keeps six digits, and
@@ -843,12 +843,12 @@ using namespace todayTileDetail;
 
 // ---- state ----
 
-TodayState::TodayState() : TodayState(Deps{}) {}
-
 TodayState::TodayState(Deps deps) : deps_(std::move(deps)) {
-    if (!deps_.day) deps_.day = &DayService::shared();
+    Q_ASSERT(deps_.day);
     if (!deps_.addReminder)
-        deps_.addReminder = [](ReminderDraft draft) { return RemindersService::shared().add(std::move(draft)); };
+        deps_.addReminder = [](ReminderDraft) -> QCoro::Task<RemindersService::Result> {
+            co_return RemindersService::Result{};
+        };
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
 }
 
@@ -975,15 +975,25 @@ void TodayState::setMinutes(qint64 minutes) {
 
 // ---- tile ----
 
-TodayTile::TodayTile() : TodayTile(TodayState::Deps{}) {}
-
 TodayTile::TodayTile(TodayState::Deps deps) : state_(std::make_unique<TodayState>(std::move(deps))) {
     spec_ = TileCatalog::builtInSpec(QStringLiteral("today"))
                 .value_or(TileSpec{QStringLiteral("today"), QStringLiteral("Today"), QStringLiteral("Today"), 320,
                                    QStringLiteral("tone-mint"), 10, true});
 }
 
-std::shared_ptr<Tile> TodayTile::make() { return std::make_shared<TodayTile>(); }
+std::shared_ptr<Tile> TodayTile::make(DayService& day, RemindersService& reminders) {
+    TodayState::Deps deps;
+    deps.day = &day;
+    QPointer<RemindersService> to(&reminders);
+    deps.addReminder = [to](ReminderDraft draft) -> QCoro::Task<RemindersService::Result> {
+        // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+        const ReminderDraft asked = std::move(draft);
+        if (!to) co_return RemindersService::Result{};
+        const RemindersService::Result r = co_await to->add(asked);
+        co_return r;
+    };
+    return std::make_shared<TodayTile>(std::move(deps));
+}
 
 QString TodayTile::metaText(const QList<DayEvent>& events, double now) {
     qint64 n = 0;

@@ -24,12 +24,11 @@ class TodayState : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        DayService* day = nullptr; // the app's day service when absent
-        // Saves a reminder as the reminders service does (the app's service when absent).
+        DayService* day = nullptr; // required
+        // Saves a reminder as the reminders service does; without, nothing is saved.
         std::function<QCoro::Task<RemindersService::Result>(ReminderDraft)> addReminder;
         std::function<double()> now; // the wall clock when absent
     };
-    TodayState();
     explicit TodayState(Deps deps);
 
     QSet<QString> ticked;
@@ -45,7 +44,7 @@ public:
     // Saves the quick-add text as a reminder: one due today joins the list at once (and is
     // kept in view), one due later is confirmed in a toast.
     void addTodo(TileContext& ctx);
-    // Asks for the calendar or task lists again (EventKitReader::events or ::reminders).
+    // Asks for the calendar or task lists again (EdsEventReader::events or ::reminders).
     void allow(int kind, TileContext& ctx);
     void setDraft(const QString& text);
 
@@ -77,9 +76,9 @@ private:
 // source, and a quick add for to-dos and events.
 class TodayTile : public Tile {
 public:
-    TodayTile();
     explicit TodayTile(TodayState::Deps deps);
-    static std::shared_ptr<Tile> make();
+    // Over the run's day, adding to-dos through the run's reminders.
+    static std::shared_ptr<Tile> make(DayService& day, RemindersService& reminders);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

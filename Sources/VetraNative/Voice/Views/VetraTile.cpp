@@ -303,15 +303,17 @@ using namespace vetratiledetail;
 VetraTile::VetraTile(VoiceController& voice, BarHooks& bar, Sources sources)
     : spec_(*TileCatalog::builtInSpec(QStringLiteral("vetra"))), voice_(voice), bar_(bar), sources_(std::move(sources)) {}
 
-std::shared_ptr<Tile> VetraTile::make(WellbeingService& wellbeing) {
+std::shared_ptr<Tile> VetraTile::make(WellbeingService& wellbeing, DayService& day, RemindersService& reminders) {
     QPointer<WellbeingService> water(&wellbeing);
+    QPointer<DayService> days(&day);
+    QPointer<RemindersService> todos(&reminders);
     Sources s;
-    s.glance = [water] {
+    s.glance = [water, days, todos] {
         AssistantTileRules::GlanceInput in;
-        const DayView& day = DayService::shared().view();
+        const DayView& day = days ? days->view() : DayView::empty();
         in.events = day.events;
         if (const auto calendar = day.source(DaySourceId::calendar)) in.calendar = calendar->state;
-        if (const auto& view = RemindersService::shared().view()) {
+        if (const auto& view = todos ? todos->view() : std::optional<RemindersView>()) {
             QStringList overdue, today;
             for (const ReminderItem& r : view->overdue) overdue.append(r.title);
             for (const ReminderItem& r : view->today) today.append(r.title);
@@ -335,14 +337,18 @@ std::shared_ptr<Tile> VetraTile::make(WellbeingService& wellbeing) {
     auto tile = std::make_shared<VetraTile>(VoiceController::shared(), BarHooks::shared(), std::move(s));
     VetraTile* raw = tile.get();
     raw->wellbeing_ = &wellbeing;
-    QObject::connect(&DayService::shared(), &DayService::viewChanged, raw, &VetraTile::refresh);
-    QObject::connect(&RemindersService::shared(), &RemindersService::changed, raw, &VetraTile::refresh);
+    raw->day_ = &day;
+    raw->reminders_ = &reminders;
+    QObject::connect(&day, &DayService::viewChanged, raw, &VetraTile::refresh);
+    QObject::connect(&reminders, &RemindersService::changed, raw, &VetraTile::refresh);
     QObject::connect(&wellbeing, &WellbeingService::changed, raw, &VetraTile::refresh);
     QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, raw, &VetraTile::refresh);
     return tile;
 }
 
 WellbeingService* VetraTile::wellbeing() const { return wellbeing_.data(); }
+DayService* VetraTile::day() const { return day_.data(); }
+RemindersService* VetraTile::reminders() const { return reminders_.data(); }
 
 QWidget* VetraTile::body(TileContext& ctx) { return new VetraBody(*this, ctx); }
 

@@ -22,6 +22,8 @@ class KitTween;
 class LocalCal;
 class SwapEffect;
 class VoiceController;
+class DayService;
+class RemindersService;
 class WellbeingService;
 
 // The panel tile of the spoken assistant: the mascot's face, a heading, and either a glance
@@ -42,7 +44,7 @@ public:
     VetraTile(VoiceController& voice, BarHooks& bar, Sources sources);
     // Over the app's controller, bar and services, and the run's water log: the tile may
     // outlive it and then counts no glasses.
-    static std::shared_ptr<Tile> make(WellbeingService& wellbeing);
+    static std::shared_ptr<Tile> make(WellbeingService& wellbeing, DayService& day, RemindersService& reminders);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
@@ -53,6 +55,9 @@ public:
     const Sources& sources() const { return sources_; }
     // The water log the glance reads and adds to, when made over one.
     WellbeingService* wellbeing() const;
+    // The day and reminders its glance reads; absent once they are gone.
+    DayService* day() const;
+    RemindersService* reminders() const;
 
 public slots:
     // The day, the reminders or the water changed: the glance is worked out again.
@@ -67,6 +72,8 @@ private:
     BarHooks& bar_;
     Sources sources_;
     QPointer<WellbeingService> wellbeing_;
+    QPointer<DayService> day_;
+    QPointer<RemindersService> reminders_;
 };
 
 // The tile's content, rebuilt from the controller and the bar whenever either changes; the

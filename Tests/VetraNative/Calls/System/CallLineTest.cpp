@@ -67,7 +67,7 @@ protected:
         line.setIsland({[](const std::optional<LiveLine>&) {}, [] { return false; },
                         [this](const std::optional<LiveLine>& l) { shown = l; }});
         // As the app wires them: every change of the call recomputes the line.
-        watch->onChange = [this] { line.refresh(); };
+        QObject::connect(watch.get(), &CallWatch::changed, [this] { line.refresh(); });
 
         allowCalls();
         watch->start();

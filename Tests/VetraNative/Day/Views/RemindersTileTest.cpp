@@ -1,7 +1,7 @@
 // The reminders tile over the reminders service, its day reader and a stand-in task store.
 #include "VetraCore/Day/EventKitMap.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Day/Views/DayParts.h"
 #include "VetraNative/Day/Views/RemindersTile.h"

@@ -107,7 +107,7 @@ struct Services {
     std::unique_ptr<TodayTile> today;
     AlarmDraft alarm;
     std::unique_ptr<ClocksTile> clocks;
-    std::unique_ptr<EventKitReader> reader;
+    std::unique_ptr<EdsEventReader> reader;
     std::unique_ptr<RemindersService> reminders;
     std::unique_ptr<RemindersTile> remindersTile;
     std::unique_ptr<WeatherService> weather;
@@ -229,7 +229,7 @@ const QList<Row>& rows() {
         {"reminders' quick add", {XK_h, XK_i}, QStringLiteral("hi"),
          [](Services& s, TileContext& ctx) {
              const double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
-             s.reader = std::make_unique<EventKitReader>(s.calendar, [now] { return now; });
+             s.reader = std::make_unique<EdsEventReader>(s.calendar, [now] { return now; });
              s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
              s.reminders->start();
              s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);

@@ -18,7 +18,7 @@ namespace vetra {
 // the next days' events and the open to-dos, ticks and adds, and tells its listeners once a
 // burst of store changes has settled (1.5 s after the last). GUI thread only; the store does
 // its work elsewhere.
-class EventKitReader : public QObject {
+class EdsEventReader : public QObject {
     Q_OBJECT
 public:
     // Entity types: what a status or a request is about.
@@ -27,9 +27,10 @@ public:
     static constexpr int settleMs = 1500;
     static constexpr double statusCacheMs = 2000;
 
-    explicit EventKitReader(CalendarStore& store, std::function<double()> now = {}, QObject* parent = nullptr);
-    // Over the desktop's store (Evolution Data Server), made on first use.
-    static EventKitReader& shared();
+    explicit EdsEventReader(CalendarStore& store, std::function<double()> now = {}, QObject* parent = nullptr);
+    // Over the desktop's store (Evolution Data Server), made on first use and kept for the
+    // process: the store's thread may still answer a read after the run that asked has gone.
+    static EdsEventReader& shared();
 
     // 3 (full access) or EventKitMap::unavailableStatus; the same for both entity types.
     QCoro::Task<int> status(int entityType);
@@ -38,7 +39,7 @@ public:
     // From local midnight today for `days` calendar days; empty without access.
     QCoro::Task<QList<RawEvent>> eventsFor(int days);
     QCoro::Task<QList<StoreTodo>> incompleteReminders(std::optional<double> start, std::optional<double> end);
-    // True when saved; a to-do ticked done is told to onTicked with its title.
+    // True when saved; a to-do ticked done is told by `ticked` with its title.
     QCoro::Task<bool> setCompleted(QString id, bool done);
     QCoro::Task<std::optional<StoreAdded>> addEvent(EventDraft draft);
     QCoro::Task<std::optional<StoreAdded>> add(ReminderDraft draft);
@@ -47,10 +48,12 @@ public:
 
     // Called once per settled burst of store changes, in the order added.
     Subscription onChange(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
-    std::function<void(const QString& title)> onTicked;
 
     // A RawReminder of a to-do as the day reads it: its due as UTC text without ".000".
     static RawReminder rawOf(const StoreTodo& todo);
+
+signals:
+    void ticked(const QString& title);
 
 private:
     void changed();

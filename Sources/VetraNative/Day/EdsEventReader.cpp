@@ -1,4 +1,4 @@
-#include "VetraNative/Day/EventKitReader.h"
+#include "VetraNative/Day/EdsEventReader.h"
 
 #include "VetraCore/Day/Gcal.h"
 #include "VetraCore/Support/Clock.h"
@@ -6,7 +6,7 @@
 
 namespace vetra {
 
-EventKitReader::EventKitReader(CalendarStore& store, std::function<double()> now, QObject* parent)
+EdsEventReader::EdsEventReader(CalendarStore& store, std::function<double()> now, QObject* parent)
     : QObject(parent), store_(store), now_(now ? std::move(now) : std::function<double()>(Clock::now)) {
     settle_.setSingleShot(true);
     settle_.setTimerType(Qt::PreciseTimer);
@@ -15,18 +15,18 @@ EventKitReader::EventKitReader(CalendarStore& store, std::function<double()> now
     storeChanges_ = store_.onChange([this] { changed(); });
 }
 
-EventKitReader& EventKitReader::shared() {
+EdsEventReader& EdsEventReader::shared() {
     static EdsCalendarStore* store = new EdsCalendarStore();
-    static EventKitReader* reader = new EventKitReader(*store);
+    static EdsEventReader* reader = new EdsEventReader(*store);
     return *reader;
 }
 
-void EventKitReader::changed() {
+void EdsEventReader::changed() {
     // A burst of changes is told once, after it settles.
     settle_.start();
 }
 
-QCoro::Task<int> EventKitReader::status(int) {
+QCoro::Task<int> EdsEventReader::status(int) {
     const double now = now_();
     if (statusCache_ && now - statusCache_->second < statusCacheMs) co_return int(statusCache_->first);
     const int code = co_await store_.status();
@@ -34,13 +34,13 @@ QCoro::Task<int> EventKitReader::status(int) {
     co_return code;
 }
 
-QCoro::Task<int> EventKitReader::request(int entityType) {
+QCoro::Task<int> EdsEventReader::request(int entityType) {
     statusCache_.reset();
     const int code = co_await status(entityType);
     co_return code;
 }
 
-QCoro::Task<QList<RawEvent>> EventKitReader::eventsFor(int days) {
+QCoro::Task<QList<RawEvent>> EdsEventReader::eventsFor(int days) {
     const int code = co_await status(events);
     if (code != 3) co_return QList<RawEvent>();
     const LocalCal cal = LocalCal::current();
@@ -51,51 +51,51 @@ QCoro::Task<QList<RawEvent>> EventKitReader::eventsFor(int days) {
     co_return read;
 }
 
-QCoro::Task<QList<StoreTodo>> EventKitReader::incompleteReminders(std::optional<double> start, std::optional<double> end) {
+QCoro::Task<QList<StoreTodo>> EdsEventReader::incompleteReminders(std::optional<double> start, std::optional<double> end) {
     const int code = co_await status(reminders);
     if (code != 3) co_return QList<StoreTodo>();
     QList<StoreTodo> read = co_await store_.openTodos(start, end);
     co_return read;
 }
 
-QCoro::Task<bool> EventKitReader::setCompleted(QString id, bool done) {
+QCoro::Task<bool> EdsEventReader::setCompleted(QString id, bool done) {
     const int code = co_await status(reminders);
     if (code != 3) co_return false;
     const auto title = co_await store_.setCompleted(id, done);
     if (!title) co_return false;
-    if (done && onTicked) onTicked(*title);
+    if (done) emit ticked(*title);
     co_return true;
 }
 
-QCoro::Task<std::optional<StoreAdded>> EventKitReader::addEvent(EventDraft draft) {
+QCoro::Task<std::optional<StoreAdded>> EdsEventReader::addEvent(EventDraft draft) {
     const int code = co_await status(events);
     if (code != 3) co_return std::nullopt;
     std::optional<StoreAdded> added = co_await store_.addEvent(draft);
     co_return added;
 }
 
-QCoro::Task<std::optional<StoreAdded>> EventKitReader::add(ReminderDraft draft) {
+QCoro::Task<std::optional<StoreAdded>> EdsEventReader::add(ReminderDraft draft) {
     const int code = co_await status(reminders);
     if (code != 3) co_return std::nullopt;
     std::optional<StoreAdded> added = co_await store_.addTodo(draft);
     co_return added;
 }
 
-QCoro::Task<QList<ReminderList>> EventKitReader::reminderLists() {
+QCoro::Task<QList<ReminderList>> EdsEventReader::reminderLists() {
     const int code = co_await status(reminders);
     if (code != 3) co_return QList<ReminderList>();
     QList<ReminderList> lists = co_await store_.lists();
     co_return lists;
 }
 
-QCoro::Task<std::optional<QString>> EventKitReader::defaultListId() {
+QCoro::Task<std::optional<QString>> EdsEventReader::defaultListId() {
     const int code = co_await status(reminders);
     if (code != 3) co_return std::nullopt;
     std::optional<QString> id = co_await store_.defaultListId();
     co_return id;
 }
 
-RawReminder EventKitReader::rawOf(const StoreTodo& todo) {
+RawReminder EdsEventReader::rawOf(const StoreTodo& todo) {
     RawReminder r;
     r.id = todo.id;
     r.list = todo.list;
