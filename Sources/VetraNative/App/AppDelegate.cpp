@@ -42,6 +42,8 @@
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Music/NowPlaying.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/WingMusicBars.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
@@ -317,7 +319,8 @@ void AppDelegate::startBootStarters() {
     deps.summary = [self](AppServices& services) {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
-                                 &services.callPeek(), &services.approvals(), services.downloads());
+                                 &services.callPeek(), &services.approvals(), services.downloads(),
+                                 services.nowPlaying());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
@@ -348,6 +351,11 @@ void AppDelegate::registerTiles() {
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
     VoiceTiles::makeVetra = [wellbeing]() -> std::shared_ptr<Tile> {
         return wellbeing ? VetraTile::make(*wellbeing) : nullptr;
+    };
+    QPointer<MusicService> music(services_->music());
+    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    VoiceTiles::makeMusic = [music, nowPlaying]() -> std::shared_ptr<Tile> {
+        return music && nowPlaying ? MusicTile::make(*music, *nowPlaying) : nullptr;
     };
     VoiceTiles::makeHome = &HomeTile::make;
     TileRegistry& tiles = services_->tiles();
@@ -546,10 +554,11 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
-    d.musicCard = [] { return NotchNowPlaying::islandCard(); };
-    d.musicSeek = [](double seconds) { NotchNowPlaying::seek(seconds); };
-    d.musicToggle = [] { NotchNowPlaying::toggleLive(); };
-    d.musicNext = [] { NotchNowPlaying::nextLive(); };
+    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    d.musicCard = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
+    d.musicSeek = [nowPlaying](double seconds) { NotchNowPlaying::seek(nowPlaying.data(), seconds); };
+    d.musicToggle = [nowPlaying] { NotchNowPlaying::toggleLive(nowPlaying.data()); };
+    d.musicNext = [nowPlaying] { NotchNowPlaying::nextLive(nowPlaying.data()); };
     d.todayShown = [tiles] { return tiles && tiles->tile(QStringLiteral("today")) != nullptr; };
     d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
     d.displays = [self] {
@@ -662,7 +671,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setMusicBars(std::make_shared<WingMusicBars>());
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
-    island_->nowPlaying = [] { return NotchNowPlaying::islandCard(); };
+    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    island_->nowPlaying = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
     // The call preview shows the pill's call as the user set it.
     island_->demoCall = [] {
         return IslandLiveService::demoCall(AppSettings(VetraStore::shared()).callShow().pill, Clock::now());
@@ -671,7 +681,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     QPointer<IslandView> musicView(island_);
     NotchNowPlaying::setIsland([musicView](bool playing, const QImage& art) {
         if (musicView) musicView->setMusic(playing, art);
-    });
+    }, nowPlaying.data());
     island_->onWingClick = [notch](IslandHover part) {
         if (notch) notch->wingClick(part);
     };

@@ -5,6 +5,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
+#include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
@@ -54,6 +55,9 @@ AppServices::Deps AppServices::forApp() {
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get());
     d.github = GitHubService::forApp();
+    d.music = MusicBoot::player();
+    d.mediaPlayers = MusicBoot::players();
+    d.nowPlaying = MusicBoot::nowPlaying();
     d.store = &VetraStore::shared();
     return d;
 }
@@ -70,6 +74,17 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
+    mediaPlayers_ = std::move(deps.mediaPlayers);
+    if (deps.music) music_ = std::make_unique<MusicService>(std::move(*deps.music));
+    if (deps.nowPlaying) {
+        NowPlayingService::Deps& nowPlaying = *deps.nowPlaying;
+        if (mediaPlayers_) nowPlaying.players = mediaPlayers_.get();
+        if (music_) {
+            nowPlaying.app = music_.get();
+            nowPlaying.appPlaying = &music_->announced();
+        }
+        nowPlaying_ = std::make_unique<NowPlayingService>(std::move(nowPlaying));
+    }
     if (deps.summary && deps.store)
         summary_ =
             std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
@@ -79,6 +94,10 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 AppServices::~AppServices() {
     tiles_.reset();
     summary_.reset();
+    musicFilter_.cancel();
+    nowPlaying_.reset();
+    music_.reset();
+    mediaPlayers_.reset();
     github_.reset();
     weather_.reset();
     weatherLocation_.reset();
@@ -101,6 +120,9 @@ void AppServices::start() {
     WorkBoot::startNotesController();
     WorkBoot::startLocalMail();
     VoiceBoot::start(*tiles_);
+    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, *music_);
+    VoiceBoot::installAssistantHosts(nowPlaying_.get(), music_.get());
+    VoiceBoot::startHome();
     ShelfBoot::start();
     SystemBoot::start(downloads_.get(), *wellbeing_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.

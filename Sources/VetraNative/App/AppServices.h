@@ -5,6 +5,9 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
@@ -49,6 +52,13 @@ public:
         std::unique_ptr<LocationSource> weatherLocation;
         // The contribution graph's; without, there is no GitHub service and no GitHub tile.
         std::optional<GitHubService::Deps> github;
+        // The app's own player's; without, there is no player.
+        std::optional<MusicService::Deps> music;
+        // The now-playing service's, over the desktop's players (owned here with it) and the
+        // app's own player; without, there is no now-playing service. Without either there
+        // is no music tile.
+        std::optional<NowPlayingService::Deps> nowPlaying;
+        std::unique_ptr<MediaPlayers> mediaPlayers;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -82,6 +92,8 @@ public:
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
     GitHubService* github() const { return github_.get(); }
+    MusicService* music() const { return music_.get(); }
+    NowPlayingService* nowPlaying() const { return nowPlaying_.get(); }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -101,11 +113,16 @@ private:
     std::unique_ptr<LocationSource> weatherLocation_;
     std::unique_ptr<WeatherService> weather_;
     std::unique_ptr<GitHubService> github_;
+    std::unique_ptr<MediaPlayers> mediaPlayers_;
+    std::unique_ptr<MusicService> music_;
+    std::unique_ptr<NowPlayingService> nowPlaying_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;
     Subscription wellbeingWake_;
     Subscription wellbeingUnlock_;
+    // The notch settings' media switches, heard by the now-playing service.
+    Subscription musicFilter_;
     // Whether the screens were on at the last visibility change: only their coming on again
     // is an unlock.
     bool screensWereOn_ = true;

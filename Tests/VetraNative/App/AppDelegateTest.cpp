@@ -18,6 +18,9 @@
 
 #include "FreedMemoryHold.h"
 #include "Support/EventLoop.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
@@ -233,6 +236,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* vetra = dynamic_cast<VetraTile*>(find("vetra"));
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
         auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
+        auto* music = dynamic_cast<MusicTile*>(find("music"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -242,6 +246,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
+            {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
+            {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},
         };
     };
     QPointer<TileRegistry> first;

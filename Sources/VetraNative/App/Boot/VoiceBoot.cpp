@@ -23,23 +23,14 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Home/HomeTools.h"
 #include "VetraNative/Mail/MailTools.h"
-#include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Notes/NoteDrafts.h"
-#include "VetraNative/Music/ArtworkCache.h"
-#include "VetraNative/Music/MusicService.h"
-#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Music/NowPlayingService.h"
-#include "VetraNative/Music/PlayerProcess.h"
-#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Platform/DesktopApps.h"
 #include "VetraNative/Platform/LoginUser.h"
-#include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
-#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
-#include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
@@ -136,8 +127,9 @@ void start(TileRegistry& runTiles) {
     startVoiceController();
     wireMicButton();
     showSpaceHint();
-    startNowPlaying();
-    installAssistantHosts();
+}
+
+void startHome() {
     wireHomeCard();
     wireHomeProposals();
     watchHomeConnection();
@@ -241,9 +233,8 @@ void showSpaceHint() {
     publish();
 }
 
-// The hosts of the features this app has; the music and home features add theirs through
-// VoiceController::adopt and addTools when they join.
-void installAssistantHosts() {
+// The hosts of the features this app has; the run's music, when it has one, among them.
+void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music) {
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
@@ -255,7 +246,7 @@ void installAssistantHosts() {
     hosts.shell = sessionsShell();
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
-    hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
+    if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
     // The home's six tools, after the catalog's own; each change they ask for waits for the
     // user's approval in the Home card or on the notch.
@@ -273,62 +264,6 @@ void watchSleep() {
     sleepWatch = Visibility::shared().addListener([] {
         if (!Visibility::shared().state().screensOn) VoiceController::shared().cancelListening();
     });
-}
-
-void startNowPlaying() {
-    // One service for the process: tiles and the notch hold on to it, so a second launch in the
-    // same process (the tests' apps) keeps the first.
-    if (NowPlayingService::hasShared()) return;
-    // The desktop's players on the session bus; the app's own player joins when it is made.
-    static auto* players = MprisPlayers::onSessionBus(&MusicPeek::uptimeNow).release();
-    NowPlayingService::Deps deps;
-    deps.players = players;
-    deps.now = &MusicPeek::uptimeNow;
-    deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
-    deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
-    deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
-    deps.onIsland = &NotchNowPlaying::showOnIsland;
-    NowPlayingService::makeShared(std::move(deps));
-    NowPlayingService& service = NowPlayingService::shared();
-    // An island built before the service learns at once what plays.
-    service.publish();
-    BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
-    // The notch settings' media switches take effect as soon as they are saved.
-    static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {
-        for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})
-            if (patch.contains(QLatin1String(key))) return NowPlayingService::shared().changed();
-    });
-    SetupMusic::showChanged = [] { NowPlayingService::shared().changed(); };
-    service.start();
-    startMusic();
-}
-
-void startMusic() {
-    // The app's own player; its page (and the web engine) comes only with the first song.
-    MusicService::Deps deps;
-    deps.store = &VetraStore::shared();
-    deps.http = &URLSessionHTTP::shared();
-    const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
-    // A stand-in video site (loopback only) goes before the stored origin.
-    const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"));
-    deps.hosts = YouTubeHosts::fromSetting(fake ? fake : host ? host->string() : std::nullopt);
-    deps.page = std::make_unique<PlayerProcess>(
-        PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
-    deps.now = &MusicPeek::uptimeNow;
-    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
-    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
-    MusicService::makeShared(std::move(deps));
-    NowPlayingService::shared().setApp(&MusicService::shared());
-    VoiceTiles::makeMusic = &MusicTile::make;
-    // The poster follows what plays only when recording it is allowed.
-    MusicPulse::shared().setAudioDenied([] {
-        const AudioPermissionState state = AudioAccess::shared().state();
-        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
-    });
-    // A copied video link plays in the app's own player.
-    ShelfBoot::playLink = [](const YouTubeLink& link) {
-        MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
-    };
 }
 
 HomeService& home() { return HomeService::shared(); }
