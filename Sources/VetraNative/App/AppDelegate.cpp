@@ -357,7 +357,8 @@ void AppDelegate::registerTiles() {
     VoiceTiles::makeMusic = [music, nowPlaying]() -> std::shared_ptr<Tile> {
         return music && nowPlaying ? MusicTile::make(*music, *nowPlaying) : nullptr;
     };
-    VoiceTiles::makeHome = &HomeTile::make;
+    QPointer<HomeCardModel> homeCard(services_->homeCard());
+    VoiceTiles::makeHome = [homeCard]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard) : nullptr; };
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, TileContext::shared());
     // The settings tile; a second tile under the same id would be dropped by the registry.

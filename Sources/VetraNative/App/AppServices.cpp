@@ -5,6 +5,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
+#include "VetraNative/App/Boot/HomeBoot.h"
 #include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
@@ -58,6 +59,7 @@ AppServices::Deps AppServices::forApp() {
     d.music = MusicBoot::player();
     d.mediaPlayers = MusicBoot::players();
     d.nowPlaying = MusicBoot::nowPlaying();
+    d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
 }
@@ -85,6 +87,12 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
         }
         nowPlaying_ = std::make_unique<NowPlayingService>(std::move(nowPlaying));
     }
+    if (deps.home) {
+        VetraStore* homeStore = deps.home->store;
+        home_ = std::make_unique<HomeService>(std::move(*deps.home));
+        if (homeStore) homeCard_ = HomeCardModel::make(*home_, *homeStore);
+        if (homeCard_ && ctx_) homeWiring_ = std::make_unique<HomeWiring>(*home_, *homeCard_, *ctx_, visibility_);
+    }
     if (deps.summary && deps.store)
         summary_ =
             std::make_unique<SummaryService>(SummaryService::Deps{deps.summary(*this), deps.store, ctx_});
@@ -94,6 +102,9 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 AppServices::~AppServices() {
     tiles_.reset();
     summary_.reset();
+    homeWiring_.reset();
+    homeCard_.reset();
+    home_.reset();
     musicFilter_.cancel();
     nowPlaying_.reset();
     music_.reset();
@@ -121,8 +132,10 @@ void AppServices::start() {
     WorkBoot::startLocalMail();
     VoiceBoot::start(*tiles_);
     if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, *music_);
-    VoiceBoot::installAssistantHosts(nowPlaying_.get(), music_.get());
-    VoiceBoot::startHome();
+    VoiceBoot::installAssistantHosts(nowPlaying_.get(), music_.get(), home_.get());
+    if (homeWiring_) homeWiring_->start();
+    VoiceBoot::watchSleep();
+    if (home_) home_->refresh();
     ShelfBoot::start();
     SystemBoot::start(downloads_.get(), *wellbeing_);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.

@@ -5,6 +5,8 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/GitHub/GitHubService.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Platform/MediaPlayers.h"
@@ -19,6 +21,7 @@
 
 namespace vetra {
 
+class HomeWiring;
 class TileContext;
 class TileRegistry;
 class VetraStore;
@@ -59,6 +62,9 @@ public:
         // is no music tile.
         std::optional<NowPlayingService::Deps> nowPlaying;
         std::unique_ptr<MediaPlayers> mediaPlayers;
+        // The home service's; its Home card keeps its view in the same store. Without, there
+        // is no home service, no Home card and no Home tile.
+        std::optional<HomeService::Deps> home;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -94,6 +100,8 @@ public:
     GitHubService* github() const { return github_.get(); }
     MusicService* music() const { return music_.get(); }
     NowPlayingService* nowPlaying() const { return nowPlaying_.get(); }
+    HomeService* home() const { return home_.get(); }
+    HomeCardModel* homeCard() const { return homeCard_.get(); }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -116,6 +124,9 @@ private:
     std::unique_ptr<MediaPlayers> mediaPlayers_;
     std::unique_ptr<MusicService> music_;
     std::unique_ptr<NowPlayingService> nowPlaying_;
+    std::unique_ptr<HomeService> home_;
+    std::unique_ptr<HomeCardModel> homeCard_;
+    std::unique_ptr<HomeWiring> homeWiring_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
     Subscription syncWake_;

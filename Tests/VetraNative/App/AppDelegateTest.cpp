@@ -18,6 +18,9 @@
 
 #include "FreedMemoryHold.h"
 #include "Support/EventLoop.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/Views/MusicTile.h"
@@ -237,6 +240,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* github = dynamic_cast<GitHubTile*>(find("github"));
         auto* summary = dynamic_cast<SummaryTile*>(find("summary"));
         auto* music = dynamic_cast<MusicTile*>(find("music"));
+        auto* home = dynamic_cast<HomeTile*>(find("home"));
         WellbeingService* nudges = &run.services()->wellbeing();
         return QList<Binding>{
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
@@ -248,6 +252,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
             {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
             {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},
+            {QStringLiteral("home card"), home ? &home->card() : nullptr, run.services()->homeCard()},
+            {QStringLiteral("home"), home ? &home->card().service() : nullptr, run.services()->home()},
         };
     };
     QPointer<TileRegistry> first;

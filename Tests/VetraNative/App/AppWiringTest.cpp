@@ -181,7 +181,8 @@ TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
 // notch, hold to approve, until it is settled.
 TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     ASSERT_NE(app->services()->tiles().tile(QStringLiteral("home")), nullptr);
-    HomeService& home = HomeService::shared();
+    ASSERT_NE(app->services()->home(), nullptr);
+    HomeService& home = *app->services()->home();
     QCoro::waitFor(home.setDemoEnabled(true));
     ASSERT_EQ(home.backend(), HomeBackend::simulator);
     const Proposal p = QCoro::waitFor(home.proposeCommand(QStringLiteral("light.bedroom_lights"), CommandAction::turnOn,
@@ -194,7 +195,7 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     EXPECT_EQ(ask.yes, "Approve");
     EXPECT_EQ(ask.no, "Deny");
     EXPECT_EQ(ask.ms, 20000);
-    EXPECT_FALSE(HomeCardModel::shared().isWaiting(home.devices()[3])); // proposed, not tapped: nothing shows as switched
+    EXPECT_FALSE(app->services()->homeCard()->isWaiting(home.devices()[3])); // proposed, not tapped: nothing shows as switched
     home.deny(p.proposalId);
     ASSERT_TRUE(vetra::test::waitFor([&] { return !app->notch()->asking().has_value(); }));
     EXPECT_EQ(home.devices()[3].state, "off");
@@ -210,9 +211,10 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
                              "play_music", "pause_music"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
     ASSERT_TRUE(SetupHomeHub::available());
-    QCoro::waitFor(HomeService::shared().setDemoEnabled(true));
+    ASSERT_NE(app->services()->home(), nullptr);
+    QCoro::waitFor(app->services()->home()->setDemoEnabled(true));
     EXPECT_TRUE(SetupHomeHub::demoHome());
-    QCoro::waitFor(HomeService::shared().setDemoEnabled(false));
+    QCoro::waitFor(app->services()->home()->setDemoEnabled(false));
     EXPECT_FALSE(SetupHomeHub::demoHome());
 }
 

@@ -19,7 +19,6 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
-#include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Home/HomeTools.h"
 #include "VetraNative/Mail/MailTools.h"
@@ -30,7 +29,6 @@
 #include "VetraNative/Platform/LoginUser.h"
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
-#include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
@@ -129,14 +127,6 @@ void start(TileRegistry& runTiles) {
     showSpaceHint();
 }
 
-void startHome() {
-    wireHomeCard();
-    wireHomeProposals();
-    watchHomeConnection();
-    watchWake();
-    watchSleep();
-    refreshHome();
-}
 
 // The voice row's listening test in setup: the same listener as the talk key, for the time
 // the row gives or until its Stop; it prints exactly what it heard. The capability report
@@ -234,7 +224,7 @@ void showSpaceHint() {
 }
 
 // The hosts of the features this app has; the run's music, when it has one, among them.
-void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music) {
+void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music, HomeService* home) {
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
@@ -248,13 +238,16 @@ void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music) {
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
     if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
     VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    if (!home) return;
     // The home's six tools, after the catalog's own; each change they ask for waits for the
-    // user's approval in the Home card or on the notch.
+    // user's approval in the Home card or on the notch. They share one host over the run's
+    // home service, held by the tools themselves.
+    const auto host = std::make_shared<VoiceHome>(*home);
     QList<ToolRegistration> homeTools;
     for (const HomeTools::Tool& tool : HomeTools::all()) {
         const auto run = tool.run;
         homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
-                          [run](JSONObject args) { return run(HomeTools::host(), std::move(args)); }});
+                          [run, host](JSONObject args) { return run(*host, std::move(args)); }});
     }
     VoiceController::shared().addTools(QStringLiteral("home"), std::move(homeTools));
 }
@@ -265,82 +258,5 @@ void watchSleep() {
         if (!Visibility::shared().state().screensOn) VoiceController::shared().cancelListening();
     });
 }
-
-HomeService& home() { return HomeService::shared(); }
-HomeCardModel& homeCard() { return HomeCardModel::shared(); }
-
-void wireHomeCard() {
-    HomeCardModel& card = homeCard();
-    card.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
-    card.flashHappy = [] {
-        auto& ctx = TileContext::shared();
-        if (ctx.onFlash) ctx.onFlash(Mood::happy, 900);
-    };
-}
-
-namespace {
-// The notch asks raised for proposals, by proposal id: one leaves the notch once its proposal
-// is settled anywhere (the tile, the assistant, an expiry, a rebuild).
-QSet<QString>& raisedAsks() {
-    static QSet<QString> ids;
-    return ids;
-}
-QString askId(const QString& proposalId) { return QStringLiteral("home-") + proposalId; }
-} // namespace
-
-void askOnNotch(const Proposal& proposal) {
-    auto& ctx = TileContext::shared();
-    if (!ctx.onPeekAsk) return;
-    const Proposal p = proposal;
-    PeekAsk ask;
-    ask.title = p.description;
-    ask.sub = QStringLiteral("Home asks before it switches anything");
-    ask.ms = 20000;
-    ask.yes = QStringLiteral("Approve");
-    ask.no = QStringLiteral("Deny");
-    ask.approve = [p] { homeCard().approve(p); };
-    ask.deny = [p] { homeCard().deny(p); };
-    ask.dropped = [id = p.proposalId] { raisedAsks().remove(id); };
-    ask.id = askId(p.proposalId);
-    ask.hold = true; // a change to the house is approved by holding, as mail actions are
-    ask.tone = NoticeGlow::Tone::needsYou();
-    ask.color = QStringLiteral("#F27BB5");
-    if (ctx.onPeekAsk(ask)) raisedAsks().insert(p.proposalId);
-}
-
-void wireHomeProposals() {
-    HomeService& service = home();
-    service.onPendingGrew = [](const Proposal& p) {
-        homeCard().pendingChanged();
-        askOnNotch(p);
-    };
-    QObject::connect(&service, &HomeService::changed, &service, [] {
-        QSet<QString> waiting;
-        for (const Proposal& p : home().pending())
-            waiting.insert(p.proposalId);
-        auto& ctx = TileContext::shared();
-        for (const QString& id : QSet<QString>(raisedAsks()))
-            if (!waiting.contains(id)) {
-                raisedAsks().remove(id);
-                if (ctx.onRetractAsk) ctx.onRetractAsk(askId(id));
-            }
-    });
-}
-
-void watchHomeConnection() {
-    // The capability report reads whether the home runs on its simulated devices.
-    SetupHomeHub::demoHome = [] { return home().demoEnabled(); };
-    // The hub tells from any thread; the rebuild runs on the main thread.
-    static Subscription listening = ConnectionsHub::shared().onChange([](const QList<ConnectionId>& ids) {
-        if (!ids.contains(ConnectionId::home_assistant)) return;
-        SerialQueue::onMain(QPointer<QObject>(&home()), [] { home().settingsChanged(); });
-    });
-}
-
-void watchWake() {
-    static Subscription listening = Visibility::shared().addWakeListener([] { home().wake(); });
-}
-
-void refreshHome() { home().refresh(); }
 
 } // namespace vetra::VoiceBoot
