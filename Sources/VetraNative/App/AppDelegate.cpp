@@ -349,8 +349,9 @@ void AppDelegate::registerTiles() {
         return summary ? SummaryTile::make(*summary) : nullptr;
     };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
-    VoiceTiles::makeVetra = [wellbeing]() -> std::shared_ptr<Tile> {
-        return wellbeing ? VetraTile::make(*wellbeing) : nullptr;
+    QPointer<VoiceController> voice(services_->voice());
+    VoiceTiles::makeVetra = [voice, wellbeing]() -> std::shared_ptr<Tile> {
+        return voice && wellbeing ? VetraTile::make(*voice, *wellbeing) : nullptr;
     };
     QPointer<MusicService> music(services_->music());
     QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
@@ -876,8 +877,10 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         ShelfBoot::togglePicker();
         break;
     case ShortcutId::dictate:
-        if (!VoiceController::shared().listening()) notch_->expand();
-        VoiceController::shared().pressTalkKey();
+        if (VoiceController* voice = services_ ? services_->voice() : nullptr) {
+            if (!voice->listening()) notch_->expand();
+            voice->pressTalkKey();
+        }
         break;
     }
 }

@@ -101,6 +101,8 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 
 AppServices::~AppServices() {
     tiles_.reset();
+    voiceSleep_.cancel();
+    voice_.reset();
     summary_.reset();
     homeWiring_.reset();
     homeCard_.reset();
@@ -130,11 +132,11 @@ void AppServices::start() {
     WorkBoot::startMailService();
     WorkBoot::startNotesController();
     WorkBoot::startLocalMail();
-    VoiceBoot::start(*tiles_);
+    voice_ = VoiceBoot::start(*tiles_);
     if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, *music_);
-    VoiceBoot::installAssistantHosts(nowPlaying_.get(), music_.get(), home_.get());
+    VoiceBoot::installAssistantHosts(*voice_, nowPlaying_.get(), music_.get(), home_.get());
     if (homeWiring_) homeWiring_->start();
-    VoiceBoot::watchSleep();
+    if (visibility_) voiceSleep_ = VoiceBoot::watchSleep(*voice_, *visibility_);
     if (home_) home_->refresh();
     ShelfBoot::start();
     SystemBoot::start(downloads_.get(), *wellbeing_);

@@ -14,6 +14,7 @@
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <memory>
@@ -102,6 +103,8 @@ public:
     NowPlayingService* nowPlaying() const { return nowPlaying_.get(); }
     HomeService* home() const { return home_.get(); }
     HomeCardModel* homeCard() const { return homeCard_.get(); }
+    // The assistant, made by start() where hold-to-talk comes up; absent before.
+    VoiceController* voice() const { return voice_.get(); }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -129,6 +132,9 @@ private:
     std::unique_ptr<HomeWiring> homeWiring_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
+    // Made by start(), over the services above and the tiles; goes right after the tiles.
+    std::unique_ptr<VoiceController> voice_;
+    Subscription voiceSleep_;
     Subscription syncWake_;
     Subscription wellbeingWake_;
     Subscription wellbeingUnlock_;

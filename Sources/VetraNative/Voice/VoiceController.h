@@ -63,10 +63,6 @@ public:
     explicit VoiceController(Deps deps, QObject* parent = nullptr);
     ~VoiceController() override;
 
-    // The app's controller; VoiceBoot makes it with the real listener and speaker.
-    static VoiceController& shared();
-    static void setShared(VoiceController* controller);
-
     // ---- observed ----
     const QString& heard() const { return heard_; }
     const QList<Step>& steps() const { return steps_; }

@@ -33,6 +33,7 @@
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
@@ -247,6 +248,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
             {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
+            {QStringLiteral("vetra voice"), vetra ? &vetra->voice() : nullptr, run.services()->voice()},
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},

@@ -205,7 +205,8 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
 // music tools, and the capability report reads whether the home runs on its simulated devices.
 TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     QStringList names;
-    for (const ToolDef& def : VoiceController::shared().registry().defs()) names << def.name;
+    ASSERT_NE(app->services()->voice(), nullptr);
+    for (const ToolDef& def : app->services()->voice()->registry().defs()) names << def.name;
     // The home's tools, and the music tools over the app's own player.
     for (const char* tool : {"list_devices", "set_device", "run_scene", "alexa_say", "alexa_routine", "read_sensor",
                              "play_music", "pause_music"})
@@ -267,7 +268,7 @@ namespace {
 class AppWiringWithTools : public AppWiring {
 protected:
     QString run(const char* tool, const char* args) {
-        return QCoro::waitFor(VoiceController::shared().registry().run(
+        return QCoro::waitFor(app->services()->voice()->registry().run(
             QString::fromLatin1(tool), JSONValue::parse(QByteArray(args))->members()));
     }
 };
@@ -299,7 +300,8 @@ protected:
 // reaches the app's own service: a trigger made by phrase is armed for its minute, listed
 // and kept in the store; the day is planned; a check-in is logged and snoozed.
 TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsServices) {
-    const QStringList names = VoiceController::shared().registry().names();
+    ASSERT_NE(app->services()->voice(), nullptr);
+    const QStringList names = app->services()->voice()->registry().names();
     for (const char* tool :
          {"create_trigger", "list_triggers", "plan_my_day", "log_check_in", "snooze_check_in", "bot_message"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;

@@ -59,7 +59,6 @@ namespace voicebootdetail {
 std::function<QList<LiveSession>()> sessionsSource;
 // The desktop's app names, read once off the main thread for the grammar.
 QStringList appNames;
-Subscription sleepWatch;
 // The run's tiles; gone with the run.
 QPointer<TileRegistry> tiles;
 
@@ -120,11 +119,12 @@ using namespace voicebootdetail;
 
 void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
 
-void start(TileRegistry& runTiles) {
+std::unique_ptr<VoiceController> start(TileRegistry& runTiles) {
     tiles = &runTiles;
-    startVoiceController();
-    wireMicButton();
+    std::unique_ptr<VoiceController> voice = makeVoiceController();
+    wireMicButton(*voice);
     showSpaceHint();
+    return voice;
 }
 
 
@@ -164,9 +164,9 @@ void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
     };
 }
 
-// The one controller of the app, over the one sound-server client, the speech queue and the
-// speaker, the vault's key and the app's web client.
-void startVoiceController() {
+// The run's controller, over the one sound-server client, the speech queue and the speaker
+// (which go with it), the vault's key and the app's web client.
+std::unique_ptr<VoiceController> makeVoiceController() {
     auto* app = QCoreApplication::instance();
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
@@ -179,8 +179,8 @@ void startVoiceController() {
         });
     }
     wireListeningTest(listener);
-    auto* synth = new QtSpeechSynth(app);
-    auto* speaker = new Speaker(synth, app);
+    auto* synth = new QtSpeechSynth;
+    auto* speaker = new Speaker(synth);
 
     VoiceController::Deps d;
     d.ctx = &TileContext::shared();
@@ -197,7 +197,10 @@ void startVoiceController() {
     d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
     d.words = &grammarWords;
     d.home = QDir::homePath();
-    VoiceController::setShared(new VoiceController(std::move(d), app));
+    auto voice = std::make_unique<VoiceController>(std::move(d));
+    // The speaker goes with the controller, and its voice with the speaker.
+    synth->setParent(speaker);
+    speaker->setParent(voice.get());
 
     // The apps' names are read once, away from the main thread.
     static SerialQueue names(QStringLiteral("app.pindle.appnames"));
@@ -208,11 +211,17 @@ void startVoiceController() {
         for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
         SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
     });
+    return voice;
 }
 
-void wireMicButton() {
-    BarHooks::shared().micDown = [] { VoiceController::shared().startHold(false); };
-    BarHooks::shared().micUp = [] { VoiceController::shared().stopHold(); };
+void wireMicButton(VoiceController& controller) {
+    QPointer<VoiceController> voice(&controller);
+    BarHooks::shared().micDown = [voice] {
+        if (voice) voice->startHold(false);
+    };
+    BarHooks::shared().micUp = [voice] {
+        if (voice) voice->stopHold();
+    };
 }
 
 void showSpaceHint() {
@@ -224,7 +233,8 @@ void showSpaceHint() {
 }
 
 // The hosts of the features this app has; the run's music, when it has one, among them.
-void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music, HomeService* home) {
+void installAssistantHosts(VoiceController& voice, NowPlayingService* nowPlaying, MusicService* music,
+                           HomeService* home) {
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
@@ -237,7 +247,7 @@ void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music, H
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
     if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
-    VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    voice.install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
     if (!home) return;
     // The home's six tools, after the catalog's own; each change they ask for waits for the
     // user's approval in the Home card or on the notch. They share one host over the run's
@@ -249,13 +259,15 @@ void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music, H
         homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
                           [run, host](JSONObject args) { return run(*host, std::move(args)); }});
     }
-    VoiceController::shared().addTools(QStringLiteral("home"), std::move(homeTools));
+    voice.addTools(QStringLiteral("home"), std::move(homeTools));
 }
 
 // Going to sleep drops any listening at once.
-void watchSleep() {
-    sleepWatch = Visibility::shared().addListener([] {
-        if (!Visibility::shared().state().screensOn) VoiceController::shared().cancelListening();
+Subscription watchSleep(VoiceController& controller, Visibility& visibility) {
+    QPointer<VoiceController> voice(&controller);
+    Visibility* screens = &visibility;
+    return visibility.addListener([voice, screens] {
+        if (voice && !screens->state().screensOn) voice->cancelListening();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Support/Subscription.h"
 
 #include <QList>
 
@@ -14,23 +15,28 @@ class MusicService;
 class NowPlayingService;
 class SpeechListener;
 class TileRegistry;
+class Visibility;
+class VoiceController;
 
 // Brings up hold-to-talk and gives the assistant its hosts. The assistant's card words and
 // its tile checks read the run's tiles.
 namespace VoiceBoot {
-void start(TileRegistry& tiles);
+// The run's controller, with the control bar's mic and talk-key hint wired to it.
+std::unique_ptr<VoiceController> start(TileRegistry& tiles);
 
 // Where the assistant reads the agent sessions the app follows; set before start().
 void useSessions(std::function<QList<LiveSession>()> sessions);
 
-void startVoiceController();
+std::unique_ptr<VoiceController> makeVoiceController();
 void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
-void wireMicButton();
+void wireMicButton(VoiceController& voice);
 void showSpaceHint();
 // The run's now-playing service and player (either may be null: no music host) and home
 // service (null: no home tools).
-void installAssistantHosts(NowPlayingService* nowPlaying, MusicService* music, HomeService* home);
-void watchSleep();
+void installAssistantHosts(VoiceController& voice, NowPlayingService* nowPlaying, MusicService* music,
+                           HomeService* home);
+// Going to sleep drops any listening at once; cancel what it returns before the controller goes.
+Subscription watchSleep(VoiceController& voice, Visibility& visibility);
 
 } // namespace VoiceBoot
 
