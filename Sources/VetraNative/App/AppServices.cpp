@@ -11,7 +11,6 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/App/Boot/WorkBoot.h"
-#include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
@@ -49,8 +48,7 @@ AppServices::Deps AppServices::forApp() {
         return image ? *image : QImage();
     };
     d.approvals.ctx = ctx;
-    // The bot asks start with the app's listener.
-    d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.botAsks = DuzaZedAsks::forApp();
     d.downloads = DownloadsWatcher::forApp();
     d.wellbeing = WellbeingService::forApp();
     d.weatherLocation = std::make_unique<GeoClueLocation>();
@@ -69,6 +67,20 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
         connectSync();
+    }
+    if (deps.botAsks) {
+        botAsks_ = std::make_unique<DuzaZedAsks>(std::move(*deps.botAsks));
+        QPointer<DuzaZedAsks> asks(botAsks_.get());
+        // The bot asks start with the app's listener, and with the bots feature's switch.
+        deps.approvals.startBotAsks = [asks] {
+            if (asks) asks->start();
+        };
+        if (ctx_)
+            ctx_->botAsks = [asks](bool on) {
+                if (!asks) return;
+                if (on) asks->start();
+                else asks->stop();
+            };
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
     if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
@@ -119,6 +131,8 @@ AppServices::~AppServices() {
     wellbeing_.reset();
     downloads_.reset();
     approvals_.reset();
+    if (botAsks_ && ctx_) ctx_->botAsks = nullptr;
+    botAsks_.reset();
     disconnectSync();
     sync_.reset();
     callPeek_.reset();

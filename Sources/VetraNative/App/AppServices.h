@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/TileLayout.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Home/HomeCardModel.h"
@@ -46,6 +47,9 @@ public:
         CallPeek::Deps callPeek;
         // The approval listener's.
         ApprovalService::Deps approvals;
+        // The bots' questions on the notch; without, the bots ask nothing there. They start
+        // with the approval listener and follow the bots feature's switch.
+        std::optional<DuzaZedAsks::Deps> botAsks;
         // The download watcher's; without, there is no watcher and no downloads tile.
         std::optional<DownloadsWatcher::Deps> downloads;
         // The wellbeing nudges' and water log's.
@@ -95,6 +99,7 @@ public:
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
     ApprovalService& approvals() const { return *approvals_; }
+    DuzaZedAsks* botAsks() const { return botAsks_.get(); }
     DownloadsWatcher* downloads() const { return downloads_.get(); }
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
@@ -118,6 +123,7 @@ private:
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<DuzaZedAsks> botAsks_;
     std::unique_ptr<ApprovalService> approvals_;
     std::unique_ptr<DownloadsWatcher> downloads_;
     std::unique_ptr<WellbeingService> wellbeing_;

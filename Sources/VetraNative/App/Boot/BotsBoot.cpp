@@ -4,8 +4,6 @@
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/TileCatalog.h"
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
@@ -22,12 +20,6 @@ void start() {
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &hub,
                      [&hub] { BarHooks::shared().setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
-    TileContext::shared().botAsks = [](bool on) {
-        if (on)
-            DuzaZedAsks::shared().start();
-        else
-            DuzaZedAsks::shared().stop();
-    };
 }
 
 } // namespace vetra::BotsBoot
