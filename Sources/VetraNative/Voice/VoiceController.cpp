@@ -290,11 +290,6 @@ void VoiceController::addTools(const QString& owner, QList<ToolRegistration> too
     reinstall();
 }
 
-void VoiceController::adopt(const std::function<void(AssistantHosts&)>& change) {
-    if (change) change(hosts_);
-    reinstall();
-}
-
 void VoiceController::reinstall() {
     for (const QString& name : registry_.names()) registry_.unregister(name);
     AssistantTools::Install in;

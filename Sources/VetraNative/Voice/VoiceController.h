@@ -98,8 +98,6 @@ public:
     // A feature's own tools (the home service's), registered after the catalog's; a second
     // call with the same owner replaces them. They stay through later installs.
     void addTools(const QString& owner, QList<ToolRegistration> tools);
-    // Lets a feature that joins later put its host in (music); the tools are installed anew.
-    void adopt(const std::function<void(AssistantHosts&)>& change);
     const ToolRegistry& registry() const { return registry_; }
     const AssistantHosts& hosts() const { return hosts_; }
     Assistant& assistant() { return *assistant_; }
