@@ -20,7 +20,6 @@
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/Boot/BotsBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
-#include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -312,8 +311,8 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
-    VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
     AppServices::Deps deps = AppServices::forApp();
+    deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {

@@ -62,7 +62,7 @@ AppServices::Deps AppServices::forApp() {
     return d;
 }
 
-AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility) {
+AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility), sessions_(std::move(deps.sessions)) {
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
@@ -148,7 +148,7 @@ void AppServices::start() {
     WorkBoot::startLocalMail();
     voice_ = VoiceBoot::start(*tiles_);
     if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, *music_);
-    VoiceBoot::installAssistantHosts(*voice_, nowPlaying_.get(), music_.get(), home_.get());
+    VoiceBoot::installAssistantHosts(*voice_, *tiles_, sessions_, nowPlaying_.get(), music_.get(), home_.get());
     if (homeWiring_) homeWiring_->start();
     if (visibility_) voiceSleep_ = VoiceBoot::watchSleep(*voice_, *visibility_);
     if (home_) home_->refresh();

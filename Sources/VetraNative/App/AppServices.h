@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Panel/TileLayout.h"
+#include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
@@ -70,6 +71,8 @@ public:
         // The home service's; its Home card keeps its view in the same store. Without, there
         // is no home service, no Home card and no Home tile.
         std::optional<HomeService::Deps> home;
+        // The agent sessions the assistant reads; none: it reads no sessions.
+        std::function<QList<LiveSession>()> sessions;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -141,6 +144,7 @@ private:
     // Made by start(), over the services above and the tiles; goes right after the tiles.
     std::unique_ptr<VoiceController> voice_;
     Subscription voiceSleep_;
+    std::function<QList<LiveSession>()> sessions_;
     Subscription syncWake_;
     Subscription wellbeingWake_;
     Subscription wellbeingUnlock_;

@@ -56,13 +56,11 @@
 namespace vetra::VoiceBoot {
 
 namespace voicebootdetail {
-std::function<QList<LiveSession>()> sessionsSource;
 // The desktop's app names, read once off the main thread for the grammar.
 QStringList appNames;
-// The run's tiles; gone with the run.
-QPointer<TileRegistry> tiles;
 
-VoiceGrammar::Words grammarWords() {
+// Over the run's tiles, which may be gone.
+VoiceGrammar::Words grammarWords(const QPointer<TileRegistry>& tiles) {
     VoiceGrammar::Words words;
     if (tiles) {
         for (const Tile* tile : tiles->all()) {
@@ -84,10 +82,10 @@ QCoro::Task<bool> askOnNotch(MachineHost::Ask ask) {
 
 // The agent sessions' side of the assistant: the panel, the sessions the app follows, and
 // the terminal opener.
-std::shared_ptr<SessionsShell> sessionsShell() {
+std::shared_ptr<SessionsShell> sessionsShell(std::function<QList<LiveSession>()> sessions, QPointer<TileRegistry> tiles) {
     SessionsShell::Deps d;
     d.ctx = &TileContext::shared();
-    d.sessions = [] { return sessionsSource ? sessionsSource() : QList<LiveSession>(); };
+    d.sessions = [sessions = std::move(sessions)] { return sessions ? sessions() : QList<LiveSession>(); };
     d.approve = [](MachineHost::Ask ask) { return askOnNotch(std::move(ask)); };
     d.inTerminal = [](QString command) -> QCoro::Task<bool> {
         const std::function<bool()> work = [command] { return TerminalOpener().run(command, std::nullopt).first; };
@@ -107,7 +105,7 @@ std::shared_ptr<SessionsShell> sessionsShell() {
         if (!line || !line->contains(rawValue(session.agent))) return false;
         return ::kill(pid_t(*session.pid), SIGINT) == 0;
     };
-    d.hasTile = [](const QString& id) { return tiles && tiles->tile(id) != nullptr; };
+    d.hasTile = [tiles](const QString& id) { return tiles && tiles->tile(id) != nullptr; };
     return std::make_shared<SessionsShell>(std::move(d));
 }
 
@@ -117,11 +115,8 @@ template <class T> std::shared_ptr<T> unowned(T& host) { return std::shared_ptr<
 
 using namespace voicebootdetail;
 
-void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
-
-std::unique_ptr<VoiceController> start(TileRegistry& runTiles) {
-    tiles = &runTiles;
-    std::unique_ptr<VoiceController> voice = makeVoiceController();
+std::unique_ptr<VoiceController> start(TileRegistry& tiles) {
+    std::unique_ptr<VoiceController> voice = makeVoiceController(tiles);
     wireMicButton(*voice);
     showSpaceHint();
     return voice;
@@ -166,7 +161,7 @@ void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
 
 // The run's controller, over the one sound-server client, the speech queue and the speaker
 // (which go with it), the vault's key and the app's web client.
-std::unique_ptr<VoiceController> makeVoiceController() {
+std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles) {
     auto* app = QCoreApplication::instance();
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
@@ -195,7 +190,7 @@ std::unique_ptr<VoiceController> makeVoiceController() {
     d.assistant.devMock = Env::flag(QStringLiteral("VETRA_ASSISTANT_MOCK"));
     d.now = [] { return Clock::now(); };
     d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
-    d.words = &grammarWords;
+    d.words = [tiles = QPointer<TileRegistry>(&runTiles)] { return grammarWords(tiles); };
     d.home = QDir::homePath();
     auto voice = std::make_unique<VoiceController>(std::move(d));
     // The speaker goes with the controller, and its voice with the speaker.
@@ -233,8 +228,8 @@ void showSpaceHint() {
 }
 
 // The hosts of the features this app has; the run's music, when it has one, among them.
-void installAssistantHosts(VoiceController& voice, NowPlayingService* nowPlaying, MusicService* music,
-                           HomeService* home) {
+void installAssistantHosts(VoiceController& voice, TileRegistry& tiles, std::function<QList<LiveSession>()> sessions,
+                           NowPlayingService* nowPlaying, MusicService* music, HomeService* home) {
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(TaskStore::shared());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
@@ -243,7 +238,7 @@ void installAssistantHosts(VoiceController& voice, NowPlayingService* nowPlaying
     hosts.notes = std::make_shared<VoiceNotes>(NoteDrafts::shared());
     hosts.mail = unowned(MailTools::host());
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
-    hosts.shell = sessionsShell();
+    hosts.shell = sessionsShell(std::move(sessions), &tiles);
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
     hosts.usage = std::make_shared<UsageVoiceHost>(UsageService::shared(), [] { return LocalCal::current(); });
     if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);

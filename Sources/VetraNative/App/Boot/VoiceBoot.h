@@ -24,17 +24,15 @@ namespace VoiceBoot {
 // The run's controller, with the control bar's mic and talk-key hint wired to it.
 std::unique_ptr<VoiceController> start(TileRegistry& tiles);
 
-// Where the assistant reads the agent sessions the app follows; set before start().
-void useSessions(std::function<QList<LiveSession>()> sessions);
-
-std::unique_ptr<VoiceController> makeVoiceController();
+std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles);
 void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
 void wireMicButton(VoiceController& voice);
 void showSpaceHint();
-// The run's now-playing service and player (either may be null: no music host) and home
-// service (null: no home tools).
-void installAssistantHosts(VoiceController& voice, NowPlayingService* nowPlaying, MusicService* music,
-                           HomeService* home);
+// `sessions` are the agent sessions the app follows (none: the assistant reads none); the
+// run's now-playing service and player (either may be null: no music host) and home service
+// (null: no home tools).
+void installAssistantHosts(VoiceController& voice, TileRegistry& tiles, std::function<QList<LiveSession>()> sessions,
+                           NowPlayingService* nowPlaying, MusicService* music, HomeService* home);
 // Going to sleep drops any listening at once; cancel what it returns before the controller goes.
 Subscription watchSleep(VoiceController& voice, Visibility& visibility);
 
