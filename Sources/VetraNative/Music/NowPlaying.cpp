@@ -53,4 +53,6 @@ void useFake(double uptimeMs) { fakeTrack() = fakeCard(uptimeMs); }
 
 bool fake() { return fakeTrack().has_value(); }
 
+void dropFake() { fakeTrack().reset(); }
+
 } // namespace vetra::NotchNowPlaying

@@ -34,6 +34,8 @@ void showOnIsland(bool playing, const QImage& art);
 // time base: milliseconds of the steady clock).
 void useFake(double uptimeMs);
 bool fake();
+// The sample track goes, and the service handed in is read again.
+void dropFake();
 // The sample track, playing from its start at `uptimeMs`.
 MusicCard fakeCard(double uptimeMs);
 

@@ -35,7 +35,7 @@ MprisState playing(const QString& title, double now) {
 } // namespace
 
 // One case follows the notch from before the run's service is there to the fake music of
-// off-screen runs, which stays for the rest of the process.
+// off-screen runs, and back to the service once the fake goes.
 TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFront) {
     // What the island was told: how often, and the last playing flag.
     auto told = std::make_shared<std::pair<int, bool>>(0, false);
@@ -81,5 +81,8 @@ TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFron
     NotchNowPlaying::toggleLive(&service);
     NotchNowPlaying::seek(&service, 5);
     EXPECT_EQ(players.calls.size(), 3);
+    NotchNowPlaying::dropFake();
+    EXPECT_FALSE(NotchNowPlaying::fake());
+    EXPECT_EQ(NotchNowPlaying::islandCard(&service)->title, QStringLiteral("Midnight City"));
     NotchNowPlaying::setIsland({}, nullptr);
 }

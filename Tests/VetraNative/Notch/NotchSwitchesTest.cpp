@@ -88,4 +88,6 @@ TEST(NotchSwitches, TheSampleTrackPlaysFromItsStart) {
     EXPECT_FALSE(NotchNowPlaying::islandCard(nullptr)) << "no card without the fake";
     NotchNowPlaying::useFake(5000);
     EXPECT_EQ(NotchNowPlaying::islandCard(nullptr)->title, card.title);
+    NotchNowPlaying::dropFake();
+    EXPECT_FALSE(NotchNowPlaying::islandCard(nullptr)) << "no card once the fake goes";
 }
