@@ -20,7 +20,6 @@
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/Boot/BotsBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
-#include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -42,6 +41,8 @@
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Music/NowPlaying.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/WingMusicBars.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
@@ -326,15 +327,16 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
-    VoiceBoot::useSessions([sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); });
     AppServices::Deps deps = AppServices::forApp();
+    deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {
         return summaryAppSources(self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
-                                 services.usage(), services.day(), services.events(), &services.calls());
+                                 services.usage(), services.day(), services.events(), &services.calls(),
+                                 services.nowPlaying());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
@@ -374,11 +376,17 @@ void AppDelegate::registerTiles() {
         return localMail ? LocalMailTile::make(*localMail) : nullptr;
     };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
-    makers.vetra = [wellbeing, day, reminders]() -> std::shared_ptr<Tile> {
-        return wellbeing && day && reminders ? VetraTile::make(*wellbeing, *day, *reminders) : nullptr;
+    QPointer<VoiceController> voice(services_->voice());
+    makers.vetra = [voice, wellbeing, day, reminders]() -> std::shared_ptr<Tile> {
+        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders) : nullptr;
     };
-    makers.music = &MusicTile::make;
-    makers.home = &HomeTile::make;
+    QPointer<MusicService> music(services_->music());
+    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    makers.music = [music, nowPlaying]() -> std::shared_ptr<Tile> {
+        return music && nowPlaying ? MusicTile::make(*music, *nowPlaying) : nullptr;
+    };
+    QPointer<HomeCardModel> homeCard(services_->homeCard());
+    makers.home = [homeCard]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard) : nullptr; };
     makers.play = &PlayTile::make;
     QPointer<ShelfHub> shelf(services_->shelf());
     makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
@@ -606,10 +614,11 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
-    d.musicCard = [] { return NotchNowPlaying::islandCard(); };
-    d.musicSeek = [](double seconds) { NotchNowPlaying::seek(seconds); };
-    d.musicToggle = [] { NotchNowPlaying::toggleLive(); };
-    d.musicNext = [] { NotchNowPlaying::nextLive(); };
+    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    d.musicCard = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
+    d.musicSeek = [nowPlaying](double seconds) { NotchNowPlaying::seek(nowPlaying.data(), seconds); };
+    d.musicToggle = [nowPlaying] { NotchNowPlaying::toggleLive(nowPlaying.data()); };
+    d.musicNext = [nowPlaying] { NotchNowPlaying::nextLive(nowPlaying.data()); };
     d.todayShown = [tiles] { return tiles && tiles->tile(QStringLiteral("today")) != nullptr; };
     d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
     d.displays = [self] {
@@ -726,7 +735,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setMusicBars(std::make_shared<WingMusicBars>());
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
-    island_->nowPlaying = [] { return NotchNowPlaying::islandCard(); };
+    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    island_->nowPlaying = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
     // The call preview shows the pill's call as the user set it.
     island_->demoCall = [] {
         return IslandLiveService::demoCall(AppSettings(VetraStore::shared()).callShow().pill, Clock::now());
@@ -735,7 +745,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     QPointer<IslandView> musicView(island_);
     NotchNowPlaying::setIsland([musicView](bool playing, const QImage& art) {
         if (musicView) musicView->setMusic(playing, art);
-    });
+    }, nowPlaying.data());
     island_->onWingClick = [notch](IslandHover part) {
         if (notch) notch->wingClick(part);
     };
@@ -930,8 +940,10 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         shelf_->togglePicker();
         break;
     case ShortcutId::dictate:
-        if (!VoiceController::shared().listening()) notch_->expand();
-        VoiceController::shared().pressTalkKey();
+        if (VoiceController* voice = services_ ? services_->voice() : nullptr) {
+            if (!voice->listening()) notch_->expand();
+            voice->pressTalkKey();
+        }
         break;
     }
 }

@@ -9,6 +9,8 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
+#include "VetraNative/App/Boot/HomeBoot.h"
+#include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
@@ -57,8 +59,7 @@ AppServices::Deps AppServices::forApp() {
     };
     d.calls = CallWatch::forApp();
     d.approvals.ctx = ctx;
-    // The bot asks start with the app's listener.
-    d.approvals.startBotAsks = [] { DuzaZedAsks::shared().start(); };
+    d.botAsks = DuzaZedAsks::forApp();
     d.power = UPowerSupply::desktop();
     d.devices = DevicesService::forApp();
     d.focus = LinuxDesktopFocus::desktop();
@@ -82,12 +83,11 @@ AppServices::Deps AppServices::forApp() {
     localMail.deps.awake = [] { return Visibility::shared().state().screensOn; };
     d.shelfDesktop = ShelfHub::desktop();
     d.shelf = ShelfHub::forApp(d.shelfDesktop);
-    // A video link plays in the app's own player, once there is one.
-    d.shelf->playLink = [](const YouTubeLink& link) {
-        if (MusicService::hasShared())
-            MusicService::shared().playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
-    };
     d.usage = UsageService::Paths::current();
+    d.music = MusicBoot::player();
+    d.mediaPlayers = MusicBoot::players();
+    d.nowPlaying = MusicBoot::nowPlaying();
+    d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
 }
@@ -110,7 +110,8 @@ void AppServices::dayForApp(Deps& d) {
     };
 }
 
-AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup) {
+AppServices::AppServices(Deps deps)
+    : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup), sessions_(std::move(deps.sessions)) {
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
     if (events_) {
@@ -134,6 +135,20 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
     if (deps.sync) {
         sync_ = std::make_unique<SyncService>(std::move(*deps.sync));
         connectSync();
+    }
+    if (deps.botAsks) {
+        botAsks_ = std::make_unique<DuzaZedAsks>(std::move(*deps.botAsks));
+        QPointer<DuzaZedAsks> asks(botAsks_.get());
+        // The bot asks start with the app's listener, and with the bots feature's switch.
+        deps.approvals.startBotAsks = [asks] {
+            if (asks) asks->start();
+        };
+        if (ctx_)
+            ctx_->botAsks = [asks](bool on) {
+                if (!asks) return;
+                if (on) asks->start();
+                else asks->stop();
+            };
     }
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
     power_ = std::make_unique<PowerService>(std::move(deps.power));
@@ -160,11 +175,33 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
                                                         *deps.localMail->opener, std::move(deps.localMail->deps));
     if (deps.shelf) {
         shelfDesktop_ = std::move(deps.shelfDesktop);
+        // A copied or pinned video link plays in the run's own player, built after the hub.
+        if (!deps.shelf->playLink && deps.music)
+            deps.shelf->playLink = [this](const YouTubeLink& link) {
+                if (music_) music_->playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+            };
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {
         usage_ = std::make_unique<UsageService>(*deps.store, std::move(*deps.usage));
         codexUsage_ = std::make_unique<CodexUsageService>(*deps.store);
+    }
+    mediaPlayers_ = std::move(deps.mediaPlayers);
+    if (deps.music) music_ = std::make_unique<MusicService>(std::move(*deps.music));
+    if (deps.nowPlaying) {
+        NowPlayingService::Deps& nowPlaying = *deps.nowPlaying;
+        if (mediaPlayers_) nowPlaying.players = mediaPlayers_.get();
+        if (music_) {
+            nowPlaying.app = music_.get();
+            nowPlaying.appPlaying = &music_->announced();
+        }
+        nowPlaying_ = std::make_unique<NowPlayingService>(std::move(nowPlaying));
+    }
+    if (deps.home) {
+        VetraStore* homeStore = deps.home->store;
+        home_ = std::make_unique<HomeService>(std::move(*deps.home));
+        if (homeStore) homeCard_ = HomeCardModel::make(*home_, *homeStore);
+        if (homeCard_ && ctx_) homeWiring_ = std::make_unique<HomeWiring>(*home_, *homeCard_, *ctx_, visibility_);
     }
     if (deps.summary && deps.store)
         summary_ =
@@ -174,7 +211,16 @@ AppServices::AppServices(Deps deps) : ctx_(deps.ctx), visibility_(deps.visibilit
 
 AppServices::~AppServices() {
     tiles_.reset();
+    voiceSleep_.cancel();
+    voice_.reset();
     summary_.reset();
+    homeWiring_.reset();
+    homeCard_.reset();
+    home_.reset();
+    musicFilter_.cancel();
+    nowPlaying_.reset();
+    music_.reset();
+    mediaPlayers_.reset();
     codexUsage_.reset();
     usage_.reset();
     shelf_.reset();
@@ -196,6 +242,8 @@ AppServices::~AppServices() {
     devices_.reset();
     power_.reset();
     approvals_.reset();
+    if (botAsks_ && ctx_) ctx_->botAsks = nullptr;
+    botAsks_.reset();
     disconnectSync();
     sync_.reset();
     callPeek_.reset();
@@ -216,7 +264,12 @@ void AppServices::start() {
     if (notes_) notes_->start();
     // The local mail card reads the user's notmuch index.
     if (localMail_) localMail_->start();
-    VoiceBoot::start(*this);
+    voice_ = VoiceBoot::start(*this);
+    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_);
+    VoiceBoot::installAssistantHosts(*voice_, *this);
+    if (homeWiring_) homeWiring_->start();
+    if (visibility_) voiceSleep_ = VoiceBoot::watchSleep(*voice_, *visibility_);
+    if (home_) home_->refresh();
     if (shelf_) shelf_->clipboard().start();
     SystemBoot::start(*this);
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "VetraCore/Panel/TileLayout.h"
+#include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Day/DayService.h"
@@ -18,6 +20,11 @@
 #include "VetraNative/Notes/VaultAccess.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Live/IslandLiveService.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/System/DevicesService.h"
@@ -28,6 +35,7 @@
 #include "VetraNative/System/WeatherService.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <QPointer>
@@ -39,6 +47,7 @@ namespace vetra {
 
 class SessionStore;
 class SetupModel;
+class HomeWiring;
 class TileContext;
 class TileRegistry;
 class VetraStore;
@@ -88,6 +97,9 @@ public:
         DevicesService::Deps devices;
         std::shared_ptr<DesktopFocus> focus;
         HeadphoneWatcher::Deps headphones;
+        // The bots' questions on the notch; without, the bots ask nothing there. They start
+        // with the approval listener and follow the bots feature's switch.
+        std::optional<DuzaZedAsks::Deps> botAsks;
         // The download watcher's; without, there is no watcher and no downloads tile.
         std::optional<DownloadsWatcher::Deps> downloads;
         // The wellbeing nudges' and water log's.
@@ -128,6 +140,18 @@ public:
         // meters keep their choices in `store`. Without, there are no usage meters and no
         // usage tile.
         std::optional<UsageService::Paths> usage;
+        // The app's own player's; without, there is no player.
+        std::optional<MusicService::Deps> music;
+        // The now-playing service's, over the desktop's players (owned here with it) and the
+        // app's own player; without, there is no now-playing service. Without either there
+        // is no music tile.
+        std::optional<NowPlayingService::Deps> nowPlaying;
+        std::unique_ptr<MediaPlayers> mediaPlayers;
+        // The home service's; its Home card keeps its view in the same store. Without, there
+        // is no home service, no Home card and no Home tile.
+        std::optional<HomeService::Deps> home;
+        // The agent sessions the assistant reads; none: it reads no sessions.
+        std::function<QList<LiveSession>()> sessions;
         // What the summary board reads, over the services built before it; without, there is
         // no summary service and no summary tile. Its cleared rows are kept in `store`.
         std::function<SummaryService::Sources(AppServices&)> summary;
@@ -178,6 +202,7 @@ public:
     DevicesService& devices() const { return *devices_; }
     FocusService& focus() const { return *focus_; }
     HeadphoneWatcher& headphones() const { return *headphones_; }
+    DuzaZedAsks* botAsks() const { return botAsks_.get(); }
     DownloadsWatcher* downloads() const { return downloads_.get(); }
     WellbeingService& wellbeing() const { return *wellbeing_; }
     WeatherService* weather() const { return weather_.get(); }
@@ -192,6 +217,14 @@ public:
     // Both absent without usage paths.
     UsageService* usage() const { return usage_.get(); }
     CodexUsageService* codexUsage() const { return codexUsage_.get(); }
+    MusicService* music() const { return music_.get(); }
+    NowPlayingService* nowPlaying() const { return nowPlaying_.get(); }
+    HomeService* home() const { return home_.get(); }
+    HomeCardModel* homeCard() const { return homeCard_.get(); }
+    // The assistant, made by start() where hold-to-talk comes up; absent before.
+    VoiceController* voice() const { return voice_.get(); }
+    // The agent sessions the run follows, for the assistant; empty: none.
+    const std::function<QList<LiveSession>()>& sessions() const { return sessions_; }
     SummaryService* summary() const { return summary_.get(); }
 
 private:
@@ -219,6 +252,7 @@ private:
     std::unique_ptr<IslandLiveService> live_;
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<DuzaZedAsks> botAsks_;
     std::unique_ptr<ApprovalService> approvals_;
     std::unique_ptr<PowerService> power_;
     std::unique_ptr<DevicesService> devices_;
@@ -239,11 +273,23 @@ private:
     std::unique_ptr<ShelfHub> shelf_;
     std::unique_ptr<UsageService> usage_;
     std::unique_ptr<CodexUsageService> codexUsage_;
+    std::unique_ptr<MediaPlayers> mediaPlayers_;
+    std::unique_ptr<MusicService> music_;
+    std::unique_ptr<NowPlayingService> nowPlaying_;
+    std::unique_ptr<HomeService> home_;
+    std::unique_ptr<HomeCardModel> homeCard_;
+    std::unique_ptr<HomeWiring> homeWiring_;
     std::unique_ptr<SummaryService> summary_;
     std::unique_ptr<TileRegistry> tiles_;
+    // Made by start(), over the services above and the tiles; goes right after the tiles.
+    std::unique_ptr<VoiceController> voice_;
+    Subscription voiceSleep_;
+    std::function<QList<LiveSession>()> sessions_;
     Subscription syncWake_;
     Subscription wellbeingWake_;
     Subscription wellbeingUnlock_;
+    // The notch settings' media switches, heard by the now-playing service.
+    Subscription musicFilter_;
     // Whether the screens were on at the last visibility change: only their coming on again
     // is an unlock.
     bool screensWereOn_ = true;

@@ -39,16 +39,12 @@ DuzaZedAsks::DuzaZedAsks(Deps deps, QObject* parent)
 
 DuzaZedAsks::~DuzaZedAsks() { stop(); }
 
-DuzaZedAsks& DuzaZedAsks::shared() {
-    // Never released: its cards may still be on the pill at shutdown.
-    static DuzaZedAsks* asks = [] {
-        Deps d;
-        d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
-        // The same bridge file as the panel's bots.
-        d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
-        return new DuzaZedAsks(std::move(d));
-    }();
-    return *asks;
+DuzaZedAsks::Deps DuzaZedAsks::forApp() {
+    Deps d;
+    d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
+    // The same bridge file as the panel's bots.
+    d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
+    return d;
 }
 
 void DuzaZedAsks::start() {

@@ -34,7 +34,9 @@ public:
 
     explicit DuzaZedAsks(Deps deps, QObject* parent = nullptr);
     ~DuzaZedAsks() override;
-    static DuzaZedAsks& shared();
+    // What the running app follows the bots with: the companion app's folder and the bridge
+    // file from the connection's settings, as the panel's bots read them.
+    static Deps forApp();
 
     // Begins following the bots, when the feature is on and the companion app is here.
     void start();

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -46,9 +47,8 @@ public:
 
     HomeCardModel(HomeService& service, VetraStore& store, View view, QObject* parent = nullptr);
 
-    // The application's one card, over the shared home service and store, starting on the view
-    // the user left it on. Made on first use, on the main thread; never released.
-    static HomeCardModel& shared();
+    // The card over a home service and the store, starting on the view the user left it on.
+    static std::unique_ptr<HomeCardModel> make(HomeService& service, VetraStore& store);
 
     HomeService& service() const { return service_; }
     VetraStore& store() const { return store_; }

@@ -53,9 +53,9 @@ public:
 
     explicit HomeService(Deps deps, QObject* parent = nullptr);
     ~HomeService() override;
-    // The application's one service: the hub's settings from the connections hub's vault, the
-    // shared store and web client. Made on first use, on the main thread; never released.
-    static HomeService& shared();
+    // What the running app builds its home service from: the hub's settings from the
+    // connections hub's vault, the process-wide store and web client.
+    static Deps forApp();
 
     HomeBackend backend() const { return backend_; }
     const QList<Device>& devices() const { return devices_; }

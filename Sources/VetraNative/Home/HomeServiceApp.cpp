@@ -9,25 +9,18 @@
 
 namespace vetra {
 
-HomeService& HomeService::shared() {
-    static HomeService* service = [] {
-        Deps d;
-        d.credential = [](const QString& key) { return ConnectionsHub::shared().vault().get(key); };
-        d.store = &VetraStore::shared();
-        d.http = &URLSessionHTTP::shared();
-        d.log = [](const QString& line) { VLOG(line); };
-        return new HomeService(std::move(d));
-    }();
-    return *service;
+HomeService::Deps HomeService::forApp() {
+    Deps d;
+    d.credential = [](const QString& key) { return ConnectionsHub::shared().vault().get(key); };
+    d.store = &VetraStore::shared();
+    d.http = &URLSessionHTTP::shared();
+    d.log = [](const QString& line) { VLOG(line); };
+    return d;
 }
 
-HomeCardModel& HomeCardModel::shared() {
-    static HomeCardModel* card = [] {
-        VetraStore& store = VetraStore::shared();
-        const auto stored = store.value(viewKey);
-        return new HomeCardModel(HomeService::shared(), store, viewFrom(stored ? stored->string() : std::nullopt));
-    }();
-    return *card;
+std::unique_ptr<HomeCardModel> HomeCardModel::make(HomeService& service, VetraStore& store) {
+    const auto stored = store.value(viewKey);
+    return std::make_unique<HomeCardModel>(service, store, viewFrom(stored ? stored->string() : std::nullopt));
 }
 
 } // namespace vetra

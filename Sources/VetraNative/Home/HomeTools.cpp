@@ -224,9 +224,4 @@ const QList<HomeTools::Tool>& HomeTools::all() {
     return tools;
 }
 
-HomeHost& HomeTools::host() {
-    static VoiceHome voice(HomeService::shared());
-    return voice;
-}
-
 } // namespace vetra

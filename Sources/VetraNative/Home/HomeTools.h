@@ -57,9 +57,6 @@ struct Tool {
 
 // The six home tools, in the order they are registered (after the catalog's own).
 const QList<Tool>& all();
-// The host the six tools act on; the start-up registers all() over it in the assistant's
-// registry.
-HomeHost& host();
 
 } // namespace HomeTools
 

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Music/MusicRules.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -16,13 +17,16 @@ struct NowPlayingInfo {
 };
 
 // The announcement board between the app's own player and the now-playing service: the
-// player sets it, the service listens. Passes a value on only when it differs. Main thread.
-class MusicNowPlaying {
+// player owns and sets it, the service hears its change. Passes a value on only when it
+// differs. Main thread.
+class MusicNowPlaying : public QObject {
+    Q_OBJECT
 public:
-    static MusicNowPlaying& shared();
     const std::optional<NowPlayingInfo>& current() const { return current_; }
     void set(const std::optional<NowPlayingInfo>& info);
-    std::function<void(const std::optional<NowPlayingInfo>&)> onChange;
+
+signals:
+    void changed(const std::optional<NowPlayingInfo>& info);
 
 private:
     std::optional<NowPlayingInfo> current_;

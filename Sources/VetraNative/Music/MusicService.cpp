@@ -10,10 +10,6 @@
 namespace vetra {
 
 namespace {
-std::unique_ptr<MusicService>& sharedMusic() {
-    static std::unique_ptr<MusicService> service;
-    return service;
-}
 QString trimmedSpaces(const QString& s) {
     qsizetype a = 0, b = s.size();
     while (a < b && (s[a] == u' ' || s[a] == u'\t')) ++a;
@@ -21,10 +17,6 @@ QString trimmedSpaces(const QString& s) {
     return s.mid(a, b - a);
 }
 } // namespace
-
-MusicService& MusicService::shared() { return *sharedMusic(); }
-bool MusicService::hasShared() { return sharedMusic() != nullptr; }
-void MusicService::makeShared(Deps deps) { sharedMusic() = std::make_unique<MusicService>(std::move(deps)); }
 
 MusicService::MusicService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     page_ = std::move(deps_.page);
@@ -508,8 +500,8 @@ void MusicService::setLook(MusicLook look) {
 
 void MusicService::announce() {
     const auto song = current();
-    if (playing_ && song && !song->title.isEmpty()) MusicNowPlaying::shared().set(NowPlayingInfo{song->title, true});
-    else MusicNowPlaying::shared().set(std::nullopt);
+    if (playing_ && song && !song->title.isEmpty()) announced_.set(NowPlayingInfo{song->title, true});
+    else announced_.set(std::nullopt);
 }
 
 } // namespace vetra

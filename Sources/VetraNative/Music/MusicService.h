@@ -47,9 +47,8 @@ public:
 
     explicit MusicService(Deps deps, QObject* parent = nullptr);
     ~MusicService() override;
-    static MusicService& shared();
-    static bool hasShared();
-    static void makeShared(Deps deps);
+    // What this player announces it plays, for the now-playing service.
+    MusicNowPlaying& announced() { return announced_; }
 
     // --- state ---
     const QList<Track>& tracks() const { return tracks_; }
@@ -134,6 +133,7 @@ private:
     QCoro::Task<void> lookUpLength(Track song);
 
     Deps deps_;
+    MusicNowPlaying announced_;
     std::unique_ptr<PlayerPage> page_;
     std::unique_ptr<YouTube> youtube_;
     std::unique_ptr<PlayerLife> life_;

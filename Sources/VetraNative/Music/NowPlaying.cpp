@@ -9,34 +9,31 @@ std::optional<MusicCard>& fakeTrack() {
     static std::optional<MusicCard> card;
     return card;
 }
-// The app's now-playing service, once it is made.
-NowPlayingService* service() { return NowPlayingService::hasShared() ? &NowPlayingService::shared() : nullptr; }
 std::function<void(bool, const QImage&)>& island() {
     static std::function<void(bool, const QImage&)> fn;
     return fn;
 }
 } // namespace
 
-std::optional<MusicCard> islandCard() {
+std::optional<MusicCard> islandCard(const NowPlayingService* service) {
     if (fakeTrack()) return fakeTrack();
-    NowPlayingService* s = service();
-    return s ? s->islandCard() : std::nullopt;
+    return service ? service->islandCard() : std::nullopt;
 }
 
 // The sample track stays as it is: its controls do nothing.
-void seek(double seconds) {
-    if (NowPlayingService* s = service(); !fake() && s) s->seek(seconds);
+void seek(NowPlayingService* service, double seconds) {
+    if (!fake() && service) service->seek(seconds);
 }
-void toggleLive() {
-    if (NowPlayingService* s = service(); !fake() && s) s->toggleLive();
+void toggleLive(NowPlayingService* service) {
+    if (!fake() && service) service->toggleLive();
 }
-void nextLive() {
-    if (NowPlayingService* s = service(); !fake() && s) s->nextLive();
+void nextLive(NowPlayingService* service) {
+    if (!fake() && service) service->nextLive();
 }
 
-void setIsland(std::function<void(bool, const QImage&)> fn) {
+void setIsland(std::function<void(bool, const QImage&)> fn, NowPlayingService* service) {
     island() = std::move(fn);
-    if (NowPlayingService* s = service(); !fake() && s) s->publish();
+    if (!fake() && service) service->publish();
 }
 
 void showOnIsland(bool playing, const QImage& art) {
@@ -55,5 +52,7 @@ MusicCard fakeCard(double uptimeMs) {
 void useFake(double uptimeMs) { fakeTrack() = fakeCard(uptimeMs); }
 
 bool fake() { return fakeTrack().has_value(); }
+
+void dropFake() { fakeTrack().reset(); }
 
 } // namespace vetra::NotchNowPlaying

@@ -10,23 +10,11 @@
 
 namespace vetra {
 
-MusicNowPlaying& MusicNowPlaying::shared() {
-    static MusicNowPlaying board;
-    return board;
-}
-
 void MusicNowPlaying::set(const std::optional<NowPlayingInfo>& info) {
     if (info == current_) return;
     current_ = info;
-    if (onChange) onChange(current_);
+    emit changed(current_);
 }
-
-namespace {
-std::unique_ptr<NowPlayingService>& sharedService() {
-    static std::unique_ptr<NowPlayingService> service;
-    return service;
-}
-} // namespace
 
 NowPlayingService::NowPlayingService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 
@@ -34,25 +22,11 @@ NowPlayingService::~NowPlayingService() {
     if (deps_.players) deps_.players->onChange = nullptr;
 }
 
-NowPlayingService& NowPlayingService::shared() {
-    Q_ASSERT(sharedService());
-    return *sharedService();
-}
-bool NowPlayingService::hasShared() { return sharedService() != nullptr; }
-void NowPlayingService::makeShared(Deps deps) { sharedService() = std::make_unique<NowPlayingService>(std::move(deps)); }
-
-void NowPlayingService::setApp(AppMusic* app) {
-    deps_.app = app;
-    publish();
-}
-
 void NowPlayingService::start() {
     if (started_) return;
     started_ = true;
     QPointer<NowPlayingService> self(this);
-    MusicNowPlaying::shared().onChange = [self](const std::optional<NowPlayingInfo>&) {
-        if (self) self->publish();
-    };
+    if (deps_.appPlaying) connect(deps_.appPlaying, &MusicNowPlaying::changed, this, &NowPlayingService::publish);
     if (deps_.players) {
         deps_.players->onChange = [self] {
             if (self) self->heard();
@@ -100,7 +74,8 @@ QImage NowPlayingService::notchArt() const {
 }
 
 void NowPlayingService::publish() {
-    const std::optional<NowPlayingInfo> info = MusicNowPlaying::shared().current();
+    const std::optional<NowPlayingInfo> info =
+        deps_.appPlaying ? deps_.appPlaying->current() : std::optional<NowPlayingInfo>();
     const bool ytPlaying = info && info->playing;
     const std::optional<Track> track = deps_.app ? deps_.app->current() : std::nullopt;
     const double ytAt = deps_.app ? deps_.app->activeAt() : -std::numeric_limits<double>::infinity();

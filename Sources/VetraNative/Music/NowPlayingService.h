@@ -28,7 +28,9 @@ class NowPlayingService : public QObject {
 public:
     struct Deps {
         MediaPlayers* players = nullptr;
-        AppMusic* app = nullptr; // the app's own player, made after this service (setApp)
+        // The app's own player and what it announces it plays; none without one.
+        AppMusic* app = nullptr;
+        MusicNowPlaying* appPlaying = nullptr;
         std::function<double()> now;             // uptime milliseconds (the clocks' time base)
         std::function<MediaShow()> show;         // the user's media filter, read at every recompute
         // The artwork at a record's address (file or web), or a null image.
@@ -41,11 +43,6 @@ public:
 
     explicit NowPlayingService(Deps deps, QObject* parent = nullptr);
     ~NowPlayingService() override;
-    // The app's service over the session bus's players; made by start-up.
-    static NowPlayingService& shared();
-    static bool hasShared();
-    static void makeShared(Deps deps);
-
     void start();
     const std::optional<NowPlaying>& current() const { return current_; }
     const std::optional<NowPlaying>& notch() const { return notch_; }
@@ -54,7 +51,6 @@ public:
     std::optional<MusicLive::Source> live() const { return live_; }
     const QMap<QString, NowPlaying>& players() const { return players_; }
     AppMusic* app() const { return deps_.app; }
-    void setApp(AppMusic* app);
 
     void publish();
     std::optional<MusicCard> islandCard() const;

@@ -8,6 +8,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Music/NowPlaying.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/System/DownloadsWatcher.h"
@@ -20,7 +21,7 @@ namespace vetra {
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
-                                          CallWatch* callWatch) {
+                                          CallWatch* callWatch, NowPlayingService* nowPlaying) {
     QPointer<CallWatch> watch(callWatch);
     QPointer<DayService> days(day);
     QPointer<EdsEventReader> ticks(reader);
@@ -40,8 +41,9 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         return std::nullopt;
     };
     // What plays, as the now-playing service tells the notch.
-    s.music = []() -> std::optional<Summary::Music> {
-        const auto card = NotchNowPlaying::islandCard();
+    QPointer<NowPlayingService> playing(nowPlaying);
+    s.music = [playing]() -> std::optional<Summary::Music> {
+        const auto card = NotchNowPlaying::islandCard(playing.data());
         if (!card || !card->playing) return std::nullopt;
         return Summary::Music{card->title, card->artist, std::nullopt};
     };

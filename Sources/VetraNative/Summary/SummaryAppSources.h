@@ -10,6 +10,7 @@ class CallWatch;
 class DayService;
 class DownloadsWatcher;
 class EdsEventReader;
+class NowPlayingService;
 class PanelModel;
 class SessionStore;
 class UsageService;
@@ -20,10 +21,11 @@ class UsageService;
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
 // lists and decides no requests. So may the download watcher: it then lists no downloads. And
 // the usage meters: the summary then reads no usage. So may the day and the calendar reader:
-// it then lists no meetings and hears no ticks; and the call watcher: it then shows no call.
+// it then lists no meetings and hears no ticks; the call watcher: it then shows no call; and
+// the now-playing service: it then shows nothing playing.
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
-                                          CallWatch* callWatch);
+                                          CallWatch* callWatch, NowPlayingService* nowPlaying);
 
 } // namespace vetra

@@ -15,20 +15,12 @@
 namespace vetra {
 
 namespace voicecontrollerdetail {
-VoiceController* sharedController = nullptr;
 constexpr double peekMs = 60000;
 constexpr double toastSeconds = 2.6;
 const QString tileId = QStringLiteral("vetra");
 } // namespace voicecontrollerdetail
 
 using namespace voicecontrollerdetail;
-
-VoiceController& VoiceController::shared() {
-    Q_ASSERT(sharedController);
-    return *sharedController;
-}
-
-void VoiceController::setShared(VoiceController* controller) { sharedController = controller; }
 
 VoiceController::VoiceController(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), word_(VoiceWords::ready) {
@@ -78,7 +70,6 @@ VoiceController::VoiceController(Deps deps, QObject* parent)
 }
 
 VoiceController::~VoiceController() {
-    if (sharedController == this) sharedController = nullptr;
     if (deps_.listener) {
         deps_.listener->onPartial = nullptr;
         deps_.listener->onLevel = nullptr;
@@ -296,11 +287,6 @@ void VoiceController::install(AssistantHosts hosts, std::shared_ptr<MachineHost>
 
 void VoiceController::addTools(const QString& owner, QList<ToolRegistration> tools) {
     extra_.insert(owner, std::move(tools));
-    reinstall();
-}
-
-void VoiceController::adopt(const std::function<void(AssistantHosts&)>& change) {
-    if (change) change(hosts_);
     reinstall();
 }
 

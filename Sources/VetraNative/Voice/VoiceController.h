@@ -63,10 +63,6 @@ public:
     explicit VoiceController(Deps deps, QObject* parent = nullptr);
     ~VoiceController() override;
 
-    // The app's controller; VoiceBoot makes it with the real listener and speaker.
-    static VoiceController& shared();
-    static void setShared(VoiceController* controller);
-
     // ---- observed ----
     const QString& heard() const { return heard_; }
     const QList<Step>& steps() const { return steps_; }
@@ -102,8 +98,6 @@ public:
     // A feature's own tools (the home service's), registered after the catalog's; a second
     // call with the same owner replaces them. They stay through later installs.
     void addTools(const QString& owner, QList<ToolRegistration> tools);
-    // Lets a feature that joins later put its host in (music); the tools are installed anew.
-    void adopt(const std::function<void(AssistantHosts&)>& change);
     const ToolRegistry& registry() const { return registry_; }
     const AssistantHosts& hosts() const { return hosts_; }
     Assistant& assistant() { return *assistant_; }

@@ -31,6 +31,12 @@
 
 #include "FreedMemoryHold.h"
 #include "Support/EventLoop.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Home/Views/HomeTile.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
@@ -43,6 +49,7 @@
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
@@ -262,6 +269,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* today = dynamic_cast<TodayTile*>(find("today"));
         auto* reminders = dynamic_cast<RemindersTile*>(find("reminders"));
         auto* time = dynamic_cast<TimeTile*>(find("time"));
+        auto* music = dynamic_cast<MusicTile*>(find("music"));
+        auto* home = dynamic_cast<HomeTile*>(find("home"));
         WellbeingService* nudges = &run.services()->wellbeing();
         DayService* day = run.services()->day();
         return QList<Binding>{
@@ -269,6 +278,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
             {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
+            {QStringLiteral("vetra voice"), vetra ? &vetra->voice() : nullptr, run.services()->voice()},
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
@@ -293,6 +303,10 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
             {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
             {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
+            {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
+            {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},
+            {QStringLiteral("home card"), home ? &home->card() : nullptr, run.services()->homeCard()},
+            {QStringLiteral("home"), home ? &home->card().service() : nullptr, run.services()->home()},
         };
     };
     QPointer<TileRegistry> first;

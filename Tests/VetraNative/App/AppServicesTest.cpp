@@ -18,6 +18,7 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 
@@ -168,4 +169,37 @@ TEST(AppServices, TheApprovalListenerTheyBuildTakesHooksUntilTheyGo) {
     }
     EXPECT_FALSE(QFileInfo::exists(socket));
     EXPECT_FALSE(reaches());
+}
+
+// The bots' switch in the panel's context starts and stops the run's own bot asks, which also
+// start with the approval listener; once the services are gone the switch reaches none.
+TEST(AppServices, TheBotsSwitchStartsAndStopsTheRunsOwnBotAsks) {
+    ServicesRig rig;
+    const QString home = rig.dir.path();
+    const QString app = home + QStringLiteral("/Grok Bot");
+    ASSERT_TRUE(QDir().mkpath(app));
+    const QString socket = rig.dir.file(QStringLiteral("run/approve.sock"));
+    {
+        AppServices::Deps deps = rig.deps(false);
+        deps.approvals.socketPath = [socket] { return socket; };
+        DuzaZedAsks::Deps asks;
+        asks.ctx = &rig.ctx;
+        asks.home = home;
+        asks.dataHome = home + QStringLiteral("/.local/share");
+        asks.appFolder = [app] { return app; };
+        asks.watch = [](const QString&, std::function<void(const std::optional<QString>&)>,
+                        std::function<void()>) -> std::optional<BotsLive::Cancel> { return [] {}; };
+        deps.botAsks = std::move(asks);
+        AppServices services(std::move(deps));
+        ASSERT_NE(services.botAsks(), nullptr);
+        EXPECT_FALSE(services.botAsks()->running()) << "built, not started";
+        ASSERT_TRUE(services.approvals().start());
+        EXPECT_TRUE(services.botAsks()->running()) << "started with the listener";
+        rig.ctx.setShowBots(false);
+        EXPECT_FALSE(services.botAsks()->running());
+        rig.ctx.setShowBots(true);
+        EXPECT_TRUE(services.botAsks()->running());
+    }
+    EXPECT_FALSE(rig.ctx.botAsks) << "the switch reaches no asks of a run that is gone";
+    rig.ctx.setShowBots(false);
 }

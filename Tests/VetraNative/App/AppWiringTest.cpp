@@ -182,7 +182,8 @@ TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
 // notch, hold to approve, until it is settled.
 TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     ASSERT_NE(app->services()->tiles().tile(QStringLiteral("home")), nullptr);
-    HomeService& home = HomeService::shared();
+    ASSERT_NE(app->services()->home(), nullptr);
+    HomeService& home = *app->services()->home();
     QCoro::waitFor(home.setDemoEnabled(true));
     ASSERT_EQ(home.backend(), HomeBackend::simulator);
     const Proposal p = QCoro::waitFor(home.proposeCommand(QStringLiteral("light.bedroom_lights"), CommandAction::turnOn,
@@ -195,7 +196,7 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     EXPECT_EQ(ask.yes, "Approve");
     EXPECT_EQ(ask.no, "Deny");
     EXPECT_EQ(ask.ms, 20000);
-    EXPECT_FALSE(HomeCardModel::shared().isWaiting(home.devices()[3])); // proposed, not tapped: nothing shows as switched
+    EXPECT_FALSE(app->services()->homeCard()->isWaiting(home.devices()[3])); // proposed, not tapped: nothing shows as switched
     home.deny(p.proposalId);
     ASSERT_TRUE(vetra::test::waitFor([&] { return !app->notch()->asking().has_value(); }));
     EXPECT_EQ(home.devices()[3].state, "off");
@@ -205,15 +206,17 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
 // music tools, and the capability report reads whether the home runs on its simulated devices.
 TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     QStringList names;
-    for (const ToolDef& def : VoiceController::shared().registry().defs()) names << def.name;
+    ASSERT_NE(app->services()->voice(), nullptr);
+    for (const ToolDef& def : app->services()->voice()->registry().defs()) names << def.name;
     // The home's tools, and the music tools over the app's own player.
     for (const char* tool : {"list_devices", "set_device", "run_scene", "alexa_say", "alexa_routine", "read_sensor",
                              "play_music", "pause_music"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
     ASSERT_TRUE(SetupHomeHub::available());
-    QCoro::waitFor(HomeService::shared().setDemoEnabled(true));
+    ASSERT_NE(app->services()->home(), nullptr);
+    QCoro::waitFor(app->services()->home()->setDemoEnabled(true));
     EXPECT_TRUE(SetupHomeHub::demoHome());
-    QCoro::waitFor(HomeService::shared().setDemoEnabled(false));
+    QCoro::waitFor(app->services()->home()->setDemoEnabled(false));
     EXPECT_FALSE(SetupHomeHub::demoHome());
 }
 
@@ -266,7 +269,7 @@ namespace {
 class AppWiringWithTools : public AppWiring {
 protected:
     QString run(const char* tool, const char* args) {
-        return QCoro::waitFor(VoiceController::shared().registry().run(
+        return QCoro::waitFor(app->services()->voice()->registry().run(
             QString::fromLatin1(tool), JSONValue::parse(QByteArray(args))->members()));
     }
 };
@@ -298,7 +301,8 @@ protected:
 // reaches the app's own service: a trigger made by phrase is armed for its minute, listed
 // and kept in the store; the day is planned; a check-in is logged and snoozed.
 TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsServices) {
-    const QStringList names = VoiceController::shared().registry().names();
+    ASSERT_NE(app->services()->voice(), nullptr);
+    const QStringList names = app->services()->voice()->registry().names();
     for (const char* tool :
          {"create_trigger", "list_triggers", "plan_my_day", "log_check_in", "snooze_check_in", "bot_message"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;

@@ -51,14 +51,8 @@ struct ServiceRig {
         d.readyTimeoutMs = 40;
         d.debounceMs = 40;
         music = std::make_unique<MusicService>(std::move(d));
-        MusicNowPlaying::shared().set(std::nullopt);
-        MusicNowPlaying::shared().onChange = [this](const std::optional<NowPlayingInfo>& i) { announced << i; };
-    }
-    // What this case's player said it plays goes with it, so a later case in the process
-    // starts with nothing playing.
-    ~ServiceRig() {
-        MusicNowPlaying::shared().onChange = nullptr;
-        MusicNowPlaying::shared().set(std::nullopt);
+        QObject::connect(&music->announced(), &MusicNowPlaying::changed,
+                         [this](const std::optional<NowPlayingInfo>& i) { announced << i; });
     }
     // The songs in the queue, newest first: their ids.
     QStringList queue() const {

@@ -1,4 +1,4 @@
-// The notch's read of what plays, over the app's one now-playing service and a scripted
+// The notch's read of what plays, over a now-playing service and a scripted
 // desktop player.
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
@@ -34,34 +34,32 @@ MprisState playing(const QString& title, double now) {
 
 } // namespace
 
-// The service is made once per process, so one case follows the notch from before it is made
-// to the fake music of off-screen runs, which stays for the rest of the process.
+// One case follows the notch from before the run's service is there to the fake music of
+// off-screen runs, and back to the service once the fake goes.
 TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFront) {
-    ASSERT_FALSE(NowPlayingService::hasShared());
     // What the island was told: how often, and the last playing flag.
     auto told = std::make_shared<std::pair<int, bool>>(0, false);
-    NotchNowPlaying::setIsland([told](bool isPlaying, const QImage&) { ++told->first, told->second = isPlaying; });
-    EXPECT_FALSE(NotchNowPlaying::islandCard()) << "no card before the service";
-    NotchNowPlaying::toggleLive();
-    NotchNowPlaying::nextLive();
-    NotchNowPlaying::seek(10);
+    NotchNowPlaying::setIsland([told](bool isPlaying, const QImage&) { ++told->first, told->second = isPlaying; },
+                               nullptr);
+    EXPECT_FALSE(NotchNowPlaying::islandCard(nullptr)) << "no card before the service";
+    NotchNowPlaying::toggleLive(nullptr);
+    NotchNowPlaying::nextLive(nullptr);
+    NotchNowPlaying::seek(nullptr, 10);
     EXPECT_EQ(told->first, 0);
 
-    // The service lives to the end of the process, as in the app; so do its players.
-    static NotchPlayers* const held = new NotchPlayers;
-    NotchPlayers& players = *held;
+    NotchPlayers players;
     const double now = MusicPeek::uptimeNow();
     players.list = {playing(QStringLiteral("Midnight City"), now)};
     NowPlayingService::Deps deps;
     deps.players = &players;
     deps.now = [now] { return now; };
     deps.onIsland = &NotchNowPlaying::showOnIsland;
-    NowPlayingService::makeShared(std::move(deps));
-    NowPlayingService::shared().start();
+    NowPlayingService service(std::move(deps));
+    service.start();
     ASSERT_TRUE(players.onChange);
     players.onChange(); // the player says what it plays
 
-    const auto card = NotchNowPlaying::islandCard();
+    const auto card = NotchNowPlaying::islandCard(&service);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->title, QStringLiteral("Midnight City"));
     EXPECT_GT(told->first, 0);
@@ -69,19 +67,22 @@ TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFron
 
     // A new island learns at once what plays.
     auto toldAgain = std::make_shared<int>(0);
-    NotchNowPlaying::setIsland([toldAgain](bool, const QImage&) { ++*toldAgain; });
+    NotchNowPlaying::setIsland([toldAgain](bool, const QImage&) { ++*toldAgain; }, &service);
     EXPECT_EQ(*toldAgain, 1);
 
-    NotchNowPlaying::toggleLive();
-    NotchNowPlaying::nextLive();
-    NotchNowPlaying::seek(30);
+    NotchNowPlaying::toggleLive(&service);
+    NotchNowPlaying::nextLive(&service);
+    NotchNowPlaying::seek(&service, 30);
     EXPECT_EQ(players.calls, (QStringList{"PlayPause", "Next", "SetPosition"}));
 
     // The sample track's controls reach no player.
     NotchNowPlaying::useFake(now);
-    EXPECT_EQ(NotchNowPlaying::islandCard()->title, QStringLiteral("Sample Track"));
-    NotchNowPlaying::toggleLive();
-    NotchNowPlaying::seek(5);
+    EXPECT_EQ(NotchNowPlaying::islandCard(&service)->title, QStringLiteral("Sample Track"));
+    NotchNowPlaying::toggleLive(&service);
+    NotchNowPlaying::seek(&service, 5);
     EXPECT_EQ(players.calls.size(), 3);
-    NotchNowPlaying::setIsland({});
+    NotchNowPlaying::dropFake();
+    EXPECT_FALSE(NotchNowPlaying::fake());
+    EXPECT_EQ(NotchNowPlaying::islandCard(&service)->title, QStringLiteral("Midnight City"));
+    NotchNowPlaying::setIsland({}, nullptr);
 }

@@ -85,7 +85,9 @@ TEST(NotchSwitches, TheSampleTrackPlaysFromItsStart) {
     EXPECT_DOUBLE_EQ(card.clock.progress(5000), 0);
     EXPECT_GT(card.clock.progress(15000), 0);
     EXPECT_FALSE(NotchNowPlaying::fake());
-    EXPECT_FALSE(NotchNowPlaying::islandCard()) << "no card without the fake";
+    EXPECT_FALSE(NotchNowPlaying::islandCard(nullptr)) << "no card without the fake";
     NotchNowPlaying::useFake(5000);
-    EXPECT_EQ(NotchNowPlaying::islandCard()->title, card.title);
+    EXPECT_EQ(NotchNowPlaying::islandCard(nullptr)->title, card.title);
+    NotchNowPlaying::dropFake();
+    EXPECT_FALSE(NotchNowPlaying::islandCard(nullptr)) << "no card once the fake goes";
 }

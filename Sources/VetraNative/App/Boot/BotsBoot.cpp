@@ -19,12 +19,6 @@ void start() {
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &hub,
                      [&hub] { BarHooks::shared().setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
-    TileContext::shared().botAsks = [](bool on) {
-        if (on)
-            DuzaZedAsks::shared().start();
-        else
-            DuzaZedAsks::shared().stop();
-    };
 }
 
 } // namespace vetra::BotsBoot

@@ -3,8 +3,8 @@
 namespace vetra {
 
 // Joins the bots to the app at launch: the Grok Bot connection's test and Setup's Grok Bot
-// facts come from the bots hub, the panel offers the Bots screen with its needs-you count,
-// and turning the bots on or off starts or stops the bot asks on the notch.
+// facts come from the bots hub, and the panel offers the Bots screen with its needs-you
+// count. The bot asks on the notch belong to the run's services.
 namespace BotsBoot {
 void start();
 } // namespace BotsBoot

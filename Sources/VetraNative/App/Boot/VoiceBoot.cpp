@@ -18,26 +18,16 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
-#include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Home/HomeTools.h"
 #include "VetraNative/Mail/MailTools.h"
-#include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Notes/NoteDrafts.h"
-#include "VetraNative/Music/ArtworkCache.h"
-#include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
-#include "VetraNative/Music/PlayerProcess.h"
-#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Platform/DesktopApps.h"
 #include "VetraNative/Platform/LoginUser.h"
-#include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
-#include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/Setup/Services/SetupHomeHub.h"
-#include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
@@ -65,17 +55,12 @@
 namespace vetra::VoiceBoot {
 
 namespace voicebootdetail {
-std::function<QList<LiveSession>()> sessionsSource;
 // The desktop's app names, read once off the main thread for the grammar.
 QStringList appNames;
-Subscription sleepWatch;
-// The run's tiles, task list, day and scheduler; gone with the run.
-QPointer<TileRegistry> tiles;
-QPointer<TaskStore> runTasks;
-QPointer<DayService> runDay;
-QPointer<SchedulerService> runScheduler;
 
-VoiceGrammar::Words grammarWords() {
+// Over the run's tiles, task list and day, which may be gone.
+VoiceGrammar::Words grammarWords(const QPointer<TileRegistry>& tiles, const QPointer<TaskStore>& tasks,
+                                 const QPointer<DayService>& day) {
     VoiceGrammar::Words words;
     if (tiles) {
         for (const Tile* tile : tiles->all()) {
@@ -84,9 +69,9 @@ VoiceGrammar::Words grammarWords() {
         }
     }
     words.cards << QStringLiteral("agents") << QStringLiteral("bots") << QStringLiteral("settings");
-    if (runTasks) words.dayWords = runTasks->openTaskTitles();
-    if (runDay)
-        for (const DayEvent& e : runDay->view().events) words.dayWords.append(e.title);
+    if (tasks) words.dayWords = tasks->openTaskTitles();
+    if (day)
+        for (const DayEvent& e : day->view().events) words.dayWords.append(e.title);
     words.apps = appNames;
     return words;
 }
@@ -98,10 +83,10 @@ QCoro::Task<bool> askOnNotch(MachineHost::Ask ask) {
 
 // The agent sessions' side of the assistant: the panel, the sessions the app follows, and
 // the terminal opener.
-std::shared_ptr<SessionsShell> sessionsShell() {
+std::shared_ptr<SessionsShell> sessionsShell(std::function<QList<LiveSession>()> sessions, QPointer<TileRegistry> tiles) {
     SessionsShell::Deps d;
     d.ctx = &TileContext::shared();
-    d.sessions = [] { return sessionsSource ? sessionsSource() : QList<LiveSession>(); };
+    d.sessions = [sessions = std::move(sessions)] { return sessions ? sessions() : QList<LiveSession>(); };
     d.approve = [](MachineHost::Ask ask) { return askOnNotch(std::move(ask)); };
     d.inTerminal = [](QString command) -> QCoro::Task<bool> {
         const std::function<bool()> work = [command] { return TerminalOpener().run(command, std::nullopt).first; };
@@ -121,7 +106,7 @@ std::shared_ptr<SessionsShell> sessionsShell() {
         if (!line || !line->contains(rawValue(session.agent))) return false;
         return ::kill(pid_t(*session.pid), SIGINT) == 0;
     };
-    d.hasTile = [](const QString& id) { return tiles && tiles->tile(id) != nullptr; };
+    d.hasTile = [tiles](const QString& id) { return tiles && tiles->tile(id) != nullptr; };
     return std::make_shared<SessionsShell>(std::move(d));
 }
 
@@ -129,25 +114,13 @@ std::shared_ptr<SessionsShell> sessionsShell() {
 
 using namespace voicebootdetail;
 
-void useSessions(std::function<QList<LiveSession>()> sessions) { sessionsSource = std::move(sessions); }
-
-void start(AppServices& services) {
-    tiles = &services.tiles();
-    runTasks = &services.tasks();
-    runDay = services.day();
-    runScheduler = services.scheduler();
-    startVoiceController();
-    wireMicButton();
+std::unique_ptr<VoiceController> start(AppServices& services) {
+    std::unique_ptr<VoiceController> voice = makeVoiceController(services.tiles(), &services.tasks(), services.day());
+    wireMicButton(*voice);
     showSpaceHint();
-    startNowPlaying();
-    installAssistantHosts(services);
-    wireHomeCard();
-    wireHomeProposals();
-    watchHomeConnection();
-    watchWake();
-    watchSleep();
-    refreshHome();
+    return voice;
 }
+
 
 // The voice row's listening test in setup: the same listener as the talk key, for the time
 // the row gives or until its Stop; it prints exactly what it heard. The capability report
@@ -185,9 +158,9 @@ void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
     };
 }
 
-// The one controller of the app, over the one sound-server client, the speech queue and the
-// speaker, the vault's key and the app's web client.
-void startVoiceController() {
+// The run's controller, over the one sound-server client, the speech queue and the speaker
+// (which go with it), the vault's key and the app's web client.
+std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, TaskStore* tasks, DayService* day) {
     auto* app = QCoreApplication::instance();
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
@@ -200,8 +173,8 @@ void startVoiceController() {
         });
     }
     wireListeningTest(listener);
-    auto* synth = new QtSpeechSynth(app);
-    auto* speaker = new Speaker(synth, app);
+    auto* synth = new QtSpeechSynth;
+    auto* speaker = new Speaker(synth);
 
     VoiceController::Deps d;
     d.ctx = &TileContext::shared();
@@ -216,9 +189,13 @@ void startVoiceController() {
     d.assistant.devMock = Env::flag(QStringLiteral("VETRA_ASSISTANT_MOCK"));
     d.now = [] { return Clock::now(); };
     d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
-    d.words = &grammarWords;
+    d.words = [tiles = QPointer<TileRegistry>(&runTiles), tasks = QPointer<TaskStore>(tasks),
+               day = QPointer<DayService>(day)] { return grammarWords(tiles, tasks, day); };
     d.home = QDir::homePath();
-    VoiceController::setShared(new VoiceController(std::move(d), app));
+    auto voice = std::make_unique<VoiceController>(std::move(d));
+    // The speaker goes with the controller, and its voice with the speaker.
+    synth->setParent(speaker);
+    speaker->setParent(voice.get());
 
     // The apps' names are read once, away from the main thread.
     static SerialQueue names(QStringLiteral("app.pindle.appnames"));
@@ -229,11 +206,17 @@ void startVoiceController() {
         for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
         SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
     });
+    return voice;
 }
 
-void wireMicButton() {
-    BarHooks::shared().micDown = [] { VoiceController::shared().startHold(false); };
-    BarHooks::shared().micUp = [] { VoiceController::shared().stopHold(); };
+void wireMicButton(VoiceController& controller) {
+    QPointer<VoiceController> voice(&controller);
+    BarHooks::shared().micDown = [voice] {
+        if (voice) voice->startHold(false);
+    };
+    BarHooks::shared().micUp = [voice] {
+        if (voice) voice->stopHold();
+    };
 }
 
 void showSpaceHint() {
@@ -244,167 +227,48 @@ void showSpaceHint() {
     publish();
 }
 
-// The hosts of the features this app has; the music and home features add theirs through
-// VoiceController::adopt and addTools when they join.
-void installAssistantHosts(AppServices& services) {
+// The hosts of the features this run has: its music, home, notes, mail, usage, tasks, day
+// and scheduler, when it has them.
+void installAssistantHosts(VoiceController& voice, AppServices& services) {
+    TileRegistry& tiles = services.tiles();
+    NowPlayingService* nowPlaying = services.nowPlaying();
+    MusicService* music = services.music();
+    HomeService* home = services.home();
     AssistantHosts hosts;
-    if (runTasks) hosts.tasks = std::make_shared<TaskStoreHost>(*runTasks);
+    hosts.tasks = std::make_shared<TaskStoreHost>(services.tasks());
     hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
-    if (runDay) hosts.day = std::make_shared<DayServiceHost>(*runDay);
-    if (runScheduler) hosts.schedule = std::make_shared<SchedulerHost>(*runScheduler);
+    if (DayService* day = services.day()) hosts.day = std::make_shared<DayServiceHost>(*day);
+    if (SchedulerService* scheduler = services.scheduler()) hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
     if (NoteDrafts* drafts = services.noteDrafts()) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
     if (MailService* mail = services.mail())
         hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(TileContext::shared()));
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
-    hosts.shell = sessionsShell();
+    hosts.shell = sessionsShell(services.sessions(), &tiles);
     hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
     if (UsageService* usage = services.usage()) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
-    hosts.music = std::make_shared<LiveMusicHost>(NowPlayingService::shared(), MusicService::shared());
-    VoiceController::shared().install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
+    voice.install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    if (!home) return;
     // The home's six tools, after the catalog's own; each change they ask for waits for the
-    // user's approval in the Home card or on the notch.
+    // user's approval in the Home card or on the notch. They share one host over the run's
+    // home service, held by the tools themselves.
+    const auto host = std::make_shared<VoiceHome>(*home);
     QList<ToolRegistration> homeTools;
     for (const HomeTools::Tool& tool : HomeTools::all()) {
         const auto run = tool.run;
         homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
-                          [run](JSONObject args) { return run(HomeTools::host(), std::move(args)); }});
+                          [run, host](JSONObject args) { return run(*host, std::move(args)); }});
     }
-    VoiceController::shared().addTools(QStringLiteral("home"), std::move(homeTools));
+    voice.addTools(QStringLiteral("home"), std::move(homeTools));
 }
 
 // Going to sleep drops any listening at once.
-void watchSleep() {
-    sleepWatch = Visibility::shared().addListener([] {
-        if (!Visibility::shared().state().screensOn) VoiceController::shared().cancelListening();
+Subscription watchSleep(VoiceController& controller, Visibility& visibility) {
+    QPointer<VoiceController> voice(&controller);
+    Visibility* screens = &visibility;
+    return visibility.addListener([voice, screens] {
+        if (voice && !screens->state().screensOn) voice->cancelListening();
     });
 }
-
-void startNowPlaying() {
-    // One service for the process: tiles and the notch hold on to it, so a second launch in the
-    // same process (the tests' apps) keeps the first.
-    if (NowPlayingService::hasShared()) return;
-    // The desktop's players on the session bus; the app's own player joins when it is made.
-    static auto* players = MprisPlayers::onSessionBus(&MusicPeek::uptimeNow).release();
-    NowPlayingService::Deps deps;
-    deps.players = players;
-    deps.now = &MusicPeek::uptimeNow;
-    deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
-    deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
-    deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
-    deps.onIsland = &NotchNowPlaying::showOnIsland;
-    NowPlayingService::makeShared(std::move(deps));
-    NowPlayingService& service = NowPlayingService::shared();
-    // An island built before the service learns at once what plays.
-    service.publish();
-    BarHooks::shared().musicToggle = [] { NowPlayingService::shared().toggleLive(); };
-    // The notch settings' media switches take effect as soon as they are saved.
-    static const Subscription filter = VetraStore::shared().onWrite([](const JSONObject& patch) {
-        for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})
-            if (patch.contains(QLatin1String(key))) return NowPlayingService::shared().changed();
-    });
-    SetupMusic::showChanged = [] { NowPlayingService::shared().changed(); };
-    service.start();
-    startMusic();
-}
-
-void startMusic() {
-    // The app's own player; its page (and the web engine) comes only with the first song.
-    MusicService::Deps deps;
-    deps.store = &VetraStore::shared();
-    deps.http = &URLSessionHTTP::shared();
-    const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
-    // A stand-in video site (loopback only) goes before the stored origin.
-    const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"));
-    deps.hosts = YouTubeHosts::fromSetting(fake ? fake : host ? host->string() : std::nullopt);
-    deps.page = std::make_unique<PlayerProcess>(
-        PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
-    deps.now = &MusicPeek::uptimeNow;
-    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
-    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
-    MusicService::makeShared(std::move(deps));
-    NowPlayingService::shared().setApp(&MusicService::shared());
-    // The poster follows what plays only when recording it is allowed.
-    MusicPulse::shared().setAudioDenied([] {
-        const AudioPermissionState state = AudioAccess::shared().state();
-        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
-    });
-}
-
-HomeService& home() { return HomeService::shared(); }
-HomeCardModel& homeCard() { return HomeCardModel::shared(); }
-
-void wireHomeCard() {
-    HomeCardModel& card = homeCard();
-    card.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
-    card.flashHappy = [] {
-        auto& ctx = TileContext::shared();
-        if (ctx.onFlash) ctx.onFlash(Mood::happy, 900);
-    };
-}
-
-namespace {
-// The notch asks raised for proposals, by proposal id: one leaves the notch once its proposal
-// is settled anywhere (the tile, the assistant, an expiry, a rebuild).
-QSet<QString>& raisedAsks() {
-    static QSet<QString> ids;
-    return ids;
-}
-QString askId(const QString& proposalId) { return QStringLiteral("home-") + proposalId; }
-} // namespace
-
-void askOnNotch(const Proposal& proposal) {
-    auto& ctx = TileContext::shared();
-    if (!ctx.onPeekAsk) return;
-    const Proposal p = proposal;
-    PeekAsk ask;
-    ask.title = p.description;
-    ask.sub = QStringLiteral("Home asks before it switches anything");
-    ask.ms = 20000;
-    ask.yes = QStringLiteral("Approve");
-    ask.no = QStringLiteral("Deny");
-    ask.approve = [p] { homeCard().approve(p); };
-    ask.deny = [p] { homeCard().deny(p); };
-    ask.dropped = [id = p.proposalId] { raisedAsks().remove(id); };
-    ask.id = askId(p.proposalId);
-    ask.hold = true; // a change to the house is approved by holding, as mail actions are
-    ask.tone = NoticeGlow::Tone::needsYou();
-    ask.color = QStringLiteral("#F27BB5");
-    if (ctx.onPeekAsk(ask)) raisedAsks().insert(p.proposalId);
-}
-
-void wireHomeProposals() {
-    HomeService& service = home();
-    service.onPendingGrew = [](const Proposal& p) {
-        homeCard().pendingChanged();
-        askOnNotch(p);
-    };
-    QObject::connect(&service, &HomeService::changed, &service, [] {
-        QSet<QString> waiting;
-        for (const Proposal& p : home().pending())
-            waiting.insert(p.proposalId);
-        auto& ctx = TileContext::shared();
-        for (const QString& id : QSet<QString>(raisedAsks()))
-            if (!waiting.contains(id)) {
-                raisedAsks().remove(id);
-                if (ctx.onRetractAsk) ctx.onRetractAsk(askId(id));
-            }
-    });
-}
-
-void watchHomeConnection() {
-    // The capability report reads whether the home runs on its simulated devices.
-    SetupHomeHub::demoHome = [] { return home().demoEnabled(); };
-    // The hub tells from any thread; the rebuild runs on the main thread.
-    static Subscription listening = ConnectionsHub::shared().onChange([](const QList<ConnectionId>& ids) {
-        if (!ids.contains(ConnectionId::home_assistant)) return;
-        SerialQueue::onMain(QPointer<QObject>(&home()), [] { home().settingsChanged(); });
-    });
-}
-
-void watchWake() {
-    static Subscription listening = Visibility::shared().addWakeListener([] { home().wake(); });
-}
-
-void refreshHome() { home().refresh(); }
 
 } // namespace vetra::VoiceBoot

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/Support/Subscription.h"
 
 #include <QList>
 
@@ -11,45 +12,28 @@ namespace vetra {
 
 class AppServices;
 class DayService;
-class HomeCardModel;
-class HomeService;
-class SchedulerService;
 class SpeechListener;
 class TaskStore;
 class TileRegistry;
-class UsageService;
-struct Proposal;
+class Visibility;
+class VoiceController;
 
-// Brings up hold-to-talk, now playing and the home service, and gives the assistant its
-// hosts. The assistant's card words and its tile checks read the run's tiles; its notes host
-// the run's drafts, its usage tool the run's usage meters (none without), and its task, day
-// and schedule tools the run's task list, day and scheduler (no day tools without a day, no
-// schedule tools without a scheduler).
+// Brings up hold-to-talk and gives the assistant its hosts. The assistant's card words read
+// the run's tiles, task list and day, and its tile checks the run's tiles.
 namespace VoiceBoot {
-void start(AppServices& services);
+// The run's controller, with the control bar's mic and talk-key hint wired to it.
+std::unique_ptr<VoiceController> start(AppServices& services);
 
-// Where the assistant reads the agent sessions the app follows; set before start().
-void useSessions(std::function<QList<LiveSession>()> sessions);
-
-void startVoiceController();
+std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles, TaskStore* tasks, DayService* day);
 void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
-void wireMicButton();
+void wireMicButton(VoiceController& voice);
 void showSpaceHint();
-void startNowPlaying();
-void startMusic();
-void installAssistantHosts(AppServices& services);
-void wireHomeCard();
-void wireHomeProposals();
-void watchHomeConnection();
-void watchWake();
-void watchSleep();
-void refreshHome();
+// The run's hosts: its notes, mail, usage, tasks, day, scheduler, music and home, each when
+// the run has it, and the agent sessions it follows.
+void installAssistantHosts(VoiceController& voice, AppServices& services);
+// Going to sleep drops any listening at once; cancel what it returns before the controller goes.
+Subscription watchSleep(VoiceController& voice, Visibility& visibility);
 
-// The one home service and Home card of the process.
-HomeService& home();
-HomeCardModel& homeCard();
-// The notch ask of a home proposal: hold to approve, or deny; gone once it is settled.
-void askOnNotch(const Proposal& proposal);
 } // namespace VoiceBoot
 
 } // namespace vetra

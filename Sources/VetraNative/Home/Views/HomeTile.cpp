@@ -234,10 +234,7 @@ HomeTile::HomeTile(HomeCardModel& card, TileContext& ctx)
     connect(&card_, &HomeCardModel::changed, this, &HomeTile::changed);
 }
 
-std::shared_ptr<Tile> HomeTile::make() {
-    static HomeTile* tile = new HomeTile(HomeCardModel::shared(), TileContext::shared());
-    return std::shared_ptr<Tile>(tile, [](Tile*) {});
-}
+std::shared_ptr<Tile> HomeTile::make(HomeCardModel& card) { return std::make_shared<HomeTile>(card, TileContext::shared()); }
 
 QString HomeTile::meta() const {
     const HomeService& s = card_.service();

@@ -34,7 +34,8 @@ public:
 
     HomeTile(HomeCardModel& card, TileContext& ctx);
     // The application's tile over the shared card, made on first use.
-    static std::shared_ptr<Tile> make();
+    // The tile over the run's Home card, in the panel's context.
+    static std::shared_ptr<Tile> make(HomeCardModel& card);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

@@ -403,9 +403,8 @@ MusicTile::MusicTile(MusicService* music, NowPlayingService* nowPlaying, QObject
     loadArt();
 }
 
-std::shared_ptr<Tile> MusicTile::make() {
-    return std::make_shared<MusicTile>(MusicService::hasShared() ? &MusicService::shared() : nullptr,
-                                       NowPlayingService::hasShared() ? &NowPlayingService::shared() : nullptr);
+std::shared_ptr<Tile> MusicTile::make(MusicService& music, NowPlayingService& nowPlaying) {
+    return std::make_shared<MusicTile>(&music, &nowPlaying);
 }
 
 QWidget* MusicTile::body(TileContext& ctx) { return new MusicBody(*this, ctx); }

@@ -43,7 +43,8 @@ class MusicTile : public QObject, public Tile {
     Q_OBJECT
 public:
     MusicTile(MusicService* music, NowPlayingService* nowPlaying, QObject* parent = nullptr);
-    static std::shared_ptr<Tile> make();
+    // The tile over the run's own player and now-playing service.
+    static std::shared_ptr<Tile> make(MusicService& music, NowPlayingService& nowPlaying);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;

@@ -303,7 +303,8 @@ using namespace vetratiledetail;
 VetraTile::VetraTile(VoiceController& voice, BarHooks& bar, Sources sources)
     : spec_(*TileCatalog::builtInSpec(QStringLiteral("vetra"))), voice_(voice), bar_(bar), sources_(std::move(sources)) {}
 
-std::shared_ptr<Tile> VetraTile::make(WellbeingService& wellbeing, DayService& day, RemindersService& reminders) {
+std::shared_ptr<Tile> VetraTile::make(VoiceController& voice, WellbeingService& wellbeing, DayService& day,
+                                      RemindersService& reminders) {
     QPointer<WellbeingService> water(&wellbeing);
     QPointer<DayService> days(&day);
     QPointer<RemindersService> todos(&reminders);
@@ -334,7 +335,7 @@ std::shared_ptr<Tile> VetraTile::make(WellbeingService& wellbeing, DayService& d
     s.now = [] { return Clock::now(); };
     s.cal = [] { return LocalCal::current(); };
     s.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
-    auto tile = std::make_shared<VetraTile>(VoiceController::shared(), BarHooks::shared(), std::move(s));
+    auto tile = std::make_shared<VetraTile>(voice, BarHooks::shared(), std::move(s));
     VetraTile* raw = tile.get();
     raw->wellbeing_ = &wellbeing;
     raw->day_ = &day;

@@ -42,9 +42,10 @@ public:
     };
 
     VetraTile(VoiceController& voice, BarHooks& bar, Sources sources);
-    // Over the app's controller, bar and services, and the run's water log: the tile may
-    // outlive it and then counts no glasses.
-    static std::shared_ptr<Tile> make(WellbeingService& wellbeing, DayService& day, RemindersService& reminders);
+    // Over the run's controller, the app's bar and services, and the run's water log, day and
+    // reminders: the tile may outlive the water log and then counts no glasses.
+    static std::shared_ptr<Tile> make(VoiceController& voice, WellbeingService& wellbeing, DayService& day,
+                                      RemindersService& reminders);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;

@@ -61,6 +61,7 @@ struct TileRig {
         NowPlayingService::Deps nd;
         nd.players = &players;
         nd.app = music.get();
+        nd.appPlaying = &music->announced();
         nd.now = [this] { return now; };
         nowPlaying = std::make_unique<NowPlayingService>(std::move(nd));
         nowPlaying->start();

@@ -1,0 +1,94 @@
+#include "VetraNative/App/Boot/HomeBoot.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Home/HomeCardModel.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Setup/Services/SetupHomeHub.h"
+#include "VetraNative/System/Visibility.h"
+
+#include <QPointer>
+
+namespace vetra {
+
+namespace {
+QString askId(const QString& proposalId) { return QStringLiteral("home-") + proposalId; }
+} // namespace
+
+HomeWiring::HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx, Visibility* visibility)
+    : home_(home), card_(card), ctx_(ctx), visibility_(visibility) {}
+
+HomeWiring::~HomeWiring() {
+    wake_.cancel();
+    hub_.cancel();
+    home_.onPendingGrew = nullptr;
+    SetupHomeHub::demoHome = nullptr;
+    card_.toast = nullptr;
+    card_.flashHappy = nullptr;
+}
+
+void HomeWiring::start() {
+    TileContext* ctx = &ctx_;
+    card_.toast = [ctx](const QString& text) { ctx->toast(text, 2.6); };
+    card_.flashHappy = [ctx] {
+        if (ctx->onFlash) ctx->onFlash(Mood::happy, 900);
+    };
+    home_.onPendingGrew = [this](const Proposal& p) {
+        card_.pendingChanged();
+        askOnNotch(p);
+    };
+    connect(&home_, &HomeService::changed, this, &HomeWiring::retractSettled);
+    // The capability report reads whether the home runs on its simulated devices.
+    QPointer<HomeService> home(&home_);
+    SetupHomeHub::demoHome = [home] { return home && home->demoEnabled(); };
+    // The hub tells from any thread; the rebuild runs on the main thread.
+    hub_ = ConnectionsHub::shared().onChange([home](const QList<ConnectionId>& ids) {
+        if (!ids.contains(ConnectionId::home_assistant)) return;
+        SerialQueue::onMain(QPointer<QObject>(home.data()), [home] {
+            if (home) home->settingsChanged();
+        });
+    });
+    if (visibility_) wake_ = visibility_->addWakeListener([home] {
+        if (home) home->wake();
+    });
+}
+
+void HomeWiring::askOnNotch(const Proposal& proposal) {
+    if (!ctx_.onPeekAsk) return;
+    const Proposal p = proposal;
+    QPointer<HomeWiring> self(this);
+    PeekAsk ask;
+    ask.title = p.description;
+    ask.sub = QStringLiteral("Home asks before it switches anything");
+    ask.ms = 20000;
+    ask.yes = QStringLiteral("Approve");
+    ask.no = QStringLiteral("Deny");
+    ask.approve = [self, p] {
+        if (self) self->card_.approve(p);
+    };
+    ask.deny = [self, p] {
+        if (self) self->card_.deny(p);
+    };
+    ask.dropped = [self, id = p.proposalId] {
+        if (self) self->raised_.remove(id);
+    };
+    ask.id = askId(p.proposalId);
+    ask.hold = true; // a change to the house is approved by holding, as mail actions are
+    ask.tone = NoticeGlow::Tone::needsYou();
+    ask.color = QStringLiteral("#F27BB5");
+    if (ctx_.onPeekAsk(ask)) raised_.insert(p.proposalId);
+}
+
+void HomeWiring::retractSettled() {
+    QSet<QString> waiting;
+    for (const Proposal& p : home_.pending())
+        waiting.insert(p.proposalId);
+    for (const QString& id : QSet<QString>(raised_))
+        if (!waiting.contains(id)) {
+            raised_.remove(id);
+            if (ctx_.onRetractAsk) ctx_.onRetractAsk(askId(id));
+        }
+}
+
+} // namespace vetra

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "VetraCore/Support/Subscription.h"
+
+#include <QObject>
+#include <QSet>
+
+namespace vetra {
+
+class HomeCardModel;
+class HomeService;
+class TileContext;
+class Visibility;
+struct Proposal;
+
+// The run's home in the app: the card's toasts and flash in the panel's context, every new
+// proposal asked on the notch (hold to approve, or deny) and taken back once it is settled
+// anywhere (the tile, the assistant, an expiry, a rebuild), the capability report's read of
+// the demo home, and the connections hub's change and the wake rebuilding and reconnecting the
+// hub. Built over the run's service and card, which outlive it; `visibility` may be null (no
+// wake). Main thread only.
+class HomeWiring : public QObject {
+    Q_OBJECT
+public:
+    HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx, Visibility* visibility);
+    ~HomeWiring() override;
+
+    void start();
+    // The notch ask of a home proposal; gone once it is settled.
+    void askOnNotch(const Proposal& proposal);
+
+private:
+    void retractSettled();
+
+    HomeService& home_;
+    HomeCardModel& card_;
+    TileContext& ctx_;
+    Visibility* visibility_;
+    // The notch asks raised for proposals, by proposal id.
+    QSet<QString> raised_;
+    Subscription hub_;
+    Subscription wake_;
+};
+
+} // namespace vetra

@@ -1,0 +1,76 @@
+#include "VetraNative/App/Boot/MusicBoot.h"
+
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Music/ArtworkCache.h"
+#include "VetraNative/Music/NowPlaying.h"
+#include "VetraNative/Music/PlayerProcess.h"
+#include "VetraNative/Music/Views/PosterStage.h"
+#include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/Services/SetupMusic.h"
+#include "VetraNative/Support/URLSessionHTTP.h"
+
+#include <QPointer>
+
+namespace vetra::MusicBoot {
+
+MusicService::Deps player() {
+    MusicService::Deps deps;
+    deps.store = &VetraStore::shared();
+    deps.http = &URLSessionHTTP::shared();
+    const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
+    // A stand-in video site (loopback only) goes before the stored origin.
+    const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"));
+    deps.hosts = YouTubeHosts::fromSetting(fake ? fake : host ? host->string() : std::nullopt);
+    deps.page = std::make_unique<PlayerProcess>(
+        PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
+    deps.now = &MusicPeek::uptimeNow;
+    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    return deps;
+}
+
+std::unique_ptr<MediaPlayers> players() { return MprisPlayers::onSessionBus(&MusicPeek::uptimeNow); }
+
+NowPlayingService::Deps nowPlaying() {
+    NowPlayingService::Deps deps;
+    deps.now = &MusicPeek::uptimeNow;
+    deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
+    deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
+    deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
+    deps.onIsland = &NotchNowPlaying::showOnIsland;
+    return deps;
+}
+
+Subscription start(NowPlayingService& service) {
+    // An island built before the service learns at once what plays.
+    service.publish();
+    QPointer<NowPlayingService> nowPlaying(&service);
+    BarHooks::shared().musicToggle = [nowPlaying] {
+        if (nowPlaying) nowPlaying->toggleLive();
+    };
+    // The notch settings' media switches take effect as soon as they are saved.
+    Subscription filter = VetraStore::shared().onWrite([nowPlaying](const JSONObject& patch) {
+        for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})
+            if (patch.contains(QLatin1String(key))) {
+                if (nowPlaying) nowPlaying->changed();
+                return;
+            }
+    });
+    SetupMusic::showChanged = [nowPlaying] {
+        if (nowPlaying) nowPlaying->changed();
+    };
+    service.start();
+    // The poster follows what plays only when recording it is allowed.
+    MusicPulse::shared().setAudioDenied([] {
+        const AudioPermissionState state = AudioAccess::shared().state();
+        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
+    });
+    return filter;
+}
+
+} // namespace vetra::MusicBoot

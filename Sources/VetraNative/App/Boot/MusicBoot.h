@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/NowPlayingService.h"
+
+#include <memory>
+
+namespace vetra {
+
+class MediaPlayers;
+
+// Builds and starts what plays: the desktop's players as the now-playing service weighs them,
+// and the app's own player.
+namespace MusicBoot {
+// The app's own player over the store, the web client and the stored video-site host; its
+// page (and the web engine) comes only with the first song.
+MusicService::Deps player();
+// The desktop's players on the session bus.
+std::unique_ptr<MediaPlayers> players();
+// The now-playing service's over the user's media filter and the artwork cache; the players
+// and the app's own player are handed in where both are built.
+NowPlayingService::Deps nowPlaying();
+
+// Starts the now-playing service and hands it to the control bar and the notch settings, and
+// sets the poster's audio check. Cancel what it returns (the notch settings' watch) before
+// the services go.
+Subscription start(NowPlayingService& nowPlaying);
+} // namespace MusicBoot
+
+} // namespace vetra
