@@ -412,7 +412,7 @@ void UsageLedger::sweep(double now) {
         qint64 bytes = 0;
     };
     std::vector<std::unique_ptr<UsageLedger>> helpers(static_cast<size_t>(workers));
-    const double since = now - ClaudeUsage::history;
+    const double since = historyStart(now);
     Parallel::orderedMap<FileRead>(
         paths.size(), workers, 2 * qsizetype(workers),
         [&](qsizetype i, int w) {
@@ -450,7 +450,7 @@ bool UsageLedger::ingest(const QString& path, double now) {
         return false;
     }
     const double mtime = mtimeOf(st);
-    const double since = now - ClaudeUsage::history;
+    const double since = historyStart(now);
     auto found = cursors_.find(path);
     if (found == cursors_.end() && mtime < since) return false;
     Cursor cursor = found == cursors_.end() ? Cursor{} : *found;
@@ -472,7 +472,7 @@ bool UsageLedger::ingest(const QString& path, double now) {
 }
 
 void UsageLedger::read(int fd, qint64 size, Cursor& cursor, double now) {
-    const double since = now - ClaudeUsage::history;
+    const double since = historyStart(now);
     qint64 readSize = chunk_;
     const auto ensure = [&](qint64 n) {
         if (qint64(buffer_.size()) < n) buffer_.resize(size_t(n));
@@ -629,6 +629,10 @@ void UsageLedger::reread(double now) {
 
 bool UsageLedger::isFolded(const Entry& entry) { return entry.model == foldedModel(); }
 
+double UsageLedger::historyStart(double now) {
+    return std::ceil((now - ClaudeUsage::history) / foldSpan) * foldSpan;
+}
+
 double UsageLedger::lastOf(const Entry& entry) {
     if (!isFolded(entry)) return entry.at;
     double last;
@@ -744,7 +748,7 @@ void UsageLedger::add(Entry&& e, double since) {
 }
 
 const QList<Entry>& UsageLedger::sorted(double now, const std::optional<ClaudeUsage::Official>& official) {
-    const double since = now - ClaudeUsage::history;
+    const double since = historyStart(now);
     if (stale_ && now >= rereadAt_ + rereadGap) reread(now);
     if (unsorted_) {
         // In place, with the key settling ties, so equal inputs give one order without a
@@ -757,16 +761,12 @@ const QList<Entry>& UsageLedger::sorted(double now, const std::optional<ClaudeUs
         spend_.rebuild(entries_);
     }
     if (!entries_.isEmpty() && entries_.first().at < since) {
-        qsizetype keep = ClaudeUsage::lowerBound(entries_, since);
-        // A folded span leaves with its last reply: the windows are counted from the ten
-        // minutes their first reply fell in, and that stays what it was while any is left.
-        while (keep > 0 && isFolded(entries_[keep - 1]) && lastOf(entries_[keep - 1]) >= since)
-            --keep;
-        if (keep > 0) {
-            entries_.remove(0, keep);
-            index_.dropFront(keep);
-            spend_.dropFront(keep);
-        }
+        // `since` is a ten-minute mark and a folded span lies within one ten minutes, so the
+        // span leaves whole, as its replies would have.
+        const qsizetype keep = ClaudeUsage::lowerBound(entries_, since);
+        entries_.remove(0, keep);
+        index_.dropFront(keep);
+        spend_.dropFront(keep);
         hits_.removeIf([since](const LimitHit& h) { return h.at < since; });
     }
     // Folding costs a pass over the list, so the line moves an hour at a time, or at once

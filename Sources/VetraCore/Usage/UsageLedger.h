@@ -56,8 +56,8 @@ public:
     // Reads what is new in one file; true when the number of entries plus hits changed, or
     // when a late reply calls for a fresh reading (see `sorted`).
     bool ingest(const QString& path, double now);
-    // The entries in time order, after dropping what is older than 15 days and folding what
-    // is older than `foldAge`. A folded entry stands for the replies of one ten-minute span
+    // The entries in time order, after dropping what came before `historyStart` and folding
+    // what is older than `foldAge`. A folded entry stands for the replies of one ten-minute span
     // (`isFolded`): its time is the first reply's, its counts and cost their sums, so every
     // report over the list gives what it gave over the replies themselves. Spans that a
     // report may start or end inside (the times of the refusals held, and of `official`) are
@@ -73,6 +73,10 @@ public:
     static constexpr double foldAge = ClaudeUsage::week + 86'400'000;
     static constexpr double foldSpan = 600'000;
     static bool isFolded(const ClaudeUsage::Entry& entry);
+    // Where the 15 days kept at `now` begin: the first ten-minute mark at or after
+    // now - 15 days. A reply leaves with the others of its ten minutes, so the edge never
+    // falls inside a folded span, whose sums could not be split there.
+    static double historyStart(double now);
     // The last reply's time of a folded entry; an entry's own time otherwise.
     static double lastOf(const ClaudeUsage::Entry& entry);
     // Replies the folded entries stand for, and how often the ledger was read afresh.

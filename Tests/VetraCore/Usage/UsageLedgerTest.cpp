@@ -137,6 +137,33 @@ TEST_F(LedgerFixture, FifteenDayCutOff) {
     EXPECT_EQ(ledger.sorted(now + 13.5 * day).size(), 2);
 }
 
+// The fifteen days begin on the first ten-minute mark at or after now - 15 days, so a reply
+// leaves with the others of its ten minutes, folded together or not.
+TEST_F(LedgerFixture, HistoryStartsOnATenMinuteMark) {
+    const double mark = 1'797'730'800'000;
+    const struct {
+        double now, start;
+    } cases[] = {
+        {mark + ClaudeUsage::history, mark},
+        {mark + ClaudeUsage::history - 1, mark},
+        {mark + ClaudeUsage::history - 599'999, mark},
+        {mark + ClaudeUsage::history + 0.5, mark + UsageLedger::foldSpan},
+        {mark + ClaudeUsage::history + 1, mark + UsageLedger::foldSpan},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UsageLedger::historyStart(c.now), c.start) << qint64(c.now - mark - ClaudeUsage::history);
+
+    // A ledger that never folds keeps the same replies.
+    const double start = UsageLedger::historyStart(now);
+    dir.write("projects/p/s.jsonl",
+              row(start - 1, "msg_before", 1) + row(start, "msg_at", 2) + row(now - 1000, "msg_new", 3));
+    UsageLedger ledger(root());
+    ledger.sweep(now);
+    const auto& kept = ledger.sorted(now);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.first().key, "msg_at:req_1");
+}
+
 TEST_F(LedgerFixture, SkipsOverLongLinesAndReadsLongOnesWhole) {
     // chunk 64 bytes, longest line 4 KiB.
     const QByteArray longLine = R"({"type":"assistant","pad":")" + QByteArray(1000, 'x') + R"("})" + '\n';
@@ -229,7 +256,7 @@ TEST_F(LedgerFixture, KeysStayKnownThroughGrowthSortsAndCutOffs) {
     const qsizetype held = ledger.sorted(later).size();
     int expected = 0;
     for (int i = 0; i < replies; ++i)
-        expected += now - i * 5 * minute >= later - ClaudeUsage::history;
+        expected += now - i * 5 * minute >= UsageLedger::historyStart(later);
     ASSERT_EQ(held, expected);
     ASSERT_GT(held, 0);
     ASSERT_LT(held, replies);
@@ -524,15 +551,15 @@ QByteArray refusalRow(double at, const char* window, double resetsAtSeconds) {
            '\n';
 }
 
-// What a ledger that never folds holds for the same rows: every distinct reply of the
-// window, in the ledger's order.
+// What a ledger that never folds holds for the same rows: every distinct reply since the
+// history's start, in the ledger's order.
 QList<ClaudeUsage::Entry> unfolded(const QList<QByteArray>& rows, double now) {
     QList<ClaudeUsage::Entry> out;
     QSet<ClaudeUsage::Key> seen;
     for (const QByteArray& r : rows) {
         const auto line = UsageLedger::decodeRow(r.constData(), r.size() - 1);
         const auto* e = line ? std::get_if<ClaudeUsage::Entry>(&*line) : nullptr;
-        if (!e || e->at < now - ClaudeUsage::history || seen.contains(e->key)) continue;
+        if (!e || e->at < UsageLedger::historyStart(now) || seen.contains(e->key)) continue;
         seen.insert(e->key);
         out.append(*e);
     }
@@ -564,114 +591,126 @@ void expectSameMeter(const std::optional<ClaudeUsage::Meter>& a, const std::opti
 // folded replies and the fifteen-day edge passing through a folded span.
 TEST_F(LedgerFixture, FoldedRepliesAnswerEveryReaderAsTheRepliesDid) {
     const double minute = 60'000, hour = 60 * minute, day = 24 * hour;
-    struct Case {
-        const char* name;
-        QList<QByteArray> refusals;
-        std::optional<ClaudeUsage::Official> official;
-        QList<double> edges; // where a span starts or ends: replies just before and after
-    };
-    ClaudeUsage::Official stale;
-    stale.fetchedAt = now - 9 * day + 4321;
-    stale.week = ClaudeUsage::Official::Bucket{40, now - 7.5 * day + 777};
-    stale.fiveHour = ClaudeUsage::Official::Bucket{30, stale.fetchedAt + 2 * hour};
-    const double fiveReset = std::floor((now - 10 * day + hour) / 60'000) * 60'000;
-    const double weekReset = std::floor((now - 7.6 * day) / 60'000) * 60'000;
-    const Case cases[] = {
-        {"no refusal, no reading", {}, std::nullopt, {}},
-        {"a five-hour refusal ten days back",
-         {refusalRow(now - 10 * day + 123'457, "five_hour", fiveReset / 1000)},
-         std::nullopt,
-         {now - 10 * day + 123'457, fiveReset - ClaudeUsage::fiveHours}},
-        {"a weekly refusal in the folded days, its week reaching back",
-         {refusalRow(now - 8.05 * day + 55'555, "seven_day", weekReset / 1000)},
-         std::nullopt,
-         {now - 8.05 * day + 55'555, weekReset - ClaudeUsage::week}},
-        {"a reading nine days old",
-         {},
-         stale,
-         {stale.fetchedAt, *stale.week->resetsAt - ClaudeUsage::week, *stale.fiveHour->resetsAt - ClaudeUsage::fiveHours}},
-    };
-    std::mt19937 random(7);
-    for (const Case& c : cases) {
-        TempDir caseDir;
-        const QString root = caseDir.file("projects");
-        // Replies every few minutes over fifteen and a half days, with a night off now and then
-        // and some busy days without one, in three sessions.
-        QList<QByteArray> rows;
-        QByteArray files[3];
-        int n = 0;
-        for (double at = now - 15.5 * day; at < now - minute; at += 1 + double(random() % 420'000)) {
-            const double inDay = std::fmod(at, day);
-            if (n % 5 != 0 && inDay > 2 * hour && inDay < 8 * hour && qint64(at / day) % 3 == 0) continue;
-            rows.append(row(at, QStringLiteral("msg_%1").arg(n), int(random() % 9000) + 1));
-            files[n % 3] += rows.last();
-            ++n;
-        }
-        for (const double edge : c.edges)
-            for (const double at : {edge - 7'000, edge + 7'000}) {
-                rows.append(row(at, QStringLiteral("msg_%1").arg(n++), 777));
-                files[2] += rows.last();
-            }
-        for (int f = 0; f < 3; ++f)
-            caseDir.write(QStringLiteral("projects/p/s%1.jsonl").arg(f), files[f] + (f == 0 ? c.refusals.join() : QByteArray()));
-        UsageLedger ledger(root);
-        ledger.setFolding(true);
-        ledger.sweep(now);
-
-        const auto compare = [&](double at, const std::string& when) {
-            const std::string what = std::string(c.name) + ", " + when;
-            const auto& folded = ledger.sorted(at, c.official);
-            const QList<ClaudeUsage::Entry> plain = unfolded(rows, at);
-            qsizetype foldedEntries = 0;
-            for (const auto& e : folded)
-                foldedEntries += UsageLedger::isFolded(e);
-            // The fold happened, and is what keeps the list short.
-            ASSERT_GT(foldedEntries, 0) << what;
-            EXPECT_LT(folded.size(), plain.size() * 3 / 4) << what;
-            const double dayStart = std::floor(at / day) * day;
-            const auto& hits = ledger.hits();
-            for (const auto plan : {ClaudeUsage::Plan::pro, ClaudeUsage::Plan::max20}) {
-                const auto a = ClaudeUsage::report(folded, ledger.spendIndex(), hits, c.official, plan, false, at, dayStart);
-                const auto b = ClaudeUsage::report(plain, hits, c.official, plan, false, at, dayStart);
-                expectSameMeter(a.fiveHour, b.fiveHour, what + " five hours");
-                expectSameMeter(a.week, b.week, what + " week");
-                ASSERT_EQ(a.today.size(), b.today.size()) << what;
-                for (qsizetype i = 0; i < a.today.size(); ++i) {
-                    EXPECT_EQ(a.today[i].model, b.today[i].model) << what;
-                    EXPECT_EQ(a.today[i].tokens, b.today[i].tokens) << what;
-                }
-            }
-            const double inf = std::numeric_limits<double>::infinity();
-            EXPECT_EQ(ClaudeUsage::windowStarts(folded, -inf, at), ClaudeUsage::windowStarts(plain, -inf, at)) << what;
-            for (const auto window : {ClaudeUsage::Window::fiveHour, ClaudeUsage::Window::week}) {
-                const auto x = ClaudeUsage::ceiling(folded, hits, c.official, window);
-                const auto y = ClaudeUsage::ceiling(plain, hits, c.official, window);
-                ASSERT_EQ(x.has_value(), y.has_value()) << what;
-                if (!x) continue;
-                EXPECT_EQ(x->at, y->at) << what;
-                expectNear(x->dollars, y->dollars, what + " ceiling");
-            }
-            expectNear(ClaudeUsage::unrefused(folded, hits, -inf, -inf, at), ClaudeUsage::unrefused(plain, hits, -inf, -inf, at),
-                       what + " unrefused");
+    // The instants below once put a fifteen-day or window edge inside a folded span; the
+    // present one keeps trying new ones.
+    for (const double instant :
+         {1'797'731'504'357.0, 1'797'467'059'939.0, 1'797'832'615'458.0, 1'798'221'504'308.0, now}) {
+        now = instant;
+        SCOPED_TRACE("now = " + std::to_string(qint64(now)));
+        struct Case {
+            const char* name;
+            QList<QByteArray> refusals;
+            std::optional<ClaudeUsage::Official> official;
+            QList<double> edges; // where a span starts or ends: replies just before and after
         };
-        compare(now, "at once");
+        ClaudeUsage::Official stale;
+        stale.fetchedAt = now - 9 * day + 4321;
+        stale.week = ClaudeUsage::Official::Bucket{40, now - 7.5 * day + 777};
+        stale.fiveHour = ClaudeUsage::Official::Bucket{30, stale.fetchedAt + 2 * hour};
+        const double fiveReset = std::floor((now - 10 * day + hour) / 60'000) * 60'000;
+        const double weekReset = std::floor((now - 7.6 * day) / 60'000) * 60'000;
+        const Case cases[] = {
+            {"no refusal, no reading", {}, std::nullopt, {}},
+            {"a five-hour refusal ten days back",
+             {refusalRow(now - 10 * day + 123'457, "five_hour", fiveReset / 1000)},
+             std::nullopt,
+             {now - 10 * day + 123'457, fiveReset - ClaudeUsage::fiveHours}},
+            {"a weekly refusal in the folded days, its week reaching back",
+             {refusalRow(now - 8.05 * day + 55'555, "seven_day", weekReset / 1000)},
+             std::nullopt,
+             {now - 8.05 * day + 55'555, weekReset - ClaudeUsage::week}},
+            {"a reading nine days old",
+             {},
+             stale,
+             {stale.fetchedAt, *stale.week->resetsAt - ClaudeUsage::week,
+              *stale.fiveHour->resetsAt - ClaudeUsage::fiveHours}},
+        };
+        std::mt19937 random(7);
+        for (const Case& c : cases) {
+            TempDir caseDir;
+            const QString root = caseDir.file("projects");
+            // Replies every few minutes over fifteen and a half days, with a night off now and then
+            // and some busy days without one, in three sessions.
+            QList<QByteArray> rows;
+            QByteArray files[3];
+            int n = 0;
+            for (double at = now - 15.5 * day; at < now - minute; at += 1 + double(random() % 420'000)) {
+                const double inDay = std::fmod(at, day);
+                if (n % 5 != 0 && inDay > 2 * hour && inDay < 8 * hour && qint64(at / day) % 3 == 0) continue;
+                rows.append(row(at, QStringLiteral("msg_%1").arg(n), int(random() % 9000) + 1));
+                files[n % 3] += rows.last();
+                ++n;
+            }
+            for (const double edge : c.edges)
+                for (const double at : {edge - 7'000, edge + 7'000}) {
+                    rows.append(row(at, QStringLiteral("msg_%1").arg(n++), 777));
+                    files[2] += rows.last();
+                }
+            for (int f = 0; f < 3; ++f)
+                caseDir.write(QStringLiteral("projects/p/s%1.jsonl").arg(f),
+                              files[f] + (f == 0 ? c.refusals.join() : QByteArray()));
+            UsageLedger ledger(root);
+            ledger.setFolding(true);
+            ledger.sweep(now);
 
-        // An old session read late, and a copy of a session (its replies are repeats).
-        QByteArray late;
-        for (int i = 0; i < 300; ++i) {
-            rows.append(row(now - 11 * day + i * 97'000.0, QStringLiteral("msg_late%1").arg(i), i + 1));
-            late += rows.last();
+            const auto compare = [&](double at, const std::string& when) {
+                const std::string what = std::string(c.name) + ", " + when;
+                const auto& folded = ledger.sorted(at, c.official);
+                const QList<ClaudeUsage::Entry> plain = unfolded(rows, at);
+                qsizetype foldedEntries = 0;
+                for (const auto& e : folded)
+                    foldedEntries += UsageLedger::isFolded(e);
+                // The fold happened, and is what keeps the list short.
+                ASSERT_GT(foldedEntries, 0) << what;
+                EXPECT_LT(folded.size(), plain.size() * 3 / 4) << what;
+                const double dayStart = std::floor(at / day) * day;
+                const auto& hits = ledger.hits();
+                for (const auto plan : {ClaudeUsage::Plan::pro, ClaudeUsage::Plan::max20}) {
+                    const auto a = ClaudeUsage::report(folded, ledger.spendIndex(), hits, c.official, plan,
+                                                       false, at, dayStart);
+                    const auto b = ClaudeUsage::report(plain, hits, c.official, plan, false, at, dayStart);
+                    expectSameMeter(a.fiveHour, b.fiveHour, what + " five hours");
+                    expectSameMeter(a.week, b.week, what + " week");
+                    ASSERT_EQ(a.today.size(), b.today.size()) << what;
+                    for (qsizetype i = 0; i < a.today.size(); ++i) {
+                        EXPECT_EQ(a.today[i].model, b.today[i].model) << what;
+                        EXPECT_EQ(a.today[i].tokens, b.today[i].tokens) << what;
+                    }
+                }
+                const double inf = std::numeric_limits<double>::infinity();
+                EXPECT_EQ(ClaudeUsage::windowStarts(folded, -inf, at),
+                          ClaudeUsage::windowStarts(plain, -inf, at))
+                    << what;
+                for (const auto window : {ClaudeUsage::Window::fiveHour, ClaudeUsage::Window::week}) {
+                    const auto x = ClaudeUsage::ceiling(folded, hits, c.official, window);
+                    const auto y = ClaudeUsage::ceiling(plain, hits, c.official, window);
+                    ASSERT_EQ(x.has_value(), y.has_value()) << what;
+                    if (!x) continue;
+                    EXPECT_EQ(x->at, y->at) << what;
+                    expectNear(x->dollars, y->dollars, what + " ceiling");
+                }
+                expectNear(ClaudeUsage::unrefused(folded, hits, -inf, -inf, at),
+                           ClaudeUsage::unrefused(plain, hits, -inf, -inf, at), what + " unrefused");
+            };
+            compare(now, "at once");
+
+            // An old session read late, and a copy of a session (its replies are repeats).
+            QByteArray late;
+            for (int i = 0; i < 300; ++i) {
+                rows.append(row(now - 11 * day + i * 97'000.0, QStringLiteral("msg_late%1").arg(i), i + 1));
+                late += rows.last();
+            }
+            caseDir.write("projects/p/late.jsonl", late);
+            caseDir.write("projects/p/copy.jsonl", files[1]);
+            ledger.sweep(now + 1000);
+            compare(now + 1000, "after a late session and a copy");
+            // The late session's old replies were read afresh with everything else, not one by one.
+            EXPECT_EQ(ledger.rereads(), 1) << c.name;
+
+            // The fifteen-day edge moves through folded spans.
+            for (const double later : {4 * minute + 33'000, 61 * minute, 7.3 * hour})
+                compare(now + later, "later by " + std::to_string(qint64(later)) + " ms");
         }
-        caseDir.write("projects/p/late.jsonl", late);
-        caseDir.write("projects/p/copy.jsonl", files[1]);
-        ledger.sweep(now + 1000);
-        compare(now + 1000, "after a late session and a copy");
-        // The late session's old replies were read afresh with everything else, not one by one.
-        EXPECT_EQ(ledger.rereads(), 1) << c.name;
-
-        // The fifteen-day edge moves through folded spans.
-        for (const double later : {4 * minute + 33'000, 61 * minute, 7.3 * hour})
-            compare(now + later, "later by " + std::to_string(qint64(later)) + " ms");
     }
 }
 
