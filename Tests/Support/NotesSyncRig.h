@@ -9,7 +9,7 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/NotesVault.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/Sync/SyncService.h"
 
 #include "Support/EventLoop.h"
@@ -30,7 +30,7 @@ struct NotesSyncRig {
     NoteDrafts drafts{store, vault};
     TileContext ctx{false};
     std::unique_ptr<NotesController> notes;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     double now = 1'741'780'800'000; // 2025-03-12T12:00:00Z
     std::unique_ptr<SyncService> sync;
 

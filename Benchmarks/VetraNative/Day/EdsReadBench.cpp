@@ -9,7 +9,7 @@
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/EdsCalendarStore.h"
 
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraCore/Support/SerialQueue.h"
@@ -84,7 +84,7 @@ void BM_FourDayRead(benchmark::State& state) {
         lastCpu = cpu;
     });
     qsizetype events = 0, todos = 0;
-    EventKitMap::mapEvents(awaitEds(reader.eventsFor(4))); // warm: the store connected, the patterns compiled
+    EdsEventMap::mapEvents(awaitEds(reader.eventsFor(4))); // warm: the store connected, the patterns compiled
     for (auto _ : state) {
         sinceTick.start();
         lastCpu = threadCpuMs();
@@ -92,7 +92,7 @@ void BM_FourDayRead(benchmark::State& state) {
         const QList<RawEvent> read = awaitEds(reader.eventsFor(4));
         const QList<StoreTodo> open = awaitEds(reader.incompleteReminders(std::nullopt, std::nullopt));
         // As the day service does: the mapping on a queue of its own.
-        const auto mapped = *awaitEds(awaitPosted<QList<DayEvent>>(post, [read] { return EventKitMap::mapEvents(read); }));
+        const auto mapped = *awaitEds(awaitPosted<QList<DayEvent>>(post, [read] { return EdsEventMap::mapEvents(read); }));
         // One more tick, so the mapping on this thread is measured too.
         const int seen = ticks;
         while (ticks == seen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -118,7 +118,7 @@ void BM_MapOnly(benchmark::State& state) {
     EdsCalendarStore& s = store();
     EdsEventReader reader(s);
     const QList<RawEvent> read = awaitEds(reader.eventsFor(4));
-    for (auto _ : state) benchmark::DoNotOptimize(EventKitMap::mapEvents(read).size());
+    for (auto _ : state) benchmark::DoNotOptimize(EdsEventMap::mapEvents(read).size());
 }
 BENCHMARK(BM_MapOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -54,7 +54,7 @@ void BM_HeadsUpLateness(benchmark::State& state) {
         const double now = Clock::now();
         for (int i = 1; i <= 8; ++i) {
             RawEvent e;
-            e.id = EventKitMap::refId({QStringLiteral("bench"), QStringLiteral("m%1").arg(i), QString()});
+            e.id = EdsEventMap::refId({QStringLiteral("bench"), QStringLiteral("m%1").arg(i), QString()});
             e.title = QStringLiteral("Meeting %1").arg(i);
             const double start = now + 10 * 60000 + i * 1000;
             e.start = Gcal::iso(start);

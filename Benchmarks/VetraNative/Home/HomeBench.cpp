@@ -8,7 +8,7 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include "Support/OffscreenMain.h"
@@ -70,7 +70,7 @@ JSONValue states(int n) {
 }
 
 // Signs an adapter in over the bench socket, up to its state list.
-std::pair<std::shared_ptr<HomeAssistantAdapter>, BenchSocket*> signedIn(URLSessionHTTP& http) {
+std::pair<std::shared_ptr<HomeAssistantAdapter>, BenchSocket*> signedIn(NetworkHTTP& http) {
     auto socket = std::make_shared<BenchSocket>();
     BenchSocket* raw = socket.get();
     HomeAssistantOptions options;
@@ -85,7 +85,7 @@ std::pair<std::shared_ptr<HomeAssistantAdapter>, BenchSocket*> signedIn(URLSessi
 }
 
 void BM_StateListToReadyCache(benchmark::State& state) {
-    URLSessionHTTP http;
+    NetworkHTTP http;
     const JSONValue list = states(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,7 +110,7 @@ BENCHMARK(BM_StateListToReadyCache)->Arg(5000)->Unit(benchmark::kMillisecond);
 struct BenchHome {
     QTemporaryDir dir;
     VetraStore store{dir.path()};
-    URLSessionHTTP http;
+    NetworkHTTP http;
     std::shared_ptr<BenchSocket> socket = std::make_shared<BenchSocket>();
     std::unique_ptr<HomeService> service;
     std::unique_ptr<HomeCardModel> card;

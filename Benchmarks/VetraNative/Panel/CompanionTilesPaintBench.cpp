@@ -9,7 +9,7 @@
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/WeatherService.h"
 
 #include <QTemporaryDir>
@@ -51,7 +51,7 @@ void WeatherFrame(benchmark::State& state) {
     store().encode(QStringLiteral("weather.city"), w.place);
     WeatherService::Deps d;
     d.store = &store();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.now = [] { return Clock::now(); };
     WeatherService service(std::move(d));
     WeatherTile tile(service);
@@ -83,7 +83,7 @@ void GitHubFrame(benchmark::State& state) {
     store().encode(QStringLiteral("github.cache"), GitHubCalendar{"octocat", oldestFirst(GitHubTile::sample(Clock::now(), 200)), Clock::now()});
     GitHubService::Deps d;
     d.store = &store();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.now = [] { return Clock::now(); };
     GitHubService service(std::move(d));
     GitHubTile tile(service);

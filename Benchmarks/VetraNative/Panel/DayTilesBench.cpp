@@ -114,7 +114,7 @@ void BM_TodayTileFrame(benchmark::State& state) {
     const double now = Clock::now();
     const auto add = [&](const char* id, const char* title, double start, double minutes, bool meet) {
         RawEvent e;
-        e.id = EventKitMap::refId({QStringLiteral("bench"), QString::fromLatin1(id), QString()});
+        e.id = EdsEventMap::refId({QStringLiteral("bench"), QString::fromLatin1(id), QString()});
         e.title = QString::fromLatin1(title);
         e.start = Gcal::iso(start);
         e.end = Gcal::iso(start + minutes * 60000);
@@ -126,7 +126,7 @@ void BM_TodayTileFrame(benchmark::State& state) {
     add("c", "Pilot kickoff", now + 4 * 3600000, 45, true);
     for (const char* t : {"Send the invoice", "Book the dentist", "Water the plants"}) {
         StoreTodo todo;
-        todo.id = EventKitMap::refId({QStringLiteral("list"), QString::fromLatin1(t), QString()});
+        todo.id = EdsEventMap::refId({QStringLiteral("list"), QString::fromLatin1(t), QString()});
         todo.listId = QStringLiteral("list");
         todo.list = QStringLiteral("Personal");
         todo.title = QString::fromLatin1(t);

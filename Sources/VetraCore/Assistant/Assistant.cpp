@@ -7,7 +7,7 @@
 
 namespace vetra {
 
-QCoro::Task<AssistantTransport::Answer> URLSessionTransport::post(QString url, QMap<QString, QString> headers,
+QCoro::Task<AssistantTransport::Answer> WebClientTransport::post(QString url, QMap<QString, QString> headers,
                                                                   QByteArray body) {
     HTTPRequest request;
     request.method = QStringLiteral("POST");

@@ -32,9 +32,9 @@ public:
 };
 
 // The transport over the app's one web client.
-class URLSessionTransport : public AssistantTransport {
+class WebClientTransport : public AssistantTransport {
 public:
-    URLSessionTransport(HTTPClient& http, double timeout) : http_(http), timeout_(timeout) {}
+    WebClientTransport(HTTPClient& http, double timeout) : http_(http), timeout_(timeout) {}
     QCoro::Task<Answer> post(QString url, QMap<QString, QString> headers, QByteArray body) override;
 
 private:

@@ -9,7 +9,7 @@
 namespace vetra {
 
 namespace {
-std::shared_ptr<SerialQueue>* keychainQueueSlot() {
+std::shared_ptr<SerialQueue>* keyringQueueSlot() {
     // Never destroyed: slots may still hold it while the process winds down.
     static auto* queue = new std::shared_ptr<SerialQueue>(
         std::make_shared<SerialQueue>(QStringLiteral("app.pindle.keychain")));
@@ -17,22 +17,22 @@ std::shared_ptr<SerialQueue>* keychainQueueSlot() {
 }
 } // namespace
 
-std::shared_ptr<SerialQueue> BackgroundSlot::keychainQueue() {
+std::shared_ptr<SerialQueue> BackgroundSlot::keyringQueue() {
     static const bool finishesWithTheApp = [] {
-        // Keychain work still queued when the application goes is done first, and the thread
+        // Keyring work still queued when the application goes is done first, and the thread
         // ends while Qt can still serve it: left running, a thread that was slow to start
         // woke up inside the process's exit and crashed there.
-        qAddPostRoutine(&BackgroundSlot::finishKeychainWork);
+        qAddPostRoutine(&BackgroundSlot::finishKeyringWork);
         return true;
     }();
     (void)finishesWithTheApp;
-    return *keychainQueueSlot();
+    return *keyringQueueSlot();
 }
 
-void BackgroundSlot::finishKeychainWork() { (*keychainQueueSlot())->finish(); }
+void BackgroundSlot::finishKeyringWork() { (*keyringQueueSlot())->finish(); }
 
 BackgroundSlot::BackgroundSlot(std::shared_ptr<SecretSlot> inner)
-    : BackgroundSlot(std::move(inner), keychainQueue()) {}
+    : BackgroundSlot(std::move(inner), keyringQueue()) {}
 
 BackgroundSlot::BackgroundSlot(std::shared_ptr<SecretSlot> inner, std::shared_ptr<SerialQueue> queue)
     : inner_(std::move(inner)), queue_(std::move(queue)), box_(std::make_shared<Box>()) {}

@@ -15,14 +15,14 @@ namespace vetra {
 
 class SerialQueue;
 
-// Does the first read of a slot on the keychain queue, so the main thread never waits for
+// Does the first read of a slot on the keyring queue, so the main thread never waits for
 // the keyring (which may ask the user), and serves every later read from memory. All
 // background slots share one serial queue, "app.pindle.keychain"; load callbacks run on the
 // main thread, in the order given.
 class BackgroundSlot : public SecretSlot {
 public:
     explicit BackgroundSlot(std::shared_ptr<SecretSlot> inner);
-    // For tests: a queue of the caller's own instead of the shared keychain queue.
+    // For tests: a queue of the caller's own instead of the shared keyring queue.
     BackgroundSlot(std::shared_ptr<SecretSlot> inner, std::shared_ptr<SerialQueue> queue);
 
     bool available() const override { return inner_->available(); }
@@ -41,11 +41,11 @@ public:
     // Returns at once while the first read is past its patience.
     void settle() override;
 
-    // The shared keychain queue, created on first use; it finishes when the application goes.
-    static std::shared_ptr<SerialQueue> keychainQueue();
-    // Does what is queued on the keychain queue and ends its thread; later keychain work runs
+    // The shared keyring queue, created on first use; it finishes when the application goes.
+    static std::shared_ptr<SerialQueue> keyringQueue();
+    // Does what is queued on the keyring queue and ends its thread; later keyring work runs
     // on its caller. Run by the application's end.
-    static void finishKeychainWork();
+    static void finishKeyringWork();
 
     // How long a keyring may take to answer the first read before it reads as not answering.
     // The read goes on; its answer, when it comes, is taken as ever.

@@ -7,7 +7,7 @@
 
 namespace vetra {
 
-// Thrown by secret slots, by keychain access and by vault writes; carries the sentence shown
+// Thrown by secret slots, by keyring access and by vault writes; carries the sentence shown
 // to the user.
 class VaultError : public std::exception {
 public:

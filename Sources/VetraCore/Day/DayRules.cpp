@@ -85,7 +85,7 @@ QString eventCount(qint64 n, const QString& suffix) {
     return QStringLiteral("%1 %2 %3").arg(n).arg(n == 1 ? QStringLiteral("event") : QStringLiteral("events"), suffix);
 }
 
-QString remindersDetail(const EventKitMap::Selection& selection, qint64 shown) {
+QString remindersDetail(const EdsEventMap::Selection& selection, qint64 shown) {
     QStringList parts;
     if (selection.dueToday >= 1) parts << QStringLiteral("%1 due today").arg(selection.dueToday);
     if (selection.overdue >= 1) parts << QStringLiteral("%1 overdue").arg(selection.overdue);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VetraCore/Day/DayTypes.h"
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Support/Clock.h"
 
 #include <functional>
@@ -48,7 +48,7 @@ namespace DayRules {
 QList<DayItem> orderItems(const QList<DayItem>& items, const LocalCal& cal);
 QList<DayItem> orderItems(const QList<DayItem>& items);
 QString eventCount(qint64 n, const QString& suffix);
-QString remindersDetail(const EventKitMap::Selection& selection, qint64 shown);
+QString remindersDetail(const EdsEventMap::Selection& selection, qint64 shown);
 QString googleDetail(qint64 today, qint64 tomorrow, qint64 calendars, qint64 skipped);
 QList<PlanTask> planTasks(const DayView& view);
 QList<BusyBlock> busyBlocks(const DayView& view);

@@ -1,7 +1,7 @@
 #include "VetraCore/Day/TodayAdd.h"
 
 #include "VetraCore/Day/DayRules.h"
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Day/Gcal.h"
 #include "VetraCore/Support/JSRegex.h"
 
@@ -46,7 +46,7 @@ DayItem item(const ReminderDraft& draft, const QString& id, const QString& list,
     r.title = draft.title;
     r.due = Gcal::iso(due);
     r.priority = 0;
-    return EventKitMap::mapReminders({r}, now, cal).first();
+    return EdsEventMap::mapReminders({r}, now, cal).first();
 }
 
 QList<DayItem> insert(const DayItem& item, const QList<DayItem>& items) {
@@ -92,7 +92,7 @@ std::optional<DayEvent> event(const EventDraft& draft, const QString& id, const 
     r.start = Gcal::iso(draft.start);
     r.end = Gcal::iso(draft.end());
     r.allDay = false;
-    const QList<DayEvent> mapped = EventKitMap::mapEvents({r});
+    const QList<DayEvent> mapped = EdsEventMap::mapEvents({r});
     if (mapped.isEmpty()) return std::nullopt;
     return mapped.first();
 }

@@ -25,7 +25,7 @@
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
@@ -1072,9 +1072,9 @@ void AppDelegate::forgetWatcher() {
 
 void AppDelegate::applicationWillTerminate() {
     forgetWatcher();
-    // The keychain queue is drained before the process ends; a read still waiting there on a
+    // The keyring queue is drained before the process ends; a read still waiting there on a
     // Secret Service that is slow to answer (or starting up) would hold the quit for seconds.
-    KeychainSlot::giveUpReads();
+    SecretServiceSlot::giveUpReads();
     // Waits for the watcher's thread, so no file or process watch outlives the app.
     if (SessionWatcher* watcher = sessions_->watcher()) watcher->stop();
 }

@@ -21,7 +21,7 @@
 #include "VetraNative/Platform/DesktopFocus.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/SetupModel.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
 
@@ -42,7 +42,7 @@ AppServices::Deps AppServices::forApp() {
     if (const auto address = SyncService::address()) {
         SyncService::Deps sync;
         sync.store = &VetraStore::shared();
-        sync.http = &URLSessionHTTP::shared();
+        sync.http = &NetworkHTTP::shared();
         sync.apiURL = *address;
         sync.host = SyncService::hostname();
         d.sync = std::move(sync);

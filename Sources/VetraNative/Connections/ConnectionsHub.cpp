@@ -6,7 +6,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/LoopbackServer.h"
 #include "VetraNative/Connections/SecretSlots.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -33,7 +33,7 @@ Connections* build() {
 
     auto vault = std::make_shared<Vault>(values, DotEnv::forThisProcess(), &VetraStore::shared());
     Vault* client = vault.get();
-    HTTPClient& http = URLSessionHTTP::shared();
+    HTTPClient& http = NetworkHTTP::shared();
     auto google =
         std::make_shared<GoogleAuth>([client] { return Connections::googleClient(*client); },
                                      TokenStore(tokens), http, [] { return Clock::now(); }, googleScopes(),

@@ -5,7 +5,7 @@
 #include "VetraCore/Connections/MigratingSlot.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Platform/BusNames.h"
 
 #include <QCoreApplication>
@@ -32,8 +32,8 @@ std::shared_ptr<SecretSlot> make(const QString& account, const QString& label,
         return std::make_shared<MemorySlot>(std::nullopt, false);
     }
     auto slot = std::make_shared<BackgroundSlot>(std::make_shared<MigratingSlot>(
-        std::make_shared<KeychainSlot>(KeychainSlot::service(), account, label),
-        std::make_shared<KeychainSlot>(KeychainSlot::legacyService(), account, label)));
+        std::make_shared<SecretServiceSlot>(SecretServiceSlot::service(), account, label),
+        std::make_shared<SecretServiceSlot>(SecretServiceSlot::legacyService(), account, label)));
     if (onLoaded && QCoreApplication::instance()) {
         // A keyring that takes every call and answers none would leave the rows waiting for
         // minutes: past its patience the slot reads as not answering, and the listener hears

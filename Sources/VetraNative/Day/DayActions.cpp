@@ -3,7 +3,7 @@
 #include "VetraNative/Day/DayService.h"
 
 #include "VetraCore/Day/Agenda.h"
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Support/JSRegex.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
@@ -125,14 +125,14 @@ std::optional<QString> DayService::join(const DayEvent& event) {
 QCoro::Task<std::pair<bool, QString>> DayService::grant(int entityType) {
     QString name = QStringLiteral("Calendar");
     if (entityType == EdsEventReader::reminders) name = QStringLiteral("Reminders");
-    int status = EventKitMap::unavailableStatus;
+    int status = EdsEventMap::unavailableStatus;
     if (deps_.reader) status = co_await deps_.reader->request(entityType);
     if (status == 3) {
         co_await refresh(true);
         if (entityType == EdsEventReader::reminders && deps_.remindersReload) deps_.remindersReload();
         co_return std::pair{true, name + QStringLiteral(" is connected.")};
     }
-    if (status == EventKitMap::unavailableStatus)
+    if (status == EdsEventMap::unavailableStatus)
         co_return std::pair{false, name + QStringLiteral(" needs the desktop's calendar service. Install or start Evolution "
                                                          "Data Server (the evolution-data-server package).")};
     if (status == 2)

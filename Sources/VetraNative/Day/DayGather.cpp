@@ -4,7 +4,7 @@
 
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Day/DayRules.h"
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraNative/Day/DayDeadline.h"
@@ -53,7 +53,7 @@ QCoro::Task<DayView> DayService::gather() {
     auto google = DayDetail::within(gatherGoogle(window, tz), deadline);
     auto vault = DayDetail::within(gatherVault(started), deadline);
     auto github = DayDetail::within(gatherGithub(), deadline);
-    const auto kitRead = co_await DayDetail::within(gatherEventKit(started), deadline);
+    const auto kitRead = co_await DayDetail::within(gatherEds(started), deadline);
     const auto googleRead = co_await std::move(google);
     const auto vaultRead = co_await std::move(vault);
     const auto githubRead = co_await std::move(github);
@@ -113,11 +113,11 @@ QCoro::Task<DayView> DayService::gather() {
     co_return out;
 }
 
-QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
+QCoro::Task<DayService::KitResult> DayService::gatherEds(double at) {
     KitResult r;
     EdsEventReader* reader = deps_.reader;
-    int remindersCode = EventKitMap::unavailableStatus;
-    int eventsCode = EventKitMap::unavailableStatus;
+    int remindersCode = EdsEventMap::unavailableStatus;
+    int eventsCode = EdsEventMap::unavailableStatus;
     // A read the deadline gave up on still runs to its end, perhaps after the day has gone.
     const auto alive = alive_;
     if (reader) {
@@ -126,8 +126,8 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
         eventsCode = co_await reader->status(EdsEventReader::events);
         if (!*alive) co_return r;
     }
-    const auto remindersAuth = EventKitMap::authState(remindersCode);
-    const auto eventsAuth = EventKitMap::authState(eventsCode);
+    const auto remindersAuth = EdsEventMap::authState(remindersCode);
+    const auto eventsAuth = EdsEventMap::authState(eventsCode);
     if (remindersAuth.state != DaySourceState::ok) {
         r.sources << DaySourceStatus(DaySourceId::reminders, remindersAuth.state, remindersAuth.detail, 0,
                                      remindersAuth.retryable);
@@ -138,8 +138,8 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
         raw.reserve(todos.size());
         for (const StoreTodo& t : todos) raw << EdsEventReader::rawOf(t);
         const LocalCal cal = deps_.cal();
-        const auto selection = EventKitMap::selectReminders(raw, at, 6, 6, cal);
-        r.items = EventKitMap::mapReminders(selection.chosen, at, cal);
+        const auto selection = EdsEventMap::selectReminders(raw, at, 6, 6, cal);
+        r.items = EdsEventMap::mapReminders(selection.chosen, at, cal);
         for (qsizetype i = 0; i < r.items.size(); ++i) r.targets.insert(r.items[i].id, selection.chosen[i].id);
         r.sources << DaySourceStatus(DaySourceId::reminders, DaySourceState::ok,
                                      DayRules::remindersDetail(selection, r.items.size()), r.items.size(), false);
@@ -154,7 +154,7 @@ QCoro::Task<DayService::KitResult> DayService::gatherEventKit(double at) {
         const std::function<void(std::function<void()>)> post = [queue](std::function<void()> block) {
             queue->async(std::move(block));
         };
-        std::function<QList<DayEvent>()> map = [raw] { return EventKitMap::mapEvents(raw); };
+        std::function<QList<DayEvent>()> map = [raw] { return EdsEventMap::mapEvents(raw); };
         const auto mapped = co_await awaitPosted<QList<DayEvent>>(post, std::move(map));
         if (mapped) r.events = *mapped;
         r.sources << DaySourceStatus(DaySourceId::calendar, DaySourceState::ok, QString(), r.events.size(), false);

@@ -1,7 +1,7 @@
 #include "VetraNative/Day/DayService.h"
 
 #include "VetraCore/Day/DayRules.h"
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
@@ -120,7 +120,7 @@ void DayService::start() {
     // the middle of the first gathering.
     mapQueue_->async([] {
         Meeting::kindOf(QString());
-        EventKitMap::reminderEstimate(QString());
+        EdsEventMap::reminderEstimate(QString());
         VaultBoxes::parse(QStringLiteral("- [ ] a"));
         GitHubDay::repoOf(QString());
     });

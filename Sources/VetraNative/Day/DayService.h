@@ -165,7 +165,7 @@ private:
     void setGathering(bool on);
     void kick();
     QCoro::Task<DayView> gather();
-    QCoro::Task<KitResult> gatherEventKit(double now);
+    QCoro::Task<KitResult> gatherEds(double now);
     QCoro::Task<GoogleResult> gatherGoogle(Gcal::Window window, QString tz);
     QCoro::Task<VaultResult> gatherVault(double now);
     QCoro::Task<GithubResult> gatherGithub();

@@ -10,7 +10,7 @@
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UrlOpener.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
 #include <QPointer>
@@ -39,7 +39,7 @@ DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& re
     Deps d;
     d.reader = &reader;
     d.store = &VetraStore::shared();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.gcalAuth = &gcalAuth;
     d.opener = &UrlOpener::desktop();
     d.google = [&hub] {

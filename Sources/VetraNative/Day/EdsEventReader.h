@@ -32,7 +32,7 @@ public:
     // process: the store's thread may still answer a read after the run that asked has gone.
     static EdsEventReader& shared();
 
-    // 3 (full access) or EventKitMap::unavailableStatus; the same for both entity types.
+    // 3 (full access) or EdsEventMap::unavailableStatus; the same for both entity types.
     QCoro::Task<int> status(int entityType);
     // Linux asks nobody: the status read afresh.
     QCoro::Task<int> request(int entityType);

@@ -1,6 +1,6 @@
 #include "VetraNative/Day/RemindersService.h"
 
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Day/DaySettle.h"
 #include "VetraNative/Day/EdsEventReader.h"
@@ -91,8 +91,8 @@ QCoro::Task<RemindersView> RemindersService::read() {
     RemindersView v;
     v.fetchedAt = now;
     // No desktop task store at all reads as restricted, nothing to connect to, and says why.
-    v.access = status == EventKitMap::unavailableStatus ? RemindersAccess::restricted : remindersAccessOf(status);
-    if (status == EventKitMap::unavailableStatus) v.error = unavailableSentence();
+    v.access = status == EdsEventMap::unavailableStatus ? RemindersAccess::restricted : remindersAccessOf(status);
+    if (status == EdsEventMap::unavailableStatus) v.error = unavailableSentence();
     if (v.access != RemindersAccess::granted) co_return v;
     const LocalCal cal = LocalCal::current();
     const double end = cal.addDays(now, 1);
@@ -161,7 +161,7 @@ QCoro::Task<RemindersService::Result> RemindersService::connectStore() {
 
 std::optional<QString> RemindersService::open(const QString& id) {
     if (!opener || id.isEmpty()) return UrlOpener::cannotOpenSentence();
-    return opener->open(EventKitMap::reminderLink(id), {QStringLiteral("task")});
+    return opener->open(EdsEventMap::reminderLink(id), {QStringLiteral("task")});
 }
 
 } // namespace vetra

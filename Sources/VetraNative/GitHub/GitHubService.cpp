@@ -4,7 +4,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QUrl>
 
@@ -29,7 +29,7 @@ GitHubService::~GitHubService() { *alive_ = false; }
 GitHubService::Deps GitHubService::forApp() {
     Deps d;
     d.store = &VetraStore::shared();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.now = [] { return Clock::now(); };
     d.focusMode = [] { return TileContext::shared().focusMode(); };
     d.peek = [](const QString& t, const QString& s, double ms) {

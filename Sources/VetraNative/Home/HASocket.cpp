@@ -13,7 +13,7 @@ QByteArray digestOf(const QSslCertificate& certificate) {
 }
 } // namespace
 
-URLSessionHASocket::URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes)
+WebSocketHASocket::WebSocketHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes)
     : pin_(std::move(pin)) {
     socket_.setMaxAllowedIncomingMessageSize(maxBytes);
     socket_.setMaxAllowedIncomingFrameSize(maxBytes);
@@ -25,7 +25,7 @@ URLSessionHASocket::URLSessionHASocket(const QUrl& url, std::optional<QByteArray
         tls.setCaCertificates({});
         socket_.setSslConfiguration(tls);
     }
-    connect(&socket_, &QWebSocket::textMessageReceived, this, &URLSessionHASocket::deliver);
+    connect(&socket_, &QWebSocket::textMessageReceived, this, &WebSocketHASocket::deliver);
     connect(&socket_, &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray& bytes) { deliver(QString::fromUtf8(bytes)); });
     connect(&socket_, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
@@ -58,36 +58,36 @@ URLSessionHASocket::URLSessionHASocket(const QUrl& url, std::optional<QByteArray
     socket_.open(QNetworkRequest(url));
 }
 
-URLSessionHASocket::~URLSessionHASocket() {
+WebSocketHASocket::~WebSocketHASocket() {
     onMessage = {};
     onClose = {};
     socket_.disconnect(this);
     socket_.abort();
 }
 
-std::shared_ptr<HASocket> URLSessionHASocket::make(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes) {
-    return std::shared_ptr<HASocket>(new URLSessionHASocket(url, std::move(pin), maxBytes),
-                                     [](HASocket* s) { static_cast<URLSessionHASocket*>(s)->deleteLater(); });
+std::shared_ptr<HASocket> WebSocketHASocket::make(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes) {
+    return std::shared_ptr<HASocket>(new WebSocketHASocket(url, std::move(pin), maxBytes),
+                                     [](HASocket* s) { static_cast<WebSocketHASocket*>(s)->deleteLater(); });
 }
 
-bool URLSessionHASocket::pinCovers(const QList<QSslError>& errors, const QByteArray& pin) {
+bool WebSocketHASocket::pinCovers(const QList<QSslError>& errors, const QByteArray& pin) {
     if (errors.isEmpty()) return false;
     for (const QSslError& e : errors)
         if (digestOf(e.certificate()) != pin) return false;
     return true;
 }
 
-void URLSessionHASocket::deliver(const QString& text) {
+void WebSocketHASocket::deliver(const QString& text) {
     if (pin_ && !pinAccepted_) return; // never read a word from a hub that failed its pin
     open_ = !ended_;
     if (onMessage) onMessage(text);
 }
 
-void URLSessionHASocket::send(const QString& text) {
+void WebSocketHASocket::send(const QString& text) {
     if (!ended_) socket_.sendTextMessage(text);
 }
 
-void URLSessionHASocket::close() {
+void WebSocketHASocket::close() {
     // A socket that never got through has no one to say goodbye to.
     if (socket_.state() == QAbstractSocket::ConnectedState)
         socket_.close(QWebSocketProtocol::CloseCodeNormal);
@@ -96,7 +96,7 @@ void URLSessionHASocket::close() {
     end(std::nullopt);
 }
 
-void URLSessionHASocket::end(std::optional<HASocketError> error) {
+void WebSocketHASocket::end(std::optional<HASocketError> error) {
     if (ended_) return;
     ended_ = true;
     open_ = false;

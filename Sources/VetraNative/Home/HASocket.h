@@ -43,13 +43,13 @@ public:
 // bytes become U+FFFD), close with the normal code 1000. Server trust is the system's, except
 // with a pin: then only the certificate with that SHA-256 is taken (the self-signed one of the
 // user's own hub) and nothing else, however trusted.
-class URLSessionHASocket : public QObject, public HASocket {
+class WebSocketHASocket : public QObject, public HASocket {
     Q_OBJECT
 public:
     static constexpr quint64 maxMessageBytes = 64ull * 1024 * 1024;
 
-    URLSessionHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes = maxMessageBytes);
-    ~URLSessionHASocket() override;
+    WebSocketHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes = maxMessageBytes);
+    ~WebSocketHASocket() override;
     // The owner's handle: the socket goes with deleteLater, so dropping it from inside one of
     // its own handlers is safe.
     static std::shared_ptr<HASocket> make(const QUrl& url, std::optional<QByteArray> pin,

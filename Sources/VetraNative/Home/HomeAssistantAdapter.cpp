@@ -69,7 +69,7 @@ HomeAssistantAdapter::HomeAssistantAdapter(const QString& baseUrl, QString token
     if (token_.isEmpty()) throw Plain(QStringLiteral("HomeAssistantAdapter: missing token (or HOME_ASSISTANT_TOKEN env var)"));
     if (!makeSocket_) {
         const auto pin = security_.pin;
-        makeSocket_ = [pin](const QUrl& url) { return URLSessionHASocket::make(url, pin); };
+        makeSocket_ = [pin](const QUrl& url) { return WebSocketHASocket::make(url, pin); };
     }
     if (!timers_) timers_ = std::make_unique<QtNotchTimers>();
     if (!now_) now_ = [] { return Clock::now(); };

@@ -5,7 +5,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 namespace vetra {
 
@@ -13,7 +13,7 @@ HomeService::Deps HomeService::forApp() {
     Deps d;
     d.credential = [](const QString& key) { return ConnectionsHub::shared().vault().get(key); };
     d.store = &VetraStore::shared();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.log = [](const QString& line) { VLOG(line); };
     return d;
 }

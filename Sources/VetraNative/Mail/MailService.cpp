@@ -14,7 +14,7 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Mail/AnthropicModel.h"
 #include "VetraNative/Platform/LoginUser.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraNative/Layers/ColorFilters.h"
 #include "VetraNative/Layers/GaussianBlur.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -41,7 +41,7 @@ ArtworkCache::ArtworkCache(HTTPClient& http, std::function<YouTubeHosts()> hosts
 ArtworkCache::~ArtworkCache() = default;
 
 ArtworkCache& ArtworkCache::shared() {
-    static ArtworkCache cache(URLSessionHTTP::shared(), [] {
+    static ArtworkCache cache(NetworkHTTP::shared(), [] {
         if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"))) return YouTubeHosts::fromSetting(fake);
         const auto stored = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
         return YouTubeHosts::fromSetting(stored ? stored->string() : std::nullopt);

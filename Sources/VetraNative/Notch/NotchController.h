@@ -14,7 +14,7 @@
 #include "VetraNative/Notch/DragWatch.h"
 #include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Support/NotchTimers.h"
-#include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Notch/ShelfPreview.h"
 
 #include <functional>
 #include <memory>
@@ -135,7 +135,7 @@ public:
         std::function<void(const QUrl&)> revealFile;
         std::function<void(const QUrl&)> sendFile;
         // The preview of held files; none, nothing is previewed.
-        ShelfQuickLook* quickLook = nullptr;
+        ShelfPreview* quickLook = nullptr;
         // Clicks outside the notch while the shelf is summoned; `stopShelfClicks` ends them.
         std::function<void(std::function<void()> clicked)> watchShelfClicks;
         std::function<void()> stopShelfClicks;

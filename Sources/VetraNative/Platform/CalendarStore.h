@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Day/TodayAdd.h"
 #include "VetraCore/Reminders/RemindersRules.h"
 #include "VetraCore/Support/Subscription.h"
@@ -15,7 +15,7 @@ namespace vetra {
 
 // One open to-do of the desktop's task lists.
 struct StoreTodo {
-    QString id; // EventKitMap::refId of its list and component
+    QString id; // EdsEventMap::refId of its list and component
     QString listId;
     QString list;
     QString color; // "#rrggbb"
@@ -41,7 +41,7 @@ public:
     virtual ~CalendarStore() = default;
 
     // 3 when the store answers (full access: Linux has no permission prompt), or
-    // EventKitMap::unavailableStatus when the desktop's calendar service is not there.
+    // EdsEventMap::unavailableStatus when the desktop's calendar service is not there.
     virtual QCoro::Task<int> status() = 0;
     // The event instances (recurring events expanded) overlapping [from, to), in no set order.
     virtual QCoro::Task<QList<RawEvent>> events(double from, double to) = 0;

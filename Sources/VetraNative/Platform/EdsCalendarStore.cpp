@@ -634,7 +634,7 @@ struct EdsCalendarStore::Worker : public QThread {
                                                        start && eds().i_cal_time_is_date(start), *x->calendar,
                                                        *x->account);
                         ev.id =
-                            EventKitMap::refId({edsText(eds().e_source_get_uid(x->client->source)),
+                            EdsEventMap::refId({edsText(eds().e_source_get_uid(x->client->source)),
                                                 edsText(eds().i_cal_component_get_uid(comp)), Gcal::iso(*s)});
                         x->out->append(ev);
                         return TRUE;
@@ -702,7 +702,7 @@ struct EdsCalendarStore::Worker : public QThread {
         // Every instance of a recurring event gets an id of its own.
         if (eds().e_cal_util_component_has_recurrences(comp) || eds().e_cal_util_component_is_instance(comp))
             rid = Gcal::iso(startMs);
-        e.id = EventKitMap::refId({edsText(eds().e_source_get_uid(c.source)), uid, rid});
+        e.id = EdsEventMap::refId({edsText(eds().e_source_get_uid(c.source)), uid, rid});
         e.calendar = calendar;
         e.title = edsText(eds().i_cal_component_get_summary(comp));
         e.start = Gcal::iso(startMs);
@@ -773,7 +773,7 @@ struct EdsCalendarStore::Worker : public QThread {
             for (ICalComponent* ical : group) {
                 if (eds().i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT || todoDone(ical)) continue;
                 StoreTodo t;
-                t.id = EventKitMap::refId({uid, edsText(eds().i_cal_component_get_uid(ical)), QString()});
+                t.id = EdsEventMap::refId({uid, edsText(eds().i_cal_component_get_uid(ical)), QString()});
                 t.listId = uid;
                 t.list = list;
                 t.color = color;
@@ -814,7 +814,7 @@ struct EdsCalendarStore::Worker : public QThread {
                 auto* comp = edsAs<ECalComponent>(l->data, eds().e_cal_component_get_type);
                 ICalComponent* ical = eds().e_cal_component_get_icalcomponent(comp);
                 StoreTodo t;
-                t.id = EventKitMap::refId({uid, edsText(eds().i_cal_component_get_uid(ical)), QString()});
+                t.id = EdsEventMap::refId({uid, edsText(eds().i_cal_component_get_uid(ical)), QString()});
                 t.listId = uid;
                 t.list = list;
                 t.color = color;
@@ -838,7 +838,7 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 
     std::optional<QString> complete(const QString& id, bool done) {
-        const auto ref = EventKitMap::parseRef(id);
+        const auto ref = EdsEventMap::parseRef(id);
         if (!ref || !ensureConnected()) return std::nullopt;
         Client* c = clientOf(ref->source);
         if (!c || !c->tasks) return std::nullopt;
@@ -891,7 +891,7 @@ struct EdsCalendarStore::Worker : public QThread {
         g_object_unref(ical);
         if (!ok) return std::nullopt;
         StoreAdded added{
-            EventKitMap::refId({edsText(eds().e_source_get_uid(c->source)), edsText(uid), QString()}),
+            EdsEventMap::refId({edsText(eds().e_source_get_uid(c->source)), edsText(uid), QString()}),
             edsText(eds().e_source_get_display_name(c->source))};
         g_free(uid);
         return added;
@@ -981,8 +981,8 @@ EdsCalendarStore::~EdsCalendarStore() = default;
 // Each work item is named before it is awaited: g++ 12 destroys the captures of a lambda
 // written inside a co_await expression twice.
 QCoro::Task<int> EdsCalendarStore::status() {
-    std::function<int()> work = [w = worker_.get()] { return w->ensureConnected() ? 3 : EventKitMap::unavailableStatus; };
-    const int code = co_await worker_->call<int>(std::move(work), EventKitMap::unavailableStatus);
+    std::function<int()> work = [w = worker_.get()] { return w->ensureConnected() ? 3 : EdsEventMap::unavailableStatus; };
+    const int code = co_await worker_->call<int>(std::move(work), EdsEventMap::unavailableStatus);
     co_return code;
 }
 

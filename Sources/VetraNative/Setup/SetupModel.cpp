@@ -4,7 +4,7 @@
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Setup/Permissions.h"
@@ -387,7 +387,7 @@ bool SetupModel::keysInKeyring() { return keyPlace() == Setup::KeyPlace::keyring
 
 Setup::KeyPlace SetupModel::keyPlace() {
     if (SecretSlots::memoryVault() || !SecretSlots::secretServiceAnswers()) return Setup::KeyPlace::memory;
-    return KeychainSlot::nowhereToStore() ? Setup::KeyPlace::nowhere : Setup::KeyPlace::keyring;
+    return SecretServiceSlot::nowhereToStore() ? Setup::KeyPlace::nowhere : Setup::KeyPlace::keyring;
 }
 
 QString SetupModel::privacySentence() { return Setup::privacySentence(keyPlace()); }

@@ -5,7 +5,7 @@
 #include "VetraNative/Platform/Clipboard.h"
 #include "VetraNative/Platform/WebBrowsers.h"
 #include "VetraNative/Platform/X11Connection.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraCore/Panel/TileContext.h"
 
@@ -27,7 +27,7 @@ ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop) {
     Deps d;
     d.store = &VetraStore::shared();
     d.files = desktop.files.get();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.iconDir = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("Favicons"));
     d.clipboard = desktop.clipboard.get();
     d.keys = desktop.keys.get();

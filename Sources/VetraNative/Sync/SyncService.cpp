@@ -4,7 +4,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/PostedWork.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <algorithm>
 #include <limits>
@@ -52,7 +52,7 @@ using namespace syncServiceDetail;
 
 SyncService::SyncService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.store) deps_.store = &VetraStore::shared();
-    if (!deps_.http) deps_.http = &URLSessionHTTP::shared();
+    if (!deps_.http) deps_.http = &NetworkHTTP::shared();
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.newId) deps_.newId = [] { return Sync::uuid(); };
     deps_.apiURL = withoutTrailingSlashes(deps_.apiURL);

@@ -4,7 +4,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
 #include <QCoroSignal>
@@ -79,7 +79,7 @@ WeatherService::~WeatherService() { *alive_ = false; }
 WeatherService::Deps WeatherService::forApp(LocationSource* location) {
     Deps d;
     d.store = &VetraStore::shared();
-    d.http = &URLSessionHTTP::shared();
+    d.http = &NetworkHTTP::shared();
     d.location = location;
     d.now = [] { return Clock::now(); };
     d.zone = [] { return QTimeZone::systemTimeZoneId(); };

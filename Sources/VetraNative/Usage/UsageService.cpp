@@ -9,7 +9,7 @@
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Usage/UsageEngine.h"
 #include "VetraNative/Sessions/SessionStore.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,7 +340,7 @@ void UsageService::failedFetch() {
 
 QCoro::Task<void> UsageService::runFetch(quint64 generation) {
     QPointer<UsageService> self(this);
-    if (!http_) http_ = std::make_unique<URLSessionHTTP>();
+    if (!http_) http_ = std::make_unique<NetworkHTTP>();
     bool retried = false;
     if (!token_) token_ = readClaudeToken();
     while (true) {

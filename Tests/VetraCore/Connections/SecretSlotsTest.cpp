@@ -242,19 +242,19 @@ TEST_F(BackgroundSlotTest, FailedWriteLeavesTheStateAlone) {
     EXPECT_EQ(slot.read(), std::nullopt);
 }
 
-TEST(BackgroundSlotQueue, IsTheNamedKeychainQueue) {
-    EXPECT_EQ(BackgroundSlot::keychainQueue()->name(), "app.pindle.keychain");
-    EXPECT_EQ(BackgroundSlot::keychainQueue(), BackgroundSlot::keychainQueue());
+TEST(BackgroundSlotQueue, IsTheNamedKeyringQueue) {
+    EXPECT_EQ(BackgroundSlot::keyringQueue()->name(), "app.pindle.keychain");
+    EXPECT_EQ(BackgroundSlot::keyringQueue(), BackgroundSlot::keyringQueue());
 }
 
-// Run as a program of its own: the keychain queue's work must be done, and its thread ended,
+// Run as a program of its own: the keyring queue's work must be done, and its thread ended,
 // when the application goes. The child queues slow work and returns at once; the parent
 // reads whether the work got done. Left running, the thread was killed with the work unfinished,
 // or, slow to start, woke inside the process's exit and crashed there.
 TEST(BackgroundSlotQueue, QueuedWorkIsDoneBeforeTheApplicationGoes) {
     const QByteArray marker = qgetenv("VETRA_TEST_KEYCHAIN_MARKER");
     if (!marker.isEmpty()) {
-        BackgroundSlot::keychainQueue()->async([marker] {
+        BackgroundSlot::keyringQueue()->async([marker] {
             QThread::msleep(300);
             QFile file(QString::fromLocal8Bit(marker));
             if (file.open(QIODevice::WriteOnly)) file.write("done");
@@ -281,8 +281,8 @@ TEST(BackgroundSlotQueue, WorkGivenAfterTheFinishRunsOnTheCaller) {
     EXPECT_EXIT(
         {
             bool ran = false;
-            BackgroundSlot::finishKeychainWork();
-            BackgroundSlot::keychainQueue()->async([&ran] { ran = QThread::currentThread() == qApp->thread(); });
+            BackgroundSlot::finishKeyringWork();
+            BackgroundSlot::keyringQueue()->async([&ran] { ran = QThread::currentThread() == qApp->thread(); });
             std::_Exit(ran ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -54,7 +54,7 @@ TEST(DayRules, ItemOrder) {
 TEST(DayRules, SourceSentences) {
     EXPECT_EQ(DayRules::eventCount(3, QStringLiteral("today")), QStringLiteral("3 events today"));
     EXPECT_EQ(DayRules::eventCount(1, QStringLiteral("today")), QStringLiteral("1 event today"));
-    EventKitMap::Selection s;
+    EdsEventMap::Selection s;
     s.dueToday = 2;
     s.undated = 3;
     EXPECT_EQ(DayRules::remindersDetail(s, 5), QStringLiteral("2 due today, 3 with no date"));

@@ -10,7 +10,7 @@
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Setup/SetupModel.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
 #include "Support/EventLoop.h"
@@ -38,7 +38,7 @@ struct ServicesRig {
     test::TempDir dir;
     VetraStore store{dir.path()};
     LocalHTTP server;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     ScreenSleep screens;
     Visibility visibility{handDriven(screens)};
     TileContext ctx;

@@ -3,7 +3,7 @@
 #include "VetraCore/Assistant/Assistant.h"
 #include "VetraCore/Assistant/AssistantTools.h"
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include "../../VetraCore/Assistant/FakeHosts.h"
 #include "Support/LocalHTTP.h"
@@ -35,7 +35,7 @@ QByteArray said(const char* text) {
 
 struct ServerRig {
     LocalHTTP server;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     QList<LocalHTTP::Reply> script;
     QMap<QString, QString> secrets{{"ANTHROPIC_API_KEY", "sk-test"}, {"VETRA_ASSISTANT_MODEL", ""},
                                    {"ANTHROPIC_WORKSPACE_ID", ""}};
@@ -63,7 +63,7 @@ struct ServerRig {
     Assistant& make() {
         Assistant::Deps d;
         d.registry = &registry;
-        d.transport = std::make_shared<URLSessionTransport>(http, timeout);
+        d.transport = std::make_shared<WebClientTransport>(http, timeout);
         d.credential = [this](const QString& name) -> std::optional<QString> {
             if (!secrets.contains(name)) return std::nullopt;
             return secrets.value(name);

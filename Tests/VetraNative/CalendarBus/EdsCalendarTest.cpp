@@ -258,7 +258,7 @@ TEST(EdsCalendar, ABusWithoutTheServiceIsUnavailableAtOnce) {
         EdsCalendarStore store(address);
         QElapsedTimer took;
         took.start();
-        EXPECT_EQ(edsAwait(store.status()), EventKitMap::unavailableStatus);
+        EXPECT_EQ(edsAwait(store.status()), EdsEventMap::unavailableStatus);
         // At once, not after a bus call's 25 s time-out; the bound leaves a loaded machine
         // room.
         EXPECT_LT(took.elapsed(), 10000);
@@ -274,7 +274,7 @@ TEST(EdsCalendar, ABusWithoutTheServiceIsUnavailableAtOnce) {
 TEST(EdsCalendar, WithoutLibecalTheStoreIsUnavailableAndNothingCrashes) {
     EdsCalendarStore missing(QString(), nullptr, "libecal-2.0.so.0-not-installed");
     for (int round = 0; round < 2; ++round) { // the second call does not look for it again
-        EXPECT_EQ(edsAwait(missing.status()), EventKitMap::unavailableStatus);
+        EXPECT_EQ(edsAwait(missing.status()), EdsEventMap::unavailableStatus);
         EXPECT_TRUE(edsAwait(missing.events(edsTodayMidnight(), edsTodayMidnight() + 86400000)).isEmpty());
         EXPECT_TRUE(edsAwait(missing.openTodos(std::nullopt, std::nullopt)).isEmpty());
         EXPECT_TRUE(edsAwait(missing.lists()).isEmpty());
@@ -311,8 +311,8 @@ TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
     EXPECT_EQ(planning->start, Gcal::iso(midnight + 9.5 * 3600000));
     EXPECT_EQ(planning->end, Gcal::iso(midnight + 10 * 3600000));
     EXPECT_EQ(planning->calendar, QStringLiteral("Personal"));
-    EXPECT_EQ(EventKitMap::parseRef(planning->id)->uid, single);
-    EXPECT_EQ(EventKitMap::parseRef(planning->id)->source, other.calendarUid());
+    EXPECT_EQ(EdsEventMap::parseRef(planning->id)->uid, single);
+    EXPECT_EQ(EdsEventMap::parseRef(planning->id)->source, other.calendarUid());
     EXPECT_EQ(planning->declined, false);
 }
 
@@ -384,11 +384,11 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
     ASSERT_TRUE(added);
     EXPECT_EQ(added->container, QStringLiteral("Personal"));
     bool alarm = false;
-    EXPECT_EQ(other.todoDue(EventKitMap::parseRef(added->id)->uid, &alarm), QStringLiteral("%1").arg(Gcal::iso(at).remove(QLatin1Char('-')).remove(QLatin1Char(':'))));
+    EXPECT_EQ(other.todoDue(EdsEventMap::parseRef(added->id)->uid, &alarm), QStringLiteral("%1").arg(Gcal::iso(at).remove(QLatin1Char('-')).remove(QLatin1Char(':'))));
     EXPECT_TRUE(alarm);
     const auto dated = edsAwait(store.addTodo({QStringLiteral("Renew passport"), std::nullopt, false, std::nullopt}));
     ASSERT_TRUE(dated);
-    EXPECT_EQ(other.todoDue(EventKitMap::parseRef(dated->id)->uid, &alarm), LocalCal::current().dayString(Clock::now()).remove(QLatin1Char('-')))
+    EXPECT_EQ(other.todoDue(EdsEventMap::parseRef(dated->id)->uid, &alarm), LocalCal::current().dayString(Clock::now()).remove(QLatin1Char('-')))
         << "a to-do without a date is due today";
     EXPECT_FALSE(alarm);
 

@@ -5,9 +5,9 @@
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/LoopbackServer.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -76,9 +76,9 @@ template <class T> QCoro::Task<Outcome<T>> catching(QCoro::Task<T> task) {
 class SignIn : public ::testing::Test {
 protected:
     LocalHTTP endpoint;
-    std::shared_ptr<KeychainSlot> slot =
-        std::make_shared<KeychainSlot>(KeychainSlot::service(), "google-tokens", "Pindle Google sign-in");
-    URLSessionHTTP http;
+    std::shared_ptr<SecretServiceSlot> slot =
+        std::make_shared<SecretServiceSlot>(SecretServiceSlot::service(), "google-tokens", "Pindle Google sign-in");
+    NetworkHTTP http;
     double now = 1'700'000'000'000;
     std::unique_ptr<GoogleAuth> auth;
     ScopedEnv log{"VETRA_LOG", QByteArray("1")};

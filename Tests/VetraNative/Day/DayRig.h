@@ -106,7 +106,7 @@ struct DayRig {
 
     static RawEvent rawEvent(const QString& uid, double start, double minutes, const QString& title = QString()) {
         RawEvent e;
-        e.id = EventKitMap::refId({QStringLiteral("work"), uid, QString()});
+        e.id = EdsEventMap::refId({QStringLiteral("work"), uid, QString()});
         e.calendar = QStringLiteral("Work");
         e.title = title.isEmpty() ? uid : title;
         e.start = Gcal::iso(start);
@@ -117,7 +117,7 @@ struct DayRig {
     }
     static StoreTodo todo(const QString& uid, std::optional<double> due, const QString& title = QString()) {
         StoreTodo t;
-        t.id = EventKitMap::refId({QStringLiteral("tasks"), uid, QString()});
+        t.id = EdsEventMap::refId({QStringLiteral("tasks"), uid, QString()});
         t.listId = QStringLiteral("tasks");
         t.list = QStringLiteral("Personal");
         t.color = QStringLiteral("#62a0ea");

@@ -59,7 +59,7 @@ TEST(DayService, AFreshDayIsServedForNinetySeconds) {
 
 TEST(DayService, EveryGatheringHasFiveLinesInOrder) {
     DayRig rig;
-    rig.store.code = EventKitMap::unavailableStatus;
+    rig.store.code = EdsEventMap::unavailableStatus;
     const DayView v = rig.refresh();
     EXPECT_EQ(dayLineIds(v), (QStringList{"reminders:unavailable", "calendar:unavailable", "google:off", "obsidian:off",
                                        "github:off"}));
@@ -414,7 +414,7 @@ TEST(DayService, OpeningPassesOnTheOpenersAnswer) {
 
 TEST(DayService, GrantWordsTheMissingService) {
     DayRig rig;
-    rig.store.code = EventKitMap::unavailableStatus;
+    rig.store.code = EdsEventMap::unavailableStatus;
     const auto answer = *run(rig.service->grant(EdsEventReader::events)).value;
     EXPECT_FALSE(answer.first);
     EXPECT_TRUE(answer.second.startsWith(QStringLiteral("Calendar needs the desktop's calendar service.")));

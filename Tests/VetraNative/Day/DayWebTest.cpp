@@ -2,7 +2,7 @@
 // 127.0.0.1 that answers each request after a pause.
 #include "VetraCore/Day/GcalClient.h"
 #include "VetraCore/Day/GitHubDay.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include "../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/LocalHTTP.h"
@@ -40,7 +40,7 @@ TEST(DayWeb, GoogleRefreshesOnceAfterARefusalAndRetries) {
                             : LocalHTTP::Reply{200, webPage("{\"id\":\"primary\",\"primary\":true}", false)};
     };
     DayWebAuth auth;
-    GcalClient client(auth, URLSessionHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
+    GcalClient client(auth, NetworkHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
     const auto ran = run(client.calendars());
     ASSERT_TRUE(ran.value);
     EXPECT_EQ(ran.value->size(), 1);
@@ -57,7 +57,7 @@ TEST(DayWeb, GooglePagingStopsAtItsCaps) {
         return LocalHTTP::Reply{200, webPage("{\"id\":\"e\",\"start\":{\"dateTime\":\"2025-05-14T09:00:00Z\"}}", true)};
     };
     DayWebAuth auth;
-    GcalClient client(auth, URLSessionHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
+    GcalClient client(auth, NetworkHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
     EXPECT_EQ(run(client.calendars()).value->size(), GcalClient::calendarListPages);
     EXPECT_EQ(server.seen.size(), 10);
     server.seen.clear();
@@ -74,7 +74,7 @@ TEST(DayWeb, GoogleReadsAtMostFourCalendarsAtOnce) {
         return LocalHTTP::Reply{200, webPage("{\"id\":\"e-" + id + "\",\"start\":{\"dateTime\":\"2025-05-14T09:00:00Z\"}}", false)};
     };
     DayWebAuth auth;
-    GcalClient client(auth, URLSessionHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
+    GcalClient client(auth, NetworkHTTP::shared(), 4, server.url(QStringLiteral("/calendar/v3")));
     QList<GcalCalendarEntry> calendars;
     for (int i = 0; i < 7; ++i) {
         GcalCalendarEntry e;
@@ -102,7 +102,7 @@ TEST(DayWeb, GitHubSearchesOneAfterAnother) {
                                                          QByteArray::number(calls) + "\"}]}"};
     };
     const auto outcome = *run(GitHubDay::gather(QStringLiteral("example-user"), QStringLiteral("tok"),
-                                                URLSessionHTTP::shared(), server.url()))
+                                                NetworkHTTP::shared(), server.url()))
                               .value;
     EXPECT_TRUE(outcome.ok);
     EXPECT_FALSE(outcome.reason.has_value());

@@ -1,5 +1,5 @@
 // The reminders service over the day's reader and a stand-in task store.
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 
@@ -32,7 +32,7 @@ TEST(RemindersService, ReadsTodayAndOverdue) {
 
 TEST(RemindersService, WithoutTheStoreItReadsUnavailable) {
     ReminderRig rig;
-    rig.store.code = EventKitMap::unavailableStatus;
+    rig.store.code = EdsEventMap::unavailableStatus;
     QCoro::waitFor(rig.service.load(true));
     EXPECT_EQ(rig.service.view()->access, RemindersAccess::restricted);
     EXPECT_EQ(rig.store.todoReads, 0);

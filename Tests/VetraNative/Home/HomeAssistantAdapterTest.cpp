@@ -199,7 +199,7 @@ TEST(HomeAssistantAdapter, WithoutTheSocketReadsAndWritesGoOverREST) {
     HubRig rig;
     homeOf(rig.hub);
     const QUrl dead = deadSocket();
-    rig.make({}, {}, [dead](const QUrl&) { return URLSessionHASocket::make(dead, std::nullopt); });
+    rig.make({}, {}, [dead](const QUrl&) { return WebSocketHASocket::make(dead, std::nullopt); });
     rig.listen();
     Started<QList<Device>> listing = start(rig.adapter->listDevices());
     ASSERT_TRUE(rig.waitDisconnected());
@@ -223,7 +223,7 @@ TEST(HomeAssistantAdapter, WithoutTheSocketReadsAndWritesGoOverREST) {
 TEST(HomeAssistantAdapter, ReconnectsWithBackOff) {
     HubRig rig;
     const QUrl dead = deadSocket();
-    rig.make({}, {}, [dead](const QUrl&) { return URLSessionHASocket::make(dead, std::nullopt); });
+    rig.make({}, {}, [dead](const QUrl&) { return WebSocketHASocket::make(dead, std::nullopt); });
     rig.listen();
     QList<double> used;
     for (int attempt = 1; attempt <= 7; ++attempt) {
@@ -247,7 +247,7 @@ TEST(HomeAssistantAdapter, AHubThatDropsRightAfterSigningInIsTriedLessAndLessOft
     options.registryTimeoutMs = 2500;
     options.cacheReadyTimeoutMs = 3500;
     options.steadyMs = 60000;
-    rig.make(options, {}, [](const QUrl& url) { return URLSessionHASocket::make(url, std::nullopt, 4096); });
+    rig.make(options, {}, [](const QUrl& url) { return WebSocketHASocket::make(url, std::nullopt, 4096); });
     rig.listen();
     const auto reconnects = [&] {
         QList<double> out;
@@ -355,7 +355,7 @@ TEST(HomeAssistantAdapter, RESTAnswersAndRefusals) {
         RecordingTimers* timers = t.get();
         const QUrl dead = deadSocket();
         auto adapter = std::make_shared<HomeAssistantAdapter>(
-            "http://127.0.0.1:1", "tok", http, [dead](const QUrl&) { return URLSessionHASocket::make(dead, std::nullopt); },
+            "http://127.0.0.1:1", "tok", http, [dead](const QUrl&) { return WebSocketHASocket::make(dead, std::nullopt); },
             HomeAssistantOptions{}, HubSecurity{}, std::move(t));
         Started<QList<Device>> listing = start(adapter->listDevices());
         ASSERT_TRUE(waitFor([&] { return timers->pending() > 1; })); // the cache wait and the reconnect

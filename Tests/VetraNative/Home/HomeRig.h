@@ -9,7 +9,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Home/HomeAssistantAdapter.h"
 #include "VetraNative/Home/HomeService.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QCoroTask>
 #include <QTcpServer>
@@ -51,7 +51,7 @@ inline QUrl deadSocket() {
 
 struct HubRig {
     FakeHub hub;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     RecordingTimers* timers = nullptr;
     double now = 1.7e12;
     std::shared_ptr<HomeAssistantAdapter> adapter;
@@ -140,7 +140,7 @@ struct ServiceRig {
     TempDir dir;
     VetraStore store{dir.path()};
     QMap<QString, QString> secrets;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     RecordingTimers timers;
     double now = 1.7e12;
     std::unique_ptr<HomeService> service;

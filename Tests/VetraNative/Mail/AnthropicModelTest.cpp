@@ -4,7 +4,7 @@
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Connections/Vault.h"
 #include "VetraCore/Mail/MailErrors.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 struct ModelRig {
     LocalHTTP server;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     QList<LocalHTTP::Reply> replies;
     ModelRig() {
         server.answer = [this](const LocalHTTP::Seen&) {
@@ -168,7 +168,7 @@ TEST(AnthropicModel, AnEmptyOrBrokenTextAnswerIsAFailure) {
 }
 
 TEST(AnthropicModel, TheKeyComesFromTheVault) {
-    URLSessionHTTP http;
+    NetworkHTTP http;
     Vault empty(std::make_shared<MemorySlot>(), {});
     EXPECT_FALSE(AnthropicModel::fromVault(empty, "claude-sonnet-5", http));
     Vault vault(std::make_shared<MemorySlot>(), {{"ANTHROPIC_API_KEY", " sk-env "}});

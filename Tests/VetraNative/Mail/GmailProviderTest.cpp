@@ -5,7 +5,7 @@
 #include "VetraCore/Mail/GmailError.h"
 #include "VetraCore/Mail/GmailParse.h"
 #include "VetraCore/Mail/MailErrors.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <gtest/gtest.h>
 #include <QUrlQuery>
@@ -51,7 +51,7 @@ QByteArray json(const JSONValue& v) { return *v.write(); }
 
 struct GmailRig {
     LocalHTTP server;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     std::shared_ptr<MemorySlot> slot = std::make_shared<MemorySlot>();
     GoogleAuth auth{[] {
                         return std::optional<GoogleClient>(GoogleClient{"id.apps", QString("shh")});
@@ -224,7 +224,7 @@ TEST(GmailProvider, OtherStatusesAndEmptyAnswers) {
 }
 
 TEST(GmailProvider, NoAnswerIsOffline) {
-    URLSessionHTTP http;
+    NetworkHTTP http;
     std::shared_ptr<MemorySlot> slot = std::make_shared<MemorySlot>();
     TokenStore(slot).write(StoredTokens{"a-1", QString("r-1"), gmailNow + 3'600'000, "s", "Bearer", std::nullopt});
     GoogleAuth auth([] { return std::optional<GoogleClient>(); }, TokenStore(slot), http, [] { return gmailNow; },

@@ -9,7 +9,7 @@
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ struct MailRig {
     TempDir dir;
     VetraStore store{dir.path()};
     LocalHTTP server;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     std::shared_ptr<MemorySlot> tokens = std::make_shared<MemorySlot>();
     std::shared_ptr<Vault> vault;
     std::shared_ptr<GoogleAuth> google;

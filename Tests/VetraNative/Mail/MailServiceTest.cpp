@@ -5,7 +5,7 @@
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <gtest/gtest.h>
 

@@ -64,7 +64,7 @@ struct ShelfRig {
     FakeIsland island;
     FakePreviewer previewer;
     QList<QUrl> opened, revealed;
-    ShelfQuickLook look{&previewer, [this](const QUrl& u) { opened << u; }};
+    ShelfPreview look{&previewer, [this](const QUrl& u) { opened << u; }};
     QList<ShelfPeekFile> store;
     bool keepDrops = true;
     QList<QList<QUrl>> drops;
@@ -568,10 +568,10 @@ TEST(NotchShelf, EveryModeChangeDecidesAgainWhetherThePanelCountsAsOpen) {
 
 // A click in the preview of a held file lands on the previewer's own window: it is the
 // shelf's while the preview shows, and only then.
-TEST(ShelfQuickLookCovers, ThePreviewWindowCountsOnlyWhileItShows) {
+TEST(ShelfPreviewCovers, ThePreviewWindowCountsOnlyWhileItShows) {
     FakePreviewer previewer;
     previewer.window = QRect(400, 200, 600, 500);
-    ShelfQuickLook look(&previewer, [](const QUrl&) {});
+    ShelfPreview look(&previewer, [](const QUrl&) {});
     const QPoint inPreview(700, 450), elsewhere(100, 700);
     EXPECT_FALSE(look.covers(inPreview)) << "no preview yet";
     look.show({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))}, 0);

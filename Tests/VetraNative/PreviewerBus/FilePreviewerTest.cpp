@@ -1,7 +1,7 @@
 // The desktop's file previewer on a private session bus: a stand-in previewer service on a
 // connection of its own, and the shelf's preview falling back to the default application
 // when no previewer is on the bus.
-#include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Notch/ShelfPreview.h"
 #include "VetraNative/Platform/FilePreviewer.h"
 
 #include "Support/BusStandIn.h"
@@ -40,7 +40,7 @@ TEST(FilePreviewer, TheRunningPreviewerShowsTheFileAndClosesOnRequest) {
     NautilusPreviewer previewer;
     ASSERT_TRUE(waitFor([&] { return previewer.available(); }));
     QList<QUrl> opened;
-    ShelfQuickLook look(&previewer, [&](const QUrl& u) { opened << u; });
+    ShelfPreview look(&previewer, [&](const QUrl& u) { opened << u; });
     look.show({local(QStringLiteral("a b.pdf")), local(QStringLiteral("c.png"))}, 5);
     EXPECT_TRUE(look.visible());
     EXPECT_EQ(look.current(), 1); // clamped into the list
@@ -59,7 +59,7 @@ TEST(FilePreviewer, WithoutAPreviewerOnTheBusTheFileOpensInstead) {
     // A machine with the previewer installed can start it on any bus.
     if (previewer.available()) GTEST_SKIP() << "a previewer can be started on this bus";
     QList<QUrl> opened;
-    ShelfQuickLook look(&previewer, [&](const QUrl& u) { opened << u; });
+    ShelfPreview look(&previewer, [&](const QUrl& u) { opened << u; });
     look.show({local(QStringLiteral("a.pdf"))}, 0);
     EXPECT_FALSE(look.visible());
     EXPECT_EQ(opened, QList<QUrl>{local(QStringLiteral("a.pdf"))});

@@ -12,7 +12,7 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHome.h"
@@ -45,7 +45,7 @@ namespace {
 struct NowhereSlot : SecretSlot {
     bool available() const override { return true; }
     std::optional<QByteArray> read() override { return std::nullopt; }
-    void write(const std::optional<QByteArray>&) override { throw VaultError::saveFailed(KeychainSlot::nowhereSentence()); }
+    void write(const std::optional<QByteArray>&) override { throw VaultError::saveFailed(SecretServiceSlot::nowhereSentence()); }
 };
 
 struct NowhereHub {
@@ -185,6 +185,6 @@ TEST(SetupSaveScreen, OverARealKeyringWithoutLogin) {
         }
     });
     EXPECT_GE(prompts.load(), 1) << "the keyring was asked for a new default collection";
-    EXPECT_TRUE(KeychainSlot::nowhereToStore());
+    EXPECT_TRUE(SecretServiceSlot::nowhereToStore());
     EXPECT_TRUE(SetupModel::privacySentence().contains(QStringLiteral("keys you add cannot be saved")));
 }

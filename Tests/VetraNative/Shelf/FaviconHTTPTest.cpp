@@ -1,7 +1,7 @@
 // Site icons fetched from a web server on 127.0.0.1 through the app's HTTP client: the size
 // cap, the time-out, and a stored icon that costs no request.
 #include "VetraCore/Shelf/FaviconCache.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include "Support/LocalHTTP.h"
 #include "Support/TempDir.h"
@@ -30,7 +30,7 @@ TEST(FaviconHTTP, ThePageIsReadAndItsIconKeptWithoutAnyLaterRequest) {
         return {404, "", ""};
     };
     test::TempDir dir;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     FaviconCache cache(dir.file(QStringLiteral("Favicons")), http);
     auto path = fetchIcon(cache, server.url(QStringLiteral("/home")));
     ASSERT_TRUE(path);
@@ -47,7 +47,7 @@ TEST(FaviconHTTP, AnIconPastTheCapIsCutOffAndOneJustUnderItIsKept) {
         return {404, "", ""};
     };
     test::TempDir dir;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     FaviconCache huge(dir.file(QStringLiteral("A")), http);
     EXPECT_FALSE(fetchIcon(huge, server.url(), server.url(QStringLiteral("/huge.png"))));
     FaviconCache edge(dir.file(QStringLiteral("B")), http);
@@ -62,7 +62,7 @@ TEST(FaviconHTTP, ASilentServerTimesOutAndTheHostIsNotAskedAgain) {
         return {200, kIconBytes, "image/png", {}, 3000};
     };
     test::TempDir dir;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     FaviconCache cache(dir.file(QStringLiteral("Favicons")), http, 0.3);
     EXPECT_FALSE(fetchIcon(cache, server.url(), server.url(QStringLiteral("/slow.png"))));
     const qsizetype asked = server.seen.size();

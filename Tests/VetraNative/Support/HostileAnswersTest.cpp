@@ -2,7 +2,7 @@
 // an endless one, a stall, a trickle, redirects to another port and to a file, bytes that
 // are no UTF-8, nesting no parser takes, a page of the wrong type. Each client gives the
 // user its sentence, takes no more than its cap, and sends nothing where it should not.
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "../../VetraCore/Connections/FakeHTTP.h"
 #include "Support/HostileHTTP.h"
 #include "Support/NotesSyncRig.h"
@@ -105,7 +105,7 @@ TEST(HostileAnswers, TheWebClientCapsTimesAndRefusesWhatItMust) {
         server.mode = c.mode;
         other.mode = Mode::wrongType;
         server.elsewhere = other.url(QStringLiteral("/collect"));
-        URLSessionHTTP client;
+        NetworkHTTP client;
         HTTPRequest request{c.method, server.url(QStringLiteral("/x")), {{"Authorization", "Bearer t"}}, c.body, c.timeout};
         request.deadline = c.deadline;
         const HostileOutcome outcome = hostileExchange(client, request);
@@ -131,7 +131,7 @@ TEST(HostileAnswers, TheWebClientCapsTimesAndRefusesWhatItMust) {
 TEST(HostileAnswers, AFeatureMaySetAHigherOrLowerCap) {
     test::HostileHTTP server;
     server.mode = Mode::endless;
-    URLSessionHTTP client;
+    NetworkHTTP client;
     HTTPRequest request{"GET", server.url(), {}, std::nullopt, 5};
     request.maxBody = 256 * 1024;
     const HostileOutcome low = hostileExchange(client, request);
@@ -151,7 +151,7 @@ TEST(HostileAnswers, TheLanguageModelSaysWhatWentWrong) {
         server.mode = mode;
         other.mode = Mode::wrongType;
         server.elsewhere = other.url(QStringLiteral("/v1/messages"));
-        URLSessionHTTP http;
+        NetworkHTTP http;
         AnthropicModel model("claude-sonnet-5", "sk-test-key", std::nullopt, http, 64, server.url(QStringLiteral("/v1/messages")));
         const auto r = test::run(model.generateText(QStringLiteral("sys"), QStringLiteral("private prompt")));
         EXPECT_FALSE(r.value) << modeName(mode);
@@ -168,7 +168,7 @@ TEST(HostileAnswers, TheVideoSiteFindsNothingAndStaysSmall) {
         server.mode = mode;
         other.mode = Mode::wrongType;
         server.elsewhere = other.url(QStringLiteral("/results"));
-        URLSessionHTTP http;
+        NetworkHTTP http;
         YouTube site(http, YouTubeHosts::fromSetting(server.url()), [] { return 0.0; });
         const auto hits = test::run(site.search(QStringLiteral("night drive")));
         ASSERT_TRUE(hits.value) << modeName(mode);
@@ -188,7 +188,7 @@ TEST(HostileAnswers, TheWeatherSaysItCouldNotReachTheService) {
         server.elsewhere = other.url(QStringLiteral("/v1/forecast"));
         test::TempDir dir;
         VetraStore store(dir.path());
-        URLSessionHTTP http;
+        NetworkHTTP http;
         WeatherService::Deps d;
         d.store = &store;
         d.http = &http;
@@ -214,7 +214,7 @@ TEST(HostileAnswers, GitHubSaysWhatWentWrongAndKeepsTheOldCalendar) {
         VetraStore store(dir.path());
         store.write(JSONObject{{QStringLiteral("github.user"), "octocat"}});
         store.encode(QStringLiteral("github.cache"), GitHubCalendar{"octocat", {{"2025-06-10", 1, 1}}, 1});
-        URLSessionHTTP http;
+        NetworkHTTP http;
         GitHubService::Deps d;
         d.store = &store;
         d.http = &http;
@@ -236,12 +236,12 @@ TEST(HostileAnswers, HomeAssistantSaysWhatWentWrong) {
         server.mode = mode;
         other.mode = Mode::wrongType;
         server.elsewhere = other.url(QStringLiteral("/api/states"));
-        URLSessionHTTP http;
+        NetworkHTTP http;
         auto owned = std::make_unique<test::RecordingTimers>();
         test::RecordingTimers* timers = owned.get();
         const QUrl dead = test::deadSocket();
         auto adapter = std::make_shared<HomeAssistantAdapter>(
-            server.url(), "hub-token", http, [dead](const QUrl&) { return URLSessionHASocket::make(dead, std::nullopt); },
+            server.url(), "hub-token", http, [dead](const QUrl&) { return WebSocketHASocket::make(dead, std::nullopt); },
             HomeAssistantOptions{}, HubSecurity{}, std::move(owned));
         // Without the socket the listing waits for the first state list, then reads over REST.
         test::Started<QList<Device>> listing = test::start(adapter->listDevices());
@@ -280,7 +280,7 @@ TEST(HostileAnswers, GmailSaysWhatWentWrong) {
         server.mode = c.mode;
         other.mode = Mode::wrongType;
         server.elsewhere = other.url(QStringLiteral("/gmail/v1/users/me/profile"));
-        URLSessionHTTP http;
+        NetworkHTTP http;
         auto slot = std::make_shared<MemorySlot>();
         TokenStore(slot).write(StoredTokens{"gmail-token", QString("r-1"), now + 3'600'000, "s", "Bearer", std::nullopt});
         GoogleAuth auth([] { return std::optional<GoogleClient>(); }, TokenStore(slot), http, [now] { return now; },
@@ -361,7 +361,7 @@ TEST(HostileAnswers, TheMainThreadKeepsTurningThroughAnEndlessAnswer) {
         server = std::make_unique<test::HostileHTTP>();
         server->mode = Mode::endless;
     }, Qt::BlockingQueuedConnection);
-    URLSessionHTTP client;
+    NetworkHTTP client;
     // A timer of the main thread, as the pill's own are: it must go on firing while the
     // answer pours in, not only once it has ended.
     bool exchanging = false;

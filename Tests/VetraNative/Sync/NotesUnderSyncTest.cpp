@@ -12,7 +12,7 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/NotesVault.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"

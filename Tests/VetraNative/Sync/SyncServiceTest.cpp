@@ -3,7 +3,7 @@
 #include "VetraNative/Sync/SyncService.h"
 
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"
@@ -27,7 +27,7 @@ struct SyncRig {
     test::TempDir dir;
     VetraStore store{dir.path()};
     LocalHTTP server;
-    URLSessionHTTP http;
+    NetworkHTTP http;
     double now = 1'741'780'800'000; // 2025-03-12T12:00:00Z
     std::shared_ptr<std::atomic<int>> ids = std::make_shared<std::atomic<int>>(0);
     JSONArray pulledTasks;

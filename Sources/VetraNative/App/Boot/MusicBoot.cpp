@@ -12,7 +12,7 @@
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Services/SetupMusic.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QPointer>
 
@@ -21,7 +21,7 @@ namespace vetra::MusicBoot {
 MusicService::Deps player() {
     MusicService::Deps deps;
     deps.store = &VetraStore::shared();
-    deps.http = &URLSessionHTTP::shared();
+    deps.http = &NetworkHTTP::shared();
     const auto host = VetraStore::shared().value(QStringLiteral("musicYouTubeHost"));
     // A stand-in video site (loopback only) goes before the stored origin.
     const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_YOUTUBE"));

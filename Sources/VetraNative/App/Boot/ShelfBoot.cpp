@@ -2,7 +2,7 @@
 
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/NotchScreen.h"
-#include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Notch/ShelfPreview.h"
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Platform/FilePreviewer.h"
 #include "VetraNative/Shelf/ShelfHub.h"
@@ -16,7 +16,7 @@ namespace vetra {
 
 ShelfBoot::ShelfBoot(ShelfHub& hub)
     : hub_(hub), previewer_(std::make_unique<NautilusPreviewer>()),
-      quickLook_(std::make_unique<ShelfQuickLook>(previewer_.get(), &ShelfBoot::open, Env::offscreen())) {}
+      quickLook_(std::make_unique<ShelfPreview>(previewer_.get(), &ShelfBoot::open, Env::offscreen())) {}
 
 ShelfBoot::~ShelfBoot() {
     watches_.clear();

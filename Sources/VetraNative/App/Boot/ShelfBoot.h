@@ -13,7 +13,7 @@ namespace vetra {
 class ClipPicker;
 class FilePreviewer;
 class ShelfHub;
-class ShelfQuickLook;
+class ShelfPreview;
 
 // The shelf's side of the notch and of the clipboard shortcut, over the run's hub: the held
 // files the notch's shelf card shows, keeps, removes and watches, the preview of a held file,
@@ -40,7 +40,7 @@ public:
     // The file manager shows the file selected in its folder.
     static void reveal(const QUrl& file);
     // The preview of held files.
-    ShelfQuickLook& quickLook() { return *quickLook_; }
+    ShelfPreview& quickLook() { return *quickLook_; }
 
     // The clipboard shortcut: opens the picker, or closes it without pasting.
     void togglePicker();
@@ -49,7 +49,7 @@ public:
 private:
     ShelfHub& hub_;
     std::unique_ptr<FilePreviewer> previewer_;
-    std::unique_ptr<ShelfQuickLook> quickLook_;
+    std::unique_ptr<ShelfPreview> quickLook_;
     // Made at the first shortcut.
     std::unique_ptr<ClipPicker> picker_;
     QList<Subscription> watches_;

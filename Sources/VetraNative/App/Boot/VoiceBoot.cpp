@@ -31,7 +31,7 @@
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 #include "VetraNative/Time/TimeEngine.h"
@@ -182,7 +182,7 @@ std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, Tas
     d.store = &VetraStore::shared();
     d.listener = listener;
     d.speaker = speaker;
-    d.assistant.transport = std::make_shared<URLSessionTransport>(URLSessionHTTP::shared(), 60);
+    d.assistant.transport = std::make_shared<WebClientTransport>(NetworkHTTP::shared(), 60);
     d.assistant.credential = [](const QString& name) { return ConnectionsHub::shared().vault().get(name); };
     d.assistant.userName = [] { return Persona::accountFirstName(LoginUser::fullName()); };
     d.assistant.calendar = [] { return LocalCal::current(); };

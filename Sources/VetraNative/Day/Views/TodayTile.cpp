@@ -1,7 +1,7 @@
 #include "VetraNative/Day/Views/TodayTile.h"
 
 #include "VetraCore/Day/Agenda.h"
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -770,7 +770,7 @@ private:
             // Made again each minute: the demo day starts at the next quarter hour.
             const auto status = view.source(DaySourceId::calendar);
             QString text = status ? status->detail : QString();
-            if (text.isEmpty() || text == EventKitMap::authState(0).detail)
+            if (text.isEmpty() || text == EdsEventMap::authState(0).detail)
                 text = QStringLiteral("Every calendar's meetings, with Join one click away.");
             const auto notice = TodayTile::calendarNotice(view);
             std::optional<PreviewEmpty::Action> action;

@@ -1,5 +1,5 @@
 // The reminders tile over the reminders service, its day reader and a stand-in task store.
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
@@ -54,7 +54,7 @@ TEST(RemindersTile, ListsLateFirstAndTicksAfterAMoment) {
 
 TEST(RemindersTile, WithoutTheStoreItSaysSo) {
     ReminderRig rig;
-    rig.store.code = EventKitMap::unavailableStatus;
+    rig.store.code = EdsEventMap::unavailableStatus;
     RemindersTile tile(rig.service);
     QCoro::waitFor(rig.service.load(true));
     std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
@@ -94,7 +94,7 @@ TEST(RemindersTile, WithoutAccessASampleAndTheButtonThatFitsTheAccess) {
         {2, {"Open Settings"}, false},
         {4, {"Open Settings"}, false},
         {1, {}, false},
-        {EventKitMap::unavailableStatus, {}, true},
+        {EdsEventMap::unavailableStatus, {}, true},
     };
     for (const Case& c : cases) {
         ReminderRig rig;

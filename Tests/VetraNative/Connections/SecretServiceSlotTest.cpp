@@ -1,4 +1,4 @@
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
@@ -68,11 +68,11 @@ void store(const QString& service, const QString& account, const QString& label,
 }
 
 void clearAll(const QString& account) {
-    for (const QString& service : {KeychainSlot::service(), KeychainSlot::legacyService()})
+    for (const QString& service : {SecretServiceSlot::service(), SecretServiceSlot::legacyService()})
         ChildProcess::run(secretTool, {"clear", "service", service, "account", account});
 }
 
-class KeychainTest : public ::testing::Test {
+class KeyringTest : public ::testing::Test {
 protected:
     const QString account = QStringLiteral("credentials");
     void SetUp() override {
@@ -84,8 +84,8 @@ protected:
 
 } // namespace
 
-TEST_F(KeychainTest, WriteCreatesThenUpdatesInPlaceThenDeletes) {
-    KeychainSlot slot(KeychainSlot::service(), account, "Pindle connections");
+TEST_F(KeyringTest, WriteCreatesThenUpdatesInPlaceThenDeletes) {
+    SecretServiceSlot slot(SecretServiceSlot::service(), account, "Pindle connections");
     EXPECT_EQ(slot.read(), std::nullopt);
     slot.write(QByteArray(R"({"GITHUB_TOKEN":"ghp_one"})"));
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_TOKEN":"ghp_one"})");
@@ -101,9 +101,9 @@ TEST_F(KeychainTest, WriteCreatesThenUpdatesInPlaceThenDeletes) {
     EXPECT_NO_THROW(slot.write(std::nullopt)); // deleting a missing item is no error
 }
 
-TEST_F(KeychainTest, AccountsAreSeparateItems) {
-    KeychainSlot credentials(KeychainSlot::service(), account, "Pindle connections");
-    KeychainSlot tokens(KeychainSlot::service(), "google-tokens", "Pindle Google sign-in");
+TEST_F(KeyringTest, AccountsAreSeparateItems) {
+    SecretServiceSlot credentials(SecretServiceSlot::service(), account, "Pindle connections");
+    SecretServiceSlot tokens(SecretServiceSlot::service(), "google-tokens", "Pindle Google sign-in");
     credentials.write(QByteArray("a"));
     tokens.write(QByteArray("b"));
     EXPECT_EQ(credentials.read(), QByteArray("a"));
@@ -112,8 +112,8 @@ TEST_F(KeychainTest, AccountsAreSeparateItems) {
     clearAll("google-tokens");
 }
 
-TEST_F(KeychainTest, LegacyItemIsCopiedForwardOnceAndKept) {
-    store(KeychainSlot::legacyService(), account, "old label", R"({"GITHUB_USERNAME":"octo"})");
+TEST_F(KeyringTest, LegacyItemIsCopiedForwardOnceAndKept) {
+    store(SecretServiceSlot::legacyService(), account, "old label", R"({"GITHUB_USERNAME":"octo"})");
     ScopedEnv vault("VETRA_VAULT", std::nullopt);
     Env::resetForTesting();
     bool loaded = false;
@@ -129,13 +129,13 @@ TEST_F(KeychainTest, LegacyItemIsCopiedForwardOnceAndKept) {
     // Clearing leaves an empty current item, so the legacy item does not come back.
     slot->write(std::nullopt);
     EXPECT_EQ(slot->read(), std::nullopt);
-    KeychainSlot current(KeychainSlot::service(), account, "Pindle connections");
+    SecretServiceSlot current(SecretServiceSlot::service(), account, "Pindle connections");
     EXPECT_EQ(current.read(), QByteArray(""));
     EXPECT_EQ(lookup("com.vetra.native.connections", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
 }
 
-TEST_F(KeychainTest, BackgroundSlotReadsOnTheKeychainQueue) {
-    store(KeychainSlot::service(), account, "Pindle connections", "blob");
+TEST_F(KeyringTest, BackgroundSlotReadsOnTheKeychainQueue) {
+    store(SecretServiceSlot::service(), account, "Pindle connections", "blob");
     ScopedEnv vault("VETRA_VAULT", std::nullopt);
     Env::resetForTesting();
     auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel());
@@ -145,7 +145,7 @@ TEST_F(KeychainTest, BackgroundSlotReadsOnTheKeychainQueue) {
     EXPECT_TRUE(slot->available());
 }
 
-TEST_F(KeychainTest, MemoryVaultNeverTouchesTheKeyring) {
+TEST_F(KeyringTest, MemoryVaultNeverTouchesTheKeyring) {
     ScopedEnv vault("VETRA_VAULT", QByteArray("memory"));
     Env::resetForTesting();
     auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel());
@@ -197,8 +197,8 @@ TEST(KeychainLocked, AnItemInAKeyringThatStaysLockedReadsAsLockedNotAsMissing) {
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
         return;
     }
-    store(KeychainSlot::service(), "credentials", "Pindle connections", R"({"GITHUB_TOKEN":"ghp_kept"})");
-    KeychainSlot slot(KeychainSlot::service(), "credentials", "Pindle connections");
+    store(SecretServiceSlot::service(), "credentials", "Pindle connections", R"({"GITHUB_TOKEN":"ghp_kept"})");
+    SecretServiceSlot slot(SecretServiceSlot::service(), "credentials", "Pindle connections");
     ASSERT_EQ(slot.read(), QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})"));
     const auto lock = ChildProcess::run("/usr/bin/dbus-send",
                                         {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
@@ -323,9 +323,9 @@ TEST(KeychainWithoutLogin, KeysGoToTheCollectionTheKeyringHas) {
               QStringList({personal, "/org/freedesktop/secrets/collection/session"}).join(' ').toStdString());
     ASSERT_EQ(readAlias(s).toStdString(), "/") << "the default alias leads nowhere";
 
-    KeychainSlot slot(KeychainSlot::service(), "credentials", "Pindle connections");
+    SecretServiceSlot slot(SecretServiceSlot::service(), "credentials", "Pindle connections");
     ASSERT_NO_THROW(slot.write(QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})")));
-    EXPECT_FALSE(KeychainSlot::nowhereToStore());
+    EXPECT_FALSE(SecretServiceSlot::nowhereToStore());
     EXPECT_EQ(readAlias(s).toStdString(), personal.toStdString()) << "the collection it has is the default now";
     EXPECT_EQ(slot.read(), QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})"));
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_TOKEN":"ghp_kept"})");
@@ -338,7 +338,7 @@ TEST(KeychainWithoutLogin, NowhereToKeepKeysIsSaidPlainly) {
     SecretService* s = withoutLogin();
     ASSERT_TRUE(s);
     ASSERT_EQ(collections(s), QStringList({"/org/freedesktop/secrets/collection/session"}));
-    KeychainSlot slot(KeychainSlot::service(), "credentials", "Pindle connections");
+    SecretServiceSlot slot(SecretServiceSlot::service(), "credentials", "Pindle connections");
     try {
         slot.write(QByteArray("secret"));
         ADD_FAILURE() << "the write claimed to keep the key";
@@ -347,14 +347,14 @@ TEST(KeychainWithoutLogin, NowhereToKeepKeysIsSaidPlainly) {
         EXPECT_EQ(e.description(), "Could not save credentials: the keyring has no place to keep keys. Make a default "
                                    "keyring in your desktop's passwords app, then save again.");
     }
-    EXPECT_TRUE(KeychainSlot::nowhereToStore());
+    EXPECT_TRUE(SecretServiceSlot::nowhereToStore());
     EXPECT_EQ(collections(s), QStringList({"/org/freedesktop/secrets/collection/session"})) << "nothing went to the session";
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), "");
     // Once the user makes a keyring, the next save goes in.
     const QString made = makeCollection(s, "Made later");
     ASSERT_FALSE(made.isEmpty());
     EXPECT_NO_THROW(slot.write(QByteArray("secret")));
-    EXPECT_FALSE(KeychainSlot::nowhereToStore());
+    EXPECT_FALSE(SecretServiceSlot::nowhereToStore());
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), "secret");
     g_object_unref(s);
 }
@@ -378,7 +378,7 @@ TEST(KeychainQuit, AReadWaitingOnAServiceThatDoesNotAnswerEndsWhenReadsAreGivenU
     std::promise<QString> outcome;
     auto read = outcome.get_future();
     std::thread reader([&outcome] {
-        KeychainSlot slot(KeychainSlot::service(), QStringLiteral("credentials"), QStringLiteral("Pindle connections"));
+        SecretServiceSlot slot(SecretServiceSlot::service(), QStringLiteral("credentials"), QStringLiteral("Pindle connections"));
         try {
             const auto blob = slot.read();
             outcome.set_value(blob ? QStringLiteral("a secret") : QStringLiteral("nothing"));
@@ -388,12 +388,12 @@ TEST(KeychainQuit, AReadWaitingOnAServiceThatDoesNotAnswerEndsWhenReadsAreGivenU
     });
     // The read is under way and waiting.
     EXPECT_EQ(read.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
-    KeychainSlot::giveUpReads();
+    SecretServiceSlot::giveUpReads();
     const bool ended = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     reader.join();
     EXPECT_TRUE(ended) << "the read still waited for the service after it was given up";
     EXPECT_EQ(read.get().toStdString(), "locked");
     // A read after the quit began does not ask the service at all.
-    KeychainSlot later(KeychainSlot::service(), QStringLiteral("credentials"), QStringLiteral("Pindle connections"));
+    SecretServiceSlot later(SecretServiceSlot::service(), QStringLiteral("credentials"), QStringLiteral("Pindle connections"));
     EXPECT_THROW(later.read(), VaultError);
 }

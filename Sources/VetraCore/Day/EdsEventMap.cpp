@@ -1,4 +1,4 @@
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 
 #include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Support/JSRegex.h"
@@ -75,7 +75,7 @@ std::optional<RawReminder> JSONCodec<RawReminder>::decode(const JSONValue& v) {
     return in.finish(r);
 }
 
-namespace EventKitMap {
+namespace EdsEventMap {
 
 namespace {
 
@@ -296,6 +296,6 @@ QList<DayEvent> mapEvents(const QList<RawEvent>& events) {
 QString eventLink(const QString& id) { return storeLink(QStringLiteral("calendar"), id); }
 QString reminderLink(const QString& id) { return storeLink(QStringLiteral("task"), id); }
 
-} // namespace EventKitMap
+} // namespace EdsEventMap
 
 } // namespace vetra

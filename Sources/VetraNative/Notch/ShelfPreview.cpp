@@ -1,13 +1,13 @@
-#include "VetraNative/Notch/ShelfQuickLook.h"
+#include "VetraNative/Notch/ShelfPreview.h"
 
 #include <algorithm>
 
 namespace vetra {
 
-ShelfQuickLook::ShelfQuickLook(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen)
+ShelfPreview::ShelfPreview(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen)
     : previewer_(previewer), open_(std::move(open)), offscreen_(offscreen) {}
 
-void ShelfQuickLook::show(const QList<QUrl>& urls, int index) {
+void ShelfPreview::show(const QList<QUrl>& urls, int index) {
     if (urls.isEmpty() || offscreen_) return;
     urls_ = urls;
     current_ = std::clamp(index, 0, int(urls.size()) - 1);
@@ -19,11 +19,11 @@ void ShelfQuickLook::show(const QList<QUrl>& urls, int index) {
     if (open_) open_(urls_[current_]);
 }
 
-bool ShelfQuickLook::covers(const QPoint& point) const {
+bool ShelfPreview::covers(const QPoint& point) const {
     return visible_ && previewer_ && previewer_->windowAt(point);
 }
 
-void ShelfQuickLook::close() {
+void ShelfPreview::close() {
     if (!visible_) return;
     visible_ = false;
     if (previewer_) previewer_->close();

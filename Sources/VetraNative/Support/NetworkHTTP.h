@@ -18,15 +18,15 @@ namespace vetra {
 // the request's own headers but the harmless ones (Accept, Accept-Language, User-Agent,
 // Content-Type), so an Authorization header or an API key never reaches a server it was not
 // meant for; one that would carry the request's body there (307, 308) is not followed.
-class URLSessionHTTP : public HTTPClient {
+class NetworkHTTP : public HTTPClient {
 public:
-    URLSessionHTTP();
-    ~URLSessionHTTP() override;
-    URLSessionHTTP(const URLSessionHTTP&) = delete;
-    URLSessionHTTP& operator=(const URLSessionHTTP&) = delete;
+    NetworkHTTP();
+    ~NetworkHTTP() override;
+    NetworkHTTP(const NetworkHTTP&) = delete;
+    NetworkHTTP& operator=(const NetworkHTTP&) = delete;
 
     // The process-wide client, created on first use (on the main thread) and never destroyed.
-    static URLSessionHTTP& shared();
+    static NetworkHTTP& shared();
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 

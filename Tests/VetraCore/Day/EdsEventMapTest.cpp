@@ -1,4 +1,4 @@
-#include "VetraCore/Day/EventKitMap.h"
+#include "VetraCore/Day/EdsEventMap.h"
 
 #include "DayFixtures.h"
 #include "Support/TestEnv.h"
@@ -30,22 +30,22 @@ std::optional<QString> isoOf(double ms) { return JSDate::iso(ms); }
 
 } // namespace
 
-TEST(EventKitMap, AccessWords) {
-    EXPECT_EQ(EventKitMap::authState(3), (EventKitMap::AuthState{DaySourceState::ok, QString(), false}));
+TEST(EdsEventMap, AccessWords) {
+    EXPECT_EQ(EdsEventMap::authState(3), (EdsEventMap::AuthState{DaySourceState::ok, QString(), false}));
     for (int code : {5, -1}) {
-        const auto s = EventKitMap::authState(code);
+        const auto s = EdsEventMap::authState(code);
         EXPECT_EQ(s.state, DaySourceState::error);
         EXPECT_TRUE(s.retryable);
     }
-    const auto gone = EventKitMap::authState(EventKitMap::unavailableStatus);
+    const auto gone = EdsEventMap::authState(EdsEventMap::unavailableStatus);
     EXPECT_EQ(gone.state, DaySourceState::unavailable);
     EXPECT_TRUE(gone.detail.contains(QStringLiteral("Evolution Data Server")));
     EXPECT_FALSE(gone.detail.contains(QStringLiteral("denied")));
-    EXPECT_EQ(EventKitMap::authState(0).detail, QStringLiteral("Not asked yet."));
-    EXPECT_FALSE(EventKitMap::authState(1).retryable);
+    EXPECT_EQ(EdsEventMap::authState(0).detail, QStringLiteral("Not asked yet."));
+    EXPECT_FALSE(EdsEventMap::authState(1).retryable);
 }
 
-TEST(EventKitMap, TodayEndsAtTheNextLocalMidnight) {
+TEST(EdsEventMap, TodayEndsAtTheNextLocalMidnight) {
     // On a 23-hour day (Berlin, 30 March 2025) the next midnight is 23 hours after this one; on
     // a 25-hour day (26 October 2025) 25 hours. A fixed 24 hours would take a reminder due early
     // tomorrow into today on the short day and leave one due late today out on the long day.
@@ -64,7 +64,7 @@ TEST(EventKitMap, TodayEndsAtTheNextLocalMidnight) {
     };
     for (const Case& c : cases) {
         const double midnight = at(c.midnight), next = at(c.nextMidnight);
-        const auto s = EventKitMap::selectReminders({rawReminder("atMidnight", isoOf(midnight)),
+        const auto s = EdsEventMap::selectReminders({rawReminder("atMidnight", isoOf(midnight)),
                                                      rawReminder("lastMs", isoOf(next - 1)),
                                                      rawReminder("nextMidnight", isoOf(next)),
                                                      rawReminder("beforeMidnight", isoOf(midnight - 1))},
@@ -75,26 +75,26 @@ TEST(EventKitMap, TodayEndsAtTheNextLocalMidnight) {
     }
 }
 
-TEST(EventKitMap, ChoosingTheDaysReminders) {
+TEST(EdsEventMap, ChoosingTheDaysReminders) {
     const LocalCal cal = berlin();
     const double now = at("2025-03-10T12:00:00+01:00");
     QList<RawReminder> rs;
     for (int i = 1; i <= 7; ++i) rs << rawReminder(qPrintable(QStringLiteral("o%1").arg(i)), isoOf(now - i * 86400000.0));
     rs << rawReminder("u0a", {}, 0) << rawReminder("u5", {}, 5) << rawReminder("u1", {}, 1) << rawReminder("u0b", {}, 0)
        << rawReminder("dateOnly", QStringLiteral("2025-03-01"), 0) << rawReminder("blank", isoOf(now), 0, "   ");
-    const auto s = EventKitMap::selectReminders(rs, now, 6, 6, cal);
+    const auto s = EdsEventMap::selectReminders(rs, now, 6, 6, cal);
     EXPECT_EQ(reminderIds(s.chosen), (QStringList{"o1", "o2", "o3", "o4", "o5", "o6", "u1", "u5", "u0a", "u0b", "dateOnly"}));
     EXPECT_EQ(s.overdue, 7);
     EXPECT_EQ(s.undated, 5);
     EXPECT_EQ(s.overflow, 1);
     // Two dues a day apart, written differently: compared as instants.
-    const auto two = EventKitMap::selectReminders({rawReminder("a", QStringLiteral("2025-03-02T09:00:00.250Z")),
+    const auto two = EdsEventMap::selectReminders({rawReminder("a", QStringLiteral("2025-03-02T09:00:00.250Z")),
                                                    rawReminder("b", QStringLiteral("2025-03-02T09:00:00Z"))},
                                                   now, 6, 6, cal);
     EXPECT_EQ(reminderIds(two.chosen), (QStringList{"a", "b"})) << "overdue: the most recently due first";
 }
 
-TEST(EventKitMap, RemindersBecomeDayItems) {
+TEST(EdsEventMap, RemindersBecomeDayItems) {
     const LocalCal cal = berlin();
     const double now = at("2025-03-10T12:00:00+01:00");
     struct Case {
@@ -123,13 +123,13 @@ TEST(EventKitMap, RemindersBecomeDayItems) {
     for (const Case& c : cases) {
         RawReminder raw = rawReminder("r", c.due);
         raw.hasTime = c.hasTime;
-        const DayItem item = EventKitMap::mapReminders({raw}, now, cal).first();
+        const DayItem item = EdsEventMap::mapReminders({raw}, now, cal).first();
         EXPECT_EQ(item.note, c.note) << c.what;
         EXPECT_EQ(item.priority, c.priority) << c.what;
         EXPECT_EQ(item.urgent, c.urgent) << c.what;
         EXPECT_EQ(item.due, c.due) << c.what;
     }
-    const DayItem item = EventKitMap::mapReminders({rawReminder("src/uid", {}, 3, "  Reply to the landlord ")}, now, cal).first();
+    const DayItem item = EdsEventMap::mapReminders({rawReminder("src/uid", {}, 3, "  Reply to the landlord ")}, now, cal).first();
     EXPECT_EQ(item.id, QStringLiteral("reminders:src/uid"));
     EXPECT_EQ(item.sourceLabel, QStringLiteral("Reminders, Home"));
     EXPECT_EQ(item.title, QStringLiteral("Reply to the landlord"));
@@ -138,17 +138,17 @@ TEST(EventKitMap, RemindersBecomeDayItems) {
     EXPECT_EQ(item.link, QStringLiteral("task:///?source-uid=src&comp-uid=uid"));
 }
 
-TEST(EventKitMap, Estimates) {
+TEST(EdsEventMap, Estimates) {
     const std::pair<const char*, qint64> cases[] = {{"Reply to the landlord", 15}, {"Buy milk", 20},    {"Refactor the parser", 50},
                                                     {"Water plants", 25},          {"recall the vendor", 25}, {"EMAIL the bank", 15},
                                                     {"call to buy", 15}};
-    for (const auto& [title, want] : cases) EXPECT_EQ(EventKitMap::reminderEstimate(QString::fromLatin1(title)), want) << title;
+    for (const auto& [title, want] : cases) EXPECT_EQ(EdsEventMap::reminderEstimate(QString::fromLatin1(title)), want) << title;
 }
 
-TEST(EventKitMap, EventsBecomeDayEvents) {
+TEST(EdsEventMap, EventsBecomeDayEvents) {
     ScopedEnv tz("TZ", QByteArray("Europe/Berlin"));
     RawEvent base;
-    base.id = EventKitMap::refId({QStringLiteral("work-cal"), QStringLiteral("ev 1"), QString()});
+    base.id = EdsEventMap::refId({QStringLiteral("work-cal"), QStringLiteral("ev 1"), QString()});
     base.calendar = QStringLiteral("Work");
     base.title = QStringLiteral("Planning");
     base.start = QStringLiteral("2025-03-02T09:00:00Z");
@@ -178,7 +178,7 @@ TEST(EventKitMap, EventsBecomeDayEvents) {
     locationFirst.location = QStringLiteral("https://zoom.us/j/1");
     locationFirst.notes = QStringLiteral("https://meet.google.com/abc-defg-hij");
 
-    const auto mapped = EventKitMap::mapEvents({spaces, declined, noEnd, links, locationFirst, untitled});
+    const auto mapped = EdsEventMap::mapEvents({spaces, declined, noEnd, links, locationFirst, untitled});
     ASSERT_EQ(mapped.size(), 4);
     // Sorted by start as instants: 08:00, 09:00 (two, input order), then 09:00:00.250.
     EXPECT_EQ(mapped[0].title, QStringLiteral("Untitled event"));
@@ -197,12 +197,12 @@ TEST(EventKitMap, EventsBecomeDayEvents) {
     EXPECT_EQ(mapped[1].origin, DayEventOrigin::desktop);
 }
 
-TEST(EventKitMap, StoreReferencesRoundTrip) {
-    const EventKitMap::StoreRef ref{QStringLiteral("a/b"), QStringLiteral("uid:1/2"), QStringLiteral("20250302T090000Z")};
-    EXPECT_EQ(EventKitMap::parseRef(EventKitMap::refId(ref)), ref);
-    EXPECT_EQ(EventKitMap::eventLink(EventKitMap::refId(ref)),
+TEST(EdsEventMap, StoreReferencesRoundTrip) {
+    const EdsEventMap::StoreRef ref{QStringLiteral("a/b"), QStringLiteral("uid:1/2"), QStringLiteral("20250302T090000Z")};
+    EXPECT_EQ(EdsEventMap::parseRef(EdsEventMap::refId(ref)), ref);
+    EXPECT_EQ(EdsEventMap::eventLink(EdsEventMap::refId(ref)),
               QStringLiteral("calendar:///?source-uid=a%2Fb&comp-uid=uid%3A1%2F2&comp-rid=20250302T090000Z"));
-    EXPECT_FALSE(EventKitMap::parseRef(QStringLiteral("plain")).has_value());
+    EXPECT_FALSE(EdsEventMap::parseRef(QStringLiteral("plain")).has_value());
     RawReminder r = rawReminder("id", QStringLiteral("2025-03-02T09:00:00Z"), 2);
     r.notes = QStringLiteral("n");
     EXPECT_EQ(fromJSON<RawReminder>(*toJSON(r)), r);

@@ -22,9 +22,9 @@ struct ShelfMenuItem {
 // keeps the list being previewed and which of them shows. Where no previewer answers, the
 // file opens with its default application instead and no preview counts as showing. Main
 // thread only.
-class ShelfQuickLook {
+class ShelfPreview {
 public:
-    ShelfQuickLook(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen = false);
+    ShelfPreview(FilePreviewer* previewer, std::function<void(const QUrl&)> open, bool offscreen = false);
 
     // Previews `urls[index]` (the index clamped into the list); nothing for an empty list.
     void show(const QList<QUrl>& urls, int index);

@@ -52,7 +52,7 @@ template <> struct JSONCodec<RawReminder> {
 // The pure half of the desktop calendar source (the events and to-dos Evolution Data Server
 // keeps, as the reader hands them over): records as read become day values, the day's
 // choice of to-dos, their estimates and due notes, the access sentences and the links.
-namespace EventKitMap {
+namespace EdsEventMap {
 
 // Access codes of the reader: 0 not asked, 1 restricted, 2 denied, 3 full access, 4 write
 // only, -1 unknown, and this one when the desktop's calendar service is not there at all.
@@ -98,6 +98,6 @@ QList<DayEvent> mapEvents(const QList<RawEvent>& events);
 QString eventLink(const QString& id);
 QString reminderLink(const QString& id);
 
-} // namespace EventKitMap
+} // namespace EdsEventMap
 
 } // namespace vetra

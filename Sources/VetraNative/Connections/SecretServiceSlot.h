@@ -11,9 +11,9 @@ namespace vetra {
 // the default alias, which a write first points at a collection that exists (making one when
 // there is none and the service allows it). Calls block while the Secret Service answers;
 // run them off the main thread (BackgroundSlot does).
-class KeychainSlot : public SecretSlot {
+class SecretServiceSlot : public SecretSlot {
 public:
-    KeychainSlot(QString service, QString account, QString label);
+    SecretServiceSlot(QString service, QString account, QString label);
 
     static QString service() { return QStringLiteral("app.pindle.mac"); }
     // The service under which an earlier version kept the same items; read, never written.

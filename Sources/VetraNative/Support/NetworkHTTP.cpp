@@ -1,4 +1,4 @@
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -77,17 +77,17 @@ QByteArray digestOf(const QSslCertificate& certificate) {
 
 // The last holder may be a request whose reply is still telling of its end: the manager, and
 // the reply with it, go only once that is over.
-URLSessionHTTP::URLSessionHTTP()
+NetworkHTTP::NetworkHTTP()
     : manager_(makeManager().release(), [](QNetworkAccessManager* manager) { manager->deleteLater(); }) {}
 
-URLSessionHTTP::~URLSessionHTTP() = default;
+NetworkHTTP::~NetworkHTTP() = default;
 
-URLSessionHTTP& URLSessionHTTP::shared() {
-    static URLSessionHTTP* client = new URLSessionHTTP();
+NetworkHTTP& NetworkHTTP::shared() {
+    static NetworkHTTP* client = new NetworkHTTP();
     return *client;
 }
 
-QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(const HTTPRequest& request) {
+QCoro::Task<HTTPResponse> NetworkHTTP::exchange(const HTTPRequest& request) {
     const QUrl url(request.url, QUrl::TolerantMode);
     if (request.url.isEmpty() || !url.isValid())
         throw HTTPTransportError(QStringLiteral("Bad URL: ") + request.url);
@@ -258,7 +258,7 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::exchange(const HTTPRequest& request) {
     co_return response;
 }
 
-QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
+QCoro::Task<HTTPResponse> NetworkHTTP::send(HTTPRequest request) {
     // Every local lives at function scope: g++ 12 mishandles locals of a loop body that an
     // await spans.
     HTTPRequest hop = std::move(request);
@@ -277,7 +277,7 @@ QCoro::Task<HTTPResponse> URLSessionHTTP::send(HTTPRequest request) {
     co_return response;
 }
 
-std::optional<HTTPRequest> URLSessionHTTP::redirected(const HTTPRequest& request, const HTTPResponse& response) {
+std::optional<HTTPRequest> NetworkHTTP::redirected(const HTTPRequest& request, const HTTPResponse& response) {
     const int status = response.status;
     if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
     const auto location = response.header(QStringLiteral("location"));

@@ -1,4 +1,4 @@
-#include "VetraNative/Support/URLSessionHTTP.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 #include "Support/LocalHTTP.h"
 #include "Support/SelfSigned.h"
 
@@ -163,13 +163,13 @@ HTTPTransportError failure(HTTPClient& client, const HTTPRequest& request) {
 
 } // namespace
 
-class URLSessionHTTPTest : public ::testing::Test {
+class NetworkHTTPTest : public ::testing::Test {
 protected:
     LocalServer server;
-    URLSessionHTTP client;
+    NetworkHTTP client;
 };
 
-TEST_F(URLSessionHTTPTest, SendsMethodHeadersAndBody) {
+TEST_F(NetworkHTTPTest, SendsMethodHeadersAndBody) {
     const auto r = send(client, HTTPRequest::json("PUT", server.url("/echo"), {{"X-Token", "abc"}},
                                                   JSONValue::object({{"a", 1}}), 10));
     EXPECT_EQ(r.status, 200);
@@ -181,7 +181,7 @@ TEST_F(URLSessionHTTPTest, SendsMethodHeadersAndBody) {
     EXPECT_EQ(server.seen[0].body, R"({"a":1})");
 }
 
-TEST_F(URLSessionHTTPTest, HeaderNamesAreLowerCase) {
+TEST_F(NetworkHTTPTest, HeaderNamesAreLowerCase) {
     const auto r = get(client, server.url("/echo"));
     EXPECT_EQ(r.headers.value("content-type"), "text/plain");
     EXPECT_EQ(r.headers.value("x-mixed-case"), "Yes");
@@ -189,7 +189,7 @@ TEST_F(URLSessionHTTPTest, HeaderNamesAreLowerCase) {
     EXPECT_EQ(r.header("CONTENT-TYPE"), "text/plain");
 }
 
-TEST_F(URLSessionHTTPTest, ErrorStatusesAreResponses) {
+TEST_F(NetworkHTTPTest, ErrorStatusesAreResponses) {
     const auto missing = get(client, server.url("/missing"));
     EXPECT_EQ(missing.status, 404);
     EXPECT_FALSE(missing.ok());
@@ -203,34 +203,34 @@ TEST_F(URLSessionHTTPTest, ErrorStatusesAreResponses) {
     EXPECT_TRUE(empty.body.isEmpty());
 }
 
-TEST_F(URLSessionHTTPTest, NoCookiesAreKeptOrSent) {
+TEST_F(NetworkHTTPTest, NoCookiesAreKeptOrSent) {
     EXPECT_EQ(get(client, server.url("/cookie")).text(), "set");
     get(client, server.url("/echo"));
     ASSERT_EQ(server.seen.size(), 2);
     EXPECT_FALSE(server.seen[1].headers.contains("cookie"));
 }
 
-TEST_F(URLSessionHTTPTest, RepeatedGetsAreNeverServedFromACache) {
+TEST_F(NetworkHTTPTest, RepeatedGetsAreNeverServedFromACache) {
     EXPECT_EQ(get(client, server.url("/cached")).text(), "1");
     EXPECT_EQ(get(client, server.url("/cached")).text(), "2");
     EXPECT_EQ(server.seen.size(), 2);
     EXPECT_FALSE(server.seen[1].headers.contains("if-modified-since"));
 }
 
-TEST_F(URLSessionHTTPTest, SilentServerTimesOut) {
+TEST_F(NetworkHTTPTest, SilentServerTimesOut) {
     const auto e = failure(client, HTTPRequest{"GET", server.url("/silent"), {}, std::nullopt, 0.3});
     EXPECT_EQ(e.message(), "The request timed out.");
     EXPECT_EQ(e.code(), QString::number(int(QNetworkReply::TimeoutError)));
 }
 
-TEST_F(URLSessionHTTPTest, TimeOutIsAnIdleLimit) {
+TEST_F(NetworkHTTPTest, TimeOutIsAnIdleLimit) {
     // The whole answer takes twice the time-out, but something arrives well within it.
     const auto r = send(client, HTTPRequest{"GET", server.url("/trickle"), {}, std::nullopt, 0.3});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "xxxxxx");
 }
 
-TEST_F(URLSessionHTTPTest, AFailureAfterAStatusBelow400IsNoAnswer) {
+TEST_F(NetworkHTTPTest, AFailureAfterAStatusBelow400IsNoAnswer) {
     // The status line arrived, but what follows could not be taken: a body that does not
     // decode, a redirect to a scheme that is not sent.
     for (const char* path : {"/garbled", "/to-file"}) {
@@ -240,7 +240,7 @@ TEST_F(URLSessionHTTPTest, AFailureAfterAStatusBelow400IsNoAnswer) {
     }
 }
 
-TEST_F(URLSessionHTTPTest, ConnectionRefused) {
+TEST_F(NetworkHTTPTest, ConnectionRefused) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
@@ -251,7 +251,7 @@ TEST_F(URLSessionHTTPTest, ConnectionRefused) {
     EXPECT_EQ(e.code(), QString::number(int(QNetworkReply::ConnectionRefusedError)));
 }
 
-TEST_F(URLSessionHTTPTest, BadAndUnsupportedUrlsSendNothing) {
+TEST_F(NetworkHTTPTest, BadAndUnsupportedUrlsSendNothing) {
     const auto empty = failure(client, HTTPRequest{"GET", "", {}, std::nullopt, 5});
     EXPECT_EQ(empty.message(), "Bad URL: ");
     EXPECT_FALSE(empty.code());
@@ -260,7 +260,7 @@ TEST_F(URLSessionHTTPTest, BadAndUnsupportedUrlsSendNothing) {
     EXPECT_TRUE(server.seen.isEmpty());
 }
 
-TEST_F(URLSessionHTTPTest, SendsFromAnotherThread) {
+TEST_F(NetworkHTTPTest, SendsFromAnotherThread) {
     QThread worker;
     worker.start();
     QObject context;
@@ -286,9 +286,9 @@ TEST_F(URLSessionHTTPTest, SendsFromAnotherThread) {
     EXPECT_EQ(answeredOn, &worker);
 }
 
-TEST(URLSessionHTTPShared, IsOneClient) { EXPECT_EQ(&URLSessionHTTP::shared(), &URLSessionHTTP::shared()); }
+TEST(NetworkHTTPShared, IsOneClient) { EXPECT_EQ(&NetworkHTTP::shared(), &NetworkHTTP::shared()); }
 
-TEST_F(URLSessionHTTPTest, HeadersWithLineBreaksSendNothing) {
+TEST_F(NetworkHTTPTest, HeadersWithLineBreaksSendNothing) {
     const QMap<QString, QString> cases[] = {
         {{"X-Token", "abc\r\nX-Injected: yes"}},
         {{"X-Token", "abc\nX-Injected: yes"}},
@@ -304,8 +304,8 @@ TEST_F(URLSessionHTTPTest, HeadersWithLineBreaksSendNothing) {
     EXPECT_TRUE(server.seen.isEmpty());
 }
 
-TEST_F(URLSessionHTTPTest, ARequestOutlivesItsClient) {
-    auto own = std::make_unique<URLSessionHTTP>();
+TEST_F(NetworkHTTPTest, ARequestOutlivesItsClient) {
+    auto own = std::make_unique<NetworkHTTP>();
     QObject context;
     std::optional<Outcome> outcome;
     QCoro::connect(attempt(*own, HTTPRequest{"GET", server.url("/trickle"), {}, std::nullopt, 5}), &context,
@@ -345,12 +345,12 @@ const QMap<QString, QString> secretHeaders{{"Authorization", "Bearer hub-token"}
                                            {"User-Agent", "Pindle"}};
 } // namespace
 
-TEST(URLSessionHTTPRedirect, CarriesNoCredentialsToAnotherOrigin) {
+TEST(NetworkHTTPRedirect, CarriesNoCredentialsToAnotherOrigin) {
     // Two ports of 127.0.0.1 are two origins.
     for (int status : {301, 302, 303, 307, 308}) {
         RedirectRig rig;
         rig.status = status;
-        URLSessionHTTP client;
+        NetworkHTTP client;
         const HTTPResponse r = send(client, HTTPRequest{"GET", rig.first.url("/start"), secretHeaders, std::nullopt, 5});
         EXPECT_EQ(r.text(), "there") << status;
         ASSERT_EQ(rig.second.seen.size(), 1) << status;
@@ -364,7 +364,7 @@ TEST(URLSessionHTTPRedirect, CarriesNoCredentialsToAnotherOrigin) {
     }
 }
 
-TEST(URLSessionHTTPRedirect, KeepsCredentialsOnTheSameOriginAndTheMethodRules) {
+TEST(NetworkHTTPRedirect, KeepsCredentialsOnTheSameOriginAndTheMethodRules) {
     test::LocalHTTP server;
     int hops = 0;
     server.answer = [&](const test::LocalHTTP::Seen& seen) {
@@ -374,7 +374,7 @@ TEST(URLSessionHTTPRedirect, KeepsCredentialsOnTheSameOriginAndTheMethodRules) {
         ++hops;
         return r;
     };
-    URLSessionHTTP client;
+    NetworkHTTP client;
     const HTTPResponse kept = send(client, HTTPRequest{"POST", server.url("/307"), secretHeaders, QByteArray("body"), 5});
     EXPECT_EQ(kept.text(), "POST body");
     EXPECT_EQ(server.seen.last().headers.value("authorization"), "Bearer hub-token");
@@ -383,31 +383,31 @@ TEST(URLSessionHTTPRedirect, KeepsCredentialsOnTheSameOriginAndTheMethodRules) {
     EXPECT_EQ(hops, 2);
 }
 
-TEST(URLSessionHTTPRedirect, RefusesLoopsDowngradesAndOtherSchemes) {
+TEST(NetworkHTTPRedirect, RefusesLoopsDowngradesAndOtherSchemes) {
     test::LocalHTTP loop;
     loop.answer = [](const test::LocalHTTP::Seen&) {
         test::LocalHTTP::Reply r{302, ""};
         r.headers.insert("location", "/again");
         return r;
     };
-    URLSessionHTTP client;
+    NetworkHTTP client;
     EXPECT_EQ(failure(client, HTTPRequest{"GET", loop.url("/again"), {}, std::nullopt, 5}).code(),
               QString::number(int(QNetworkReply::TooManyRedirectsError)));
-    EXPECT_EQ(loop.seen.size(), URLSessionHTTP::maxRedirects + 1);
+    EXPECT_EQ(loop.seen.size(), NetworkHTTP::maxRedirects + 1);
 
-    EXPECT_THROW(URLSessionHTTP::redirected(HTTPRequest{"GET", "https://hub.example/a", secretHeaders, std::nullopt, 5},
+    EXPECT_THROW(NetworkHTTP::redirected(HTTPRequest{"GET", "https://hub.example/a", secretHeaders, std::nullopt, 5},
                                             HTTPResponse{302, {}, {{"location", "http://hub.example/b"}}}),
                  HTTPTransportError);
-    EXPECT_FALSE(URLSessionHTTP::redirected(HTTPRequest{"GET", "https://hub.example/a", {}, std::nullopt, 5},
+    EXPECT_FALSE(NetworkHTTP::redirected(HTTPRequest{"GET", "https://hub.example/a", {}, std::nullopt, 5},
                                             HTTPResponse{200, {}, {{"location", "https://x.example/"}}}));
 }
 
-TEST(URLSessionHTTPPin, ASelfSignedServerOnlyWithItsPin) {
+TEST(NetworkHTTPPin, ASelfSignedServerOnlyWithItsPin) {
     const test::SelfSigned cert;
     ASSERT_TRUE(cert.ok());
     test::LocalHTTP server(cert.serverConfiguration());
     server.answer = [](const test::LocalHTTP::Seen&) { return test::LocalHTTP::Reply{200, "secure"}; };
-    URLSessionHTTP client;
+    NetworkHTTP client;
     HTTPRequest request{"GET", server.url("/api/states"), {{"Authorization", "Bearer t"}}, std::nullopt, 5};
 
     const HTTPTransportError refused = failure(client, request);

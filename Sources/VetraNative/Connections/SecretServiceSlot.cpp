@@ -1,4 +1,4 @@
-#include "VetraNative/Connections/KeychainSlot.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -49,7 +49,7 @@ VaultError mapped(GError* error) {
 }
 
 // Cancelled once, when the application quits: reads still waiting on the Secret Service end
-// then instead of holding the quit up (the keychain queue is drained before the process
+// then instead of holding the quit up (the keyring queue is drained before the process
 // ends). Never freed, as reads on the queue may still hold it while the process winds down.
 GCancellable* readsCancel() {
     static GCancellable* cancel = g_cancellable_new();
@@ -127,12 +127,12 @@ bool ensureDefaultCollection(SecretService* secrets) {
 
 } // namespace
 
-bool KeychainSlot::nowhereToStore() { return nowhere.load(); }
+bool SecretServiceSlot::nowhereToStore() { return nowhere.load(); }
 
-KeychainSlot::KeychainSlot(QString service, QString account, QString label)
+SecretServiceSlot::SecretServiceSlot(QString service, QString account, QString label)
     : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)) {}
 
-std::optional<QByteArray> KeychainSlot::read() {
+std::optional<QByteArray> SecretServiceSlot::read() {
     const QByteArray service = service_.toUtf8();
     const QByteArray account = account_.toUtf8();
     GError* error = nullptr;
@@ -153,9 +153,9 @@ std::optional<QByteArray> KeychainSlot::read() {
     return blob;
 }
 
-void KeychainSlot::giveUpReads() { g_cancellable_cancel(readsCancel()); }
+void SecretServiceSlot::giveUpReads() { g_cancellable_cancel(readsCancel()); }
 
-void KeychainSlot::write(const std::optional<QByteArray>& blob) {
+void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
     const QByteArray service = service_.toUtf8();
     const QByteArray account = account_.toUtf8();
     GError* error = nullptr;
