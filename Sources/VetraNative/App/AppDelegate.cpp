@@ -86,6 +86,7 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
+#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
@@ -732,7 +733,12 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->onMusic = [notch](MusicPeek::Hit hit) {
         if (notch) notch->music(hit);
     };
-    island_->setMusicBars(std::make_shared<WingMusicBars>());
+    // The wing's bars rest while nothing can be seen, and follow the system's sound only while
+    // recording it is allowed.
+    island_->setMusicBars(std::make_shared<WingMusicBars>(nullptr, std::nullopt, &Visibility::shared(), [] {
+        const AudioPermissionState state = AudioAccess::shared().state();
+        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
+    }));
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
     QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());

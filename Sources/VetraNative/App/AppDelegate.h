@@ -44,8 +44,7 @@ class NotchSwitches;
 class SignalQuit;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
-// and the signal handler come up, and what runs when the app ends. Steps whose feature is
-// not part of the app yet are empty seams kept in their place in the order.
+// and the signal handler come up, and what runs when the app ends.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:

@@ -1,15 +1,26 @@
 #include "VetraNative/Notch/WingMusicBars.h"
 
+#include "VetraNative/System/Visibility.h"
+
 namespace vetra {
 
-WingMusicBars::WingMusicBars(AudioLevels* audio, std::optional<bool> mayTap) : viz_(audio, mayTap) {}
+WingMusicBars::WingMusicBars(AudioLevels* audio, std::optional<bool> mayTap, Visibility* visibility,
+                             std::function<bool()> audioDenied)
+    : viz_(audio, mayTap), visibility_(visibility), audioDenied_(std::move(audioDenied)) {
+    if (visibility_) seenChanges_ = visibility_->addListener([this] { apply(); });
+}
 
 void WingMusicBars::setRunning(bool running) {
-    // Seam: the bars also rest while the screens sleep or the window is hidden, and breathe in
-    // low-power mode or when system-audio capture is denied, once the system-status feature
-    // reports those.
-    if (!running) return viz_.run(Energy::Bars::off);
-    viz_.run(viz_.mayTap() ? Energy::Bars::live : Energy::Bars::breath);
+    running_ = running;
+    apply();
+}
+
+void WingMusicBars::apply() {
+    const EnergyState energy = visibility_ ? visibility_->state() : EnergyState{};
+    if (!running_ || !energy.seen()) return viz_.run(Energy::Bars::off);
+    if (energy.lowPower) return viz_.run(Energy::Bars::breath);
+    const bool denied = audioDenied_ && audioDenied_();
+    viz_.run(viz_.mayTap() && !denied ? Energy::Bars::live : Energy::Bars::breath);
 }
 
 } // namespace vetra

@@ -114,8 +114,6 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         if (ticks && days)
             QObject::connect(ticks, &EdsEventReader::ticked, days, [heard](const QString& title) { heard(title); });
     };
-    // Seam: the home hub's rows join the board when the home service joins the app.
-    s.homeNeeds = {};
     return s;
 }
 

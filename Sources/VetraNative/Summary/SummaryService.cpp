@@ -69,7 +69,6 @@ Summary::Board SummaryService::board(double now) const {
     in.cleared = cleared_;
     Summary::Board b = Summary::build(in);
     ++builds_;
-    if (!staged_ && sources_.homeNeeds) b.needs += sources_.homeNeeds();
     return b;
 }
 

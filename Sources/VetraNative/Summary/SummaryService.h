@@ -51,8 +51,6 @@ public:
         std::function<void(std::function<void(const Fired&)>)> onFired;
         std::function<void(std::function<void(const QString& title)>)> onTicked;
         std::function<qint64()> focusMinutes;
-        // The tile of a home hub would add its rows here when the home service joins.
-        std::function<QList<Summary::Item>()> homeNeeds;
     };
 
     struct Deps {
