@@ -41,7 +41,7 @@ static void BM_PowerEventToTile(benchmark::State& state) {
     SystemBody body(power, devices, focus);
     body.resize(288, 300);
     int peeks = 0;
-    power.onEvent = [&](const PowerEvent&, const PowerReading&) { ++peeks; };
+    QObject::connect(&power, &PowerService::powerEvent, &power, [&](const PowerEvent&, const PowerReading&) { ++peeks; });
     power.start();
     int level = 50;
     for (auto _ : state) {
