@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <QSet>
+#include <vector>
 
 using namespace vetra;
 
@@ -172,7 +173,8 @@ TEST(TileCatalog, RegistersWhatItsMakersMake) {
         QStringList registered;
         for (const Tile* t : registry.all()) registered << t->spec().id;
         EXPECT_EQ(registered, c.ids);
-        EXPECT_EQ(askedOver, QList<TileContext*>(c.familiesAsked, &ctx));
+        EXPECT_EQ(std::vector<TileContext*>(askedOver.begin(), askedOver.end()),
+                  std::vector<TileContext*>(size_t(c.familiesAsked), &ctx));
     }
 }
 
