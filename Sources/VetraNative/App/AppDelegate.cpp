@@ -49,15 +49,12 @@
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
-#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Play/Views/PlayTile.h"
-#include "VetraNative/System/Views/DownloadsTile.h"
-#include "VetraNative/System/Views/SystemTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/GitHub/Views/GitHubTile.h"
@@ -74,7 +71,6 @@
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
-#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
@@ -735,10 +731,13 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     // The wing's bars rest while nothing can be seen, and follow the system's sound only while
     // recording it is allowed.
-    island_->setMusicBars(std::make_shared<WingMusicBars>(nullptr, std::nullopt, &Visibility::shared(), [] {
-        const AudioPermissionState state = AudioAccess::shared().state();
-        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
-    }));
+    auto bars = std::make_shared<WingMusicBars>(nullptr, std::nullopt, &Visibility::shared(),
+                                                [] { return AudioAccess::shared().deniesCapture(); });
+    QObject::connect(&AudioAccess::shared(), &AudioAccess::stateChanged, island_,
+                     [weak = std::weak_ptr<WingMusicBars>(bars)] {
+                         if (const auto bars = weak.lock()) bars->reconsider();
+                     });
+    island_->setMusicBars(bars);
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
     QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());

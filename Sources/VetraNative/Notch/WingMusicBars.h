@@ -15,13 +15,15 @@ class Visibility;
 // in low-power mode, and follow the system-audio levels when they may tap them and capture is
 // not denied (`audioDenied`), breathing otherwise (the off-screen mode never taps). Without a
 // visibility they count as seen and not saving energy. A change of the visibility applies at
-// once.
+// once; whoever owns the permission calls reconsider() when it changes.
 class WingMusicBars : public IslandMusicBars {
 public:
     explicit WingMusicBars(AudioLevels* audio = nullptr, std::optional<bool> mayTap = std::nullopt,
                            Visibility* visibility = nullptr, std::function<bool()> audioDenied = {});
     LayerPtr layer() const override { return viz_.layer(); }
     void setRunning(bool running) override;
+    // Takes a new answer of `audioDenied` into account.
+    void reconsider() { apply(); }
     void setDancer(std::weak_ptr<DanceRig> dancer) override { viz_.setDancer(std::move(dancer)); }
     MusicViz& viz() { return viz_; }
 

@@ -29,6 +29,10 @@ public:
     static AudioAccess& shared();
 
     AudioPermissionState state() const { return state_; }
+    // Whether recording the system's sound is refused, or there is nothing to record.
+    bool deniesCapture() const {
+        return state_ == AudioPermissionState::denied || state_ == AudioPermissionState::unavailable;
+    }
     void setState(AudioPermissionState state);
 
     // The answer known now, and a fresh check started on the model, whose answer arrives

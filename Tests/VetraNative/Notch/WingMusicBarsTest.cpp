@@ -31,6 +31,15 @@ TEST(WingMusicBars, RestWhileNothingIsSeenAndBreatheToSaveEnergy) {
         {"power saving ends", [&] { visibility.setLowPower(false); }, Energy::Bars::live},
         {"capture is denied", [&] {
              denied = true;
+             bars.reconsider();
+         }, Energy::Bars::breath},
+        {"capture is allowed again", [&] {
+             denied = false;
+             bars.reconsider();
+         }, Energy::Bars::live},
+        {"denied while stopped, then run", [&] {
+             bars.setRunning(false);
+             denied = true;
              bars.setRunning(true);
          }, Energy::Bars::breath},
         {"the island stops them", [&] { bars.setRunning(false); }, Energy::Bars::off},

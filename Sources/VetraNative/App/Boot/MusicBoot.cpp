@@ -66,10 +66,7 @@ Subscription start(NowPlayingService& service) {
     };
     service.start();
     // The poster follows what plays only when recording it is allowed.
-    MusicPulse::shared().setAudioDenied([] {
-        const AudioPermissionState state = AudioAccess::shared().state();
-        return state == AudioPermissionState::denied || state == AudioPermissionState::unavailable;
-    });
+    MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().deniesCapture(); });
     return filter;
 }
 
