@@ -3,8 +3,6 @@
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Setup/SetupModel.h"
