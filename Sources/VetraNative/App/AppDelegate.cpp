@@ -558,7 +558,10 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.preparePanel = [owner] {
         if (owner) owner->buildPanelViews();
     };
-    d.tickClock = [] { NotchClock::shared().tick(); };
+    QPointer<NotchClock> clock(&services_->clock());
+    d.tickClock = [clock] {
+        if (clock) clock->tick();
+    };
     d.railOpened = [owner] {
         if (owner && owner->rail_) owner->rail_->opened();
     };
@@ -797,10 +800,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     // The settings pages change the running island and controller through here.
-    NotchLive::install(island_, notch_, &services_->live(), &services_->calls());
+    NotchLive::install(island_, notch_, &services_->live(), &services_->calls(), &services_->clock());
     notch_->showSessions();
     QPointer<IslandView> view(island_);
-    NotchClock::shared().paint = [view](const std::optional<QString>& text) {
+    services_->clock().paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
     };
     // The run's live line (calls, the day's meetings and the time engine's items) draws on this island;
@@ -811,7 +814,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     services_->live().setIsland(std::move(live));
     services_->live().refresh();
-    NotchClock::shared().start();
+    services_->clock().start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
     if (!notch_->offDesktop()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));

@@ -58,6 +58,7 @@ AppServices::Deps AppServices::forApp() {
         return image ? *image : QImage();
     };
     d.calls = CallWatch::forApp();
+    d.clock = NotchClock::forApp();
     d.approvals.ctx = ctx;
     d.botAsks = DuzaZedAsks::forApp();
     d.power = UPowerSupply::desktop();
@@ -129,6 +130,7 @@ AppServices::AppServices(Deps deps)
     calls_ = std::make_unique<CallWatch>(std::move(deps.calls));
     live_ = std::make_unique<IslandLiveService>();
     connectCalls();
+    clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
     CallWatch* watch = calls_.get();
     if (!deps.callPeek.state) deps.callPeek.state = [watch] { return watch->state(); };
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
@@ -247,6 +249,7 @@ AppServices::~AppServices() {
     disconnectSync();
     sync_.reset();
     callPeek_.reset();
+    clock_.reset();
     live_.reset();
     calls_.reset();
     scheduler_.reset();

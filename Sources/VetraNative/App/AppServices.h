@@ -24,6 +24,7 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
@@ -81,6 +82,8 @@ public:
         std::function<SchedulerService::Deps(AppServices&)> scheduler;
         // The call watcher's; the call card and the live line read it.
         CallWatch::Deps calls;
+        // The pill's clock's; the notch paints it and the clock switch restarts it.
+        NotchClock::Deps clock;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
         // The setup window's model: it is handed the sync service, whose status its capability
@@ -194,6 +197,8 @@ public:
     CallWatch& calls() const { return *calls_; }
     // The pill's live line.
     IslandLiveService& live() const { return *live_; }
+    // The pill's and the control bar's clock.
+    NotchClock& clock() const { return *clock_; }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
@@ -250,6 +255,7 @@ private:
     std::unique_ptr<SchedulerService> scheduler_;
     std::unique_ptr<CallWatch> calls_;
     std::unique_ptr<IslandLiveService> live_;
+    std::unique_ptr<NotchClock> clock_;
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<DuzaZedAsks> botAsks_;

@@ -16,28 +16,29 @@ namespace {
 bool canBeSeen() { return Visibility::shared().state().seen(); }
 
 // Every change of what can be seen, a time-zone change and the system clock being set start
-// the clock again. Installed once; the watches stay for the process's life. The locale is
-// read at each tick, so a new one shows from the next minute.
-void watchChanges(std::function<void()> changed) {
-    static Subscription seen;
-    seen = Visibility::shared().addListener(changed);
-    QObject::connect(&TimeChanges::shared(), &TimeChanges::changed, &TimeChanges::shared(), changed);
+// the clock again, until the subscription goes. The locale is read at each tick, so a new one
+// shows from the next minute.
+Subscription watchChanges(std::function<void()> changed) {
+    Subscription seen = Visibility::shared().addListener(changed);
+    const QMetaObject::Connection set =
+        QObject::connect(&TimeChanges::shared(), &TimeChanges::changed, &TimeChanges::shared(), changed);
+    return Subscription([seen, set]() mutable {
+        seen.cancel();
+        QObject::disconnect(set);
+    });
 }
 
 } // namespace
 
-NotchClock& NotchClock::shared() {
-    static NotchClock* clock = [] {
-        Deps d;
-        d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
-        d.panelOpen = [] { return TileContext::shared().panelOpen(); };
-        d.bar = &BarHooks::shared();
-        return new NotchClock(std::move(d));
-    }();
-    return *clock;
+NotchClock::Deps NotchClock::forApp() {
+    Deps d;
+    d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
+    d.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    d.bar = &BarHooks::shared();
+    return d;
 }
 
-NotchClock::NotchClock(Deps deps) : deps_(std::move(deps)) {
+NotchClock::NotchClock(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.timers) deps_.timers = std::make_unique<QtNotchTimers>();
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.use24) deps_.use24 = [] { return HourCycle::use24(); };
@@ -65,7 +66,7 @@ void NotchClock::start() {
     // started while its window is still hidden would otherwise never hear it show.
     if (!watching_) {
         watching_ = true;
-        deps_.watch([this] { start(); });
+        watch_ = deps_.watch([this] { start(); });
     }
     if (deps_.enabled() && deps_.visible()) {
         arm();

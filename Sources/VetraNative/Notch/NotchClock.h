@@ -1,11 +1,13 @@
 #pragma once
 
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Support/NotchTimers.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QObject>
 #include <QString>
 
 namespace vetra {
@@ -14,8 +16,10 @@ class BarHooks;
 
 // Keeps the pill's short time and the control bar's weekday-and-time current: one tick just
 // after each minute boundary, and none while the clock is off or nothing can be seen. Main
-// thread only; the one pending tick waits in its NotchTimers.
-class NotchClock {
+// thread only; the one pending tick waits in its NotchTimers, and the change watch ends
+// with the clock.
+class NotchClock : public QObject {
+    Q_OBJECT
 public:
     struct Deps {
         std::unique_ptr<NotchTimers> timers; // default: Qt timers
@@ -28,14 +32,16 @@ public:
         // The screens are on and the notch window is visible; default: the visibility rules.
         std::function<bool()> visible;
         // Installs, once, what calls start() again when the visibility, the system time, the
-        // time zone or the locale change; default: the platform's change watch.
-        std::function<void(std::function<void()> changed)> watch;
+        // time zone or the locale change, for as long as the subscription it gives is kept;
+        // default: the platform's change watch.
+        std::function<Subscription(std::function<void()> changed)> watch;
     };
 
-    // The app's clock, made on first use with the app's settings.
-    static NotchClock& shared();
+    // What the app's clock reads: the "notchClock" setting, the panel's openness and the
+    // control bar's hooks.
+    static Deps forApp();
 
-    explicit NotchClock(Deps deps);
+    explicit NotchClock(Deps deps, QObject* parent = nullptr);
 
     // Where the short time goes (the island's clock); none when the clock is off.
     std::function<void(const std::optional<QString>& text)> paint;
@@ -50,6 +56,7 @@ private:
     Deps deps_;
     int timer_ = 0;
     bool watching_ = false;
+    Subscription watch_;
 };
 
 } // namespace vetra

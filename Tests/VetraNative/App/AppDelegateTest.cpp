@@ -38,6 +38,7 @@
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -356,6 +357,21 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
     ASSERT_NE(second.panelModel(), nullptr);
     EXPECT_TRUE(second.panelModel()->rail().send);
     EXPECT_TRUE(second.panelModel()->rail().requestWorkspace);
+}
+
+// The pill's clock is the start's own: the clock switch restarts the clock that paints this
+// start's island.
+TEST(AppDelegateStart, ThePillsClockIsTheStartsOwn) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.notchPanel(), nullptr);
+    IslandView* island = delegate.notchPanel()->island();
+    ASSERT_NE(island, nullptr);
+    const std::optional<QString> stale = QStringLiteral("--:--");
+    island->setClock(stale);
+    NotchLive::clockChanged();
+    EXPECT_NE(island->clockText(), stale) << "the switch restarted the clock that paints this island";
 }
 
 // A download that finishes while the app runs reaches both features that hear of it: the

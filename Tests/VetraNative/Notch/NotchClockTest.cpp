@@ -16,7 +16,7 @@ struct ClockRig {
     BarHooks bar;
     double base = 0; // ms at timers->now == 0
     bool use24 = true, on = true, open = true, visible = true;
-    int watches = 0;
+    int watches = 0, unwatched = 0;
     std::function<void()> changed;
     QList<std::optional<QString>> painted;
     std::unique_ptr<NotchClock> clock;
@@ -37,6 +37,7 @@ struct ClockRig {
         d.watch = [this](std::function<void()> f) {
             ++watches;
             changed = std::move(f);
+            return Subscription([this] { ++unwatched; });
         };
         clock = std::make_unique<NotchClock>(std::move(d));
         clock->paint = [this](const std::optional<QString>& text) { painted << text; };
@@ -128,4 +129,16 @@ TEST(NotchClock, WhileThePanelIsClosedOnlyThePillFollows) {
     r.open = true;
     r.clock->tick();
     EXPECT_EQ(r.bar.clock(), QStringLiteral("Thu 09:06"));
+}
+
+// Each run of the app has a clock of its own: the change watch a clock installs ends with it,
+// so a time change after it has gone reaches nothing.
+TEST(NotchClock, ItsChangeWatchEndsWithIt) {
+    ClockRig r("2024-09-05T09:05:00Z");
+    r.clock->start();
+    r.clock->start();
+    ASSERT_EQ(r.watches, 1);
+    EXPECT_EQ(r.unwatched, 0);
+    r.clock.reset();
+    EXPECT_EQ(r.unwatched, 1);
 }
