@@ -1022,18 +1022,20 @@ void AppDelegate::startApprovals() {
 void AppDelegate::checkTimeEngine() {
     TimeEngine* engine = TimeEngine::shared() ? TimeEngine::shared() : TimeEngine::makeForApp(this);
     QPointer<PresenceController> presence(presence_);
-    engine->onFired = [presence](const Fired& fired) {
+    // This run's chime; a ring after the run has gone chimes nowhere.
+    QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);
+    engine->onFired = [presence, chime](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
         const auto words = TimeTool::words(fired, clock);
         if (fired.kind == Fired::Kind::alarm && presence)
             presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
         else if (auto& ctx = TileContext::shared(); ctx.onPeek)
             ctx.onPeek(words.title, words.body, 5000);
-        if (!fired.late) RingChimePlayer::shared().start();
+        if (!fired.late && chime) chime->start();
     };
     QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);
-    engine->addChangeListener([engine, line] {
-        if (!engine->state().ringing) RingChimePlayer::shared().stop();
+    engine->addChangeListener([engine, line, chime] {
+        if (!engine->state().ringing && chime) chime->stop();
         if (line) line->refresh();
     });
     engine->check();

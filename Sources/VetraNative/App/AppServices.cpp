@@ -131,6 +131,7 @@ AppServices::AppServices(Deps deps)
     live_ = std::make_unique<IslandLiveService>();
     connectCalls();
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
+    chime_ = std::make_unique<RingChimePlayer>(std::move(deps.chime));
     CallWatch* watch = calls_.get();
     if (!deps.callPeek.state) deps.callPeek.state = [watch] { return watch->state(); };
     callPeek_ = std::make_unique<CallPeek>(std::move(deps.callPeek));
@@ -249,6 +250,7 @@ AppServices::~AppServices() {
     disconnectSync();
     sync_.reset();
     callPeek_.reset();
+    chime_.reset();
     clock_.reset();
     live_.reset();
     calls_.reset();

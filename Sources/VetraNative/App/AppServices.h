@@ -34,6 +34,7 @@
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Time/RingChimePlayer.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -84,6 +85,8 @@ public:
         CallWatch::Deps calls;
         // The pill's clock's; the notch paints it and the clock switch restarts it.
         NotchClock::Deps clock;
+        // The ring chime's; the time engine's rings start it and it stops once nothing rings.
+        RingChimePlayer::Deps chime;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
         // The setup window's model: it is handed the sync service, whose status its capability
@@ -199,6 +202,8 @@ public:
     IslandLiveService& live() const { return *live_; }
     // The pill's and the control bar's clock.
     NotchClock& clock() const { return *clock_; }
+    // What chimes while something of the time engine rings.
+    RingChimePlayer& chime() const { return *chime_; }
     // Absent without a sync server.
     SyncService* sync() const { return sync_.get(); }
     CallPeek& callPeek() const { return *callPeek_; }
@@ -256,6 +261,7 @@ private:
     std::unique_ptr<CallWatch> calls_;
     std::unique_ptr<IslandLiveService> live_;
     std::unique_ptr<NotchClock> clock_;
+    std::unique_ptr<RingChimePlayer> chime_;
     std::unique_ptr<CallPeek> callPeek_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<DuzaZedAsks> botAsks_;

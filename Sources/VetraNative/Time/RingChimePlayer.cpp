@@ -22,11 +22,6 @@ RingChimePlayer::RingChimePlayer(Deps deps, QObject* parent) : QObject(parent), 
 
 RingChimePlayer::~RingChimePlayer() { stop(); }
 
-RingChimePlayer& RingChimePlayer::shared() {
-    static auto* player = new RingChimePlayer(Deps{});
-    return *player;
-}
-
 qsizetype RingChimePlayer::pendingStrikes() const {
     qsizetype n = 0;
     for (auto* t : strikes_) n += t->isActive() ? 1 : 0;
@@ -35,6 +30,7 @@ qsizetype RingChimePlayer::pendingStrikes() const {
 
 void RingChimePlayer::start() {
     stop();
+    ringing_ = true;
     if (deps_.silent()) return;
     plan_.start(deps_.now());
     sound_ = deps_.sound();
@@ -49,6 +45,7 @@ void RingChimePlayer::start() {
 }
 
 void RingChimePlayer::stop() {
+    ringing_ = false;
     plan_.stop();
     for (auto* t : strikes_) delete t;
     strikes_.clear();

@@ -27,10 +27,11 @@ public:
 
     explicit RingChimePlayer(Deps deps, QObject* parent = nullptr);
     ~RingChimePlayer() override;
-    static RingChimePlayer& shared();
 
     void start();
     void stop();
+    // Between start() and stop(): a ring was asked for, whether or not it sounds.
+    bool ringing() const { return ringing_; }
 
     const ChimePlan& plan() const { return plan_; }
     qsizetype pendingStrikes() const;
@@ -44,6 +45,7 @@ private:
     QList<QTimer*> strikes_;
     std::unique_ptr<EventSound> sound_;
     int struck_ = 0;
+    bool ringing_ = false;
 };
 
 } // namespace vetra

@@ -50,6 +50,8 @@
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Time/RingChimePlayer.h"
+#include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Wellbeing/Views/WellbeingTile.h"
@@ -372,6 +374,25 @@ TEST(AppDelegateStart, ThePillsClockIsTheStartsOwn) {
     island->setClock(stale);
     NotchLive::clockChanged();
     EXPECT_NE(island->clockText(), stale) << "the switch restarted the clock that paints this island";
+}
+
+// What the time engine rings chimes on the start's own player, until nothing rings.
+TEST(AppDelegateStart, TheRingsChimeIsTheStartsOwn) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    TimeEngine* engine = TimeEngine::shared();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(engine->onFired);
+    RingChimePlayer& chime = delegate.services()->chime();
+    ASSERT_FALSE(chime.ringing());
+    Fired fired;
+    fired.at = Clock::now();
+    engine->onFired(fired);
+    EXPECT_TRUE(chime.ringing());
+    // Nothing rings in the engine: its next change stops the chime.
+    engine->act(TimeAction::dismiss);
+    EXPECT_FALSE(chime.ringing());
 }
 
 // A download that finishes while the app runs reaches both features that hear of it: the
