@@ -84,13 +84,15 @@ void BM_MusicTileFrameWhileThePosterMoves(benchmark::State& state) {
     music.playLink(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("Artist - A Song With A Longer Title"), 0);
     shown->callbacks.ready();
     shown->callbacks.state(PlayerReport{1, 0, 200, QStringLiteral("Artist - A Song With A Longer Title"), {}});
-    MusicTile tile(&music, &nowPlaying);
+    // The posters' pulse, breathing: nothing is heard here.
+    MusicPulse pulse{MusicPulse::Deps{}};
+    MusicTile tile(&music, &nowPlaying, pulse);
     TileFrame frame(tile, TileContext::shared(), 300, nullptr);
     frame.resize(360, 300);
     frame.show();
     auto* stage = frame.findChild<PosterBackdrop*>()->stage();
     const QImage arts[2] = {poster(QColor(230, 80, 120), QColor(40, 20, 90)), poster(QColor(40, 200, 190), QColor(20, 30, 110))};
-    MusicPulse::shared().run(true);
+    pulse.run(true);
     bench::WidgetFrame target(frame, 2);
     double worstMs = 0;
     int n = 0;
@@ -111,7 +113,7 @@ void BM_MusicTileFrameWhileThePosterMoves(benchmark::State& state) {
         worstMs = std::max(worstMs, took * 1000);
     }
     state.counters["worst_ms"] = worstMs;
-    MusicPulse::shared().run(false);
+    pulse.run(false);
     FrameClock::shared().setTimeSource({});
 }
 BENCHMARK(BM_MusicTileFrameWhileThePosterMoves)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);

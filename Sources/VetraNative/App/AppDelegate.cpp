@@ -379,8 +379,9 @@ void AppDelegate::registerTiles() {
     };
     QPointer<MusicService> music(services_->music());
     QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
-    makers.music = [music, nowPlaying]() -> std::shared_ptr<Tile> {
-        return music && nowPlaying ? MusicTile::make(*music, *nowPlaying) : nullptr;
+    MusicPulse* pulse = &services_->musicPulse();
+    makers.music = [music, nowPlaying, pulse]() -> std::shared_ptr<Tile> {
+        return music && nowPlaying ? MusicTile::make(*music, *nowPlaying, *pulse) : nullptr;
     };
     QPointer<HomeCardModel> homeCard(services_->homeCard());
     makers.home = [homeCard]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard) : nullptr; };

@@ -88,6 +88,7 @@ AppServices::Deps AppServices::forApp() {
     d.music = MusicBoot::player();
     d.mediaPlayers = MusicBoot::players();
     d.nowPlaying = MusicBoot::nowPlaying();
+    d.musicPulse = MusicBoot::pulse();
     d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
@@ -200,6 +201,7 @@ AppServices::AppServices(Deps deps)
         }
         nowPlaying_ = std::make_unique<NowPlayingService>(std::move(nowPlaying));
     }
+    musicPulse_ = std::make_unique<MusicPulse>(std::move(deps.musicPulse));
     if (deps.home) {
         VetraStore* homeStore = deps.home->store;
         home_ = std::make_unique<HomeService>(std::move(*deps.home));
@@ -221,6 +223,7 @@ AppServices::~AppServices() {
     homeCard_.reset();
     home_.reset();
     musicFilter_.cancel();
+    musicPulse_.reset();
     nowPlaying_.reset();
     music_.reset();
     mediaPlayers_.reset();

@@ -24,6 +24,7 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Summary/SummaryService.h"
@@ -153,6 +154,8 @@ public:
         // is no music tile.
         std::optional<NowPlayingService::Deps> nowPlaying;
         std::unique_ptr<MediaPlayers> mediaPlayers;
+        // The pulse the music tiles' posters beat with.
+        MusicPulse::Deps musicPulse;
         // The home service's; its Home card keeps its view in the same store. Without, there
         // is no home service, no Home card and no Home tile.
         std::optional<HomeService::Deps> home;
@@ -229,6 +232,7 @@ public:
     CodexUsageService* codexUsage() const { return codexUsage_.get(); }
     MusicService* music() const { return music_.get(); }
     NowPlayingService* nowPlaying() const { return nowPlaying_.get(); }
+    MusicPulse& musicPulse() const { return *musicPulse_; }
     HomeService* home() const { return home_.get(); }
     HomeCardModel* homeCard() const { return homeCard_.get(); }
     // The assistant, made by start() where hold-to-talk comes up; absent before.
@@ -288,6 +292,7 @@ private:
     std::unique_ptr<MediaPlayers> mediaPlayers_;
     std::unique_ptr<MusicService> music_;
     std::unique_ptr<NowPlayingService> nowPlaying_;
+    std::unique_ptr<MusicPulse> musicPulse_;
     std::unique_ptr<HomeService> home_;
     std::unique_ptr<HomeCardModel> homeCard_;
     std::unique_ptr<HomeWiring> homeWiring_;

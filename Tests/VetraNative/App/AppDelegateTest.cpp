@@ -308,6 +308,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
             {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
             {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},
+            {QStringLiteral("music pulse"), music ? &music->pulse() : nullptr, &run.services()->musicPulse()},
             {QStringLiteral("home card"), home ? &home->card() : nullptr, run.services()->homeCard()},
             {QStringLiteral("home"), home ? &home->card().service() : nullptr, run.services()->home()},
         };

@@ -13,6 +13,8 @@
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Support/NetworkHTTP.h"
+#include "VetraNative/System/AudioLevels.h"
+#include "VetraNative/System/Visibility.h"
 
 #include <QPointer>
 
@@ -46,6 +48,16 @@ NowPlayingService::Deps nowPlaying() {
     return deps;
 }
 
+MusicPulse::Deps pulse() {
+    MusicPulse::Deps deps;
+    deps.audio = &AudioLevels::shared();
+    deps.mayTap = !Env::offscreen();
+    deps.lowPower = [] { return Visibility::shared().state().lowPower; };
+    // The poster follows what plays only when recording it is allowed.
+    deps.audioDenied = [] { return AudioAccess::shared().deniesCapture(); };
+    return deps;
+}
+
 Subscription start(NowPlayingService& service) {
     // An island built before the service learns at once what plays.
     service.publish();
@@ -65,8 +77,6 @@ Subscription start(NowPlayingService& service) {
         if (nowPlaying) nowPlaying->changed();
     };
     service.start();
-    // The poster follows what plays only when recording it is allowed.
-    MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().deniesCapture(); });
     return filter;
 }
 

@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 
 #include <memory>
 
@@ -21,9 +22,12 @@ std::unique_ptr<MediaPlayers> players();
 // The now-playing service's over the user's media filter and the artwork cache; the players
 // and the app's own player are handed in where both are built.
 NowPlayingService::Deps nowPlaying();
+// The posters' pulse over the system audio's levels, which it listens to on screen only, and
+// neither in low-power mode nor while recording what plays is refused.
+MusicPulse::Deps pulse();
 
-// Starts the now-playing service and hands it to the control bar and the notch settings, and
-// sets the poster's audio check. Cancel what it returns (the notch settings' watch) before
+// Starts the now-playing service and hands it to the control bar and the notch settings.
+// Cancel what it returns (the notch settings' watch) before
 // the services go.
 Subscription start(NowPlayingService& nowPlaying);
 } // namespace MusicBoot

@@ -391,8 +391,9 @@ private:
 
 } // namespace
 
-MusicTile::MusicTile(MusicService* music, NowPlayingService* nowPlaying, QObject* parent)
-    : QObject(parent), spec_(*TileCatalog::builtInSpec(QStringLiteral("music"))), music_(music), nowPlaying_(nowPlaying) {
+MusicTile::MusicTile(MusicService* music, NowPlayingService* nowPlaying, MusicPulse& pulse, QObject* parent)
+    : QObject(parent), spec_(*TileCatalog::builtInSpec(QStringLiteral("music"))), music_(music), nowPlaying_(nowPlaying),
+      pulse_(pulse) {
     if (music_) connect(music_, &MusicService::changed, this, [this] {
             loadArt();
             // A search that starts while the sheet is closed opens it.
@@ -403,8 +404,8 @@ MusicTile::MusicTile(MusicService* music, NowPlayingService* nowPlaying, QObject
     loadArt();
 }
 
-std::shared_ptr<Tile> MusicTile::make(MusicService& music, NowPlayingService& nowPlaying) {
-    return std::make_shared<MusicTile>(&music, &nowPlaying);
+std::shared_ptr<Tile> MusicTile::make(MusicService& music, NowPlayingService& nowPlaying, MusicPulse& pulse) {
+    return std::make_shared<MusicTile>(&music, &nowPlaying, pulse);
 }
 
 QWidget* MusicTile::body(TileContext& ctx) { return new MusicBody(*this, ctx); }
@@ -524,7 +525,7 @@ void MusicTile::loadArt() {
 
 PosterBackdrop::PosterBackdrop(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    stage_ = new PosterStage(this);
+    stage_ = new PosterStage(tile_.pulse(), this);
     connect(&tile_, &MusicTile::changed, this, &PosterBackdrop::refresh);
     connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, &PosterBackdrop::refresh);
     refresh();
@@ -614,7 +615,7 @@ void MusicBody::refresh() {
     // The poster pulses only while the song plays where it can be seen.
     if (const bool now = isVisible() && live(); pulsing_ != now) {
         pulsing_ = now;
-        MusicPulse::shared().run(now);
+        tile_.pulse().run(now);
     }
     update();
 }
@@ -627,7 +628,7 @@ bool MusicBody::live() const {
 }
 
 void MusicBody::hideEvent(QHideEvent*) {
-    if (pulsing_ && *pulsing_) MusicPulse::shared().run(false);
+    if (pulsing_ && *pulsing_) tile_.pulse().run(false);
     pulsing_ = false;
 }
 

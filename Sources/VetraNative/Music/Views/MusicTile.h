@@ -42,9 +42,10 @@ struct PosterSong {
 class MusicTile : public QObject, public Tile {
     Q_OBJECT
 public:
-    MusicTile(MusicService* music, NowPlayingService* nowPlaying, QObject* parent = nullptr);
-    // The tile over the run's own player and now-playing service.
-    static std::shared_ptr<Tile> make(MusicService& music, NowPlayingService& nowPlaying);
+    // `pulse` beats the tile's poster; it outlives the tile and its views.
+    MusicTile(MusicService* music, NowPlayingService* nowPlaying, MusicPulse& pulse, QObject* parent = nullptr);
+    // The tile over the run's own player, now-playing service and pulse.
+    static std::shared_ptr<Tile> make(MusicService& music, NowPlayingService& nowPlaying, MusicPulse& pulse);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
@@ -67,6 +68,7 @@ public:
     void setSheet(bool open);
     MusicService* music() const { return music_; }
     NowPlayingService* nowPlaying() const { return nowPlaying_; }
+    MusicPulse& pulse() const { return pulse_; }
 
 signals:
     void changed();
@@ -77,6 +79,7 @@ private:
     TileSpec spec_;
     MusicService* music_;
     NowPlayingService* nowPlaying_;
+    MusicPulse& pulse_;
     bool sheet_ = false;
     QString ytArtId_;
     QImage ytArt_;

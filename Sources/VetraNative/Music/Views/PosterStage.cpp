@@ -8,7 +8,6 @@
 #include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Music/Views/MusicBake.h"
 #include "VetraNative/System/AudioLevels.h"
-#include "VetraNative/System/Visibility.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -38,19 +37,6 @@ MusicPulse::MusicPulse(Deps deps, QObject* parent) : QObject(parent), deps_(std:
 }
 
 MusicPulse::~MusicPulse() { stopListening(); }
-
-MusicPulse& MusicPulse::shared() {
-    static MusicPulse* pulse = [] {
-        Deps d;
-        d.audio = &AudioLevels::shared();
-        d.mayTap = !Env::offscreen();
-        d.lowPower = [] { return Visibility::shared().state().lowPower; };
-        return new MusicPulse(std::move(d));
-    }();
-    return *pulse;
-}
-
-void MusicPulse::setAudioDenied(std::function<bool()> denied) { deps_.audioDenied = std::move(denied); }
 
 void MusicPulse::join(PosterStage* stage) {
     stages_.removeAll(nullptr);
@@ -107,8 +93,7 @@ void MusicPulse::heard(const std::optional<std::vector<double>>& levels) {
 
 // ---- the stage
 
-PosterStage::PosterStage(QWidget* parent, MusicPulse* pulse)
-    : LayerHost(parent), pulse_(pulse ? pulse : &MusicPulse::shared()) {
+PosterStage::PosterStage(MusicPulse& pulse, QWidget* parent) : LayerHost(parent), pulse_(&pulse) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     reduceMotion = [] { return ThemeController::shared().reduceMotion(); };
     onScreen = [this] { return isVisible(); };

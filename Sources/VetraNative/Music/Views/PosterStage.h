@@ -18,7 +18,7 @@ class PosterStage;
 // The one beat of every poster on screen: at rest, breathing on a synthetic beat, or
 // following the lowest band of what the computer plays. Listening starts with the pulse
 // (when allowed) and ends 1 s after it stops, unless it starts again within that second.
-// Main thread only.
+// One a run, shared by the run's music tiles. Main thread only.
 class MusicPulse : public QObject {
     Q_OBJECT
 public:
@@ -32,14 +32,11 @@ public:
     };
     explicit MusicPulse(Deps deps, QObject* parent = nullptr);
     ~MusicPulse() override;
-    static MusicPulse& shared();
 
     Mode mode() const { return mode_; }
     void run(bool on);
     void join(PosterStage* stage);
     bool listening() const { return listening_; }
-    // The start-up says how to tell that recording what plays was refused.
-    void setAudioDenied(std::function<bool()> denied);
 
 private:
     void heard(const std::optional<std::vector<double>>& levels);
@@ -57,7 +54,8 @@ private:
 // sliding out of its sleeve and spinning while the song plays, or as plain ground; a new
 // song leaves to the left while the next lands; the picture breathes or beats with the
 // pulse. Driven only through configure(); takes no clicks. Layers are drawn by our layer
-// engine, growing upwards from the bottom left as its unflipped hosts do.
+// engine, growing upwards from the bottom left as its unflipped hosts do. It beats with the
+// pulse it is given, which outlives it.
 class PosterStage : public LayerHost {
     Q_OBJECT
 public:
@@ -74,8 +72,10 @@ public:
         }
     };
 
-    explicit PosterStage(QWidget* parent = nullptr, MusicPulse* pulse = nullptr);
+    explicit PosterStage(MusicPulse& pulse, QWidget* parent = nullptr);
     ~PosterStage() override;
+
+    MusicPulse& pulse() const { return *pulse_; }
 
     void configure(const Config& config);
     const std::optional<Config>& config() const { return config_; }

@@ -46,6 +46,8 @@ struct TileRig {
     double now = MusicPeek::uptimeNow();
     std::unique_ptr<MusicService> music;
     std::unique_ptr<NowPlayingService> nowPlaying;
+    // The posters' pulse, which hears nothing here.
+    MusicPulse pulse{MusicPulse::Deps{}};
     TileContext ctx;
 
     TileRig() {
@@ -105,7 +107,7 @@ QImage shot(TileRig& rig, MusicTile& tile, ThemeName scheme, const char* name) {
 
 TEST(MusicTile, ShowsTheOutsideTrackAndDrivesItsPlayer) {
     TileRig rig;
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     rig.outside(QStringLiteral("Midnight City"), QStringLiteral("org.gnome.Rhythmbox3"), true);
     const auto song = tile.song();
     ASSERT_TRUE(song);
@@ -125,7 +127,7 @@ TEST(MusicTile, ShowsTheOutsideTrackAndDrivesItsPlayer) {
 TEST(MusicTile, ControlsAPlayerLacksAreOffAndAHiddenBrowserSaysWhereItPlays) {
     TileRig rig;
     rig.store.write({{QStringLiteral("musicFromBrowsers"), false}});
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     rig.outside(QStringLiteral("A tab"), QStringLiteral("firefox"), true, {"next", "previous", "seek"});
     const auto song = tile.song();
     ASSERT_TRUE(song);
@@ -137,7 +139,7 @@ TEST(MusicTile, ControlsAPlayerLacksAreOffAndAHiddenBrowserSaysWhereItPlays) {
 
 TEST(MusicTile, RestsWhenNothingPlaysAndTheAppsSongWinsWhilePlaying) {
     TileRig rig;
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     EXPECT_FALSE(tile.song());
     EXPECT_EQ(tile.art().first, QStringLiteral("none"));
     shot(rig, tile, ThemeName::light, "music-resting-light.png");
@@ -157,7 +159,7 @@ TEST(MusicTile, RestsWhenNothingPlaysAndTheAppsSongWinsWhilePlaying) {
 
 TEST(MusicTile, SheetOpensForSearchAndEscapeStepsBack) {
     TileRig rig;
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("First Song"), QStringLiteral("Chan"), 200});
     rig.music->playSuggestion(Suggestion{QStringLiteral("bbbbbbbbbbb"), QStringLiteral("Second Song"), QStringLiteral("Chan"), 180});
     tile.setSheet(true);
@@ -186,7 +188,7 @@ TEST(MusicTile, TheSheetCarriesAnotherPlayersTrackWithItsOwnToggle) {
     };
     for (const Case& c : cases) {
         TileRig rig;
-        MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+        MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
         rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Our Song"), QStringLiteral("Chan"), 200});
         rig.outside(QStringLiteral("Their Song"), QStringLiteral("org.gnome.Rhythmbox3"), c.playing, c.cannot);
         ASSERT_FALSE(tile.external()); // the app's own song is the tile's
@@ -204,7 +206,7 @@ TEST(MusicTile, TheSheetCarriesAnotherPlayersTrackWithItsOwnToggle) {
     }
     // While the tile itself shows that player, the sheet does not repeat it.
     TileRig rig;
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     rig.outside(QStringLiteral("Their Song"), QStringLiteral("org.gnome.Rhythmbox3"), true);
     tile.setSheet(true);
     TileFrame frame(tile, rig.ctx, 330, nullptr);
@@ -216,7 +218,7 @@ TEST(MusicTile, TheSheetCarriesAnotherPlayersTrackWithItsOwnToggle) {
 
 TEST(MusicTile, SheetWithAnotherPlayerLooksRight) {
     TileRig rig;
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Artist - Our Song"), QStringLiteral("Chan"), 200});
     rig.outside(QStringLiteral("A Very Long Track Title That Keeps Going On"), QStringLiteral("firefox"), true);
     tile.setSheet(true);
@@ -264,7 +266,7 @@ TEST(LiveMusicHost, ResolvesARequestOnTheVideoSite) {
 
 TEST(MusicTile, TheVideoTakesThePostersPlaceOnlyForTheAppsOwnSong) {
     TileRig rig;
-    MusicTile tile(rig.music.get(), rig.nowPlaying.get());
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
     rig.music->setVideo(true);
     EXPECT_FALSE(tile.showsVideo()); // nothing to show yet
     rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Ours"), QStringLiteral("Chan"), 200});
@@ -295,4 +297,25 @@ TEST(MusicTile, TheVideoTakesThePostersPlaceOnlyForTheAppsOwnSong) {
     EXPECT_FALSE(body->videoFrame());
     EXPECT_EQ(backdrop->config().look, PosterStage::Look::cover);
     EXPECT_EQ(body->hitAt(bar), MusicBody::Hit::look);
+}
+
+// The tile's poster and its body's beat run on the pulse the tile is given: it breathes while
+// a song plays where it shows, and rests once the tile is hidden.
+TEST(MusicTile, ItsPosterBeatsWithThePulseItIsGiven) {
+    TileRig rig;
+    MusicTile tile(rig.music.get(), rig.nowPlaying.get(), rig.pulse);
+    rig.ctx.setPanelOpen(true);
+    rig.outside(QStringLiteral("Theirs"), QStringLiteral("spotify"), true);
+    TileFrame frame(tile, rig.ctx, 330, nullptr);
+    frame.resize(360, 330);
+    frame.show();
+    vetra::test::turnTheLoop();
+    auto* backdrop = frame.findChild<PosterBackdrop*>();
+    auto* body = frame.findChild<MusicBody*>();
+    ASSERT_TRUE(body && backdrop);
+    EXPECT_EQ(&backdrop->stage()->pulse(), &rig.pulse);
+    ASSERT_TRUE(body->live());
+    EXPECT_EQ(rig.pulse.mode(), MusicPulse::Mode::breath);
+    frame.hide();
+    EXPECT_EQ(rig.pulse.mode(), MusicPulse::Mode::rest);
 }

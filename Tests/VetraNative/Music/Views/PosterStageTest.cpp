@@ -37,7 +37,7 @@ struct StageRig {
     double now = 1000;
     CountedTap tap;
     MusicPulse pulse{MusicPulse::Deps{&tap, true, {}, {}, 40}};
-    PosterStage stage{nullptr, &pulse};
+    PosterStage stage{pulse};
     bool reduce = false;
     bool shown = true;
 

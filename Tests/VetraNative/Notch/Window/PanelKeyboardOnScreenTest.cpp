@@ -119,6 +119,7 @@ struct Services {
     std::unique_ptr<VetraTile> vetra;
     std::unique_ptr<MusicService> music;
     std::unique_ptr<NowPlayingService> nowPlaying;
+    MusicPulse pulse{MusicPulse::Deps{}};
     std::unique_ptr<MusicTile> musicTile;
     test::FakeCalendarStore calendar;
 };
@@ -278,7 +279,7 @@ const QList<Row>& rows() {
              md.page = std::make_unique<test::ScriptedPage>();
              md.panelOpen = [] { return true; };
              s.music = std::make_unique<MusicService>(std::move(md));
-             s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr);
+             s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
              s.musicTile->setSheet(true);
              return lineEntry(s.musicTile->body(ctx), QStringLiteral("Search a song"));
          }},
