@@ -27,8 +27,7 @@ NowPlayingService::Deps nowPlaying();
 MusicPulse::Deps pulse();
 
 // Starts the now-playing service and hands it to the control bar and the notch settings.
-// Cancel what it returns (the notch settings' watch) before
-// the services go.
+// Cancel what it returns (the notch settings' watch) before the services go.
 Subscription start(NowPlayingService& nowPlaying);
 } // namespace MusicBoot
 
