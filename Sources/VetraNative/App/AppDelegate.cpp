@@ -342,11 +342,17 @@ void AppDelegate::startBootStarters() {
     SetupModel::shared().shelf = services_->shelf();
     SetupModel::shared().usage = services_->usage();
     SetupModel::shared().codexUsage = services_->codexUsage();
+    // Its notch page's rows drive this run's scheduler and now-playing service, and its report
+    // reads this run's home and, once started, assistant.
+    SetupModel::shared().scheduler = services_->scheduler();
+    SetupModel::shared().nowPlaying = services_->nowPlaying();
+    SetupModel::shared().home = services_->home();
     if (DayService* day = services_->day()) {
         SetupModel::shared().useDay(*day);
         Permissions::shared().useDay(*day);
     }
     services_->start();
+    SetupModel::shared().voice = services_->voice();
 }
 
 void AppDelegate::registerTiles() {

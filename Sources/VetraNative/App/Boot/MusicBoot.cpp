@@ -11,7 +11,6 @@
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QPointer>
@@ -61,9 +60,6 @@ Subscription start(NowPlayingService& service) {
                 return;
             }
     });
-    SetupMusic::showChanged = [nowPlaying] {
-        if (nowPlaying) nowPlaying->changed();
-    };
     service.start();
     // The poster follows what plays only when recording it is allowed.
     MusicPulse::shared().setAudioDenied([] { return AudioAccess::shared().deniesCapture(); });
