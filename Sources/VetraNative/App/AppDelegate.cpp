@@ -261,8 +261,10 @@ void AppDelegate::startUpdater() { Updater::shared().start(); }
 
 void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
-    ShellActions::openSetupWindow = [](const QString& focus) { SetupWindow::shared().openHome(focus); };
-    ShellActions::replayWelcomeHook = [] { SetupWindow::shared().ensureOnboarding(true); };
+    // Opening Setup from a tile, the menu or the notch reaches the setup window while this
+    // start lives.
+    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this,
+            [](const QString& focus) { SetupWindow::shared().openHome(focus); });
     // The welcome can add the approval hook too, so the setup window has it from the start.
     SetupModel::shared().approveSetup = approveSetup_.get();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
@@ -861,9 +863,7 @@ void AppDelegate::installMenus() {
         if (notch_) notch_->toggleShelf();
     };
     actions.setup = [] { ShellActions::openSetup(QString()); };
-    actions.welcome = [] {
-        if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
-    };
+    actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.apiURL = [] { return apiURL(); };
     bar.actions = actions;

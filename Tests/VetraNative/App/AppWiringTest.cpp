@@ -31,6 +31,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Shell/MenuBar.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,17 @@ TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
     EXPECT_TRUE(SetupModel::shared().voice.isNull());
     EXPECT_EQ(QCoro::waitFor(SetupModel::shared().listen(500)).message,
               QStringLiteral("Voice is not in this build of Pindle yet."));
+}
+
+// Opening Setup from a tile, the menu or the notch is answered by the setup window the app
+// connects while it runs; once it is gone nothing answers, and the ask falls back to the
+// panel's settings tile.
+TEST_F(AppWiring, OpeningSetupIsAnsweredWhileTheAppRuns) {
+    EXPECT_TRUE(ShellRequests::shared().answered());
+    app.reset();
+    EXPECT_FALSE(ShellRequests::shared().answered());
+    EXPECT_FALSE(ShellRequests::shared().askSetup(QStringLiteral("shortcuts")));
+    ShellActions::openSetup(QStringLiteral("shortcuts"));
 }
 
 // The notch page's time-check row shows and saves the running scheduler's own policy; once
