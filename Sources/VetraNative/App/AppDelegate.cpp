@@ -261,8 +261,10 @@ void AppDelegate::startUpdater() { Updater::shared().start(); }
 
 void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
-    ShellActions::openSetupWindow = [](const QString& focus) { SetupWindow::shared().openHome(focus); };
-    ShellActions::replayWelcomeHook = [] { SetupWindow::shared().ensureOnboarding(true); };
+    // Opening Setup from a tile, the menu or the notch reaches the setup window while this
+    // start lives.
+    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this,
+            [](const QString& focus) { SetupWindow::shared().openHome(focus); });
     // The welcome can add the approval hook too, so the setup window has it from the start.
     SetupModel::shared().approveSetup = approveSetup_.get();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
@@ -342,11 +344,17 @@ void AppDelegate::startBootStarters() {
     SetupModel::shared().shelf = services_->shelf();
     SetupModel::shared().usage = services_->usage();
     SetupModel::shared().codexUsage = services_->codexUsage();
+    // Its notch page's rows drive this run's scheduler and now-playing service, and its report
+    // reads this run's home and, once started, assistant.
+    SetupModel::shared().scheduler = services_->scheduler();
+    SetupModel::shared().nowPlaying = services_->nowPlaying();
+    SetupModel::shared().home = services_->home();
     if (DayService* day = services_->day()) {
         SetupModel::shared().useDay(*day);
         Permissions::shared().useDay(*day);
     }
     services_->start();
+    SetupModel::shared().voice = services_->voice();
 }
 
 void AppDelegate::registerTiles() {
@@ -859,9 +867,7 @@ void AppDelegate::installMenus() {
         if (notch_) notch_->toggleShelf();
     };
     actions.setup = [] { ShellActions::openSetup(QString()); };
-    actions.welcome = [] {
-        if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
-    };
+    actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.apiURL = [] { return apiURL(); };
     bar.actions = actions;

@@ -4,6 +4,7 @@
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/SetupModel.h"
 
 #include <QPointer>
 
@@ -54,7 +55,7 @@ Permissions& Permissions::shared() {
         auto* model = new Permissions(makeLinuxPermissionProbe());
         // Until a run hands its day, the known answers read an empty day.
         model->known = [](PermissionKind kind) {
-            return knownGrant(kind, DayView::empty(), SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
+            return knownGrant(kind, DayView::empty(), SetupVoice::recogniser(SetupModel::shared()));
         };
         return model;
     }();
@@ -65,7 +66,7 @@ void Permissions::useDay(DayService& day) {
     QPointer<DayService> seen(&day);
     known = [seen](PermissionKind kind) {
         return knownGrant(kind, seen ? seen->view() : DayView::empty(),
-                          SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt);
+                          SetupVoice::recogniser(SetupModel::shared()));
     };
     QObject::disconnect(dayWatch_);
     dayWatch_ = QObject::connect(&day, &DayService::viewChanged, this, &Permissions::settle);

@@ -18,6 +18,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Shell/LoginItem.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -99,9 +100,8 @@ QWidget* SetupPageViews::general(QWidget* parent) {
     startup->addRow(new ToggleRow(QStringLiteral("The welcome"),
                                   QStringLiteral("Walk through the essentials again: agents, permissions, shortcuts."),
                                   QStringLiteral("hand.wave.fill"),
-                                  SetupKit::button(QStringLiteral("Replay"), SetupKit::ButtonKind::secondary, false, [] {
-                                      if (ShellActions::replayWelcomeHook) ShellActions::replayWelcomeHook();
-                                  })));
+                                  SetupKit::button(QStringLiteral("Replay"), SetupKit::ButtonKind::secondary, false,
+                                                   [] { SetupWindow::shared().ensureOnboarding(true); })));
     startup->addRow(new ToggleRow(QStringLiteral("The tour"),
                                   QStringLiteral("Four quick stops on the pill itself: hover, the tabs, answering an agent, "
                                                  "Setup."),

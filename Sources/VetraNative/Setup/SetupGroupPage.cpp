@@ -11,7 +11,6 @@
 #include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Setup/FlowPermissions.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupRowActions.h"
@@ -510,9 +509,10 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
             auto* capsule = new PanelGround(bar);
             capsule->setFixedHeight(8);
             h->addWidget(capsule, 1);
-            h->addWidget(SetupKit::button(QStringLiteral("Stop"), SetupKit::ButtonKind::secondary, false, [] {
-                if (SetupVoice::stopListening) SetupVoice::stopListening();
-            }));
+            h->addWidget(SetupKit::button(QStringLiteral("Stop"), SetupKit::ButtonKind::secondary, false,
+                                         [model = QPointer<SetupModel>(&m)] {
+                                             if (model) model->stopListening();
+                                         }));
             v->addWidget(bar);
         } else {
             v->addWidget(hint(QStringLiteral("Press Listen and say a sentence. Pindle prints exactly what it heard."), body));

@@ -384,7 +384,7 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
         if (!model.tiles) return new QWidget(parent);
         return SetupPageViews::workspace(*model.tiles, TileContext::shared(), parent);
     case Page::notch:
-        return SetupPageViews::notch(parent);
+        return SetupPageViews::notch(model, parent);
     case Page::wellbeing:
         // Without a run's nudges there is nothing to set.
         if (!model.wellbeing) return new QWidget(parent);

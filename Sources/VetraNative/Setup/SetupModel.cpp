@@ -73,7 +73,6 @@ SetupModel& SetupModel::shared() {
     static auto* model = [] {
         auto* m = new SetupModel();
         m->hearMicrophone(Permissions::shared());
-        m->recogniser = [] { return SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt; };
         return m;
     }();
     return *model;
@@ -315,8 +314,8 @@ QCoro::Task<SetupModel::Result> SetupModel::listen(qint64 ms) {
     emit changed();
     const double at = now ? now() : 0;
     Setup::ListenTest t{false, QStringLiteral("Voice is not in this build of Pindle yet."), at};
-    if (hooks.listen) {
-        const auto heard = co_await within(hooks.listen(ms), int(ms) + hookTimeoutMs);
+    if (auto test = SetupVoice::listen(this, ms)) {
+        const auto heard = co_await within(std::move(*test), int(ms) + hookTimeoutMs);
         t = heard.value_or(Setup::ListenTest{false, Setup::notAvailableYet, at});
     }
     lastListen = t;
@@ -333,7 +332,7 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
         in.calendar = daySource(DaySourceId::calendar);
         in.reminders = daySource(DaySourceId::reminders);
     }
-    if (recogniser) in.recogniser = recogniser();
+    in.recogniser = SetupVoice::recogniser(*this);
     // Every source is asked at once and all share the one time limit: a silent source costs
     // the gathering that limit once, never once for each source in turn.
     std::optional<QCoro::Task<std::optional<Setup::GrokFact>>> grok;

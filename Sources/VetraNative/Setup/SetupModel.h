@@ -19,13 +19,17 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class DayService;
+class HomeService;
+class NowPlayingService;
 class Permissions;
+class SchedulerService;
 class ShelfHub;
 class ApproveSetup;
 class CodexUsageService;
 class SyncService;
 class TileRegistry;
 class UsageService;
+class VoiceController;
 class WellbeingService;
 
 // The one state behind the setup screens: the connections as last loaded, the facts of this
@@ -72,7 +76,6 @@ public:
 
     // What other features plug in; an empty hook means the feature is not there.
     struct Hooks {
-        std::function<QCoro::Task<Setup::ListenTest>(qint64 ms)> listen;
         std::function<QCoro::Task<std::optional<Setup::AlexaFact>>()> alexaFact;
         std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
         // The approval hooks of the agent rows; the agents screen's approval setup fills it.
@@ -102,6 +105,19 @@ public:
     // The running app's sync with the web dashboard, whose status the capability report reads
     // and whose pass its "Try now" runs (`SetupSync`); none without a sync server or a run.
     QPointer<SyncService> sync;
+    // The running app's scheduler, whose time-check policy the notch page's row reads and
+    // saves (`SetupScheduler`); none without a day or a run.
+    QPointer<SchedulerService> scheduler;
+    // The running app's now-playing service, which hears at once when the notch page's "Show
+    // what's playing from" choice changes (`SetupMusic`); likewise none outside a run.
+    QPointer<NowPlayingService> nowPlaying;
+    // The running app's home service, whose simulated devices the capability report reads
+    // (`SetupHomeHub`); likewise none outside a run.
+    QPointer<HomeService> home;
+    // The running app's assistant, whose listener the speech row's listening test runs and
+    // whose recogniser the facts and the report name (`SetupVoice`); likewise none outside a
+    // run.
+    QPointer<VoiceController> voice;
     // The running app's way to add and remove the approval hook, which the welcome and the
     // agents page act through; none outside the app (the welcome then does not show, and the
     // agents page has no approval rows).
@@ -120,11 +136,9 @@ public:
     std::function<Connections&()> hub;
     std::function<Subscription(std::function<void()>)> watchConnections;
     std::function<qint64()> sessionsAlive = [] { return qint64(0); };
-    // What the day last read of one of its sources (the desktop calendar and its tasks) and
-    // the speech model the recogniser runs; the app's model reads the day and the voice
-    // service, the very facts the welcome and the capability report read.
+    // What the day last read of one of its sources (the desktop calendar and its tasks); the
+    // app's model reads the day, the very facts the welcome and the capability report read.
     std::function<std::optional<DaySourceStatus>(DaySourceId)> daySource;
-    std::function<std::optional<QString>()> recogniser;
     // The microphone fact of the facts; without it the microphone reads as unknown. The app's
     // model hears it from the permissions model (`hearMicrophone`).
     std::function<QCoro::Task<Setup::MicAccess>()> microphone;
@@ -175,7 +189,12 @@ public:
     // drafts tests the row. A required field with neither a stored value nor a draft is asked
     // for first. The drafts never leave memory except into the hub's vault.
     QCoro::Task<Result> saveRow(QString key);
+    // The speech row's listening test through the run's assistant (`voice`); without one it
+    // says voice is not there. An assistant that does not answer in time reads "Not available
+    // yet.".
     QCoro::Task<Result> listen(qint64 ms);
+    // Ends a running listening test early (the speech row's Stop).
+    void stopListening() { emit listenStopWanted(); }
     QCoro::Task<Setup::Facts> collectFacts();
     // Starts a gathering of the facts and one of the report, side by side.
     void refreshBoth();
@@ -199,6 +218,7 @@ public:
 
 signals:
     void changed();
+    void listenStopWanted();
 
 private:
     QPointer<DayService> day_;

@@ -9,6 +9,7 @@
 #include "VetraNative/Setup/Services/SetupServices.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -44,7 +45,8 @@ QWidget* switchFor(const QString& label, std::function<bool()> isOn, std::functi
 
 // ---- the time-check row ----
 
-TimeCheckRow::TimeCheckRow(const SetupTimeCheck& policy, QWidget* parent) : QWidget(parent), policy_(policy) {
+TimeCheckRow::TimeCheckRow(SetupModel& model, QWidget* parent)
+    : QWidget(parent), model_(&model), policy_(SetupScheduler::timeCheck(model)) {
     setObjectName(QStringLiteral("timeCheckRow"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +54,7 @@ TimeCheckRow::TimeCheckRow(const SetupTimeCheck& policy, QWidget* parent) : QWid
 }
 
 void TimeCheckRow::set(const SetupTimeCheck& policy) {
-    policy_ = SetupScheduler::setTimeCheck ? SetupScheduler::setTimeCheck(policy) : policy;
+    policy_ = model_ ? SetupScheduler::setTimeCheck(*model_, policy) : policy;
     QPointer<TimeCheckRow> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->build();
@@ -62,7 +64,7 @@ void TimeCheckRow::set(const SetupTimeCheck& policy) {
 void TimeCheckRow::build() {
     auto* v = static_cast<QVBoxLayout*>(layout());
     clearLayout(v);
-    const bool available = SetupScheduler::available();
+    const bool available = model_ && SetupScheduler::available(*model_);
     auto* control = new QWidget();
     auto* cv = new QVBoxLayout(control);
     cv->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +219,7 @@ NotchPageState NotchPageState::read() {
     return st;
 }
 
-void NotchPageState::apply(const NotchPageState& before) const {
+void NotchPageState::apply(const NotchPageState& before, const SetupModel* setup) const {
     using PillPreview::Setting;
     const AppSettings s(VetraStore::shared());
     if (clock != before.clock) {
@@ -232,7 +234,7 @@ void NotchPageState::apply(const NotchPageState& before) const {
     }
     if (show != before.show) {
         s.setMediaShow(show);
-        if (SetupMusic::showChanged) SetupMusic::showChanged();
+        if (setup) SetupMusic::showChanged(*setup);
         ShellActions::preview(Setting::musicSources);
     }
     if (calls != before.calls) {
@@ -278,7 +280,8 @@ void NotchPageState::apply(const NotchPageState& before) const {
     }
 }
 
-NotchPage::NotchPage(QWidget* parent) : QWidget(parent), state_(NotchPageState::read()) {
+NotchPage::NotchPage(SetupModel& model, QWidget* parent)
+    : QWidget(parent), model_(&model), state_(NotchPageState::read()) {
     setObjectName(QStringLiteral("notchPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -306,7 +309,7 @@ void NotchPage::change(const std::function<void(NotchPageState&)>& edit) {
     edit(next);
     const NotchPageState before = state_;
     state_ = next;
-    state_.apply(before);
+    state_.apply(before, model_.data());
     top_->refresh();
     rest_->refresh();
 }
@@ -447,7 +450,7 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
     // Sources.
     auto* sources = new SetupCard(QStringLiteral("Show what\u2019s playing from"),
                                   SetupPageWords::sourcesNote(mascot) +
-                                      (SetupMusic::available() ? QString() : QLatin1Char(' ') + SetupServices::notInThisBuild),
+                                      (model_ && SetupMusic::available(*model_) ? QString() : QLatin1Char(' ') + SetupServices::notInThisBuild),
                                   into);
     sources->setObjectName(QStringLiteral("sourcesCard"));
     struct Source {
@@ -522,10 +525,10 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
                                QStringLiteral("clock"),
                                switchFor(QStringLiteral("Time on the pill"), [self] { return self && self->state_.clock; },
                                          [edit](bool on) { edit([on](NotchPageState& s) { s.clock = on; }); })));
-    time->addRow(new TimeCheckRow(SetupScheduler::timeCheck ? SetupScheduler::timeCheck() : SetupTimeCheck{}));
+    if (model_) time->addRow(new TimeCheckRow(*model_));
     v->addWidget(time);
 }
 
-QWidget* SetupPageViews::notch(QWidget* parent) { return new NotchPage(parent); }
+QWidget* SetupPageViews::notch(SetupModel& model, QWidget* parent) { return new NotchPage(model, parent); }
 
 } // namespace vetra

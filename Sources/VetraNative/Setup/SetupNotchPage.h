@@ -8,6 +8,7 @@
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -15,6 +16,8 @@ class QVBoxLayout;
 #include <functional>
 
 namespace vetra {
+
+class SetupModel;
 
 // The settings of the "Notch and music" page, read once when the page is built.
 struct NotchPageState {
@@ -34,15 +37,16 @@ struct NotchPageState {
 
     static NotchPageState read();
     // Writes each setting that differs from `before` and tells the running notch, the clock,
-    // the calls or the now-playing service about it at once.
-    void apply(const NotchPageState& before) const;
+    // the calls, or the now-playing service of the run that `setup` holds, about it at once.
+    void apply(const NotchPageState& before, const SetupModel* setup = nullptr) const;
 };
 
-// The "Notch and music" page: each change is stored at once and reaches the running pill.
+// The "Notch and music" page: each change is stored at once and reaches the running pill, and
+// the run's services that `model` holds.
 class NotchPage : public QWidget {
     Q_OBJECT
 public:
-    explicit NotchPage(QWidget* parent = nullptr);
+    explicit NotchPage(SetupModel& model, QWidget* parent = nullptr);
     const NotchPageState& state() const { return state_; }
     // One edit of the page's settings, as a control makes it.
     void change(const std::function<void(NotchPageState&)>& edit);
@@ -53,22 +57,24 @@ private:
     void build(QWidget* into, bool top);
     void buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit& edit);
 
+    QPointer<SetupModel> model_;
     NotchPageState state_;
     SetupPageViews::Rebuilt* top_;
     SetupPageViews::Rebuilt* rest_;
 };
 
-// How often the time-check peek comes and between which hours. Disabled, with the defaults,
-// while the scheduler is not in this build.
+// How often the time-check peek comes and between which hours, as the run's scheduler that
+// `model` holds keeps it. Disabled, with the defaults, without a scheduler.
 class TimeCheckRow : public QWidget {
     Q_OBJECT
 public:
-    explicit TimeCheckRow(const SetupTimeCheck& policy, QWidget* parent = nullptr);
+    explicit TimeCheckRow(SetupModel& model, QWidget* parent = nullptr);
     const SetupTimeCheck& policy() const { return policy_; }
     void set(const SetupTimeCheck& policy);
 
 private:
     void build();
+    QPointer<SetupModel> model_;
     SetupTimeCheck policy_;
 };
 

@@ -76,7 +76,7 @@ namespace SetupPageViews {
 QWidget* general(QWidget* parent);
 QWidget* permissions(Permissions& permissions, QWidget* parent);
 QWidget* workspace(TileRegistry& registry, TileContext& ctx, QWidget* parent);
-QWidget* notch(QWidget* parent);
+QWidget* notch(SetupModel& model, QWidget* parent);
 QWidget* wellbeing(WellbeingService& service, QWidget* parent);
 QWidget* shortcuts(AppShortcuts& keys, ShortcutRecorder& recorder, QWidget* parent);
 QWidget* clipboard(std::function<void()> change, ClipboardWatcher& clip, QWidget* parent);

@@ -105,7 +105,7 @@ Sources Sources::app() {
         const auto reminders = day ? day->view().source(DaySourceId::reminders) : std::nullopt;
         return reminders && reminders->state == DaySourceState::ok ? reminders->count : qint64(0);
     };
-    s.homeDemo = [] { return SetupHomeHub::demoHome ? SetupHomeHub::demoHome() : false; };
+    s.homeDemo = [] { return SetupHomeHub::demoHome(SetupModel::shared()); };
     s.alexa = []() -> std::optional<Truth::AlexaSignal> {
         const auto& facts = SetupModel::shared().facts();
         if (!facts || !facts->alexa) return std::nullopt;
@@ -113,9 +113,7 @@ Sources Sources::app() {
         if (!state) return std::nullopt;
         return Truth::AlexaSignal{*state, facts->alexa->devices};
     };
-    s.recogniser = []() -> std::optional<QString> {
-        return SetupVoice::recogniser ? SetupVoice::recogniser() : std::nullopt;
-    };
+    s.recogniser = [] { return SetupVoice::recogniser(SetupModel::shared()); };
     s.sync = []() -> std::optional<Truth::SyncSignal> {
         const auto configured = Env::value(QStringLiteral("VETRA_API_URL"));
         // Sync is off without an address; with one, the sync service says how it stands.

@@ -2,20 +2,34 @@
 
 #include "VetraCore/Panel/TileContext.h"
 
+#include <QMetaMethod>
+
+namespace vetra {
+
+ShellRequests& ShellRequests::shared() {
+    static auto* requests = new ShellRequests();
+    return *requests;
+}
+
+bool ShellRequests::answered() const { return isSignalConnected(QMetaMethod::fromSignal(&ShellRequests::setupWanted)); }
+
+bool ShellRequests::askSetup(const QString& focus) {
+    if (!answered()) return false;
+    emit setupWanted(focus);
+    return true;
+}
+
+} // namespace vetra
+
 namespace vetra::ShellActions {
 
-std::function<void(const QString&)> openSetupWindow;
-std::function<void()> replayWelcomeHook;
 std::function<void()> expandNotch;
 std::function<void(const QString&)> openMeeting;
 std::function<void()> showTour;
 std::function<void(PillPreview::Setting)> previewSetting;
 
 void openSetup(const QString& focus) {
-    if (openSetupWindow) {
-        openSetupWindow(focus);
-        return;
-    }
+    if (ShellRequests::shared().askSetup(focus)) return;
     openTile(QStringLiteral("settings"));
 }
 

@@ -100,6 +100,8 @@ public:
     void addTools(const QString& owner, QList<ToolRegistration> tools);
     const ToolRegistry& registry() const { return registry_; }
     const AssistantHosts& hosts() const { return hosts_; }
+    // The listener the holds listen through; the setup window's listening test uses it too.
+    const std::shared_ptr<VoiceInput>& listener() const { return deps_.listener; }
     Assistant& assistant() { return *assistant_; }
     // The phrases the spoken side knows, one example per offered tool.
     QStringList examples() const;

@@ -282,6 +282,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
             {QStringLiteral("vetra voice"), vetra ? &vetra->voice() : nullptr, run.services()->voice()},
+            {QStringLiteral("setup window voice"), SetupModel::shared().voice.data(), run.services()->voice()},
             {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
@@ -305,12 +306,16 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra day"), vetra ? vetra->day() : nullptr, day},
             {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
             {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
+            {QStringLiteral("setup window scheduler"), SetupModel::shared().scheduler.data(), run.services()->scheduler()},
             {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
             {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
             {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},
             {QStringLiteral("music pulse"), music ? &music->pulse() : nullptr, &run.services()->musicPulse()},
+            {QStringLiteral("setup window now playing"), SetupModel::shared().nowPlaying.data(),
+             run.services()->nowPlaying()},
             {QStringLiteral("home card"), home ? &home->card() : nullptr, run.services()->homeCard()},
             {QStringLiteral("home"), home ? &home->card().service() : nullptr, run.services()->home()},
+            {QStringLiteral("setup window home"), SetupModel::shared().home.data(), run.services()->home()},
         };
     };
     QPointer<TileRegistry> first;

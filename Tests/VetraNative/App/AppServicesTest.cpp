@@ -108,7 +108,7 @@ TEST(AppServices, TheSetupReportReadsSyncAndItsTryNowRunsAPass) {
     AppServices services(rig.deps(true));
     services.startSync();
     ASSERT_TRUE(passed(services, 1));
-    ASSERT_TRUE(SetupSync::available(rig.setup));
+    ASSERT_EQ(rig.setup.sync.data(), services.sync());
     const SyncStatus status = services.sync()->status();
     ASSERT_TRUE(status.lastSuccessAt.has_value());
     EXPECT_EQ(
@@ -130,7 +130,7 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
         services.startSync();
         ASSERT_TRUE(passed(services, 1));
     }
-    EXPECT_FALSE(SetupSync::available(rig.setup));
+    EXPECT_TRUE(rig.setup.sync.isNull());
     EXPECT_FALSE(SetupSync::state(rig.setup, QStringLiteral("https://sync.example")).has_value());
     const qsizetype seen = rig.server.seen.size();
     rig.wake();
@@ -147,7 +147,14 @@ TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
     rig.wake();
     rig.ctx.setPanelOpen(true);
     test::turnTheLoop();
-    EXPECT_FALSE(SetupSync::available(rig.setup));
+    EXPECT_FALSE(SetupSync::state(rig.setup, QStringLiteral("https://sync.example")).has_value());
+    bool ran = false;
+    [](SetupModel* setup, bool* ran) -> QCoro::Task<> {
+        co_await SetupSync::syncNow(setup);
+        *ran = true;
+    }(&rig.setup, &ran);
+    EXPECT_TRUE(ran) << "Try now is done at once without a sync service";
+    test::turnTheLoop();
     EXPECT_TRUE(rig.server.seen.isEmpty());
 }
 

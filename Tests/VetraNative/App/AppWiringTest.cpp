@@ -28,10 +28,10 @@
 #include "VetraNative/Panel/Kit/Input.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Shell/MenuBar.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
@@ -212,24 +212,85 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     for (const char* tool : {"list_devices", "set_device", "run_scene", "alexa_say", "alexa_routine", "read_sensor",
                              "play_music", "pause_music"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
-    ASSERT_TRUE(SetupHomeHub::available());
     ASSERT_NE(app->services()->home(), nullptr);
+    ASSERT_EQ(SetupModel::shared().home.data(), app->services()->home());
     QCoro::waitFor(app->services()->home()->setDemoEnabled(true));
-    EXPECT_TRUE(SetupHomeHub::demoHome());
+    EXPECT_TRUE(SetupHomeHub::demoHome(SetupModel::shared()));
     QCoro::waitFor(app->services()->home()->setDemoEnabled(false));
-    EXPECT_FALSE(SetupHomeHub::demoHome());
+    EXPECT_FALSE(SetupHomeHub::demoHome(SetupModel::shared()));
+    // A run that goes with its home on its simulated devices leaves the report no demo home.
+    QCoro::waitFor(app->services()->home()->setDemoEnabled(true));
+    ASSERT_TRUE(SetupHomeHub::demoHome(SetupModel::shared()));
+    app.reset();
+    EXPECT_TRUE(SetupModel::shared().home.isNull());
+    EXPECT_FALSE(SetupHomeHub::demoHome(SetupModel::shared()));
 }
 
 // The voice row's listening test runs through the app's own listener: without a sound server
 // it says why it cannot listen, where it said voice was not in this build before.
 TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
-    ASSERT_TRUE(SetupModel::shared().hooks.listen);
+    ASSERT_NE(app->services()->voice(), nullptr);
+    ASSERT_EQ(SetupModel::shared().voice.data(), app->services()->voice());
     ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
-    const Setup::ListenTest t = QCoro::waitFor(SetupModel::shared().hooks.listen(500));
+    const SetupModel::Result t = QCoro::waitFor(SetupModel::shared().listen(500));
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(t.message.isEmpty());
     EXPECT_FALSE(t.message.contains(QStringLiteral("not in this build"))) << t.message.toStdString();
-    ASSERT_TRUE(SetupVoice::available());
+    // Once the run is gone, the test listens to nothing and says so.
+    app.reset();
+    EXPECT_TRUE(SetupModel::shared().voice.isNull());
+    EXPECT_EQ(QCoro::waitFor(SetupModel::shared().listen(500)).message,
+              QStringLiteral("Voice is not in this build of Pindle yet."));
+}
+
+// Opening Setup from a tile, the menu or the notch is answered by the setup window the app
+// connects while it runs; once it is gone nothing answers, and the ask falls back to the
+// panel's settings tile.
+TEST_F(AppWiring, OpeningSetupIsAnsweredWhileTheAppRuns) {
+    EXPECT_TRUE(ShellRequests::shared().answered());
+    app.reset();
+    EXPECT_FALSE(ShellRequests::shared().answered());
+    EXPECT_FALSE(ShellRequests::shared().askSetup(QStringLiteral("shortcuts")));
+    ShellActions::openSetup(QStringLiteral("shortcuts"));
+}
+
+// The notch page's time-check row shows and saves the running scheduler's own policy; once
+// the run is gone, a row built again shows the defaults, disabled, and saves nothing.
+TEST_F(AppWiring, TheTimeCheckRowReadsAndSavesTheRunsScheduler) {
+    SchedulerService* scheduler = app->services()->scheduler();
+    ASSERT_NE(scheduler, nullptr);
+    ASSERT_EQ(SetupModel::shared().scheduler.data(), scheduler);
+    scheduler->setPolicy(TimeCheckPolicy{TimeCheckMode::off, QStringLiteral("09:00-22:00")});
+    const auto rowOf = [](NotchPage& page) -> TimeCheckRow* {
+        TimeCheckRow* row = nullptr;
+        vetra::test::waitFor([&] { return (row = page.findChild<TimeCheckRow*>()) != nullptr; });
+        return row;
+    };
+    {
+        NotchPage page(SetupModel::shared());
+        TimeCheckRow* row = rowOf(page);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->policy().mode, SetupTimeCheck::Mode::off) << "the row reads the scheduler's policy";
+        auto* frequency = row->findChild<QWidget*>(QStringLiteral("frequency"));
+        ASSERT_NE(frequency, nullptr);
+        EXPECT_TRUE(frequency->isEnabledTo(row));
+        row->set(SetupTimeCheck{SetupTimeCheck::Mode::every2h, QStringLiteral("08:00-20:00")});
+        EXPECT_EQ(scheduler->policy().mode, TimeCheckMode::every2h);
+        EXPECT_EQ(scheduler->policy().activeHours, QStringLiteral("08:00-20:00"));
+        EXPECT_EQ(row->policy(), (SetupTimeCheck{SetupTimeCheck::Mode::every2h, QStringLiteral("08:00-20:00")}));
+    }
+    app.reset();
+    EXPECT_TRUE(SetupModel::shared().scheduler.isNull());
+    NotchPage page(SetupModel::shared());
+    TimeCheckRow* row = rowOf(page);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->policy(), SetupTimeCheck{});
+    auto* frequency = row->findChild<QWidget*>(QStringLiteral("frequency"));
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_FALSE(frequency->isEnabledTo(row));
+    const SetupTimeCheck kept = SetupTimeCheck{SetupTimeCheck::Mode::off, QStringLiteral("10:00-18:00")};
+    row->set(kept);
+    EXPECT_EQ(row->policy(), kept) << "shown as given, kept by no scheduler";
 }
 
 // The notch page's changes and its "Preview" chip play on the running pill: the page, the
@@ -237,7 +298,7 @@ TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
 TEST_F(AppWiring, TheNotchPagePlaysItsPreviewsOnTheRunningPill) {
     IslandView* island = app->notchPanel()->island();
     ASSERT_FALSE(island->demo().has_value());
-    NotchPage page;
+    NotchPage page(SetupModel::shared());
     page.change([](NotchPageState& s) { s.width = s.width == PillWidth::wide ? PillWidth::compact : PillWidth::wide; });
     ASSERT_TRUE(island->demo().has_value()) << "the width preview shows its samples";
     EXPECT_TRUE(island->demo()->music);

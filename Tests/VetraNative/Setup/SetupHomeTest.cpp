@@ -411,7 +411,8 @@ TEST(SetupHome, TheNotchPageChangesTheRunningPillAtOnce) {
     settings.setPillPlacement(PillPlacement{});
     settings.setNotchStyle(NotchStyle::alwaysOn);
     settings.setVetraDances(true);
-    NotchPage page;
+    SetupModel setup;
+    NotchPage page(setup);
     page.change([](NotchPageState& s) { s.width = PillWidth::wide; });
     EXPECT_EQ(island.widthCap(), PillWidth::wide);
     EXPECT_EQ(AppSettings(VetraStore::shared()).pillWidth(), PillWidth::wide);

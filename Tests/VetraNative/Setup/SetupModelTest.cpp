@@ -1,9 +1,14 @@
 #include "VetraNative/Setup/SetupModel.h"
 
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Voice/SpeechListener.h"
+#include "VetraNative/Voice/SpeechRecognizer.h"
+#include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -26,6 +31,37 @@ template <typename T> QCoro::Task<T> later(int ms, T value) {
     timer.start(ms);
     co_await qCoro(&timer).waitForTimeout();
     co_return value;
+}
+
+// The assistant's listener: it hears `said`, and its microphone check answers `refuse` after
+// `checkMs`.
+class FakeListener : public VoiceInput {
+public:
+    int checkMs = 0;
+    std::optional<QString> refuse;
+    QString said;
+    int starts = 0;
+    bool live_ = false;
+    QCoro::Task<std::optional<QString>> authorize() override { co_return co_await later(checkMs, refuse); }
+    std::optional<QString> start(const QString&) override {
+        ++starts;
+        live_ = true;
+        return std::nullopt;
+    }
+    QCoro::Task<QString> stop() override {
+        live_ = false;
+        co_return QString(said);
+    }
+    void cancel() override { live_ = false; }
+    bool live() const override { return live_; }
+    QString transcript() const override { return said; }
+    void setWords(const VoiceGrammar::Words&) override {}
+};
+
+VoiceController::Deps listeningThrough(std::shared_ptr<FakeListener> listener) {
+    VoiceController::Deps d;
+    d.listener = std::move(listener);
+    return d;
 }
 
 void spinFor(int ms) {
@@ -113,7 +149,12 @@ TEST(SetupModel, SourcesThatNeverAnswerReadNotAvailableYet) {
               (Setup::ListenTest{false, QStringLiteral("Voice is not in this build of Pindle yet."), 1000}));
 
     m.hookTimeoutMs = 40;
-    m.hooks.listen = [](qint64) { return later(400, Setup::ListenTest{true, QStringLiteral("Heard."), 5}); };
+    // An assistant whose microphone check answers only after the bound.
+    auto slow = std::make_shared<FakeListener>();
+    slow->checkMs = 400;
+    slow->refuse = QStringLiteral("No microphone.");
+    VoiceController voice(listeningThrough(slow));
+    m.voice = &voice;
     EXPECT_EQ(QCoro::waitFor(m.listen(0)), (Result{false, QStringLiteral("Not available yet."), false}));
     EXPECT_FALSE(m.listening());
 
@@ -134,6 +175,40 @@ TEST(SetupModel, SourcesThatNeverAnswerReadNotAvailableYet) {
     };
     QCoro::waitFor(m.refreshFacts());
     EXPECT_EQ(m.status(Setup::RowId::alexa).detail, QStringLiteral("One Echo."));
+    SetupModel::lastListen.reset();
+}
+
+// The speech row's listening test runs through the listener of the run's assistant until the
+// row's Stop, and once the assistant is gone it says voice is not there and listens to nothing.
+TEST(SetupModel, TheListeningTestListensThroughTheRunsAssistantUntilItsStop) {
+    SetupModel::lastListen.reset();
+    auto listener = std::make_shared<FakeListener>();
+    listener->said = QStringLiteral("  turn on the lights ");
+    SetupModel m;
+    {
+        VoiceController voice(listeningThrough(listener));
+        m.voice = &voice;
+        EXPECT_EQ(SetupVoice::recogniser(m), PocketSphinxRecognizer::Model::installed().present()
+                                                 ? std::optional(PocketSphinxRecognizer::Model::installed().acoustic)
+                                                 : std::nullopt);
+        std::optional<Result> got;
+        [](SetupModel& model, std::optional<Result>& out) -> QCoro::Task<> {
+            out = co_await model.listen(30000);
+        }(m, got);
+        ASSERT_TRUE(test::waitFor([&] { return m.listening() && listener->live(); }));
+        m.stopListening();
+        // Without the Stop the test would listen for its whole half minute.
+        ASSERT_TRUE(test::waitFor([&] { return got.has_value(); }));
+        EXPECT_EQ(*got, (Result{true, QStringLiteral("Heard \u201Cturn on the lights\u201D."), false}));
+        EXPECT_FALSE(m.listening());
+        EXPECT_EQ(listener->starts, 1);
+    }
+    EXPECT_TRUE(m.voice.isNull());
+    EXPECT_EQ(SetupVoice::recogniser(m), std::nullopt);
+    m.stopListening();
+    EXPECT_EQ(QCoro::waitFor(m.listen(500)),
+              (Result{false, QStringLiteral("Voice is not in this build of Pindle yet."), false}));
+    EXPECT_EQ(listener->starts, 1);
     SetupModel::lastListen.reset();
 }
 

@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Kit/Input.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupControls.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/Theme.h"
@@ -108,7 +109,8 @@ TEST_F(NotchPagePreviews, ThePreviewChipPlaysTheBubbleAndChangesNoSetting) {
     Theme::registerFonts();
     const AppSettings settings(VetraStore::shared());
     settings.setPillWidth(PillWidth::compact);
-    NotchPage page;
+    SetupModel setup;
+    NotchPage page(setup);
     auto* chip = page.findChild<SetupChip*>(QStringLiteral("widthPreview"));
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->text(), "Preview");

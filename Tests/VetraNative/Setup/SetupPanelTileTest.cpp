@@ -140,8 +140,9 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     TruthService::reportSource = keep;
     EXPECT_EQ(text("headline"), "1 of 2 live");
     QStringList opened;
-    const auto keepOpen = ShellActions::openSetupWindow;
-    ShellActions::openSetupWindow = [&](const QString& focus) { opened.append(focus); };
+    QObject window;
+    QObject::connect(&ShellRequests::shared(), &ShellRequests::setupWanted, &window,
+                     [&](const QString& focus) { opened.append(focus); });
     QAbstractButton* mail = nullptr;
     for (auto* b : body->findChildren<QAbstractButton*>())
         if (b->text() == "Mail") mail = b;
@@ -149,7 +150,6 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     mail->click();
     std::unique_ptr<QWidget> foot(tile.foot(ctx));
     static_cast<QAbstractButton*>(foot.get())->click();
-    ShellActions::openSetupWindow = keepOpen;
     EXPECT_EQ(opened, QStringList({"gmail", ""}));
 }
 

@@ -25,7 +25,6 @@ private:
 
 struct HookReset {
     ~HookReset() {
-        ShellActions::openSetupWindow = nullptr;
         ShellActions::expandNotch = nullptr;
         TileContext::shared().setActiveTab(QStringLiteral("today"));
     }
@@ -36,10 +35,16 @@ struct HookReset {
 TEST(ShellActions, OpensTheSetupWindowWhenThereIsOne) {
     HookReset reset;
     QStringList focuses;
-    ShellActions::openSetupWindow = [&](const QString& f) { focuses << f; };
-    ShellActions::openSetup(QString());
-    ShellActions::openSetup(QStringLiteral("shortcuts"));
+    {
+        QObject window;
+        QObject::connect(&ShellRequests::shared(), &ShellRequests::setupWanted, &window,
+                         [&](const QString& f) { focuses << f; });
+        ShellActions::openSetup(QString());
+        ShellActions::openSetup(QStringLiteral("shortcuts"));
+    }
     EXPECT_EQ(focuses, (QStringList{QString(), QStringLiteral("shortcuts")}));
+    // The answer went with the object it was connected for.
+    EXPECT_FALSE(ShellRequests::shared().answered());
 }
 
 // Without a Setup window the panel opens at its settings tile, through the panel's own

@@ -13,7 +13,6 @@
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Day/RemindersService.h"
-#include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Time/TimeEngine.h"
 
@@ -172,29 +171,6 @@ void wireSchedulerPeeks(SchedulerService& scheduler) {
         if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
     };
 }
-void startScheduler(SchedulerService& scheduler) {
-    scheduler.start();
-    // The notch page's time-check row edits the scheduler's own policy.
-    static constexpr std::pair<SetupTimeCheck::Mode, TimeCheckMode> modes[] = {
-        {SetupTimeCheck::Mode::off, TimeCheckMode::off},
-        {SetupTimeCheck::Mode::hourly, TimeCheckMode::hourly},
-        {SetupTimeCheck::Mode::every2h, TimeCheckMode::every2h}};
-    const auto shown = [](const TimeCheckPolicy& p) {
-        SetupTimeCheck t;
-        for (const auto& [row, mode] : modes)
-            if (mode == p.mode) t.mode = row;
-        t.activeHours = p.activeHours;
-        return t;
-    };
-    QPointer<SchedulerService> policy(&scheduler);
-    SetupScheduler::timeCheck = [shown, policy] { return policy ? shown(policy->policy()) : SetupTimeCheck{}; };
-    SetupScheduler::setTimeCheck = [shown, policy](const SetupTimeCheck& t) {
-        TimeCheckPolicy p;
-        for (const auto& [row, mode] : modes)
-            if (row == t.mode) p.mode = mode;
-        p.activeHours = t.activeHours;
-        return policy ? shown(policy->setPolicy(p)) : t;
-    };
-}
+void startScheduler(SchedulerService& scheduler) { scheduler.start(); }
 
 } // namespace vetra::DayBoot

@@ -5,7 +5,6 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
-#include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/System/Visibility.h"
 
 #include <QPointer>
@@ -23,7 +22,6 @@ HomeWiring::~HomeWiring() {
     wake_.cancel();
     hub_.cancel();
     home_.onPendingGrew = nullptr;
-    SetupHomeHub::demoHome = nullptr;
     card_.toast = nullptr;
     card_.flashHappy = nullptr;
 }
@@ -39,9 +37,7 @@ void HomeWiring::start() {
         askOnNotch(p);
     };
     connect(&home_, &HomeService::changed, this, &HomeWiring::retractSettled);
-    // The capability report reads whether the home runs on its simulated devices.
     QPointer<HomeService> home(&home_);
-    SetupHomeHub::demoHome = [home] { return home && home->demoEnabled(); };
     // The hub tells from any thread; the rebuild runs on the main thread.
     hub_ = ConnectionsHub::shared().onChange([home](const QList<ConnectionId>& ids) {
         if (!ids.contains(ConnectionId::home_assistant)) return;

@@ -11,7 +11,6 @@
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/System/Visibility.h"
@@ -73,9 +72,6 @@ Subscription start(NowPlayingService& service) {
                 return;
             }
     });
-    SetupMusic::showChanged = [nowPlaying] {
-        if (nowPlaying) nowPlaying->changed();
-    };
     service.start();
     return filter;
 }

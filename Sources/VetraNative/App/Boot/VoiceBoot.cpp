@@ -28,8 +28,6 @@
 #include "VetraNative/Platform/LoginUser.h"
 #include "VetraNative/Platform/ProcFS.h"
 #include "VetraNative/Platform/PulseAudio.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
-#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
@@ -48,7 +46,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
-#include <QCoroTimer>
 
 #include <csignal>
 
@@ -122,42 +119,6 @@ std::unique_ptr<VoiceController> start(AppServices& services) {
 }
 
 
-// The voice row's listening test in setup: the same listener as the talk key, for the time
-// the row gives or until its Stop; it prints exactly what it heard. The capability report
-// names the recogniser's model where one is installed.
-void wireListeningTest(const std::shared_ptr<SpeechListener>& listener) {
-    static QPointer<QTimer> running;
-    SetupVoice::recogniser = []() -> std::optional<QString> {
-        const auto model = PocketSphinxRecognizer::Model::installed();
-        if (!model.present()) return std::nullopt;
-        return model.acoustic;
-    };
-    SetupVoice::stopListening = [] {
-        if (running) running->start(0); // ends the wait on the next turn
-    };
-    std::weak_ptr<SpeechListener> weak = listener;
-    SetupModel::shared().hooks.listen = [weak](qint64 ms) -> QCoro::Task<Setup::ListenTest> {
-        const double at = Clock::now();
-        const auto listening = weak.lock();
-        if (!listening) co_return Setup::ListenTest{false, QStringLiteral("Voice is not running."), at};
-        if (listening->live()) co_return Setup::ListenTest{false, QStringLiteral("Pindle is listening already."), at};
-        const std::optional<QString> denied = co_await listening->authorize();
-        if (denied) co_return Setup::ListenTest{false, *denied, at};
-        const std::optional<QString> refused = listening->start(QStringLiteral("en-US"));
-        if (refused) co_return Setup::ListenTest{false, *refused, at};
-        QTimer timer;
-        timer.setSingleShot(true);
-        running = &timer;
-        timer.start(int(std::clamp<qint64>(ms, 500, 30000)));
-        co_await timer;
-        const QString said = co_await listening->stop();
-        const QString heard = said.trimmed();
-        if (heard.isEmpty())
-            co_return Setup::ListenTest{false, QStringLiteral("Nothing was heard. Check the microphone and try again."), at};
-        co_return Setup::ListenTest{true, QStringLiteral("Heard \u201C") + heard + QStringLiteral("\u201D."), at};
-    };
-}
-
 // The run's controller, over the one sound-server client, the speech queue and the speaker
 // (which go with it), the vault's key and the app's web client.
 std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, TaskStore* tasks, DayService* day) {
@@ -172,7 +133,6 @@ std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, Tas
             if (early) early->prepare();
         });
     }
-    wireListeningTest(listener);
     auto* synth = new QtSpeechSynth;
     auto* speaker = new Speaker(synth);
 

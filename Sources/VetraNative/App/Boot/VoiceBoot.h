@@ -12,7 +12,6 @@ namespace vetra {
 
 class AppServices;
 class DayService;
-class SpeechListener;
 class TaskStore;
 class TileRegistry;
 class Visibility;
@@ -25,7 +24,6 @@ namespace VoiceBoot {
 std::unique_ptr<VoiceController> start(AppServices& services);
 
 std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles, TaskStore* tasks, DayService* day);
-void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
 void wireMicButton(VoiceController& voice);
 void showSpaceHint();
 // The run's hosts: its notes, mail, usage, tasks, day, scheduler, music and home, each when

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <functional>
+namespace vetra {
 
-namespace vetra::SetupHomeHub {
+class SetupModel;
 
-// Whether the home service runs on its built-in simulated devices; read by the capability
-// report. Empty while the home service is not in this build (no demo home then).
-extern std::function<bool()> demoHome;
-inline bool available() { return bool(demoHome); }
+// The home as the capability report sees it, over the run's home service that the setup
+// model holds (`SetupModel::home`).
+namespace SetupHomeHub {
+// Whether the home service runs on its built-in simulated devices; no demo home without a
+// home service.
+bool demoHome(const SetupModel& model);
+} // namespace SetupHomeHub
 
-} // namespace vetra::SetupHomeHub
+} // namespace vetra

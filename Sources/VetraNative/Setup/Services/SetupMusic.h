@@ -1,13 +1,17 @@
 #pragma once
 
-#include <functional>
+namespace vetra {
 
-namespace vetra::SetupMusic {
+class SetupModel;
 
-// Tells the now-playing service that the stored "Show what's playing from" choice changed, so
-// it reads its filter again and republishes what plays. Empty while the music service is not
-// in this build: the choice is stored and read when it starts.
-extern std::function<void()> showChanged;
-inline bool available() { return bool(showChanged); }
+// The music as the notch page sees it, over the run's now-playing service that the setup
+// model holds (`SetupModel::nowPlaying`). Without one (no run) the "Show what's playing
+// from" choice is only stored, and the service reads it when it starts.
+namespace SetupMusic {
+// Tells the now-playing service that the stored choice changed, so it reads its filter again
+// and republishes what plays; nothing without a service.
+void showChanged(const SetupModel& model);
+bool available(const SetupModel& model);
+} // namespace SetupMusic
 
-} // namespace vetra::SetupMusic
+} // namespace vetra

@@ -2,10 +2,9 @@
 
 #include <QString>
 
-#include <functional>
-#include <optional>
-
 namespace vetra {
+
+class SetupModel;
 
 // The hourly time-check peek as the notch page edits it.
 struct SetupTimeCheck {
@@ -15,13 +14,15 @@ struct SetupTimeCheck {
     bool operator==(const SetupTimeCheck&) const = default;
 };
 
+// The time-check policy as the notch page sees it, over the run's scheduler that the setup
+// model holds (`SetupModel::scheduler`). Without one (no day, or no run) the row shows the
+// defaults and is disabled, and nothing is saved.
 namespace SetupScheduler {
-
-// The saved time-check policy, and saving one (answering the policy really kept). Both empty
-// while the scheduler is not in this build: the row then shows the defaults and is disabled.
-extern std::function<SetupTimeCheck()> timeCheck;
-extern std::function<SetupTimeCheck(const SetupTimeCheck&)> setTimeCheck;
-inline bool available() { return bool(setTimeCheck); }
-
+// The scheduler's saved policy; the defaults without a scheduler.
+SetupTimeCheck timeCheck(const SetupModel& model);
+// Saves `policy` and answers the policy really kept; `policy` as given without a scheduler.
+SetupTimeCheck setTimeCheck(const SetupModel& model, const SetupTimeCheck& policy);
+bool available(const SetupModel& model);
 } // namespace SetupScheduler
+
 } // namespace vetra

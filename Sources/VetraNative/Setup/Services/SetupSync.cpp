@@ -19,6 +19,4 @@ QCoro::Task<> syncNow(QPointer<SetupModel> model) {
     if (sync) co_await sync->syncNow();
 }
 
-bool available(const SetupModel& model) { return !model.sync.isNull(); }
-
 } // namespace vetra::SetupSync

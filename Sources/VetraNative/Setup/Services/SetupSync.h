@@ -20,7 +20,6 @@ namespace SetupSync {
 std::optional<Truth::SyncSignal> state(const SetupModel& model, const QString& apiUrl);
 // One sync run now (the report's "Try now"); done at once without a sync service.
 QCoro::Task<> syncNow(QPointer<SetupModel> model);
-bool available(const SetupModel& model);
 } // namespace SetupSync
 
 } // namespace vetra

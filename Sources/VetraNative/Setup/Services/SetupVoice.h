@@ -1,17 +1,28 @@
 #pragma once
 
+#include "VetraCore/Setup/SetupRows.h"
+
+#include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
-namespace vetra::SetupVoice {
+namespace vetra {
 
-// The program the on-device recogniser runs, when the voice service has one; read by the
-// capability report. Empty while voice is not in this build.
-extern std::function<std::optional<QString>()> recogniser;
-// Ends a running listening test early (the speech row's Stop). Empty without voice.
-extern std::function<void()> stopListening;
-inline bool available() { return bool(recogniser); }
+class SetupModel;
 
-} // namespace vetra::SetupVoice
+// Voice as the setup window sees it, over the run's assistant that the setup model holds
+// (`SetupModel::voice`). Without one (no run) the capability report and the facts name no
+// recogniser, and the speech row's listening test says voice is not there.
+namespace SetupVoice {
+// The speech model the on-device recogniser runs, when the run's assistant listens and one is
+// installed.
+std::optional<QString> recogniser(const SetupModel& model);
+// The speech row's listening test: the assistant's own listener, for `ms` (half a second to
+// half a minute) or until the model's `stopListening()`; says exactly what it heard. Nothing
+// without the run's assistant.
+std::optional<QCoro::Task<Setup::ListenTest>> listen(QPointer<SetupModel> model, qint64 ms);
+} // namespace SetupVoice
+
+} // namespace vetra

@@ -9,6 +9,7 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Notch/NotchLive.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 
 #include <QDir>
@@ -63,7 +64,8 @@ TEST(NotchLiveWidth, TheNotchPageWidensThePillOnScreen) {
     };
     const auto [before, compact] = measure();
 
-    NotchPage page;
+    SetupModel setup;
+    NotchPage page(setup);
     page.change([](NotchPageState& s) { s.width = PillWidth::wide; });
     EXPECT_EQ(n.island->widthCap(), PillWidth::wide);
     // The pill morphs to its new rest with the skin's motion, then settles.
