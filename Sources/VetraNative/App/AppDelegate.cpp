@@ -47,6 +47,7 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
+#include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
@@ -209,7 +210,10 @@ void AppDelegate::installAgentProbes() {
     AgentCLI::install();
 }
 
-void AppDelegate::startBotsHook() { BotsBoot::start(); }
+void AppDelegate::startBotsHook() {
+    if (!bots_) bots_ = BotsHub::forApp();
+    BotsBoot::start(*bots_, *barHooks_);
+}
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }
 
@@ -288,7 +292,8 @@ void AppDelegate::launch() {
     WidgetLook::followToolTips();
     // The one time engine exists before the tiles and the live line read it; it is checked
     // (and its deadline armed) once the presence controller can show what rings.
-    if (!TimeEngine::shared()) TimeEngine::makeForApp(this);
+    if (!time_) time_ = TimeEngine::makeForApp();
+    hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     wireLiveSessionCounter();
     wireSetupTruth();
     startBootStarters();
@@ -325,6 +330,9 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     AppServices::Deps deps = AppServices::forApp();
+    deps.time = time_.get();
+    deps.bar = barHooks_.get();
+    deps.bots = bots_.get();
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
@@ -333,7 +341,7 @@ void AppDelegate::startBootStarters() {
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
                                  services.usage(), services.day(), services.events(), &services.calls(),
-                                 services.nowPlaying());
+                                 services.nowPlaying(), services.time());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
@@ -362,7 +370,8 @@ void AppDelegate::registerTiles() {
         return reminders ? RemindersTile::make(*reminders) : nullptr;
     };
     QPointer<IslandLiveService> live(&services_->live());
-    makers.time = [live]() -> std::shared_ptr<Tile> { return live ? TimeTile::make(*live) : nullptr; };
+    QPointer<TimeEngine> time(time_.get());
+    makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
     makers.clocks = &ClocksTile::make;
     QPointer<NotesController> notes(services_->notes());
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
@@ -374,8 +383,10 @@ void AppDelegate::registerTiles() {
     };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
     QPointer<VoiceController> voice(services_->voice());
-    makers.vetra = [voice, wellbeing, day, reminders]() -> std::shared_ptr<Tile> {
-        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders) : nullptr;
+    BarHooks* bar = barHooks_.get();
+    makers.vetra = [voice, wellbeing, day, reminders, bar]() -> std::shared_ptr<Tile> {
+        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders, *bar)
+                                                      : nullptr;
     };
     QPointer<MusicService> music(services_->music());
     QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
@@ -410,7 +421,8 @@ void AppDelegate::registerTiles() {
     };
     QPointer<SummaryService> summary(services_->summary());
     makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
-    makers.bots = &BotsTile::make;
+    QPointer<BotsHub> bots(bots_.get());
+    makers.bots = [bots]() -> std::shared_ptr<Tile> { return bots ? BotsTile::make(*bots) : nullptr; };
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, TileContext::shared(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
@@ -430,8 +442,10 @@ void AppDelegate::buildNotch() {
     auto usageCard = [rail, usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
         return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, *rail, 0, parent) : nullptr;
     };
-    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
-                               PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
+    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, *barHooks_, nullptr,
+                               PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard, bots_.get(),
+                               hides_.get());
+    clock_ = NotchClock::forApp(*barHooks_);
     if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
@@ -459,7 +473,7 @@ void AppDelegate::buildNotch() {
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    connect(&NotchHideStore::shared(), &NotchHideStore::hiddenChanged, notch_, [notch] {
+    connect(hides_.get(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
     });
     // The store passes each new list along; the controller keeps the last one.
@@ -558,7 +572,8 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.preparePanel = [owner] {
         if (owner) owner->buildPanelViews();
     };
-    d.tickClock = [] { NotchClock::shared().tick(); };
+    NotchClock* clock = clock_.get();
+    d.tickClock = [clock] { clock->tick(); };
     d.railOpened = [owner] {
         if (owner && owner->rail_) owner->rail_->opened();
     };
@@ -585,8 +600,9 @@ NotchController::Deps AppDelegate::notchDeps() {
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
-    d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
-    d.hideSession = [](const QString& id) { NotchHideStore::shared().hide(id); };
+    NotchHideStore* hides = hides_.get();
+    d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
+    d.hideSession = [hides](const QString& id) { hides->hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
     QPointer<AppDelegate> self(this);
     d.watchClicks = [self](std::function<void()> clicked) {
@@ -690,6 +706,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
+    island_->setBarHooks(barHooks_.get());
+    island_->setHides(hides_.get());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -797,10 +815,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     // The settings pages change the running island and controller through here.
-    NotchLive::install(island_, notch_, &services_->live(), &services_->calls());
+    NotchLive::install(island_, notch_, &services_->live(), &services_->calls(), clock_.get());
     notch_->showSessions();
     QPointer<IslandView> view(island_);
-    NotchClock::shared().paint = [view](const std::optional<QString>& text) {
+    clock_->paint = [view](const std::optional<QString>& text) {
         if (view) view->setClock(text);
     };
     // The run's live line (calls, the day's meetings and the time engine's items) draws on this island;
@@ -811,7 +829,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     services_->live().setIsland(std::move(live));
     services_->live().refresh();
-    NotchClock::shared().start();
+    clock_->start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
     if (!notch_->offDesktop()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
@@ -984,20 +1002,19 @@ void AppDelegate::startPresence() {
     d.model = panelModel_;
     QPointer<ApprovalService> approvals(&services_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
-    d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
+    NotchHideStore* hides = hides_.get();
+    d.quiets = [hides](const Notice& notice) { return hides->hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
         notifications_ = new DesktopNotifications(this);
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
-    d.focusRunning = [] {
-        auto* engine = TimeEngine::shared();
-        return engine && TimeTool::focusRunning(engine->state());
-    };
+    QPointer<TimeEngine> time(time_.get());
+    d.focusRunning = [time] { return time && TimeTool::focusRunning(time->state()); };
     // The alarm notice's answers go to the time engine.
-    d.alarmAction = [](const QString& alarmId, const QString& action) {
-        auto* engine = TimeEngine::shared();
+    d.alarmAction = [time](const QString& alarmId, const QString& action) {
+        TimeEngine* engine = time.data();
         if (!engine) return;
         const bool ringsNow = engine->state().ringing && engine->state().ringing->alarmId == alarmId;
         if (action == QLatin1String("snooze"))
@@ -1017,7 +1034,8 @@ void AppDelegate::startApprovals() {
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.
 void AppDelegate::checkTimeEngine() {
-    TimeEngine* engine = TimeEngine::shared() ? TimeEngine::shared() : TimeEngine::makeForApp(this);
+    if (!time_) time_ = TimeEngine::makeForApp();
+    TimeEngine* engine = time_.get();
     QPointer<PresenceController> presence(presence_);
     engine->onFired = [presence](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
@@ -1050,7 +1068,7 @@ void AppDelegate::startSessionStore() {
     TileContext::shared().onShowing.add([store] {
         if (store) store->show();
     }).detach();
-    agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
+    agentsNeed_ = writeAgentsNeed(*sessions_, *barHooks_);
     sessions_->start();
     const std::lock_guard hold(terminalLookup_->lock);
     terminalLookup_->watcher = sessions_->watcher();

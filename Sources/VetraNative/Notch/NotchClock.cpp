@@ -26,15 +26,12 @@ void watchChanges(std::function<void()> changed) {
 
 } // namespace
 
-NotchClock& NotchClock::shared() {
-    static NotchClock* clock = [] {
-        Deps d;
-        d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
-        d.panelOpen = [] { return TileContext::shared().panelOpen(); };
-        d.bar = &BarHooks::shared();
-        return new NotchClock(std::move(d));
-    }();
-    return *clock;
+std::unique_ptr<NotchClock> NotchClock::forApp(BarHooks& bar) {
+    Deps d;
+    d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
+    d.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    d.bar = &bar;
+    return std::make_unique<NotchClock>(std::move(d));
 }
 
 NotchClock::NotchClock(Deps deps) : deps_(std::move(deps)) {
@@ -65,7 +62,12 @@ void NotchClock::start() {
     // started while its window is still hidden would otherwise never hear it show.
     if (!watching_) {
         watching_ = true;
-        deps_.watch([this] { start(); });
+        // The app's watches stay for the process's life: they reach the clock only while it
+        // lives.
+        std::weak_ptr<NotchClock*> self = self_;
+        deps_.watch([self] {
+            if (const auto clock = self.lock()) (*clock)->start();
+        });
     }
     if (deps_.enabled() && deps_.visible()) {
         arm();

@@ -32,10 +32,13 @@ public:
         std::function<void(std::function<void()> changed)> watch;
     };
 
-    // The app's clock, made on first use with the app's settings.
-    static NotchClock& shared();
+    // The app's clock over the app's settings, telling the weekday and time to `bar`; the
+    // start-up owns it with the bar, which outlives it.
+    static std::unique_ptr<NotchClock> forApp(BarHooks& bar);
 
     explicit NotchClock(Deps deps);
+    NotchClock(const NotchClock&) = delete;
+    NotchClock& operator=(const NotchClock&) = delete;
 
     // Where the short time goes (the island's clock); none when the clock is off.
     std::function<void(const std::optional<QString>& text)> paint;
@@ -48,6 +51,8 @@ private:
     void arm();
 
     Deps deps_;
+    // What the change watches reach the clock through; gone with it.
+    std::shared_ptr<NotchClock*> self_ = std::make_shared<NotchClock*>(this);
     int timer_ = 0;
     bool watching_ = false;
 };

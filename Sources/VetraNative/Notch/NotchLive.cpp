@@ -17,6 +17,7 @@ struct Target {
     QPointer<NotchController> controller;
     QPointer<IslandLiveService> live;
     QPointer<CallWatch> calls;
+    NotchClock* clock = nullptr;
 };
 
 Target& target() {
@@ -26,11 +27,13 @@ Target& target() {
 
 } // namespace
 
-void install(IslandView* island, NotchController* controller, IslandLiveService* live, CallWatch* calls) {
+void install(IslandView* island, NotchController* controller, IslandLiveService* live, CallWatch* calls,
+             NotchClock* clock) {
     target().island = island;
     target().controller = controller;
     target().live = live;
     target().calls = calls;
+    target().clock = clock;
 }
 
 bool installed() { return target().island || target().controller; }
@@ -70,7 +73,7 @@ std::optional<QString> notchDisplay() {
 }
 
 void clockChanged() {
-    if (installed()) NotchClock::shared().start();
+    if (installed() && target().clock) target().clock->start();
 }
 
 void callsChanged() {

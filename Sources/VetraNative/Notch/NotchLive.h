@@ -8,6 +8,7 @@ namespace vetra {
 class CallWatch;
 class IslandLiveService;
 class IslandView;
+class NotchClock;
 class NotchController;
 
 // The running notch as the settings pages change it: the island takes a new style, width,
@@ -17,9 +18,10 @@ class NotchController;
 namespace NotchLive {
 
 // Installed where the app builds the notch window; a rebuilt window installs its new island.
-// The live line and the call watcher are the run's, which the call settings reach.
+// The live line and the call watcher are the run's, which the call settings reach; the
+// clock is the start-up's, which the clock setting starts again.
 void install(IslandView* island, NotchController* controller, IslandLiveService* live = nullptr,
-             CallWatch* calls = nullptr);
+             CallWatch* calls = nullptr, NotchClock* clock = nullptr);
 bool installed();
 
 void setStyle(NotchStyle style);

@@ -8,6 +8,7 @@
 
 namespace vetra {
 
+class BarHooks;
 class MediaPlayers;
 
 // Builds and starts what plays: the desktop's players as the now-playing service weighs them,
@@ -22,10 +23,10 @@ std::unique_ptr<MediaPlayers> players();
 // and the app's own player are handed in where both are built.
 NowPlayingService::Deps nowPlaying();
 
-// Starts the now-playing service and hands it to the control bar and the notch settings, and
-// sets the poster's audio check. Cancel what it returns (the notch settings' watch) before
-// the services go.
-Subscription start(NowPlayingService& nowPlaying);
+// Starts the now-playing service, connects the control bar's music button (`bar`, when there
+// is one) and the notch settings to it, and sets the poster's audio check. Cancel what it
+// returns (the notch settings' watch) before the services go.
+Subscription start(NowPlayingService& nowPlaying, BarHooks* bar);
 } // namespace MusicBoot
 
 } // namespace vetra
