@@ -4,12 +4,6 @@
 
 namespace vetra {
 
-BarHooks& BarHooks::shared() {
-    // Never released: features keep writing it until the process ends.
-    static BarHooks* hooks = new BarHooks;
-    return *hooks;
-}
-
 void BarHooks::setMicLevel(double v) {
     // NaN never equals itself; treat two NaNs as the same value so they stay silent.
     if (v == micLevel_ || (std::isnan(v) && std::isnan(micLevel_))) return;

@@ -11,21 +11,19 @@
 
 namespace vetra {
 
-// What the control bar shows and calls, published by the features that own it (voice,
-// the live line, the notch clock, the island, now playing, the session store). The bar
-// only reads it, and writes back the frame of its clock text. Observed fields emit
-// changed() only when they take a different value. Main thread only.
+// What the control bar shows and asks for, one per start of the app: the start-up owns it
+// and hands it to the bar and to the features that publish to it (voice, the live line,
+// the notch clock, the island, now playing, the session store, the bots). The bar only
+// reads it, tells its presses through the signals below (connected to the run's player and
+// assistant where both are owned), and writes back the frame of its clock text. Observed
+// fields emit changed() only when they take a different value. Main thread only.
 class BarHooks : public QObject {
     Q_OBJECT
 public:
     explicit BarHooks(QObject* parent = nullptr) : QObject(parent) {}
-    static BarHooks& shared();
 
-    // --- actions, replaced wholesale by their writers; the bar skips them while empty ---
-    std::function<void()> micDown;
-    std::function<void()> micUp;
+    // --- actions; the bar skips one while it is empty ---
     std::function<void()> focusToggle;
-    std::function<void()> musicToggle;
     // Where the bar's time text sits on screen; the island aims the travelling clock at it.
     std::optional<QRectF> clockTimeFrame;
 
@@ -68,6 +66,12 @@ public:
 
 signals:
     void changed();
+    // The bar's microphone went down and came up again (hold to talk): "up" follows every
+    // "down", once.
+    void micPressed();
+    void micReleased();
+    // The bar's music button was pressed: what plays pauses, or resumes.
+    void musicToggleAsked();
 
 private:
     template <class T> void set(T& field, const T& value) {

@@ -47,6 +47,7 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
+#include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
@@ -209,7 +210,10 @@ void AppDelegate::installAgentProbes() {
     AgentCLI::install();
 }
 
-void AppDelegate::startBotsHook() { BotsBoot::start(); }
+void AppDelegate::startBotsHook() {
+    if (!bots_) bots_ = BotsHub::forApp();
+    BotsBoot::start(*bots_, *barHooks_);
+}
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }
 
@@ -290,7 +294,8 @@ void AppDelegate::launch() {
     WidgetLook::followToolTips();
     // The one time engine exists before the tiles and the live line read it; it is checked
     // (and its deadline armed) once the presence controller can show what rings.
-    if (!TimeEngine::shared()) TimeEngine::makeForApp(this);
+    if (!time_) time_ = TimeEngine::makeForApp();
+    hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     wireLiveSessionCounter();
     wireSetupTruth();
     startBootStarters();
@@ -327,6 +332,9 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     AppServices::Deps deps = AppServices::forApp();
+    deps.time = time_.get();
+    deps.bar = barHooks_.get();
+    deps.bots = bots_.get();
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
@@ -335,7 +343,7 @@ void AppDelegate::startBootStarters() {
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
                                  services.usage(), services.day(), services.events(), &services.calls(),
-                                 services.nowPlaying());
+                                 services.nowPlaying(), services.time());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
     // The setup window's tile pages read this run's tiles.
@@ -370,7 +378,8 @@ void AppDelegate::registerTiles() {
         return reminders ? RemindersTile::make(*reminders) : nullptr;
     };
     QPointer<IslandLiveService> live(&services_->live());
-    makers.time = [live]() -> std::shared_ptr<Tile> { return live ? TimeTile::make(*live) : nullptr; };
+    QPointer<TimeEngine> time(time_.get());
+    makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
     makers.clocks = &ClocksTile::make;
     QPointer<NotesController> notes(services_->notes());
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
@@ -382,8 +391,10 @@ void AppDelegate::registerTiles() {
     };
     QPointer<WellbeingService> wellbeing(&services_->wellbeing());
     QPointer<VoiceController> voice(services_->voice());
-    makers.vetra = [voice, wellbeing, day, reminders]() -> std::shared_ptr<Tile> {
-        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders) : nullptr;
+    BarHooks* bar = barHooks_.get();
+    makers.vetra = [voice, wellbeing, day, reminders, bar]() -> std::shared_ptr<Tile> {
+        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders, *bar)
+                                                      : nullptr;
     };
     QPointer<MusicService> music(services_->music());
     QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
@@ -419,7 +430,8 @@ void AppDelegate::registerTiles() {
     };
     QPointer<SummaryService> summary(services_->summary());
     makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
-    makers.bots = &BotsTile::make;
+    QPointer<BotsHub> bots(bots_.get());
+    makers.bots = [bots]() -> std::shared_ptr<Tile> { return bots ? BotsTile::make(*bots) : nullptr; };
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, TileContext::shared(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
@@ -439,8 +451,9 @@ void AppDelegate::buildNotch() {
     auto usageCard = [rail, usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
         return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, *rail, 0, parent) : nullptr;
     };
-    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
-                               PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
+    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, *barHooks_, nullptr,
+                               PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard, bots_.get(),
+                               hides_.get());
     if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
@@ -468,7 +481,7 @@ void AppDelegate::buildNotch() {
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    connect(&NotchHideStore::shared(), &NotchHideStore::hiddenChanged, notch_, [notch] {
+    connect(hides_.get(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
     });
     // The store passes each new list along; the controller keeps the last one.
@@ -597,8 +610,9 @@ NotchController::Deps AppDelegate::notchDeps() {
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
-    d.pillSessions = [](const QList<LiveSession>& sessions) { return NotchHideStore::shared().pill(sessions); };
-    d.hideSession = [](const QString& id) { NotchHideStore::shared().hide(id); };
+    NotchHideStore* hides = hides_.get();
+    d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
+    d.hideSession = [hides](const QString& id) { hides->hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
     QPointer<AppDelegate> self(this);
     d.watchClicks = [self](std::function<void()> clicked) {
@@ -702,6 +716,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
+    island_->setBarHooks(barHooks_.get());
+    island_->setHides(hides_.get());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -994,20 +1010,19 @@ void AppDelegate::startPresence() {
     d.model = panelModel_;
     QPointer<ApprovalService> approvals(&services_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
-    d.quiets = [](const Notice& notice) { return NotchHideStore::shared().hides().quiets(notice); };
+    NotchHideStore* hides = hides_.get();
+    d.quiets = [hides](const Notice& notice) { return hides->hides().quiets(notice); };
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
         notifications_ = new DesktopNotifications(this);
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
-    d.focusRunning = [] {
-        auto* engine = TimeEngine::shared();
-        return engine && TimeTool::focusRunning(engine->state());
-    };
+    QPointer<TimeEngine> time(time_.get());
+    d.focusRunning = [time] { return time && TimeTool::focusRunning(time->state()); };
     // The alarm notice's answers go to the time engine.
-    d.alarmAction = [](const QString& alarmId, const QString& action) {
-        auto* engine = TimeEngine::shared();
+    d.alarmAction = [time](const QString& alarmId, const QString& action) {
+        TimeEngine* engine = time.data();
         if (!engine) return;
         const bool ringsNow = engine->state().ringing && engine->state().ringing->alarmId == alarmId;
         if (action == QLatin1String("snooze"))
@@ -1027,7 +1042,8 @@ void AppDelegate::startApprovals() {
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.
 void AppDelegate::checkTimeEngine() {
-    TimeEngine* engine = TimeEngine::shared() ? TimeEngine::shared() : TimeEngine::makeForApp(this);
+    if (!time_) time_ = TimeEngine::makeForApp();
+    TimeEngine* engine = time_.get();
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
     QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);
@@ -1062,7 +1078,7 @@ void AppDelegate::startSessionStore() {
     TileContext::shared().onShowing.add([store] {
         if (store) store->show();
     }).detach();
-    agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());
+    agentsNeed_ = writeAgentsNeed(*sessions_, *barHooks_);
     sessions_->start();
     const std::lock_guard hold(terminalLookup_->lock);
     terminalLookup_->watcher = sessions_->watcher();

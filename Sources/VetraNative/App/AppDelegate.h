@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/PanelScreen.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Sessions/LiveSession.h"
@@ -28,6 +29,9 @@ namespace vetra {
 
 class AppServices;
 class ApproveSetup;
+class BotsHub;
+class NotchClock;
+class NotchHideStore;
 class RailController;
 class DesktopNotifications;
 class IslandView;
@@ -42,6 +46,7 @@ class SessionWatcher;
 class NotchScreenWatch;
 class NotchSwitches;
 class SignalQuit;
+class TimeEngine;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
 // and the signal handler come up, and what runs when the app ends.
@@ -64,6 +69,16 @@ public:
     // How the welcome, the setup pages and the installation check add, remove and mend the
     // approval hook in the agents' settings; there from the start, before the services.
     ApproveSetup& approveSetup() const { return *approveSetup_; }
+    // The run's time engine, built at launch before the services that read it; absent before.
+    TimeEngine* timeEngine() const { return time_.get(); }
+    // What the control bar shows and asks for; there from the start, before the services
+    // that publish to it and hear it.
+    BarHooks& barHooks() const { return *barHooks_; }
+    // The bots hub, made at the first step (the welcome's Grok Bot test reads it before any
+    // run's services); absent before.
+    BotsHub* bots() const { return bots_.get(); }
+    // The sessions hidden from the notch, made at launch; absent before.
+    NotchHideStore* hides() const { return hides_.get(); }
     // The panel's model and view; the notch controller places the view in the island.
     // Absent while headless.
     PanelModel* panelModel() const { return panelModel_; }
@@ -144,6 +159,14 @@ private:
 
     SessionStore* sessions_ = nullptr;
     std::unique_ptr<ApproveSetup> approveSetup_;
+    // The control bar's side; goes after everything that publishes to it or hears it.
+    std::unique_ptr<BarHooks> barHooks_ = std::make_unique<BarHooks>();
+    std::unique_ptr<BotsHub> bots_;
+    // Made at launch; the notch, the island's faces, the agent cards and the notices read it.
+    std::unique_ptr<NotchHideStore> hides_;
+    // Made at launch, before the services, the tiles and the live line that read it; goes
+    // after them.
+    std::unique_ptr<TimeEngine> time_;
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
     // The panel's rail hooks, which the panel model, the rail and the views share; they go

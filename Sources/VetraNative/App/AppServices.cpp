@@ -104,8 +104,8 @@ void AppServices::dayForApp(Deps& d) {
         SchedulerService::Deps deps = SchedulerService::forApp(*s.day(), s.tasks());
         // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
         TileContext* ctx = s.ctx_;
-        deps.focusMode = [ctx] {
-            const auto* engine = TimeEngine::shared();
+        QPointer<TimeEngine> engine(s.time());
+        deps.focusMode = [ctx, engine] {
             return (engine && engine->state().focus.endsAt) || (ctx && ctx->focusMode());
         };
         return deps;
@@ -113,7 +113,8 @@ void AppServices::dayForApp(Deps& d) {
 }
 
 AppServices::AppServices(Deps deps)
-    : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup), sessions_(std::move(deps.sessions)) {
+    : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup), time_(deps.time), bar_(deps.bar),
+      bots_(deps.bots), sessions_(std::move(deps.sessions)) {
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
     if (events_) {
@@ -131,6 +132,7 @@ AppServices::AppServices(Deps deps)
     calls_ = std::make_unique<CallWatch>(std::move(deps.calls));
     live_ = std::make_unique<IslandLiveService>();
     connectCalls();
+    if (!deps.clock.bar) deps.clock.bar = deps.bar;
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
     chime_ = std::make_unique<RingChimePlayer>(std::move(deps.chime));
     CallWatch* watch = calls_.get();
@@ -195,6 +197,7 @@ AppServices::AppServices(Deps deps)
     if (deps.nowPlaying) {
         NowPlayingService::Deps& nowPlaying = *deps.nowPlaying;
         if (mediaPlayers_) nowPlaying.players = mediaPlayers_.get();
+        if (!nowPlaying.bar) nowPlaying.bar = bar_;
         if (music_) {
             nowPlaying.app = music_.get();
             nowPlaying.appPlaying = &music_->announced();
@@ -273,7 +276,7 @@ void AppServices::start() {
     // The local mail card reads the user's notmuch index.
     if (localMail_) localMail_->start();
     voice_ = VoiceBoot::start(*this);
-    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_);
+    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_);
     VoiceBoot::installAssistantHosts(*voice_, *this);
     if (homeWiring_) homeWiring_->start();
     if (visibility_) voiceSleep_ = VoiceBoot::watchSleep(*voice_, *visibility_);

@@ -48,11 +48,14 @@
 
 namespace vetra {
 
+class BarHooks;
+class BotsHub;
 class SessionStore;
 class SetupModel;
 class HomeWiring;
 class TileContext;
 class TileRegistry;
+class TimeEngine;
 class VetraStore;
 class Visibility;
 
@@ -66,6 +69,16 @@ public:
         // The panel's context and the app's visibility; both outlive the services.
         TileContext* ctx = nullptr;
         Visibility* visibility = nullptr;
+        // The run's time engine, built before the services and outliving them; the live line,
+        // the scheduler's focus hold, the wellbeing nudges and the assistant read it.
+        TimeEngine* time = nullptr;
+        // The start-up's control bar hooks and bots hub, both outliving the services: the now-
+        // playing service, the pill's clock and the assistant publish to the bar, and the player
+        // and the assistant hear its music and microphone presses; the assistant's bots host
+        // reads the hub. Without a bar, no bar is
+        // told or heard; without a hub, the assistant has no bots host.
+        BarHooks* bar = nullptr;
+        BotsHub* bots = nullptr;
         // The user's order and hidden tiles the run's tile registry starts from.
         TileLayout tileLayout;
         // The user's task list's.
@@ -194,6 +207,10 @@ public:
     // the registry goes before them.
     TileRegistry& tiles() const { return *tiles_; }
     TaskStore& tasks() const { return *tasks_; }
+    // The run's time engine; absent only where the deps gave none.
+    TimeEngine* time() const { return time_; }
+    BarHooks* bar() const { return bar_; }
+    BotsHub* bots() const { return bots_; }
     // The next four are absent without a calendar reader.
     EdsEventReader* events() const { return events_; }
     RemindersService* reminders() const { return reminders_.get(); }
@@ -255,6 +272,9 @@ private:
     TileContext* ctx_;
     Visibility* visibility_;
     QPointer<SetupModel> setup_;
+    TimeEngine* time_;
+    BarHooks* bar_;
+    BotsHub* bots_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<TaskStore> tasks_;
     EdsEventReader* events_ = nullptr;

@@ -58,18 +58,14 @@ BotsHub::~BotsHub() {
     if (live_) live_->want(this, false);
 }
 
-BotsHub& BotsHub::shared() {
-    // Never released: card and toast callbacks may still reach it at shutdown.
-    static BotsHub* hub = [] {
-        Deps d;
-        d.home = QDir::homePath();
-        d.dataHome = DuzaZedApp::dataHome();
-        d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
-        d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
-        d.open = &DuzaZedApp::open;
-        return new BotsHub(std::move(d));
-    }();
-    return *hub;
+std::unique_ptr<BotsHub> BotsHub::forApp() {
+    Deps d;
+    d.home = QDir::homePath();
+    d.dataHome = DuzaZedApp::dataHome();
+    d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
+    d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
+    d.open = &DuzaZedApp::open;
+    return std::make_unique<BotsHub>(std::move(d));
 }
 
 QList<BotRow> BotsHub::rows() const { return snapshot_ ? Bots::orderBots(snapshot_->bots) : QList<BotRow>{}; }

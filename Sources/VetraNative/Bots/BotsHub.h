@@ -37,8 +37,9 @@ public:
     explicit BotsHub(Deps deps, QObject* parent = nullptr);
     ~BotsHub() override;
 
-    // The process-wide hub over the connections hub's settings, made on first use.
-    static BotsHub& shared();
+    // The app's hub over the connections hub's settings; the start-up owns it from its first
+    // step, since the welcome's Grok Bot test reads it before any run's services.
+    static std::unique_ptr<BotsHub> forApp();
 
     const std::optional<BotsSnapshot>& snapshot() const { return snapshot_; }
     // The snapshot's bots in display order; empty without one.

@@ -80,22 +80,23 @@ void NowPlayingService::publish() {
     const std::optional<Track> track = deps_.app ? deps_.app->current() : std::nullopt;
     const double ytAt = deps_.app ? deps_.app->activeAt() : -std::numeric_limits<double>::infinity();
     live_ = MusicLive::source(track.has_value(), ytPlaying, notch_, ytAt);
-    BarHooks& bar = BarHooks::shared();
+    const auto tellBar = [bar = deps_.bar](const std::optional<QString>& title, bool playing) {
+        if (!bar) return;
+        bar->setNowPlaying(title);
+        bar->setMusicPlaying(playing);
+    };
     const auto island = [this](bool playing, const QImage& art) {
         if (deps_.onIsland) deps_.onIsland(playing, art);
     };
     if (!live_) {
-        bar.setNowPlaying(std::nullopt);
-        bar.setMusicPlaying(false);
+        tellBar(std::nullopt, false);
         island(false, {});
     } else if (*live_ == MusicLive::Source::external) {
         const bool playing = notch_ && notch_->playing();
-        bar.setNowPlaying(playing ? std::optional(notch_->title) : std::nullopt);
-        bar.setMusicPlaying(playing);
+        tellBar(playing ? std::optional(notch_->title) : std::nullopt, playing);
         island(playing, notchArt());
     } else {
-        bar.setNowPlaying(info ? std::optional(info->title) : std::nullopt);
-        bar.setMusicPlaying(ytPlaying);
+        tellBar(info ? std::optional(info->title) : std::nullopt, ytPlaying);
         const QString id = track ? track->videoId : QString();
         if (id == liveArtId_) {
             island(ytPlaying, liveArt_);

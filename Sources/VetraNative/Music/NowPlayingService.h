@@ -15,6 +15,7 @@
 
 namespace vetra {
 
+class BarHooks;
 class MediaPlayers;
 class MusicService;
 
@@ -39,6 +40,8 @@ public:
         std::function<QCoro::Task<QImage>(QString videoId)> thumbnail;
         // Hands the playing flag and artwork to the notch.
         std::function<void(bool playing, const QImage& art)> onIsland;
+        // The control bar told what plays; none: no bar is told. It outlives the service.
+        BarHooks* bar = nullptr;
     };
 
     explicit NowPlayingService(Deps deps, QObject* parent = nullptr);
@@ -51,6 +54,8 @@ public:
     std::optional<MusicLive::Source> live() const { return live_; }
     const QMap<QString, NowPlaying>& players() const { return players_; }
     AppMusic* app() const { return deps_.app; }
+    // The control bar it tells what plays; none: no bar.
+    BarHooks* bar() const { return deps_.bar; }
 
     void publish();
     std::optional<MusicCard> islandCard() const;

@@ -43,7 +43,7 @@ void after(const LayerPtr& layer, const QString& key, double seconds, std::funct
 
 IslandClock::IslandClock(const IslandMorphState& morph, const LayerPtr& pets, const LayerPtr& clip, const QSizeF& size,
                          std::function<QPointF(const QPoint&)> fromScreen)
-    : morph_(morph), fromScreen_(std::move(fromScreen)), barHooks_(&BarHooks::shared()) {
+    : morph_(morph), fromScreen_(std::move(fromScreen)) {
     layer_ = TextLayer::create();
     layer_->setName("clock");
     layer_->setOpacity(0);
@@ -136,7 +136,7 @@ QPointF IslandClock::pillAnchor() const {
 QPointF IslandClock::barAnchor(const IslandGeometry& geometry, const NotchMetrics& metrics) const {
     const Shape& panel = geometry.panel;
     // The bar reports its time text's frame on screen; the panel is the island's child.
-    if (const auto frame = barHooks_->clockTimeFrame; frame && frame->width() > 0) {
+    if (const auto frame = barHooks_ ? barHooks_->clockTimeFrame : std::nullopt; frame && frame->width() > 0) {
         const QPointF topLeft = fromScreen_(frame->topLeft().toPoint());
         return {topLeft.x(), topLeft.y() - frame->height() / 2};
     }
@@ -158,7 +158,7 @@ void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, 
                          !IslandMoves::reduced() && plan.times.size() > 1 && plan.duration > 0;
     if (!travels) {
         endTravel();
-        if (opening) barHooks_->setDayIn(true);
+        if (opening) barDayIn(true);
         return;
     }
     const QPointF P = pillAnchor(), B = barAnchor(geometry, metrics);
@@ -176,8 +176,8 @@ void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, 
                                                   opening, ClockMorph::holdMs);
     paintTraveller(*text_);
     travelling_ = true;
-    barHooks_->setClockHeld(true);
-    barHooks_->setDayIn(false);
+    barClockHeld(true);
+    barDayIn(false);
 
     layer_->setHidden(true);
     traveller_->setHidden(false);
@@ -223,8 +223,8 @@ void IslandClock::handOverToBar() {
     // Landing and the settle may both hand over: the owner hears of it once, and the
     // traveller goes on the latest plan's time.
     const bool again = bool(traveller_->animation("linger"));
-    barHooks_->setClockHeld(false);
-    barHooks_->setDayIn(true);
+    barClockHeld(false);
+    barDayIn(true);
     if (!again && onLand) onLand();
     QPointer<IslandClock> self(this);
     const int token = morph_.token();
@@ -232,6 +232,15 @@ void IslandClock::handOverToBar() {
     after(traveller_, "linger", 0.03, [self, token] {
         if (self && self->morph_.token() == token && self->morph_.mode() == IslandMode::expanded) self->endTravel();
     });
+}
+
+// Without the bar's hooks the clock travels as well, telling no bar.
+void IslandClock::barClockHeld(bool held) {
+    if (barHooks_) barHooks_->setClockHeld(held);
+}
+
+void IslandClock::barDayIn(bool in) {
+    if (barHooks_) barHooks_->setDayIn(in);
 }
 
 void IslandClock::endTravel() {
@@ -242,7 +251,7 @@ void IslandClock::endTravel() {
             layer->removeAllAnimations();
         layer_->setHidden(false);
     }
-    barHooks_->setClockHeld(false);
+    barClockHeld(false);
 }
 
 void IslandClock::land(IslandMode mode) {
@@ -251,8 +260,8 @@ void IslandClock::land(IslandMode mode) {
     } else if (travelling_) {
         handOverToBar();
     } else {
-        barHooks_->setClockHeld(false);
-        barHooks_->setDayIn(true);
+        barClockHeld(false);
+        barDayIn(true);
     }
 }
 

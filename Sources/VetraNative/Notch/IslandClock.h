@@ -30,9 +30,10 @@ public:
 
     // The clock has been handed over to the control bar.
     std::function<void()> onLand;
-    // Where the travelling clock reads and writes the bar's clock state (the app's shared
-    // hooks unless set).
+    // Where the travelling clock reads and writes the bar's clock state (none unless set: the
+    // clock then aims at where the bar will put its text, and tells no bar).
     void setBarHooks(BarHooks* hooks) { barHooks_ = hooks; }
+    BarHooks* barHooks() const { return barHooks_; }
 
     const std::optional<QString>& text() const { return text_; }
     // False when the text is the same; a minute that turns during the trip shows on the
@@ -65,6 +66,8 @@ private:
     void paintTraveller(const QString& text);
     void handOverToBar();
     void endTravel();
+    void barClockHeld(bool held);
+    void barDayIn(bool in);
 
     const IslandMorphState& morph_;
     std::function<QPointF(const QPoint&)> fromScreen_;

@@ -20,9 +20,6 @@ namespace {
 constexpr int maxCandidates = 5;
 constexpr double petGap = 4;
 
-// Sessions the user hid from the notch fly into it.
-bool hiddenFromNotch(const QString& id) { return NotchHideStore::shared().hides().isHidden(id); }
-
 QString petSet(const LiveSession& session) {
     return QStringLiteral("sibling-") + SessionColors::name(session.color) + QStringLiteral("-pill");
 }
@@ -179,7 +176,8 @@ void IslandFaces::retire(const LayerPtr& pet, const Room& room) {
     BasicAnimation leave("opacity", shown, 0.0, 0.26);
     pet->addAnimation(leave, "leave");
     pet->setOpacity(0);
-    if (hiddenFromNotch(pet->name()) && pet->superlayer() == host_.get() && !IslandMoves::reduced()) {
+    // Sessions the user hid from the notch fly into it.
+    if (hides_ && hides_->hides().isHidden(pet->name()) && pet->superlayer() == host_.get() && !IslandMoves::reduced()) {
         const double m = room.middle, c = room.cutout;
         const double x = pet->position().x();
         AnimationGroup absorb;

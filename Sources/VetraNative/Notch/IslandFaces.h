@@ -5,9 +5,11 @@
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraNative/Layers/TextLayer.h"
 #include "VetraNative/Notch/IslandPlace.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -26,6 +28,10 @@ class Atlas;
 class IslandFaces {
 public:
     explicit IslandFaces(const LayerPtr& pets);
+    // The sessions the user hid from the notch, whose faces fly into the housing as they
+    // leave; without a store none does.
+    void setHides(NotchHideStore* hides) { hides_ = hides; }
+    NotchHideStore* hides() const { return hides_.data(); }
 
     // Where the wing has room for faces now, and how they look.
     struct Room {
@@ -89,6 +95,7 @@ private:
     double moreWidth(double empty) const;
 
     LayerPtr host_;
+    QPointer<NotchHideStore> hides_;
     std::shared_ptr<TextLayer> moreLabel_;
     QHash<QString, LayerPtr> pets_;
     QStringList order_, rank_;

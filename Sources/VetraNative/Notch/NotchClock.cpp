@@ -34,7 +34,6 @@ NotchClock::Deps NotchClock::forApp() {
     Deps d;
     d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
     d.panelOpen = [] { return TileContext::shared().panelOpen(); };
-    d.bar = &BarHooks::shared();
     return d;
 }
 

@@ -37,8 +37,8 @@ public:
         std::function<Subscription(std::function<void()> changed)> watch;
     };
 
-    // What the app's clock reads: the "notchClock" setting, the panel's openness and the
-    // control bar's hooks.
+    // What the app's clock reads: the "notchClock" setting and the panel's openness. The
+    // control bar it tells the weekday and time to is the run's, handed in where both are.
     static Deps forApp();
 
     explicit NotchClock(Deps deps, QObject* parent = nullptr);

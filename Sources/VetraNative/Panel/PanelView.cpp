@@ -26,9 +26,9 @@ QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailCont
 
 PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry,
                      BarHooks& hooks, QWidget* parent, Build when, ApprovalService* approvals, RailController* rail,
-                     AgentsUsageCardMaker usageCard)
+                     AgentsUsageCardMaker usageCard, BotsHub* bots, NotchHideStore* hides)
     : QWidget(parent), model_(model), store_(store), approvals_(approvals), rail_(rail),
-      usageCard_(std::move(usageCard)), ctx_(ctx), registry_(registry), hooks_(hooks) {
+      usageCard_(std::move(usageCard)), bots_(bots), hides_(hides), ctx_(ctx), registry_(registry), hooks_(hooks) {
     connect(&ctx_, &TileContext::screenChanged, this, &PanelView::applyScreens);
     connect(&ctx_, &TileContext::panelOpenChanged, this, [this] {
         // An open panel always has its views, however it was opened.
@@ -87,8 +87,8 @@ void PanelView::build() {
     stack_ = new QWidget(tree_);
     hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry_, ctx_, rail_), stack_);
     hosts_[size_t(PanelScreen::agents)] =
-        new ScreenHost(buildAgentsScreen(model_, store_, approvals_, usageCard_), stack_);
-    hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(), stack_);
+        new ScreenHost(buildAgentsScreen(model_, store_, approvals_, usageCard_, hides_), stack_);
+    hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(bots_), stack_);
     for (auto* h : hosts_)
         h->raise(); // later screens above earlier ones
 

@@ -9,7 +9,9 @@
 namespace vetra {
 
 class BarHooks;
+class BotsHub;
 class ControlBar;
+class NotchHideStore;
 class PanelModel;
 class PanelToast;
 class RailController;
@@ -34,10 +36,14 @@ public:
     enum class Build { now, later };
     // `approvals` (may be null: no requests on the agents screen) and `rail` (may be null:
     // the workspace gets a rail controller of its own) outlive the view. `usageCard` makes
-    // the agents screen's usage card each time the screens are built (empty: none).
+    // the agents screen's usage card each time the screens are built (empty: none). The bots
+    // screen shows `bots` (none: an empty screen), and the agent cards tell and undo the
+    // sessions hidden from the notch in `hides` (none: no session is hidden); both outlive
+    // the view.
     PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
               QWidget* parent = nullptr, Build when = Build::now, ApprovalService* approvals = nullptr,
-              RailController* rail = nullptr, AgentsUsageCardMaker usageCard = {});
+              RailController* rail = nullptr, AgentsUsageCardMaker usageCard = {}, BotsHub* bots = nullptr,
+              NotchHideStore* hides = nullptr);
 
     // Builds the views if they are still waiting; does nothing afterwards.
     void ensureBuilt();
@@ -72,6 +78,8 @@ private:
     ApprovalService* approvals_;
     RailController* rail_;
     AgentsUsageCardMaker usageCard_;
+    BotsHub* bots_;
+    NotchHideStore* hides_;
     TileContext& ctx_;
     TileRegistry& registry_;
     BarHooks& hooks_;
@@ -86,7 +94,7 @@ private:
 // agents screen in Panel/Agents, the bots screen in Bots/Views.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController* rail);
 QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
-                           const AgentsUsageCardMaker& usageCard);
-QWidget* buildBotsScreen();
+                           const AgentsUsageCardMaker& usageCard, NotchHideStore* hides);
+QWidget* buildBotsScreen(BotsHub* hub);
 
 } // namespace vetra

@@ -4,11 +4,6 @@
 
 namespace vetra {
 
-NotchHideStore& NotchHideStore::shared() {
-    static NotchHideStore* store = new NotchHideStore(VetraStore::shared());
-    return *store;
-}
-
 NotchHideStore::NotchHideStore(VetraStore& store, QObject* parent)
     : QObject(parent), store_(store), hides_(NotchHides::load(store)) {}
 

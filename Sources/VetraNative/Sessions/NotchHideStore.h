@@ -9,13 +9,11 @@ namespace vetra {
 class VetraStore;
 
 // The app's set of sessions hidden from the notch, loaded from the store once and saved
-// there on every change. Main thread only.
+// there on every change. The start-up owns one per launch and hands it to the notch, the
+// island's faces, the agent cards and the notices. Main thread only.
 class NotchHideStore : public QObject {
     Q_OBJECT
 public:
-    // Over the app's store; made on first use, never released.
-    static NotchHideStore& shared();
-
     explicit NotchHideStore(VetraStore& store, QObject* parent = nullptr);
 
     const NotchHides& hides() const { return hides_; }

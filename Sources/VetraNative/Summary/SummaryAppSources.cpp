@@ -21,7 +21,7 @@ namespace vetra {
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
-                                          CallWatch* callWatch, NowPlayingService* nowPlaying) {
+                                          CallWatch* callWatch, NowPlayingService* nowPlaying, TimeEngine* time) {
     QPointer<CallWatch> watch(callWatch);
     QPointer<DayService> days(day);
     QPointer<EdsEventReader> ticks(reader);
@@ -30,14 +30,15 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     QPointer<SessionStore> store(sessions);
     QPointer<CallPeek> peek(calls);
     QPointer<ApprovalService> approve(approvals);
+    QPointer<TimeEngine> engine(time);
     SummaryService::Sources s;
     s.sessions = [store] { return store ? store->sessions() : QList<LiveSession>(); };
     s.watchSessions = [store](std::function<void(const QList<LiveSession>&)> listener) {
         return store ? store->addListener(std::move(listener)) : Subscription();
     };
     s.events = [days] { return days ? days->view().events : QList<DayEvent>(); };
-    s.time = []() -> std::optional<TimeState> {
-        if (auto* engine = TimeEngine::shared()) return engine->state();
+    s.time = [engine]() -> std::optional<TimeState> {
+        if (engine) return engine->state();
         return std::nullopt;
     };
     // What plays, as the now-playing service tells the notch.
@@ -83,8 +84,8 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         if (!days) return QStringLiteral("Could not open the meeting link.");
         return days->join(e);
     };
-    s.stopRing = [] {
-        if (auto* engine = TimeEngine::shared()) engine->act(TimeAction::plain(TimeAction::Kind::ringStop));
+    s.stopRing = [engine] {
+        if (engine) engine->act(TimeAction::plain(TimeAction::Kind::ringStop));
     };
     s.toast = [](const QString& text, double seconds) { TileContext::shared().toast(text, seconds); };
     s.dayPanelOpened = [days] {
@@ -102,11 +103,10 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
             heard(d.name);
         };
     };
-    s.onFired = [](std::function<void(const Fired&)> heard) {
-        if (auto* engine = TimeEngine::shared()) engine->addFiredListener(std::move(heard));
+    s.onFired = [engine](std::function<void(const Fired&)> heard) {
+        if (engine) engine->addFiredListener(std::move(heard));
     };
-    s.focusMinutes = []() -> qint64 {
-        const auto* engine = TimeEngine::shared();
+    s.focusMinutes = [engine]() -> qint64 {
         return engine ? engine->state().focus.focusMin : 25;
     };
     // The reader outlives the run; what the summary hears goes with the run's day.

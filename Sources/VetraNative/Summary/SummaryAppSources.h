@@ -13,6 +13,7 @@ class EdsEventReader;
 class NowPlayingService;
 class PanelModel;
 class SessionStore;
+class TimeEngine;
 class UsageService;
 
 // The summary over the app's own services: the session store, the approval service, the day
@@ -22,10 +23,11 @@ class UsageService;
 // lists and decides no requests. So may the download watcher: it then lists no downloads. And
 // the usage meters: the summary then reads no usage. So may the day and the calendar reader:
 // it then lists no meetings and hears no ticks; the call watcher: it then shows no call; and
-// the now-playing service: it then shows nothing playing.
+// the now-playing service: it then shows nothing playing; and the time engine: it then shows
+// no time, stops no ring and hears nothing fire.
 SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
-                                          CallWatch* callWatch, NowPlayingService* nowPlaying);
+                                          CallWatch* callWatch, NowPlayingService* nowPlaying, TimeEngine* time);
 
 } // namespace vetra

@@ -21,8 +21,6 @@ namespace vetra {
 
 namespace timeEngineDetail {
 
-TimeEngine* gSharedEngine = nullptr;
-
 // A number as the assistant asked it: whole numbers without a decimal point.
 QString askedNumber(double x) {
     if (std::isfinite(x) && std::floor(x) == x && std::fabs(x) < 9.2e18)
@@ -46,7 +44,6 @@ TimeEngine::TimeEngine(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     state_ = TimeTool::load(bytes, now(), cal());
     // The loaded state is not written back: it counts as what the file holds.
     written_ = TimeTool::fileBytes(state_);
-    if (!gSharedEngine) gSharedEngine = this;
 
     timer_ = new WallTimer(this);
     connect(timer_, &WallTimer::fired, this, [this] { check(); });
@@ -56,20 +53,17 @@ TimeEngine::TimeEngine(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     connect(writeTimer_, &QTimer::timeout, this, [this] { writeNow(); });
 }
 
-TimeEngine::~TimeEngine() {
-    flush();
-    if (gSharedEngine == this) gSharedEngine = nullptr;
-}
+TimeEngine::~TimeEngine() { flush(); }
 
-TimeEngine* TimeEngine::shared() { return gSharedEngine; }
-
-TimeEngine* TimeEngine::makeForApp(QObject* parent) {
+std::unique_ptr<TimeEngine> TimeEngine::makeForApp() {
     Deps deps;
     deps.file = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("time.json"));
-    auto* engine = new TimeEngine(std::move(deps), parent);
+    auto engine = std::make_unique<TimeEngine>(std::move(deps));
     engine->listenTo(&TimeChanges::shared(), &Visibility::shared());
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, engine, [engine] { engine->flush(); });
+    if (QCoreApplication::instance()) {
+        TimeEngine* e = engine.get();
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, e, [e] { e->flush(); });
+    }
     return engine;
 }
 

@@ -5,6 +5,7 @@
 #include "VetraCore/Time/TimeReducer.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <QElapsedTimer>
@@ -45,10 +46,9 @@ public:
     explicit TimeEngine(Deps deps, QObject* parent = nullptr);
     ~TimeEngine() override;
 
-    // The app's engine: the first one made. Null before.
-    static TimeEngine* shared();
-    // Over "time.json" in the store's data folder, hearing wake, clock steps and zone changes.
-    static TimeEngine* makeForApp(QObject* parent);
+    // Over "time.json" in the store's data folder, hearing wake, clock steps and zone changes,
+    // and written out at quit.
+    static std::unique_ptr<TimeEngine> makeForApp();
     // Wakes on a time-zone change or clock step told by `changes`, and after the system slept.
     void listenTo(TimeChanges* changes, Visibility* visibility);
 
@@ -62,7 +62,7 @@ public:
     // Writes a pending state now (at quit).
     void flush();
 
-    // Listeners stay for the engine's life (it lives as long as the process).
+    // Listeners stay for the engine's life (it lives as long as its start of the app).
     void addChangeListener(std::function<void()> listener) { changeListeners_.add(std::move(listener)).detach(); }
     void addFiredListener(std::function<void(const Fired&)> listener) { firedListeners_.add(std::move(listener)).detach(); }
     std::function<void(const Fired&)> onFired;

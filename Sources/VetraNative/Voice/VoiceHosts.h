@@ -41,7 +41,7 @@ private:
 
 class TimeEngineHost : public TimeHost {
 public:
-    // The engine is made late in the launch: it is looked up on every call.
+    // The run's engine, looked up on every call: none once it is gone.
     explicit TimeEngineHost(std::function<TimeEngine*()> engine) : engine_(std::move(engine)) {}
     QCoro::Task<QString> focus(QString action, double minutes) override;
     FocusReading focusState() override;

@@ -11,6 +11,9 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/Views/BotsScreen.h"
+#include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
@@ -40,8 +43,12 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Panel/Kit/Input.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/ControlBar.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
+#include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Shelf/ShelfHub.h"
@@ -274,6 +281,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         auto* time = dynamic_cast<TimeTile*>(find("time"));
         auto* music = dynamic_cast<MusicTile*>(find("music"));
         auto* home = dynamic_cast<HomeTile*>(find("home"));
+        auto* bots = dynamic_cast<BotsTile*>(find("bots"));
+        NowPlayingService* nowPlaying = run.services()->nowPlaying();
         WellbeingService* nudges = &run.services()->wellbeing();
         DayService* day = run.services()->day();
         return QList<Binding>{
@@ -316,6 +325,13 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("home card"), home ? &home->card() : nullptr, run.services()->homeCard()},
             {QStringLiteral("home"), home ? &home->card().service() : nullptr, run.services()->home()},
             {QStringLiteral("setup window home"), SetupModel::shared().home.data(), run.services()->home()},
+            {QStringLiteral("time engine"), time ? time->engine() : nullptr, run.timeEngine()},
+            {QStringLiteral("services' time engine"), run.services()->time(), run.timeEngine()},
+            {QStringLiteral("bots"), bots ? &bots->hub() : nullptr, run.bots()},
+            {QStringLiteral("assistant's bots"), run.services()->bots(), run.bots()},
+            {QStringLiteral("vetra bar"), vetra ? &vetra->bar() : nullptr, &run.barHooks()},
+            {QStringLiteral("services' bar"), run.services()->bar(), &run.barHooks()},
+            {QStringLiteral("now playing bar"), nowPlaying ? nowPlaying->bar() : nullptr, &run.barHooks()},
         };
     };
     QPointer<TileRegistry> first;
@@ -361,6 +377,19 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
     auto* agents = view->findChild<AgentsScreen*>();
     ASSERT_NE(agents, nullptr);
     EXPECT_EQ(agents->approvals(), &second.services()->approvals());
+    // The second start's panel and island read its own bar, bots hub and hidden sessions.
+    ASSERT_NE(second.hides(), nullptr);
+    EXPECT_EQ(agents->hides(), second.hides());
+    auto* botsScreen = view->findChild<BotsScreen*>();
+    ASSERT_NE(botsScreen, nullptr);
+    EXPECT_EQ(&botsScreen->hub(), second.bots());
+    ASSERT_NE(view->bar(), nullptr);
+    EXPECT_EQ(&view->bar()->hooks(), &second.barHooks());
+    ASSERT_NE(second.notchPanel(), nullptr);
+    IslandView* island = second.notchPanel()->island();
+    ASSERT_NE(island, nullptr);
+    EXPECT_EQ(island->faces().hides(), second.hides());
+    EXPECT_EQ(island->clock().barHooks(), &second.barHooks());
     // The second start's rail answers its own panel's rail hooks.
     ASSERT_NE(second.panelModel(), nullptr);
     EXPECT_TRUE(second.panelModel()->rail().send);
@@ -387,7 +416,7 @@ TEST(AppDelegateStart, TheRingsChimeIsTheStartsOwn) {
     OffscreenStart start;
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
-    TimeEngine* engine = TimeEngine::shared();
+    TimeEngine* engine = delegate.timeEngine();
     ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(engine->onFired);
     RingChimePlayer& chime = delegate.services()->chime();
@@ -399,6 +428,39 @@ TEST(AppDelegateStart, TheRingsChimeIsTheStartsOwn) {
     // Nothing rings in the engine: its next change stops the chime.
     engine->act(TimeAction::dismiss);
     EXPECT_FALSE(chime.ringing());
+}
+
+// The control bar's microphone holds the start's own assistant, which brings its tile
+// forward, and its music button reaches the start's own player, which has nothing to play yet.
+TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.services()->voice(), nullptr);
+    ASSERT_NE(delegate.services()->music(), nullptr);
+    PanelView* view = delegate.panelView();
+    ASSERT_NE(view, nullptr);
+    view->ensureBuilt();
+    ControlBar* bar = view->bar();
+    ASSERT_NE(bar, nullptr);
+    TileContext& ctx = TileContext::shared();
+    const auto earlier = ctx.onSelectTab;
+    QStringList selected;
+    ctx.onSelectTab = [&selected](const QString& id, bool, bool, bool) { selected << id; };
+
+    RoundButton* mic = bar->button(PanelIcon::Kind::mic);
+    ASSERT_NE(mic, nullptr);
+    if (mic->isHidden()) mic->show();
+    input::press(mic);
+    input::release(mic);
+    EXPECT_EQ(selected, QStringList{QStringLiteral("vetra")});
+
+    RoundButton* music = bar->button(PanelIcon::Kind::play);
+    ASSERT_NE(music, nullptr);
+    if (music->isHidden()) music->show();
+    input::click(music);
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Search a song to get started"));
+    ctx.onSelectTab = earlier;
 }
 
 // A download that finishes while the app runs reaches both features that hear of it: the

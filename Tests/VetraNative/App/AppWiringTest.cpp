@@ -335,8 +335,9 @@ protected:
     }
 };
 
-// The app over a home folder of its own, with a bots bridge file in it. The bots hub is made
-// once per process, so a process runs one test of this fixture (as the suite does).
+// The app over a home folder of its own, with a bots bridge file in it. The bridge path is
+// read through process-wide settings, so a process runs one test of this fixture (as the
+// suite does).
 class AppWiringWithBots : public AppWiringWithTools {
 protected:
     vetra::test::TempDir homeDir;
@@ -423,8 +424,9 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
 // opening the bot's chat clears its unread count there.
 TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningClearsUnread) {
     if (qEnvironmentVariable("VETRA_TEST_ALONE") != QLatin1String("1")) {
-        // The bots hub is made once per process, so where other cases ran first (a program run
-        // whole) it is not this fixture's: the case runs again in a child of its own.
+        // The hub reads its bridge path through the environment as the process first read it
+        // and the connections hub's vault, so where other cases ran first (a program run
+        // whole) it is not this fixture's file: the case runs again in a child of its own.
         QMap<QString, QString> env;
         const auto system = QProcessEnvironment::systemEnvironment();
         for (const QString& key : system.keys()) env.insert(key, system.value(key));
@@ -435,10 +437,13 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
         return;
     }
+    // The hub is this start's own.
+    ASSERT_NE(app->bots(), nullptr);
+    BotsHub& hub = *app->bots();
     ConnectionsHub::shared().vault().settle(); // the bridge path setting is read through it
     const QString said = run("bot_message", R"({"bot":"ada","text":"Ship the notes tonight"})");
     EXPECT_TRUE(said.startsWith("Drafted a message to Ada Bot.")) << said.toStdString();
-    EXPECT_EQ(BotsHub::shared().draftFor(QStringLiteral("ada"))->text, "Ship the notes tonight");
+    EXPECT_EQ(hub.draftFor(QStringLiteral("ada"))->text, "Ship the notes tonight");
     EXPECT_TRUE(bridgeDoc()[QStringLiteral("outbox")]->items().isEmpty());
     ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
     const PeekAsk ask = *app->notch()->asking();
@@ -450,11 +455,11 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
     const JSONValue item = bridgeDoc()[QStringLiteral("outbox")]->items().at(0);
     EXPECT_EQ(item[QStringLiteral("botId")]->string(), "ada");
     EXPECT_EQ(item[QStringLiteral("text")]->string(), "Ship the notes tonight");
-    EXPECT_TRUE(vetra::test::waitFor([&] { return !BotsHub::shared().draftFor(QStringLiteral("ada")); }));
+    EXPECT_TRUE(vetra::test::waitFor([&] { return !hub.draftFor(QStringLiteral("ada")); }));
 
-    QCoro::waitFor(BotsHub::shared().refresh());
-    ASSERT_EQ(BotsHub::shared().rows().size(), 1);
-    BotsHub::shared().open(BotsHub::shared().rows()[0]);
+    QCoro::waitFor(hub.refresh());
+    ASSERT_EQ(hub.rows().size(), 1);
+    hub.open(hub.rows()[0]);
     EXPECT_TRUE(vetra::test::waitFor(
         [&] { return bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number() == 0.0; }));
 }

@@ -20,11 +20,13 @@ struct BusRig {
     QList<std::pair<bool, bool>> island; // (playing, has art) for each call
     std::unique_ptr<MprisPlayers> players =
         std::make_unique<MprisPlayers>(QDBusConnection::sessionBus(), [this] { return now; });
+    BarHooks bar;
     std::unique_ptr<NowPlayingService> service;
 
     BusRig() {
         NowPlayingService::Deps deps;
         deps.players = players.get();
+        deps.bar = &bar;
         deps.now = [this] { return now; };
         deps.onIsland = [this](bool playing, const QImage& art) { island << std::pair(playing, !art.isNull()); };
         service = std::make_unique<NowPlayingService>(std::move(deps));
@@ -43,8 +45,8 @@ TEST(NowPlayingBus, FollowsTrackChangesAndPublishesThem) {
     ASSERT_TRUE(waitFor([&] { return rig.title() == QLatin1String("First"); }));
     EXPECT_EQ(rig.service->current()->sourceName(), QStringLiteral("Rhythmbox"));
     EXPECT_EQ(rig.service->live(), MusicLive::Source::external);
-    EXPECT_EQ(BarHooks::shared().nowPlaying(), QStringLiteral("First"));
-    EXPECT_TRUE(BarHooks::shared().musicPlaying());
+    EXPECT_EQ(rig.bar.nowPlaying(), QStringLiteral("First"));
+    EXPECT_TRUE(rig.bar.musicPlaying());
     ASSERT_FALSE(rig.island.isEmpty());
     EXPECT_TRUE(rig.island.last().first);
     player.play(QStringLiteral("Second"), QStringLiteral("Band"), 180, 0);
@@ -52,8 +54,8 @@ TEST(NowPlayingBus, FollowsTrackChangesAndPublishesThem) {
     EXPECT_EQ(rig.service->islandCard()->title, QStringLiteral("Second"));
     player.setStatus(QStringLiteral("Paused"));
     ASSERT_TRUE(waitFor([&] { return rig.service->current() && !rig.service->current()->playing(); }));
-    EXPECT_FALSE(BarHooks::shared().musicPlaying());
-    EXPECT_EQ(BarHooks::shared().nowPlaying(), std::nullopt);
+    EXPECT_FALSE(rig.bar.musicPlaying());
+    EXPECT_EQ(rig.bar.nowPlaying(), std::nullopt);
 }
 
 TEST(NowPlayingBus, ProjectsThePositionAndSeeksThePlayer) {
@@ -89,7 +91,7 @@ TEST(NowPlayingBus, APlayerThatLeavesTakesItsTrackAlong) {
     ASSERT_TRUE(waitFor([&] { return !rig.service->current(); }));
     EXPECT_FALSE(rig.service->live());
     EXPECT_FALSE(rig.service->islandCard());
-    EXPECT_EQ(BarHooks::shared().nowPlaying(), std::nullopt);
+    EXPECT_EQ(rig.bar.nowPlaying(), std::nullopt);
     EXPECT_FALSE(rig.island.last().first);
     // Coming back under the same name, it is followed again.
     player->play(QStringLiteral("Back"), QStringLiteral("A"), 100, 0);

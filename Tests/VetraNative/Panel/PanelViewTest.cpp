@@ -199,8 +199,8 @@ TEST_F(PanelFixture, BarButtonsCallTheirActions) {
     view.resize(880, 392);
     view.show();
     int downs = 0, ups = 0;
-    hooks.micDown = [&] { ++downs; };
-    hooks.micUp = [&] { ++ups; };
+    QObject::connect(&hooks, &BarHooks::micPressed, [&] { ++downs; });
+    QObject::connect(&hooks, &BarHooks::micReleased, [&] { ++ups; });
     RoundButton* mic = view.bar()->button(PanelIcon::Kind::mic);
     input::press(mic);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::LeftButton, {});
@@ -221,8 +221,8 @@ TEST_F(PanelFixture, BarButtonsCallTheirActions) {
 // pointer) still ends: "up" follows every "down", once.
 TEST_F(PanelFixture, HoldToTalkEndsWhenTheBarHidesOrGoes) {
     int downs = 0, ups = 0;
-    hooks.micDown = [&] { ++downs; };
-    hooks.micUp = [&] { ++ups; };
+    QObject::connect(&hooks, &BarHooks::micPressed, [&] { ++downs; });
+    QObject::connect(&hooks, &BarHooks::micReleased, [&] { ++ups; });
     QWidget window;
     window.resize(880, 60);
     auto* bar = new ControlBar(hooks, ctx, {}, &window);

@@ -7,16 +7,34 @@
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Setup/SetupModel.h"
 
+#include <QPointer>
+
 namespace vetra::BotsBoot {
 
-void start() {
-    BotsHub& hub = BotsHub::shared();
-    ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [] { return BotsHub::shared().check(); });
-    SetupModel::shared().hooks.grokFact = [] { return BotsHub::shared().fact(); };
+namespace {
+
+// Free coroutines: the hub is looked at again after every wait, and one that has gone with its
+// start of the app answers as a failed test and an empty fact.
+QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
+    if (!hub) co_return TestResult::fail(QStringLiteral("Grok Bot could not be checked."));
+    co_return co_await hub->check();
+}
+
+QCoro::Task<Setup::GrokFact> hubFact(QPointer<BotsHub> hub) {
+    if (!hub) co_return Setup::GrokFact{};
+    co_return co_await hub->fact();
+}
+
+} // namespace
+
+void start(BotsHub& hub, BarHooks& bar) {
+    QPointer<BotsHub> owned(&hub);
+    ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
+    SetupModel::shared().hooks.grokFact = [owned] { return hubFact(owned); };
     BuildServices::setHas(BuildService::bots, true);
     // The control bar's Bots segment counts the bots that need the user.
-    QObject::connect(&hub, &BotsHub::changed, &hub,
-                     [&hub] { BarHooks::shared().setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
+    QObject::connect(&hub, &BotsHub::changed, &bar,
+                     [&hub, &bar] { bar.setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
 }
 
 } // namespace vetra::BotsBoot

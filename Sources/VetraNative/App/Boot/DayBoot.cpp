@@ -25,9 +25,9 @@ void start(AppServices& services) {
     services.tasks().start();
     if (RemindersService* reminders = services.reminders()) startReminders(*reminders);
     if (DayService* day = services.day()) startDayService(*day, services.live());
-    startIslandLive(services.live(), services.day(), services.calls());
+    startIslandLive(services.live(), services.day(), services.calls(), services.time());
     if (SchedulerService* scheduler = services.scheduler()) {
-        watchTimeEngineForCheckIns(*scheduler);
+        watchTimeEngineForCheckIns(*scheduler, services.time());
         wireFocusModeCheckIns(*scheduler);
         wireSchedulerPeeks(*scheduler);
         startScheduler(*scheduler);
@@ -85,15 +85,12 @@ void linkLiveLine(DayService& day, IslandLiveService& live) {
     QObject::connect(&day, &DayService::viewChanged, &live, [line] { line->refresh(); });
 }
 
-void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls) {
-    // The time engine is made a moment later in the launch; until then the line is idle.
+void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls, TimeEngine* timeEngine) {
     IslandLiveService::Sources sources;
-    sources.time = [] {
-        auto* engine = TimeEngine::shared();
-        return std::optional<TimeState>(engine ? engine->state() : TimeState{});
-    };
-    sources.focusAct = [](bool pause) {
-        if (auto* engine = TimeEngine::shared())
+    QPointer<TimeEngine> time(timeEngine);
+    sources.time = [time] { return std::optional<TimeState>(time ? time->state() : TimeState{}); };
+    sources.focusAct = [time](bool pause) {
+        if (TimeEngine* engine = time.data())
             engine->act(TimeAction::plain(pause ? TimeAction::Kind::focusPause : TimeAction::Kind::focusStart));
     };
     QPointer<DayService> days(day);
@@ -129,9 +126,9 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
 
 void startReminders(RemindersService& reminders) { reminders.start(); }
 // A check-in held by focus comes as soon as focus ends.
-void watchTimeEngineForCheckIns(SchedulerService& scheduler) {
+void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine) {
     QPointer<SchedulerService> checks(&scheduler);
-    if (auto* engine = TimeEngine::shared())
+    if (engine)
         engine->addChangeListener([checks] {
             if (checks && !checks->focusMode()) checks->checkInIfDue();
         });

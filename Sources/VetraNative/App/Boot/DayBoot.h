@@ -14,6 +14,7 @@ class RemindersService;
 class SchedulerService;
 class TileContext;
 class TimeChanges;
+class TimeEngine;
 class Visibility;
 
 // Starts the run's day features in order and wires their hooks to the tile context.
@@ -22,8 +23,9 @@ void start(AppServices& services);
 
 void startReminders(RemindersService& reminders);
 void startDayService(DayService& day, IslandLiveService& live);
-void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls);
-void watchTimeEngineForCheckIns(SchedulerService& scheduler);
+// The line reads and acts on `engine`, the run's time engine; without one it shows no time.
+void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls, TimeEngine* engine);
+void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine);
 void wireFocusModeCheckIns(SchedulerService& scheduler);
 void wireSchedulerPeeks(SchedulerService& scheduler);
 void startScheduler(SchedulerService& scheduler);

@@ -57,13 +57,11 @@ MusicPulse::Deps pulse() {
     return deps;
 }
 
-Subscription start(NowPlayingService& service) {
+Subscription start(NowPlayingService& service, BarHooks* bar) {
     // An island built before the service learns at once what plays.
     service.publish();
     QPointer<NowPlayingService> nowPlaying(&service);
-    BarHooks::shared().musicToggle = [nowPlaying] {
-        if (nowPlaying) nowPlaying->toggleLive();
-    };
+    if (bar) QObject::connect(bar, &BarHooks::musicToggleAsked, &service, &NowPlayingService::toggleLive);
     // The notch settings' media switches take effect as soon as they are saved.
     Subscription filter = VetraStore::shared().onWrite([nowPlaying](const JSONObject& patch) {
         for (const char* key : {"musicFromApps", "musicFromBrowsers", "musicFromVideo", "musicTileShowsHidden"})

@@ -9,6 +9,7 @@
 
 namespace vetra {
 
+class BarHooks;
 class MediaPlayers;
 
 // Builds and starts what plays: the desktop's players as the now-playing service weighs them,
@@ -26,9 +27,10 @@ NowPlayingService::Deps nowPlaying();
 // neither in low-power mode nor while recording what plays is refused.
 MusicPulse::Deps pulse();
 
-// Starts the now-playing service and hands it to the control bar and the notch settings.
-// Cancel what it returns (the notch settings' watch) before the services go.
-Subscription start(NowPlayingService& nowPlaying);
+// Starts the now-playing service, connects the control bar's music button (`bar`, when there
+// is one) and the notch settings to it. Cancel what it returns (the notch settings' watch)
+// before the services go.
+Subscription start(NowPlayingService& nowPlaying, BarHooks* bar);
 } // namespace MusicBoot
 
 } // namespace vetra

@@ -25,7 +25,7 @@ void start(AppServices& services) {
     startPower(services.power(), services.focus());
     startAudio(services.headphones());
     if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads);
-    startWellbeing(services.wellbeing(), services.live());
+    startWellbeing(services.wellbeing(), services.live(), services.time());
 }
 
 void startPower(PowerService& power, FocusService& focus) {
@@ -69,7 +69,7 @@ void startDownloads(DownloadsWatcher& downloads) {
     downloads.start();
 }
 
-void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live) {
+void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live, TimeEngine* engine) {
     // A headless run has no pill to nudge on: the service stays as stored, unstarted.
     if (Env::headless()) return;
     {
@@ -77,9 +77,8 @@ void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live) {
         wellbeing.setSources([] { return idle.seconds(); }, [] { return !Visibility::shared().state().screensOn; });
     }
     // A focus or break run of the time engine holds nudges like the tiles' focus mode.
-    wellbeing.setTimeFocus([] {
-        TimeEngine* engine = TimeEngine::shared();
-        return engine && TimeTool::focusRunning(engine->state());
+    wellbeing.setTimeFocus([time = QPointer<TimeEngine>(engine)] {
+        return time && TimeTool::focusRunning(time->state());
     });
     // The eyes countdown stands on the pill's live line while nothing else holds it.
     QPointer<IslandLiveService> line(&live);

@@ -8,6 +8,7 @@ class FocusService;
 class HeadphoneWatcher;
 class PowerService;
 class IslandLiveService;
+class TimeEngine;
 class WellbeingService;
 
 // Starts the machine's status (power, do not disturb, the energy profile), the system audio,
@@ -22,7 +23,8 @@ void startDownloads(DownloadsWatcher& downloads);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.
 // The eyes countdown stands on the run's live line.
-void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live);
+// A focus or break run of `engine` holds the nudges.
+void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live, TimeEngine* engine);
 } // namespace SystemBoot
 
 } // namespace vetra

@@ -112,16 +112,20 @@ std::shared_ptr<SessionsShell> sessionsShell(std::function<QList<LiveSession>()>
 using namespace voicebootdetail;
 
 std::unique_ptr<VoiceController> start(AppServices& services) {
-    std::unique_ptr<VoiceController> voice = makeVoiceController(services.tiles(), &services.tasks(), services.day());
-    wireMicButton(*voice);
-    showSpaceHint();
+    std::unique_ptr<VoiceController> voice =
+        makeVoiceController(services.tiles(), &services.tasks(), services.day(), services.bar());
+    if (BarHooks* bar = services.bar()) {
+        wireMicButton(*voice, *bar);
+        showSpaceHint(*bar);
+    }
     return voice;
 }
 
 
 // The run's controller, over the one sound-server client, the speech queue and the speaker
 // (which go with it), the vault's key and the app's web client.
-std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, TaskStore* tasks, DayService* day) {
+std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, TaskStore* tasks, DayService* day,
+                                                     BarHooks* bar) {
     auto* app = QCoreApplication::instance();
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
@@ -138,7 +142,7 @@ std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, Tas
 
     VoiceController::Deps d;
     d.ctx = &TileContext::shared();
-    d.bar = &BarHooks::shared();
+    d.bar = bar;
     d.store = &VetraStore::shared();
     d.listener = listener;
     d.speaker = speaker;
@@ -169,21 +173,18 @@ std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, Tas
     return voice;
 }
 
-void wireMicButton(VoiceController& controller) {
-    QPointer<VoiceController> voice(&controller);
-    BarHooks::shared().micDown = [voice] {
-        if (voice) voice->startHold(false);
-    };
-    BarHooks::shared().micUp = [voice] {
-        if (voice) voice->stopHold();
-    };
+void wireMicButton(VoiceController& voice, BarHooks& bar) {
+    VoiceController* controller = &voice;
+    QObject::connect(&bar, &BarHooks::micPressed, controller, [controller] { controller->startHold(false); });
+    QObject::connect(&bar, &BarHooks::micReleased, controller, &VoiceController::stopHold);
 }
 
-void showSpaceHint() {
-    BarHooks::shared().setSpaceHint(true);
+void showSpaceHint(BarHooks& bar) {
+    bar.setSpaceHint(true);
     // The bar names the key the person set, and follows it when they change it.
-    const auto publish = [] { BarHooks::shared().setTalkKey(AppShortcuts::shared().readableKey(ShortcutId::dictate)); };
-    QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, &BarHooks::shared(), publish);
+    BarHooks* hooks = &bar;
+    const auto publish = [hooks] { hooks->setTalkKey(AppShortcuts::shared().readableKey(ShortcutId::dictate)); };
+    QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, hooks, publish);
     publish();
 }
 
@@ -196,7 +197,7 @@ void installAssistantHosts(VoiceController& voice, AppServices& services) {
     HomeService* home = services.home();
     AssistantHosts hosts;
     hosts.tasks = std::make_shared<TaskStoreHost>(services.tasks());
-    hosts.time = std::make_shared<TimeEngineHost>([] { return TimeEngine::shared(); });
+    hosts.time = std::make_shared<TimeEngineHost>([time = QPointer<TimeEngine>(services.time())] { return time.data(); });
     if (DayService* day = services.day()) hosts.day = std::make_shared<DayServiceHost>(*day);
     if (SchedulerService* scheduler = services.scheduler()) hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
     if (NoteDrafts* drafts = services.noteDrafts()) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
@@ -204,7 +205,7 @@ void installAssistantHosts(VoiceController& voice, AppServices& services) {
         hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(TileContext::shared()));
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
     hosts.shell = sessionsShell(services.sessions(), &tiles);
-    hosts.bots = std::make_shared<BotsVoiceHost>(BotsHub::shared(), &TileContext::shared());
+    if (BotsHub* bots = services.bots()) hosts.bots = std::make_shared<BotsVoiceHost>(*bots, &TileContext::shared());
     if (UsageService* usage = services.usage()) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
     if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
     voice.install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));

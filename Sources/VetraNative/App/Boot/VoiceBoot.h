@@ -11,6 +11,7 @@
 namespace vetra {
 
 class AppServices;
+class BarHooks;
 class DayService;
 class TaskStore;
 class TileRegistry;
@@ -20,12 +21,15 @@ class VoiceController;
 // Brings up hold-to-talk and gives the assistant its hosts. The assistant's card words read
 // the run's tiles, task list and day, and its tile checks the run's tiles.
 namespace VoiceBoot {
-// The run's controller, with the control bar's mic and talk-key hint wired to it.
+// The run's controller, with the run's control bar's mic and talk-key hint connected to it.
 std::unique_ptr<VoiceController> start(AppServices& services);
 
-std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles, TaskStore* tasks, DayService* day);
-void wireMicButton(VoiceController& voice);
-void showSpaceHint();
+// The controller publishes its listening and level to `bar` (none: to no bar).
+std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles, TaskStore* tasks, DayService* day,
+                                                     BarHooks* bar);
+// The bar's microphone holds and lets go of the assistant's listening.
+void wireMicButton(VoiceController& voice, BarHooks& bar);
+void showSpaceHint(BarHooks& bar);
 // The run's hosts: its notes, mail, usage, tasks, day, scheduler, music and home, each when
 // the run has it, and the agent sessions it follows.
 void installAssistantHosts(VoiceController& voice, AppServices& services);

@@ -29,11 +29,11 @@
 
 namespace vetra {
 
-// The panel's third screen: the bots of the one hub once the bots feature is part of the
-// app, an empty screen before that (a panel made in a test without it).
-QWidget* buildBotsScreen() {
-    if (!BuildServices::has(BuildService::bots)) return new QWidget;
-    return new BotsScreen(BotsHub::shared(), TileContext::shared());
+// The panel's third screen: the bots of the start-up's hub once the bots feature is part of
+// the app, an empty screen before that or without a hub (a panel made in a test without it).
+QWidget* buildBotsScreen(BotsHub* hub) {
+    if (!hub || !BuildServices::has(BuildService::bots)) return new QWidget;
+    return new BotsScreen(*hub, TileContext::shared());
 }
 
 namespace {

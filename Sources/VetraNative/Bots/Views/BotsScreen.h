@@ -149,6 +149,7 @@ class BotsScreen : public QWidget {
 public:
     BotsScreen(BotsHub& hub, TileContext& ctx, std::function<double()> now = {}, QWidget* parent = nullptr);
     QList<BotCard*> cards() const;
+    BotsHub& hub() const { return hub_; }
     // Cards of bots that went, while they fade out where they stood.
     QList<BotCard*> leavingCards() const;
     BotsEmpty* empty() const { return empty_; }

@@ -34,7 +34,7 @@ constexpr double kRowFace = 40;
 BotsTile::BotsTile(BotsHub& hub)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("bots")).value_or(TileSpec{})), hub_(hub) {}
 
-std::shared_ptr<Tile> BotsTile::make() { return std::make_shared<BotsTile>(BotsHub::shared()); }
+std::shared_ptr<Tile> BotsTile::make(BotsHub& hub) { return std::make_shared<BotsTile>(hub); }
 
 QString BotsTile::meta() const {
     const qint64 n = Bots::countNeedsYou(hub_.rows());

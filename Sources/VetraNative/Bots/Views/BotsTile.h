@@ -24,7 +24,7 @@ class PressStyle;
 class BotsTile : public Tile {
 public:
     explicit BotsTile(BotsHub& hub);
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(BotsHub& hub);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

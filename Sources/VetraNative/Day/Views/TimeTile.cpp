@@ -719,17 +719,19 @@ void AlarmDraft::setLabel(const QString& text) {
     emit edited();
 }
 
-TimeTile::TimeTile(IslandLiveService& live)
-    : live_(&live), draft_(std::make_unique<AlarmDraft>()), focusEdit_(std::make_unique<FocusEdit>()) {
+TimeTile::TimeTile(IslandLiveService& live, TimeEngine& engine)
+    : live_(&live), engine_(&engine), draft_(std::make_unique<AlarmDraft>()), focusEdit_(std::make_unique<FocusEdit>()) {
     spec_ = TileCatalog::builtInSpec(QStringLiteral("time"))
                 .value_or(TileSpec{QStringLiteral("time"), QStringLiteral("Time"), QStringLiteral("Time"), 384,
                                    QStringLiteral("tone-violet"), 20, true});
 }
 
-std::shared_ptr<Tile> TimeTile::make(IslandLiveService& live) { return std::make_shared<TimeTile>(live); }
+std::shared_ptr<Tile> TimeTile::make(IslandLiveService& live, TimeEngine& engine) {
+    return std::make_shared<TimeTile>(live, engine);
+}
 
 QString TimeTile::meta() const {
-    auto* engine = TimeEngine::shared();
+    TimeEngine* engine = engine_.data();
     if (!engine) return {};
     const auto next = TimeTool::nextAlarm(engine->state());
     if (!next) return {};
@@ -740,7 +742,7 @@ QString TimeTile::meta() const {
 }
 
 TileGlyph TimeTile::glyph() const {
-    auto* engine = TimeEngine::shared();
+    TimeEngine* engine = engine_.data();
     if (!engine) return TileGlyph::ofSymbol(QStringLiteral("timer"));
     switch (engine->state().mode) {
     case TimeState::Mode::focus:
@@ -756,12 +758,12 @@ TileGlyph TimeTile::glyph() const {
 }
 
 QWidget* TimeTile::body(TileContext&) {
-    auto* engine = TimeEngine::shared();
+    TimeEngine* engine = engine_.data();
     return engine ? makeTimeBody(*engine, *draft_, *focusEdit_) : new QWidget;
 }
 
 QWidget* TimeTile::foot(TileContext&) {
-    auto* engine = TimeEngine::shared();
+    TimeEngine* engine = engine_.data();
     return engine ? makeTimeFoot(*engine, *draft_, *focusEdit_) : nullptr;
 }
 

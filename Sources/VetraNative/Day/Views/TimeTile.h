@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Time/TimeReducer.h"
 #include "VetraNative/Live/IslandLiveService.h"
+#include "VetraNative/Time/TimeEngine.h"
 
 #include <memory>
 #include <optional>
@@ -83,9 +84,10 @@ private:
 // and the ring's answers take over.
 class TimeTile : public Tile {
 public:
-    // Holds the run's live line still while the panel is open.
-    explicit TimeTile(IslandLiveService& live);
-    static std::shared_ptr<Tile> make(IslandLiveService& live);
+    // Reads and acts on the run's time engine (`engine`), and holds the run's live line still
+    // while the panel is open.
+    TimeTile(IslandLiveService& live, TimeEngine& engine);
+    static std::shared_ptr<Tile> make(IslandLiveService& live, TimeEngine& engine);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
@@ -99,10 +101,13 @@ public:
     FocusEdit& focusEdit() { return *focusEdit_; }
     // The live line it holds still; absent once it is gone.
     IslandLiveService* liveLine() const { return live_.data(); }
+    // The time engine it reads; absent once it is gone.
+    TimeEngine* engine() const { return engine_.data(); }
 
 private:
     TileSpec spec_;
     QPointer<IslandLiveService> live_;
+    QPointer<TimeEngine> engine_;
     std::unique_ptr<AlarmDraft> draft_;
     std::unique_ptr<FocusEdit> focusEdit_;
 };

@@ -74,14 +74,14 @@ QString AgentCard::label(const LiveSession& s) {
 }
 
 AgentCard::AgentCard(const LiveSession& session, double width, double height, std::function<void()> open,
-                     TileContext& ctx, std::function<double()> now, QWidget* parent)
+                     TileContext& ctx, std::function<double()> now, QWidget* parent, NotchHideStore* hides)
     : QAbstractButton(parent), session_(session), width_(width), height_(height), ctx_(ctx), now_(std::move(now)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     press_ = new PressStyle(this);
     face_ = new AgentFace(session_, faceSide, this);
     chip_ = new StateChip(session_, false, ctx_, this);
-    hidden_ = new HiddenFromNotch(session_.id, this);
+    hidden_ = new HiddenFromNotch(session_.id, hides, this);
     hoverTween_ = new KitTween(this, 0);
     hoverTween_->onFrame = [this] { place(); };
     slideTween_ = new KitTween(this, 0);

@@ -10,6 +10,7 @@ namespace vetra {
 
 class AgentFace;
 class HiddenFromNotch;
+class NotchHideStore;
 class KitTween;
 class PressStyle;
 class StateChip;
@@ -22,7 +23,8 @@ class AgentCard : public QAbstractButton {
     Q_OBJECT
 public:
     AgentCard(const LiveSession& session, double width, double height, std::function<void()> open,
-              TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr);
+              TileContext& ctx, std::function<double()> now, QWidget* parent = nullptr,
+              NotchHideStore* hides = nullptr);
     void setSession(const LiveSession& session);
     void setCardSize(double width, double height);
     // Puts the card at `at` in the row; `slide` moves it there along the panel animation.

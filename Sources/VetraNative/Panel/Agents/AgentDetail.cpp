@@ -72,7 +72,7 @@ QString AgentDetail::backLabel(const PanelModel& model) {
 }
 
 AgentDetail::AgentDetail(const LiveSession& session, PanelModel& model, ApprovalService* approvals, TileContext& ctx,
-                         std::function<double()> now, QWidget* parent)
+                         std::function<double()> now, QWidget* parent, NotchHideStore* hides)
     : QWidget(parent), session_(session), model_(model), ctx_(ctx), now_(std::move(now)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
@@ -102,7 +102,7 @@ AgentDetail::AgentDetail(const LiveSession& session, PanelModel& model, Approval
     col->addSpacing(12);
     chip_ = new StateChip(session_, true, ctx_, side);
     col->addWidget(chip_, 0, Qt::AlignLeft);
-    hidden_ = new HiddenFromNotch(session_.id, side);
+    hidden_ = new HiddenFromNotch(session_.id, hides, side);
     col->addSpacing(hidden_->isHidden() ? 0 : 8);
     col->addWidget(hidden_, 0, Qt::AlignLeft);
     col->addSpacing(18);

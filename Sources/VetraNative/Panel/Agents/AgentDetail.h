@@ -15,6 +15,7 @@ class AgentFace;
 class AgentTimeline;
 class ApprovalService;
 class HiddenFromNotch;
+class NotchHideStore;
 class PanelModel;
 class Paragraph;
 class PindleButton;
@@ -29,7 +30,7 @@ class AgentDetail : public QWidget {
     Q_OBJECT
 public:
     AgentDetail(const LiveSession& session, PanelModel& model, ApprovalService* approvals, TileContext& ctx,
-                std::function<double()> now, QWidget* parent = nullptr);
+                std::function<double()> now, QWidget* parent = nullptr, NotchHideStore* hides = nullptr);
     void setSession(const LiveSession& session);
     const LiveSession& session() const { return session_; }
 

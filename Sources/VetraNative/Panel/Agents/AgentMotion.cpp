@@ -15,9 +15,6 @@
 
 namespace vetra {
 
-bool hiddenFromNotch(const QString& id) { return NotchHideStore::shared().hides().isHidden(id); }
-void showOnNotch(const QString& id) { NotchHideStore::shared().show(id); }
-
 namespace AgentMotion {
 
 const MotionCurve& panelAnimation() {
@@ -158,20 +155,23 @@ namespace {
 QFont lineFont(double weight) { return Theme::font(Theme::Face::text, 12, weight); }
 } // namespace
 
-HiddenFromNotch::HiddenFromNotch(const QString& id, QWidget* parent) : QWidget(parent) {
+HiddenFromNotch::HiddenFromNotch(const QString& id, NotchHideStore* hides, QWidget* parent)
+    : QWidget(parent), hides_(hides) {
     setId(id);
     // Hiding from the pill, or a session's ask bringing it back, shows here at once.
-    connect(&NotchHideStore::shared(), &NotchHideStore::changed, this, [this] { setId(id_); });
+    if (hides_) connect(hides_, &NotchHideStore::changed, this, [this] { setId(id_); });
 }
+
+bool HiddenFromNotch::hidden() const { return hides_ && hides_->hides().isHidden(id_); }
 
 void HiddenFromNotch::setId(const QString& id) {
     id_ = id;
-    setVisible(hiddenFromNotch(id_));
+    setVisible(hidden());
     updateGeometry();
 }
 
 QSize HiddenFromNotch::sizeHint() const {
-    if (!hiddenFromNotch(id_)) return QSize(0, 0);
+    if (!hidden()) return QSize(0, 0);
     return QSize(int(showRect().right() + 1), 16);
 }
 
@@ -202,7 +202,7 @@ void HiddenFromNotch::paintEvent(QPaintEvent*) {
 
 void HiddenFromNotch::mouseReleaseEvent(QMouseEvent* event) {
     if (!showRect().contains(event->position())) return;
-    showOnNotch(id_);
+    if (hides_) hides_->show(id_);
     setId(id_);
 }
 

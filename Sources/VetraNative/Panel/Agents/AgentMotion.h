@@ -3,12 +3,14 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 
 #include <QGraphicsEffect>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
 namespace vetra {
 
 class KitTween;
+class NotchHideStore;
 class TileContext;
 
 // How a view looks while it comes or goes: faded, scaled and blurred (points). It scales about
@@ -74,12 +76,12 @@ bool inSight(const QWidget* widget);
 // agents screen and reduce motion is off.
 bool agentsScreenLive(const TileContext& ctx);
 
-// A one-line note for a session hidden from the notch, with a "Show" button that puts it
-// back. Takes no room for a session that is not hidden.
+// A one-line note for a session hidden from the notch in `hides`, with a "Show" button that
+// puts it back. Takes no room for a session that is not hidden, nor without a store.
 class HiddenFromNotch : public QWidget {
     Q_OBJECT
 public:
-    explicit HiddenFromNotch(const QString& id, QWidget* parent = nullptr);
+    HiddenFromNotch(const QString& id, NotchHideStore* hides, QWidget* parent = nullptr);
     void setId(const QString& id);
     QSize sizeHint() const override;
 
@@ -89,11 +91,9 @@ protected:
 
 private:
     QRectF showRect() const;
+    bool hidden() const;
     QString id_;
+    QPointer<NotchHideStore> hides_;
 };
-
-// The notch's hidden sessions, as the agents screen asks after them.
-bool hiddenFromNotch(const QString& id);
-void showOnNotch(const QString& id);
 
 } // namespace vetra

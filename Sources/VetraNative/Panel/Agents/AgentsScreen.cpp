@@ -34,8 +34,8 @@
 namespace vetra {
 
 QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
-                           const AgentsUsageCardMaker& usageCard) {
-    return new AgentsScreen(model, store, approvals, TileContext::shared(), {}, nullptr, usageCard);
+                           const AgentsUsageCardMaker& usageCard, NotchHideStore* hides) {
+    return new AgentsScreen(model, store, approvals, TileContext::shared(), {}, nullptr, usageCard, hides);
 }
 
 namespace {
@@ -106,8 +106,8 @@ QSize AgentsEmpty::sizeHint() const { return QSize(620, 200); }
 // --- overview ---
 
 AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now,
-                               const AgentsUsageCardMaker& usageCard, QWidget* parent)
-    : QScrollArea(parent), model_(model), ctx_(ctx), now_(std::move(now)) {
+                               const AgentsUsageCardMaker& usageCard, QWidget* parent, NotchHideStore* hides)
+    : QScrollArea(parent), model_(model), ctx_(ctx), now_(std::move(now)), hides_(hides) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,7 +169,7 @@ void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
             card->setSession(s);
         } else {
             const QString id = s.id;
-            card = new AgentCard(s, 236, 300, [this, id] { open(id); }, ctx_, now_, row_);
+            card = new AgentCard(s, 236, 300, [this, id] { open(id); }, ctx_, now_, row_, hides_);
             card->show();
             fresh.insert(card);
             if (animated) AgentMotion::play(card, AgentMotion::cardAway(), true);
@@ -271,10 +271,11 @@ void AgentsOverview::wheelEvent(QWheelEvent* event) {
 // --- screen ---
 
 AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
-                           std::function<double()> now, QWidget* parent, const AgentsUsageCardMaker& usageCard)
-    : QWidget(parent), model_(model), store_(store), approvals_(approvals), ctx_(ctx),
+                           std::function<double()> now, QWidget* parent, const AgentsUsageCardMaker& usageCard,
+                           NotchHideStore* hides)
+    : QWidget(parent), model_(model), store_(store), approvals_(approvals), hides_(hides), ctx_(ctx),
       now_(now ? std::move(now) : std::function<double()>([] { return Clock::now(); })) {
-    overview_ = new AgentsOverview(model_, ctx_, now_, usageCard, this);
+    overview_ = new AgentsOverview(model_, ctx_, now_, usageCard, this, hides_);
     connect(&model_, &PanelModel::selectedChanged, this, &AgentsScreen::apply);
     if (store_) {
         connect(store_, &SessionStore::onScreenChanged, this, [this] {
@@ -307,7 +308,7 @@ void AgentsScreen::apply() {
             detail_ = nullptr;
         }
         if (!detail_) {
-            detail_ = new AgentDetail(*found, model_, approvals_, ctx_, now_, this);
+            detail_ = new AgentDetail(*found, model_, approvals_, ctx_, now_, this, hides_);
             resizeEvent(nullptr);
             detail_->show();
             swapIn(detail_);

@@ -17,6 +17,7 @@ class AgentDetail;
 class ApprovalService;
 class PanelModel;
 class SessionStore;
+class NotchHideStore;
 class TileContext;
 
 // The empty overview: the idle mascot, "No agents running" and a chip per agent kind.
@@ -33,8 +34,11 @@ public:
 class AgentsOverview : public QScrollArea {
     Q_OBJECT
 public:
+    // The cards tell and undo the sessions hidden from the notch in `hides` (none: nothing
+    // is hidden), which outlives the overview.
     AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now,
-                   const AgentsUsageCardMaker& usageCard = {}, QWidget* parent = nullptr);
+                   const AgentsUsageCardMaker& usageCard = {}, QWidget* parent = nullptr,
+                   NotchHideStore* hides = nullptr);
     void setSessions(const QList<LiveSession>& sessions);
     QList<AgentCard*> cards() const;
     // Cards of sessions that left, still fading out where they stood.
@@ -61,6 +65,7 @@ private:
     PanelModel& model_;
     TileContext& ctx_;
     std::function<double()> now_;
+    NotchHideStore* hides_;
     QWidget* row_;
     AgentsEmpty* empty_;
     AgentsUsageCard* usage_ = nullptr;
@@ -78,13 +83,15 @@ class AgentsScreen : public QWidget {
 public:
     AgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
                  std::function<double()> now = {}, QWidget* parent = nullptr,
-                 const AgentsUsageCardMaker& usageCard = {});
+                 const AgentsUsageCardMaker& usageCard = {}, NotchHideStore* hides = nullptr);
     // The list shown (the store's on-screen list when there is a store).
     void setSessions(const QList<LiveSession>& sessions);
     AgentsOverview* overview() const { return overview_; }
     AgentDetail* detail() const { return detail_; }
     // Where the screen's answers go; none without an approval listener.
     ApprovalService* approvals() const { return approvals_; }
+    // The sessions hidden from the notch that its cards tell and undo; none without a store.
+    NotchHideStore* hides() const { return hides_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -96,6 +103,7 @@ private:
     PanelModel& model_;
     QPointer<SessionStore> store_;
     ApprovalService* approvals_;
+    NotchHideStore* hides_;
     TileContext& ctx_;
     std::function<double()> now_;
     QList<LiveSession> sessions_;

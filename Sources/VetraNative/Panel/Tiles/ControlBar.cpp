@@ -130,7 +130,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
                                 [this] { if (actions_.onTuck) actions_.onTuck(); },
                                 [this] { if (actions_.onPin) actions_.onPin(); }, left_);
     mic_ = new RoundButton(PanelIcon::Kind::mic, talkWords(std::nullopt, true), RoundButton::Tint::rest, {},
-                           [h] { if (h->micDown) h->micDown(); }, [h] { if (h->micUp) h->micUp(); }, left_);
+                           [h] { emit h->micPressed(); }, [h] { emit h->micReleased(); }, left_);
     focus_ = new RoundButton(PanelIcon::Kind::focus, QStringLiteral("Start focus"), RoundButton::Tint::rest,
                              [h] { if (h->focusToggle) h->focusToggle(); }, {}, {}, left_);
     focusClock_ = new RollingLabel(left_);
@@ -163,7 +163,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     rightSpacer_ = new QWidget(right_);
     rightSpacer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     music_ = new RoundButton(PanelIcon::Kind::play, QStringLiteral("Play music"), RoundButton::Tint::rest,
-                             [h] { if (h->musicToggle) h->musicToggle(); }, {}, {}, right_);
+                             [h] { emit h->musicToggleAsked(); }, {}, {}, right_);
     theme_ = new RoundButton(PanelIcon::Kind::theme, QString(), RoundButton::Tint::rest, [] {
         auto& theme = ThemeController::shared();
         theme.choose(theme.current() == ThemeName::dark ? ThemePref::light : ThemePref::dark);

@@ -32,6 +32,8 @@ public:
     };
 
     ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidget* parent = nullptr);
+    // What the bar shows and tells its presses to.
+    BarHooks& hooks() const { return hooks_; }
 
     // The panel model's geometry and pin.
     void setGeometryInputs(double cutout, double height, double panelWidth);

@@ -304,12 +304,13 @@ VetraTile::VetraTile(VoiceController& voice, BarHooks& bar, Sources sources)
     : spec_(*TileCatalog::builtInSpec(QStringLiteral("vetra"))), voice_(voice), bar_(bar), sources_(std::move(sources)) {}
 
 std::shared_ptr<Tile> VetraTile::make(VoiceController& voice, WellbeingService& wellbeing, DayService& day,
-                                      RemindersService& reminders) {
+                                      RemindersService& reminders, BarHooks& bar) {
     QPointer<WellbeingService> water(&wellbeing);
+    QPointer<BarHooks> needs(&bar);
     QPointer<DayService> days(&day);
     QPointer<RemindersService> todos(&reminders);
     Sources s;
-    s.glance = [water, days, todos] {
+    s.glance = [water, days, todos, needs] {
         AssistantTileRules::GlanceInput in;
         const DayView& day = days ? days->view() : DayView::empty();
         in.events = day.events;
@@ -321,8 +322,10 @@ std::shared_ptr<Tile> VetraTile::make(VoiceController& voice, WellbeingService& 
             in.overdue = overdue;
             in.dueToday = today;
         }
-        in.agentsNeed = BarHooks::shared().agentsNeed();
-        in.agentsWorking = BarHooks::shared().agentsWorking();
+        if (needs) {
+            in.agentsNeed = needs->agentsNeed();
+            in.agentsWorking = needs->agentsWorking();
+        }
         if (water) {
             in.glasses = water->log().glasses;
             in.goal = water->settings().goal;
@@ -335,7 +338,7 @@ std::shared_ptr<Tile> VetraTile::make(VoiceController& voice, WellbeingService& 
     s.now = [] { return Clock::now(); };
     s.cal = [] { return LocalCal::current(); };
     s.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
-    auto tile = std::make_shared<VetraTile>(voice, BarHooks::shared(), std::move(s));
+    auto tile = std::make_shared<VetraTile>(voice, bar, std::move(s));
     VetraTile* raw = tile.get();
     raw->wellbeing_ = &wellbeing;
     raw->day_ = &day;

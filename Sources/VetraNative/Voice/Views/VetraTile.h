@@ -42,10 +42,11 @@ public:
     };
 
     VetraTile(VoiceController& voice, BarHooks& bar, Sources sources);
-    // Over the run's controller, the app's bar and services, and the run's water log, day and
-    // reminders: the tile may outlive the water log and then counts no glasses.
+    // Over the run's controller, the start-up's control bar (`bar`) and the app's services,
+    // and the run's water log, day and reminders: the tile may outlive the water log and then
+    // counts no glasses.
     static std::shared_ptr<Tile> make(VoiceController& voice, WellbeingService& wellbeing, DayService& day,
-                                      RemindersService& reminders);
+                                      RemindersService& reminders, BarHooks& bar);
 
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
