@@ -22,7 +22,6 @@ HomeWiring::HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx,
 HomeWiring::~HomeWiring() {
     wake_.cancel();
     hub_.cancel();
-    home_.onPendingGrew = nullptr;
     SetupHomeHub::demoHome = nullptr;
     card_.toast = nullptr;
     card_.flashHappy = nullptr;
@@ -34,10 +33,10 @@ void HomeWiring::start() {
     card_.flashHappy = [ctx] {
         if (ctx->onFlash) ctx->onFlash(Mood::happy, 900);
     };
-    home_.onPendingGrew = [this](const Proposal& p) {
+    connect(&home_, &HomeService::pendingGrew, this, [this](const Proposal& p) {
         card_.pendingChanged();
         askOnNotch(p);
-    };
+    });
     connect(&home_, &HomeService::changed, this, &HomeWiring::retractSettled);
     // The capability report reads whether the home runs on its simulated devices.
     QPointer<HomeService> home(&home_);
