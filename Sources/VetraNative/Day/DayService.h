@@ -12,6 +12,7 @@
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Day/DaySettle.h"
+#include "VetraNative/Day/RemindersService.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +26,6 @@ namespace vetra {
 
 class EdsEventReader;
 class HTTPClient;
-class RemindersService;
 class UrlOpener;
 class VetraStore;
 
@@ -44,12 +44,7 @@ public:
         GoogleGrants grants;
     };
     // What adding a reminder answered (the reminders service's answer).
-    struct ReminderAdd {
-        bool ok = false;
-        std::optional<QString> message;
-        std::optional<QString> id;
-        std::optional<QString> list;
-    };
+    using ReminderAdd = RemindersService::Result;
     struct Deps {
         EdsEventReader* reader = nullptr;
         VetraStore* store = nullptr;
