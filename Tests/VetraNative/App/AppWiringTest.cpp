@@ -243,11 +243,20 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     EXPECT_FALSE(SetupHomeHub::demoHome());
 }
 
+namespace {
+// The app with no sound server to reach. The address is set before the app starts its
+// threads: a thread starting reads the environment, and a change to it meanwhile can pull
+// the memory from under that read.
+class AppWiringWithoutSound : public AppWiring {
+protected:
+    ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
+};
+} // namespace
+
 // The voice row's listening test runs through the app's own listener: without a sound server
 // it says why it cannot listen, where it said voice was not in this build before.
-TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
+TEST_F(AppWiringWithoutSound, TheListeningTestGoesThroughTheAppsListener) {
     ASSERT_TRUE(SetupModel::shared().hooks.listen);
-    ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
     const Setup::ListenTest t = QCoro::waitFor(SetupModel::shared().hooks.listen(500));
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(t.message.isEmpty());
