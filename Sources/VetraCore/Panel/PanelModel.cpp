@@ -8,27 +8,39 @@
 
 namespace vetra {
 
+namespace {
+
+// The context's select-tab hook as a model installs it; `owner` tells one model's hook from
+// another's, so a model that goes takes away only its own.
+struct SelectTab {
+    const PanelModel* owner = nullptr;
+    TileContext* ctx = nullptr;
+    // The tiles may go before the model does.
+    QPointer<TileRegistry> registry;
+    RailHooks* rail = nullptr;
+
+    void operator()(const QString& id, bool stay, bool revealTile, bool revealChip) const {
+        Tile* tile = registry ? registry->tile(id) : nullptr;
+        if (!tile) return;
+        if (!stay && rail->requestWorkspace) rail->requestWorkspace();
+        if (ctx->activeTab() != id) {
+            ctx->setActiveTab(id);
+            tile->selected(*ctx);
+        }
+        if (revealChip && rail->revealChip) rail->revealChip(id);
+        if (revealTile && rail->revealTile) rail->revealTile(id);
+    }
+};
+
+} // namespace
+
 PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent)
     : QObject(parent), ctx_(ctx), registry_(registry), rail_(rail) {
     std::weak_ptr<bool> alive = alive_;
     rail_.requestWorkspace = [this, alive] {
         if (alive.lock()) request(PanelEntry::tab);
     };
-    TileContext* c = &ctx_;
-    // The context may outlive the run whose tiles these are.
-    QPointer<TileRegistry> r(&registry_);
-    RailHooks* h = &rail_;
-    ctx_.onSelectTab = [c, r, h](const QString& id, bool stay, bool revealTile, bool revealChip) {
-        Tile* tile = r ? r->tile(id) : nullptr;
-        if (!tile) return;
-        if (!stay && h->requestWorkspace) h->requestWorkspace();
-        if (c->activeTab() != id) {
-            c->setActiveTab(id);
-            tile->selected(*c);
-        }
-        if (revealChip && h->revealChip) h->revealChip(id);
-        if (revealTile && h->revealTile) h->revealTile(id);
-    };
+    ctx_.onSelectTab = SelectTab{this, &ctx_, QPointer<TileRegistry>(&registry_), &rail_};
     ctx_.onShowing.add([this, alive] {
         if (!alive.lock() || ctx_.panelOpen()) return;
         origins_.reset();
@@ -39,6 +51,10 @@ PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail
 PanelModel::~PanelModel() {
     *alive_ = false;
     alive_.reset();
+    // The context outlives the model: it keeps no hook of a model that is gone, and keeps the
+    // hook of another model installed since.
+    const auto* mine = ctx_.onSelectTab.target<SelectTab>();
+    if (mine && mine->owner == this) ctx_.onSelectTab = nullptr;
 }
 
 void PanelModel::setSelected(const std::optional<QString>& id) {

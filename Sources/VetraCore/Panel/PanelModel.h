@@ -23,7 +23,8 @@ class PanelModel : public QObject {
     Q_OBJECT
 public:
     // Installs the rail's workspace request, the context's select-tab hook and a showing
-    // listener that forgets the back stack whenever the panel is closed.
+    // listener that forgets the back stack whenever the panel is closed. The select-tab hook
+    // goes with the model, unless another model's has taken its place.
     PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent = nullptr);
     ~PanelModel() override;
 

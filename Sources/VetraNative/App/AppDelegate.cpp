@@ -316,15 +316,8 @@ void AppDelegate::launch() {
 }
 
 void AppDelegate::wireLiveSessionCounter() {
-    QPointer<AppDelegate> self(this);
-    const auto alive = [self]() -> qint64 {
-        if (!self) return 0;
-        qint64 n = 0;
-        for (const auto& s : self->sessions().sessions()) n += s.pid.has_value() ? 1 : 0;
-        return n;
-    };
-    SetupModel::shared().sessionsAlive = alive;
-    TruthService::liveSessions = alive;
+    // The setup facts and the capability report count this run's live sessions.
+    SetupModel::shared().sessions = sessions_;
 }
 
 void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { return TruthService::setupTruth(); }; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <QMetaMethod>
 #include <QSet>
 
 namespace vetra {
@@ -38,7 +39,7 @@ QCoro::Task<void> DayService::fireHeadsUp(QString key, int lead) {
         if (Agenda::nudgeKey(e, lead) != key) continue;
         const double start = e.startMs();
         if (t < start && start - t <= (lead + 1) * 60000.0) {
-            if (!onSoon) {
+            if (!isSignalConnected(QMetaMethod::fromSignal(&DayService::soon))) {
                 given({key}, start);
                 armHeadsUp();
                 co_return;
@@ -49,7 +50,7 @@ QCoro::Task<void> DayService::fireHeadsUp(QString key, int lead) {
                 given({key}, start);
                 armHeadsUp();
             };
-            onSoon(e, lead, shown);
+            emit soon(e, lead, shown);
             // Not on the pill yet: offered again a little later while the lead lasts (the
             // notch may still show it meanwhile, which gives it).
             if (*alive && !announced_.contains(key)) {

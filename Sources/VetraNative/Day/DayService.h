@@ -12,6 +12,7 @@
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Day/DaySettle.h"
+#include "VetraNative/Day/RemindersService.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +26,6 @@ namespace vetra {
 
 class EdsEventReader;
 class HTTPClient;
-class RemindersService;
 class UrlOpener;
 class VetraStore;
 
@@ -44,12 +44,7 @@ public:
         GoogleGrants grants;
     };
     // What adding a reminder answered (the reminders service's answer).
-    struct ReminderAdd {
-        bool ok = false;
-        std::optional<QString> message;
-        std::optional<QString> id;
-        std::optional<QString> list;
-    };
+    using ReminderAdd = RemindersService::Result;
     struct Deps {
         EdsEventReader* reader = nullptr;
         VetraStore* store = nullptr;
@@ -93,11 +88,6 @@ public:
     const DayView& view() const { return view_; }
     bool gathering() const { return gathering_; }
 
-    // Hands a meeting's heads-up to the notch; `shown` is called once the card is on the pill.
-    // Only then is the heads-up given: one the notch could not show (the panel is open) is
-    // offered again, every `headsUpRetryMs` and when the panel closes, while its lead lasts.
-    std::function<void(const DayEvent& event, int lead, std::function<void()> shown)> onSoon;
-
     // Wires the change sources and schedules the first gathering; once.
     void start();
     QCoro::Task<DayView> refresh(bool force);
@@ -133,6 +123,11 @@ public:
 
 signals:
     void viewChanged();
+    // A meeting's heads-up for the notch; whoever shows it calls `shown` once the card is on
+    // the pill. Only then is the heads-up given: one the notch could not show (the panel is
+    // open) is offered again, every `headsUpRetryMs` and when the panel closes, while its lead
+    // lasts. With nothing connected the heads-up is given at once.
+    void soon(const DayEvent& event, int lead, const std::function<void()>& shown);
     // Each finished gathering, whether or not the view changed (a new day's first one too).
     void gathered(const DayView& view);
     void gatheringChanged();

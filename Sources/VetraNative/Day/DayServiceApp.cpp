@@ -19,16 +19,6 @@ namespace vetra {
 
 namespace {
 
-// The day adds to-dos through the reminders service, so a to-do added from the day shows in
-// the reminders at once.
-QCoro::Task<DayService::ReminderAdd> addThroughReminders(QPointer<RemindersService> reminders, ReminderDraft draft) {
-    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
-    const ReminderDraft asked = std::move(draft);
-    if (!reminders) co_return DayService::ReminderAdd{};
-    const RemindersService::Result r = co_await reminders->add(asked);
-    co_return DayService::ReminderAdd{r.ok, r.message, r.id, r.list};
-}
-
 // After a grant the reminders read the task lists again.
 QCoro::Task<> reloadReminders(RemindersService* reminders) { co_await reminders->load(true); }
 
@@ -63,7 +53,9 @@ DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& re
         return Subscription([connection] { QObject::disconnect(*connection); });
     };
     QPointer<RemindersService> to(&reminders);
-    d.addReminder = [to](ReminderDraft draft) { return addThroughReminders(to, std::move(draft)); };
+    // The day adds to-dos through the reminders service, so a to-do added from the day shows
+    // in the reminders at once.
+    d.addReminder = [to](ReminderDraft draft) { return RemindersService::addThrough(to, std::move(draft)); };
     d.remindersReload = [to] {
         if (to) reloadReminders(to);
     };

@@ -125,6 +125,15 @@ void RemindersService::panelOpened() {
     [](RemindersService* self, bool force) -> QCoro::Task<> { co_await self->load(force); }(this, force);
 }
 
+QCoro::Task<RemindersService::Result> RemindersService::addThrough(QPointer<RemindersService> reminders,
+                                                                   ReminderDraft draft) {
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const ReminderDraft asked = std::move(draft);
+    if (!reminders) co_return Result{};
+    const Result r = co_await reminders->add(asked);
+    co_return r;
+}
+
 QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft) {
     const QString title = draft.title.trimmed().left(200);
     if (title.isEmpty()) co_return failed("A reminder needs a few words.");

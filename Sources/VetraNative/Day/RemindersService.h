@@ -4,6 +4,7 @@
 #include "VetraCore/Support/Subscription.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     QCoro::Task<> load(bool force);
     void panelOpened();
     QCoro::Task<Result> add(ReminderDraft draft);
+    // Adds through `reminders` while it lives, and adds nothing (not ok) once it has gone. The
+    // day and the Today tile add their to-dos this one way, so each shows in the reminders at
+    // once.
+    static QCoro::Task<Result> addThrough(QPointer<RemindersService> reminders, ReminderDraft draft);
     QCoro::Task<Result> complete(QString id, bool done);
     QCoro::Task<Result> connectStore();
     // Opens a to-do in the desktop's task app through its "task:" link; the sentence to show

@@ -179,7 +179,7 @@ void SchedulerService::armTimePeek() {
 
 void SchedulerService::notify(const QString& title, const QString& kind, const std::optional<QString>& sub) {
     VLOG(QStringLiteral("scheduler: fired \"") + title + QStringLiteral("\" (") + kind + QLatin1Char(')'));
-    if (onFire) onFire(Fire{title, kind, sub});
+    emit firing(Fire{title, kind, sub});
 }
 
 void SchedulerService::fireTriggers() {

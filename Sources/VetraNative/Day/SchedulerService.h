@@ -24,7 +24,7 @@ class WallTimer;
 // The one scheduler of the app: the user's triggers, the two-hourly check-in and the time
 // checks at the top of the hour, each a wall-clock deadline armed at most 30 minutes ahead
 // and armed again after every firing, on wake, when the screen comes back, when the clock is
-// set and when the zone changes. Every firing goes to `onFire`. Main thread only.
+// set and when the zone changes. Every firing is told by `firing`. Main thread only.
 class SchedulerService : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +60,6 @@ public:
     // True while the screens sleep or the session is locked.
     static bool screenUnavailable();
 
-    std::function<void(const Fire&)> onFire;
     // Whether focus holds the check-in now.
     bool focusMode() const { return deps_.focusMode(); }
 
@@ -107,6 +106,8 @@ public:
 
 signals:
     void changed();
+    // A trigger, a check-in or a time check fell due now.
+    void firing(const SchedulerService::Fire& fire);
 
 private:
     double now() const { return deps_.now(); }

@@ -327,7 +327,7 @@ Proposal HomeService::hold(const Proposal& proposal) {
     emit changed();
     bump();
     armExpiry();
-    if (onPendingGrew) onPendingGrew(proposal);
+    emit pendingGrew(proposal);
     return proposal;
 }
 

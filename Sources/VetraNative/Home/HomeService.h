@@ -97,8 +97,6 @@ public:
     // A device's state as the assistant says it.
     static QString formatState(const Device& device);
 
-    // Called with every new proposal, once (the shell raises the notch ask).
-    std::function<void(const Proposal&)> onPendingGrew;
     // Called with every device that changed by an event or an approval.
     std::function<void(const Device&)> onDevice;
 
@@ -112,6 +110,8 @@ public:
 
 signals:
     void changed();
+    // Every new proposal, once (the run's home wiring raises the notch ask).
+    void pendingGrew(const Proposal& proposal);
 
 private:
     struct Live {

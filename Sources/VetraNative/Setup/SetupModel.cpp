@@ -7,6 +7,7 @@
 #include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 
@@ -79,6 +80,13 @@ SetupModel& SetupModel::shared() {
 }
 
 DayService* SetupModel::day() const { return day_.data(); }
+
+qint64 SetupModel::sessionsAlive() const {
+    if (!sessions) return 0;
+    qint64 n = 0;
+    for (const LiveSession& s : sessions->sessions()) n += s.pid.has_value() ? 1 : 0;
+    return n;
+}
 
 void SetupModel::useDay(DayService& day) {
     day_ = &day;

@@ -23,6 +23,7 @@ class HomeService;
 class NowPlayingService;
 class Permissions;
 class SchedulerService;
+class SessionStore;
 class ShelfHub;
 class ApproveSetup;
 class CodexUsageService;
@@ -122,6 +123,11 @@ public:
     // agents page act through; none outside the app (the welcome then does not show, and the
     // agents page has no approval rows).
     QPointer<ApproveSetup> approveSetup;
+    // The running app's agent sessions, whose live ones the facts and the capability report
+    // count; likewise none outside a run.
+    QPointer<SessionStore> sessions;
+    // The sessions of `sessions` with a running process; none outside a run.
+    qint64 sessionsAlive() const;
     // The running app's day, which the calendar rows, the facts and the report read, and whose
     // new readings reach them at once; likewise none outside a run.
     DayService* day() const;
@@ -135,7 +141,6 @@ public:
     // The hub that saves and tests rows; the app's one by default.
     std::function<Connections&()> hub;
     std::function<Subscription(std::function<void()>)> watchConnections;
-    std::function<qint64()> sessionsAlive = [] { return qint64(0); };
     // What the day last read of one of its sources (the desktop calendar and its tasks); the
     // app's model reads the day, the very facts the welcome and the capability report read.
     std::function<std::optional<DaySourceStatus>(DaySourceId)> daySource;

@@ -20,8 +20,6 @@
 
 namespace vetra::TruthService {
 
-std::function<qint64()> liveSessions = [] { return qint64(0); };
-
 std::function<QCoro::Task<Truth::Report>()> reportSource = []() -> QCoro::Task<Truth::Report> {
     co_return report(Sources::app());
 };
@@ -77,7 +75,8 @@ Sources Sources::app() {
         return Truth::CLISignal{AgentCLI::resolve(QStringLiteral("claude"), hub.get(SecretKey::claudeCli)).has_value(),
                                 AgentCLI::resolve(QStringLiteral("codex"), hub.get(SecretKey::codexCli)).has_value()};
     };
-    s.liveSessions = [] { return TruthService::liveSessions ? TruthService::liveSessions() : qint64(0); };
+    // The run's live sessions; outside a run, none.
+    s.liveSessions = [] { return SetupModel::shared().sessionsAlive(); };
     s.usage = []() -> std::optional<Truth::UsageSignal> {
         UsageService* usage = SetupModel::shared().usage.data();
         if (!usage || !usage->engine()) return std::nullopt;

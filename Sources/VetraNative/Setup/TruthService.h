@@ -50,8 +50,6 @@ struct Sources {
     static Sources app();
 };
 
-// The number of live agent sessions; the application sets it at launch (0 until then).
-extern std::function<qint64()> liveSessions;
 // Where `report()` reads; the app's sources unless a test puts its own.
 extern std::function<QCoro::Task<Truth::Report>()> reportSource;
 

@@ -383,4 +383,21 @@ TEST_F(ModelFixture, RailRequestGoesToTheWorkspaceAndSelectTabSkipsHiddenTiles) 
     EXPECT_TRUE(revealed.isEmpty());
 }
 
+// A model that goes takes its select-tab hook with it, and leaves alone the hook of a model
+// installed after it.
+TEST_F(ModelFixture, AModelThatGoesTakesOnlyItsOwnSelectTabHook) {
+    RailHooks secondRail;
+    QStringList secondRevealed;
+    secondRail.revealTile = [&](const QString& id) { secondRevealed << id; };
+    auto second = std::make_unique<PanelModel>(ctx, *registry, secondRail);
+    model.reset();
+    ASSERT_TRUE(ctx.onSelectTab) << "the second model's hook survives the first one's going";
+    ctx.onSelectTab(QStringLiteral("today"), true, true, false);
+    EXPECT_EQ(ctx.activeTab(), QStringLiteral("today"));
+    EXPECT_EQ(secondRevealed, QStringList{"today"}) << "and it is the second model's";
+    EXPECT_TRUE(revealed.isEmpty());
+    second.reset();
+    EXPECT_FALSE(ctx.onSelectTab) << "the last model took its own hook with it";
+}
+
 } // namespace

@@ -26,6 +26,7 @@
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Panel/Agents/AgentsScreen.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -316,6 +317,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
             {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
             {QStringLiteral("setup window scheduler"), SetupModel::shared().scheduler.data(), run.services()->scheduler()},
+            {QStringLiteral("setup window sessions"), SetupModel::shared().sessions.data(), &run.sessions()},
             {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
             {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
             {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},

@@ -15,6 +15,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Home/HomeCardModel.h"
@@ -202,6 +203,28 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     EXPECT_EQ(home.devices()[3].state, "off");
 }
 
+// A meeting's heads-up from the run's day asks on the run's notch as its card, and the day
+// hears when the card is on the pill.
+TEST_F(AppWiring, TheDaysHeadsUpAsksOnTheNotch) {
+    DayService* day = app->services()->day();
+    ASSERT_NE(day, nullptr);
+    const double now = Clock::now();
+    DayEvent meeting;
+    meeting.id = QStringLiteral("calendar:work/review");
+    meeting.title = QStringLiteral("Design review");
+    meeting.start = Gcal::iso(now + 10 * 60000);
+    meeting.end = Gcal::iso(now + 40 * 60000);
+    bool onPill = false;
+    emit day->soon(meeting, 10, [&] { onPill = true; });
+    ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
+    const PeekAsk ask = *app->notch()->asking();
+    EXPECT_EQ(ask.title, "Design review");
+    EXPECT_EQ(ask.yes, "Show");
+    EXPECT_EQ(ask.no, "Later");
+    EXPECT_TRUE(vetra::test::waitFor([&] { return onPill; })) << "the day is told the card is on the pill";
+    app->notch()->dropAsk();
+}
+
 // The assistant the app starts offers the home's six tools after the catalog's own and the
 // music tools, and the capability report reads whether the home runs on its simulated devices.
 TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
@@ -226,12 +249,21 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     EXPECT_FALSE(SetupHomeHub::demoHome(SetupModel::shared()));
 }
 
+namespace {
+// The app with no sound server to reach. The address is set before the app starts its
+// threads: a thread starting reads the environment, and a change to it meanwhile can pull
+// the memory from under that read.
+class AppWiringWithoutSound : public AppWiring {
+protected:
+    ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
+};
+} // namespace
+
 // The voice row's listening test runs through the app's own listener: without a sound server
 // it says why it cannot listen, where it said voice was not in this build before.
-TEST_F(AppWiring, TheListeningTestGoesThroughTheAppsListener) {
+TEST_F(AppWiringWithoutSound, TheListeningTestGoesThroughTheAppsListener) {
     ASSERT_NE(app->services()->voice(), nullptr);
     ASSERT_EQ(SetupModel::shared().voice.data(), app->services()->voice());
-    ScopedEnv noServer{"PULSE_SERVER", QByteArray("unix:/nonexistent/pulse")};
     const SetupModel::Result t = QCoro::waitFor(SetupModel::shared().listen(500));
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(t.message.isEmpty());
@@ -399,9 +431,8 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
     EXPECT_FALSE(scheduler.pendingCheckIn());
 
     // A check-in comes up on the pill as a question that can be answered or snoozed.
-    ASSERT_TRUE(scheduler.onFire);
-    scheduler.onFire(SchedulerService::Fire{QStringLiteral("What did you do in the last two hours?"),
-                                            QStringLiteral("check_in"), std::nullopt});
+    emit scheduler.firing(SchedulerService::Fire{QStringLiteral("What did you do in the last two hours?"),
+                                                 QStringLiteral("check_in"), std::nullopt});
     ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
     const PeekAsk ask = *app->notch()->asking();
     EXPECT_EQ(ask.title, "What did you do in the last two hours?");
@@ -416,7 +447,8 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
     ASSERT_TRUE(vetra::test::waitFor([&] { return !app->notch()->asking().has_value(); }));
 
     // A trigger's firing comes up on the app's pill.
-    scheduler.onFire(SchedulerService::Fire{QStringLiteral("stretch"), QStringLiteral("reminder"), std::nullopt});
+    emit scheduler.firing(
+        SchedulerService::Fire{QStringLiteral("stretch"), QStringLiteral("reminder"), std::nullopt});
     EXPECT_TRUE(vetra::test::waitFor([&] { return mode() == IslandMode::peek; }));
 }
 

@@ -267,10 +267,11 @@ TEST(DayService, AHeadsUpWaitsOnlyBrieflyForAStuckDay) {
     rig.store.storedEvents = {DayRig::rawEvent("m", meeting, 30)};
     rig.refresh();
     QList<int> leads;
-    rig.service->onSoon = [&](const DayEvent&, int lead, const std::function<void()>& shown) {
+    const auto heard = [&](const DayEvent&, int lead, const std::function<void()>& shown) {
         leads << lead;
         shown();
     };
+    QObject::connect(rig.service.get(), &DayService::soon, heard);
     rig.store.hang = true;
     rig.clock = meeting - 10 * 60000;
     rig.service->armHeadsUp();
@@ -284,11 +285,12 @@ TEST(DayService, HeadsUpsComeOncePerLead) {
     rig.store.storedEvents = {DayRig::rawEvent("m", meeting, 30, "Planning")};
     rig.refresh();
     QList<int> leads;
-    rig.service->onSoon = [&](const DayEvent& e, int lead, const std::function<void()>& shown) {
+    const auto heard = [&](const DayEvent& e, int lead, const std::function<void()>& shown) {
         EXPECT_EQ(e.title, QStringLiteral("Planning"));
         leads << lead;
         shown();
     };
+    QObject::connect(rig.service.get(), &DayService::soon, heard);
     // Nothing is due for 20 minutes: one timer, armed for then.
     ASSERT_TRUE(rig.service->headsUpArmedMs());
     EXPECT_NEAR(*rig.service->headsUpArmedMs(), 20 * 60000, 1000);
@@ -315,10 +317,11 @@ TEST(DayService, LaunchingLateGivesOnlyTheLatestLead) {
     const double meeting = rig.clock + 3 * 60000;
     rig.store.storedEvents = {DayRig::rawEvent("m", meeting, 30)};
     QList<int> leads;
-    rig.service->onSoon = [&](const DayEvent&, int lead, const std::function<void()>& shown) {
+    const auto heard = [&](const DayEvent&, int lead, const std::function<void()>& shown) {
         leads << lead;
         shown();
     };
+    QObject::connect(rig.service.get(), &DayService::soon, heard);
     rig.refresh();
     ASSERT_TRUE(waitFor([&] { return !leads.isEmpty(); }));
     rig.clock = meeting - 60000;

@@ -25,12 +25,13 @@ TEST(HeadsUpCard, JoinFromTheCardOpensTheMeetingAndSilencesIt) {
     raw.notes = QStringLiteral("Join: https://acme.zoom.us/j/123456?pwd=abc");
     rig.store.storedEvents = {raw};
     std::optional<PeekAsk> shown;
-    rig.service->onSoon = [&](const DayEvent& e, int lead, const std::function<void()>& onPill) {
+    const auto heard = [&](const DayEvent& e, int lead, const std::function<void()>& onPill) {
         onPill();
         HeadsUpCard::Actions actions;
         actions.join = [&](const DayEvent& ev) { return rig.service->join(ev); };
         shown = HeadsUpCard::make(e, lead, rig.clock, LocalCal(QByteArrayLiteral("Europe/Berlin")), actions);
     };
+    QObject::connect(rig.service.get(), &DayService::soon, heard);
     rig.refresh();
     ASSERT_TRUE(waitFor([&] { return shown.has_value(); }));
     EXPECT_EQ(shown->title, QStringLiteral("Design review"));

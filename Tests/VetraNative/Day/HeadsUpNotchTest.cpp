@@ -30,9 +30,10 @@ TEST(HeadsUpOnTheNotch, AHeadsUpDueWhileThePanelIsOpenComesWhenItClosesAndIsGive
     ControllerRig notch;
     notch.c->wireContext(); // the notch takes the context's cards, as in the app
     DayRig day([](DayService::Deps& d) { d.headsUpRetryMs = 150; });
-    day.service->onSoon = [&](const DayEvent& e, int lead, std::function<void()> shown) {
+    const auto heard = [&](const DayEvent& e, int lead, std::function<void()> shown) {
         DayBoot::offerHeadsUp(notch.ctx, *day.service, e, lead, std::move(shown));
     };
+    QObject::connect(day.service.get(), &DayService::soon, heard);
     QObject::connect(&notch.ctx, &TileContext::panelOpenChanged, day.service.get(), [&](bool open) {
         if (!open) day.service->headsUpMayShow();
     });

@@ -48,7 +48,8 @@ struct SchedulerRig {
         d.newId = [this] { return QStringLiteral("id-%1").arg(++ids); };
         d.focusMode = [this] { return focus; };
         service = std::make_unique<SchedulerService>(std::move(d));
-        service->onFire = [this](const SchedulerService::Fire& f) { fires.append(f); };
+        QObject::connect(service.get(), &SchedulerService::firing,
+                         [this](const SchedulerService::Fire& f) { fires.append(f); });
         return *service;
     }
     // What the slot's timer does when it goes off at the time it was armed for.

@@ -14,6 +14,8 @@ struct CardRig {
     std::unique_ptr<HomeCardModel> card;
     QStringList toasts;
     int flashes = 0;
+    // The card hears each new proposal, as the run's home wiring has it.
+    QMetaObject::Connection toCard;
 
     explicit CardRig(std::optional<JSONValue> usage = std::nullopt) {
         alexaHomeOf(hub);
@@ -22,7 +24,8 @@ struct CardRig {
         card = std::make_unique<HomeCardModel>(*rig.service, rig.store, HomeCardModel::View::devices);
         card->toast = [this](const QString& t) { toasts.append(t); };
         card->flashHappy = [this] { ++flashes; };
-        rig.service->onPendingGrew = [this](const Proposal&) { card->pendingChanged(); };
+        toCard = QObject::connect(rig.service.get(), &HomeService::pendingGrew,
+                                  [this](const Proposal&) { card->pendingChanged(); });
     }
     Device device(const QString& id) const {
         for (const Device& d : rig.service->devices())
@@ -128,7 +131,7 @@ TEST(HomeCardModel, StoredCounts) {
 
 TEST(HomeCardModel, PendingChangedTellsOnlyOfNewProposals) {
     CardRig c;
-    c.rig.service->onPendingGrew = {};
+    QObject::disconnect(c.toCard);
     c.toggle("light.desk");
     const auto first = c.card->pendingChanged();
     ASSERT_TRUE(first);
@@ -211,7 +214,7 @@ TEST(HomeCardModel, AProposalThatLeavesAnyWayFreesItsDevice) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.how);
         CardRig c;
-        c.rig.service->onPendingGrew = {};
+        QObject::disconnect(c.toCard);
         c.toggle("light.desk");
         ASSERT_EQ(c.rig.service->pending().size(), 1);
         const Proposal p = c.rig.service->pending().last();

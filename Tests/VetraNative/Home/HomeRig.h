@@ -163,7 +163,8 @@ struct ServiceRig {
         d.timers = [this] { return std::make_unique<TimersProxy>(timers); };
         d.now = [this] { return now; };
         service = std::make_unique<HomeService>(std::move(d));
-        service->onPendingGrew = [this](const Proposal& p) { grew.append(p); };
+        QObject::connect(service.get(), &HomeService::pendingGrew,
+                         [this](const Proposal& p) { grew.append(p); });
     }
     void hub(const FakeHub& h) {
         secrets.insert(HomeService::urlKey, h.base());

@@ -5,6 +5,7 @@
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
@@ -223,7 +224,17 @@ TEST(SetupModel, FactsReadTheAgentHomesTheSessionWatcherReads) {
     test::ScopedEnv x("VETRA_CODEX_HOME", std::nullopt);
     Env::resetForTesting();
     SetupModel m;
-    m.sessionsAlive = [] { return qint64(3); };
+    // Three sessions whose agent runs, and one whose process is gone.
+    SessionStore sessions;
+    QList<LiveSession> list;
+    for (int i = 0; i < 4; ++i) {
+        LiveSession s;
+        s.id = QStringLiteral("s%1").arg(i);
+        if (i < 3) s.pid = 4000 + i;
+        list << s;
+    }
+    sessions.apply(list);
+    m.sessions = &sessions;
     const Setup::Facts f = QCoro::waitFor(m.collectFacts());
     Env::resetForTesting();
     EXPECT_EQ(f.platform, QStringLiteral("linux"));

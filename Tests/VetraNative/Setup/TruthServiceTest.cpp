@@ -2,6 +2,7 @@
 
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Connections/SecretKey.h"
+#include "VetraNative/Sessions/SessionStore.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,29 @@ TEST(TruthService, SignalsComeFromTheSourcesAndFailedSourcesAreNamed) {
     EXPECT_EQ(r.rows[int(Truth::Id::mail)].state, Truth::State::demo);
     EXPECT_EQ(r.rows[int(Truth::Id::github)].detail, QStringLiteral("Contributions fetched for github.com/ann."));
     EXPECT_EQ(r.generatedAt, 1.7e12);
+}
+
+// The app's sources count the live sessions of the run's store, which the setup model holds:
+// none outside a run, and none once that store has gone.
+TEST(TruthService, TheAppsSourcesCountTheRunsLiveSessions) {
+    SetupModel& model = SetupModel::shared();
+    const QPointer<SessionStore> before = model.sessions;
+    const TruthService::Sources sources = TruthService::Sources::app();
+    model.sessions = nullptr;
+    EXPECT_EQ(sources.liveSessions(), 0);
+    {
+        SessionStore run;
+        LiveSession live;
+        live.id = QStringLiteral("a");
+        live.pid = 4100;
+        LiveSession ended;
+        ended.id = QStringLiteral("b");
+        run.apply({live, ended, live});
+        model.sessions = &run;
+        EXPECT_EQ(sources.liveSessions(), 2);
+    }
+    EXPECT_EQ(sources.liveSessions(), 0) << "a store that has gone counts none";
+    model.sessions = before;
 }
 
 TEST(TruthService, CapabilitiesBecomeSetupRowsInReportOrder) {

@@ -36,7 +36,8 @@ TEST(SchedulerBus, WakingFromSleepArmsTheTimersAgain) {
     d.visibility = &visibility;
     SchedulerService scheduler(std::move(d));
     QStringList fired;
-    scheduler.onFire = [&](const SchedulerService::Fire& f) { fired << f.kind; };
+    QObject::connect(&scheduler, &SchedulerService::firing,
+                     [&](const SchedulerService::Fire& f) { fired << f.kind; });
     scheduler.start();
     ASSERT_EQ(scheduler.armedAt(SchedulerService::Slot::peek), cal.make(p.year, p.month, p.day + 1, 10, 40, 0));
 

@@ -137,7 +137,8 @@ TEST(SchedulerHost, ATriggerMadeByPhraseFiresAtItsMinuteAndOutlivesARestart) {
         d.cal = [cal] { return cal; };
         d.zone = [] { return QStringLiteral("Europe/Berlin"); };
         auto s = std::make_unique<SchedulerService>(std::move(d));
-        s->onFire = [&](const SchedulerService::Fire& f) { fires.append(f); };
+        QObject::connect(s.get(), &SchedulerService::firing,
+                         [&](const SchedulerService::Fire& f) { fires.append(f); });
         s->start();
         return s;
     };

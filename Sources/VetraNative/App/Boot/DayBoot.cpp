@@ -66,9 +66,10 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
 
 void startDayService(DayService& day, IslandLiveService& live) {
     DayService* self = &day;
-    day.onSoon = [self](const DayEvent& event, int lead, std::function<void()> shown) {
-        offerHeadsUp(TileContext::shared(), *self, event, lead, std::move(shown));
-    };
+    QObject::connect(&day, &DayService::soon, &day,
+                     [self](const DayEvent& event, int lead, const std::function<void()>& shown) {
+                         offerHeadsUp(TileContext::shared(), *self, event, lead, shown);
+                     });
     // A heads-up the open panel held back comes as soon as the panel closes.
     QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [self](bool open) {
         if (!open) self->headsUpMayShow();
@@ -141,7 +142,7 @@ void wireFocusModeCheckIns(SchedulerService& scheduler) {
 }
 void wireSchedulerPeeks(SchedulerService& scheduler) {
     QPointer<SchedulerService> snoozes(&scheduler);
-    scheduler.onFire = [snoozes](const SchedulerService::Fire& fire) {
+    const auto peek = [snoozes](const SchedulerService::Fire& fire) {
         auto& ctx = TileContext::shared();
         // A check-in asks: Answer opens the assistant, whose log tool keeps what the user says;
         // Snooze puts it off by the policy's half hour.
@@ -167,6 +168,7 @@ void wireSchedulerPeeks(SchedulerService& scheduler) {
         }
         if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
     };
+    QObject::connect(&scheduler, &SchedulerService::firing, &scheduler, peek);
 }
 void startScheduler(SchedulerService& scheduler) { scheduler.start(); }
 

@@ -21,7 +21,6 @@ HomeWiring::HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx,
 HomeWiring::~HomeWiring() {
     wake_.cancel();
     hub_.cancel();
-    home_.onPendingGrew = nullptr;
     card_.toast = nullptr;
     card_.flashHappy = nullptr;
 }
@@ -32,10 +31,10 @@ void HomeWiring::start() {
     card_.flashHappy = [ctx] {
         if (ctx->onFlash) ctx->onFlash(Mood::happy, 900);
     };
-    home_.onPendingGrew = [this](const Proposal& p) {
+    connect(&home_, &HomeService::pendingGrew, this, [this](const Proposal& p) {
         card_.pendingChanged();
         askOnNotch(p);
-    };
+    });
     connect(&home_, &HomeService::changed, this, &HomeWiring::retractSettled);
     QPointer<HomeService> home(&home_);
     // The hub tells from any thread; the rebuild runs on the main thread.

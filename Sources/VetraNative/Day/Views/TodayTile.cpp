@@ -985,12 +985,8 @@ std::shared_ptr<Tile> TodayTile::make(DayService& day, RemindersService& reminde
     TodayState::Deps deps;
     deps.day = &day;
     QPointer<RemindersService> to(&reminders);
-    deps.addReminder = [to](ReminderDraft draft) -> QCoro::Task<RemindersService::Result> {
-        // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
-        const ReminderDraft asked = std::move(draft);
-        if (!to) co_return RemindersService::Result{};
-        const RemindersService::Result r = co_await to->add(asked);
-        co_return r;
+    deps.addReminder = [to](ReminderDraft draft) {
+        return RemindersService::addThrough(to, std::move(draft));
     };
     return std::make_shared<TodayTile>(std::move(deps));
 }

@@ -252,6 +252,31 @@ TEST(TodayTile, AToDoForTodayJoinsTheListAtOnceAndOneForLaterIsConfirmed) {
     EXPECT_EQ(rig.asked.size(), 3);
 }
 
+// The app's tile adds a to-do through the run's reminders, the one way the day adds too, and
+// adds nothing once the reminders have gone.
+TEST(TodayTile, TheAppsTileAddsThroughTheRunsReminders) {
+    test::DayRig day;
+    day.clock = todayLocal(10, 7);
+    auto reminders =
+        std::make_unique<RemindersService>(*day.reader, [&] { return day.clock; }, [] { return false; });
+    const std::shared_ptr<Tile> tile = TodayTile::make(*day.service, *reminders);
+    TodayState& state = dynamic_cast<TodayTile&>(*tile).state();
+    TileContext ctx{true};
+    day.refresh();
+    state.setDraft(QStringLiteral("buy milk"));
+    state.addTodo(ctx);
+    ASSERT_TRUE(waitFor([&] { return state.draft.isEmpty(); }, 5000));
+    ASSERT_EQ(day.store.todoDrafts.size(), 1);
+    EXPECT_EQ(day.store.todoDrafts[0].title, QStringLiteral("buy milk"));
+
+    reminders.reset();
+    state.setDraft(QStringLiteral("water plants"));
+    state.addTodo(ctx);
+    test::turnTheLoop();
+    EXPECT_EQ(day.store.todoDrafts.size(), 1) << "nothing reaches the store once the reminders have gone";
+    EXPECT_EQ(state.draft, QStringLiteral("water plants")) << "and the text stays";
+}
+
 TEST(TodayTile, ATickInFlightIsNotSentTwice) {
     TodayRig rig;
     rig.day.store.todos = {test::DayRig::todo(QStringLiteral("call"), rig.day.clock - 3600000, QStringLiteral("Call Sam"))};
