@@ -152,6 +152,9 @@ AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
     };
 }
 
+// Until the delegate keeps a context of its own, the run's is the process-wide one.
+TileContext& AppDelegate::ctx() const { return TileContext::shared(); }
+
 AppDelegate::~AppDelegate() {
     forgetWatcher();
     // Torn down in dependency order, listeners first: the presence controller and the cards
@@ -174,7 +177,7 @@ AppDelegate::~AppDelegate() {
     notch_ = nullptr;
     islandAdapter_.reset();
     // The tiles outlive this start-up; their leases are kept no more.
-    if (TileContext::shared().keyboard == keyboard_.get()) TileContext::shared().keyboard = nullptr;
+    if (ctx().keyboard == keyboard_.get()) ctx().keyboard = nullptr;
     // The window owns the island, which owns the panel it hosts.
     if (notchPanel_) panelView_ = nullptr;
     delete notchPanel_;
@@ -324,12 +327,12 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
-    AppServices::Deps deps = AppServices::forApp();
+    AppServices::Deps deps = AppServices::forApp(ctx());
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {
-        return summaryAppSources(self ? self->sessions_ : nullptr,
+        return summaryAppSources(services.context(), self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
                                  services.usage(), services.day(), services.events(), &services.calls(),
@@ -412,7 +415,7 @@ void AppDelegate::registerTiles() {
     makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
     makers.bots = &BotsTile::make;
     TileRegistry& tiles = services_->tiles();
-    TileCatalog::registerAll(tiles, TileContext::shared(), makers);
+    TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
     tiles.registerTile(std::make_shared<SetupPanelTile>());
 }
@@ -421,8 +424,8 @@ void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
     // and places the view in the island.
     TileRegistry& tiles = services_->tiles();
-    panelModel_ = new PanelModel(TileContext::shared(), tiles, railHooks_, this);
-    rail_ = RailController::forApp(tiles, TileContext::shared(), railHooks_);
+    panelModel_ = new PanelModel(ctx(), tiles, railHooks_, this);
+    rail_ = RailController::forApp(tiles, ctx(), railHooks_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
     RailHooks* rail = &railHooks_;
     QPointer<UsageService> usage(services_->usage());
@@ -430,7 +433,7 @@ void AppDelegate::buildNotch() {
     auto usageCard = [rail, usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
         return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, *rail, 0, parent) : nullptr;
     };
-    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, BarHooks::shared(), nullptr,
+    panelView_ = new PanelView(*panelModel_, sessions_, ctx(), tiles, BarHooks::shared(), nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard);
     if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
     notch_ = new NotchController(notchDeps(), this);
@@ -447,8 +450,8 @@ void AppDelegate::buildNotch() {
         if (self) self->openSessionTerminal(session);
     };
     // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
-    if (!BuildServices::has(BuildService::bots) && TileContext::shared().screen().screen == PanelScreen::bots)
-        TileContext::shared().setScreen(PanelScreens::launchState());
+    if (!BuildServices::has(BuildService::bots) && ctx().screen().screen == PanelScreen::bots)
+        ctx().setScreen(PanelScreens::launchState());
     CallWatch& calls = services_->calls();
     // The run's services refresh the live line on every change of the call.
     QObject::connect(&calls, &CallWatch::changed, this, [self] {
@@ -485,7 +488,7 @@ void AppDelegate::buildNotch() {
     sw.value = [](const QString& name) { return Env::value(name); };
     sw.offscreen = Env::offscreen();
     sw.startOpen = Env::startOpen();
-    sw.agentsScreen = [] { TileContext::shared().setScreen({PanelScreen::agents, std::nullopt}); };
+    sw.agentsScreen = [c = &ctx()] { c->setScreen({PanelScreen::agents, std::nullopt}); };
     sw.expand = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
@@ -545,7 +548,7 @@ void AppDelegate::buildPanelViews() {
 
 NotchController::Deps AppDelegate::notchDeps() {
     NotchController::Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx();
     d.keys = &HotKeys::shared();
     if (!keyboard_) {
         keyboardFocus_ = std::make_unique<X11KeyboardFocus>(X11Connection::shared());
@@ -578,9 +581,9 @@ NotchController::Deps AppDelegate::notchDeps() {
         };
     }
     QPointer<TileRegistry> tiles(&services_->tiles());
-    d.escapeTaken = [tiles] {
+    d.escapeTaken = [tiles, c = &ctx()] {
         if (PanelPopovers::shared().dismissAll()) return true;
-        auto& ctx = TileContext::shared();
+        TileContext& ctx = *c;
         if (!tiles || ctx.screen().screen != PanelScreen::workspace) return false;
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
@@ -860,6 +863,7 @@ void AppDelegate::installMenus() {
     };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.apiURL = [] { return apiURL(); };
+    actions.focus = &ctx();
     bar.actions = actions;
     bar.install();
 }
@@ -895,7 +899,8 @@ void AppDelegate::openSessionTerminal(const LiveSession& session) {
     // the opening worked or not.
     auto lookup = terminalLookup_;
     auto open = sessionTerminal;
-    TerminalOpener::queue().async([open, session, lookup] {
+    QPointer<QObject> toasts(&ctx());
+    TerminalOpener::queue().async([open, session, lookup, toasts] {
         std::optional<LiveSession> fresh;
         std::optional<HostKind> preferred;
         {
@@ -906,7 +911,7 @@ void AppDelegate::openSessionTerminal(const LiveSession& session) {
             }
         }
         const QString text = open(session, fresh, preferred);
-        SerialQueue::onMain([text] { TileContext::shared().toast(text, 2.6); });
+        SerialQueue::onMain(toasts, [toasts, text] { static_cast<TileContext*>(toasts.data())->toast(text, 2.6); });
     });
 }
 
@@ -957,7 +962,7 @@ void AppDelegate::showFirstLaunchCards() {
     if (!notch_) return;
     static AppSettings settings(VetraStore::shared());
     NotchCards::Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx();
     d.settings = &settings;
     d.headless = Env::headless() || Env::offscreen();
     d.screen = []() -> std::optional<QRectF> {
@@ -980,7 +985,7 @@ void AppDelegate::showFirstLaunchCards() {
 void AppDelegate::startPresence() {
     PresenceController::Deps d;
     d.notch = notch_;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx();
     d.model = panelModel_;
     QPointer<ApprovalService> approvals(&services_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
@@ -1019,13 +1024,13 @@ void AppDelegate::startApprovals() {
 void AppDelegate::checkTimeEngine() {
     TimeEngine* engine = TimeEngine::shared() ? TimeEngine::shared() : TimeEngine::makeForApp(this);
     QPointer<PresenceController> presence(presence_);
-    engine->onFired = [presence](const Fired& fired) {
+    engine->onFired = [presence, c = &ctx()](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
         const auto words = TimeTool::words(fired, clock);
         if (fired.kind == Fired::Kind::alarm && presence)
             presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
-        else if (auto& ctx = TileContext::shared(); ctx.onPeek)
-            ctx.onPeek(words.title, words.body, 5000);
+        else if (c->onPeek)
+            c->onPeek(words.title, words.body, 5000);
         if (!fired.late) RingChimePlayer::shared().start();
     };
     QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);
@@ -1042,12 +1047,12 @@ void AppDelegate::startUsage() {
 
 void AppDelegate::startSessionStore() {
     // The watcher hurries while the panel shows the agents screen.
-    sessions_->agentsScreenShowing = [] {
-        const auto& ctx = TileContext::shared();
+    sessions_->agentsScreenShowing = [c = &ctx()] {
+        const TileContext& ctx = *c;
         return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
     };
     QPointer<SessionStore> store(sessions_);
-    TileContext::shared().onShowing.add([store] {
+    ctx().onShowing.add([store] {
         if (store) store->show();
     }).detach();
     agentsNeed_ = writeAgentsNeed(*sessions_, BarHooks::shared());

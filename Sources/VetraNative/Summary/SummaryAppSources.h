@@ -13,9 +13,10 @@ class EdsEventReader;
 class NowPlayingService;
 class PanelModel;
 class SessionStore;
+class TileContext;
 class UsageService;
 
-// The summary over the app's own services: the session store, the approval service, the day
+// The summary over the panel's context `ctx` and the app's own services: the session store, the approval service, the day
 // service, the time engine, the call watcher and its card, downloads, usage and the panel model
 // (read each time, since the panel is built after the services). The summary may outlive the
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
@@ -23,7 +24,7 @@ class UsageService;
 // the usage meters: the summary then reads no usage. So may the day and the calendar reader:
 // it then lists no meetings and hears no ticks; the call watcher: it then shows no call; and
 // the now-playing service: it then shows nothing playing.
-SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
+SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
                                           CallWatch* callWatch, NowPlayingService* nowPlaying);

@@ -21,11 +21,11 @@ namespace DayBoot {
 void start(AppServices& services);
 
 void startReminders(RemindersService& reminders);
-void startDayService(DayService& day, IslandLiveService& live);
+void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx);
 void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls);
 void watchTimeEngineForCheckIns(SchedulerService& scheduler);
-void wireFocusModeCheckIns(SchedulerService& scheduler);
-void wireSchedulerPeeks(SchedulerService& scheduler);
+void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx);
+void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& ctx);
 void startScheduler(SchedulerService& scheduler);
 
 // Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card

@@ -14,6 +14,7 @@ class AppServices;
 class DayService;
 class SpeechListener;
 class TaskStore;
+class TileContext;
 class TileRegistry;
 class Visibility;
 class VoiceController;
@@ -24,7 +25,8 @@ namespace VoiceBoot {
 // The run's controller, with the control bar's mic and talk-key hint wired to it.
 std::unique_ptr<VoiceController> start(AppServices& services);
 
-std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles, TaskStore* tasks, DayService* day);
+std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegistry& tiles, TaskStore* tasks,
+                                                     DayService* day);
 void wireListeningTest(const std::shared_ptr<SpeechListener>& listener);
 void wireMicButton(VoiceController& voice);
 void showSpaceHint();
