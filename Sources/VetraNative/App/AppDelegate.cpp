@@ -370,7 +370,8 @@ void AppDelegate::registerTiles() {
     QPointer<NotesController> notes(services_->notes());
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
     QPointer<MailService> mail(services_->mail());
-    makers.mail = [mail]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail) : nullptr; };
+    TileContext* c = &ctx();
+    makers.mail = [mail, c]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail, *c) : nullptr; };
     QPointer<LocalMailService> localMail(services_->localMail());
     makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
         return localMail ? LocalMailTile::make(*localMail) : nullptr;
@@ -386,8 +387,8 @@ void AppDelegate::registerTiles() {
         return music && nowPlaying ? MusicTile::make(*music, *nowPlaying) : nullptr;
     };
     QPointer<HomeCardModel> homeCard(services_->homeCard());
-    makers.home = [homeCard]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard) : nullptr; };
-    makers.play = &PlayTile::make;
+    makers.home = [homeCard, c]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard, *c) : nullptr; };
+    makers.play = [c] { return PlayTile::make(*c); };
     QPointer<ShelfHub> shelf(services_->shelf());
     makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
     QPointer<PowerService> power(&services_->power());
@@ -412,7 +413,9 @@ void AppDelegate::registerTiles() {
         return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
     };
     QPointer<SummaryService> summary(services_->summary());
-    makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
+    makers.summary = [summary, c]() -> std::shared_ptr<Tile> {
+        return summary ? SummaryTile::make(*summary, *c) : nullptr;
+    };
     makers.bots = &BotsTile::make;
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);

@@ -31,9 +31,9 @@ namespace vetra {
 
 // The panel's third screen: the bots of the one hub once the bots feature is part of the
 // app, an empty screen before that (a panel made in a test without it).
-QWidget* buildBotsScreen() {
+QWidget* buildBotsScreen(TileContext& ctx) {
     if (!BuildServices::has(BuildService::bots)) return new QWidget;
-    return new BotsScreen(BotsHub::shared(), TileContext::shared());
+    return new BotsScreen(BotsHub::shared(), ctx);
 }
 
 namespace {

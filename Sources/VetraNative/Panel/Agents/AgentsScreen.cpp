@@ -33,9 +33,9 @@
 
 namespace vetra {
 
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
                            const AgentsUsageCardMaker& usageCard) {
-    return new AgentsScreen(model, store, approvals, TileContext::shared(), {}, nullptr, usageCard);
+    return new AgentsScreen(model, store, approvals, ctx, {}, nullptr, usageCard);
 }
 
 namespace {
