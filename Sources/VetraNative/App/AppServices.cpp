@@ -136,6 +136,7 @@ AppServices::AppServices(Deps deps)
         connectSync();
     }
     if (deps.botAsks) {
+        // The bot asks and the approval listener ask on the run's panel unless given another.
         if (!deps.botAsks->ctx) deps.botAsks->ctx = ctx_;
         botAsks_ = std::make_unique<DuzaZedAsks>(std::move(*deps.botAsks));
         QPointer<DuzaZedAsks> asks(botAsks_.get());

@@ -319,7 +319,8 @@ void ClocksBody::fillClocks(bool pop) {
         clockScroll_, clockRows_, ids, pop,
         [&](qsizetype i) {
             const QString id = rows[i].id;
-            return new ClockRowView(rows[i], WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, ctx_, clockScroll_);
+            return new ClockRowView(rows[i], WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, ctx_,
+                                    clockScroll_);
         },
         [&](qsizetype i, ClockRowView* row) { row->setRow(rows[i], WorldClocks::daytime(rows[i].id.toUtf8(), now)); });
     rows_.clear();
