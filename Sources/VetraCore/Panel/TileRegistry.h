@@ -22,6 +22,8 @@ public:
     // Plugs itself into the context's visibleTiles and rearrangeTiles.
     TileRegistry(TileContext& ctx, TileLayout layout, QObject* parent = nullptr);
     ~TileRegistry() override;
+    // The panel's context the tiles are arranged in.
+    TileContext& context() const { return ctx_; }
 
     // Every registered tile, by spec order (equal orders keep registration order).
     const QList<Tile*>& all() const { return all_; }

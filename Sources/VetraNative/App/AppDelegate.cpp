@@ -153,6 +153,9 @@ AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
     };
 }
 
+// Until the delegate keeps a context of its own, the run's is the process-wide one.
+TileContext& AppDelegate::ctx() const { return TileContext::shared(); }
+
 AppDelegate::~AppDelegate() {
     forgetWatcher();
     // Torn down in dependency order, listeners first: the presence controller and the cards
@@ -175,7 +178,7 @@ AppDelegate::~AppDelegate() {
     notch_ = nullptr;
     islandAdapter_.reset();
     // The tiles outlive this start-up; their leases are kept no more.
-    if (TileContext::shared().keyboard == keyboard_.get()) TileContext::shared().keyboard = nullptr;
+    if (ctx().keyboard == keyboard_.get()) ctx().keyboard = nullptr;
     // The window owns the island, which owns the panel it hosts.
     if (notchPanel_) panelView_ = nullptr;
     delete notchPanel_;
@@ -324,7 +327,7 @@ void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { ret
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
-    AppServices::Deps deps = AppServices::forApp();
+    AppServices::Deps deps = AppServices::forApp(ctx());
     deps.time = time_.get();
     deps.bar = barHooks_.get();
     deps.bots = bots_.get();
@@ -332,7 +335,7 @@ void AppDelegate::startBootStarters() {
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {
-        return summaryAppSources(self ? self->sessions_ : nullptr,
+        return summaryAppSources(services.context(), self ? self->sessions_ : nullptr,
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
                                  services.usage(), services.day(), services.events(), &services.calls(),
@@ -377,7 +380,8 @@ void AppDelegate::registerTiles() {
     QPointer<NotesController> notes(services_->notes());
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
     QPointer<MailService> mail(services_->mail());
-    makers.mail = [mail]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail) : nullptr; };
+    TileContext* c = &ctx();
+    makers.mail = [mail, c]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail, *c) : nullptr; };
     QPointer<LocalMailService> localMail(services_->localMail());
     makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
         return localMail ? LocalMailTile::make(*localMail) : nullptr;
@@ -396,8 +400,8 @@ void AppDelegate::registerTiles() {
         return music && nowPlaying ? MusicTile::make(*music, *nowPlaying, *pulse) : nullptr;
     };
     QPointer<HomeCardModel> homeCard(services_->homeCard());
-    makers.home = [homeCard]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard) : nullptr; };
-    makers.play = &PlayTile::make;
+    makers.home = [homeCard, c]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard, *c) : nullptr; };
+    makers.play = [c] { return PlayTile::make(*c); };
     QPointer<ShelfHub> shelf(services_->shelf());
     makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
     QPointer<PowerService> power(&services_->power());
@@ -422,11 +426,13 @@ void AppDelegate::registerTiles() {
         return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
     };
     QPointer<SummaryService> summary(services_->summary());
-    makers.summary = [summary]() -> std::shared_ptr<Tile> { return summary ? SummaryTile::make(*summary) : nullptr; };
+    makers.summary = [summary, c]() -> std::shared_ptr<Tile> {
+        return summary ? SummaryTile::make(*summary, *c) : nullptr;
+    };
     QPointer<BotsHub> bots(bots_.get());
     makers.bots = [bots]() -> std::shared_ptr<Tile> { return bots ? BotsTile::make(*bots) : nullptr; };
     TileRegistry& tiles = services_->tiles();
-    TileCatalog::registerAll(tiles, TileContext::shared(), makers);
+    TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
     tiles.registerTile(std::make_shared<SetupPanelTile>());
 }
@@ -435,8 +441,8 @@ void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
     // and places the view in the island.
     TileRegistry& tiles = services_->tiles();
-    panelModel_ = new PanelModel(TileContext::shared(), tiles, railHooks_, this);
-    rail_ = RailController::forApp(tiles, TileContext::shared(), railHooks_);
+    panelModel_ = new PanelModel(ctx(), tiles, railHooks_, this);
+    rail_ = RailController::forApp(tiles, ctx(), railHooks_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
     RailHooks* rail = &railHooks_;
     QPointer<UsageService> usage(services_->usage());
@@ -444,7 +450,7 @@ void AppDelegate::buildNotch() {
     auto usageCard = [rail, usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
         return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, *rail, 0, parent) : nullptr;
     };
-    panelView_ = new PanelView(*panelModel_, sessions_, TileContext::shared(), tiles, *barHooks_, nullptr,
+    panelView_ = new PanelView(*panelModel_, sessions_, ctx(), tiles, *barHooks_, nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard, bots_.get(),
                                hides_.get());
     if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
@@ -462,8 +468,8 @@ void AppDelegate::buildNotch() {
         if (self) self->openSessionTerminal(session);
     };
     // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
-    if (!BuildServices::has(BuildService::bots) && TileContext::shared().screen().screen == PanelScreen::bots)
-        TileContext::shared().setScreen(PanelScreens::launchState());
+    if (!BuildServices::has(BuildService::bots) && ctx().screen().screen == PanelScreen::bots)
+        ctx().setScreen(PanelScreens::launchState());
     CallWatch& calls = services_->calls();
     // The run's services refresh the live line on every change of the call.
     QObject::connect(&calls, &CallWatch::changed, this, [self] {
@@ -500,7 +506,7 @@ void AppDelegate::buildNotch() {
     sw.value = [](const QString& name) { return Env::value(name); };
     sw.offscreen = Env::offscreen();
     sw.startOpen = Env::startOpen();
-    sw.agentsScreen = [] { TileContext::shared().setScreen({PanelScreen::agents, std::nullopt}); };
+    sw.agentsScreen = [c = &ctx()] { c->setScreen({PanelScreen::agents, std::nullopt}); };
     sw.expand = [self] {
         if (self && self->notch_) self->notch_->expand();
     };
@@ -560,7 +566,7 @@ void AppDelegate::buildPanelViews() {
 
 NotchController::Deps AppDelegate::notchDeps() {
     NotchController::Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx();
     d.keys = &HotKeys::shared();
     if (!keyboard_) {
         keyboardFocus_ = std::make_unique<X11KeyboardFocus>(X11Connection::shared());
@@ -596,9 +602,9 @@ NotchController::Deps AppDelegate::notchDeps() {
         };
     }
     QPointer<TileRegistry> tiles(&services_->tiles());
-    d.escapeTaken = [tiles] {
+    d.escapeTaken = [tiles, c = &ctx()] {
         if (PanelPopovers::shared().dismissAll()) return true;
-        auto& ctx = TileContext::shared();
+        TileContext& ctx = *c;
         if (!tiles || ctx.screen().screen != PanelScreen::workspace) return false;
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
@@ -879,6 +885,7 @@ void AppDelegate::installMenus() {
     actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.apiURL = [] { return apiURL(); };
+    actions.focus = &ctx();
     bar.actions = actions;
     bar.install();
 }
@@ -914,7 +921,8 @@ void AppDelegate::openSessionTerminal(const LiveSession& session) {
     // the opening worked or not.
     auto lookup = terminalLookup_;
     auto open = sessionTerminal;
-    TerminalOpener::queue().async([open, session, lookup] {
+    QPointer<QObject> toasts(&ctx());
+    TerminalOpener::queue().async([open, session, lookup, toasts] {
         std::optional<LiveSession> fresh;
         std::optional<HostKind> preferred;
         {
@@ -925,7 +933,7 @@ void AppDelegate::openSessionTerminal(const LiveSession& session) {
             }
         }
         const QString text = open(session, fresh, preferred);
-        SerialQueue::onMain([text] { TileContext::shared().toast(text, 2.6); });
+        SerialQueue::onMain(toasts, [toasts, text] { static_cast<TileContext*>(toasts.data())->toast(text, 2.6); });
     });
 }
 
@@ -976,7 +984,7 @@ void AppDelegate::showFirstLaunchCards() {
     if (!notch_) return;
     static AppSettings settings(VetraStore::shared());
     NotchCards::Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx();
     d.settings = &settings;
     d.headless = Env::headless() || Env::offscreen();
     d.screen = []() -> std::optional<QRectF> {
@@ -999,7 +1007,7 @@ void AppDelegate::showFirstLaunchCards() {
 void AppDelegate::startPresence() {
     PresenceController::Deps d;
     d.notch = notch_;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx();
     d.model = panelModel_;
     QPointer<ApprovalService> approvals(&services_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
@@ -1040,13 +1048,13 @@ void AppDelegate::checkTimeEngine() {
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
     QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);
-    engine->onFired = [presence, chime](const Fired& fired) {
+    engine->onFired = [presence, chime, c = &ctx()](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
         const auto words = TimeTool::words(fired, clock);
         if (fired.kind == Fired::Kind::alarm && presence)
             presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
-        else if (auto& ctx = TileContext::shared(); ctx.onPeek)
-            ctx.onPeek(words.title, words.body, 5000);
+        else if (c->onPeek)
+            c->onPeek(words.title, words.body, 5000);
         if (!fired.late && chime) chime->start();
     };
     QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);
@@ -1063,12 +1071,12 @@ void AppDelegate::startUsage() {
 
 void AppDelegate::startSessionStore() {
     // The watcher hurries while the panel shows the agents screen.
-    sessions_->agentsScreenShowing = [] {
-        const auto& ctx = TileContext::shared();
+    sessions_->agentsScreenShowing = [c = &ctx()] {
+        const TileContext& ctx = *c;
         return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
     };
     QPointer<SessionStore> store(sessions_);
-    TileContext::shared().onShowing.add([store] {
+    ctx().onShowing.add([store] {
         if (store) store->show();
     }).detach();
     agentsNeed_ = writeAgentsNeed(*sessions_, *barHooks_);

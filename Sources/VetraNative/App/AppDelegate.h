@@ -47,6 +47,7 @@ class NotchScreenWatch;
 class NotchSwitches;
 class SignalQuit;
 class TimeEngine;
+class TileContext;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
 // and the signal handler come up, and what runs when the app ends.
@@ -64,6 +65,8 @@ public:
     const QList<QAction*>& keyActions() const { return keyActions_; }
     // The live coding-agent sessions; handed to the services that follow them.
     SessionStore& sessions() const { return *sessions_; }
+    // The panel's context: the services, the tiles, the panel and the notch of this run read it.
+    TileContext& ctx() const;
     // The feature services of this run; absent before launch.
     AppServices* services() const { return services_.get(); }
     // How the welcome, the setup pages and the installation check add, remove and mend the

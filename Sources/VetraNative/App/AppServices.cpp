@@ -31,9 +31,9 @@
 
 namespace vetra {
 
-AppServices::Deps AppServices::forApp() {
+AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx;
     d.visibility = &Visibility::shared();
     d.setup = &SetupModel::shared();
     // The empty layout when none is saved or it does not decode.
@@ -51,15 +51,14 @@ AppServices::Deps AppServices::forApp() {
     // A headless run shows no call card; it opens no display for one.
     if (!Env::headless()) peek.windows = CallWindows::x11();
     peek.processes = CallProcesses::proc();
-    TileContext* ctx = d.ctx;
-    peek.ask = [ctx](const PeekAsk& ask) { return ctx->onPeekAsk ? ctx->onPeekAsk(ask) : false; };
+    peek.ask = [ctx = &ctx](const PeekAsk& ask) { return ctx->onPeekAsk ? ctx->onPeekAsk(ask) : false; };
     peek.icon = [](const CallState& s) {
         const auto image = CallIcons::forCall(s);
         return image ? *image : QImage();
     };
     d.calls = CallWatch::forApp();
-    d.clock = NotchClock::forApp();
-    d.approvals.ctx = ctx;
+    d.clock = NotchClock::forApp(ctx);
+    d.approvals.ctx = &ctx;
     d.botAsks = DuzaZedAsks::forApp();
     d.power = UPowerSupply::desktop();
     d.devices = DevicesService::forApp();
@@ -67,15 +66,15 @@ AppServices::Deps AppServices::forApp() {
     // A headless run follows no sound server.
     if (!Env::headless()) d.headphones = HeadphoneWatcher::forApp();
     d.downloads = DownloadsWatcher::forApp();
-    d.wellbeing = WellbeingService::forApp();
+    d.wellbeing = WellbeingService::forApp(ctx);
     d.weatherLocation = std::make_unique<GeoClueLocation>();
-    d.weather = WeatherService::forApp(d.weatherLocation.get());
-    d.github = GitHubService::forApp();
+    d.weather = WeatherService::forApp(d.weatherLocation.get(), ctx);
+    d.github = GitHubService::forApp(ctx);
     Deps::Notes& notes = d.notes.emplace();
     notes.store = &VetraStore::shared();
     notes.home = QDir::homePath();
     notes.vault = [](VaultAccess& access) { return NotesVault::app(ConnectionsHub::shared(), access); };
-    notes.controller = NotesController::forApp();
+    notes.controller = NotesController::forApp(ctx);
     d.mail = MailService::forApp();
     Deps::LocalMail& localMail = d.localMail.emplace();
     localMail.index = makeNotmuchIndex();
@@ -83,9 +82,9 @@ AppServices::Deps AppServices::forApp() {
     localMail.opener = &UrlOpener::desktop();
     localMail.deps.awake = [] { return Visibility::shared().state().screensOn; };
     d.shelfDesktop = ShelfHub::desktop();
-    d.shelf = ShelfHub::forApp(d.shelfDesktop);
+    d.shelf = ShelfHub::forApp(d.shelfDesktop, ctx);
     d.usage = UsageService::Paths::current();
-    d.music = MusicBoot::player();
+    d.music = MusicBoot::player(ctx);
     d.mediaPlayers = MusicBoot::players();
     d.nowPlaying = MusicBoot::nowPlaying();
     d.musicPulse = MusicBoot::pulse();
@@ -99,7 +98,7 @@ void AppServices::dayForApp(Deps& d) {
     d.events = &EdsEventReader::shared();
     d.opener = &UrlOpener::desktop();
     d.gcalAuth = std::make_unique<GoogleGcalAuth>(ConnectionsHub::shared().google());
-    d.day = [](AppServices& s) { return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth()); };
+    d.day = [](AppServices& s) { return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth(), s.context()); };
     d.scheduler = [](AppServices& s) {
         SchedulerService::Deps deps = SchedulerService::forApp(*s.day(), s.tasks());
         // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
@@ -143,6 +142,8 @@ AppServices::AppServices(Deps deps)
         connectSync();
     }
     if (deps.botAsks) {
+        // The bot asks and the approval listener ask on the run's panel unless given another.
+        if (!deps.botAsks->ctx) deps.botAsks->ctx = ctx_;
         botAsks_ = std::make_unique<DuzaZedAsks>(std::move(*deps.botAsks));
         QPointer<DuzaZedAsks> asks(botAsks_.get());
         // The bot asks start with the app's listener, and with the bots feature's switch.
@@ -156,6 +157,7 @@ AppServices::AppServices(Deps deps)
                 else asks->stop();
             };
     }
+    if (!deps.approvals.ctx) deps.approvals.ctx = ctx_;
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
     power_ = std::make_unique<PowerService>(std::move(deps.power));
     devices_ = std::make_unique<DevicesService>(std::move(deps.devices));
@@ -189,8 +191,8 @@ AppServices::AppServices(Deps deps)
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {
-        usage_ = std::make_unique<UsageService>(*deps.store, std::move(*deps.usage));
-        codexUsage_ = std::make_unique<CodexUsageService>(*deps.store);
+        usage_ = std::make_unique<UsageService>(*deps.store, *ctx_, std::move(*deps.usage));
+        codexUsage_ = std::make_unique<CodexUsageService>(*deps.store, *ctx_);
     }
     mediaPlayers_ = std::move(deps.mediaPlayers);
     if (deps.music) music_ = std::make_unique<MusicService>(std::move(*deps.music));

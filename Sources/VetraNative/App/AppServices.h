@@ -66,7 +66,7 @@ class Visibility;
 class AppServices {
 public:
     struct Deps {
-        // The panel's context and the app's visibility; both outlive the services.
+        // The panel's context (required) and the app's visibility; both outlive the services.
         TileContext* ctx = nullptr;
         Visibility* visibility = nullptr;
         // The run's time engine, built before the services and outliving them; the live line,
@@ -181,10 +181,10 @@ public:
     };
 
     // What the running app builds its services from: the process-wide store, HTTP client,
-    // panel context and visibility, the configured sync server, the desktop's windows and
+    // visibility, the panel's context `ctx`, the configured sync server, the desktop's windows and
     // processes for the call card, the user's home and mail index, and the desktop's
     // clipboard, paste keys and browsers for the shelf.
-    static Deps forApp();
+    static Deps forApp(TileContext& ctx);
     // The day's share of forApp(): the task list, the desktop's calendar reader, the opener, the
     // Google Calendar sign-in, and the day and the scheduler over them.
     static void dayForApp(Deps& d);
@@ -203,6 +203,8 @@ public:
     // the session store starts.
     void startUsage(SessionStore& sessions);
 
+    // The panel's context the services and tiles of this run read; it outlives them.
+    TileContext& context() const { return *ctx_; }
     // The run's tiles, over the panel's context: each is bound to services of this run, so
     // the registry goes before them.
     TileRegistry& tiles() const { return *tiles_; }

@@ -60,7 +60,8 @@ struct ApprovalService::Client {
 };
 
 ApprovalService::ApprovalService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    ctx_ = deps_.ctx ? deps_.ctx : &TileContext::shared();
+    ctx_ = deps_.ctx;
+    Q_ASSERT(ctx_);
     if (!deps_.now) deps_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
     if (!deps_.socketPath) deps_.socketPath = defaultSocketPath;
     if (!deps_.showTerminal) {

@@ -35,7 +35,7 @@ class ApprovalService : public QObject {
 
 public:
     struct Deps {
-        TileContext* ctx = nullptr;                    // default: TileContext::shared()
+        TileContext* ctx = nullptr;                    // required: the panel whose notch asks
         std::function<double()> now;                   // ms since 1970; default: the wall clock
         std::function<QString()> socketPath;           // default: ApproveWire::socketPath of Env
         double waitSeconds = ApproveWire::waitSeconds; // the hook tool's wait

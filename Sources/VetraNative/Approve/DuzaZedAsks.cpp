@@ -28,7 +28,7 @@ QCoro::Task<std::optional<BotsSnapshot>> asksSnapshot(std::shared_ptr<BotsServic
 
 DuzaZedAsks::DuzaZedAsks(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), expiry_(std::numeric_limits<double>::infinity()) {
-    if (!deps_.ctx) deps_.ctx = &TileContext::shared();
+    Q_ASSERT(deps_.ctx);
     if (deps_.home.isEmpty()) deps_.home = QDir::homePath();
     if (deps_.dataHome.isEmpty()) deps_.dataHome = DuzaZedApp::dataHome();
     if (!deps_.appFolder) deps_.appFolder = &DuzaZedApp::defaultFolder;

@@ -22,7 +22,7 @@ class DuzaZedAsks : public QObject, public BotsLiveTarget {
     Q_OBJECT
 public:
     struct Deps {
-        TileContext* ctx = nullptr;                         // default: TileContext::shared()
+        TileContext* ctx = nullptr;                         // required: the panel whose notch asks
         QString home;                                       // default: the user's home folder
         QString dataHome;                                   // default: DuzaZedApp::dataHome()
         std::function<QString()> appFolder;                 // default: the connection's setting

@@ -26,6 +26,7 @@ namespace vetra {
 
 class EdsEventReader;
 class HTTPClient;
+class TileContext;
 class UrlOpener;
 class VetraStore;
 
@@ -83,7 +84,7 @@ public:
     ~DayService() override;
     // The app's: over the run's reader and reminders and the Calendar sign-in, and the
     // process's store, web client, connections, vault, panel, wake and clock.
-    static Deps forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth);
+    static Deps forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth, TileContext& ctx);
 
     const DayView& view() const { return view_; }
     bool gathering() const { return gathering_; }

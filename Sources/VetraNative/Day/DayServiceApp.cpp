@@ -24,7 +24,8 @@ QCoro::Task<> reloadReminders(RemindersService* reminders) { co_await reminders-
 
 } // namespace
 
-DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth) {
+DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth,
+                                    TileContext& ctx) {
     Connections& hub = ConnectionsHub::shared();
     Deps d;
     d.reader = &reader;
@@ -38,10 +39,11 @@ DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& re
     };
     d.secret = [&hub](const QString& key) { return hub.vault().get(key); };
     d.notesVault = [&hub] { return hub.notesVaultDir(); };
-    d.panelOpen = [] { return TileContext::shared().panelOpen(); };
-    d.watchConnections = [&hub](std::function<void(const QList<ConnectionId>&)> fn) {
+    TileContext* context = &ctx;
+    d.panelOpen = [context] { return context->panelOpen(); };
+    d.watchConnections = [&hub, context](std::function<void(const QList<ConnectionId>&)> fn) {
         // The hub may tell from any thread; the service hears on its own.
-        QPointer<QObject> receiver(&TileContext::shared());
+        QPointer<QObject> receiver(context);
         return hub.onChange([fn, receiver](const QList<ConnectionId>& ids) {
             SerialQueue::onMain(receiver, [fn, ids] { fn(ids); });
         });

@@ -26,14 +26,15 @@ GitHubService::GitHubService(Deps deps, QObject* parent) : QObject(parent), deps
 
 GitHubService::~GitHubService() { *alive_ = false; }
 
-GitHubService::Deps GitHubService::forApp() {
+GitHubService::Deps GitHubService::forApp(TileContext& ctx) {
     Deps d;
+    TileContext* context = &ctx;
     d.store = &VetraStore::shared();
     d.http = &NetworkHTTP::shared();
     d.now = [] { return Clock::now(); };
-    d.focusMode = [] { return TileContext::shared().focusMode(); };
-    d.peek = [](const QString& t, const QString& s, double ms) {
-        if (TileContext::shared().onPeek) TileContext::shared().onPeek(t, s, ms);
+    d.focusMode = [context] { return context->focusMode(); };
+    d.peek = [context](const QString& t, const QString& s, double ms) {
+        if (context->onPeek) context->onPeek(t, s, ms);
     };
     // A stand-in GitHub for screenshots and app tests; loopback only.
     if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GITHUB"))) {

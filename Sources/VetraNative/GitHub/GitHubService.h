@@ -12,6 +12,7 @@
 namespace vetra {
 
 class HTTPClient;
+class TileContext;
 class VetraStore;
 
 // Keeps one GitHub user's public contribution calendar for the GitHub card: the name typed,
@@ -39,7 +40,7 @@ public:
     ~GitHubService() override;
     // What the app's service is made from: the app's store, HTTP client and panel context,
     // and the stand-in GitHub when one is set.
-    static Deps forApp();
+    static Deps forApp(TileContext& ctx);
 
     const std::optional<QString>& user() const { return user_; }
     const std::optional<GitHubCalendar>& calendar() const { return calendar_; }

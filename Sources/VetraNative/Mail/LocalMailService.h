@@ -43,6 +43,8 @@ public:
     LocalMailService(std::unique_ptr<LocalMailIndex> index, VetraStore& store, TileContext& ctx, UrlOpener& opener,
                      Deps deps = {});
     ~LocalMailService() override;
+    // The panel the card peeks on; its views toast there too.
+    TileContext& context() const { return ctx_; }
 
     // Arms the reads when the card is on (once, at launch).
     void start();

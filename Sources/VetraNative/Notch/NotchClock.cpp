@@ -30,10 +30,10 @@ Subscription watchChanges(std::function<void()> changed) {
 
 } // namespace
 
-NotchClock::Deps NotchClock::forApp() {
+NotchClock::Deps NotchClock::forApp(TileContext& ctx) {
     Deps d;
     d.enabled = [] { return AppSettings(VetraStore::shared()).notchClock(); };
-    d.panelOpen = [] { return TileContext::shared().panelOpen(); };
+    d.panelOpen = [c = &ctx] { return c->panelOpen(); };
     return d;
 }
 

@@ -13,6 +13,7 @@
 namespace vetra {
 
 class BarHooks;
+class TileContext;
 
 // Keeps the pill's short time and the control bar's weekday-and-time current: one tick just
 // after each minute boundary, and none while the clock is off or nothing can be seen. Main
@@ -37,9 +38,10 @@ public:
         std::function<Subscription(std::function<void()> changed)> watch;
     };
 
-    // What the app's clock reads: the "notchClock" setting and the panel's openness. The
-    // control bar it tells the weekday and time to is the run's, handed in where both are.
-    static Deps forApp();
+    // What the app's clock reads: the "notchClock" setting and whether the panel of `ctx`
+    // (which outlives the clock) is open. The control bar it tells the weekday and time to is
+    // the run's, handed in where both are.
+    static Deps forApp(TileContext& ctx);
 
     explicit NotchClock(Deps deps, QObject* parent = nullptr);
 

@@ -76,10 +76,10 @@ NotesController::~NotesController() {
     queue_.reset();
 }
 
-NotesController::Deps NotesController::forApp() {
+NotesController::Deps NotesController::forApp(TileContext& ctx) {
     Deps d;
     d.store = &VetraStore::shared();
-    d.context = &TileContext::shared();
+    d.context = &ctx;
     d.onConnections = [](Connections::Listener fn) { return ConnectionsHub::shared().onChange(std::move(fn)); };
     d.pickFolder = [](const QString& title, const QString& prompt, const QString& start) -> std::optional<QString> {
         QFileDialog dialog(nullptr, title, start);

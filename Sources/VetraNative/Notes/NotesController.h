@@ -94,7 +94,7 @@ public:
 
     // What the app's controller is made from: the app's store, connections hub, tile context
     // and folder chooser; its vault and drafts are the run's, filled by whoever builds it.
-    static Deps forApp();
+    static Deps forApp(TileContext& ctx);
 
     // --- observed state ---
     const QList<Draft>& drafts() const { return drafts_; }

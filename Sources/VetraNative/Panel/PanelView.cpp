@@ -87,8 +87,8 @@ void PanelView::build() {
     stack_ = new QWidget(tree_);
     hosts_[size_t(PanelScreen::workspace)] = new ScreenHost(buildWorkspaceScreen(registry_, ctx_, rail_), stack_);
     hosts_[size_t(PanelScreen::agents)] =
-        new ScreenHost(buildAgentsScreen(model_, store_, approvals_, usageCard_, hides_), stack_);
-    hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(bots_), stack_);
+        new ScreenHost(buildAgentsScreen(model_, store_, approvals_, ctx_, usageCard_, hides_), stack_);
+    hosts_[size_t(PanelScreen::bots)] = new ScreenHost(buildBotsScreen(bots_, ctx_), stack_);
     for (auto* h : hosts_)
         h->raise(); // later screens above earlier ones
 

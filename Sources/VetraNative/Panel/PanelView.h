@@ -93,8 +93,8 @@ private:
 // The screens' own views, each built with its feature: the workspace in Panel/Tiles, the
 // agents screen in Panel/Agents, the bots screen in Bots/Views.
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController* rail);
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
                            const AgentsUsageCardMaker& usageCard, NotchHideStore* hides);
-QWidget* buildBotsScreen(BotsHub* hub);
+QWidget* buildBotsScreen(BotsHub* hub, TileContext& ctx);
 
 } // namespace vetra

@@ -177,8 +177,8 @@ void PlainAgentMark::paintEvent(QPaintEvent*) {
 
 // --- agent face ---
 
-AgentFace::AgentFace(const LiveSession& session, double size, QWidget* parent)
-    : QWidget(parent), session_(session), size_(size) {
+AgentFace::AgentFace(const LiveSession& session, double size, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), session_(session), size_(size), ctx_(ctx) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&ThemeController::shared(), &ThemeController::mascotChanged, this, &AgentFace::rebuild);
@@ -217,9 +217,9 @@ void AgentFace::setSession(const LiveSession& session) {
 QWidget* AgentFace::make() {
     QWidget* face = nullptr;
     if (ThemeController::shared().mascot() == MascotMode::professional)
-        face = new PlainAgentMark(session_, size_, TileContext::shared(), this);
+        face = new PlainAgentMark(session_, size_, ctx_, this);
     else
-        face = new LiveFace(spriteSet(session_), moodState(session_), size_, TileContext::shared(), this);
+        face = new LiveFace(spriteSet(session_), moodState(session_), size_, ctx_, this);
     face->setGeometry(rect());
     face->show();
     return face;

@@ -76,7 +76,7 @@ private:
 class AgentFace : public QWidget {
     Q_OBJECT
 public:
-    AgentFace(const LiveSession& session, double size, QWidget* parent = nullptr);
+    AgentFace(const LiveSession& session, double size, TileContext& ctx, QWidget* parent = nullptr);
     void setSession(const LiveSession& session);
     QSize sizeHint() const override;
     // The sprite set of a session's face ("sibling-mint-panel").
@@ -88,6 +88,7 @@ private:
     QWidget* make();
     LiveSession session_;
     double size_;
+    TileContext& ctx_;
     QWidget* shown_ = nullptr;
 };
 

@@ -382,7 +382,7 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
     case Page::workspace:
         // Without a run's tiles there is nothing to arrange.
         if (!model.tiles) return new QWidget(parent);
-        return SetupPageViews::workspace(*model.tiles, TileContext::shared(), parent);
+        return SetupPageViews::workspace(*model.tiles, model.tiles->context(), parent);
     case Page::notch:
         return SetupPageViews::notch(model, parent);
     case Page::wellbeing:

@@ -23,8 +23,9 @@ ShelfHub::Desktop ShelfHub::desktop() {
     return d;
 }
 
-ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop) {
+ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop, TileContext& ctx) {
     Deps d;
+    TileContext* context = &ctx;
     d.store = &VetraStore::shared();
     d.files = desktop.files.get();
     d.http = &NetworkHTTP::shared();
@@ -34,12 +35,12 @@ ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop) {
     d.browsers = desktop.browsers.get();
     d.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
     d.screensOn = [] { return Visibility::shared().state().screensOn; };
-    d.tell = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
-    d.tellOnPill = pillOf(TileContext::shared());
-    d.collapse = [] {
-        if (TileContext::shared().onCollapse) TileContext::shared().onCollapse();
+    d.tell = [context](const QString& text) { context->toast(text, 2.6); };
+    d.tellOnPill = pillOf(ctx);
+    d.collapse = [context] {
+        if (context->onCollapse) context->onCollapse();
     };
-    d.focusMode = [] { return TileContext::shared().focusMode(); };
+    d.focusMode = [context] { return context->focusMode(); };
     d.offscreen = Env::offscreen();
     return d;
 }

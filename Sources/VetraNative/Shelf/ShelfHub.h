@@ -74,7 +74,7 @@ public:
 
     // What the app's hub is made from: the app's store, HTTP client, screens and panel
     // context, over the desktop's services in `desktop` (which the hub's owner keeps with it).
-    static Deps forApp(const Desktop& desktop);
+    static Deps forApp(const Desktop& desktop, TileContext& ctx);
     // The desktop's services the app's hub works through.
     static Desktop desktop();
     explicit ShelfHub(Deps deps);

@@ -154,12 +154,12 @@ void MenuBar::fill(QMenu* menu, bool extras) {
     if (Updater::available())
         add(QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); });
     menu->addSeparator();
-    QAction* focus = add(QStringLiteral("Focus mode"), [] {
-        auto& ctx = TileContext::shared();
-        ctx.setFocusMode(!ctx.focusMode());
+    TileContext* ctx = actions.focus;
+    QAction* focus = add(QStringLiteral("Focus mode"), [ctx] {
+        if (ctx) ctx->setFocusMode(!ctx->focusMode());
     });
     focus->setCheckable(true);
-    focus->setChecked(TileContext::shared().focusMode());
+    focus->setChecked(ctx && ctx->focusMode());
     QAction* meeting = add(QStringLiteral("Meeting mode"), viaSelf(&Actions::meeting), QStringLiteral("meeting"));
     meeting->setCheckable(true);
     meeting->setChecked(actions.meetingOn());

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace vetra {
 
+class TileContext;
+
 // A key equivalent shown beside a menu item: the key text (" " for Space) and modifiers.
 struct MenuKey {
     QString key;
@@ -47,6 +49,8 @@ public:
             return std::optional<MenuKey>();
         };
         std::function<QString()> apiURL = [] { return QString(); };
+        // The panel whose focus switch "Focus mode" shows and flips; without, it does nothing.
+        TileContext* focus = nullptr;
     };
 
     static MenuBar& shared();

@@ -18,7 +18,7 @@
 
 namespace vetra {
 
-SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
+SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
                                           CallWatch* callWatch, NowPlayingService* nowPlaying, TimeEngine* time) {
@@ -73,8 +73,9 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
         m->request(PanelEntry::pet, std::nullopt, id);
         m->jump(from, PanelPlace::session(id));
     };
-    s.openTab = [](const QString& id) {
-        if (auto& ctx = TileContext::shared(); ctx.onSelectTab) ctx.onSelectTab(id, true, true, true);
+    TileContext* context = &ctx;
+    s.openTab = [context](const QString& id) {
+        if (context->onSelectTab) context->onSelectTab(id, true, true, true);
     };
     s.openCall = [peek, watch] {
         if (!peek || !watch) return;
@@ -87,7 +88,7 @@ SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<
     s.stopRing = [engine] {
         if (engine) engine->act(TimeAction::plain(TimeAction::Kind::ringStop));
     };
-    s.toast = [](const QString& text, double seconds) { TileContext::shared().toast(text, seconds); };
+    s.toast = [context](const QString& text, double seconds) { context->toast(text, seconds); };
     s.dayPanelOpened = [days] {
         if (days) days->panelOpened();
     };

@@ -14,9 +14,10 @@ class NowPlayingService;
 class PanelModel;
 class SessionStore;
 class TimeEngine;
+class TileContext;
 class UsageService;
 
-// The summary over the app's own services: the session store, the approval service, the day
+// The summary over the panel's context `ctx` and the app's own services: the session store, the approval service, the day
 // service, the time engine, the call watcher and its card, downloads, usage and the panel model
 // (read each time, since the panel is built after the services). The summary may outlive the
 // store, the card and the approvals: it then reads no sessions, brings no call forward and
@@ -25,8 +26,8 @@ class UsageService;
 // it then lists no meetings and hears no ticks; the call watcher: it then shows no call; and
 // the now-playing service: it then shows nothing playing; and the time engine: it then shows
 // no time, stops no ring and hears nothing fire.
-SummaryService::Sources summaryAppSources(SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
-                                          ApprovalService* approvals, DownloadsWatcher* downloads,
+SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessions, std::function<PanelModel*()> model,
+                                          CallPeek* calls, ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
                                           CallWatch* callWatch, NowPlayingService* nowPlaying, TimeEngine* time);
 

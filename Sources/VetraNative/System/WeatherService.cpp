@@ -76,7 +76,7 @@ WeatherService::WeatherService(Deps deps, QObject* parent)
 
 WeatherService::~WeatherService() { *alive_ = false; }
 
-WeatherService::Deps WeatherService::forApp(LocationSource* location) {
+WeatherService::Deps WeatherService::forApp(LocationSource* location, TileContext& ctx) {
     Deps d;
     d.store = &VetraStore::shared();
     d.http = &NetworkHTTP::shared();
@@ -84,15 +84,16 @@ WeatherService::Deps WeatherService::forApp(LocationSource* location) {
     d.now = [] { return Clock::now(); };
     d.zone = [] { return QTimeZone::systemTimeZoneId(); };
     d.fahrenheit = [] { return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem; };
-    d.focusMode = [] { return TileContext::shared().focusMode(); };
+    TileContext* context = &ctx;
+    d.focusMode = [context] { return context->focusMode(); };
     // A stand-in Open-Meteo for screenshots and app tests; loopback only, so no setting
     // can send the user's places to another host.
     if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_WEATHER"))) {
         d.forecastHost = *fake;
         d.geocodeHost = *fake;
     }
-    d.peek = [](const QString& title, const QString& sub, double ms) {
-        if (TileContext::shared().onPeek) TileContext::shared().onPeek(title, sub, ms);
+    d.peek = [context](const QString& title, const QString& sub, double ms) {
+        if (context->onPeek) context->onPeek(title, sub, ms);
     };
     return d;
 }

@@ -16,6 +16,7 @@
 namespace vetra {
 
 class HTTPClient;
+class TileContext;
 class VetraStore;
 
 // One open location request: the fix, once it came, and the signal its waiters resume on.
@@ -75,7 +76,7 @@ public:
     ~WeatherService() override;
     // What the app's service is made from: the app's store, web client and tile context, and
     // `location` (outliving the service).
-    static Deps forApp(LocationSource* location);
+    static Deps forApp(LocationSource* location, TileContext& ctx);
 
     const std::optional<Weather>& weather() const { return weather_; }
     const std::optional<WeatherPlace>& city() const { return city_; }

@@ -26,14 +26,14 @@ namespace {
 const QString liveKey = QStringLiteral("codexUsageLive");
 } // namespace
 
-CodexUsageService::CodexUsageService(VetraStore& store, QObject* parent)
+CodexUsageService::CodexUsageService(VetraStore& store, TileContext& ctx, QObject* parent)
     : QObject(parent), clock([] { return Clock::now(); }), codexHome([] { return Env::codexHome(); }),
       overridePath([]() -> std::optional<QString> {
           // The Codex row's binary path: the vault's, else the environment's (never a .env in
           // the working folder, which may not choose a program the app runs).
           return ConnectionsHub::shared().get(SecretKey::codexCli);
       }),
-      readLiveFn([](const std::optional<QString>& override) { return readLive(override); }), store_(store),
+      readLiveFn([](const std::optional<QString>& override) { return readLive(override); }), store_(store), ctx_(ctx),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("pindle.codex.scan"))),
       liveQueue_(std::make_unique<SerialQueue>(QStringLiteral("pindle.codex.live"))) {
     const auto stored = store_.value(liveKey);
@@ -132,9 +132,8 @@ void CodexUsageService::publish() {
 }
 
 void CodexUsageService::peeks(double now) {
-    const auto peek = [](const QString& title, const QString& detail) {
-        auto& ctx = TileContext::shared();
-        if (ctx.onPeek) ctx.onPeek(title, detail, 4'000);
+    const auto peek = [this](const QString& title, const QString& detail) {
+        if (ctx_.onPeek) ctx_.onPeek(title, detail, 4'000);
     };
     if (snapshot_ && snapshot_->fiveHour && snapshot_->fiveHour->resetsAt) {
         const double resetsAt = *snapshot_->fiveHour->resetsAt;

@@ -16,6 +16,7 @@ class QTimer;
 namespace vetra {
 
 class SerialQueue;
+class TileContext;
 class VetraStore;
 
 // A run's source of Codex's usage limits (main thread). Every minute, and when
@@ -42,7 +43,8 @@ public:
     static constexpr int fileLimit = 24;
     static constexpr int days = 8;
 
-    explicit CodexUsageService(VetraStore& store, QObject* parent = nullptr);
+    // `ctx` is the panel whose notch tells the warnings.
+    CodexUsageService(VetraStore& store, TileContext& ctx, QObject* parent = nullptr);
     ~CodexUsageService() override;
 
     void start();
@@ -86,6 +88,7 @@ private:
     void peeks(double now);
 
     VetraStore& store_;
+    TileContext& ctx_;
     std::optional<CodexUsage::Snapshot> snapshot_;
     bool installed_ = false;
     bool liveOn_ = false;

@@ -94,8 +94,8 @@ std::optional<QString> commandOf(const PlainJSON* line) {
 
 UsageService::Paths UsageService::Paths::current() { return {Env::claudeHome(), VetraStore::defaultDir()}; }
 
-UsageService::UsageService(VetraStore& store, Paths paths, QString usageBase, QObject* parent)
-    : QObject(parent), clock([] { return Clock::now(); }), store_(store), paths_(std::move(paths)),
+UsageService::UsageService(VetraStore& store, TileContext& ctx, Paths paths, QString usageBase, QObject* parent)
+    : QObject(parent), clock([] { return Clock::now(); }), store_(store), ctx_(ctx), paths_(std::move(paths)),
       usageBase_(std::move(usageBase)) {
     const auto plan = store_.value(planKey);
     planChoice_ = plan && plan->string() ? *plan->string() : QStringLiteral("auto");
@@ -124,10 +124,10 @@ void UsageService::start(SessionStore& sessions) {
         if (auto engine = weak.lock()) engine->touched(paths);
     };
     engine_->start(planOf(planChoice_));
-    auto& ctx = TileContext::shared();
-    engine_->watch(ctx.panelOpen());
-    ctx.onShowing.add([weak] {
-        if (auto engine = weak.lock()) engine->watch(TileContext::shared().panelOpen());
+    engine_->watch(ctx_.panelOpen());
+    TileContext* ctx = &ctx_;
+    ctx_.onShowing.add([weak, ctx] {
+        if (auto engine = weak.lock()) engine->watch(ctx->panelOpen());
     }).detach();
 }
 
@@ -145,7 +145,7 @@ void UsageService::setReport(const std::optional<ClaudeUsage::Report>& report) {
 void UsageService::apply(const ClaudeUsage::Report& report) {
     const std::optional<ClaudeUsage::Report> before = latest_;
     latest_ = report;
-    if (TileContext::shared().panelOpen()) setReport(report);
+    if (ctx_.panelOpen()) setReport(report);
     peeks(before, report);
     if (exactOn_) fetchExact(false);
 }
@@ -164,9 +164,8 @@ void UsageService::setPlan(const QString& choice) {
 
 void UsageService::peeks(const std::optional<ClaudeUsage::Report>& before, const ClaudeUsage::Report& now) {
     const double nowMs = clock();
-    const auto peek = [](const QString& title, const QString& detail) {
-        auto& ctx = TileContext::shared();
-        if (ctx.onPeek) ctx.onPeek(title, detail, 4'000);
+    const auto peek = [this](const QString& title, const QString& detail) {
+        if (ctx_.onPeek) ctx_.onPeek(title, detail, 4'000);
     };
     if (now.fiveHour && now.fiveHour->percent >= 80 &&
         (!warnedWindow_ || *warnedWindow_ != now.fiveHour->startedAt)) {

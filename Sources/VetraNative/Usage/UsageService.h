@@ -13,6 +13,7 @@
 namespace vetra {
 
 class SessionStore;
+class TileContext;
 class UsageEngine;
 class VetraStore;
 
@@ -49,7 +50,9 @@ public:
     };
 
     // `usageBase` is the endpoint's scheme and host; only tests pass another (a local fake).
-    UsageService(VetraStore& store, Paths paths, QString usageBase = usageHost, QObject* parent = nullptr);
+    // `ctx` is the panel whose opening paces the meters and whose notch tells the warnings.
+    UsageService(VetraStore& store, TileContext& ctx, Paths paths, QString usageBase = usageHost,
+                 QObject* parent = nullptr);
     ~UsageService() override;
 
     // ---- meters ----
@@ -66,6 +69,8 @@ public:
     void apply(const ClaudeUsage::Report& report);
     UsageSignal usageSignal();
     UsageEngine* engine() const { return engine_.get(); }
+    // The panel the meters follow; the views over this service follow the same one.
+    TileContext& context() const { return ctx_; }
     // The wall clock in ms; tests replace it.
     std::function<double()> clock;
 
@@ -121,6 +126,7 @@ private:
     void failedFetch();
 
     VetraStore& store_;
+    TileContext& ctx_;
     Paths paths_;
     QString usageBase_;
     std::unique_ptr<HTTPClient> http_;

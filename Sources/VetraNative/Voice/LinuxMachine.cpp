@@ -19,9 +19,9 @@ LinuxMachine::LinuxMachine(Deps deps)
 
 LinuxMachine::~LinuxMachine() = default;
 
-std::shared_ptr<LinuxMachine> LinuxMachine::forApp() {
+std::shared_ptr<LinuxMachine> LinuxMachine::forApp(TileContext& ctx) {
     Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx;
     d.apps = std::make_shared<GioDesktopApps>();
     d.urls = &UrlOpener::desktop();
     d.environment = Env::env();

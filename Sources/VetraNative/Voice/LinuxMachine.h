@@ -38,8 +38,8 @@ public:
 
     explicit LinuxMachine(Deps deps);
     ~LinuxMachine() override;
-    // Over the app's environment, the desktop's entries and opener, and the shared context.
-    static std::shared_ptr<LinuxMachine> forApp();
+    // Over the app's environment, the desktop's entries and opener, and the panel's context.
+    static std::shared_ptr<LinuxMachine> forApp(TileContext& ctx);
 
     QCoro::Task<std::optional<App>> findApp(QString name) override;
     QCoro::Task<bool> openApp(App app) override;

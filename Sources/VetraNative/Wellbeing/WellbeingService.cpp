@@ -19,7 +19,7 @@ const QString settingsKey = QStringLiteral("wellbeingSettings");
 const QString waterKey = QStringLiteral("wellbeingWater");
 } // namespace
 
-WellbeingService::Deps WellbeingService::forApp() { return {&VetraStore::shared(), &TileContext::shared()}; }
+WellbeingService::Deps WellbeingService::forApp(TileContext& ctx) { return {&VetraStore::shared(), &ctx}; }
 
 WellbeingService::WellbeingService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = [] { return Clock::now(); };

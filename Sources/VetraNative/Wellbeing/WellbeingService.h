@@ -43,7 +43,7 @@ public:
     };
 
     // What the app's service is made from: the app's store and the panel's context.
-    static Deps forApp();
+    static Deps forApp(TileContext& ctx);
     explicit WellbeingService(Deps deps, QObject* parent = nullptr);
 
     const WellbeingSettings& settings() const { return settings_; }

@@ -503,11 +503,10 @@ TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
 // assistant ran brings it forward, and once the tile has gone the service tells it nothing.
 TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
     MailRig rig;
-    TileContext& ctx = TileContext::shared();
-    const auto selectTab = ctx.onSelectTab;
+    TileContext ctx;
     QStringList selected;
     ctx.onSelectTab = [&](const QString& id, bool, bool, bool) { selected << id; };
-    std::shared_ptr<Tile> made = MailTile::make(*rig.mail);
+    std::shared_ptr<Tile> made = MailTile::make(*rig.mail, ctx);
     QPointer<MailTile> tile(dynamic_cast<MailTile*>(made.get()));
     ASSERT_TRUE(tile);
     EXPECT_EQ(&tile->service(), rig.mail.get());
@@ -534,5 +533,4 @@ TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
     await(rig.mail->toolTriage(std::nullopt));
     waitFor([] { return false; }, 200);
     EXPECT_EQ(selected.size(), 1) << "a tile that has gone is told nothing";
-    ctx.onSelectTab = selectTab;
 }

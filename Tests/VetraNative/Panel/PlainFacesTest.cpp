@@ -105,9 +105,10 @@ TEST(PlainFacesTest, AgentMarkDotAndQuietTile) {
 
 TEST(PlainFacesTest, AgentFaceFollowsTheLookAndTheFaceSeamsDraw) {
     LiveSession s = session(LiveActivity::thinking);
+    TileContext ctx;
     {
         LookGuard look(MascotMode::professional);
-        AgentFace face(s, 64);
+        AgentFace face(s, 64, ctx);
         EXPECT_NE(qobject_cast<PlainAgentMark*>(face.shown()), nullptr);
         ThemeController::shared().chooseMascot(MascotMode::vetra);
         auto* live = qobject_cast<LiveFace*>(face.shown());

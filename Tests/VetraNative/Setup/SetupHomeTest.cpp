@@ -346,8 +346,9 @@ TEST(SetupHome, TheUsageCardsConnectTheStatusLineAndCodexLiveLimits) {
     Theme::registerFonts();
     test::TempDir dir;
     VetraStore store(dir.path());
-    UsageService claude(store, UsageService::Paths{dir.file(".claude"), dir.file("data")});
-    CodexUsageService codex(store);
+    TileContext ctx;
+    UsageService claude(store, ctx, UsageService::Paths{dir.file(".claude"), dir.file("data")});
+    CodexUsageService codex(store, ctx);
     int liveReads = 0;
     codex.readLiveFn = [&liveReads](const std::optional<QString>&) {
         ++liveReads;
@@ -393,7 +394,8 @@ TEST(SetupHome, CodexIsFoundThroughTheAgentToolsSearchAndTheVaultsOverride) {
     ConnectionsHub::shared().vault().set(SecretKey::codexCli, bin + QStringLiteral("/codex"));
     test::TempDir dir;
     VetraStore store(dir.path());
-    CodexUsageService codex(store);
+    TileContext ctx;
+    CodexUsageService codex(store, ctx);
     EXPECT_EQ(codex.overridePath(), bin + QStringLiteral("/codex"));
     ConnectionsHub::shared().vault().set(SecretKey::codexCli, QString());
 }

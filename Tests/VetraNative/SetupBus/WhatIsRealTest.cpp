@@ -91,8 +91,9 @@ TEST(WhatIsReal, Child) {
     SetupModel& m = SetupModel::shared();
     m.hooks.truth = [] { return TruthService::setupTruth(); };
     // The run's day, handed to the setup window as the app hands it.
+    TileContext ctx;
     AppServices::Deps deps;
-    deps.ctx = &TileContext::shared();
+    deps.ctx = &ctx;
     AppServices::dayForApp(deps);
     AppServices services(std::move(deps));
     ASSERT_NE(services.day(), nullptr);

@@ -113,8 +113,9 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
     // A few of the panel's tiles, so the workspace page lists real rows.
-    TileRegistry tiles(TileContext::shared(), TileLayout{});
-    tiles.registerTile(PlayTile::make());
+    TileContext ctx;
+    TileRegistry tiles(ctx, TileLayout{});
+    tiles.registerTile(PlayTile::make(ctx));
     tiles.registerTile(ClocksTile::make());
     tiles.registerTile(std::make_shared<SetupPanelTile>());
     tiles.rearrange();

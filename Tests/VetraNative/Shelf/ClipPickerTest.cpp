@@ -112,6 +112,7 @@ TEST(ClipPicker, WithoutAWindowToGoBackToThePickOnlyCopies) {
 
 // Renders the picker and the three tiles light and dark for a look by eye.
 TEST(ClipPicker, RendersLightAndDark) {
+    TileContext ctx;
     PickerRig rig;
     rig.clock = double(QDateTime::currentMSecsSinceEpoch()) - 5 * 60000;
     rig.keys.frontWindow = PasteWindow{1, 2, QStringLiteral("firefox")};
@@ -135,7 +136,7 @@ TEST(ClipPicker, RendersLightAndDark) {
         const QString name = scheme == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
         shot.save(QDir(dir).filePath(QStringLiteral("picker-%1.png").arg(name)));
         for (const auto& tile : tiles) {
-            std::unique_ptr<QWidget> body(tile->body(TileContext::shared()));
+            std::unique_ptr<QWidget> body(tile->body(ctx));
             body->resize(int(tile->spec().width), 300);
             QImage image(body->size(), QImage::Format_ARGB32);
             image.fill(ThemeController::scheme() == ThemeName::dark ? QColor(40, 40, 44) : QColor(250, 250, 252));

@@ -44,7 +44,7 @@ struct ShelfMotion : ShelfViews {
     std::unique_ptr<TileFrame> card(const QString& id) {
         for (const auto& t : tiles) {
             if (t->spec().id != id) continue;
-            auto frame = std::make_unique<TileFrame>(*t, TileContext::shared(), 420, nullptr);
+            auto frame = std::make_unique<TileFrame>(*t, ctx, 420, nullptr);
             frame->resize(int(t->spec().width) + 32, 420);
             frame->show();
             turnTheLoop();
@@ -154,12 +154,12 @@ TEST_F(ShelfMotion, ACopysHoverLightFollowsTheKitRule) {
         EXPECT_FALSE(row->forget()->isVisible());
         EXPECT_EQ(drawAt2x(*row), dark);
 
-        TileContext::shared().setPanelOpen(false);
+        ctx.setPanelOpen(false);
         enter(row, true);
         EXPECT_FALSE(row->hovered()) << "no hover while the panel is shut";
         EXPECT_FALSE(row->forget()->isVisible());
         enter(row, false);
-        TileContext::shared().setPanelOpen(true);
+        ctx.setPanelOpen(true);
         shelf.hub->clips().clear();
     }
 }
@@ -252,7 +252,7 @@ TEST_F(ShelfMotion, AHoveredSiteRisesTwoPoints) {
         step(3);
         EXPECT_NEAR(slot->rise(), 0, 1e-3);
     }
-    TileContext::shared().setPanelOpen(false);
+    ctx.setPanelOpen(false);
     const auto frame = card(QStringLiteral("sites"));
     SiteSlot* slot = qobject_cast<SitesBody*>(frame->body())->siteSlots()[0];
     enter(slot, true);

@@ -52,7 +52,7 @@ struct ShelfTileFixture : ShelfViews {
     }
     // The body in a window of the tile's width, shown and laid out.
     std::unique_ptr<ShelfBody> body() {
-        auto b = std::make_unique<ShelfBody>(*shelf.hub, actions(), [this] { return shortcuts; });
+        auto b = std::make_unique<ShelfBody>(*shelf.hub, ctx, actions(), [this] { return shortcuts; });
         b->resize(268, 300);
         b->show();
         turnTheLoop();
@@ -84,7 +84,7 @@ TEST_F(ShelfTileFixture, AnEmptyShelfShowsTheDropZoneAndTheShortcutWhileItIsOn) 
     ASSERT_EQ(tile.spec().id, QStringLiteral("shelf"));
     EXPECT_EQ(tile.meta(), QString());
     QWidget card;
-    QWidget* foot = tile.foot(TileContext::shared());
+    QWidget* foot = tile.foot(ctx);
     foot->setParent(&card);
     EXPECT_TRUE(foot->isHidden()) << "no foot while empty";
 
@@ -202,7 +202,7 @@ TEST_F(ShelfTileFixture, TheDropZoneFrameFollowsTheAppearance) {
     for (const Case& c : cases) {
         ThemeController::shared().choose(c.pref);
         TileList tiles = ShelfTilesNative::makeWith(*shelf.hub);
-        TileFrame frame(*tiles[0], TileContext::shared(), 340, nullptr);
+        TileFrame frame(*tiles[0], ctx, 340, nullptr);
         frame.show();
         turnTheLoop();
         auto* b = qobject_cast<ShelfBody*>(frame.body());
@@ -258,7 +258,7 @@ TEST_F(ShelfTileFixture, FilesSitThreeToARowAndGoneOnesReadGone) {
     QFile::remove(cells[2]->file().url->toLocalFile());
     shelf.hub->shelf().remove(QStringLiteral("-")); // nothing removed; a read of the shelf again
     TileList tiles = ShelfTilesNative::makeWith(*shelf.hub);
-    ShelfBody fresh(*shelf.hub, actions(), [this] { return shortcuts; });
+    ShelfBody fresh(*shelf.hub, ctx, actions(), [this] { return shortcuts; });
     ASSERT_EQ(fresh.grid()->cells().size(), 4);
     FileCell* gone = fresh.grid()->cells()[2];
     EXPECT_TRUE(gone->gone());
@@ -269,7 +269,7 @@ TEST_F(ShelfTileFixture, FilesSitThreeToARowAndGoneOnesReadGone) {
     gone->choose(QStringLiteral("Open"));
     EXPECT_EQ(opened.size(), 1) << "a gone file does not open";
     EXPECT_EQ(tiles[0]->meta(), QStringLiteral("4")) << "the count holds a gone file";
-    tiles[0]->panelOpened(TileContext::shared());
+    tiles[0]->panelOpened(ctx);
     EXPECT_EQ(tiles[0]->meta(), QStringLiteral("3")) << "opening the panel clears it out";
     EXPECT_EQ(fresh.grid()->cells().size(), 3);
     fresh.grid()->cells()[0]->choose(QStringLiteral("Remove"));
@@ -282,7 +282,7 @@ TEST_F(ShelfTileFixture, HoverShowsTheRemoveButtonOnlyWhileThePanelIsOpen) {
     ASSERT_TRUE(shelf.hub->drop({file(QStringLiteral("one.txt")), file(QStringLiteral("two.txt"))}));
     const auto b = body();
     FileCell* cell = b->grid()->cells()[0];
-    TileContext::shared().setPanelOpen(false);
+    ctx.setPanelOpen(false);
     enter(cell, true);
     step(1);
     EXPECT_FALSE(cell->hovered());
@@ -290,7 +290,7 @@ TEST_F(ShelfTileFixture, HoverShowsTheRemoveButtonOnlyWhileThePanelIsOpen) {
     EXPECT_DOUBLE_EQ(cell->hoverShown(), 0);
     enter(cell, false);
 
-    TileContext::shared().setPanelOpen(true);
+    ctx.setPanelOpen(true);
     enter(cell, true);
     EXPECT_TRUE(cell->removeButton()->isVisible());
     step(0.04);
@@ -409,7 +409,7 @@ TEST_F(ShelfTileFixture, TheFilesAreDrawnInEachLook) {
     for (ThemePref pref : {ThemePref::light, ThemePref::dark}) {
         ThemeController::shared().choose(pref);
         TileList tiles = ShelfTilesNative::makeWith(*shelf.hub);
-        TileFrame frame(*tiles[0], TileContext::shared(), 340, nullptr);
+        TileFrame frame(*tiles[0], ctx, 340, nullptr);
         frame.show();
         EXPECT_TRUE(waitFor([&] {
             QCoreApplication::processEvents();

@@ -26,6 +26,7 @@ using namespace vetra::test;
 namespace {
 
 struct ShelfTilesRig {
+    TileContext ctx;
     ShelfRig shelf;
     TileList tiles = ShelfTilesNative::makeWith(*shelf.hub);
     Tile& tile(const QString& id) {
@@ -36,13 +37,12 @@ struct ShelfTilesRig {
     ShelfTilesRig() {
         shelf.clock = double(QDateTime::currentMSecsSinceEpoch());
         shelf.hub->clipboard().start();
-        TileContext::shared().setPanelOpen(true);
+        ctx.setPanelOpen(true);
     }
-    ~ShelfTilesRig() { TileContext::shared().setPanelOpen(false); }
     // The tile in its card, shown and laid out.
     std::unique_ptr<TileFrame> card(const QString& id) {
         Tile& t = tile(id);
-        auto frame = std::make_unique<TileFrame>(t, TileContext::shared(), 420, nullptr);
+        auto frame = std::make_unique<TileFrame>(t, ctx, 420, nullptr);
         frame->resize(int(t.spec().width) + 32, 420);
         frame->show();
         turnTheLoop();
@@ -167,19 +167,19 @@ TEST(ShelfTiles, SitesSitTwoToARowAndMove) {
 // closed, and once: closing and opening again asks for nothing more.
 TEST(ShelfTiles, SiteFaviconsAreFetchedWhenThePanelFirstOpens) {
     ShelfTilesRig rig;
-    TileContext::shared().setPanelOpen(false);
+    rig.ctx.setPanelOpen(false);
     const auto card = rig.card(QStringLiteral("sites"));
     auto* body = qobject_cast<SitesBody*>(card->body());
     ASSERT_TRUE(body);
     ASSERT_FALSE(body->siteSlots().isEmpty());
     turnTheLoop();
     EXPECT_TRUE(rig.shelf.http.sent.isEmpty()) << "nothing fetched behind the closed panel";
-    TileContext::shared().setPanelOpen(true);
+    rig.ctx.setPanelOpen(true);
     turnTheLoop();
     const qsizetype asked = rig.shelf.http.sent.size();
     EXPECT_GE(asked, body->siteSlots().size()) << "each site's icon asked for once the panel opens";
-    TileContext::shared().setPanelOpen(false);
-    TileContext::shared().setPanelOpen(true);
+    rig.ctx.setPanelOpen(false);
+    rig.ctx.setPanelOpen(true);
     turnTheLoop();
     EXPECT_EQ(rig.shelf.http.sent.size(), asked) << "opened again: no second fetch";
 }

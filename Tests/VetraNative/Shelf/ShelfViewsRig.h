@@ -18,13 +18,13 @@ namespace vetra::test {
 struct ShelfViews : ::testing::Test {
     double now = 1000;
     ShelfRig shelf;
+    TileContext ctx;
 
     void SetUp() override {
         FrameClock::shared().setTimeSource([this] { return now; });
-        TileContext::shared().setPanelOpen(true);
+        ctx.setPanelOpen(true);
     }
     void TearDown() override {
-        TileContext::shared().setPanelOpen(false);
         FrameClock::shared().flush();
         FrameClock::shared().setTimeSource({});
         ThemeController::shared().reduceMotionSetting = [] { return false; };

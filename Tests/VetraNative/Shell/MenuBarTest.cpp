@@ -97,7 +97,8 @@ TEST(MenuBar, FocusAndMeetingChecksAndThePillExtras) {
     bar.loginItemOn = [&] { return loginOn; };
     bar.setLoginItem = [&](bool on) { loginSets << on; };
     bar.actions.meetingOn = [] { return true; };
-    TileContext::shared().setFocusMode(false);
+    TileContext ctx;
+    bar.actions.focus = &ctx;
 
     QMenu menu;
     bar.fill(&menu, true);
@@ -109,12 +110,11 @@ TEST(MenuBar, FocusAndMeetingChecksAndThePillExtras) {
 
     EXPECT_FALSE(item(menu, "Focus mode")->isChecked());
     item(menu, "Focus mode")->trigger();
-    EXPECT_TRUE(TileContext::shared().focusMode());
+    EXPECT_TRUE(ctx.focusMode());
     bar.fill(&menu, false);
     EXPECT_TRUE(item(menu, "Focus mode")->isChecked());
     EXPECT_FALSE(item(menu, "Open at login"));
     EXPECT_FALSE(item(menu, "Check for Updates\u2026"));
-    TileContext::shared().setFocusMode(false);
 }
 
 TEST(MenuBar, ADesktopWithoutATrayHostIsLoggedAndTheAppGoesOn) {

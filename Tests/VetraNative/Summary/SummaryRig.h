@@ -31,7 +31,7 @@ inline LiveSession summarySession(const char* id, LiveActivity activity, std::op
 struct SummaryRig {
     TempDir dir;
     VetraStore store{dir.path()};
-    TileContext& ctx = TileContext::shared();
+    TileContext ctx;
     QList<LiveSession> live;
     std::function<void(const QList<LiveSession>&)> publish;
     int listeners = 0;

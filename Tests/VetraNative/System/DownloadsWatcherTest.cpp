@@ -167,7 +167,8 @@ TEST(DownloadsWatcher, AFolderThatCannotBeListedIsDeniedAndTheOldListStays) {
     EXPECT_EQ(rig.watcher->active().size(), 1);
     ASSERT_TRUE(QDir().rename(aside, rig.folder));
     DownloadsTile tile(rig.watcher.get());
-    tile.panelOpened(TileContext::shared());
+    TileContext ctx;
+    tile.panelOpened(ctx);
     EXPECT_FALSE(rig.watcher->denied()) << "opening the panel lists the folder again";
     EXPECT_EQ(tile.meta(), QStringLiteral("1 going"));
     EXPECT_TRUE(tile.live());
@@ -195,7 +196,8 @@ TEST(DownloadsWatcher, TheFolderIsTheXdgOne) {
 
 TEST(DownloadsTile, BodyStates) {
     WatchRig rig;
-    DownloadsBody body(*rig.watcher);
+    TileContext ctx;
+    DownloadsBody body(*rig.watcher, ctx);
     EXPECT_EQ(body.state(), DownloadsBody::State::welcome);
     EXPECT_EQ(body.shownNames(), (QStringList{QStringLiteral("Team call recording.mp4"), QStringLiteral("brand-assets.zip"),
                                               QStringLiteral("ubuntu-24.04-desktop-amd64.iso")}))
@@ -215,7 +217,8 @@ TEST(DownloadsTile, BodyStates) {
 // hidden, so it must lay out without ever being shown.
 TEST(DownloadsTile, TheWelcomeSampleDrawsItsRows) {
     WatchRig rig;
-    DownloadsBody body(*rig.watcher);
+    TileContext ctx;
+    DownloadsBody body(*rig.watcher, ctx);
     ASSERT_EQ(body.state(), DownloadsBody::State::welcome);
     body.resize(268, 320);
     body.show();

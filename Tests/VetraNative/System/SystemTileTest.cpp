@@ -38,26 +38,28 @@ TEST(SystemTile, SpecComesFromTheCatalog) {
 }
 
 TEST(SystemTile, OpeningThePanelRereadsDevicesOnlyWhenMissingOrStale) {
+    TileContext ctx;
     SystemTileRig rig;
-    rig.tile.panelOpened(TileContext::shared());
+    rig.tile.panelOpened(ctx);
     ASSERT_TRUE(waitFor([&] { return rig.devices.loaded(); }));
     EXPECT_EQ(rig.supply->deviceReads, 1);
     EXPECT_EQ(rig.desktop->reads, 1);
     rig.clock += 300;
-    rig.tile.panelOpened(TileContext::shared());
+    rig.tile.panelOpened(ctx);
     test::turnTheLoop();
     EXPECT_EQ(rig.supply->deviceReads, 1) << "300 s old is still fresh";
     EXPECT_EQ(rig.desktop->reads, 2) << "the focus is read every time";
     rig.clock += 1;
-    rig.tile.panelOpened(TileContext::shared());
+    rig.tile.panelOpened(ctx);
     ASSERT_TRUE(waitFor([&] { return rig.supply->deviceReads == 2; }));
     // The read finishes before the rig goes: a read cut off midway would strand its coroutine.
     ASSERT_TRUE(waitFor([&] { return !rig.devices.reading(); }));
 }
 
 TEST(SystemTile, BodyFollowsTheServices) {
+    TileContext ctx;
     SystemTileRig rig;
-    std::unique_ptr<QWidget> widget(rig.tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> widget(rig.tile.body(ctx));
     auto* body = qobject_cast<SystemBody*>(widget.get());
     ASSERT_TRUE(body);
     EXPECT_EQ(body->heroText(), QStringLiteral("On mains power"));
@@ -70,7 +72,7 @@ TEST(SystemTile, BodyFollowsTheServices) {
 
     rig.supply->peripherals = {{QStringLiteral("Office Mouse"), QStringLiteral("Mouse"), 5, {}, {}, {}}};
     rig.desktop->reading = {true, true};
-    rig.tile.panelOpened(TileContext::shared());
+    rig.tile.panelOpened(ctx);
     ASSERT_TRUE(waitFor([&] { return body->showsDevices() && !body->showsAllow(); }));
     EXPECT_EQ(body->deviceNames(), QStringList{QStringLiteral("Office Mouse")});
     EXPECT_EQ(body->focusText(), QStringLiteral("Do not disturb is on"));

@@ -99,6 +99,7 @@ namespace {
 struct CodexFixture : ::testing::Test {
     TempDir dir;
     std::unique_ptr<VetraStore> store;
+    TileContext ctx;
     std::unique_ptr<CodexUsageService> service;
     double now = Clock::now();
     QStringList peeks;
@@ -107,7 +108,7 @@ struct CodexFixture : ::testing::Test {
 
     void SetUp() override {
         store = std::make_unique<VetraStore>(dir.file("store"));
-        service = std::make_unique<CodexUsageService>(*store);
+        service = std::make_unique<CodexUsageService>(*store, ctx);
         service->clock = [this] { return now; };
         service->codexHome = [this] { return dir.file("codex"); };
         service->overridePath = [] { return std::nullopt; };
@@ -115,11 +116,10 @@ struct CodexFixture : ::testing::Test {
             ++liveReads;
             return next;
         };
-        TileContext::shared().onPeek = [this](const QString& title, const QString& sub, double) {
+        ctx.onPeek = [this](const QString& title, const QString& sub, double) {
             peeks.append(title + " | " + sub);
         };
     }
-    void TearDown() override { TileContext::shared().onPeek = nullptr; }
 
     void rollout(double at, double percent, double resetsAt, const QString& name = QStringLiteral("rollout-1.jsonl")) {
         const auto p = LocalCal::current().parts(now);

@@ -1,5 +1,6 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Approve/PlainJSON.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Usage/UsageService.h"
 
@@ -18,11 +19,12 @@ namespace {
 struct LineFixture : ::testing::Test {
     TempDir dir;
     std::unique_ptr<VetraStore> store;
+    TileContext ctx;
     std::unique_ptr<UsageService> service;
 
     void make(const QString& dataDir = QStringLiteral("data")) {
         store = std::make_unique<VetraStore>(dir.file("store"));
-        service = std::make_unique<UsageService>(*store, UsageService::Paths{dir.file(".claude"), dir.file(dataDir)});
+        service = std::make_unique<UsageService>(*store, ctx, UsageService::Paths{dir.file(".claude"), dir.file(dataDir)});
     }
     QByteArray settings() const { return dir.read(".claude/settings.json"); }
     PlainJSON parsed() const {

@@ -62,12 +62,13 @@ struct ExactFixture : ::testing::Test {
     TempDir dir;
     FakeUsageServer server;
     std::unique_ptr<VetraStore> store;
+    TileContext ctx;
     std::unique_ptr<UsageService> service;
     double now = 1'900'000'000'000;
 
     void SetUp() override {
         store = std::make_unique<VetraStore>(dir.file("store"));
-        service = std::make_unique<UsageService>(*store, UsageService::Paths{dir.file(".claude"), dir.file("data")},
+        service = std::make_unique<UsageService>(*store, ctx, UsageService::Paths{dir.file(".claude"), dir.file("data")},
                                                  server.base());
         service->clock = [this] { return now; };
     }
@@ -169,7 +170,7 @@ TEST_F(ExactFixture, UnreachableAndUnparsableReplies) {
     EXPECT_EQ(service->exactProblem(), "Anthropic answered 200; showing the estimate.");
 
     // Nothing listens on the port any more.
-    UsageService unreachable(*store, UsageService::Paths{dir.file(".claude"), dir.file("data")},
+    UsageService unreachable(*store, ctx, UsageService::Paths{dir.file(".claude"), dir.file("data")},
                              QStringLiteral("http://127.0.0.1:1"));
     unreachable.connectExact();
     QElapsedTimer t;
@@ -206,12 +207,11 @@ struct PeekFixture : ExactFixture {
     QStringList peeks;
     void SetUp() override {
         ExactFixture::SetUp();
-        TileContext::shared().onPeek = [this](const QString& title, const QString& sub, double ms) {
+        ctx.onPeek = [this](const QString& title, const QString& sub, double ms) {
             EXPECT_EQ(ms, 4'000);
             peeks.append(title + " | " + sub);
         };
     }
-    void TearDown() override { TileContext::shared().onPeek = nullptr; }
 };
 
 } // namespace
@@ -244,7 +244,7 @@ TEST_F(PeekFixture, EachWindowWarnsOnceAndAnnouncesItsReset) {
 }
 
 TEST_F(PeekFixture, ReportFollowsThePanelAndPlanChoiceIsStored) {
-    TileContext::shared().setPanelOpen(false);
+    ctx.setPanelOpen(false);
     service->apply(withWindow(10, now, now + 1));
     EXPECT_FALSE(service->report());
     service->panelOpened();
@@ -254,6 +254,6 @@ TEST_F(PeekFixture, ReportFollowsThePanelAndPlanChoiceIsStored) {
     service->setPlan("max20");
     EXPECT_EQ(store->value("claudeUsagePlan"), JSONValue("max20"));
     store->write({{"claudeUsagePlan", 5}});
-    UsageService other(*store, UsageService::Paths{dir.file(".claude"), dir.file("data")});
+    UsageService other(*store, ctx, UsageService::Paths{dir.file(".claude"), dir.file("data")});
     EXPECT_EQ(other.planChoice(), "auto");
 }

@@ -199,7 +199,7 @@ TEST(WellbeingTile, StartEditUndo) {
     Rig rig;
     rig.service->start();
     WellbeingTile tile(rig.service.get());
-    WellbeingBody body(tile, *rig.service);
+    WellbeingBody body(tile, *rig.service, rig.tiles);
     EXPECT_EQ(body.face(), WellbeingBody::Face::start);
     // The card makes its head and foot once: before the start they stand hidden, then show.
     QWidget card;
@@ -237,7 +237,7 @@ TEST(WellbeingTile, SettingsLinesShowTheirLabelsWhole) {
     tile.setEditing(true);
     const QStringList labels{"Goal", "Unit", "Every", "From", "Until"};
     for (const int width : {288, 200}) {
-        WellbeingBody body(tile, *rig.service);
+        WellbeingBody body(tile, *rig.service, rig.tiles);
         ASSERT_EQ(body.face(), WellbeingBody::Face::settings);
         body.resize(width, 900);
         body.show();

@@ -24,12 +24,12 @@ namespace vetra::DayBoot {
 void start(AppServices& services) {
     services.tasks().start();
     if (RemindersService* reminders = services.reminders()) startReminders(*reminders);
-    if (DayService* day = services.day()) startDayService(*day, services.live());
+    if (DayService* day = services.day()) startDayService(*day, services.live(), services.context());
     startIslandLive(services.live(), services.day(), services.calls(), services.time());
     if (SchedulerService* scheduler = services.scheduler()) {
         watchTimeEngineForCheckIns(*scheduler, services.time());
-        wireFocusModeCheckIns(*scheduler);
-        wireSchedulerPeeks(*scheduler);
+        wireFocusModeCheckIns(*scheduler, services.context());
+        wireSchedulerPeeks(*scheduler, services.context());
         startScheduler(*scheduler);
     }
 }
@@ -46,13 +46,13 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
     actions.show = [](const QString& id) {
         if (ShellActions::openMeeting) ShellActions::openMeeting(id);
     };
-    actions.tell = [](const QString& title, const QString& sentence) {
+    TileContext* context = &ctx;
+    actions.tell = [context](const QString& title, const QString& sentence) {
         VLOG(QStringLiteral("day: could not join ") + title + QStringLiteral(": ") + sentence);
         // Told once the answered card has gone (it leaves 0.6 s after the answer): the notch
         // shows one thing at a time and drops a line that comes while a card is up.
-        QTimer::singleShot(700, &TileContext::shared(), [title, sentence] {
-            auto& c = TileContext::shared();
-            if (c.onPeek) c.onPeek(title, sentence, 5000);
+        QTimer::singleShot(700, context, [context, title, sentence] {
+            if (context->onPeek) context->onPeek(title, sentence, 5000);
         });
     };
     PeekAsk card = HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions);
@@ -64,14 +64,15 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
     ctx.onPeekAsk(card);
 }
 
-void startDayService(DayService& day, IslandLiveService& live) {
+void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx) {
     DayService* self = &day;
+    TileContext* context = &ctx;
     QObject::connect(&day, &DayService::soon, &day,
-                     [self](const DayEvent& event, int lead, const std::function<void()>& shown) {
-                         offerHeadsUp(TileContext::shared(), *self, event, lead, shown);
+                     [self, context](const DayEvent& event, int lead, const std::function<void()>& shown) {
+                         offerHeadsUp(*context, *self, event, lead, shown);
                      });
     // A heads-up the open panel held back comes as soon as the panel closes.
-    QObject::connect(&TileContext::shared(), &TileContext::panelOpenChanged, &day, [self](bool open) {
+    QObject::connect(context, &TileContext::panelOpenChanged, &day, [self](bool open) {
         if (!open) self->headsUpMayShow();
     });
     linkLiveLine(day, live);
@@ -134,16 +135,17 @@ void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine)
             if (checks && !checks->focusMode()) checks->checkInIfDue();
         });
 }
-void wireFocusModeCheckIns(SchedulerService& scheduler) {
+void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx) {
     SchedulerService* checks = &scheduler;
-    QObject::connect(&TileContext::shared(), &TileContext::focusModeChanged, checks, [checks] {
+    QObject::connect(&ctx, &TileContext::focusModeChanged, checks, [checks] {
         if (!checks->focusMode()) checks->checkInIfDue();
     });
 }
-void wireSchedulerPeeks(SchedulerService& scheduler) {
+void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context) {
     QPointer<SchedulerService> snoozes(&scheduler);
-    const auto peek = [snoozes](const SchedulerService::Fire& fire) {
-        auto& ctx = TileContext::shared();
+    TileContext* c = &context;
+    const auto peek = [snoozes, c](const SchedulerService::Fire& fire) {
+        TileContext& ctx = *c;
         // A check-in asks: Answer opens the assistant, whose log tool keeps what the user says;
         // Snooze puts it off by the policy's half hour.
         if (fire.kind == QLatin1String("check_in") && ctx.onPeekAsk) {
@@ -153,14 +155,13 @@ void wireSchedulerPeeks(SchedulerService& scheduler) {
             ask.ms = 12000;
             ask.yes = QStringLiteral("Answer");
             ask.no = QStringLiteral("Snooze");
-            ask.approve = [] {
-                auto& c = TileContext::shared();
-                if (c.onSelectTab) c.onSelectTab(QStringLiteral("vetra"), true, true, true);
+            ask.approve = [c] {
+                if (c->onSelectTab) c->onSelectTab(QStringLiteral("vetra"), true, true, true);
             };
-            ask.deny = [snoozes] {
+            ask.deny = [snoozes, c] {
                 if (!snoozes) return;
                 const QString said = snoozes->snoozeCheckIn(std::nullopt);
-                TileContext::shared().toast(said, 2.6);
+                c->toast(said, 2.6);
             };
             ask.id = QStringLiteral("check-in");
             ask.tone = NoticeGlow::Tone::needsYou();

@@ -22,12 +22,12 @@ namespace DayBoot {
 void start(AppServices& services);
 
 void startReminders(RemindersService& reminders);
-void startDayService(DayService& day, IslandLiveService& live);
+void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx);
 // The line reads and acts on `engine`, the run's time engine; without one it shows no time.
 void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls, TimeEngine* engine);
 void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine);
-void wireFocusModeCheckIns(SchedulerService& scheduler);
-void wireSchedulerPeeks(SchedulerService& scheduler);
+void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx);
+void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& ctx);
 void startScheduler(SchedulerService& scheduler);
 
 // Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card

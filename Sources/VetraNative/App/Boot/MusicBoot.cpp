@@ -19,7 +19,7 @@
 
 namespace vetra::MusicBoot {
 
-MusicService::Deps player() {
+MusicService::Deps player(TileContext& ctx) {
     MusicService::Deps deps;
     deps.store = &VetraStore::shared();
     deps.http = &NetworkHTTP::shared();
@@ -30,8 +30,9 @@ MusicService::Deps player() {
     deps.page = std::make_unique<PlayerProcess>(
         PlayerProcess::Options{PlayerProcess::besideApp(), {QStringLiteral("--origin"), deps.hosts.web}});
     deps.now = &MusicPeek::uptimeNow;
-    deps.panelOpen = [] { return TileContext::shared().panelOpen(); };
-    deps.toast = [](const QString& text) { TileContext::shared().toast(text, 2.6); };
+    TileContext* context = &ctx;
+    deps.panelOpen = [context] { return context->panelOpen(); };
+    deps.toast = [context](const QString& text) { context->toast(text, 2.6); };
     return deps;
 }
 

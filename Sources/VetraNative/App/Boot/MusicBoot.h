@@ -11,13 +11,14 @@ namespace vetra {
 
 class BarHooks;
 class MediaPlayers;
+class TileContext;
 
 // Builds and starts what plays: the desktop's players as the now-playing service weighs them,
 // and the app's own player.
 namespace MusicBoot {
 // The app's own player over the store, the web client and the stored video-site host; its
-// page (and the web engine) comes only with the first song.
-MusicService::Deps player();
+// page (and the web engine) comes only with the first song; it toasts on the panel `ctx`.
+MusicService::Deps player(TileContext& ctx);
 // The desktop's players on the session bus.
 std::unique_ptr<MediaPlayers> players();
 // The now-playing service's over the user's media filter and the artwork cache; the players

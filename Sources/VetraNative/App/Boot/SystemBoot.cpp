@@ -24,7 +24,7 @@ namespace vetra::SystemBoot {
 void start(AppServices& services) {
     startPower(services.power(), services.focus());
     startAudio(services.headphones());
-    if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads);
+    if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads, services.context());
     startWellbeing(services.wellbeing(), services.live(), services.time());
 }
 
@@ -52,9 +52,9 @@ void startAudio(HeadphoneWatcher& headphones) {
     headphones.start();
 }
 
-void startDownloads(DownloadsWatcher& downloads) {
+void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
     // A finished download asks on the notch whether to show it.
-    downloads.onFinished = [](const Download& d, const QString& path) {
+    downloads.onFinished = [context = &ctx](const Download& d, const QString& path) {
         PeekAsk ask;
         ask.id = QStringLiteral("download:") + d.id;
         ask.title = QStringLiteral("Downloaded");
@@ -64,7 +64,7 @@ void startDownloads(DownloadsWatcher& downloads) {
         ask.no = QStringLiteral("Later");
         ask.approve = [path] { FileManager::reveal(path); };
         ask.deny = [] {};
-        if (auto& show = TileContext::shared().onPeekAsk) show(ask);
+        if (auto& show = context->onPeekAsk) show(ask);
     };
     downloads.start();
 }

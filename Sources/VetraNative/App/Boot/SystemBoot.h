@@ -7,6 +7,7 @@ class DownloadsWatcher;
 class FocusService;
 class HeadphoneWatcher;
 class PowerService;
+class TileContext;
 class IslandLiveService;
 class TimeEngine;
 class WellbeingService;
@@ -19,7 +20,7 @@ void start(AppServices& services);
 void startPower(PowerService& power, FocusService& focus);
 // The system-audio levels of the music bars and the Bluetooth output watch.
 void startAudio(HeadphoneWatcher& headphones);
-void startDownloads(DownloadsWatcher& downloads);
+void startDownloads(DownloadsWatcher& downloads, TileContext& ctx);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.
 // The eyes countdown stands on the run's live line.

@@ -73,18 +73,19 @@ VoiceGrammar::Words grammarWords(const QPointer<TileRegistry>& tiles, const QPoi
     return words;
 }
 
-QCoro::Task<bool> askOnNotch(MachineHost::Ask ask) {
+QCoro::Task<bool> askOnNotch(TileContext* ctx, MachineHost::Ask ask) {
     const HeldAsk::Card card{ask.title, ask.sub, ask.yes, ask.no, 20, QStringLiteral("voice-")};
-    co_return co_await HeldAsk::ask(&TileContext::shared(), card);
+    co_return co_await HeldAsk::ask(ctx, card);
 }
 
 // The agent sessions' side of the assistant: the panel, the sessions the app follows, and
 // the terminal opener.
-std::shared_ptr<SessionsShell> sessionsShell(std::function<QList<LiveSession>()> sessions, QPointer<TileRegistry> tiles) {
+std::shared_ptr<SessionsShell> sessionsShell(TileContext& ctx, std::function<QList<LiveSession>()> sessions,
+                                             QPointer<TileRegistry> tiles) {
     SessionsShell::Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx;
     d.sessions = [sessions = std::move(sessions)] { return sessions ? sessions() : QList<LiveSession>(); };
-    d.approve = [](MachineHost::Ask ask) { return askOnNotch(std::move(ask)); };
+    d.approve = [context = &ctx](MachineHost::Ask ask) { return askOnNotch(context, std::move(ask)); };
     d.inTerminal = [](QString command) -> QCoro::Task<bool> {
         const std::function<bool()> work = [command] { return TerminalOpener().run(command, std::nullopt).first; };
         co_return co_await offMain(TerminalOpener::queue(), work);
@@ -113,7 +114,7 @@ using namespace voicebootdetail;
 
 std::unique_ptr<VoiceController> start(AppServices& services) {
     std::unique_ptr<VoiceController> voice =
-        makeVoiceController(services.tiles(), &services.tasks(), services.day(), services.bar());
+        makeVoiceController(services.context(), services.tiles(), &services.tasks(), services.day(), services.bar());
     if (BarHooks* bar = services.bar()) {
         wireMicButton(*voice, *bar);
         showSpaceHint(*bar);
@@ -124,8 +125,8 @@ std::unique_ptr<VoiceController> start(AppServices& services) {
 
 // The run's controller, over the one sound-server client, the speech queue and the speaker
 // (which go with it), the vault's key and the app's web client.
-std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, TaskStore* tasks, DayService* day,
-                                                     BarHooks* bar) {
+std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegistry& runTiles, TaskStore* tasks,
+                                                     DayService* day, BarHooks* bar) {
     auto* app = QCoreApplication::instance();
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
@@ -141,7 +142,7 @@ std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& runTiles, Tas
     auto* speaker = new Speaker(synth);
 
     VoiceController::Deps d;
-    d.ctx = &TileContext::shared();
+    d.ctx = &ctx;
     d.bar = bar;
     d.store = &VetraStore::shared();
     d.listener = listener;
@@ -202,13 +203,13 @@ void installAssistantHosts(VoiceController& voice, AppServices& services) {
     if (SchedulerService* scheduler = services.scheduler()) hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
     if (NoteDrafts* drafts = services.noteDrafts()) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
     if (MailService* mail = services.mail())
-        hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(TileContext::shared()));
+        hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(services.context()));
     hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
-    hosts.shell = sessionsShell(services.sessions(), &tiles);
-    if (BotsHub* bots = services.bots()) hosts.bots = std::make_shared<BotsVoiceHost>(*bots, &TileContext::shared());
+    hosts.shell = sessionsShell(services.context(), services.sessions(), &tiles);
+    if (BotsHub* bots = services.bots()) hosts.bots = std::make_shared<BotsVoiceHost>(*bots, &services.context());
     if (UsageService* usage = services.usage()) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
     if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
-    voice.install(hosts, LinuxMachine::forApp(), std::make_shared<RoastSetting>(VetraStore::shared()));
+    voice.install(hosts, LinuxMachine::forApp(services.context()), std::make_shared<RoastSetting>(VetraStore::shared()));
     if (!home) return;
     // The home's six tools, after the catalog's own; each change they ask for waits for the
     // user's approval in the Home card or on the notch. They share one host over the run's

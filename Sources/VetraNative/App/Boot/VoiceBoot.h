@@ -14,6 +14,7 @@ class AppServices;
 class BarHooks;
 class DayService;
 class TaskStore;
+class TileContext;
 class TileRegistry;
 class Visibility;
 class VoiceController;
@@ -25,8 +26,8 @@ namespace VoiceBoot {
 std::unique_ptr<VoiceController> start(AppServices& services);
 
 // The controller publishes its listening and level to `bar` (none: to no bar).
-std::unique_ptr<VoiceController> makeVoiceController(TileRegistry& tiles, TaskStore* tasks, DayService* day,
-                                                     BarHooks* bar);
+std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegistry& tiles, TaskStore* tasks,
+                                                     DayService* day, BarHooks* bar);
 // The bar's microphone holds and lets go of the assistant's listening.
 void wireMicButton(VoiceController& voice, BarHooks& bar);
 void showSpaceHint(BarHooks& bar);

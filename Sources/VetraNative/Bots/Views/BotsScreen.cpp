@@ -31,9 +31,9 @@ namespace vetra {
 
 // The panel's third screen: the bots of the start-up's hub once the bots feature is part of
 // the app, an empty screen before that or without a hub (a panel made in a test without it).
-QWidget* buildBotsScreen(BotsHub* hub) {
+QWidget* buildBotsScreen(BotsHub* hub, TileContext& ctx) {
     if (!hub || !BuildServices::has(BuildService::bots)) return new QWidget;
-    return new BotsScreen(*hub, TileContext::shared());
+    return new BotsScreen(*hub, ctx);
 }
 
 namespace {

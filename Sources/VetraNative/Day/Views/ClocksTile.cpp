@@ -55,8 +55,9 @@ QString countryPart(const WorldCities::Match& m) {
 // opens out beside the time while the pointer is over the row in an open panel.
 class ClockRowView : public QWidget {
 public:
-    ClockRowView(const WorldClocks::Row& row, bool day, std::function<void()> remove, QWidget* parent)
-        : QWidget(parent), row_(row), day_(day), open_(new KitTween(this, 0)) {
+    ClockRowView(const WorldClocks::Row& row, bool day, std::function<void()> remove, const TileContext& ctx,
+                 QWidget* parent)
+        : QWidget(parent), row_(row), day_(day), open_(new KitTween(this, 0)), ctx_(ctx) {
         setAttribute(Qt::WA_Hover);
         // Four clocks fit the card whole.
         setFixedHeight(36);
@@ -82,7 +83,7 @@ public:
 protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
-            const bool on = e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen();
+            const bool on = e->type() == QEvent::HoverEnter && ctx_.panelOpen();
             if (on != hover_) {
                 hover_ = on;
                 open_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
@@ -132,6 +133,7 @@ private:
     WorldClocks::Row row_;
     bool day_;
     KitTween* open_;
+    const TileContext& ctx_;
     DayClockText* time_;
     DayRowButton* remove_;
     bool hover_ = false;
@@ -251,15 +253,16 @@ QString ClocksTile::meta() const {
     return n == 1 ? QStringLiteral("1 city") : QString::number(n) + QStringLiteral(" cities");
 }
 
-QWidget* ClocksTile::body(TileContext&) { return new ClocksBody(*this); }
+QWidget* ClocksTile::body(TileContext& ctx) { return new ClocksBody(*this, ctx); }
 QWidget* ClocksTile::foot(TileContext&) { return new ClocksField(*this); }
 
 // ---- body ----
 
-ClocksBody::ClocksBody(ClocksTile& tile, QWidget* parent) : QWidget(parent), tile_(tile), frame_(new QVBoxLayout(this)) {
+ClocksBody::ClocksBody(ClocksTile& tile, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), tile_(tile), ctx_(ctx), frame_(new QVBoxLayout(this)) {
     frame_->setContentsMargins(0, 0, 0, 0);
     // At each minute while the panel is seen the clocks' times move on in place.
-    new DayTicking(this, [this] { return DayTicking::everyMinute(tile_.now()); }, [this] { refresh(); });
+    new DayTicking(this, ctx_, [this] { return DayTicking::everyMinute(tile_.now()); }, [this] { refresh(); });
     connect(&tile.model(), &WorldClocksModel::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -316,7 +319,8 @@ void ClocksBody::fillClocks(bool pop) {
         clockScroll_, clockRows_, ids, pop,
         [&](qsizetype i) {
             const QString id = rows[i].id;
-            return new ClockRowView(rows[i], WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, clockScroll_);
+            return new ClockRowView(rows[i], WorldClocks::daytime(id.toUtf8(), now), [&m, id] { m.remove(id); }, ctx_,
+                                    clockScroll_);
         },
         [&](qsizetype i, ClockRowView* row) { row->setRow(rows[i], WorldClocks::daytime(rows[i].id.toUtf8(), now)); });
     rows_.clear();

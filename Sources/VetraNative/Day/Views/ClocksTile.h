@@ -86,7 +86,7 @@ enum class ClocksBodyCase { matches, clocks, empty };
 class ClocksBody : public QWidget {
     Q_OBJECT
 public:
-    ClocksBody(ClocksTile& tile, QWidget* parent = nullptr);
+    ClocksBody(ClocksTile& tile, TileContext& ctx, QWidget* parent = nullptr);
     ClocksBodyCase shown() const { return case_; }
     QList<QWidget*> rows() const { return rows_; }
     void refresh();
@@ -96,6 +96,7 @@ private:
     void fillClocks(bool pop);
     void fillMatches();
     ClocksTile& tile_;
+    TileContext& ctx_;
     QVBoxLayout* frame_;
     QPointer<QWidget> content_;
     ClocksBodyCase case_ = ClocksBodyCase::empty;

@@ -571,14 +571,13 @@ void setDayLabelInk(QLabel* label, const QString& token) {
 
 // ---- DayTicking ----
 
-std::function<bool()> DayTicking::seen = [] {
-    return TileContext::shared().panelOpen() && Visibility::shared().state().seen();
-};
+bool DayTicking::seen() const { return ctx_.panelOpen() && Visibility::shared().state().seen(); }
 
 std::optional<double> DayTicking::everyMinute(double now) { return 60000 - std::fmod(now, 60000.0) + 5; }
 
-DayTicking::DayTicking(QWidget* owner, std::function<std::optional<double>()> wait, std::function<void()> tick)
-    : QObject(owner), owner_(owner), wait_(std::move(wait)), tick_(std::move(tick)) {
+DayTicking::DayTicking(QWidget* owner, TileContext& ctx, std::function<std::optional<double>()> wait,
+                       std::function<void()> tick)
+    : QObject(owner), owner_(owner), ctx_(ctx), wait_(std::move(wait)), tick_(std::move(tick)) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -588,7 +587,7 @@ DayTicking::DayTicking(QWidget* owner, std::function<std::optional<double>()> wa
     owner_->installEventFilter(this);
     // Opening the panel, or the screens coming back, starts the ticking again with a fresh
     // drawing.
-    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, [this](bool open) {
+    connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
         if (open && owner_->isVisible()) tick_();
         rearm();
     });
@@ -601,7 +600,7 @@ DayTicking::DayTicking(QWidget* owner, std::function<std::optional<double>()> wa
 
 void DayTicking::rearm() {
     timer_.stop();
-    if (!owner_->isVisible() || !seen || !seen()) return;
+    if (!owner_->isVisible() || !seen()) return;
     if (const auto ms = wait_()) timer_.start(static_cast<int>(std::ceil(std::max(*ms, 1.0))));
 }
 

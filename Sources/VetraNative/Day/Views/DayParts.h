@@ -17,6 +17,7 @@
 namespace vetra {
 
 class KitTween;
+class TileContext;
 class PressStyle;
 class RollingDigits;
 
@@ -264,16 +265,17 @@ QLabel* dayLabel(const QString& text, double size, double weight, const QString&
 void setDayLabelInk(QLabel* label, const QString& token);
 
 // Calls `tick` at the next moment a shown clock changes, as `wait` says (milliseconds from
-// now, none for nothing moving), only while the owner is visible and the panel is seen (open,
-// on screens that are on): one owned timer.
+// now, none for nothing moving), only while the owner is visible and the panel `ctx` is seen
+// (open, on screens that are on): one owned timer.
 class DayTicking : public QObject {
     Q_OBJECT
 public:
-    DayTicking(QWidget* owner, std::function<std::optional<double>()> wait, std::function<void()> tick);
+    DayTicking(QWidget* owner, TileContext& ctx, std::function<std::optional<double>()> wait,
+               std::function<void()> tick);
     void rearm();
     bool armed() const { return timer_.isActive(); }
-    // Whether the panel can be seen; the app's answer unless a test sets its own.
-    static std::function<bool()> seen;
+    // Whether the panel can be seen.
+    bool seen() const;
     // At each minute boundary (and a few milliseconds after it).
     static std::optional<double> everyMinute(double now);
 
@@ -282,6 +284,7 @@ protected:
 
 private:
     QWidget* owner_;
+    TileContext& ctx_;
     std::function<std::optional<double>()> wait_;
     std::function<void()> tick_;
     QTimer timer_;

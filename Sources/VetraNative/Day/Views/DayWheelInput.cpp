@@ -27,9 +27,9 @@ constexpr double kDragStart = 3;  // points before a press becomes a drag
 } // namespace
 
 DayWheelInput::DayWheelInput(QWidget* content, const QString& label, int low, int high, std::function<void(int)> step,
-                       std::function<void(int)> set, double padding, QWidget* parent)
+                       std::function<void(int)> set, double padding, const TileContext& ctx, QWidget* parent)
     : QWidget(parent), content_(content), low_(low), high_(high), step_(std::move(step)), set_(std::move(set)),
-      hoverTween_(new KitTween(this, 0)), focusTween_(new KitTween(this, 0)) {
+      ctx_(ctx), hoverTween_(new KitTween(this, 0)), focusTween_(new KitTween(this, 0)) {
     auto* row = new QHBoxLayout(this);
     const int pad = int(std::lround(padding));
     row->setContentsMargins(pad, 0, pad, 0);
@@ -92,7 +92,7 @@ QList<int> DayWheelInput::wheelSteps(double& pixelAcc, double& angleAcc, double 
 
 bool DayWheelInput::event(QEvent* e) {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
-        const bool inside = e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen();
+        const bool inside = e->type() == QEvent::HoverEnter && ctx_.panelOpen();
         if (inside != hover_) {
             hover_ = inside;
             hoverTween_->animate(hover_ ? 1 : 0, kitMotion(Motion::snappy()));

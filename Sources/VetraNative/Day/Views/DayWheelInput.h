@@ -9,19 +9,20 @@
 namespace vetra {
 
 class KitTween;
+class TileContext;
 
 // Makes a number shown by `content` adjustable: the wheel (a trackpad's precise scroll gives a
 // step every 10 points, a notched wheel one a notch), a vertical drag (a step every 14 points,
 // up is more), the arrow keys and typed digits while it has the keyboard. It takes the
 // keyboard on a click or when its focus token changes; Return gives the keyboard back. Its
-// rounded face shows the tile's ink while hovered (with the panel open) and, with a ring, while
+// rounded face shows the tile's ink while hovered (with the panel `ctx` open) and, with a ring, while
 // it has the keyboard. `step` gets a signed count of steps and applies it itself; `set` gets a
 // typed value within the range.
 class DayWheelInput : public QWidget {
     Q_OBJECT
 public:
     DayWheelInput(QWidget* content, const QString& label, int low, int high, std::function<void(int)> step,
-               std::function<void(int)> set, double padding, QWidget* parent = nullptr);
+               std::function<void(int)> set, double padding, const TileContext& ctx, QWidget* parent = nullptr);
 
     // What assistive technology reads as the value ("7", "25 minutes").
     void setValue(const QString& value);
@@ -63,6 +64,7 @@ private:
     std::function<void(int)> set_;
     int token_ = 0;
     bool hover_ = false;
+    const TileContext& ctx_;
     QString typed_;
     double acc_ = 0;
     double angleAcc_ = 0;

@@ -49,8 +49,8 @@ QColor listColour(const QString& hex) {
 class ReminderRowView : public QWidget {
 public:
     ReminderRowView(const ReminderItem& item, bool late, bool done, double now, std::function<void()> tick,
-                    std::function<void()> open, QWidget* parent)
-        : QWidget(parent), tick_(std::move(tick)), open_(std::move(open)), hoverTween_(new KitTween(this, 0)),
+                    std::function<void()> open, TileContext* ctx, QWidget* parent)
+        : QWidget(parent), tick_(std::move(tick)), open_(std::move(open)), ctx_(ctx), hoverTween_(new KitTween(this, 0)),
           doneTween_(new KitTween(this, done ? 1 : 0)) {
         setAttribute(Qt::WA_Hover);
         done_ = done;
@@ -84,7 +84,7 @@ protected:
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
-            const bool on = e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen();
+            const bool on = e->type() == QEvent::HoverEnter && ctx_ && ctx_->panelOpen();
             if (on != hover_) {
                 hover_ = on;
                 hoverTween_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
@@ -152,6 +152,7 @@ private:
     QString due_;
     std::function<void()> tick_;
     std::function<void()> open_;
+    QPointer<TileContext> ctx_;
     bool hover_ = false;
     KitTween* hoverTween_;
     KitTween* doneTween_;
@@ -230,7 +231,7 @@ QList<ReminderItem> listed(const RemindersView& v) {
 }
 
 // The dimmed sample behind the access message: the demo day's to-dos drawn like the list.
-QWidget* accessSample(double now) {
+QWidget* accessSample(double now, TileContext* ctx) {
     const RemindersView demo = DemoDay::reminders(now);
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
@@ -244,7 +245,7 @@ QWidget* accessSample(double now) {
     QSet<QString> late;
     for (const ReminderItem& r : demo.overdue) late.insert(r.id);
     for (const ReminderItem& r : demo.overdue + demo.today)
-        rows->addWidget(new ReminderRowView(r, late.contains(r.id), false, now, {}, {}, w));
+        rows->addWidget(new ReminderRowView(r, late.contains(r.id), false, now, {}, {}, ctx, w));
     col->addLayout(rows);
     return w;
 }
@@ -319,7 +320,7 @@ public:
                     [tile, c, id] {
                         if (c) tile->open(id, *c);
                     },
-                    scroll_);
+                    c, scroll_);
             },
             [&](qsizetype i, ReminderRowView* row) {
                 row->set(items[i], late.contains(items[i].id), tile->ticked().contains(items[i].id), now);
@@ -419,7 +420,7 @@ RemindersBody::RemindersBody(RemindersTile& tile, TileContext& ctx, QWidget* par
     frame_->setContentsMargins(0, 0, 0, 0);
     connect(&tile, &RemindersTile::changed, this, [this] { refresh(); });
     connect(&tile.service(), &RemindersService::changed, this, [this] { refresh(); });
-    new DayTicking(this, [] { return DayTicking::everyMinute(Clock::now()); }, [this] { refresh(); });
+    new DayTicking(this, ctx, [] { return DayTicking::everyMinute(Clock::now()); }, [this] { refresh(); });
     refresh();
 }
 
@@ -467,7 +468,7 @@ void RemindersBody::refresh() {
         }
         swapIn(new PreviewEmpty(QStringLiteral("What is due, ticked off here"),
                                 v->error.value_or(QStringLiteral("Today's reminders from every list, and a quick add.")),
-                                action, accessSample(now), this));
+                                action, accessSample(now, ctx_), this));
         return;
     }
     case RemindersBodyCase::clear:

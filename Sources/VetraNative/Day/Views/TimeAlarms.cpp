@@ -56,8 +56,9 @@ QString alarmDetail(const Alarm& a) {
 // the left past 90 points removes it, a shorter one springs back.
 class AlarmRowView : public QWidget {
 public:
-    AlarmRowView(TimeEngine& engine, AlarmDraft& draft, const Alarm& alarm, bool first, QWidget* parent)
-        : QWidget(parent), engine_(&engine), draft_(draft), alarm_(alarm), first_(first), face_(new QWidget(this)),
+    AlarmRowView(TimeEngine& engine, AlarmDraft& draft, const Alarm& alarm, bool first, const TileContext& ctx,
+                 QWidget* parent)
+        : QWidget(parent), engine_(&engine), draft_(draft), ctx_(ctx), alarm_(alarm), first_(first), face_(new QWidget(this)),
           dragTween_(new KitTween(this, 0)) {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -109,7 +110,7 @@ protected:
     int separator() const { return first_ ? 0 : 1; }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-            setHover(e->type() == QEvent::HoverEnter && TileContext::shared().panelOpen());
+            setHover(e->type() == QEvent::HoverEnter && ctx_.panelOpen());
         return QWidget::event(e);
     }
     void resizeEvent(QResizeEvent*) override { place(); }
@@ -197,6 +198,7 @@ private:
 
     QPointer<TimeEngine> engine_;
     AlarmDraft& draft_;
+    const TileContext& ctx_;
     Alarm alarm_;
     bool first_;
     QWidget* face_;
@@ -240,8 +242,8 @@ QWidget* alarmsEmpty(QWidget* parent) {
 
 class AlarmsPaneView : public Pane {
 public:
-    AlarmsPaneView(TimeEngine& engine, AlarmDraft& draft, QWidget* parent)
-        : Pane(parent), engine_(engine), draft_(draft), column_(new QVBoxLayout(this)) {
+    AlarmsPaneView(TimeEngine& engine, AlarmDraft& draft, TileContext& ctx, QWidget* parent)
+        : Pane(parent), engine_(engine), draft_(draft), ctx_(ctx), column_(new QVBoxLayout(this)) {
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
     }
@@ -275,7 +277,7 @@ public:
         for (const Alarm& a : s.alarms) ids << a.id;
         syncTileRows<AlarmRowView>(
             scroll_, rows_, ids, shown_,
-            [&](qsizetype i) { return new AlarmRowView(engine_, draft_, s.alarms[i], i == 0, scroll_); },
+            [&](qsizetype i) { return new AlarmRowView(engine_, draft_, s.alarms[i], i == 0, ctx_, scroll_); },
             [&](qsizetype i, AlarmRowView* row) { row->set(s.alarms[i], i == 0); });
         shown_ = true;
     }
@@ -283,6 +285,7 @@ public:
 private:
     TimeEngine& engine_;
     AlarmDraft& draft_;
+    TileContext& ctx_;
     QVBoxLayout* column_;
     QWidget* empty_ = nullptr;
     TileScroll* scroll_ = nullptr;
@@ -394,7 +397,7 @@ private:
 // The editor: hour and minute wheels with AM and PM and quick times, the weekdays, a label.
 class AlarmEditorView : public Pane {
 public:
-    AlarmEditorView(AlarmDraft& draft, QWidget* parent) : Pane(parent), draft_(draft) {
+    AlarmEditorView(AlarmDraft& draft, TileContext& ctx, QWidget* parent) : Pane(parent), draft_(draft), ctx_(ctx) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(14);
@@ -405,7 +408,7 @@ public:
         hour_ = new ClockDigits(std::nullopt, this);
         hourWheel_ = new DayWheelInput(
             hour_, QStringLiteral("Hour"), 1, 12, [this](int d) { draft_.stepHour(d); },
-            [this](int v) { draft_.setHour12(v); }, 4, this);
+            [this](int v) { draft_.setHour12(v); }, 4, ctx_, this);
         // Drawn through the cache: text this large is drawn as outlines otherwise.
         auto* colon = new DayFitText(QStringLiteral(":"), Theme::font(Theme::Face::mono, 44, 600), QStringLiteral("muted-deep"), 1, this);
         colon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -413,7 +416,7 @@ public:
         minute_ = new ClockDigits(58, this);
         minuteWheel_ = new DayWheelInput(
             minute_, QStringLiteral("Minute"), 0, 59, [this](int d) { draft_.stepMinute(d); },
-            [this](int v) { draft_.setMinute(v); }, 4, this);
+            [this](int v) { draft_.setMinute(v); }, 4, ctx_, this);
         clock->addWidget(hourWheel_, 0, Qt::AlignVCenter);
         clock->addWidget(colon, 0, Qt::AlignVCenter);
         clock->addWidget(minuteWheel_, 0, Qt::AlignVCenter);
@@ -480,6 +483,7 @@ private:
     }
 
     AlarmDraft& draft_;
+    TileContext& ctx_;
     ClockDigits* hour_;
     ClockDigits* minute_;
     DayWheelInput* hourWheel_;
@@ -534,13 +538,13 @@ private:
 
 class AlarmFootRow : public QWidget {
 public:
-    AlarmFootRow(TimeEngine& engine, AlarmDraft& draft, QWidget* parent)
-        : QWidget(parent), engine_(&engine), draft_(draft), row_(new QHBoxLayout(this)) {
+    AlarmFootRow(TimeEngine& engine, AlarmDraft& draft, TileContext& ctx, QWidget* parent)
+        : QWidget(parent), engine_(&engine), draft_(draft), ctx_(ctx), row_(new QHBoxLayout(this)) {
         row_->setContentsMargins(0, 0, 0, 0);
         row_->setSpacing(8);
         QObject::connect(engine_, &TimeEngine::stateChanged, this, [this] { sync(); });
         QObject::connect(&draft_, &AlarmDraft::edited, this, [this] { sync(); });
-        new DayTicking(this, [] { return DayTicking::everyMinute(Clock::now()); }, [this] { sync(); });
+        new DayTicking(this, ctx_, [] { return DayTicking::everyMinute(Clock::now()); }, [this] { sync(); });
         build();
     }
 
@@ -582,6 +586,7 @@ private:
 
     QPointer<TimeEngine> engine_;
     AlarmDraft& draft_;
+    TileContext& ctx_;
     QHBoxLayout* row_;
     bool editing_ = false;
     DayFitText* rings_ = nullptr;
@@ -593,14 +598,16 @@ private:
 
 namespace timePanes {
 
-Pane* makeAlarmsPane(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) {
-    return new timeAlarmsDetail::AlarmsPaneView(engine, draft, parent);
+Pane* makeAlarmsPane(TimeEngine& engine, AlarmDraft& draft, TileContext& ctx, QWidget* parent) {
+    return new timeAlarmsDetail::AlarmsPaneView(engine, draft, ctx, parent);
 }
 
-Pane* makeAlarmEditor(AlarmDraft& draft, QWidget* parent) { return new timeAlarmsDetail::AlarmEditorView(draft, parent); }
+Pane* makeAlarmEditor(AlarmDraft& draft, TileContext& ctx, QWidget* parent) {
+    return new timeAlarmsDetail::AlarmEditorView(draft, ctx, parent);
+}
 
-QWidget* makeAlarmFoot(TimeEngine& engine, AlarmDraft& draft, QWidget* parent) {
-    return new timeAlarmsDetail::AlarmFootRow(engine, draft, parent);
+QWidget* makeAlarmFoot(TimeEngine& engine, AlarmDraft& draft, TileContext& ctx, QWidget* parent) {
+    return new timeAlarmsDetail::AlarmFootRow(engine, draft, ctx, parent);
 }
 
 } // namespace timePanes

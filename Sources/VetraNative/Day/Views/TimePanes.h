@@ -10,6 +10,7 @@
 namespace vetra {
 
 class AlarmDraft;
+class TileContext;
 class TimeEngine;
 
 namespace timePanes {
@@ -22,11 +23,11 @@ public:
     virtual void refresh(const TimeState& state, double now) = 0;
 };
 
-Pane* makeAlarmsPane(TimeEngine& engine, AlarmDraft& draft, QWidget* parent);
-Pane* makeAlarmEditor(AlarmDraft& draft, QWidget* parent);
+Pane* makeAlarmsPane(TimeEngine& engine, AlarmDraft& draft, TileContext& ctx, QWidget* parent);
+Pane* makeAlarmEditor(AlarmDraft& draft, TileContext& ctx, QWidget* parent);
 // The footer row of the alarm mode: the next alarm and "New alarm", or while editing when
 // the draft would ring, Cancel and Save.
-QWidget* makeAlarmFoot(TimeEngine& engine, AlarmDraft& draft, QWidget* parent);
+QWidget* makeAlarmFoot(TimeEngine& engine, AlarmDraft& draft, TileContext& ctx, QWidget* parent);
 
 } // namespace timePanes
 

@@ -68,7 +68,7 @@ PaneKind paneKind(const TimeState& s, const AlarmDraft& draft) {
 // input; then they are padded for its face and moved back by as much, so they do not shift.
 class Hero : public QWidget {
 public:
-    explicit Hero(QWidget* parent) : QWidget(parent) {
+    Hero(const TileContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
@@ -99,7 +99,7 @@ public:
     void wheelOn(const QString& label, int low, int high, std::function<void(int)> step, std::function<void(int)> set) {
         if (wheel_) return;
         digitsRow_->removeWidget(digits_);
-        wheel_ = new DayWheelInput(digits_, label, low, high, std::move(step), std::move(set), 6, this);
+        wheel_ = new DayWheelInput(digits_, label, low, high, std::move(step), std::move(set), 6, ctx_, this);
         digitsRow_->insertWidget(0, wheel_, 0, Qt::AlignLeft);
         digitsRow_->setContentsMargins(-6, 0, 0, 0);
         wheel_->show();
@@ -121,6 +121,7 @@ public:
     DayWheelInput* wheel() const { return wheel_; }
 
 private:
+    const TileContext& ctx_;
     QHBoxLayout* digitsRow_;
     BigTime* digits_;
     QLabel* note_;
@@ -130,8 +131,8 @@ private:
 
 class FocusPane : public Pane {
 public:
-    FocusPane(TimeEngine& engine, FocusEdit& focusEdit, QWidget* parent)
-        : Pane(parent), engine_(&engine), focusEdit_(focusEdit), hero_(new Hero(this)) {
+    FocusPane(TimeEngine& engine, FocusEdit& focusEdit, const TileContext& ctx, QWidget* parent)
+        : Pane(parent), engine_(&engine), focusEdit_(focusEdit), hero_(new Hero(ctx, this)) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(hero_);
@@ -191,7 +192,7 @@ private:
 
 class TimerPane : public Pane {
 public:
-    explicit TimerPane(QWidget* parent) : Pane(parent), hero_(new Hero(this)) {
+    TimerPane(const TileContext& ctx, QWidget* parent) : Pane(parent), hero_(new Hero(ctx, this)) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(hero_);
@@ -409,8 +410,8 @@ private:
 
 class TimeBody : public QWidget {
 public:
-    TimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent)
-        : QWidget(parent), engine_(&engine), draft_(draft), focusEdit_(focusEdit) {
+    TimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, TileContext& ctx, QWidget* parent)
+        : QWidget(parent), engine_(&engine), draft_(draft), focusEdit_(focusEdit), ctx_(ctx) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(14);
@@ -427,7 +428,7 @@ public:
         QObject::connect(engine_, &TimeEngine::stateChanged, this, [this] { sync(); });
         QObject::connect(&draft_, &AlarmDraft::openChanged, this, [this] { sync(); });
         ticking_ = new DayTicking(
-            this,
+            this, ctx_,
             [this]() -> std::optional<double> {
                 if (!engine_) return std::nullopt;
                 TimeWake::Displays shown;
@@ -479,17 +480,17 @@ private:
         case PaneKind::ringing:
             return new RingingPane(this);
         case PaneKind::editor:
-            return timePanes::makeAlarmEditor(draft_, this);
+            return timePanes::makeAlarmEditor(draft_, ctx_, this);
         case PaneKind::focus:
-            return new FocusPane(*engine_, focusEdit_, this);
+            return new FocusPane(*engine_, focusEdit_, ctx_, this);
         case PaneKind::timer:
-            return new TimerPane(this);
+            return new TimerPane(ctx_, this);
         case PaneKind::stopwatch:
             return new StopwatchPane(this);
         case PaneKind::alarm:
-            return timePanes::makeAlarmsPane(*engine_, draft_, this);
+            return timePanes::makeAlarmsPane(*engine_, draft_, ctx_, this);
         }
-        return new TimerPane(this);
+        return new TimerPane(ctx_, this);
     }
     void tick() {
         if (engine_ && pane_) pane_->refresh(engine_->state(), nowMs());
@@ -498,6 +499,7 @@ private:
     QPointer<TimeEngine> engine_;
     AlarmDraft& draft_;
     FocusEdit& focusEdit_;
+    TileContext& ctx_;
     SegmentedPills* picker_;
     QVBoxLayout* host_;
     Pane* pane_ = nullptr;
@@ -507,8 +509,8 @@ private:
 
 class TimeFoot : public QWidget {
 public:
-    TimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent)
-        : QWidget(parent), engine_(&engine), draft_(draft), focusEdit_(focusEdit) {
+    TimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, TileContext& ctx, QWidget* parent)
+        : QWidget(parent), engine_(&engine), draft_(draft), focusEdit_(focusEdit), ctx_(ctx) {
         row_ = new QHBoxLayout(this);
         row_->setContentsMargins(0, 0, 0, 0);
         row_->setSpacing(8);
@@ -573,7 +575,7 @@ private:
             stopwatchRow(s);
             return;
         case TimeState::Mode::alarm: {
-            QWidget* alarms = timePanes::makeAlarmFoot(*engine_, draft_, this);
+            QWidget* alarms = timePanes::makeAlarmFoot(*engine_, draft_, ctx_, this);
             row_->addWidget(alarms, 1);
             kitSwapIn(alarms);
             return;
@@ -648,6 +650,7 @@ private:
     QPointer<TimeEngine> engine_;
     AlarmDraft& draft_;
     FocusEdit& focusEdit_;
+    TileContext& ctx_;
     QHBoxLayout* row_;
     QString shape_;
 };
@@ -757,14 +760,14 @@ TileGlyph TimeTile::glyph() const {
     return TileGlyph::ofSymbol(QStringLiteral("timer"));
 }
 
-QWidget* TimeTile::body(TileContext&) {
+QWidget* TimeTile::body(TileContext& ctx) {
     TimeEngine* engine = engine_.data();
-    return engine ? makeTimeBody(*engine, *draft_, *focusEdit_) : new QWidget;
+    return engine ? makeTimeBody(*engine, *draft_, *focusEdit_, ctx) : new QWidget;
 }
 
-QWidget* TimeTile::foot(TileContext&) {
+QWidget* TimeTile::foot(TileContext& ctx) {
     TimeEngine* engine = engine_.data();
-    return engine ? makeTimeFoot(*engine, *draft_, *focusEdit_) : nullptr;
+    return engine ? makeTimeFoot(*engine, *draft_, *focusEdit_, ctx) : nullptr;
 }
 
 void TimeTile::panelOpened(TileContext&) {
@@ -791,12 +794,12 @@ void FocusEdit::setLength(TimeEngine& engine, qint64 minutes) const {
     (store_ ? AppSettings(*store_) : AppSettings()).setFocusCustom(m);
 }
 
-QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent) {
-    return new TimeBody(engine, draft, focusEdit, parent);
+QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, TileContext& ctx, QWidget* parent) {
+    return new TimeBody(engine, draft, focusEdit, ctx, parent);
 }
 
-QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent) {
-    return new TimeFoot(engine, draft, focusEdit, parent);
+QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, TileContext& ctx, QWidget* parent) {
+    return new TimeFoot(engine, draft, focusEdit, ctx, parent);
 }
 
 } // namespace vetra

@@ -113,7 +113,9 @@ private:
 };
 
 // The body and the footer, exposed for tests and screenshots.
-QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent = nullptr);
-QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, QWidget* parent = nullptr);
+QWidget* makeTimeBody(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, TileContext& ctx,
+                      QWidget* parent = nullptr);
+QWidget* makeTimeFoot(TimeEngine& engine, AlarmDraft& draft, FocusEdit& focusEdit, TileContext& ctx,
+                      QWidget* parent = nullptr);
 
 } // namespace vetra

@@ -61,7 +61,7 @@ public:
         start_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         start_->setFixedHeight(28);
         startWheel_ = new DayWheelInput(start_, QStringLiteral("Start"), 1, 12, [this](int n) { state_.stepStart(n); },
-                                        [this](int h) { state_.setStartHour(h); }, 6, this);
+                                        [this](int h) { state_.setStartHour(h); }, 6, ctx, this);
         startRow->addWidget(startWheel_);
         startRow->addWidget(new IconButton(QStringLiteral("plus"), QStringLiteral("Later"), false, 26, std::nullopt,
                                            [this] { state_.stepStart(1); }, this));

@@ -737,7 +737,7 @@ public:
             if (!list_ || !RowSpot::shared().id()) return;
             if (QWidget* row = list_->rowOf(*RowSpot::shared().id())) list_->scroll()->reveal(row, TileScroll::RevealAt::center);
         });
-        new DayTicking(this, [this] { return DayTicking::everyMinute(state_.now()); }, [this] { rebuild(); });
+        new DayTicking(this, ctx, [this] { return DayTicking::everyMinute(state_.now()); }, [this] { rebuild(); });
         rebuild();
     }
     TodayTile::Layout shown() const { return layout_; }

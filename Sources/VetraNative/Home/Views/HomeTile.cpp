@@ -234,7 +234,7 @@ HomeTile::HomeTile(HomeCardModel& card, TileContext& ctx)
     connect(&card_, &HomeCardModel::changed, this, &HomeTile::changed);
 }
 
-std::shared_ptr<Tile> HomeTile::make(HomeCardModel& card) { return std::make_shared<HomeTile>(card, TileContext::shared()); }
+std::shared_ptr<Tile> HomeTile::make(HomeCardModel& card, TileContext& ctx) { return std::make_shared<HomeTile>(card, ctx); }
 
 QString HomeTile::meta() const {
     const HomeService& s = card_.service();

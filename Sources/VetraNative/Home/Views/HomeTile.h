@@ -35,7 +35,7 @@ public:
     HomeTile(HomeCardModel& card, TileContext& ctx);
     // The application's tile over the shared card, made on first use.
     // The tile over the run's Home card, in the panel's context.
-    static std::shared_ptr<Tile> make(HomeCardModel& card);
+    static std::shared_ptr<Tile> make(HomeCardModel& card, TileContext& ctx);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

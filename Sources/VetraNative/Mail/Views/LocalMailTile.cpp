@@ -286,7 +286,7 @@ VipTagField::VipTagField(LocalMailService& service, QWidget* parent) : QWidget(p
     column->addWidget(MailParts::text(QStringLiteral("Mail with this notmuch tag is marked and peeks on the notch."), 12,
                                       500, QStringLiteral("muted-deep"), this, 3));
     field_ = new PindleField(QStringLiteral("Tag, then Enter"), QStringLiteral("tag"), [this] {
-        if (const auto refused = submit()) TileContext::shared().toast(*refused, 2.6);
+        if (const auto refused = submit()) service_.context().toast(*refused, 2.6);
     }, this);
     field_->input()->setText(service_.vipTag());
     column->addWidget(field_);

@@ -15,8 +15,8 @@ MailTile::MailTile(MailService& mail, TileContext& ctx, ConnectFn connect)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("mail")).value_or(TileSpec{})), mail_(mail), ctx_(ctx),
       connect_(std::move(connect)) {}
 
-std::shared_ptr<Tile> MailTile::make(MailService& mail) {
-    auto tile = std::make_shared<MailTile>(mail, TileContext::shared(), [] {
+std::shared_ptr<Tile> MailTile::make(MailService& mail, TileContext& ctx) {
+    auto tile = std::make_shared<MailTile>(mail, ctx, [] {
         return ConnectionsHub::shared().connectGoogle(
             [](const QString& url) { return ConnectionsHub::browser() ? ConnectionsHub::browser()(url) : false; });
     });

@@ -34,7 +34,7 @@ public:
     MailTile(MailService& mail, TileContext& ctx, ConnectFn connect);
     // The app's tile over `mail`, signing in through the app's connections hub; it shows the
     // service's data anew whenever the service tells it has changed, while the tile lives.
-    static std::shared_ptr<Tile> make(MailService& mail);
+    static std::shared_ptr<Tile> make(MailService& mail, TileContext& ctx);
     MailService& service() const { return mail_; }
 
     const TileSpec& spec() const override { return spec_; }

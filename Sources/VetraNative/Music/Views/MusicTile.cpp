@@ -409,7 +409,7 @@ std::shared_ptr<Tile> MusicTile::make(MusicService& music, NowPlayingService& no
 }
 
 QWidget* MusicTile::body(TileContext& ctx) { return new MusicBody(*this, ctx); }
-QWidget* MusicTile::backdrop(TileContext&) { return new PosterBackdrop(*this); }
+QWidget* MusicTile::backdrop(TileContext& ctx) { return new PosterBackdrop(*this, ctx); }
 
 TileGlyph MusicTile::glyph() const { return TileGlyph::standard(spec_.id); }
 
@@ -523,11 +523,12 @@ void MusicTile::loadArt() {
     }(self, id);
 }
 
-PosterBackdrop::PosterBackdrop(MusicTile& tile, QWidget* parent) : QWidget(parent), tile_(tile) {
+PosterBackdrop::PosterBackdrop(MusicTile& tile, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), tile_(tile), ctx_(ctx) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     stage_ = new PosterStage(tile_.pulse(), this);
     connect(&tile_, &MusicTile::changed, this, &PosterBackdrop::refresh);
-    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, &PosterBackdrop::refresh);
+    connect(&ctx_, &TileContext::panelOpenChanged, this, &PosterBackdrop::refresh);
     refresh();
 }
 
@@ -543,7 +544,7 @@ PosterStage::Config PosterBackdrop::config() const {
     c.dark = tileScheme(this) == ThemeName::dark;
     const auto outside = tile_.external();
     const bool playing = outside ? outside->playing() : music && music->playing();
-    c.playing = playing && TileContext::shared().panelOpen();
+    c.playing = playing && ctx_.panelOpen();
     return c;
 }
 

@@ -86,11 +86,11 @@ private:
 };
 
 // The tile's backdrop: the poster stage, configured from the tile as its song, picture,
-// look, appearance, playing or the panel's openness change.
+// look, appearance, playing or the openness of the panel (`ctx`) change.
 class PosterBackdrop : public QWidget {
     Q_OBJECT
 public:
-    explicit PosterBackdrop(MusicTile& tile, QWidget* parent = nullptr);
+    PosterBackdrop(MusicTile& tile, TileContext& ctx, QWidget* parent = nullptr);
     PosterStage* stage() const { return stage_; }
     PosterStage::Config config() const;
 
@@ -101,6 +101,7 @@ protected:
 private:
     void refresh();
     MusicTile& tile_;
+    TileContext& ctx_;
     PosterStage* stage_;
 };
 

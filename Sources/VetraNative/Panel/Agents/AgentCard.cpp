@@ -79,7 +79,7 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     press_ = new PressStyle(this);
-    face_ = new AgentFace(session_, faceSide, this);
+    face_ = new AgentFace(session_, faceSide, ctx_, this);
     chip_ = new StateChip(session_, false, ctx_, this);
     hidden_ = new HiddenFromNotch(session_.id, hides, this);
     hoverTween_ = new KitTween(this, 0);

@@ -93,7 +93,7 @@ AgentDetail::AgentDetail(const LiveSession& session, PanelModel& model, Approval
     col->addSpacing(10);
     auto* idRow = new QHBoxLayout;
     idRow->setSpacing(12);
-    face_ = new AgentFace(session_, 64, side);
+    face_ = new AgentFace(session_, 64, ctx_, side);
     idRow->addWidget(face_, 0, Qt::AlignVCenter);
     auto* identity = new Identity(side);
     identity->set(session_);

@@ -33,9 +33,9 @@
 
 namespace vetra {
 
-QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals,
+QWidget* buildAgentsScreen(PanelModel& model, SessionStore* store, ApprovalService* approvals, TileContext& ctx,
                            const AgentsUsageCardMaker& usageCard, NotchHideStore* hides) {
-    return new AgentsScreen(model, store, approvals, TileContext::shared(), {}, nullptr, usageCard, hides);
+    return new AgentsScreen(model, store, approvals, ctx, {}, nullptr, usageCard, hides);
 }
 
 namespace {

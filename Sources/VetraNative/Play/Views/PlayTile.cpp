@@ -65,7 +65,7 @@ bool playTextHasFocus() {
 
 PlayTile::PlayTile(Deps deps)
     : deps_(std::move(deps)), spec_(*TileCatalog::builtInSpec(QStringLiteral("play"))),
-      ctx_(deps_.ctx ? *deps_.ctx : TileContext::shared()), board48_(GameDice::roll), snake_(14, 10, GameDice::roll),
+      ctx_(*deps_.ctx), board48_(GameDice::roll), snake_(14, 10, GameDice::roll),
       tetris_(GameDice::roll), flappy_() {
     if (!deps_.now) deps_.now = [] { return FrameClock::shared().now() * 1000; };
     if (!deps_.rand) deps_.rand = GameDice::roll;
@@ -117,8 +117,9 @@ PlayTile::~PlayTile() {
     if (input_) input_->remove();
 }
 
-std::shared_ptr<Tile> PlayTile::make() {
+std::shared_ptr<Tile> PlayTile::make(TileContext& ctx) {
     Deps deps;
+    deps.ctx = &ctx;
     deps.store = &VetraStore::shared();
     deps.seen = [] { return Visibility::shared().state().seen(); };
     return std::make_shared<PlayTile>(std::move(deps));

@@ -53,7 +53,7 @@ public:
     };
 
     struct Deps {
-        TileContext* ctx = nullptr;  // the shared context when absent
+        TileContext* ctx = nullptr;  // required: the panel the games play in
         VetraStore* store = nullptr; // nothing is read or kept when absent
         // Media time in milliseconds (the layer engine's clock by default).
         std::function<double()> now;
@@ -72,7 +72,7 @@ public:
     explicit PlayTile(Deps deps);
     ~PlayTile() override;
     // The catalog's maker: the tile over the app's store, context and visibility.
-    static std::shared_ptr<Tile> make();
+    static std::shared_ptr<Tile> make(TileContext& ctx);
 
     // ---- tile contract
     const TileSpec& spec() const override { return spec_; }

@@ -56,8 +56,9 @@ using namespace cliptiledetail;
 
 // ---- a row --------------------------------------------------------------------------------
 
-ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now, QWidget* parent)
-    : QAbstractButton(parent), hub_(hub), entry_(entry), latest_(latest), now_(now) {
+ClipRow::ClipRow(ShelfHub* hub, TileContext& ctx, const ClipEntry& entry, bool latest, double now,
+                 QWidget* parent)
+    : QAbstractButton(parent), hub_(hub), ctx_(ctx), entry_(entry), latest_(latest), now_(now) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QSizePolicy p = sizePolicy();
     p.setHeightForWidth(true);
@@ -85,9 +86,9 @@ ClipRow::ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now,
     if (h->canPlayLinks() && e.text) {
         if (const auto link = YouTubeLink::parse(*e.text)) {
             play_ = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Play in the notch"), false, 22,
-                                   std::nullopt, [h, link] {
+                                   std::nullopt, [h, link, c = &ctx_] {
                                        h->playLink(*link);
-                                       TileContext::shared().toast(QStringLiteral("Playing in the notch"), 2.6);
+                                       c->toast(QStringLiteral("Playing in the notch"), 2.6);
                                    }, this);
             play_->hide();
         }
@@ -123,7 +124,7 @@ QSize ClipRow::sizeHint() const { return QSize(280, heightForWidth(280)); }
 
 void ClipRow::setHover(bool on) {
     // No hover looks while the panel is shut.
-    on = on && TileContext::shared().panelOpen();
+    on = on && ctx_.panelOpen();
     if (on == hover_) return;
     hover_ = on;
     hoverTween_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
@@ -222,7 +223,8 @@ void ClipRow::paintEvent(QPaintEvent*) {
 
 // ---- the body -----------------------------------------------------------------------------
 
-ClipboardBody::ClipboardBody(ShelfHub& hub, QWidget* parent) : QWidget(parent), hub_(hub), frame_(new QVBoxLayout(this)) {
+ClipboardBody::ClipboardBody(ShelfHub& hub, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), hub_(hub), ctx_(ctx), frame_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("ClipboardBody"));
     frame_->setContentsMargins(0, 0, 0, 0);
     QPointer<ClipboardBody> self(this);
@@ -275,7 +277,7 @@ void ClipboardBody::rebuild() {
         const QList<ClipEntry> demo = sample(nowMs()).mid(1);
         for (qsizetype i = 0; i < demo.size(); ++i) {
             if (i == 1) column->addWidget(new ClipDivider(sampleBox));
-            column->addWidget(new ClipRow(nullptr, demo[i], i == 0, nowMs(), sampleBox));
+            column->addWidget(new ClipRow(nullptr, ctx_, demo[i], i == 0, nowMs(), sampleBox));
         }
         next = new PreviewEmpty(QStringLiteral("Copy anything"),
                                 QStringLiteral("It shows up here, in memory only. Passwords are never kept."),
@@ -293,7 +295,7 @@ void ClipboardBody::rebuild() {
         const double now = nowMs();
         for (qsizetype i = 0; i < entries.size(); ++i) {
             if (i == 1) scroll->addRow(new ClipDivider(scroll));
-            auto* row = new ClipRow(&hub_, entries[i], i == 0, now, scroll);
+            auto* row = new ClipRow(&hub_, ctx_, entries[i], i == 0, now, scroll);
             scroll->addRow(row);
             // An older row that was not listed comes in; the newest row stands without one.
             if (moving && i > 0 && !before.contains(entries[i].id)) AgentMotion::play(row, AgentMotion::cardAway(), true);

@@ -15,6 +15,7 @@ class IconButton;
 class KitTween;
 class PressStyle;
 class ShelfHub;
+class TileContext;
 
 // One copy in the Clipboard tile: its badge, its text and age; the newest stands larger on
 // top. A click pastes it; hovering (only while the panel is open) lights the row and shows
@@ -23,7 +24,8 @@ class ClipRow : public QAbstractButton {
     Q_OBJECT
 public:
     // A row of the sample has no actions and takes no clicks.
-    ClipRow(ShelfHub* hub, const ClipEntry& entry, bool latest, double now, QWidget* parent = nullptr);
+    ClipRow(ShelfHub* hub, TileContext& ctx, const ClipEntry& entry, bool latest, double now,
+            QWidget* parent = nullptr);
     const ClipEntry& entry() const { return entry_; }
     bool latest() const { return latest_; }
     bool hovered() const { return hover_; }
@@ -50,6 +52,7 @@ private:
     int labelLines(int width) const;
 
     ShelfHub* hub_;
+    TileContext& ctx_;
     ClipEntry entry_;
     bool latest_;
     double now_;
@@ -69,7 +72,7 @@ class ClipboardBody : public QWidget {
     Q_OBJECT
 public:
     enum class Face { off, empty, list };
-    explicit ClipboardBody(ShelfHub& hub, QWidget* parent = nullptr);
+    ClipboardBody(ShelfHub& hub, TileContext& ctx, QWidget* parent = nullptr);
     Face face() const { return face_; }
     QList<ClipRow*> rows() const;
     // The sample's copies: made up, timed back from `now`.
@@ -79,6 +82,7 @@ private:
     void rebuild();
 
     ShelfHub& hub_;
+    TileContext& ctx_;
     QVBoxLayout* frame_;
     QWidget* content_ = nullptr;
     Face face_ = Face::off;

@@ -348,8 +348,9 @@ void DropZone::paintEvent(QPaintEvent*) {
 
 // ---- a file ------------------------------------------------------------------------------
 
-FileCell::FileCell(ShelfModel& shelf, const ShelfFile& file, ShelfFileActions actions, QWidget* parent)
-    : QWidget(parent), shelf_(shelf), file_(file), actions_(std::move(actions)), hoverTween_(new KitTween(this, 0)),
+FileCell::FileCell(ShelfModel& shelf, TileContext& ctx, const ShelfFile& file, ShelfFileActions actions,
+                   QWidget* parent)
+    : QWidget(parent), shelf_(shelf), ctx_(ctx), file_(file), actions_(std::move(actions)), hoverTween_(new KitTween(this, 0)),
       grow_(new KitTween(this, 1)), thumbTween_(new KitTween(this, 0)) {
     remove_ = new IconButton(QStringLiteral("xmark"), QStringLiteral("Remove from the shelf"), false, 22, std::nullopt,
                              [this] { shelf_.remove(file_.id); }, this);
@@ -397,7 +398,7 @@ double FileCell::iconScale() const { return grow_->value(); }
 
 void FileCell::setHover(bool on) {
     // No hover looks while the panel is shut.
-    on = on && TileContext::shared().panelOpen();
+    on = on && ctx_.panelOpen();
     if (on == hover_) return;
     hover_ = on;
     const MotionCurve& curve = kitMotion(Motion::snappy());
@@ -510,8 +511,8 @@ void FileCell::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- the grid ----------------------------------------------------------------------------
 
-ShelfGrid::ShelfGrid(ShelfModel& shelf, ShelfFileActions actions, QWidget* parent)
-    : QWidget(parent), shelf_(shelf), actions_(std::move(actions)), glide_(new KitTween(this, 1)) {
+ShelfGrid::ShelfGrid(ShelfModel& shelf, TileContext& ctx, ShelfFileActions actions, QWidget* parent)
+    : QWidget(parent), shelf_(shelf), ctx_(ctx), actions_(std::move(actions)), glide_(new KitTween(this, 1)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -551,7 +552,7 @@ void ShelfGrid::setFiles(const QList<ShelfFile>& files, bool animate) {
             if (!(cell->file() == files[i])) cell->setFile(files[i]);
             from_.insert(cell, cell->geometry());
         } else {
-            cell = new FileCell(shelf_, files[i], actions_, this);
+            cell = new FileCell(shelf_, ctx_, files[i], actions_, this);
             cell->setGeometry(slot(i, width()));
             cell->show();
             if (animate) AgentMotion::play(cell, AgentMotion::cardAway(), true);
@@ -600,8 +601,9 @@ void ShelfGrid::resizeEvent(QResizeEvent*) { place(); }
 
 // ---- the body ----------------------------------------------------------------------------
 
-ShelfBody::ShelfBody(ShelfHub& hub, ShelfFileActions actions, ShelfKeyHint::Rows rows, QWidget* parent)
-    : QWidget(parent), hub_(hub), actions_(std::move(actions)), rows_(std::move(rows)), frame_(new QVBoxLayout(this)),
+ShelfBody::ShelfBody(ShelfHub& hub, TileContext& ctx, ShelfFileActions actions, ShelfKeyHint::Rows rows,
+                     QWidget* parent)
+    : QWidget(parent), hub_(hub), ctx_(ctx), actions_(std::move(actions)), rows_(std::move(rows)), frame_(new QVBoxLayout(this)),
       outlineTween_(new KitTween(this, 0)) {
     setObjectName(QStringLiteral("ShelfBody"));
     setAcceptDrops(true);
@@ -644,7 +646,7 @@ void ShelfBody::rebuild() {
             next = zone;
         } else {
             auto* scroll = new TileScroll(8, this);
-            grid_ = new ShelfGrid(hub_.shelf(), actions_, scroll);
+            grid_ = new ShelfGrid(hub_.shelf(), ctx_, actions_, scroll);
             grid_->setFiles(files, false);
             scroll->addRow(grid_);
             next = scroll;

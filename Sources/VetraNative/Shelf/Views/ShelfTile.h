@@ -21,6 +21,7 @@ class IconButton;
 class KitTween;
 class ShelfHub;
 class ShelfModel;
+class TileContext;
 class StatusText;
 
 // A file of the shelf as the tile shows it: its live address, none once it is gone.
@@ -135,7 +136,8 @@ class FileCell : public QWidget {
     Q_OBJECT
 public:
     static constexpr int iconSide = 44;
-    FileCell(ShelfModel& shelf, const ShelfFile& file, ShelfFileActions actions, QWidget* parent = nullptr);
+    FileCell(ShelfModel& shelf, TileContext& ctx, const ShelfFile& file, ShelfFileActions actions,
+             QWidget* parent = nullptr);
     const ShelfFile& file() const { return file_; }
     void setFile(const ShelfFile& file);
     bool gone() const { return !file_.url; }
@@ -168,6 +170,7 @@ private:
     void refreshPictures();
 
     ShelfModel& shelf_;
+    TileContext& ctx_;
     ShelfFile file_;
     ShelfFileActions actions_;
     bool hover_ = false;
@@ -187,7 +190,7 @@ class ShelfGrid : public QWidget {
     Q_OBJECT
 public:
     static constexpr int columns = 3, gap = 6;
-    ShelfGrid(ShelfModel& shelf, ShelfFileActions actions, QWidget* parent = nullptr);
+    ShelfGrid(ShelfModel& shelf, TileContext& ctx, ShelfFileActions actions, QWidget* parent = nullptr);
     void setFiles(const QList<ShelfFile>& files, bool animate);
     QList<FileCell*> cells() const;
     // Where cell `index` rests in a grid `width` wide.
@@ -203,6 +206,7 @@ private:
     void place();
 
     ShelfModel& shelf_;
+    TileContext& ctx_;
     ShelfFileActions actions_;
     QList<QPointer<FileCell>> cells_;
     QHash<FileCell*, QRect> from_;
@@ -216,8 +220,8 @@ class ShelfBody : public QWidget {
     Q_OBJECT
 public:
     enum class Face { empty, files };
-    ShelfBody(ShelfHub& hub, ShelfFileActions actions = ShelfFileActions::desktop(), ShelfKeyHint::Rows rows = {},
-              QWidget* parent = nullptr);
+    ShelfBody(ShelfHub& hub, TileContext& ctx, ShelfFileActions actions = ShelfFileActions::desktop(),
+              ShelfKeyHint::Rows rows = {}, QWidget* parent = nullptr);
     Face face() const { return face_; }
     bool targeted() const { return targeted_; }
     void setTargeted(bool on);
@@ -238,6 +242,7 @@ private:
     void rebuild();
 
     ShelfHub& hub_;
+    TileContext& ctx_;
     ShelfFileActions actions_;
     ShelfKeyHint::Rows rows_;
     QBoxLayout* frame_;

@@ -28,7 +28,7 @@ public:
         const qsizetype n = hub_.clips().entries().size();
         return hub_.clipboard().enabled() && n > 0 ? QString::number(n) : QString();
     }
-    QWidget* body(TileContext&) override { return new ClipboardBody(hub_); }
+    QWidget* body(TileContext& ctx) override { return new ClipboardBody(hub_, ctx); }
     QWidget* foot(TileContext&) override { return new ClipboardFoot(hub_); }
 };
 
@@ -39,7 +39,7 @@ public:
         const qsizetype n = hub_.shelf().items().size();
         return n > 0 ? QString::number(n) : QString();
     }
-    QWidget* body(TileContext&) override { return new ShelfBody(hub_); }
+    QWidget* body(TileContext& ctx) override { return new ShelfBody(hub_, ctx); }
     QWidget* foot(TileContext&) override { return new ShelfFoot(hub_.shelf()); }
     // Opening the panel clears out the files that are gone.
     void panelOpened(TileContext&) override { hub_.shelf().prune(); }
@@ -52,7 +52,7 @@ public:
         const qsizetype n = hub_.sites().sites().size();
         return n > 0 ? QString::number(n) : QString();
     }
-    QWidget* body(TileContext&) override { return new SitesBody(hub_); }
+    QWidget* body(TileContext& ctx) override { return new SitesBody(hub_, ctx); }
 };
 
 } // namespace

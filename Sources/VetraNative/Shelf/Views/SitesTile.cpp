@@ -75,7 +75,7 @@ protected:
 };
 
 // The pin form in its popover: an address field that pins on Return.
-QWidget* pinForm(SitesBody* body) {
+QWidget* pinForm(SitesBody* body, TileContext& ctx) {
     auto* card = new QWidget;
     card->setFixedWidth(260);
     auto* column = new QVBoxLayout(card);
@@ -84,9 +84,9 @@ QWidget* pinForm(SitesBody* body) {
     column->addWidget(new StatusText(QStringLiteral("Pin a site"), Theme::Face::text, 13, 600, QStringLiteral("ink"), card));
     QPointer<SitesBody> owner(body);
     auto* field = new PindleField(QStringLiteral("Address, then Enter"), QStringLiteral("link"), {}, card);
-    QObject::connect(field->input(), &QLineEdit::returnPressed, card, [owner, field] {
+    QObject::connect(field->input(), &QLineEdit::returnPressed, card, [owner, field, c = &ctx] {
         if (!owner) return;
-        if (const auto refused = owner->pin(field->input()->text())) TileContext::shared().toast(*refused, 2.6);
+        if (const auto refused = owner->pin(field->input()->text())) c->toast(*refused, 2.6);
     });
     column->addWidget(field);
     TileEnvironment::setInk(card, TokenStyle{QStringLiteral("ink-teal")});
@@ -175,8 +175,8 @@ void SiteIcon::paint(QPainter& p, const QRectF& square, const PinnedSite& site, 
 
 // ---- a slot ---------------------------------------------------------------------------------
 
-SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* parent)
-    : QAbstractButton(parent), hub_(hub), site_(site), index_(index) {
+SiteSlot::SiteSlot(ShelfHub& hub, TileContext& ctx, const PinnedSite& site, int index, QWidget* parent)
+    : QAbstractButton(parent), hub_(hub), ctx_(ctx), site_(site), index_(index) {
     setFixedHeight(54);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -190,7 +190,7 @@ SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* pa
         const auto link = site_.youtube();
         if (link && hub_.canPlayLinks()) {
             hub_.playLink(*link);
-            TileContext::shared().toast(QStringLiteral("Playing in the notch"), 2.6);
+            ctx_.toast(QStringLiteral("Playing in the notch"), 2.6);
             return;
         }
         hub_.openInBrowser(site_);
@@ -201,10 +201,10 @@ SiteSlot::SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* pa
     if (icon_.isNull()) {
         // A fetch sets up a connection (and TLS) per site: not while the app starts behind a
         // closed panel, but when the panel first shows the tile.
-        if (TileContext::shared().panelOpen()) {
+        if (ctx_.panelOpen()) {
             fetchIcon();
         } else {
-            fetchOnOpen_ = connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, [this](bool open) {
+            fetchOnOpen_ = connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
                 if (!open) return;
                 disconnect(fetchOnOpen_);
                 fetchIcon();
@@ -236,7 +236,7 @@ void SiteSlot::setFavicon(const QImage& image) {
 double SiteSlot::faviconShown() const { return icon_.isNull() ? 0 : faviconTween_->value(); }
 
 void SiteSlot::setHover(bool on) {
-    on = on && TileContext::shared().panelOpen();
+    on = on && ctx_.panelOpen();
     if (on == hover_) return;
     hover_ = on;
     // Under reduce motion the icon stays where it is.
@@ -303,7 +303,7 @@ void SiteSlot::mouseMoveEvent(QMouseEvent* e) {
         // The list is rebuilt by the move: it runs once this slot's event is over.
         if (const auto to = droppedAt()) {
             PinnedSites* sites = &hub_.sites();
-            QMetaObject::invokeMethod(&TileContext::shared(), [sites, id = site_.id, to] { sites->move(id, *to); },
+            QMetaObject::invokeMethod(&ctx_, [sites, id = site_.id, to] { sites->move(id, *to); },
                                       Qt::QueuedConnection);
         }
         droppedAt().reset();
@@ -361,7 +361,8 @@ void SiteSlot::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- the column ---------------------------------------------------------------------------
 
-SitesBody::SitesBody(ShelfHub& hub, QWidget* parent) : QWidget(parent), hub_(hub), column_(new QVBoxLayout(this)) {
+SitesBody::SitesBody(ShelfHub& hub, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), hub_(hub), ctx_(ctx), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("SitesBody"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(10);
@@ -369,7 +370,7 @@ SitesBody::SitesBody(ShelfHub& hub, QWidget* parent) : QWidget(parent), hub_(hub
     heading->setFixedHeight(16);
     column_->addWidget(heading, 0, Qt::AlignHCenter);
     pin_ = new IconButton(QStringLiteral("plus"), QStringLiteral("Pin a site"), false, 34, std::nullopt, {}, this);
-    popover_ = new PindlePopover(pin_, PopoverEdge::trailing, [this] { return pinForm(this); });
+    popover_ = new PindlePopover(pin_, PopoverEdge::trailing, [this] { return pinForm(this, ctx_); });
     connect(pin_, &QAbstractButton::clicked, this, [this] { popover_->setPresented(!popover_->presented()); });
     connect(popover_, &PindlePopover::presentedChanged, pin_, [this](bool on) { pin_->setOn(on); });
     column_->addWidget(pin_, 0, Qt::AlignHCenter);
@@ -421,7 +422,7 @@ void SitesBody::rebuild() {
         pair->setSpacing(8);
         for (int j = i; j < i + 2; ++j) {
             if (j < sites.size()) {
-                auto* slot = new SiteSlot(hub_, sites[j], j, row);
+                auto* slot = new SiteSlot(hub_, ctx_, sites[j], j, row);
                 pair->addWidget(slot, 1);
                 if (moving && !before.contains(sites[j].id)) arriving << slot;
             } else {

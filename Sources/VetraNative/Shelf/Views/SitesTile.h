@@ -19,6 +19,7 @@ class PindleField;
 class PindlePopover;
 class PressStyle;
 class ShelfHub;
+class TileContext;
 
 // The square icon of a pinned site: its favicon (on near-white in the dark, on "raised" in
 // the light), else the first letter of its title on a tone chosen from its host.
@@ -41,7 +42,7 @@ class SiteSlot : public QAbstractButton {
     Q_OBJECT
 public:
     static inline const char* mimeType = "application/x-vetra-pinned-site";
-    SiteSlot(ShelfHub& hub, const PinnedSite& site, int index, QWidget* parent = nullptr);
+    SiteSlot(ShelfHub& hub, TileContext& ctx, const PinnedSite& site, int index, QWidget* parent = nullptr);
     const PinnedSite& site() const { return site_; }
     int index() const { return index_; }
     bool hovered() const { return hover_; }
@@ -70,6 +71,7 @@ private:
     QMetaObject::Connection fetchOnOpen_;
 
     ShelfHub& hub_;
+    TileContext& ctx_;
     PinnedSite site_;
     int index_;
     QImage icon_;
@@ -86,7 +88,7 @@ private:
 class SitesBody : public QWidget {
     Q_OBJECT
 public:
-    explicit SitesBody(ShelfHub& hub, QWidget* parent = nullptr);
+    SitesBody(ShelfHub& hub, TileContext& ctx, QWidget* parent = nullptr);
     QList<SiteSlot*> siteSlots() const;
     IconButton* pinButton() const { return pin_; }
     PindlePopover* popover() const { return popover_; }
@@ -99,6 +101,7 @@ private:
     void rebuild();
 
     ShelfHub& hub_;
+    TileContext& ctx_;
     QVBoxLayout* column_;
     QWidget* list_ = nullptr;
     IconButton* pin_ = nullptr;

@@ -13,12 +13,12 @@ namespace vetra {
 SummaryTile::SummaryTile(SummaryService& service)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("summary")).value_or(TileSpec{})), service_(service) {}
 
-std::shared_ptr<Tile> SummaryTile::make(SummaryService& service) {
+std::shared_ptr<Tile> SummaryTile::make(SummaryService& service, TileContext& ctx) {
     auto tile = std::make_shared<SummaryTile>(service);
     // Off-screen pictures of the board freeze one demo input made now.
     if (Env::offscreen() && Env::flag(QStringLiteral("VETRA_SUMMARY_DEMO"))) {
         service.stage(Summary::demo(service.now(), LocalCal::current()));
-        TileContext::shared().setActiveTab(QStringLiteral("summary"));
+        ctx.setActiveTab(QStringLiteral("summary"));
     }
     return tile;
 }

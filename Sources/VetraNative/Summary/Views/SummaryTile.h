@@ -14,7 +14,7 @@ class SummaryTile : public Tile {
 public:
     // `service` outlives the tile.
     explicit SummaryTile(SummaryService& service);
-    static std::shared_ptr<Tile> make(SummaryService& service);
+    static std::shared_ptr<Tile> make(SummaryService& service, TileContext& ctx);
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

@@ -117,8 +117,9 @@ void ProgressRing::paintEvent(QPaintEvent*) {
 
 // ---- DoneRow -------------------------------------------------------------------------------
 
-DoneRow::DoneRow(const Download& d, const QString& path, std::function<void()> reveal, QWidget* parent)
-    : QAbstractButton(parent), d_(d), path_(path) {
+DoneRow::DoneRow(const Download& d, const QString& path, std::function<void()> reveal, const TileContext& ctx,
+                 QWidget* parent)
+    : QAbstractButton(parent), d_(d), path_(path), ctx_(ctx) {
     setToolTip(QStringLiteral("Show in Files"));
     setAccessibleName(d.name + QStringLiteral(", show in Files"));
     setCursor(Qt::PointingHandCursor);
@@ -131,7 +132,7 @@ QSize DoneRow::sizeHint() const { return QSize(200, 42); }
 
 void DoneRow::enterEvent(QEnterEvent*) {
     // Rows light up only while the panel shows.
-    hover_ = TileContext::shared().panelOpen();
+    hover_ = ctx_.panelOpen();
     update();
 }
 
@@ -181,7 +182,8 @@ QString DownloadsBody::headline(const Download& d) {
     return QString::number(wholePercent(double(d.bytes) / double(*d.total))) + QLatin1Char('%');
 }
 
-DownloadsBody::DownloadsBody(DownloadsWatcher& watcher, QWidget* parent) : QWidget(parent), watcher_(watcher) {
+DownloadsBody::DownloadsBody(DownloadsWatcher& watcher, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), watcher_(watcher), ctx_(ctx) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     connect(&watcher_, &DownloadsWatcher::changed, this, &DownloadsBody::rebuild);
@@ -223,7 +225,7 @@ QWidget* DownloadsBody::list(QWidget* parent, const QList<Download>& active, con
         add(holder);
         for (const Download& d : recent) {
             const QString path = QDir(watcher_.folder()).filePath(d.name);
-            add(new DoneRow(d, path, [path] { FileManager::reveal(path); }, scroll));
+            add(new DoneRow(d, path, [path] { FileManager::reveal(path); }, ctx_, scroll));
             names_ << d.name;
         }
     }
@@ -278,7 +280,7 @@ QString DownloadsTile::meta() const {
 
 bool DownloadsTile::live() const { return !watcher_->active().isEmpty(); }
 
-QWidget* DownloadsTile::body(TileContext&) { return new DownloadsBody(*watcher_); }
+QWidget* DownloadsTile::body(TileContext& ctx) { return new DownloadsBody(*watcher_, ctx); }
 
 void DownloadsTile::panelOpened(TileContext&) {
     if (watcher_->denied()) watcher_->scan();

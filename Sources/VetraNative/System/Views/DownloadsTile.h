@@ -41,7 +41,8 @@ private:
 class DoneRow : public QAbstractButton {
     Q_OBJECT
 public:
-    DoneRow(const Download& d, const QString& path, std::function<void()> reveal, QWidget* parent = nullptr);
+    DoneRow(const Download& d, const QString& path, std::function<void()> reveal, const TileContext& ctx,
+            QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -53,6 +54,7 @@ private:
     Download d_;
     QString path_;
     bool hover_ = false;
+    const TileContext& ctx_;
 };
 
 // The Downloads tile's body in its four states.
@@ -60,7 +62,7 @@ class DownloadsBody : public QWidget {
     Q_OBJECT
 public:
     enum class State { welcome, denied, list, empty };
-    explicit DownloadsBody(DownloadsWatcher& watcher, QWidget* parent = nullptr);
+    DownloadsBody(DownloadsWatcher& watcher, TileContext& ctx, QWidget* parent = nullptr);
     State state() const { return state_; }
     // The lead of a list: the first with a total of 1 or more, else the first.
     static std::optional<Download> lead(const QList<Download>& active);
@@ -74,6 +76,7 @@ private:
     QWidget* list(QWidget* parent, const QList<Download>& active, const QList<Download>& recent, bool withDone);
 
     DownloadsWatcher& watcher_;
+    TileContext& ctx_;
     QVBoxLayout* column_;
     QWidget* content_ = nullptr;
     State state_ = State::empty;

@@ -48,7 +48,7 @@ UsageBody::UsageBody(UsageService& service, CodexUsageService& codex, std::funct
     : QWidget(parent), service_(service), codexService_(codex), glyph_(std::move(glyph)),
       frame_(new QVBoxLayout(this)) {
     frame_->setContentsMargins(0, 0, 0, 0);
-    tick_ = new MinuteTick(this, [this](double now) { refresh(now); }, service.clock);
+    tick_ = new MinuteTick(this, service.context(), [this](double now) { refresh(now); }, service.clock);
     connect(&service, &UsageService::reportChanged, this, [this] { tick_->refresh(); });
     connect(&service, &UsageService::planChoiceChanged, this, [this] { tick_->refresh(); });
     connect(&codex, &CodexUsageService::changed, this, [this] { tick_->refresh(); });

@@ -133,13 +133,14 @@ UsageAgentsCard::UsageAgentsCard(UsageService& service, CodexUsageService& codex
         place();
         update();
     });
-    connect(this, &QAbstractButton::clicked, this, [r = &rail] { goToUsageTile(TileContext::shared(), *r); });
-    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, [this](bool open) {
+    TileContext& ctx = service.context();
+    connect(this, &QAbstractButton::clicked, this, [c = &ctx, r = &rail] { goToUsageTile(*c, *r); });
+    connect(&ctx, &TileContext::panelOpenChanged, this, [this](bool open) {
         if (!open) setHover(false);
     });
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, [this] { update(); });
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { update(); });
-    tick_ = new MinuteTick(this, [this](double now) { refresh(now); }, service.clock);
+    tick_ = new MinuteTick(this, service.context(), [this](double now) { refresh(now); }, service.clock);
     connect(&service, &UsageService::reportChanged, this, [this] { tick_->refresh(); });
     connect(&codex, &CodexUsageService::changed, this, [this] { tick_->refresh(); });
     refresh(tick_->now());
@@ -172,7 +173,7 @@ bool UsageAgentsCard::hitButton(const QPoint& pos) const {
 }
 
 void UsageAgentsCard::setHover(bool on) {
-    on = on && TileContext::shared().panelOpen();
+    on = on && service_.context().panelOpen();
     if (on == hover_) return;
     hover_ = on;
     const MotionCurve& curve = UsageLook::meterMotion();

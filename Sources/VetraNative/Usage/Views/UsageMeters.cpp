@@ -81,15 +81,15 @@ void followLook(QWidget* view) {
 
 // ---- minute clock ----
 
-MinuteTick::MinuteTick(QObject* parent, std::function<void(double)> content, std::function<double()> clock,
-                       Visibility* visibility)
-    : QObject(parent), content_(std::move(content)),
+MinuteTick::MinuteTick(QObject* parent, TileContext& ctx, std::function<void(double)> content,
+                       std::function<double()> clock, Visibility* visibility)
+    : QObject(parent), ctx_(ctx), content_(std::move(content)),
       clock_(clock ? std::move(clock) : std::function<double()>([] { return Clock::now(); })),
       visibility_(visibility ? *visibility : Visibility::shared()), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &MinuteTick::fire);
-    connect(&TileContext::shared(), &TileContext::panelOpenChanged, this, &MinuteTick::reconsider);
+    connect(&ctx_, &TileContext::panelOpenChanged, this, &MinuteTick::reconsider);
     seenChanges_ = visibility_.addListener([this] { reconsider(); });
     now_ = clock_();
     decide();
@@ -109,7 +109,7 @@ void MinuteTick::refresh() {
 }
 
 void MinuteTick::decide() {
-    const bool on = TileContext::shared().panelOpen() && visibility_.state().seen();
+    const bool on = ctx_.panelOpen() && visibility_.state().seen();
     if (!on) {
         timer_->stop();
         return;

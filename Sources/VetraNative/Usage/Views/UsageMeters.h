@@ -22,6 +22,7 @@ class QVariantAnimation;
 namespace vetra {
 
 class KitMeter;
+class TileContext;
 class Visibility;
 struct MotionCurve;
 
@@ -52,14 +53,14 @@ void clear(QLayout* column);
 } // namespace UsageLook
 
 // Gives its content the current time: once a minute, at the start of each minute, while the
-// panel is open and can be seen (`visibility`: the screens on and the window shown; the app's
+// panel (`ctx`) is open and can be seen (`visibility`: the screens on and the window shown; the app's
 // own when none is given); otherwise only when asked (`refresh`), with the time then. Opening
 // the panel or the screens coming back gives the content the time at once.
 class MinuteTick : public QObject {
     Q_OBJECT
 public:
-    MinuteTick(QObject* parent, std::function<void(double now)> content, std::function<double()> clock = {},
-               Visibility* visibility = nullptr);
+    MinuteTick(QObject* parent, TileContext& ctx, std::function<void(double now)> content,
+               std::function<double()> clock = {}, Visibility* visibility = nullptr);
     bool ticking() const;
     double now() const { return now_; }
     // Calls the content with the current time.
@@ -69,6 +70,7 @@ private:
     void decide();
     void fire();
     void reconsider();
+    TileContext& ctx_;
     std::function<void(double)> content_;
     std::function<double()> clock_;
     Visibility& visibility_;

@@ -327,8 +327,8 @@ void FillingGlass::paintEvent(QPaintEvent*) {
 // ---- NudgeRow -----------------------------------------------------------------------------
 
 NudgeRow::NudgeRow(const QString& label, const QString& symbol, const QString& when, bool on,
-                   std::function<void()> toggle, QWidget* parent)
-    : QAbstractButton(parent), label_(label), symbol_(symbol), when_(when), on_(on) {
+                   std::function<void()> toggle, const TileContext& ctx, QWidget* parent)
+    : QAbstractButton(parent), label_(label), symbol_(symbol), when_(when), on_(on), ctx_(ctx) {
     setFixedHeight(22);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -342,7 +342,7 @@ NudgeRow::NudgeRow(const QString& label, const QString& symbol, const QString& w
 }
 
 void NudgeRow::enterEvent(QEnterEvent*) {
-    if (TileContext::shared().panelOpen()) hover_->animate(1, kitMotion(Motion::snappy()));
+    if (ctx_.panelOpen()) hover_->animate(1, kitMotion(Motion::snappy()));
 }
 void NudgeRow::leaveEvent(QEvent*) { hover_->animate(0, kitMotion(Motion::snappy())); }
 
@@ -372,8 +372,8 @@ void NudgeRow::paintEvent(QPaintEvent*) {
 
 // ---- WellbeingBody ---------------------------------------------------------------------------
 
-WellbeingBody::WellbeingBody(WellbeingTile& tile, WellbeingService& service, QWidget* parent)
-    : QWidget(parent), tile_(tile), service_(service) {
+WellbeingBody::WellbeingBody(WellbeingTile& tile, WellbeingService& service, TileContext& ctx, QWidget* parent)
+    : QWidget(parent), tile_(tile), service_(service), ctx_(ctx) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     addsShown_ = tile.adds();
@@ -474,7 +474,7 @@ QWidget* WellbeingBody::waterFace() {
                                               if (n == Nudge::eyes) st.eyes = !st.eyes;
                                           });
                                       },
-                                      face));
+                                      ctx_, face));
         texts->addSpacing(2);
         lines_ << QString::fromLatin1(look.label) + QStringLiteral(" ") + when;
     }
@@ -595,7 +595,7 @@ std::shared_ptr<Tile> WellbeingTile::make(WellbeingService& service) {
 
 TileGlyph WellbeingTile::glyph() const { return TileGlyph::ofSymbol(QStringLiteral("drop.fill")); }
 
-QWidget* WellbeingTile::body(TileContext&) { return new WellbeingBody(*this, *service_); }
+QWidget* WellbeingTile::body(TileContext& ctx) { return new WellbeingBody(*this, *service_, ctx); }
 
 QWidget* WellbeingTile::actions(TileContext&) {
     // The card's head is made once: the button follows the start and the editing itself.

@@ -54,7 +54,7 @@ class NudgeRow : public QAbstractButton {
     Q_OBJECT
 public:
     NudgeRow(const QString& label, const QString& symbol, const QString& when, bool on, std::function<void()> toggle,
-             QWidget* parent = nullptr);
+             const TileContext& ctx, QWidget* parent = nullptr);
     const QString& when() const { return when_; }
     bool on() const { return on_; }
     QSize sizeHint() const override { return {200, 22}; }
@@ -69,6 +69,7 @@ private:
     bool on_;
     PressStyle* press_;
     KitTween* hover_;
+    const TileContext& ctx_;
 };
 
 class WellbeingTile;
@@ -79,7 +80,7 @@ class WellbeingBody : public QWidget {
     Q_OBJECT
 public:
     enum class Face { start, water, settings };
-    WellbeingBody(WellbeingTile& tile, WellbeingService& service, QWidget* parent = nullptr);
+    WellbeingBody(WellbeingTile& tile, WellbeingService& service, TileContext& ctx, QWidget* parent = nullptr);
     Face face() const { return face_; }
     // The lines on show (headline, amount, streak, nudge rows), for tests and assistive tools.
     QStringList lines() const { return lines_; }
@@ -91,6 +92,7 @@ private:
 
     WellbeingTile& tile_;
     WellbeingService& service_;
+    TileContext& ctx_;
     QVBoxLayout* column_;
     QWidget* content_ = nullptr;
     Face face_ = Face::start;

@@ -77,13 +77,14 @@ TEST(ClocksTile, ArrowsAndReturnPickAMatch) {
 }
 
 TEST(ClocksTile, BodyAndFootFollowTheClocks) {
+    TileContext ctx;
     TempDir dir;
     VetraStore store(dir.path());
     ClocksTile tile(store);
     tile.now = [] { return QDateTime::fromString(QStringLiteral("2025-01-10T12:05:00Z"), Qt::ISODate).toMSecsSinceEpoch(); };
     tile.localZone = [] { return QByteArray("UTC"); };
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
-    std::unique_ptr<QWidget> foot(tile.foot(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
+    std::unique_ptr<QWidget> foot(tile.foot(ctx));
     auto* b = static_cast<ClocksBody*>(body.get());
     auto* f = static_cast<ClocksField*>(foot.get());
     EXPECT_EQ(b->shown(), ClocksBodyCase::empty);
@@ -108,6 +109,7 @@ TEST(ClocksTile, BodyAndFootFollowTheClocks) {
 }
 
 TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
+    TileContext ctx;
     double t = 100;
     FrameClock::shared().setTimeSource([&] { return t; });
     const auto step = [&] {
@@ -118,7 +120,7 @@ TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
     VetraStore store(dir.path());
     ClocksTile tile(store);
     tile.model().add(WorldCities::Match{QStringLiteral("Tokyo"), std::nullopt, QStringLiteral("Asia/Tokyo")});
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     body->resize(280, 300);
     body->show();
     auto* b = static_cast<ClocksBody*>(body.get());
@@ -136,7 +138,7 @@ TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
     EXPECT_FALSE(remove->isVisible()) << "a closed panel keeps it shut";
     EXPECT_EQ(remove->width(), 0);
     hover(false);
-    TileContext::shared().setPanelOpen(true);
+    ctx.setPanelOpen(true);
     hover(true);
     step();
     EXPECT_TRUE(remove->isVisible());
@@ -149,11 +151,12 @@ TEST(ClocksTile, AClocksRemoveButtonOpensOutOnlyWhileHoveredInAnOpenPanel) {
     EXPECT_NE(shot.pixel(centre + QPoint(6, 0)), shot.pixel(centre + QPoint(20, 0)));
     remove->click();
     EXPECT_TRUE(tile.model().ids().isEmpty());
-    TileContext::shared().setPanelOpen(false);
+    ctx.setPanelOpen(false);
     FrameClock::shared().setTimeSource({});
 }
 
 TEST(ClocksTile, ClocksKeepTheirRowsAsTheMinuteMovesOnAndAClockGoes) {
+    TileContext ctx;
     TempDir dir;
     VetraStore store(dir.path());
     ClocksTile tile(store);
@@ -162,7 +165,7 @@ TEST(ClocksTile, ClocksKeepTheirRowsAsTheMinuteMovesOnAndAClockGoes) {
     tile.localZone = [] { return QByteArray("UTC"); };
     for (const char* id : {"Asia/Tokyo", "Europe/Paris", "America/New_York"})
         tile.model().add(WorldCities::Match{WorldClocks::city(QString::fromLatin1(id)), std::nullopt, QString::fromLatin1(id)});
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     auto* b = static_cast<ClocksBody*>(body.get());
     body->resize(280, 300);
     body->show();
@@ -187,12 +190,13 @@ TEST(ClocksTile, ClocksKeepTheirRowsAsTheMinuteMovesOnAndAClockGoes) {
 }
 
 TEST(ClocksTile, AMatchLitByTheArrowsIsScrolledIntoView) {
+    TileContext ctx;
     double t = 100;
     FrameClock::shared().setTimeSource([&] { return t; });
     TempDir dir;
     VetraStore store(dir.path());
     ClocksTile tile(store);
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     body->resize(280, 120);
     body->show();
     tile.model().setQuery(QStringLiteral("san"));

@@ -1,6 +1,7 @@
 // The day tiles' kit, offscreen with the frame clock stepped by hand: the rated ring on the
 // layer engine, the ring's still arc, clock texts, skeleton rows, the wheel input's typing,
 // scrolling and dragging, and the pop that brings views in and takes them out.
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerValue.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -163,8 +164,10 @@ TEST(DayWheelInput, ScrollsAndDragsStep) {
     EXPECT_EQ(DayWheelInput::wheelSteps(pixels, angle, 0, 60, true), (QList<int>{-1})) << "inverted: the same gesture";
 
     QList<int> steps;
+    TileContext ctx;
     QWidget host;
-    auto* input = new DayWheelInput(new QWidget, QStringLiteral("Hour"), 1, 12, [&](int n) { steps << n; }, {}, 4, &host);
+    auto* input =
+        new DayWheelInput(new QWidget, QStringLiteral("Hour"), 1, 12, [&](int n) { steps << n; }, {}, 4, ctx, &host);
     input->resize(60, 58);
     host.show();
     input::press(input, QPoint(30, 40));
@@ -262,9 +265,10 @@ TEST_F(DayPartsClock, TheCacheDrawsWhatADirectPaintDraws) {
     AlarmDraft draft;
     FocusEdit focusEdit;
     draft.begin(engine.state().alarms[0]);
+    TileContext ctx;
     QWidget host;
     host.resize(384, 300);
-    QWidget* body = makeTimeBody(engine, draft, focusEdit, &host);
+    QWidget* body = makeTimeBody(engine, draft, focusEdit, ctx, &host);
     body->setGeometry(0, 0, 384, 240);
     auto* field = new IconButton(QStringLiteral("calendar.badge.plus"), QStringLiteral("New event"), false, 34, std::nullopt, {}, &host);
     field->setGeometry(300, 250, 34, 34);

@@ -1,5 +1,6 @@
 // The Today and Time tiles' own rules, offscreen: the meeting count, the calendar notice, and
 // the Time tile's footer while something rings.
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -68,8 +69,9 @@ TEST(TimeTile, TheFooterAnswersTheRing) {
     TimeEngine engine(std::move(d));
     AlarmDraft draft;
     FocusEdit focusEdit;
-    std::unique_ptr<QWidget> foot(makeTimeFoot(engine, draft, focusEdit));
-    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft, focusEdit));
+    TileContext ctx;
+    std::unique_ptr<QWidget> foot(makeTimeFoot(engine, draft, focusEdit, ctx));
+    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft, focusEdit, ctx));
     engine.act(TimeAction::showMode(TimeState::Mode::alarm));
     EXPECT_EQ(buttonTitles(foot.get()), QStringList{"New alarm"});
 
@@ -84,7 +86,7 @@ TEST(TimeTile, TheFooterAnswersTheRing) {
     TimeEngine::Deps rd;
     rd.file = ringDir.file(QStringLiteral("time.json"));
     TimeEngine ringing(std::move(rd));
-    std::unique_ptr<QWidget> ringFoot(makeTimeFoot(ringing, draft, focusEdit));
+    std::unique_ptr<QWidget> ringFoot(makeTimeFoot(ringing, draft, focusEdit, ctx));
     ringing.check();
     ASSERT_TRUE(ringing.state().ringing);
     EXPECT_EQ(buttonTitles(ringFoot.get()), (QStringList{"Snooze", "Stop"}));
@@ -104,7 +106,8 @@ TEST(TimeTile, APaneSurvivesItsOwnControls) {
     AlarmDraft draft;
     FocusEdit focusEdit;
     engine.act({TimeAction::showMode(TimeState::Mode::alarm), TimeAction::alarmAdd(7, 0, {}, {})});
-    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft, focusEdit));
+    TileContext ctx;
+    std::unique_ptr<QWidget> body(makeTimeBody(engine, draft, focusEdit, ctx));
     body->resize(384, 260);
     body->show();
     auto toggles = body->findChildren<PindleToggle*>();

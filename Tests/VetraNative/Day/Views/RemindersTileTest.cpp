@@ -23,13 +23,14 @@ using namespace vetra;
 using namespace vetra::test;
 
 TEST(RemindersTile, ListsLateFirstAndTicksAfterAMoment) {
+    TileContext panel;
     ReminderRig rig;
     RemindersTile tile(rig.service);
     tile.settleMs = 1;
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(panel));
     auto* b = static_cast<RemindersBody*>(body.get());
     EXPECT_EQ(b->shown(), RemindersBodyCase::reading);
-    std::unique_ptr<QWidget> foot(tile.foot(TileContext::shared()));
+    std::unique_ptr<QWidget> foot(tile.foot(panel));
     EXPECT_TRUE(foot->isHidden()) << "no quick add before the lists are read";
     QCoro::waitFor(rig.service.load(true));
     EXPECT_EQ(b->shown(), RemindersBodyCase::list);
@@ -53,13 +54,14 @@ TEST(RemindersTile, ListsLateFirstAndTicksAfterAMoment) {
 }
 
 TEST(RemindersTile, WithoutTheStoreItSaysSo) {
+    TileContext ctx;
     ReminderRig rig;
     rig.store.code = EdsEventMap::unavailableStatus;
     RemindersTile tile(rig.service);
     QCoro::waitFor(rig.service.load(true));
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     EXPECT_EQ(static_cast<RemindersBody*>(body.get())->shown(), RemindersBodyCase::noAccess);
-    EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared()))->isHidden());
+    EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(ctx))->isHidden());
 }
 
 namespace {
@@ -84,6 +86,7 @@ QStringList remindersButtons(QWidget* w) {
 } // namespace
 
 TEST(RemindersTile, WithoutAccessASampleAndTheButtonThatFitsTheAccess) {
+    TileContext ctx;
     struct Case {
         int code;
         QStringList buttons;
@@ -100,7 +103,7 @@ TEST(RemindersTile, WithoutAccessASampleAndTheButtonThatFitsTheAccess) {
         ReminderRig rig;
         rig.store.code = c.code;
         RemindersTile tile(rig.service);
-        std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+        std::unique_ptr<QWidget> body(tile.body(ctx));
         EXPECT_TRUE(body->findChild<DaySkeleton*>()) << "before the first snapshot";
         QCoro::waitFor(rig.service.load(true));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -112,7 +115,7 @@ TEST(RemindersTile, WithoutAccessASampleAndTheButtonThatFitsTheAccess) {
         QStringList texts;
         for (auto* l : preview->findChildren<QLabel*>()) texts << l->text();
         EXPECT_EQ(texts.contains(QStringLiteral("Today's reminders from every list, and a quick add.")), !c.error) << c.code;
-        EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(TileContext::shared()))->isHidden()) << c.code;
+        EXPECT_TRUE(std::unique_ptr<QWidget>(tile.foot(ctx))->isHidden()) << c.code;
     }
 }
 
@@ -145,12 +148,12 @@ TEST(RemindersTile, ARowLightsOnlyInAnOpenPanelOpensOnADoubleClickAndComesBackWh
     hover(row, true);
     EXPECT_EQ(settled(), plain) << "a closed panel lights nothing";
     hover(row, false);
-    TileContext::shared().setPanelOpen(true);
+    ctx.setPanelOpen(true);
     hover(row, true);
     EXPECT_NE(settled(), plain) << "the veil under the pointer";
     hover(row, false);
     EXPECT_EQ(settled(), plain);
-    TileContext::shared().setPanelOpen(false);
+    ctx.setPanelOpen(false);
     FrameClock::shared().setTimeSource({});
     // A double click opens the to-do in the task app.
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(150, 20), row->mapToGlobal(QPointF(150, 20)), Qt::LeftButton,

@@ -33,6 +33,7 @@ struct TimePanesRig : ::testing::Test {
     std::unique_ptr<TimeEngine> engine;
     AlarmDraft draft;
     FocusEdit focusEdit{&settings};
+    TileContext ctx;
     QWidget window;
     QWidget* body = nullptr;
     QWidget* foot = nullptr;
@@ -45,13 +46,12 @@ struct TimePanesRig : ::testing::Test {
         engine = std::make_unique<TimeEngine>(std::move(d));
     }
     void TearDown() override {
-        TileContext::shared().setPanelOpen(false);
         FrameClock::shared().setTimeSource({});
     }
     void open(TimeState::Mode mode) {
         engine->act(TimeAction::showMode(mode));
-        body = makeTimeBody(*engine, draft, focusEdit, &window);
-        foot = makeTimeFoot(*engine, draft, focusEdit, &window);
+        body = makeTimeBody(*engine, draft, focusEdit, ctx, &window);
+        foot = makeTimeFoot(*engine, draft, focusEdit, ctx, &window);
         body->setGeometry(0, 0, 384, 240);
         foot->setGeometry(0, 250, 384, 44);
         window.resize(384, 300);
@@ -127,7 +127,7 @@ TEST_F(TimePanesRig, AnAlarmShowsItsRemoveButtonOnlyWhileHoveredInAnOpenPanel) {
     hover(row, true);
     EXPECT_FALSE(row->findChild<DayRowButton*>()) << "the panel is closed";
     hover(row, false);
-    TileContext::shared().setPanelOpen(true);
+    ctx.setPanelOpen(true);
     hover(row, true);
     auto* remove = row->findChild<DayRowButton*>();
     ASSERT_TRUE(remove);

@@ -23,6 +23,7 @@ using namespace vetra;
 using namespace vetra::test;
 
 TEST(GitHubTile, BodyCasesAndMeta) {
+    TileContext ctx;
     using C = GitHubBodyCase;
     EXPECT_EQ(GitHubBody::decide(false, true, true, true, true), C::welcome);
     EXPECT_EQ(GitHubBody::decide(true, true, true, false, false), C::field);
@@ -39,13 +40,13 @@ TEST(GitHubTile, BodyCasesAndMeta) {
     GitHubService& s = rig.make();
     GitHubTile tile(s);
     EXPECT_EQ(tile.meta(), QStringLiteral("@octocat"));
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     auto* b = static_cast<GitHubBody*>(body.get());
     EXPECT_EQ(b->shown(), GitHubBodyCase::face);
     tile.setEditing(true);
     EXPECT_EQ(tile.meta(), QString());
     EXPECT_EQ(b->shown(), GitHubBodyCase::field);
-    EXPECT_TRUE(tile.escape(TileContext::shared()));
+    EXPECT_TRUE(tile.escape(ctx));
     EXPECT_EQ(b->shown(), GitHubBodyCase::face);
     body->resize(336, 260);
     QImage image(672, 520, QImage::Format_ARGB32_Premultiplied);

@@ -213,9 +213,9 @@ const QList<Row>& rows() {
              return lineEntry(s.today->body(ctx), QStringLiteral("Event title"));
          }},
         {"alarm editor's hour", {XK_9}, QStringLiteral("9"),
-         [](Services& s, TileContext&) {
+         [](Services& s, TileContext& ctx) {
              s.alarm.begin(std::nullopt);
-             auto* editor = timePanes::makeAlarmEditor(s.alarm, nullptr);
+             auto* editor = timePanes::makeAlarmEditor(s.alarm, ctx, nullptr);
              DayWheelInput* hour = nullptr;
              for (DayWheelInput* wheel : editor->findChildren<DayWheelInput*>())
                  if (wheel->accessibleName() == QStringLiteral("Hour")) hour = wheel;

@@ -115,7 +115,7 @@ TEST(SummaryTile, PicturesLightAndDark) {
 
 // The marks move only while they can be seen, and rest on their still picture otherwise.
 TEST(SummaryLive, RunsOnlyWhileSeenAndRestsOnItsPicture) {
-    TileContext& ctx = TileContext::shared();
+    TileContext ctx;
     ctx.setScreen({PanelScreen::workspace, std::nullopt});
     ctx.setPanelOpen(true);
     ThemeController::shared().choose(ThemePref::light);
@@ -161,7 +161,6 @@ struct SummaryClock {
     ~SummaryClock() {
         FrameClock::shared().setTimeSource({});
         ThemeController::shared().reduceMotionSetting = [] { return false; };
-        TileContext::shared().setPanelOpen(false);
     }
     void step(double seconds) {
         media += seconds;
@@ -260,7 +259,7 @@ TEST(SummaryBody, TheCalmLineSettlesOncePerShowing) {
 // shows, and a mark repaints for its steps, not at the clock's full rate.
 TEST(SummaryLive, StepsTwentyTimesASecondInOnePhase) {
     SummaryClock clock;
-    TileContext& ctx = TileContext::shared();
+    TileContext ctx;
     ctx.setScreen({PanelScreen::workspace, std::nullopt});
     ctx.setPanelOpen(true);
     QWidget host;
@@ -301,7 +300,7 @@ TEST(SummaryLive, StepsTwentyTimesASecondInOnePhase) {
 // the row under it, its texts and its card paint for the outline's pixels only.
 TEST(SummaryLive, TheOutlineRepaintsOnlyRoundTheRow) {
     SummaryClock clock;
-    TileContext& ctx = TileContext::shared();
+    TileContext ctx;
     ctx.setScreen({PanelScreen::workspace, std::nullopt});
     ctx.setPanelOpen(true);
     struct Row : QWidget {

@@ -181,6 +181,7 @@ TEST(WeatherTile, BodyCases) {
 }
 
 TEST(WeatherTile, WelcomeWithNothingChosen) {
+    TileContext ctx;
     TileRig rig;
     WeatherTile& t = *rig.tile;
     EXPECT_EQ(t.spec().id, QStringLiteral("weather"));
@@ -189,11 +190,12 @@ TEST(WeatherTile, WelcomeWithNothingChosen) {
     EXPECT_EQ(t.glyph().symbol, QStringLiteral("cloud.sun.fill"));
     EXPECT_EQ(t.meta(), QString());
     EXPECT_FALSE(t.night());
-    std::unique_ptr<QWidget> body(t.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(t.body(ctx));
     EXPECT_EQ(static_cast<WeatherBody*>(body.get())->shown(), WeatherBodyCase::welcome);
 }
 
 TEST(WeatherTile, NightForecastTurnsTheCardDarkUnlessEditing) {
+    TileContext ctx;
     TileRig rig;
     rig.storeWeather(nightRain());
     WeatherTile& t = *rig.tile;
@@ -201,13 +203,13 @@ TEST(WeatherTile, NightForecastTurnsTheCardDarkUnlessEditing) {
     EXPECT_EQ(t.meta(), QStringLiteral("Rome"));
     EXPECT_EQ(t.glyph().symbol, QStringLiteral("cloud.rain.fill"));
     EXPECT_TRUE(t.hasAction());
-    std::unique_ptr<QWidget> body(t.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(t.body(ctx));
     auto* b = static_cast<WeatherBody*>(body.get());
     EXPECT_EQ(b->shown(), WeatherBodyCase::face);
     t.setEditing(true);
     EXPECT_FALSE(t.night());
     EXPECT_EQ(b->shown(), WeatherBodyCase::search);
-    t.panelClosed(TileContext::shared());
+    t.panelClosed(ctx);
     EXPECT_FALSE(t.editing());
     EXPECT_EQ(b->shown(), WeatherBodyCase::face);
 }
@@ -223,11 +225,12 @@ TEST(WeatherTile, AFailedForecastKeepsThePlaceInTheHead) {
 }
 
 TEST(WeatherTile, SearchListsMatchesAndReturnPicksTheHighlightedOne) {
+    TileContext ctx;
     TileRig rig;
     rig.http.onJSON("https://g/", 200, places(3));
     WeatherTile& t = *rig.tile;
     t.setEditing(true);
-    std::unique_ptr<QWidget> body(t.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(t.body(ctx));
     auto* where = qobject_cast<WeatherWhere*>(static_cast<WeatherBody*>(body.get())->content());
     ASSERT_TRUE(where);
     // One character: no request, the location row and credit.
@@ -260,10 +263,11 @@ TEST(WeatherTile, SearchListsMatchesAndReturnPicksTheHighlightedOne) {
 }
 
 TEST(WeatherTile, SearchFailureAndNothingFound) {
+    TileContext ctx;
     TileRig rig;
     WeatherTile& t = *rig.tile;
     t.setEditing(true);
-    std::unique_ptr<QWidget> body(t.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(t.body(ctx));
     auto* where = qobject_cast<WeatherWhere*>(static_cast<WeatherBody*>(body.get())->content());
     rig.http.on("https://g/", HTTPTransportError(QStringLiteral("offline")));
     t.setQuery(QStringLiteral("Rome"));
@@ -286,6 +290,7 @@ TEST(WeatherTile, SearchFailureAndNothingFound) {
 }
 
 TEST(WeatherTile, PaintsEveryCaseAtTwiceTheScale) {
+    TileContext ctx;
     TileRig rig;
     Weather w = nightRain();
     QList<WeatherHour> hours;
@@ -297,8 +302,8 @@ TEST(WeatherTile, PaintsEveryCaseAtTwiceTheScale) {
     rig.storeWeather(w);
     for (bool editing : {false, true}) {
         rig.tile->setEditing(editing);
-        std::unique_ptr<QWidget> sky(rig.tile->backdrop(TileContext::shared()));
-        std::unique_ptr<QWidget> body(rig.tile->body(TileContext::shared()));
+        std::unique_ptr<QWidget> sky(rig.tile->backdrop(ctx));
+        std::unique_ptr<QWidget> body(rig.tile->body(ctx));
         sky->resize(300, 260);
         body->setParent(sky.get());
         body->setGeometry(12, 12, 276, 236);

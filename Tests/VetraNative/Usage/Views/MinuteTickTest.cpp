@@ -13,10 +13,9 @@ using namespace vetra;
 TEST(MinuteTick, TicksOnlyWhileThePanelIsOpenAndTheScreensAreOn) {
     ScreenSleep screens;
     Visibility visibility(Visibility::Deps{&screens, {}, true});
-    TileContext& ctx = TileContext::shared();
-    ctx.setPanelOpen(false);
+    TileContext ctx;
     int given = 0;
-    MinuteTick tick(nullptr, [&](double) { ++given; }, [] { return 1'000'000.0; }, &visibility);
+    MinuteTick tick(nullptr, ctx, [&](double) { ++given; }, [] { return 1'000'000.0; }, &visibility);
     EXPECT_FALSE(tick.ticking()) << "the panel is closed";
 
     ctx.setPanelOpen(true);

@@ -273,6 +273,7 @@ private:
 struct ViewFixture : ::testing::Test {
     TempDir dir;
     std::unique_ptr<VetraStore> store;
+    TileContext ctx;
     std::unique_ptr<UsageService> service;
     std::unique_ptr<CodexUsageService> codex;
     double now = Clock::now();
@@ -280,15 +281,14 @@ struct ViewFixture : ::testing::Test {
     void SetUp() override {
         Theme::registerFonts();
         store = std::make_unique<VetraStore>(dir.file("store"));
-        service = std::make_unique<UsageService>(*store, UsageService::Paths{dir.file(".claude"), dir.file("data")});
+        service = std::make_unique<UsageService>(*store, ctx, UsageService::Paths{dir.file(".claude"), dir.file("data")});
         service->clock = [this] { return now; };
-        codex = std::make_unique<CodexUsageService>(*store);
+        codex = std::make_unique<CodexUsageService>(*store, ctx);
         codex->clock = [this] { return now; };
         codex->codexHome = [this] { return dir.file("codex"); };
         codex->overridePath = [] { return std::nullopt; };
-        TileContext::shared().setPanelOpen(true);
+        ctx.setPanelOpen(true);
     }
-    void TearDown() override { TileContext::shared().setPanelOpen(false); }
 
     void show(const ClaudeUsage::Report& r) {
         service->apply(r);
@@ -445,24 +445,24 @@ TEST_F(ViewFixture, AgentsCardShowsLiftsAndSendsTheRailToTheTile) {
 
     // Hover lifts only while the panel is open.
     QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
-    TileContext::shared().setPanelOpen(false);
+    ctx.setPanelOpen(false);
     QApplication::sendEvent(&card, &enter);
     EXPECT_FALSE(card.hover());
-    TileContext::shared().setPanelOpen(true);
+    ctx.setPanelOpen(true);
     QApplication::sendEvent(&card, &enter);
     EXPECT_TRUE(card.hover());
 
     // A click with the usage tile hidden changes nothing; with it visible the rail is sent.
-    TileRegistry tiles(TileContext::shared(), TileLayout{});
-    TileContext::shared().setActiveTab("today");
+    TileRegistry tiles(ctx, TileLayout{});
+    ctx.setActiveTab("today");
     card.click();
     EXPECT_EQ(workspace, 0);
-    EXPECT_EQ(TileContext::shared().activeTab(), "today");
+    EXPECT_EQ(ctx.activeTab(), "today");
     tiles.registerTile(std::make_shared<StandInTile>());
     ASSERT_TRUE(tiles.tile("claude-usage"));
     card.click();
     EXPECT_EQ(workspace, 1);
-    EXPECT_EQ(TileContext::shared().activeTab(), "claude-usage");
+    EXPECT_EQ(ctx.activeTab(), "claude-usage");
     EXPECT_EQ(revealed, (QStringList{"chip claude-usage", "tile claude-usage"}));
 }
 
