@@ -62,12 +62,12 @@ void BM_HeadsUpLateness(benchmark::State& state) {
             store.held << e;
         }
         int seen = 0;
-        day.onSoon = [&](const DayEvent& e, int lead, const std::function<void()>& shown) {
+        QObject::connect(&day, &DayService::soon, &day, [&](const DayEvent& e, int lead, const std::function<void()>& shown) {
             const double due = e.startMs() - lead * 60000.0;
             worst = std::max(worst, Clock::now() - due);
             ++seen;
             shown(); // on the pill at once, as the open notch would show it
-        };
+        });
         QCoro::waitFor(day.refresh(true));
         bench::waitUntil([&] { return seen == 8; }, 20000);
         given += seen;

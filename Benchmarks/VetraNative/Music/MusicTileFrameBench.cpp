@@ -79,7 +79,8 @@ void BM_MusicTileFrameWhileThePosterMoves(benchmark::State& state) {
     nd.now = [&now] { return now * 1000; };
     NowPlayingService nowPlaying(std::move(nd));
     nowPlaying.start();
-    TileContext::shared().setPanelOpen(true);
+    TileContext ctx;
+    ctx.setPanelOpen(true);
     music.setLook(MusicLook::vinyl);
     music.playLink(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("Artist - A Song With A Longer Title"), 0);
     shown->callbacks.ready();
@@ -87,7 +88,7 @@ void BM_MusicTileFrameWhileThePosterMoves(benchmark::State& state) {
     // The posters' pulse, breathing: nothing is heard here.
     MusicPulse pulse{MusicPulse::Deps{}};
     MusicTile tile(&music, &nowPlaying, pulse);
-    TileFrame frame(tile, TileContext::shared(), 300, nullptr);
+    TileFrame frame(tile, ctx, 300, nullptr);
     frame.resize(360, 300);
     frame.show();
     auto* stage = frame.findChild<PosterBackdrop*>()->stage();

@@ -36,6 +36,7 @@ VetraStore& store() {
 }
 
 void WeatherFrame(benchmark::State& state) {
+    TileContext ctx;
     Weather w;
     w.place = {QStringLiteral("Rome"), 41.9, 12.5};
     w.temp = 21;
@@ -55,8 +56,8 @@ void WeatherFrame(benchmark::State& state) {
     d.now = [] { return Clock::now(); };
     WeatherService service(std::move(d));
     WeatherTile tile(service);
-    std::unique_ptr<QWidget> sky(tile.backdrop(TileContext::shared()));
-    QWidget* body = tile.body(TileContext::shared());
+    std::unique_ptr<QWidget> sky(tile.backdrop(ctx));
+    QWidget* body = tile.body(ctx);
     sky->resize(300, 260);
     body->setParent(sky.get());
     body->setGeometry(12, 40, 276, 210);
@@ -67,10 +68,11 @@ void WeatherFrame(benchmark::State& state) {
 BENCHMARK(WeatherFrame)->Unit(benchmark::kMillisecond);
 
 void ClocksFrame(benchmark::State& state) {
+    TileContext ctx;
     ClocksTile tile(store());
     for (const char* id : {"Asia/Tokyo", "Europe/Paris", "America/New_York", "Asia/Kolkata", "Australia/Sydney"})
         tile.model().add(WorldCities::Match{WorldClocks::city(QString::fromLatin1(id)), std::nullopt, QString::fromLatin1(id)});
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     body->resize(280, 260);
     bench::WidgetFrame frame(*body);
     for (auto _ : state)
@@ -79,6 +81,7 @@ void ClocksFrame(benchmark::State& state) {
 BENCHMARK(ClocksFrame)->Unit(benchmark::kMillisecond);
 
 void GitHubFrame(benchmark::State& state) {
+    TileContext ctx;
     store().write(JSONObject{{QStringLiteral("github.user"), "octocat"}});
     store().encode(QStringLiteral("github.cache"), GitHubCalendar{"octocat", oldestFirst(GitHubTile::sample(Clock::now(), 200)), Clock::now()});
     GitHubService::Deps d;
@@ -87,7 +90,7 @@ void GitHubFrame(benchmark::State& state) {
     d.now = [] { return Clock::now(); };
     GitHubService service(std::move(d));
     GitHubTile tile(service);
-    std::unique_ptr<QWidget> body(tile.body(TileContext::shared()));
+    std::unique_ptr<QWidget> body(tile.body(ctx));
     body->resize(336, 260);
     bench::WidgetFrame frame(*body);
     for (auto _ : state)

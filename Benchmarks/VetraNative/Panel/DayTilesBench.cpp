@@ -80,6 +80,7 @@ void timeState(const QString& mode) {
 }
 
 void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
+    TileContext ctx;
     fonts();
     timeState(QString::fromLatin1(mode));
     IslandLiveService live;
@@ -94,7 +95,7 @@ void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
         QTimer::singleShot(5300, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    TileFrame frame(tile, TileContext::shared(), 300, nullptr);
+    TileFrame frame(tile, ctx, 300, nullptr);
     frame.resize(384, 300);
     frame.show();
     bench::WidgetFrame f(frame, 2);
@@ -109,6 +110,7 @@ BENCHMARK_CAPTURE(BM_TimeTileFrame, editor, "editor")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_TimeTileFrame, ringing, "ringing")->Unit(benchmark::kMillisecond);
 
 void BM_TodayTileFrame(benchmark::State& state) {
+    TileContext ctx;
     fonts();
     bench::ListCalendarStore store;
     const double now = Clock::now();
@@ -141,7 +143,7 @@ void BM_TodayTileFrame(benchmark::State& state) {
     TodayState::Deps deps;
     deps.day = &day;
     TodayTile tile(deps);
-    TileFrame frame(tile, TileContext::shared(), 420, nullptr);
+    TileFrame frame(tile, ctx, 420, nullptr);
     frame.resize(320, 420);
     frame.show();
     bench::WidgetFrame f(frame, 2);

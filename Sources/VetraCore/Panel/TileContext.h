@@ -18,19 +18,17 @@ class QTimer;
 
 namespace vetra {
 
-// The one context shared by every tile, the panel shell, the notch and the services that
-// reach the notch. Main thread only. Observed properties tell their signal only when they
-// take a different value; the hooks are plain slots that their owners install (installing
-// again replaces the earlier callback) and that callers skip while they are empty.
+// The panel's context, shared by its tiles, the panel shell, the notch and the services that
+// reach the notch; the app's start-up owns one and hands it to each of them. Main thread only.
+// Observed properties tell their signal only when they take a different value; the hooks are
+// plain slots that their owners install (installing again replaces the earlier callback) and
+// that callers skip while they are empty.
 class TileContext : public QObject {
     Q_OBJECT
 
 public:
     explicit TileContext(bool showBots = true, QObject* parent = nullptr);
     ~TileContext() override;
-
-    // The process-wide context, created on first use.
-    static TileContext& shared();
 
     // --- observed state ---
     bool panelOpen() const { return panelOpen_; }

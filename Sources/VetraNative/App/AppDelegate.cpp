@@ -139,7 +139,17 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
 
 using appDelegateDetail::writePanelGeometry;
 
-AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
+namespace {
+// The panel's context over the settings' bots offer, which it saves when switched.
+std::unique_ptr<TileContext> appContext() {
+    auto ctx = std::make_unique<TileContext>(AppSettings().showBots());
+    ctx->saveShowBots = [](bool on) { AppSettings().setShowBots(on); };
+    return ctx;
+}
+} // namespace
+
+AppDelegate::AppDelegate()
+    : ctx_(appContext()), wheel_(std::make_unique<PanelWheelRouter>(*ctx_)), sessions_(new SessionStore(this)) {
     // The approval hook is added only after the user's yes to its question.
     ApproveSetup::Deps approve = ApproveSetup::systemDeps();
     approve.confirm = &HookQuestion::ask;
@@ -153,8 +163,6 @@ AppDelegate::AppDelegate() : sessions_(new SessionStore(this)) {
     };
 }
 
-// Until the delegate keeps a context of its own, the run's is the process-wide one.
-TileContext& AppDelegate::ctx() const { return TileContext::shared(); }
 
 AppDelegate::~AppDelegate() {
     forgetWatcher();
@@ -214,7 +222,7 @@ void AppDelegate::installAgentProbes() {
 }
 
 void AppDelegate::startBotsHook() {
-    if (!bots_) bots_ = BotsHub::forApp();
+    if (!bots_) bots_ = BotsHub::forApp(ctx());
     BotsBoot::start(*bots_, *barHooks_);
 }
 
@@ -442,7 +450,7 @@ void AppDelegate::buildNotch() {
     // and places the view in the island.
     TileRegistry& tiles = services_->tiles();
     panelModel_ = new PanelModel(ctx(), tiles, railHooks_, this);
-    rail_ = RailController::forApp(tiles, ctx(), railHooks_);
+    rail_ = RailController::forApp(tiles, ctx(), railHooks_, *wheel_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
     RailHooks* rail = &railHooks_;
     QPointer<UsageService> usage(services_->usage());
@@ -491,16 +499,16 @@ void AppDelegate::buildNotch() {
     notch_->onDesktopShown = [self](bool shown) {
         if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
     };
-    ShellActions::expandNotch = [self] {
-        if (self && self->notch_) self->notch_->expand();
-    };
-    // The settings pages show each change on the pill through here.
-    ShellActions::previewSetting = [self](PillPreview::Setting setting) {
-        if (self && self->notch_) self->notch_->preview(setting);
-    };
-    ShellActions::openMeeting = [self](const QString& id) {
-        if (self && self->notch_) self->notch_->openMeeting(id);
-    };
+    // The shell's asks reach this notch while it lives: the panel at a tile or a meeting, and
+    // the settings pages' previews of each change on the pill.
+    ShellRequests& shell = ShellRequests::shared();
+    connect(&shell, &ShellRequests::tileWanted, notch_, [notch, c = &ctx()](const QString& id) {
+        notch->expand();
+        ShellActions::selectTile(*c, id);
+    });
+    connect(&shell, &ShellRequests::meetingWanted, notch_, [notch](const QString& id) { notch->openMeeting(id); });
+    connect(&shell, &ShellRequests::previewWanted, notch_,
+            [notch](PillPreview::Setting setting) { notch->preview(setting); });
     NotchSwitches::Deps sw;
     sw.flag = [](const QString& name) { return Env::flag(name); };
     sw.value = [](const QString& name) { return Env::value(name); };
@@ -736,10 +744,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     notchPanel_->addActions(keyActions_);
     // Every wheel event of the panel window goes through the router while the panel is open;
     // a backward sideways swipe leaves an open session, while the notch is still there.
-    PanelWheelRouter::shared().watch(notchPanel_);
+    wheel_->watch(notchPanel_);
     QPointer<NotchController> owner(notch_);
     QPointer<PanelModel> model(panelModel_);
-    PanelWheelRouter::shared().setOnSwipeBack([owner, model] { return owner && model && model->swipeBack(); });
+    wheel_->setOnSwipeBack([owner, model] { return owner && model && model->swipeBack(); });
     notchPanel_->place(screen->geometry(), Env::offscreen());
     const Shape pill = island_->geometry().shape(IslandMode::collapsed);
     notchPanel_->setOutline(pill, island_->radius(pill));
@@ -998,9 +1006,9 @@ void AppDelegate::showFirstLaunchCards() {
     d.decide = [welcomed](bool onboardedBefore) { return NotchCards::firstRunCards(onboardedBefore, welcomed); };
     cards_ = new NotchCards(std::move(d), this);
     QPointer<AppDelegate> self(this);
-    ShellActions::showTour = [self] {
+    connect(&ShellRequests::shared(), &ShellRequests::tourWanted, cards_, [self] {
         if (self && self->cards_ && self->notch_) self->cards_->tour(self->notch_);
-    };
+    });
     cards_->firstLaunch(notch_, onboardedBefore_);
 }
 

@@ -30,8 +30,8 @@ namespace vetra {
 class AppServices;
 class ApproveSetup;
 class BotsHub;
-class NotchClock;
 class NotchHideStore;
+class PanelWheelRouter;
 class RailController;
 class DesktopNotifications;
 class IslandView;
@@ -66,7 +66,7 @@ public:
     // The live coding-agent sessions; handed to the services that follow them.
     SessionStore& sessions() const { return *sessions_; }
     // The panel's context: the services, the tiles, the panel and the notch of this run read it.
-    TileContext& ctx() const;
+    TileContext& ctx() const { return *ctx_; }
     // The feature services of this run; absent before launch.
     AppServices* services() const { return services_.get(); }
     // How the welcome, the setup pages and the installation check add, remove and mend the
@@ -160,6 +160,12 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void buildPanelViews();
 
+    // The panel's context: its state and the notch's hooks, which the services, the tiles, the
+    // panel and the notch read. First made and last to go, after everything that holds it.
+    std::unique_ptr<TileContext> ctx_;
+    // The panel window's wheel router, over the context; the rail asks it of the user's last
+    // scroll.
+    std::unique_ptr<PanelWheelRouter> wheel_;
     SessionStore* sessions_ = nullptr;
     std::unique_ptr<ApproveSetup> approveSetup_;
     // The control bar's side; goes after everything that publishes to it or hears it.

@@ -45,7 +45,7 @@ BotsHub::BotsHub(Deps deps, QObject* parent)
     if (!deps_.now) deps_.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
     if (!deps_.watch) deps_.watch = &BotsFolderWatch::watch;
     if (!deps_.isDuzaZed) deps_.isDuzaZed = [](qint32 pid) { return DuzaZedApp::isRunning(pid); };
-    if (!deps_.ctx) deps_.ctx = &TileContext::shared();
+    Q_ASSERT(deps_.ctx);
     if (!deps_.appFolder) deps_.appFolder = &DuzaZedApp::defaultFolder;
     // The scanner is bound to one folder for its life: a new setting is read at the next start.
     folder_ = deps_.appFolder();
@@ -58,8 +58,9 @@ BotsHub::~BotsHub() {
     if (live_) live_->want(this, false);
 }
 
-std::unique_ptr<BotsHub> BotsHub::forApp() {
+std::unique_ptr<BotsHub> BotsHub::forApp(TileContext& ctx) {
     Deps d;
+    d.ctx = &ctx;
     d.home = QDir::homePath();
     d.dataHome = DuzaZedApp::dataHome();
     d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };

@@ -31,15 +31,16 @@ public:
         decltype(BotsLive::Deps::watch) watch;              // default: BotsFolderWatch
         std::function<bool(qint32 pid)> isDuzaZed;          // default: DuzaZedApp::isRunning
         std::function<double()> now;                        // default: the wall clock
-        TileContext* ctx = nullptr;                         // default: TileContext::shared()
+        TileContext* ctx = nullptr;                         // where failures toast; required
     };
 
     explicit BotsHub(Deps deps, QObject* parent = nullptr);
     ~BotsHub() override;
 
-    // The app's hub over the connections hub's settings; the start-up owns it from its first
-    // step, since the welcome's Grok Bot test reads it before any run's services.
-    static std::unique_ptr<BotsHub> forApp();
+    // The app's hub over the connections hub's settings, toasting on the panel of `ctx`
+    // (which outlives it); the start-up owns it from its first step, since the welcome's Grok
+    // Bot test reads it before any run's services.
+    static std::unique_ptr<BotsHub> forApp(TileContext& ctx);
 
     const std::optional<BotsSnapshot>& snapshot() const { return snapshot_; }
     // The snapshot's bots in display order; empty without one.

@@ -23,29 +23,21 @@ bool ShellRequests::askSetup(const QString& focus) {
 
 namespace vetra::ShellActions {
 
-std::function<void()> expandNotch;
-std::function<void(const QString&)> openMeeting;
-std::function<void()> showTour;
-std::function<void(PillPreview::Setting)> previewSetting;
-
 void openSetup(const QString& focus) {
     if (ShellRequests::shared().askSetup(focus)) return;
     openTile(QStringLiteral("settings"));
 }
 
-void openTile(const QString& id) {
-    if (expandNotch) expandNotch();
-    // The panel model's hook looks the tile up among the shown ones and does nothing
-    // without it.
-    if (auto& select = TileContext::shared().onSelectTab) select(id, false, true, true);
+void openTile(const QString& id) { emit ShellRequests::shared().tileWanted(id); }
+
+void selectTile(TileContext& ctx, const QString& id) {
+    if (ctx.onSelectTab) ctx.onSelectTab(id, false, true, true);
 }
 
-void replayTour() {
-    if (showTour) showTour();
-}
+void openMeeting(const QString& eventId) { emit ShellRequests::shared().meetingWanted(eventId); }
 
-void preview(PillPreview::Setting setting) {
-    if (previewSetting) previewSetting(setting);
-}
+void replayTour() { emit ShellRequests::shared().tourWanted(); }
+
+void preview(PillPreview::Setting setting) { emit ShellRequests::shared().previewWanted(setting); }
 
 } // namespace vetra::ShellActions

@@ -4,13 +4,15 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 namespace vetra {
 
-// What the shell asks of whoever owns the setup window: one per process, as the shell is.
-// The app's start-up connects it to the setup window it owns; the connection goes with the
-// start-up, and with nothing connected the ask goes unanswered.
+class TileContext;
+
+// What the shell asks of whoever owns the notch, the panel and the setup window: one per
+// process, as the shell is (the menu bar and the setup window outlive a run). A run connects
+// what it answers to objects of its own, so the answers go with the run; with nothing
+// connected an ask goes unanswered.
 class ShellRequests : public QObject {
     Q_OBJECT
 public:
@@ -23,27 +25,30 @@ public:
 
 signals:
     void setupWanted(const QString& focus);
+    // Open the panel at a tile.
+    void tileWanted(const QString& id);
+    // Open the panel at a meeting of the day (the Today tile's row of that event).
+    void meetingWanted(const QString& eventId);
+    // Show the tour card on the pill.
+    void tourWanted();
+    // Play a setting's preview on the pill.
+    void previewWanted(PillPreview::Setting setting);
 };
 
-// Process-wide hooks through which any feature opens Setup or replays the tour, without
-// holding the application delegate. The start-up fills them; callers that run before that
-// get the fallbacks below.
+// How any feature opens Setup, the panel or the tour without holding the application
+// delegate: each ask goes through `ShellRequests`.
 namespace ShellActions {
-// The notch's hooks, set while a notch controller exists: open the panel, and show the
-// tour card.
-extern std::function<void()> expandNotch;
-extern std::function<void()> showTour;
-// Opens the panel at a meeting of the day (the Today tile's row of that event).
-extern std::function<void(const QString& eventId)> openMeeting;
-// Plays a setting's preview on the pill; set while a notch controller exists.
-extern std::function<void(PillPreview::Setting)> previewSetting;
-// Opens Setup through `ShellRequests`; when nothing answers there, falls back to the settings
-// tile in the panel.
+// Opens Setup; when nothing answers, falls back to the settings tile in the panel.
 void openSetup(const QString& focus);
 // Opens the panel at a tile: its workspace screen with the tile selected, its chip and card
-// scrolled in, through the panel's select-tab hook. Only the panel opens when the tile is
-// not shown.
+// scrolled in. Only the panel opens when the tile is not shown.
 void openTile(const QString& id);
+// What a run answers `tileWanted` with once its panel is opening: the panel model's
+// select-tab hook of `ctx`, which looks the tile up among the shown ones and does nothing
+// without it.
+void selectTile(TileContext& ctx, const QString& id);
+// Opens the panel at a meeting of the day.
+void openMeeting(const QString& eventId);
 // Shows the tour on the pill; nothing without a notch.
 void replayTour();
 // Plays a setting's preview on the pill; nothing without a notch.

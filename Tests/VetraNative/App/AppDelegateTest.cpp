@@ -334,6 +334,10 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("vetra bar"), vetra ? &vetra->bar() : nullptr, &run.barHooks()},
             {QStringLiteral("services' bar"), run.services()->bar(), &run.barHooks()},
             {QStringLiteral("now playing bar"), nowPlaying ? nowPlaying->bar() : nullptr, &run.barHooks()},
+            {QStringLiteral("services' panel context"), &run.services()->context(), &run.ctx()},
+            {QStringLiteral("tiles' panel context"), &run.services()->tiles().context(), &run.ctx()},
+            {QStringLiteral("usage's panel context"), run.services()->usage() ? &run.services()->usage()->context() : nullptr,
+             &run.ctx()},
         };
     };
     QPointer<TileRegistry> first;
@@ -360,7 +364,6 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
     EXPECT_TRUE(first.isNull()) << "the first start's tiles went with it";
     for (const QPointer<QObject>& service : firstServices)
         EXPECT_TRUE(service.isNull()) << "and so did the services they were bound to";
-    EXPECT_FALSE(TileContext::shared().visibleTiles) << "the panel's context reads no tiles of a start that is gone";
 
     AppDelegate second;
     second.applicationDidFinishLaunching();
@@ -371,8 +374,8 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         ASSERT_NE(b.owned, nullptr);
         EXPECT_EQ(b.read, b.owned) << "bound to this start's own service";
     }
-    ASSERT_TRUE(TileContext::shared().visibleTiles);
-    EXPECT_EQ(TileContext::shared().visibleTiles(), tiles.tiles());
+    ASSERT_TRUE(second.ctx().visibleTiles);
+    EXPECT_EQ(second.ctx().visibleTiles(), tiles.tiles());
     PanelView* view = second.panelView();
     ASSERT_NE(view, nullptr);
     view->ensureBuilt();
@@ -445,7 +448,7 @@ TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer
     view->ensureBuilt();
     ControlBar* bar = view->bar();
     ASSERT_NE(bar, nullptr);
-    TileContext& ctx = TileContext::shared();
+    TileContext& ctx = delegate.ctx();
     const auto earlier = ctx.onSelectTab;
     QStringList selected;
     ctx.onSelectTab = [&selected](const QString& id, bool, bool, bool) { selected << id; };
@@ -481,7 +484,7 @@ TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
     ASSERT_EQ(delegate.services()->downloads()->folder(), downloads);
     SummaryService* summary = delegate.services()->summary();
     ASSERT_NE(summary, nullptr);
-    TileContext& ctx = TileContext::shared();
+    TileContext& ctx = delegate.ctx();
     const auto earlier = ctx.onPeekAsk;
     QStringList asked;
     ctx.onPeekAsk = [&asked, earlier](const PeekAsk& ask) {
@@ -513,7 +516,7 @@ TEST(AppDelegateStart, TheReportsTileFixOpensThePanelAtThatTile) {
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.notch(), nullptr);
-    TileContext& ctx = TileContext::shared();
+    TileContext& ctx = delegate.ctx();
     ctx.setActiveTab(QStringLiteral("music"));
     ctx.setScreen(PanelScreenState{PanelScreen::agents, std::nullopt});
     SetupModel model;

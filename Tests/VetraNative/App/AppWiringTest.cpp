@@ -116,11 +116,10 @@ TEST_F(AppWiring, ThePanelsCloseAndTerminalHooksReachTheNotch) {
     EXPECT_EQ(mode(), IslandMode::collapsed);
 
     model.openTerminal(session(QStringLiteral("s2")));
-    // The toast an earlier case of the program left may still show; this one's replaces it.
     const QString raised = QStringLiteral("Raised the terminal of s2");
-    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty() && TileContext::shared().toastText() == raised; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty() && app->ctx().toastText() == raised; }, 10000));
     EXPECT_EQ(opened, QStringList{"s2"});
-    EXPECT_EQ(*TileContext::shared().toastText(), QStringLiteral("Raised the terminal of s2"));
+    EXPECT_EQ(*app->ctx().toastText(), QStringLiteral("Raised the terminal of s2"));
 }
 
 TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {
@@ -129,7 +128,7 @@ TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {
     ASSERT_TRUE(agents);
     agents->trigger();
     EXPECT_EQ(mode(), IslandMode::expanded);
-    EXPECT_EQ(TileContext::shared().screen().screen, PanelScreen::agents);
+    EXPECT_EQ(app->ctx().screen().screen, PanelScreen::agents);
 
     // The menu opened on an open panel reads "Collapse"; the click that opened it closed the
     // panel meanwhile. Choosing it leaves the panel closed.
@@ -146,14 +145,14 @@ TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {
 
     // Ctrl+Shift+A: the agents screen, or the workspace when the open panel shows it already.
     app->notch()->collapse();
-    TileContext::shared().setPanelOpen(false);
-    TileContext::shared().setScreen({PanelScreen::workspace, std::nullopt});
+    app->ctx().setPanelOpen(false);
+    app->ctx().setScreen({PanelScreen::workspace, std::nullopt});
     app->handleShortcut(ShortcutId::agents);
     EXPECT_EQ(mode(), IslandMode::expanded);
-    EXPECT_EQ(TileContext::shared().screen().screen, PanelScreen::agents);
+    EXPECT_EQ(app->ctx().screen().screen, PanelScreen::agents);
     app->handleShortcut(ShortcutId::agents);
     EXPECT_EQ(mode(), IslandMode::expanded);
-    EXPECT_EQ(TileContext::shared().screen().screen, PanelScreen::workspace);
+    EXPECT_EQ(app->ctx().screen().screen, PanelScreen::workspace);
 }
 
 // The off-screen platform's one screen is 800 wide with no top panel.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <memory>
 
 using namespace vetra;
 
@@ -99,8 +100,9 @@ TEST(SetupSeg, AppearanceAndStyleDriveTheThemeAndPreviewOnTheNotch) {
     theme.choose(ThemePref::light);
     theme.chooseStyle(ThemeStyle::colourful);
     QList<PillPreview::Setting> previews;
-    const auto keepHook = ShellActions::previewSetting;
-    ShellActions::previewSetting = [&](PillPreview::Setting s) { previews.append(s); };
+    auto notch = std::make_unique<QObject>();
+    QObject::connect(&ShellRequests::shared(), &ShellRequests::previewWanted, notch.get(),
+                     [&](PillPreview::Setting s) { previews.append(s); });
 
     AppearanceSeg look(theme, true);
     StyleSeg style(theme, true);
@@ -120,12 +122,11 @@ TEST(SetupSeg, AppearanceAndStyleDriveTheThemeAndPreviewOnTheNotch) {
     EXPECT_EQ(previews, QList<PillPreview::Setting>({PillPreview::Setting::theme, PillPreview::Setting::mono}));
 
     // Without a notch only the choice happens.
-    ShellActions::previewSetting = nullptr;
+    notch.reset();
     look.radios()[2]->click();
     EXPECT_EQ(theme.pref(), ThemePref::system);
     EXPECT_EQ(previews.size(), 2);
 
-    ShellActions::previewSetting = keepHook;
     theme.choose(keepPref);
     theme.chooseStyle(keepStyle);
 }

@@ -25,11 +25,10 @@ class NotchPagePreviews : public ::testing::Test {
 protected:
     void SetUp() override {
         settings_ = NotchPageState::read();
-        keep_ = ShellActions::previewSetting;
-        ShellActions::previewSetting = [this](Setting s) { previews << s; };
+        QObject::connect(&ShellRequests::shared(), &ShellRequests::previewWanted, &notch_,
+                         [this](Setting s) { previews << s; });
     }
     void TearDown() override {
-        ShellActions::previewSetting = keep_;
         settings_.apply(NotchPageState::read());
     }
 
@@ -37,7 +36,8 @@ protected:
 
 private:
     NotchPageState settings_;
-    std::function<void(Setting)> keep_;
+    // Stands for the notch that answers the previews; the answers go with the fixture.
+    QObject notch_;
 };
 
 using Edit = std::function<void(NotchPageState&)>;

@@ -23,17 +23,10 @@ private:
     TileSpec spec_{QStringLiteral("settings"), QStringLiteral("Settings"), {}, 300, {}, 0, true};
 };
 
-struct HookReset {
-    ~HookReset() {
-        ShellActions::expandNotch = nullptr;
-        TileContext::shared().setActiveTab(QStringLiteral("today"));
-    }
-};
 
 } // namespace
 
 TEST(ShellActions, OpensTheSetupWindowWhenThereIsOne) {
-    HookReset reset;
     QStringList focuses;
     {
         QObject window;
@@ -48,17 +41,20 @@ TEST(ShellActions, OpensTheSetupWindowWhenThereIsOne) {
 }
 
 // Without a Setup window the panel opens at its settings tile, through the panel's own
-// model, registry and rail.
+// model, registry and rail: what a run answers the shell's ask for a tile with.
 TEST(ShellActions, FallsBackToTheSettingsTileOnce) {
-    HookReset reset;
-    TileContext& ctx = TileContext::shared();
+    TileContext ctx;
     TileRegistry tiles(ctx, TileLayout{});
     RailHooks rail;
     PanelModel panel(ctx, tiles, rail);
     int expands = 0;
     int workspaces = 0;
     QStringList revealed;
-    ShellActions::expandNotch = [&] { ++expands; };
+    QObject run;
+    QObject::connect(&ShellRequests::shared(), &ShellRequests::tileWanted, &run, [&](const QString& id) {
+        ++expands;
+        ShellActions::selectTile(ctx, id);
+    });
     rail.revealChip = [&](const QString& id) { revealed << "chip " + id; };
     rail.revealTile = [&](const QString& id) { revealed << "tile " + id; };
     // The model's own workspace request is kept, and counted.
@@ -84,12 +80,23 @@ TEST(ShellActions, FallsBackToTheSettingsTileOnce) {
     EXPECT_EQ(revealed, (QStringList{"chip settings", "tile settings", "chip settings", "tile settings"}));
 }
 
-TEST(ShellActions, ReplayTourWithoutANotchDoesNothing) {
-    ShellActions::showTour = nullptr;
+// The tour and the previews reach the notch that answers while it is there, and nothing
+// after it has gone.
+TEST(ShellActions, TheTourAndThePreviewsReachOnlyANotchThatIsThere) {
     ShellActions::replayTour();
+    ShellActions::preview(PillPreview::Setting::clock);
     int tours = 0;
-    ShellActions::showTour = [&] { ++tours; };
+    QList<PillPreview::Setting> previews;
+    {
+        QObject notch;
+        QObject::connect(&ShellRequests::shared(), &ShellRequests::tourWanted, &notch, [&] { ++tours; });
+        QObject::connect(&ShellRequests::shared(), &ShellRequests::previewWanted, &notch,
+                         [&](PillPreview::Setting s) { previews << s; });
+        ShellActions::replayTour();
+        ShellActions::preview(PillPreview::Setting::theme);
+    }
     ShellActions::replayTour();
+    ShellActions::preview(PillPreview::Setting::mono);
     EXPECT_EQ(tours, 1);
-    ShellActions::showTour = nullptr;
+    EXPECT_EQ(previews, QList<PillPreview::Setting>{PillPreview::Setting::theme});
 }

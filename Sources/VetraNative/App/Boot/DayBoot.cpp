@@ -44,7 +44,7 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
         return joins->join(e);
     };
     actions.show = [](const QString& id) {
-        if (ShellActions::openMeeting) ShellActions::openMeeting(id);
+        ShellActions::openMeeting(id);
     };
     TileContext* context = &ctx;
     actions.tell = [context](const QString& title, const QString& sentence) {

@@ -71,11 +71,6 @@ ScrollRoute::View<QWidget*> PanelScrollView::view(PanelScreen current) {
     return v;
 }
 
-PanelWheelRouter& PanelWheelRouter::shared() {
-    static PanelWheelRouter* router = new PanelWheelRouter(TileContext::shared());
-    return *router;
-}
-
 PanelWheelRouter::PanelWheelRouter(TileContext& ctx, QObject* parent) : QObject(parent), ctx_(ctx) {
     clockMs = [] { return currentMediaTime() * 1000; };
     write = [](const WheelTrace::Write& w) { WheelTrace::apply(WheelTrace::path(), w); };

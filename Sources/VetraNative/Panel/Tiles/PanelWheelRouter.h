@@ -29,7 +29,6 @@ ScrollRoute::View<QWidget*> view(PanelScreen current);
 class PanelWheelRouter : public QObject {
     Q_OBJECT
 public:
-    static PanelWheelRouter& shared();
     explicit PanelWheelRouter(TileContext& ctx, QObject* parent = nullptr);
 
     // Routes one wheel event of `window` (its position in the window's coordinates); true

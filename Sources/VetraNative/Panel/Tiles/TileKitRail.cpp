@@ -37,7 +37,8 @@ double quantised(double v) { return std::round(v * 200) / 200; }
 
 } // namespace
 
-std::unique_ptr<RailController> RailController::forApp(TileRegistry& registry, TileContext& ctx, RailHooks& hooks) {
+std::unique_ptr<RailController> RailController::forApp(TileRegistry& registry, TileContext& ctx, RailHooks& hooks,
+                                                       PanelWheelRouter& wheel) {
     auto rail = std::make_unique<RailController>(registry, ctx);
     RailController* r = rail.get();
     r->hooks_ = &hooks;
@@ -45,8 +46,11 @@ std::unique_ptr<RailController> RailController::forApp(TileRegistry& registry, T
     hooks.revealTile = [r](const QString& id) { r->revealTile(id); };
     hooks.send = [r](const QString& id) { r->send(id); };
     // The window's wheel router knows when the user last scrolled and hears reveals.
-    r->setInReveal = [](bool on) { PanelWheelRouter::shared().setInReveal(on); };
-    r->lastInputAt = [] { return PanelWheelRouter::shared().lastInputAt(); };
+    QPointer<PanelWheelRouter> router(&wheel);
+    r->setInReveal = [router](bool on) {
+        if (router) router->setInReveal(on);
+    };
+    r->lastInputAt = [router] { return router ? router->lastInputAt() : 0.0; };
     r->requestWorkspace = [&hooks] {
         if (auto& ask = hooks.requestWorkspace) ask();
     };

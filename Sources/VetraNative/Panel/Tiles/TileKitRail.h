@@ -15,6 +15,7 @@ class QScrollArea;
 
 namespace vetra {
 
+class PanelWheelRouter;
 class TileContext;
 struct RailHooks;
 class TileRegistry;
@@ -48,8 +49,10 @@ public:
     static constexpr double stripQuietS = 0.25;
 
     // A run's controller over its tiles and the panel's context: installs itself in the
-    // panel's rail hooks, and takes itself out again when it goes.
-    static std::unique_ptr<RailController> forApp(TileRegistry& registry, TileContext& ctx, RailHooks& hooks);
+    // panel's rail hooks, and takes itself out again when it goes. It tells the window's
+    // `wheel` router of its reveals and asks it when the user last scrolled.
+    static std::unique_ptr<RailController> forApp(TileRegistry& registry, TileContext& ctx, RailHooks& hooks,
+                                                  PanelWheelRouter& wheel);
     RailController(TileRegistry& registry, TileContext& ctx, QObject* parent = nullptr);
     ~RailController() override;
 

@@ -155,7 +155,7 @@ Entry fixedEntry(QWidget* view, QWidget* input, std::function<QString()> text) {
     return {view, [held] { return held.data(); }, std::move(text)};
 }
 
-std::unique_ptr<NotesController> notesOver(Services& s) {
+std::unique_ptr<NotesController> notesOver(Services& s, TileContext& ctx) {
     QDir().mkpath(s.dir.file(QStringLiteral("Vault")));
     s.vault = std::make_shared<NotesVault>([&s] { return s.dir.file(QStringLiteral("Vault")); }, [] { return false; },
                                            [](const QString&) { return true; });
@@ -164,7 +164,7 @@ std::unique_ptr<NotesController> notesOver(Services& s) {
     d.vault = s.vault;
     d.drafts = s.drafts.get();
     d.store = &s.store;
-    d.context = &TileContext::shared();
+    d.context = &ctx;
     return std::make_unique<NotesController>(std::move(d));
 }
 
@@ -180,13 +180,13 @@ const QList<Row>& rows() {
     static const QList<Row> all = {
         {"notes capture", {XK_h, XK_i}, QStringLiteral("hi"),
          [](Services& s, TileContext& ctx) {
-             s.notes = notesOver(s);
+             s.notes = notesOver(s, ctx);
              s.notes->start();
              return lineEntry(new NotesBody(*s.notes, ctx), QStringLiteral("New note, press Enter"));
          }},
         {"note editor", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext&) {
-             s.notes = notesOver(s);
+         [](Services& s, TileContext& ctx) {
+             s.notes = notesOver(s, ctx);
              s.notes->start();
              s.notes->openNote(QStringLiteral("d:welcome-1"));
              s.notes->startEditing();
