@@ -86,7 +86,6 @@ void TileContext::setShowBots(bool on) {
     emit showBotsChanged(on);
     setScreen(screen_);
     if (rearrangeTiles) rearrangeTiles();
-    if (botAsks) botAsks(on);
 }
 
 void TileContext::setFocusMode(bool on) {

@@ -51,8 +51,8 @@ public:
     void tellPanelOpen();
     // Settles the state against showBots, stores it when it differs and calls onShowing.
     void setScreen(const PanelScreenState& state);
-    // Switches the bots offer: saves the setting, settles the screen, rearranges the
-    // tiles, starts or stops the bot asks.
+    // Switches the bots offer: saves the setting, tells showBotsChanged (the run's bot asks
+    // start or stop on it), settles the screen and rearranges the tiles.
     void setShowBots(bool on);
     // Sets focusMode when it differs, and always tells onFocusMode.
     void setFocusMode(bool on);
@@ -74,15 +74,13 @@ public:
     KeyboardLeases* keyboard = nullptr;
     ListenerList<> onShowing;
 
-    // --- what the tile registry, the settings and the bot asks plug in ---
+    // --- what the tile registry and the settings plug in ---
     // The visible tiles in their arranged order (the registry's `tiles`).
     std::function<QList<Tile*>()> visibleTiles;
     // Adds or removes the bots tile after the offer changed (the registry's rearrange).
     std::function<void()> rearrangeTiles;
     // Stores the show-bots setting.
     std::function<void(bool on)> saveShowBots;
-    // Starts (true) or stops (false) the bot asks.
-    std::function<void(bool on)> botAsks;
 
 signals:
     void panelOpenChanged(bool open);

@@ -151,11 +151,10 @@ AppServices::AppServices(Deps deps)
             if (asks) asks->start();
         };
         if (ctx_)
-            ctx_->botAsks = [asks](bool on) {
-                if (!asks) return;
+            QObject::connect(ctx_, &TileContext::showBotsChanged, botAsks_.get(), [asks](bool on) {
                 if (on) asks->start();
                 else asks->stop();
-            };
+            });
     }
     if (!deps.approvals.ctx) deps.approvals.ctx = ctx_;
     approvals_ = std::make_unique<ApprovalService>(std::move(deps.approvals));
@@ -253,7 +252,6 @@ AppServices::~AppServices() {
     devices_.reset();
     power_.reset();
     approvals_.reset();
-    if (botAsks_ && ctx_) ctx_->botAsks = nullptr;
     botAsks_.reset();
     disconnectSync();
     sync_.reset();

@@ -127,7 +127,7 @@ TEST_F(ContextFixture, HidingBotsLeavesTheBotsScreenAndStoresTheSetting) {
     std::vector<bool> saved, asks;
     int rearranged = 0;
     ctx.saveShowBots = [&](bool on) { saved.push_back(on); };
-    ctx.botAsks = [&](bool on) { asks.push_back(on); };
+    QObject::connect(&ctx, &TileContext::showBotsChanged, &ctx, [&](bool on) { asks.push_back(on); });
     ctx.rearrangeTiles = [&] { ++rearranged; };
     ctx.setScreen({PanelScreen::bots, std::nullopt});
     ASSERT_EQ(ctx.screen().screen, PanelScreen::bots);

@@ -207,6 +207,7 @@ TEST(AppServices, TheBotsSwitchStartsAndStopsTheRunsOwnBotAsks) {
         rig.ctx.setShowBots(true);
         EXPECT_TRUE(services.botAsks()->running());
     }
-    EXPECT_FALSE(rig.ctx.botAsks) << "the switch reaches no asks of a run that is gone";
+    EXPECT_FALSE(QObject::disconnect(&rig.ctx, &TileContext::showBotsChanged, nullptr, nullptr))
+        << "the switch reaches no asks of a run that is gone";
     rig.ctx.setShowBots(false);
 }
