@@ -1,6 +1,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 
 #include "Support/EventLoop.h"
+#include "Support/FakeVoiceInput.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/Connections.h"
@@ -34,30 +35,7 @@ template <typename T> QCoro::Task<T> later(int ms, T value) {
     co_return value;
 }
 
-// The assistant's listener: it hears `said`, and its microphone check answers `refuse` after
-// `checkMs`.
-class FakeListener : public VoiceInput {
-public:
-    int checkMs = 0;
-    std::optional<QString> refuse;
-    QString said;
-    int starts = 0;
-    bool live_ = false;
-    QCoro::Task<std::optional<QString>> authorize() override { co_return co_await later(checkMs, refuse); }
-    std::optional<QString> start(const QString&) override {
-        ++starts;
-        live_ = true;
-        return std::nullopt;
-    }
-    QCoro::Task<QString> stop() override {
-        live_ = false;
-        co_return QString(said);
-    }
-    void cancel() override { live_ = false; }
-    bool live() const override { return live_; }
-    QString transcript() const override { return said; }
-    void setWords(const VoiceGrammar::Words&) override {}
-};
+using FakeListener = test::FakeVoiceInput;
 
 VoiceController::Deps listeningThrough(std::shared_ptr<FakeListener> listener) {
     VoiceController::Deps d;

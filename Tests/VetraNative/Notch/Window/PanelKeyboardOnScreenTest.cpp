@@ -9,6 +9,7 @@
 #include "../../Day/DayRig.h"
 #include "../../Music/ScriptedMusic.h"
 #include "Support/EventLoop.h"
+#include "Support/FakeVoiceInput.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -62,25 +63,7 @@ void holdFor(int ms) {
 }
 
 // A listener that counts the recognitions it starts.
-class CountingInput : public VoiceInput {
-public:
-    int starts = 0;
-    bool live_ = false;
-    QCoro::Task<std::optional<QString>> authorize() override { co_return std::nullopt; }
-    std::optional<QString> start(const QString&) override {
-        ++starts;
-        live_ = true;
-        return std::nullopt;
-    }
-    QCoro::Task<QString> stop() override {
-        live_ = false;
-        co_return QString();
-    }
-    void cancel() override { live_ = false; }
-    bool live() const override { return live_; }
-    QString transcript() const override { return {}; }
-    void setWords(const VoiceGrammar::Words&) override {}
-};
+using CountingInput = test::FakeVoiceInput;
 
 // Counts the presses an entry (or its viewport) hears.
 struct PressCount : QObject {
