@@ -3,12 +3,15 @@
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/Services/SetupBots.h"
+#include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 
 #include <QCoroTimer>
@@ -347,10 +350,11 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
     std::optional<QCoro::Task<std::optional<Setup::MicAccess>>> mic;
     std::optional<QCoro::Task<std::optional<std::optional<Setup::AlexaFact>>>> alexa;
     if (hooks.grokFact) grok.emplace(within(hooks.grokFact(), hookTimeoutMs));
+    else if (bots) grok.emplace(within(SetupBots::fact(bots), hookTimeoutMs));
     if (microphone) mic.emplace(within(microphone(), hookTimeoutMs));
-    // Home Assistant is asked only once its address is known; the home feature that owns
-    // both is not in this build yet, so the hook is never filled.
+    // The run's home has read Alexa through its hub already; a hook, when given, asks instead.
     if (hooks.alexaFact) alexa.emplace(within(hooks.alexaFact(), hookTimeoutMs));
+    else in.alexa = SetupHomeHub::alexa(*this);
     if (grok) in.grok = co_await std::move(*grok);
     if (mic) in.mic = co_await std::move(*mic);
     if (alexa) {

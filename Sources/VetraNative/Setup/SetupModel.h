@@ -26,6 +26,7 @@ class SchedulerService;
 class SessionStore;
 class ShelfHub;
 class ApproveSetup;
+class BotsHub;
 class CodexUsageService;
 class SyncService;
 class TileRegistry;
@@ -75,7 +76,8 @@ public:
     };
     using Work = std::function<QCoro::Task<std::optional<Result>>()>;
 
-    // What other features plug in; an empty hook means the feature is not there.
+    // What plugs into the model from outside; a fact hook, when given, answers in place of
+    // the service the model holds.
     struct Hooks {
         std::function<QCoro::Task<std::optional<Setup::AlexaFact>>()> alexaFact;
         std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
@@ -123,6 +125,9 @@ public:
     // agents page act through; none outside the app (the welcome then does not show, and the
     // agents page has no approval rows).
     QPointer<ApproveSetup> approveSetup;
+    // The app's bots hub, whose bridge file the facts read (`SetupBots`); there from the
+    // app's first step, before the welcome.
+    QPointer<BotsHub> bots;
     // The running app's agent sessions, whose live ones the facts and the capability report
     // count; likewise none outside a run.
     QPointer<SessionStore> sessions;

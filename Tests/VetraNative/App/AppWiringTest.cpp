@@ -248,6 +248,35 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
     EXPECT_FALSE(SetupHomeHub::demoHome(SetupModel::shared()));
 }
 
+// The setup facts read the smart-speaker fact from what the run's home last read of Alexa
+// through its hub, and hold the app's bots hub for the bridge file; with the run gone the
+// home has nothing to say.
+TEST_F(AppWiring, TheSetupFactsReadTheHomesAlexaAndTheAppsBots) {
+    HomeService* home = app->services()->home();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(SetupModel::shared().bots.data(), app->bots());
+    Setup::Facts facts = QCoro::waitFor(SetupModel::shared().collectFacts());
+    EXPECT_FALSE(facts.alexa) << "no hub has been read yet";
+
+    AlexaView view;
+    view.state = AlexaState::ready;
+    view.integration = AlexaIntegration::alexaMedia;
+    view.devices = {EchoDevice{}, EchoDevice{}};
+    view.routines = {AlexaRoutine{}};
+    view.message = QStringLiteral("2 Echo devices");
+    home->setAlexa(view);
+    facts = QCoro::waitFor(SetupModel::shared().collectFacts());
+    ASSERT_TRUE(facts.alexa);
+    EXPECT_EQ(facts.alexa->state, Setup::AlexaState::ready);
+    EXPECT_EQ(facts.alexa->integration, Setup::AlexaIntegration::alexaMedia);
+    EXPECT_EQ(facts.alexa->devices, 2);
+    EXPECT_EQ(facts.alexa->routines, 1);
+    EXPECT_EQ(facts.alexa->message, QStringLiteral("2 Echo devices"));
+
+    app.reset();
+    EXPECT_FALSE(QCoro::waitFor(SetupModel::shared().collectFacts()).alexa);
+}
+
 namespace {
 // The app with no sound server to reach. The address is set before the app starts its
 // threads: a thread starting reads the environment, and a change to it meanwhile can pull

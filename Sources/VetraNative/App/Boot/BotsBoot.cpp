@@ -13,16 +13,11 @@ namespace vetra::BotsBoot {
 
 namespace {
 
-// Free coroutines: the hub is looked at again after every wait, and one that has gone with its
-// start of the app answers as a failed test and an empty fact.
+// A free coroutine: the hub is looked at again after the wait, and one that has gone with its
+// start of the app answers as a failed test.
 QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
     if (!hub) co_return TestResult::fail(QStringLiteral("Grok Bot could not be checked."));
     co_return co_await hub->check();
-}
-
-QCoro::Task<Setup::GrokFact> hubFact(QPointer<BotsHub> hub) {
-    if (!hub) co_return Setup::GrokFact{};
-    co_return co_await hub->fact();
 }
 
 } // namespace
@@ -30,7 +25,7 @@ QCoro::Task<Setup::GrokFact> hubFact(QPointer<BotsHub> hub) {
 void start(BotsHub& hub, BarHooks& bar) {
     QPointer<BotsHub> owned(&hub);
     ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
-    SetupModel::shared().hooks.grokFact = [owned] { return hubFact(owned); };
+    SetupModel::shared().bots = &hub;
     BuildServices::setHas(BuildService::bots, true);
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &bar,
