@@ -143,8 +143,13 @@ QCoro::Task<DayView> DayService::refresh(bool force) {
     setGathering(true);
     const auto alive = alive_;
     const DayView gathered = co_await gather();
-    if (!*alive) co_return gathered;
     *result = gathered;
+    if (!*alive) {
+        // The day has gone meanwhile; whoever waits on this gathering still hears it end,
+        // or it would wait (and be kept) for ever.
+        flight->finish();
+        co_return gathered;
+    }
     flight_.reset();
     flightResult_.reset();
     setGathering(false);

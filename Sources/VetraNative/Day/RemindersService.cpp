@@ -7,6 +7,9 @@
 #include "VetraNative/Platform/UrlOpener.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QTimer>
+
+#include <utility>
 
 namespace vetra {
 
@@ -35,7 +38,13 @@ RemindersService::RemindersService(EdsEventReader& reader, std::function<double(
                                    QObject* parent)
     : QObject(parent), reader_(reader), now_(std::move(now)), panelOpen_(std::move(panelOpen)) {}
 
-RemindersService::~RemindersService() { *alive_ = false; }
+RemindersService::~RemindersService() {
+    *alive_ = false;
+    // Whoever waits for the read after the one under way hears the end on the next turn, once
+    // these reminders have gone: that read will not come.
+    if (const auto round = std::exchange(next_, nullptr))
+        QTimer::singleShot(0, round.get(), [round] { round->finish(); });
+}
 
 void RemindersService::start() {
     changes_ = reader_.onChange([this, alive = std::weak_ptr<bool>(alive_)] {

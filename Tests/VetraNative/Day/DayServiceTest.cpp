@@ -258,6 +258,26 @@ TEST(DayService, AReadThatAnswersAfterTheDayHasGoneTouchesNothing) {
     EXPECT_EQ(rig.store.eventReads, 0) << "the gathering stops where it finds the day gone";
 }
 
+// A refresh asked for while a gathering is under way waits for that gathering; when the day
+// goes meanwhile, the waiter still hears it end instead of waiting for ever.
+TEST(DayService, ARefreshWaitingOnAGatheringHearsItEndAfterTheDayHasGone) {
+    DayRig rig([](DayService::Deps& d) { d.sourceDeadlineMs = 60000; });
+    rig.store.todos = {DayRig::todo("late", std::nullopt)};
+    rig.store.hang = true;
+    int ended = 0;
+    const auto refresh = [](DayService* day, int* done) -> QCoro::Task<void> {
+        co_await day->refresh(true);
+        ++*done;
+    };
+    refresh(rig.service.get(), &ended);
+    refresh(rig.service.get(), &ended);
+    turnTheLoop();
+    ASSERT_EQ(ended, 0) << "both wait on the one stuck read";
+    rig.service.reset();
+    rig.store.release();
+    EXPECT_TRUE(waitFor([&] { return ended == 2; }, 3000)) << "the gathering and its waiter both ended";
+}
+
 TEST(DayService, AHeadsUpWaitsOnlyBrieflyForAStuckDay) {
     DayRig rig([](DayService::Deps& d) {
         d.sourceDeadlineMs = 60000;

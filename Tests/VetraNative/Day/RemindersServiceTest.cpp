@@ -94,6 +94,26 @@ TEST(RemindersService, ATickDuringAReadIsInTheViewWhenItReturns) {
     EXPECT_EQ(rig.store.todoReads, 2);
 }
 
+// A tick that waits for the read after the one under way still returns when the reminders go
+// meanwhile: it says it did not reach them, and waits no longer.
+TEST(RemindersService, ATickWaitingOnAReadReturnsWhenTheRemindersGo) {
+    ReminderRig rig;
+    auto service = std::make_unique<RemindersService>(rig.reader, [&rig] { return rig.now; }, [] { return true; });
+    rig.store.hang = true;
+    service->panelOpened();
+    ASSERT_TRUE(service->loading());
+    bool ticked = false;
+    const auto tick = [](RemindersService& s, bool& done) -> QCoro::Task<> {
+        co_await s.complete(QStringLiteral("tasks/a"), true);
+        done = true;
+    }(*service, ticked);
+    turnTheLoop();
+    ASSERT_FALSE(ticked);
+    service.reset();
+    rig.store.release();
+    EXPECT_TRUE(waitFor([&] { return ticked; }, 3000)) << "the tick ended with the reminders gone";
+}
+
 TEST(RemindersService, ChangesWhileClosedReloadOnOpening) {
     ReminderRig rig;
     rig.service.start();
