@@ -292,10 +292,10 @@ void AppDelegate::welcomeThenLaunch() {
         *once = true;
         self->launch();
     };
-    SetupWindow::shared().onHandoff = [self, launchOnce] {
+    connect(&SetupWindow::shared(), &SetupWindow::handedOff, this, [self, launchOnce] {
         if (self && !self->launched_) self->welcomeHandedOff_ = true;
         launchOnce();
-    };
+    });
     SetupWindow::shared().ensureOnboarding(false, launchOnce);
 }
 

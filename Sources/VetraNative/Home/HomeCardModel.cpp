@@ -64,9 +64,7 @@ void HomeCardModel::setSelectedEcho(const std::optional<QString>& id) {
     emit changed();
 }
 
-void HomeCardModel::say(const QString& text) {
-    if (toast) toast(text);
-}
+void HomeCardModel::say(const QString& text) { emit toastAsked(text); }
 
 QList<Device> HomeCardModel::cells() const {
     QSet<QString> echoes;
@@ -178,7 +176,7 @@ QCoro::Task<void> HomeCardModel::approve(Proposal proposal) {
     if (!self) co_return;
     approving_.remove(proposal.proposalId);
     if (outcome.ok) {
-        if (flashHappy) flashHappy();
+        emit happy();
         settle(proposal, true, std::nullopt);
     } else {
         settle(proposal, false, outcome.error.value_or(QStringLiteral("That did not go through.")));

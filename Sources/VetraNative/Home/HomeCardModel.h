@@ -80,11 +80,12 @@ public:
     // Drops asked-for volumes the hub now reports.
     void alexaChanged();
 
-    std::function<void(const QString&)> toast;
-    std::function<void()> flashHappy;
-
 signals:
     void changed();
+    // A line for the panel's toast (a switch the hub refused, a scene that ran).
+    void toastAsked(const QString& text);
+    // A change went through: the mascot may look pleased.
+    void happy();
 
 private:
     void settle(const Proposal& proposal, bool ok, const std::optional<QString>& why);

@@ -156,7 +156,7 @@ void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
     auto* flow = new FlowState(AppSettings(store).onboardingStep(), ThemeController::shared().current(), deps);
     QPointer<SetupWindow> self(this);
     flow->handoff = [self] {
-        if (self && self->onHandoff) self->onHandoff();
+        if (self) emit self->handedOff();
     };
     flow->done = [self] {
         if (self) self->complete();

@@ -60,7 +60,6 @@ public:
     // Shows the setup home, moved to `focus` unless it is empty.
     void openHome(const QString& focus);
 
-    std::function<void()> onHandoff = [] {};
     // The setup home's content: SetupHome over the shared setup model, unless a test gives
     // its own.
     std::function<QWidget*(SetupNav& nav)> homeContent;
@@ -78,6 +77,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The welcome handed off to the notch (its last step).
+    void handedOff();
 
 private:
     void open(Mode mode, QWidget* content);

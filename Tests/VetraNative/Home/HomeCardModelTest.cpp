@@ -22,8 +22,8 @@ struct CardRig {
         if (usage) rig.store.write(JSONObject{{HomeCardModel::usageKey, *usage}});
         rig.over(hub);
         card = std::make_unique<HomeCardModel>(*rig.service, rig.store, HomeCardModel::View::devices);
-        card->toast = [this](const QString& t) { toasts.append(t); };
-        card->flashHappy = [this] { ++flashes; };
+        QObject::connect(card.get(), &HomeCardModel::toastAsked, [this](const QString& t) { toasts.append(t); });
+        QObject::connect(card.get(), &HomeCardModel::happy, [this] { ++flashes; });
         toCard = QObject::connect(rig.service.get(), &HomeService::pendingGrew,
                                   [this](const Proposal&) { card->pendingChanged(); });
     }

@@ -140,7 +140,7 @@ TEST(SetupWindow, CompletingTheWelcomeMarksTheFirstRunSeenThenGoesOn) {
     AppSettings(store).setOnboardingStep(QString("shortcuts"));
     SetupWindow w(&store);
     int handoffs = 0, ran = 0;
-    w.onHandoff = [&] { ++handoffs; };
+    QObject::connect(&w, &SetupWindow::handedOff, [&] { ++handoffs; });
     w.ensureOnboarding(false, [&] { ++ran; });
     ASSERT_NE(w.flow(), nullptr);
     EXPECT_EQ(w.flow()->current(), Setup::FlowStepId::shortcuts);

@@ -21,16 +21,14 @@ HomeWiring::HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx,
 HomeWiring::~HomeWiring() {
     wake_.cancel();
     hub_.cancel();
-    card_.toast = nullptr;
-    card_.flashHappy = nullptr;
 }
 
 void HomeWiring::start() {
     TileContext* ctx = &ctx_;
-    card_.toast = [ctx](const QString& text) { ctx->toast(text, 2.6); };
-    card_.flashHappy = [ctx] {
+    connect(&card_, &HomeCardModel::toastAsked, this, [ctx](const QString& text) { ctx->toast(text, 2.6); });
+    connect(&card_, &HomeCardModel::happy, this, [ctx] {
         if (ctx->onFlash) ctx->onFlash(Mood::happy, 900);
-    };
+    });
     connect(&home_, &HomeService::pendingGrew, this, [this](const Proposal& p) {
         card_.pendingChanged();
         askOnNotch(p);

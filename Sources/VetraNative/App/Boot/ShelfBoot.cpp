@@ -47,10 +47,9 @@ void ShelfBoot::reveal(const QUrl& file) {
 
 void ShelfBoot::togglePicker() {
     if (!picker_) {
-        picker_ = std::make_unique<ClipPicker>(hub_, Env::offscreen());
+        picker_ = std::make_unique<ClipPicker>(hub_, Env::offscreen(), [] { return NotchScreen::screen(); });
         // Light and dark follow the app's theme.
         ThemeController::shared().adopt(picker_.get());
-        picker_->screenOf = [] { return NotchScreen::screen(); };
     }
     picker_->toggle();
 }

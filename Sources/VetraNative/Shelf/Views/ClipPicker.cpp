@@ -28,13 +28,13 @@ bool pickerLineBreak(QChar c) {
 }
 } // namespace
 
-ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent)
+ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> screenOf, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), hub_(hub),
       model_(hub.clips(), [&hub](const std::optional<QString>& app) -> std::optional<QString> {
           if (auto a = hub.app(app)) return a->name;
           return std::nullopt;
       }),
-      offscreen_(offscreen) {
+      offscreen_(offscreen), screenOf_(std::move(screenOf)) {
     setObjectName(QStringLiteral("ClipPicker"));
     setWindowTitle(QStringLiteral("Clipboard"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -97,7 +97,7 @@ double ClipPicker::shownValue() const { return shownTween_->value(); }
 double ClipPicker::highlightAt() const { return glide_->value(); }
 
 void ClipPicker::place() {
-    QScreen* screen = screenOf ? screenOf() : QGuiApplication::primaryScreen();
+    QScreen* screen = screenOf_ ? screenOf_() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect frame = screen->geometry();
     const double menuBar = frame.height() - screen->availableGeometry().height();

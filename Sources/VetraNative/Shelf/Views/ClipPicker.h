@@ -26,8 +26,9 @@ public:
     static constexpr int pickFlashMs = 380;
     static constexpr int closeMs = 100;
 
-    // `hub` outlives the picker.
-    ClipPicker(ShelfHub& hub, bool offscreen, QWidget* parent = nullptr);
+    // `hub` outlives the picker. `screenOf` gives the screen the picker shows on (the
+    // notch's); without it, the primary screen.
+    ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> screenOf = {}, QWidget* parent = nullptr);
 
     ClipPickerModel& model() { return model_; }
     const std::optional<PasteWindow>& target() const { return target_; }
@@ -40,8 +41,6 @@ public:
     // A key as the picker reads it; true when taken.
     bool key(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
-    // The screen the picker shows on (the notch's); the primary screen when unset.
-    std::function<QScreen*()> screenOf;
     // Told after a close with the outcome of the paste (tests, logs).
     std::function<void(bool pasted)> onClosed;
 
@@ -67,6 +66,7 @@ private:
     ShelfHub& hub_;
     ClipPickerModel model_;
     bool offscreen_;
+    std::function<QScreen*()> screenOf_;
     std::optional<PasteWindow> target_;
     QTimer pickTimer_;
     QTimer closeTimer_;
