@@ -94,10 +94,14 @@ QCoro::Task<> RemindersService::load(bool force) {
     if (served) served->finish();
 }
 
+// The read goes on past the reminders' going (the app quit, a run ended) only as far as its
+// next answer: from there it touches nothing of theirs.
 QCoro::Task<RemindersView> RemindersService::read() {
+    const auto alive = alive_;
     const double now = now_();
     const int status = co_await reader_.status(EdsEventReader::reminders);
     RemindersView v;
+    if (!*alive) co_return v;
     v.fetchedAt = now;
     // No desktop task store at all reads as restricted, nothing to connect to, and says why.
     v.access = status == EdsEventMap::unavailableStatus ? RemindersAccess::restricted : remindersAccessOf(status);
@@ -107,6 +111,7 @@ QCoro::Task<RemindersView> RemindersService::read() {
     const double end = cal.addDays(now, 1);
     const std::optional<double> from, until = end;
     const QList<StoreTodo> todos = co_await reader_.incompleteReminders(from, until);
+    if (!*alive) co_return v;
     QList<ReminderItem> items;
     for (const StoreTodo& t : todos) {
         if (!t.due) continue;
@@ -117,8 +122,10 @@ QCoro::Task<RemindersView> RemindersService::read() {
     v.overdue = split.overdue;
     // One await per statement: g++ 12 mishandles an await inside a condition.
     const QList<ReminderList> lists = co_await reader_.reminderLists();
+    if (!*alive) co_return v;
     v.lists = lists;
     const int still = co_await reader_.status(EdsEventReader::reminders);
+    if (!*alive) co_return v;
     if (still == 3) {
         const std::optional<QString> fallback = co_await reader_.defaultListId();
         v.defaultListId = fallback;
