@@ -459,6 +459,9 @@ TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer
     input::press(mic);
     input::release(mic);
     EXPECT_EQ(selected, QStringList{QStringLiteral("vetra")});
+    // The assistant asks the sound server off the main thread whether it can listen; with no
+    // microphone here it says why on the toast. That answer comes before the music button's.
+    ASSERT_TRUE(vetra::test::waitFor([&] { return ctx.toastText().has_value(); }, 10000));
 
     RoundButton* music = bar->button(PanelIcon::Kind::play);
     ASSERT_NE(music, nullptr);
