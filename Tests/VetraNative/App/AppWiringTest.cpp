@@ -6,12 +6,12 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
-#include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
@@ -36,11 +36,9 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QProcessEnvironment>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -49,8 +47,9 @@ namespace {
 
 class AppWiring : public ::testing::Test {
 protected:
-    vetra::test::TempDir data;
-    ScopedEnv dir{"VETRA_DATA_DIR", data.path().toUtf8()};
+    // A store of the case's own: the app's settings and what the assistant keeps start empty
+    // in every case and every repeat, and VETRA_DATA_DIR names the same folder.
+    vetra::test::ScopedTestStore store;
     ScopedEnv offscreen{"VETRA_OFFSCREEN", QByteArray("1")};
     ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
     std::unique_ptr<AppDelegate> app;
@@ -395,18 +394,17 @@ protected:
     }
 };
 
-// The app over a home folder of its own, with a bots bridge file in it. The bridge path is
-// read through process-wide settings, so a process runs one test of this fixture (as the
-// suite does).
+// The app over a home folder of its own, with a bots bridge file where the hub looks when no
+// path is set: the data folder of that home.
 class AppWiringWithBots : public AppWiringWithTools {
 protected:
     vetra::test::TempDir homeDir;
     QString home = QDir(homeDir.path()).canonicalPath();
-    QString bridge = home + QStringLiteral("/bots/bots-bridge.json");
+    QString bridge = home + QStringLiteral("/.local/share/vetra/bots-bridge.json");
     ScopedEnv homeEnv{"HOME", home.toUtf8()};
-    ScopedEnv bridgeEnv{"VETRA_BOTS_BRIDGE_PATH", bridge.toUtf8()};
+    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
     bool putBridge = [this] {
-        homeDir.write(QStringLiteral("bots/bots-bridge.json"),
+        homeDir.write(QStringLiteral(".local/share/vetra/bots-bridge.json"),
                       R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)"
                       R"({"id":"ada","name":"Ada Bot","agentId":"","unread":3,"updatedAt":"2025-03-01T10:00:00.000Z"}],)"
                       R"("outbox":[]})");
@@ -483,20 +481,6 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
 // A message for a bot waits for the user's yes on the pill before the bridge file sees it;
 // opening the bot's chat clears its unread count there.
 TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningClearsUnread) {
-    if (qEnvironmentVariable("VETRA_TEST_ALONE") != QLatin1String("1")) {
-        // The hub reads its bridge path through the environment as the process first read it
-        // and the connections hub's vault, so where other cases ran first (a program run
-        // whole) it is not this fixture's file: the case runs again in a child of its own.
-        QMap<QString, QString> env;
-        const auto system = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : system.keys()) env.insert(key, system.value(key));
-        env.insert(QStringLiteral("VETRA_TEST_ALONE"), QStringLiteral("1"));
-        const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
-                                         {QStringLiteral("--gtest_filter=AppWiringWithBots.*")}, env, std::nullopt, 300, true);
-        EXPECT_TRUE(r.ok()) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
-        return;
-    }
     // The hub is this start's own.
     ASSERT_NE(app->bots(), nullptr);
     BotsHub& hub = *app->bots();

@@ -4,6 +4,7 @@
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
+#include "Support/TestStore.h"
 #include "VetraCore/Connections/FakeHTTP.h"
 
 #include "VetraCore/Connections/MemorySlot.h"
@@ -266,6 +267,9 @@ TEST(SetupHome, DisconnectIsOfferedForTheVaultsOwnValuesAndClearsThem) {
 
 TEST(SetupHome, TheGoogleRowSignsInThroughTheLoopbackListener) {
     homeTestFolders();
+    // The demo-inbox switch below writes the app's store: one of the case's own, so the switch
+    // starts off on every run.
+    test::ScopedTestStore store;
     Theme::registerFonts();
     HomeRig rig;
     rig.h.vault->setMany({{SecretKey::gmailClientId, QStringLiteral("id.apps")}, {SecretKey::gmailClientSecret, QStringLiteral("s")}});
