@@ -64,12 +64,6 @@ std::optional<ConnectionView> JSONCodec<ConnectionView>::decode(const JSONValue&
     return f.finish(v);
 }
 
-namespace VaultGrant {
-void remember(const QString&) {}
-bool usable(const QString&) { return true; }
-void drop() {}
-} // namespace VaultGrant
-
 namespace {
 QString describe(const std::exception& e) {
     if (const auto* g = dynamic_cast<const GmailError*>(&e)) return g->description();
@@ -283,7 +277,7 @@ QList<ConnectionView> Connections::disconnect(ConnectionId id) {
 }
 
 QCoro::Task<QList<ConnectionView>> Connections::chooseVault(QString folder) {
-    VaultGrant::remember(folder);
+    // Linux asks for no grant before a folder is read: the chosen folder is simply saved.
     QString path = QDir::cleanPath(QDir::fromNativeSeparators(folder));
     if (path.startsWith(QLatin1String("~"))) path = home_ + path.mid(1);
     QMap<QString, QString> values;
@@ -323,11 +317,7 @@ QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def) {
         co_return co_await Probes::testHomeAssistant(url, token, certificate, plain, *http_);
     }
     case ConnectionId::obsidian: {
-        const QString folder = notesVaultDir();
-        if (!VaultGrant::usable(folder))
-            co_return TestResult::fail(
-                QStringLiteral("Choose the vault folder once, so Pindle may read it."));
-        co_return Probes::testObsidian(folder);
+        co_return Probes::testObsidian(notesVaultDir());
     }
     default: {
         Probe probe;
@@ -412,7 +402,6 @@ void Connections::reset() {
         revealed_.clear();
     }
     google_->tokens().clear();
-    VaultGrant::drop();
     {
         std::lock_guard lock(recordsMutex_);
         store_->write(JSONObject{{recordsKey, JSONObject()}});

@@ -169,12 +169,4 @@ private:
     bool swept_ = false;
 };
 
-// Seams of the notes vault's folder grant: Linux asks for no grant before a folder is read,
-// so a chosen folder is simply saved, and every folder counts as usable.
-namespace VaultGrant {
-void remember(const QString& folder);
-bool usable(const QString& folder);
-void drop();
-} // namespace VaultGrant
-
 } // namespace vetra

@@ -783,9 +783,9 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     // What plays reaches this island's bars and cover from now on.
     QPointer<IslandView> musicView(island_);
-    NotchNowPlaying::setIsland([musicView](bool playing, const QImage& art) {
+    NotchNowPlaying::follow(nowPlaying.data(), island_, [musicView](bool playing, const QImage& art) {
         if (musicView) musicView->setMusic(playing, art);
-    }, nowPlaying.data());
+    });
     island_->onWingClick = [notch](IslandHover part) {
         if (notch) notch->wingClick(part);
     };

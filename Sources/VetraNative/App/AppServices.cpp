@@ -25,7 +25,6 @@
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPointer>
 
@@ -72,7 +71,6 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.github = GitHubService::forApp(ctx);
     Deps::Notes& notes = d.notes.emplace();
     notes.store = &VetraStore::shared();
-    notes.home = QDir::homePath();
     notes.vault = [](VaultAccess& access) { return NotesVault::app(ConnectionsHub::shared(), access); };
     notes.controller = NotesController::forApp(ctx);
     d.mail = MailService::forApp();
@@ -170,7 +168,7 @@ AppServices::AppServices(Deps deps)
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
     if (deps.notes) {
         Deps::Notes& notes = *deps.notes;
-        vaultAccess_ = std::make_unique<VaultAccess>(*notes.store, notes.home);
+        vaultAccess_ = std::make_unique<VaultAccess>(*notes.store);
         noteDrafts_ = std::make_unique<NoteDrafts>(*notes.store, notes.vault(*vaultAccess_));
         notes.controller.vault = notes.vault(*vaultAccess_);
         notes.controller.drafts = noteDrafts_.get();

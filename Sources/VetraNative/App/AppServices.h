@@ -130,13 +130,12 @@ public:
         std::unique_ptr<LocationSource> weatherLocation;
         // The contribution graph's; without, there is no GitHub service and no GitHub tile.
         std::optional<GitHubService::Deps> github;
-        // The notes': the vault's access over `store` and the user's `home`, the vault the
+        // The notes': the vault's access over `store`, the vault the
         // drafts and the controller each read (over that access), and the Notes tile's
         // controller, whose vault and drafts are the ones built here. Without, there are no
         // notes services and no Notes tile.
         struct Notes {
             VetraStore* store = nullptr;
-            QString home;
             std::function<std::shared_ptr<NotesVault>(VaultAccess&)> vault;
             NotesController::Deps controller;
         };

@@ -9,10 +9,6 @@ std::optional<MusicCard>& fakeTrack() {
     static std::optional<MusicCard> card;
     return card;
 }
-std::function<void(bool, const QImage&)>& island() {
-    static std::function<void(bool, const QImage&)> fn;
-    return fn;
-}
 } // namespace
 
 std::optional<MusicCard> islandCard(const NowPlayingService* service) {
@@ -31,13 +27,15 @@ void nextLive(NowPlayingService* service) {
     if (!fake() && service) service->nextLive();
 }
 
-void setIsland(std::function<void(bool, const QImage&)> fn, NowPlayingService* service) {
-    island() = std::move(fn);
-    if (!fake() && service) service->publish();
-}
-
-void showOnIsland(bool playing, const QImage& art) {
-    if (!fake() && island()) island()(playing, art);
+QMetaObject::Connection follow(NowPlayingService* service, QObject* receiver,
+                               std::function<void(bool, const QImage&)> show) {
+    if (!service || !receiver || !show) return {};
+    const auto connection = QObject::connect(service, &NowPlayingService::islandMusic, receiver,
+                                             [show = std::move(show)](bool playing, const QImage& art) {
+                                                 if (!fake()) show(playing, art);
+                                             });
+    if (!fake()) service->publish();
+    return connection;
 }
 
 MusicCard fakeCard(double uptimeMs) {

@@ -85,9 +85,7 @@ void NowPlayingService::publish() {
         bar->setNowPlaying(title);
         bar->setMusicPlaying(playing);
     };
-    const auto island = [this](bool playing, const QImage& art) {
-        if (deps_.onIsland) deps_.onIsland(playing, art);
-    };
+    const auto island = [this](bool playing, const QImage& art) { emit islandMusic(playing, art); };
     if (!live_) {
         tellBar(std::nullopt, false);
         island(false, {});
@@ -116,8 +114,7 @@ QCoro::Task<void> NowPlayingService::loadThumb(QString videoId, bool playing) {
     liveArtId_ = videoId;
     liveArt_ = image;
     const std::optional<Track> track = deps_.app ? deps_.app->current() : std::nullopt;
-    if (live_ == MusicLive::Source::youtube && track && track->videoId == videoId && deps_.onIsland)
-        deps_.onIsland(playing, image);
+    if (live_ == MusicLive::Source::youtube && track && track->videoId == videoId) emit islandMusic(playing, image);
 }
 
 std::optional<MusicCard> NowPlayingService::islandCard() const {

@@ -38,8 +38,6 @@ public:
         std::function<QCoro::Task<QImage>(QString url)> artwork;
         // The small thumbnail of one of the app's own videos, or a null image.
         std::function<QCoro::Task<QImage>(QString videoId)> thumbnail;
-        // Hands the playing flag and artwork to the notch.
-        std::function<void(bool playing, const QImage& art)> onIsland;
         // The control bar told what plays; none: no bar is told. It outlives the service.
         BarHooks* bar = nullptr;
     };
@@ -71,6 +69,8 @@ public:
 signals:
     // After every publish: the records, the artwork or the live player may have changed.
     void updated();
+    // What the notch's island shows of it: whether it plays, and the cover (null for none).
+    void islandMusic(bool playing, const QImage& art);
 
 private:
     void heard();

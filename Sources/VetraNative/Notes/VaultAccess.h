@@ -9,11 +9,10 @@ class VetraStore;
 // Whether the app may touch a folder of the notes vault. Linux keeps no per-folder grants
 // that an app must be given through a file chooser: every folder the user can read counts as
 // granted, so nothing is protected, nothing needs choosing, and the grant controls stay
-// hidden. The chosen folder still passes through `remember` (the connections hub's grant
-// seam) so that a desktop which does keep grants has one place to add them.
+// hidden; `remember` keeps nothing and `forget` only clears the stored access record.
 class VaultAccess {
 public:
-    VaultAccess(VetraStore& store, const QString& home);
+    explicit VaultAccess(VetraStore& store);
 
     bool isProtected(const QString& path) const;
     bool isGranted(const QString& path) const;
@@ -26,7 +25,6 @@ public:
 
 private:
     VetraStore& store_;
-    QString home_;
 };
 
 } // namespace vetra

@@ -23,10 +23,6 @@ PermissionStates readAll(PermissionProbe& probe) {
     return states;
 }
 
-// Brings the system-audio capture and do-not-disturb services up to date after an ask-all;
-// those services are not in this build yet.
-void updateAudioAndFocusServices() {}
-
 } // namespace
 
 std::optional<PermissionGrant> knownGrant(PermissionKind kind, const DayView& day,
@@ -123,7 +119,6 @@ void Permissions::askAll(std::function<void()> done) {
         SerialQueue::onMain([self, states, done] {
             if (!self) return;
             self->setStates(states);
-            updateAudioAndFocusServices();
             self->setAsking(false);
             if (done) done();
         });

@@ -2,7 +2,7 @@
 
 #include "VetraCore/Bots/BotsBridge.h"
 #include "VetraCore/Setup/SetupRules.h"
-#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@ Setup::GrokFact defaultGrokFact() {
     return fact;
 }
 
-bool loginItem() { return AppSettings().loginItem().value_or(false); }
+bool loginItem(VetraStore& store, const LoginItem::Place& place) { return LoginItem::isOn(store, place); }
 
 Setup::Facts collect(const Inputs& inputs) {
     Setup::Facts f;
@@ -41,7 +41,7 @@ Setup::Facts collect(const Inputs& inputs) {
     f.agents.claudeProjects = {claudeProjects, countDirs(claudeProjects)};
     f.agents.codexSessions = {codexSessions, QFileInfo::exists(codexSessions)};
     f.grok = inputs.grok.value_or(defaultGrokFact());
-    f.loginItem = loginItem();
+    f.loginItem = loginItem(VetraStore::shared(), LoginItem::defaultPlace());
     f.alexa = inputs.alexa;
     f.silent = inputs.silent;
     return f;

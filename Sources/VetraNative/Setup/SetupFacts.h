@@ -2,10 +2,13 @@
 
 #include "VetraCore/Day/DayTypes.h"
 #include "VetraCore/Setup/SetupRows.h"
+#include "VetraNative/Shell/LoginItem.h"
 
 #include <optional>
 
 namespace vetra {
+
+class VetraStore;
 
 // Gathers the facts of this machine the setup rows read. Everything here reads the disk and
 // the environment only (through Env); the answers of outside sources (the smart-speaker fact,
@@ -35,9 +38,9 @@ qint64 countDirs(const QString& path);
 // The Grok Bot fact when the bots hub gives none (its hook is not installed, or it did not
 // answer in time): the default bridge file and no app installed.
 Setup::GrokFact defaultGrokFact();
-// Whether the app opens at login, from the stored choice; the autostart service is not in
-// this build yet, so a choice never made reads as off.
-bool loginItem();
+// Whether the app opens at login, as the tray menu shows it: the stored choice, or the
+// desktop's autostart entry when the user never chose.
+bool loginItem(VetraStore& store, const LoginItem::Place& place);
 
 } // namespace SetupFacts
 

@@ -23,6 +23,7 @@
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/PillPreviewPlayer.h"
@@ -300,6 +301,18 @@ TEST_F(AppWiringWithoutSound, TheListeningTestGoesThroughTheAppsListener) {
     EXPECT_TRUE(SetupModel::shared().voice.isNull());
     EXPECT_EQ(QCoro::waitFor(SetupModel::shared().listen(500)).message,
               QStringLiteral("Voice is not in this build of Pindle yet."));
+}
+
+// What the run's player says plays reaches the bars on the pill the app built.
+TEST_F(AppWiring, WhatPlaysReachesTheIslandsMusicBars) {
+    NowPlayingService* playing = app->services()->nowPlaying();
+    ASSERT_NE(playing, nullptr);
+    IslandView* island = app->notchPanel()->island();
+    ASSERT_FALSE(island->musicOn());
+    emit playing->islandMusic(true, QImage());
+    EXPECT_TRUE(island->musicOn());
+    emit playing->islandMusic(false, QImage());
+    EXPECT_FALSE(island->musicOn());
 }
 
 // Opening Setup from a tile, the menu or the notch is answered by the setup window the app

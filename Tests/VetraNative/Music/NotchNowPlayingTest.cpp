@@ -39,8 +39,9 @@ MprisState playing(const QString& title, double now) {
 TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFront) {
     // What the island was told: how often, and the last playing flag.
     auto told = std::make_shared<std::pair<int, bool>>(0, false);
-    NotchNowPlaying::setIsland([told](bool isPlaying, const QImage&) { ++told->first, told->second = isPlaying; },
-                               nullptr);
+    QObject island;
+    const auto tell = [told](bool isPlaying, const QImage&) { ++told->first, told->second = isPlaying; };
+    EXPECT_FALSE(NotchNowPlaying::follow(nullptr, &island, tell)) << "nothing to follow before the service";
     EXPECT_FALSE(NotchNowPlaying::islandCard(nullptr)) << "no card before the service";
     NotchNowPlaying::toggleLive(nullptr);
     NotchNowPlaying::nextLive(nullptr);
@@ -53,9 +54,11 @@ TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFron
     NowPlayingService::Deps deps;
     deps.players = &players;
     deps.now = [now] { return now; };
-    deps.onIsland = &NotchNowPlaying::showOnIsland;
     NowPlayingService service(std::move(deps));
     service.start();
+    ASSERT_TRUE(NotchNowPlaying::follow(&service, &island, tell));
+    EXPECT_EQ(told->first, 1) << "an island learns at once what plays";
+    EXPECT_FALSE(told->second);
     ASSERT_TRUE(players.onChange);
     players.onChange(); // the player says what it plays
 
@@ -65,9 +68,13 @@ TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFron
     EXPECT_GT(told->first, 0);
     EXPECT_TRUE(told->second);
 
-    // A new island learns at once what plays.
+    // A new island learns at once what plays; one that has gone hears nothing more.
     auto toldAgain = std::make_shared<int>(0);
-    NotchNowPlaying::setIsland([toldAgain](bool, const QImage&) { ++*toldAgain; }, &service);
+    auto rebuilt = std::make_unique<QObject>();
+    NotchNowPlaying::follow(&service, rebuilt.get(), [toldAgain](bool, const QImage&) { ++*toldAgain; });
+    EXPECT_EQ(*toldAgain, 1);
+    rebuilt.reset();
+    players.onChange();
     EXPECT_EQ(*toldAgain, 1);
 
     NotchNowPlaying::toggleLive(&service);
@@ -78,11 +85,13 @@ TEST(NotchNowPlaying, ReadsAndDrivesTheServiceOnceItIsMadeAndTheFakeStandsInFron
     // The sample track's controls reach no player.
     NotchNowPlaying::useFake(now);
     EXPECT_EQ(NotchNowPlaying::islandCard(&service)->title, QStringLiteral("Sample Track"));
+    const int toldBeforeFake = told->first;
+    players.onChange();
+    EXPECT_EQ(told->first, toldBeforeFake) << "the sample track keeps the island as it is";
     NotchNowPlaying::toggleLive(&service);
     NotchNowPlaying::seek(&service, 5);
     EXPECT_EQ(players.calls.size(), 3);
     NotchNowPlaying::dropFake();
     EXPECT_FALSE(NotchNowPlaying::fake());
     EXPECT_EQ(NotchNowPlaying::islandCard(&service)->title, QStringLiteral("Midnight City"));
-    NotchNowPlaying::setIsland({}, nullptr);
 }

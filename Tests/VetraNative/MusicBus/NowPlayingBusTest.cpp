@@ -28,8 +28,9 @@ struct BusRig {
         deps.players = players.get();
         deps.bar = &bar;
         deps.now = [this] { return now; };
-        deps.onIsland = [this](bool playing, const QImage& art) { island << std::pair(playing, !art.isNull()); };
         service = std::make_unique<NowPlayingService>(std::move(deps));
+        QObject::connect(service.get(), &NowPlayingService::islandMusic,
+                         [this](bool playing, const QImage& art) { island << std::pair(playing, !art.isNull()); });
         service->start();
     }
     QString title() const { return service->current() ? service->current()->title : QString(); }

@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <QScopeGuard>
 
 using namespace vetra;
 using Setup::RowId;
@@ -113,6 +114,10 @@ TEST(SetupHome, TheSidebarShowsPagesAndFocusOpensARow) {
     homeTestFolders();
     Theme::registerFonts();
     HomeRig rig;
+    // The page status reads the rig's facts alone; the app's own reader is back for the next
+    // case however this one ends.
+    const auto appInputs = SetupHome::statusInputs;
+    const auto restore = qScopeGuard([&] { SetupHome::statusInputs = appInputs; });
     SetupHome::statusInputs = [](const SetupModel& m) {
         Setup::StatusInputs in;
         in.setup = Setup::State{m.connections(), m.facts()};
@@ -138,7 +143,6 @@ TEST(SetupHome, TheSidebarShowsPagesAndFocusOpensARow) {
     EXPECT_EQ(rig.nav.page(), QStringLiteral("day"));
     rig.nav.setOpenRow(std::nullopt);
     ASSERT_TRUE(test::waitFor([&] { return !home.findChild<QWidget*>(QStringLiteral("panel-gmail")); }));
-    SetupHome::statusInputs = nullptr;
 }
 
 TEST(SetupHome, TypingIsADraftInMemoryAndTheRowSavesItThroughTheHub) {

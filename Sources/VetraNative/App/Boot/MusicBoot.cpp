@@ -6,7 +6,6 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Music/ArtworkCache.h"
-#include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/PlayerProcess.h"
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Platform/MediaPlayers.h"
@@ -44,7 +43,6 @@ NowPlayingService::Deps nowPlaying() {
     deps.show = [] { return AppSettings(VetraStore::shared()).mediaShow(); };
     deps.artwork = [](QString url) { return ArtworkCache::shared().cover(std::move(url)); };
     deps.thumbnail = [](QString id) { return ArtworkCache::shared().image(std::move(id), false); };
-    deps.onIsland = &NotchNowPlaying::showOnIsland;
     return deps;
 }
 
