@@ -38,6 +38,7 @@
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Notch/NotchScreenWatch.h"
+#include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Music/NowPlaying.h"
@@ -603,6 +604,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
     d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
+    d.leadImage = &PlainPet::plainLead;
     if (!Env::offscreen()) {
         d.otherMenuOpen = [] {
             const auto x = X11Connection::shared();
@@ -1021,6 +1023,7 @@ void AppDelegate::startPresence() {
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
     NotchHideStore* hides = hides_.get();
     d.quiets = [hides](const Notice& notice) { return hides->hides().quiets(notice); };
+    d.leadImage = &PlainPet::cardLead;
     d.log = [](const QString& line) { VLOG(line); };
     if (!Env::noNotify() && !Env::headless() && !Env::offscreen()) {
         notifications_ = new DesktopNotifications(this);

@@ -14,6 +14,7 @@
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Platform/UrlOpener.h"
@@ -58,6 +59,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.calls = CallWatch::forApp();
     d.clock = NotchClock::forApp(ctx);
     d.approvals.ctx = &ctx;
+    d.approvals.leadImage = &PlainPet::cardLead;
     d.botAsks = DuzaZedAsks::forApp();
     d.power = UPowerSupply::desktop();
     d.devices = DevicesService::forApp();

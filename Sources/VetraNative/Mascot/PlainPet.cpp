@@ -5,6 +5,7 @@
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Mascot/Atlas.h"
 #include "VetraNative/Mascot/MascotMotion.h"
+#include "VetraNative/Theme/BrandPictures.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -14,8 +15,10 @@
 
 namespace vetra {
 
-std::function<std::optional<QImage>(BrandMark::Kind)> PlainPet::brandPicture = [](BrandMark::Kind) {
-    return std::optional<QImage>();
+std::function<std::optional<QImage>(BrandMark::Kind)> PlainPet::brandPicture = [](BrandMark::Kind kind) {
+    // Large enough for the lead picture (72 pixels) and the tile's mark, drawn down smoothly.
+    const QImage picture = BrandPictures::image(kind, 128);
+    return picture.isNull() ? std::nullopt : std::optional<QImage>(picture);
 };
 
 namespace {
@@ -95,6 +98,11 @@ std::optional<QImage> PlainPet::plainLead(const QString& agent) {
     const std::optional<BrandMark::Kind> kind = parseBrandMarkKind(agent);
     if (!kind) return std::nullopt;
     return image(*kind, 36, 5);
+}
+
+std::shared_ptr<const QImage> PlainPet::cardLead(const QString& agent) {
+    const std::optional<QImage> lead = plainLead(agent);
+    return lead ? std::make_shared<const QImage>(*lead) : nullptr;
 }
 
 void PlainPet::show(const LiveSession& session) {

@@ -36,9 +36,11 @@ public:
     static std::optional<QImage> image(BrandMark::Kind kind, double side, double margin);
     // Under the professional look, the lead picture of an agent's peeks (36 points, 5 inset).
     static std::optional<QImage> plainLead(const QString& agent);
+    // The same, held the way an ask card keeps its lead picture; none when plainLead has none.
+    static std::shared_ptr<const QImage> cardLead(const QString& agent);
 
-    // The picture of a brand mark; the app bundles none yet, so nothing is drawn and the
-    // dot alone tells the status.
+    // The picture of a brand mark: the shipped one (BrandPictures); nothing for a mark that
+    // does not load, and then the dot alone tells the status.
     static std::function<std::optional<QImage>(BrandMark::Kind)> brandPicture;
     // The dot's colour for a status (the notice glow's tones).
     static std::function<QColor(PlainStatus)> statusColour;

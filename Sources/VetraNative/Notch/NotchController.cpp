@@ -388,7 +388,13 @@ NoticeQueue::ShowResult NotchController::peek(const Notice& notice) {
     line.tone = notice.kind == Notice::Kind::waiting    ? NoticeGlow::Tone::needsYou()
                 : notice.kind == Notice::Kind::finished ? NoticeGlow::Tone::done()
                                                         : NoticeGlow::Tone::info();
-    // Seam: the agent's lead image goes on the chip once brand marks are drawn for the notch.
+    if (deps_.leadImage) {
+        for (const LiveSession& s : sessions_) {
+            if (s.id != notice.id) continue;
+            if (const auto lead = deps_.leadImage(rawValue(s.agent))) line.image = *lead;
+            break;
+        }
+    }
     island_->setPeek(line);
     island_->to(IslandMode::peek, false);
     if (notice.kind != Notice::Kind::waiting) {

@@ -77,6 +77,9 @@ public:
         // The professional mascot look on a screen without a notch waits 0.35 s before a
         // hover over the bare or tucked pill opens the panel.
         std::function<bool()> professionalLook;
+        // The lead picture of an agent's notice, by the agent's name: its brand mark in the
+        // professional look, none in the mascot look; none without it.
+        std::function<std::optional<QImage>(const QString& agent)> leadImage;
         // Another application's pop-up menu is on screen.
         std::function<bool()> otherMenuOpen;
         // Watches clicks outside the notch while the panel is open; `stop` ends the watch.

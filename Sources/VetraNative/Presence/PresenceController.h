@@ -46,6 +46,9 @@ public:
         // controller's own over these screens (absent: they are not heard).
         Visibility* visibility = nullptr;
         ScreenSleep* screens = nullptr;
+        // The lead picture of a session's card, by its agent's name (the brand mark of the
+        // professional look); none without it.
+        std::function<std::shared_ptr<const QImage>(const QString& agent)> leadImage;
         // The alarm's notice was answered ("snooze" or "stop"), for the time engine.
         std::function<void(const QString& alarmId, const QString& action)> alarmAction;
     };

@@ -33,6 +33,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Shell/MenuBar.h"
+#include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Voice/VoiceController.h"
 
@@ -40,6 +41,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -313,6 +316,45 @@ TEST_F(AppWiring, WhatPlaysReachesTheIslandsMusicBars) {
     EXPECT_TRUE(island->musicOn());
     emit playing->islandMusic(false, QImage());
     EXPECT_FALSE(island->musicOn());
+}
+
+namespace {
+// The app with its approval listener on a socket of the case's own.
+class AppWiringWithApprovals : public AppWiring {
+protected:
+    vetra::test::TempDir run;
+    QString socket = run.file(QStringLiteral("approve.sock"));
+    ScopedEnv socketEnv{"PINDLE_APPROVE_SOCKET", socket.toUtf8()};
+};
+} // namespace
+
+// In the professional look an agent's approval card on the app's pill leads with the agent's
+// shipped brand mark; in the mascot look it has none.
+TEST_F(AppWiringWithApprovals, AnApprovalCardLeadsWithTheAgentsMarkInTheProfessionalLook) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP() << "PINDLE_APPROVE_BIN is not set";
+    for (const MascotMode look : {MascotMode::professional, MascotMode::vetra}) {
+        SCOPED_TRACE(rawValue(look).toStdString());
+        ThemeController::shared().chooseMascot(look);
+        QProcess tool;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
+        tool.setProcessEnvironment(env);
+        tool.start(test::builtProgram("PINDLE_APPROVE_BIN"), {QStringLiteral("codex")});
+        ASSERT_TRUE(tool.waitForStarted());
+        tool.write(R"({"tool_name":"Bash","tool_input":{"command":"make"},"cwd":"/w/pindle","session_id":"s1"})");
+        tool.closeWriteChannel();
+        ASSERT_TRUE(test::waitFor([&] { return app->notch()->asking().has_value(); }, 10000));
+        const std::shared_ptr<const QImage> lead = app->notch()->asking()->image;
+        EXPECT_EQ(lead != nullptr, look == MascotMode::professional);
+        if (lead) {
+            EXPECT_FALSE(lead->isNull());
+        }
+        app->notch()->asking()->deny();
+        ASSERT_TRUE(test::waitFor([&] { return tool.state() == QProcess::NotRunning; }, 10000));
+        app->notch()->dropAsk();
+        ASSERT_TRUE(test::waitFor([&] { return !app->notch()->asking().has_value(); }));
+    }
+    ThemeController::shared().chooseMascot(MascotMode::vetra);
 }
 
 // Opening Setup from a tile, the menu or the notch is answered by the setup window the app

@@ -48,6 +48,21 @@ TEST(PlainPetTest, StatusDotAndPop) {
     MascotMotion::overrideForTesting(std::nullopt, std::nullopt);
 }
 
+// Every agent's tile in the professional look draws the brand mark the app ships.
+TEST(PlainPetTest, EveryAgentsShippedMarkIsDrawn) {
+    for (const BrandMark::Kind kind : {BrandMark::Kind::claude, BrandMark::Kind::codex, BrandMark::Kind::grok,
+                                       BrandMark::Kind::cursor, BrandMark::Kind::gemini, BrandMark::Kind::aider,
+                                       BrandMark::Kind::opencode}) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        const auto mark = PlainPet::image(kind, 30, 3);
+        ASSERT_TRUE(mark);
+        int drawn = 0;
+        for (int y = 0; y < mark->height(); ++y)
+            for (int x = 0; x < mark->width(); ++x) drawn += qAlpha(mark->pixel(x, y)) > 0;
+        EXPECT_GT(drawn, mark->width() * mark->height() / 20);
+    }
+}
+
 TEST(PlainPetTest, BrandPicturesWhiteMarksAndLeads) {
     const auto saved = PlainPet::brandPicture;
     QImage red(8, 8, QImage::Format_ARGB32_Premultiplied);

@@ -395,6 +395,42 @@ TEST(NotchControllerPeeks, ANoticeStaysForItsLengthThenTheIslandRests) {
     }
 }
 
+// A notice of a session the store knows leads with its agent's picture (the brand mark of the
+// professional look); one of no known session, or an agent with no picture, has none.
+TEST(NotchControllerPeeks, ANoticeLeadsWithItsSessionsAgentPicture) {
+    QImage codexMark(8, 8, QImage::Format_ARGB32);
+    codexMark.fill(Qt::red);
+    LiveSession codex;
+    codex.id = QStringLiteral("s1");
+    codex.agent = AgentKind::codex;
+    LiveSession claude;
+    claude.id = QStringLiteral("s2");
+    claude.agent = AgentKind::claude;
+    struct Case {
+        const char* session;
+        bool lead;
+    };
+    for (const Case& k : {Case{"s1", true}, Case{"s2", false}, Case{"gone", false}}) {
+        SCOPED_TRACE(k.session);
+        test::ControllerRig r([&](NotchController::Deps& d) {
+            d.leadImage = [&](const QString& agent) -> std::optional<QImage> {
+                if (agent == QLatin1String("codex")) return codexMark;
+                return std::nullopt;
+            };
+        });
+        r.c->wireContext();
+        r.c->sessionsChanged({codex, claude});
+        r.island.peeks.clear();
+        const auto shown = r.c->peek(notice(Notice::Kind::finished, QString::fromLatin1(k.session)));
+        ASSERT_EQ(shown.kind, NoticeQueue::ShowResult::Kind::shown);
+        ASSERT_EQ(r.island.peeks.size(), 1);
+        EXPECT_EQ(!r.island.peeks.back().image.isNull(), k.lead);
+        if (k.lead) {
+            EXPECT_EQ(r.island.peeks.back().image, codexMark);
+        }
+    }
+}
+
 TEST(NotchControllerPeeks, OpeningThePanelEndsThePeekAtOnce) {
     WideRig r;
     r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s")));

@@ -5,9 +5,11 @@
 #include "VetraCore/Notch/NotchHides.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/ScreenSleep.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "Support/BusStandIn.h"
 #include "Support/EventLoop.h"
@@ -55,7 +57,8 @@ struct Rig {
     QStringList logs;
     std::unique_ptr<PresenceController> presence;
 
-    explicit Rig(bool withNotifications = true) {
+    explicit Rig(bool withNotifications = true,
+                 std::function<std::shared_ptr<const QImage>(const QString&)> lead = {}) {
         NotchController::Deps n;
         n.ctx = &ctx;
         n.keys = &keys;
@@ -71,6 +74,7 @@ struct Rig {
         d.log = [this](const QString& line) { logs << line; };
         d.setTimer = [](double, std::function<void()>) {};
         d.alarmAction = [this](const QString& id, const QString& action) { answers << id + u':' + action; };
+        d.leadImage = std::move(lead);
         presence = std::make_unique<PresenceController>(std::move(d));
     }
 };
@@ -182,6 +186,38 @@ TEST(PresenceBus, AFinishedSessionGetsACardNamingWhatChanged) {
     EXPECT_EQ(r.presence->show(n).kind, NoticeQueue::ShowResult::Kind::shown);
     EXPECT_FALSE(r.notch->asking());
     EXPECT_EQ(r.notch->peekingId(), QStringLiteral("gone"));
+}
+
+// In the professional look the done card leads with the agent's shipped brand mark, as the
+// app hands it in; the mascot look's card has none.
+TEST(PresenceBus, TheDoneCardLeadsWithTheAgentsMarkInTheProfessionalLook) {
+    for (const MascotMode look : {MascotMode::professional, MascotMode::vetra}) {
+        SCOPED_TRACE(rawValue(look).toStdString());
+        ThemeController::shared().chooseMascot(look);
+        Rig r(false, &PlainPet::cardLead);
+        LiveSession s;
+        s.id = QStringLiteral("s1");
+        s.agent = AgentKind::gemini;
+        r.presence->observe({s});
+        Notice n;
+        n.kind = Notice::Kind::finished;
+        n.id = QStringLiteral("s1");
+        n.title = QStringLiteral("pindle");
+        ASSERT_EQ(r.presence->show(n), NoticeQueue::ShowResult::shown(7000));
+        ASSERT_TRUE(r.notch->asking());
+        const std::shared_ptr<const QImage> lead = r.notch->asking()->image;
+        if (look == MascotMode::professional) {
+            ASSERT_TRUE(lead);
+            EXPECT_EQ(lead->size(), QSize(72, 72));
+            int drawn = 0;
+            for (int y = 0; y < lead->height(); ++y)
+                for (int x = 0; x < lead->width(); ++x) drawn += qAlpha(lead->pixel(x, y)) > 0;
+            EXPECT_GT(drawn, 100) << "the mark is drawn, not an empty square";
+        } else {
+            EXPECT_FALSE(lead);
+        }
+    }
+    ThemeController::shared().chooseMascot(MascotMode::vetra);
 }
 
 TEST(PresenceBus, AWaitingNoticeTheApprovalCardSpeaksForIsDropped) {

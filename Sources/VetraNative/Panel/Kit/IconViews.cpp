@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
+#include "VetraNative/Theme/BrandPictures.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -12,7 +13,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 namespace vetra {
 
@@ -26,29 +26,10 @@ bool BrandMarks::isMonoTemplate(BrandMark::Kind k) {
     return k == K::claude || k == K::codex || k == K::gemini || k == K::obsidian || k == K::homeassistant;
 }
 
-QImage BrandMarks::image(BrandMark::Kind kind, int pixels) {
-    static QHash<QString, QImage> cache;
-    const QString key = rawValue(kind) + u'@' + QString::number(pixels);
-    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
-    Theme::ensureResources();
-    QSvgRenderer svg(QStringLiteral(":/Brand/") + rawValue(kind) + QStringLiteral(".svg"));
-    if (!svg.isValid() || pixels <= 0) return {};
-    QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    QSizeF natural = svg.defaultSize();
-    natural.scale(pixels, pixels, Qt::KeepAspectRatio);
-    svg.render(&p, QRectF((pixels - natural.width()) / 2, (pixels - natural.height()) / 2, natural.width(),
-                          natural.height()));
-    p.end();
-    cache.insert(key, out);
-    return out;
-}
-
 void BrandMarks::paint(QPainter& painter, const QRectF& rect, BrandMark::Kind kind, const TokenStyle& tileInk,
                        ThemeName scheme) {
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    QImage picture = image(kind, int(std::ceil(std::min(rect.width(), rect.height()) * dpr)));
+    QImage picture = BrandPictures::image(kind, int(std::ceil(std::min(rect.width(), rect.height()) * dpr)));
     if (picture.isNull()) {
         paintSymbolBadge(painter, rect, QStringLiteral("sparkles"), tileInk, scheme);
         return;
@@ -220,7 +201,7 @@ void paintGlyph(QPainter& p, const QRectF& r, const TileGlyph& glyph, const Toke
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(centred(1.18), picture);
             p.restore();
-        } else if (glyph.app == AppRef::spotify && !BrandMarks::image(BrandMark::Kind::spotify, 8).isNull()) {
+        } else if (glyph.app == AppRef::spotify && !BrandPictures::image(BrandMark::Kind::spotify, 8).isNull()) {
             BrandMarks::paint(p, centred(0.8), BrandMark::Kind::spotify, tileInk, scheme);
         } else {
             paintSymbolBadge(p, square, AppIcons::fallbackSymbol(glyph.app), tileInk, scheme);

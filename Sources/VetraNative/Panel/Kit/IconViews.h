@@ -11,15 +11,12 @@ class QPainter;
 
 namespace vetra {
 
-// The shipped brand pictures ("Brand/<kind>.svg"), rendered at a pixel size. Only
-// pictures that loaded are cached; a missing one is tried again at the next call.
+// The shipped brand marks as the kit draws them (the pictures are BrandPictures').
 namespace BrandMarks {
 // Drawn in one ink colour always.
 bool isTemplate(BrandMark::Kind kind);
 // Drawn in one ink colour only in the monochrome look.
 bool isMonoTemplate(BrandMark::Kind kind);
-// The picture at `pixels` square, or a null image when the file does not load.
-QImage image(BrandMark::Kind kind, int pixels);
 // Draws the mark fitted into `rect`: in "ink" when it is a template (always, or in the
 // monochrome look), desaturated in the monochrome look otherwise. A mark that does not
 // load draws the "sparkles" badge.

@@ -1,4 +1,5 @@
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Theme/BrandPictures.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct IconViewsTest : ::testing::Test {
 
 TEST_F(IconViewsTest, EveryBrandMarkShips) {
     for (int k = 0; k <= int(BrandMark::Kind::youtube); ++k)
-        EXPECT_FALSE(BrandMarks::image(BrandMark::Kind(k), 32).isNull()) << rawValue(BrandMark::Kind(k)).toStdString();
+        EXPECT_FALSE(BrandPictures::image(BrandMark::Kind(k), 32).isNull()) << rawValue(BrandMark::Kind(k)).toStdString();
     EXPECT_TRUE(BrandMarks::isTemplate(BrandMark::Kind::github));
     EXPECT_FALSE(BrandMarks::isTemplate(BrandMark::Kind::claude));
     EXPECT_TRUE(BrandMarks::isMonoTemplate(BrandMark::Kind::claude));
