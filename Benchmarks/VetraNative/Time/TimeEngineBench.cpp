@@ -39,7 +39,7 @@ void BM_DueLateness(benchmark::State& state) {
             d.write = [](const QString&, const QByteArray&) { return true; };
             TimeEngine engine(std::move(d));
             std::optional<double> firedAt;
-            engine.onFired = [&](const Fired& f) { firedAt = Clock::now() - f.at; };
+            engine.addFiredListener([&](const Fired& f) { firedAt = Clock::now() - f.at; });
             engine.check();
             bench::waitUntil([&] { return firedAt.has_value(); }, 2000);
             if (firedAt) late << *firedAt;

@@ -1059,7 +1059,7 @@ void AppDelegate::checkTimeEngine() {
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
     QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);
-    engine->onFired = [presence, chime, c = &ctx()](const Fired& fired) {
+    engine->addFiredListener([presence, chime, c = &ctx()](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
         const auto words = TimeTool::words(fired, clock);
         if (fired.kind == Fired::Kind::alarm && presence)
@@ -1067,7 +1067,7 @@ void AppDelegate::checkTimeEngine() {
         else if (c->onPeek)
             c->onPeek(words.title, words.body, 5000);
         if (!fired.late && chime) chime->start();
-    };
+    });
     QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);
     engine->addChangeListener([engine, line, chime] {
         if (!engine->state().ringing && chime) chime->stop();

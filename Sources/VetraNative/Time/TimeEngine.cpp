@@ -103,7 +103,6 @@ void TimeEngine::check() {
     for (const Fired& f : fired) {
         VLOG(QStringLiteral("time: ") + rawValue(f.kind) + QStringLiteral(" fired") +
              (f.late ? QStringLiteral(" (late)") : QString()));
-        if (onFired) onFired(f);
         firedListeners_.call(f);
     }
     arm();

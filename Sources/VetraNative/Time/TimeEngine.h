@@ -62,10 +62,10 @@ public:
     // Writes a pending state now (at quit).
     void flush();
 
-    // Listeners stay for the engine's life (it lives as long as its start of the app).
+    // Listeners stay for the engine's life (it lives as long as its start of the app), and
+    // are told in the order they were added.
     void addChangeListener(std::function<void()> listener) { changeListeners_.add(std::move(listener)).detach(); }
     void addFiredListener(std::function<void(const Fired&)> listener) { firedListeners_.add(std::move(listener)).detach(); }
-    std::function<void(const Fired&)> onFired;
     std::function<void(bool)> ultra;
     std::function<bool()> ultraOn = [] { return false; };
 

@@ -423,12 +423,11 @@ TEST(AppDelegateStart, TheRingsChimeIsTheStartsOwn) {
     delegate.applicationDidFinishLaunching();
     TimeEngine* engine = delegate.timeEngine();
     ASSERT_NE(engine, nullptr);
-    ASSERT_TRUE(engine->onFired);
     RingChimePlayer& chime = delegate.services()->chime();
     ASSERT_FALSE(chime.ringing());
-    Fired fired;
-    fired.at = Clock::now();
-    engine->onFired(fired);
+    // A timer a moment long goes off on the engine's own deadline.
+    engine->act({TimeAction::timerSet(50), TimeAction::plain(TimeAction::Kind::timerStart)});
+    ASSERT_TRUE(test::waitFor([&] { return engine->state().ringing.has_value(); }, 10000));
     EXPECT_TRUE(chime.ringing());
     // Nothing rings in the engine: its next change stops the chime.
     engine->act(TimeAction::dismiss);

@@ -58,15 +58,15 @@ TEST(TimeEngine, ArmsAtTheNextDeadlineAtMostHalfAnHourAhead) {
 TEST(TimeEngine, CheckFiresWritesAndTellsInOrder) {
     Rig rig(0);
     QStringList heard;
-    rig.engine->onFired = [&](const Fired& f) { heard << "hook " + rawValue(f.kind); };
-    rig.engine->addFiredListener([&](const Fired& f) { heard << "listener " + rawValue(f.kind); });
+    rig.engine->addFiredListener([&](const Fired& f) { heard << "first " + rawValue(f.kind); });
+    rig.engine->addFiredListener([&](const Fired& f) { heard << "second " + rawValue(f.kind); });
     rig.engine->addChangeListener([&] { heard << "changed"; });
     rig.engine->act({TimeAction::plain(K::focusStart), TimeAction::timerSet(1500000), TimeAction::plain(K::timerStart)});
     heard.clear();
     const int writes = rig.engine->writes();
     rig.now += 1500000; // both due at once, neither late: the timer rings
     rig.engine->check();
-    EXPECT_EQ(heard, (QStringList{"hook focus", "listener focus", "hook timer", "listener timer", "changed"}));
+    EXPECT_EQ(heard, (QStringList{"first focus", "second focus", "first timer", "second timer", "changed"}));
     EXPECT_EQ(rig.engine->writes(), writes + 1);
     EXPECT_EQ(rig.engine->state().ringing->kind, Fired::Kind::timer);
 
@@ -107,7 +107,7 @@ TEST(TimeEngine, WritesAreCoalescedAndNothingIsLost) {
 TEST(TimeEngine, LoadsTheFileAndReportsWhatFellDueMeanwhile) {
     Rig rig(0, R"({"timer":{"durationMs":60000,"endsAt":1,"leftMs":60000}})");
     QList<Fired> fired;
-    rig.engine->onFired = [&](const Fired& f) { fired << f; };
+    rig.engine->addFiredListener([&](const Fired& f) { fired << f; });
     EXPECT_EQ(rig.engine->writes(), 0) << "the loaded state is not written back";
     rig.engine->check();
     ASSERT_EQ(fired.size(), 1);
@@ -135,7 +135,7 @@ TEST(TimeEngine, TheWallTimerFiresAtTheDeadline) {
     TimeEngine engine(std::move(d));
     ASSERT_TRUE(engine.wallTimer()->valid());
     QList<Fired> fired;
-    engine.onFired = [&](const Fired& f) { fired << f; };
+    engine.addFiredListener([&](const Fired& f) { fired << f; });
     engine.act({TimeAction::timerSet(5000), TimeAction::plain(K::timerStart)});
     ASSERT_TRUE(waitFor([&] { return !fired.isEmpty(); }, 20000));
     EXPECT_EQ(fired[0].kind, Fired::Kind::timer);
