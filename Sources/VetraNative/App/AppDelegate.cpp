@@ -496,9 +496,9 @@ void AppDelegate::buildNotch() {
     pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>& sessions) {
         if (notch) notch->sessionsChanged(sessions);
     });
-    notch_->onDesktopShown = [self](bool shown) {
-        if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
-    };
+    connect(notch_, &NotchController::desktopShown, this, [this](bool shown) {
+        if (notchPanel_) notchPanel_->setVisible(shown);
+    });
     // The shell's asks reach this notch while it lives: the panel at a tile or a meeting, and
     // the settings pages' previews of each change on the pill.
     ShellRequests& shell = ShellRequests::shared();
@@ -835,9 +835,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     NotchLive::install(island_, notch_, &services_->live(), &services_->calls(), &services_->clock());
     notch_->showSessions();
     QPointer<IslandView> view(island_);
-    services_->clock().paint = [view](const std::optional<QString>& text) {
-        if (view) view->setClock(text);
-    };
+    connect(&services_->clock(), &NotchClock::ticked, island_, &IslandView::setClock);
     // The run's live line (calls, the day's meetings and the time engine's items) draws on this island;
     // the island keeps the real line itself while a settings preview shows.
     IslandLiveService::Island live;

@@ -122,6 +122,16 @@ TEST_F(AppWiring, ThePanelsCloseAndTerminalHooksReachTheNotch) {
     EXPECT_EQ(*app->ctx().toastText(), QStringLiteral("Raised the terminal of s2"));
 }
 
+// The notch window leaves an unchosen desktop with the notch and comes back with it.
+TEST_F(AppWiring, TheNotchWindowGoesAndComesWithTheNotchOnThisDesktop) {
+    NotchPanel* window = app->notchPanel();
+    ASSERT_TRUE(window->isVisible());
+    app->notch()->setOffDesktop(true);
+    EXPECT_FALSE(window->isVisible()) << "an unchosen desktop takes the window away";
+    app->notch()->setOffDesktop(false);
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {
     QMenu menu;
     QAction* agents = trayItem(menu, QStringLiteral("Agents"));
