@@ -144,7 +144,7 @@ bool PanelModel::back(bool button) {
         request(PanelEntry::pet, std::nullopt, target->id);
         break;
     case PanelPlace::Kind::pill:
-        if (collapse) collapse();
+        emit collapseAsked();
         break;
     case PanelPlace::Kind::bots:
         request(PanelEntry::bots);

@@ -2,9 +2,9 @@
 
 #include "VetraCore/Panel/PanelOrigins.h"
 #include "VetraCore/Panel/PanelScreen.h"
+#include "VetraCore/Panel/SwipeBack.h"
 #include "VetraCore/Sessions/LiveSession.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <QObject>
@@ -19,7 +19,7 @@ struct RailHooks;
 // against, the pin, the session open on the agents screen and the back stack. Every
 // request to show the panel somewhere goes through request(). Observed properties emit
 // their signal only on a different value. Main thread only.
-class PanelModel : public QObject {
+class PanelModel : public QObject, public SwipeBack {
     Q_OBJECT
 public:
     // Installs the rail's workspace request, the context's select-tab hook and a showing
@@ -46,9 +46,11 @@ public:
     void setPinned(bool on);
     const PanelOrigins& origins() const { return origins_; }
 
-    // --- installed by the notch controller ---
-    std::function<void(const LiveSession&)> openTerminal;
-    std::function<void()> collapse;
+    // --- asks the run's start-up answers: it connects them to its notch and terminal queue ---
+    // The panel's close and tuck buttons, and its way back to the pill.
+    void askCollapse() { emit collapseAsked(); }
+    // Every "open the terminal" of the agents screen and the notices.
+    void askTerminal(const LiveSession& session) { emit terminalAsked(session); }
 
     // Where the panel is now, for the back stack.
     PanelPlace place() const;
@@ -65,7 +67,7 @@ public:
     bool back(bool button);
     // A backward horizontal swipe: goes back one place, as the keyboard's way back does,
     // only while a session is open on the agents screen; true when the panel went back.
-    bool swipeBack();
+    bool swipeBack() override;
     void jump(const PanelPlace& from, const PanelPlace& to);
     void togglePin();
 
@@ -74,6 +76,8 @@ signals:
     void geometryChanged();
     void pinnedChanged(bool on);
     void originsChanged();
+    void collapseAsked();
+    void terminalAsked(const LiveSession& session);
 
 private:
     TileContext& ctx_;

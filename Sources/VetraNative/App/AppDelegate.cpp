@@ -150,7 +150,7 @@ std::unique_ptr<TileContext> appContext() {
 } // namespace
 
 AppDelegate::AppDelegate()
-    : ctx_(appContext()), wheel_(std::make_unique<PanelWheelRouter>(*ctx_)), sessions_(new SessionStore(this)) {
+    : ctx_(appContext()), sessions_(new SessionStore(this)) {
     // The approval hook is added only after the user's yes to its question.
     ApproveSetup::Deps approve = ApproveSetup::systemDeps();
     approve.confirm = &HookQuestion::ask;
@@ -176,13 +176,13 @@ AppDelegate::~AppDelegate() {
     cards_ = nullptr;
     Visibility::shared().watch(nullptr);
     if (services_) services_->live().setIsland({});
-    if (panelModel_) {
-        panelModel_->collapse = nullptr;
-        panelModel_->openTerminal = nullptr;
-    }
+    // An ask for a terminal made during the teardown opens none.
+    if (panelModel_) disconnect(panelModel_, &PanelModel::terminalAsked, this, nullptr);
     // The controller lets its keys go before the island it drives; the call card's host goes
     // first, so a card left on screen reaches no controller.
     callHost_.reset();
+    // A backward swipe takes the panel back only while the notch is there.
+    wheel_.reset();
     delete notch_;
     notch_ = nullptr;
     islandAdapter_.reset();
@@ -451,6 +451,8 @@ void AppDelegate::buildNotch() {
     // and places the view in the island.
     TileRegistry& tiles = services_->tiles();
     panelModel_ = new PanelModel(ctx(), tiles, railHooks_, this);
+    // A backward sideways swipe over the open panel leaves an open session through the model.
+    wheel_ = std::make_unique<PanelWheelRouter>(ctx(), panelModel_);
     rail_ = RailController::forApp(tiles, ctx(), railHooks_, *wheel_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
     RailHooks* rail = &railHooks_;
@@ -469,13 +471,8 @@ void AppDelegate::buildNotch() {
     QPointer<AppDelegate> self(this);
     // The panel's close and tuck buttons, its way back to the pill, and every "open the
     // terminal" of the agents screen and the notices act through these.
-    QPointer<NotchController> owner(notch_);
-    panelModel_->collapse = [owner] {
-        if (owner) owner->collapse();
-    };
-    panelModel_->openTerminal = [self](const LiveSession& session) {
-        if (self) self->openSessionTerminal(session);
-    };
+    connect(panelModel_, &PanelModel::collapseAsked, notch_, &NotchController::collapse);
+    connect(panelModel_, &PanelModel::terminalAsked, this, &AppDelegate::openSessionTerminal);
     // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
     if (!BuildServices::has(BuildService::bots) && ctx().screen().screen == PanelScreen::bots)
         ctx().setScreen(PanelScreens::launchState());
@@ -497,9 +494,9 @@ void AppDelegate::buildNotch() {
     pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>& sessions) {
         if (notch) notch->sessionsChanged(sessions);
     });
-    notch_->onDesktopShown = [self](bool shown) {
-        if (self && self->notchPanel_) self->notchPanel_->setVisible(shown);
-    };
+    connect(notch_, &NotchController::desktopShown, this, [this](bool shown) {
+        if (notchPanel_) notchPanel_->setVisible(shown);
+    });
     // The shell's asks reach this notch while it lives: the panel at a tile or a meeting, and
     // the settings pages' previews of each change on the pill.
     ShellRequests& shell = ShellRequests::shared();
@@ -744,12 +741,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (panelView_ && !panelView_->built()) notchPanel_->installEventFilter(this);
     Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
-    // Every wheel event of the panel window goes through the router while the panel is open;
-    // a backward sideways swipe leaves an open session, while the notch is still there.
+    // Every wheel event of the panel window goes through the router while the panel is open.
     wheel_->watch(notchPanel_);
-    QPointer<NotchController> owner(notch_);
-    QPointer<PanelModel> model(panelModel_);
-    wheel_->setOnSwipeBack([owner, model] { return owner && model && model->swipeBack(); });
     notchPanel_->place(screen->geometry(), Env::offscreen());
     const Shape pill = island_->geometry().shape(IslandMode::collapsed);
     notchPanel_->setOutline(pill, island_->radius(pill));
@@ -837,9 +830,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     NotchLive::install(island_, notch_, &services_->live(), &services_->calls(), &services_->clock());
     notch_->showSessions();
     QPointer<IslandView> view(island_);
-    services_->clock().paint = [view](const std::optional<QString>& text) {
-        if (view) view->setClock(text);
-    };
+    connect(&services_->clock(), &NotchClock::ticked, island_, &IslandView::setClock);
     // The run's live line (calls, the day's meetings and the time engine's items) draws on this island;
     // the island keeps the real line itself while a settings preview shows.
     IslandLiveService::Island live;

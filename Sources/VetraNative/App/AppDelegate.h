@@ -145,7 +145,7 @@ private:
 
     // Opens the panel on the agents screen for the menu's item or the shortcut.
     void openAgents(PanelEntry entry);
-    // The panel model's openTerminal hook.
+    // Answers the panel model's asks for a session's terminal.
     void openSessionTerminal(const LiveSession& session);
     void forgetWatcher();
     // Opens the panel, or closes an open one.
@@ -163,8 +163,9 @@ private:
     // The panel's context: its state and the notch's hooks, which the services, the tiles, the
     // panel and the notch read. First made and last to go, after everything that holds it.
     std::unique_ptr<TileContext> ctx_;
-    // The panel window's wheel router, over the context; the rail asks it of the user's last
-    // scroll.
+    // The panel window's wheel router, over the context and the panel model it asks to go
+    // back; the rail asks it of the user's last scroll. Made with the model, gone before the
+    // notch.
     std::unique_ptr<PanelWheelRouter> wheel_;
     SessionStore* sessions_ = nullptr;
     std::unique_ptr<ApproveSetup> approveSetup_;

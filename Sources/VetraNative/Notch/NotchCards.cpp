@@ -43,10 +43,7 @@ NotchCards::Launch NotchCards::firstRunCards(bool onboardedBefore, bool welcomeH
 
 qint64 NotchCards::currentBuild() { return BuildInfo::build(); }
 
-NotchCards::~NotchCards() {
-    // The controller's settle hook is only ever the tour's.
-    if (notch_) notch_->onSettled = nullptr;
-}
+NotchCards::~NotchCards() = default;
 
 void NotchCards::firstLaunch(NotchController* notch, bool onboardedBefore) {
     if (deps_.headless || !notch) return;
@@ -84,10 +81,9 @@ void NotchCards::advance() {
 void NotchCards::tour(NotchController* notch) {
     if (!notch) return;
     notch_ = notch;
-    QPointer<NotchCards> self(this);
-    notch->onSettled = [self](IslandMode mode) {
-        if (self) self->settled(mode);
-    };
+    // The tour follows the island until it ends; a tour started again follows it once.
+    disconnect(following_);
+    following_ = connect(notch, &NotchController::islandSettled, this, &NotchCards::settled);
     show(NotchCardModel::Card::tour(0));
 }
 
@@ -205,7 +201,7 @@ void NotchCards::finish(bool openSetup) {
             if (notch_) notch_->collapse();
         }
     }
-    if (notch_) notch_->onSettled = nullptr;
+    disconnect(following_);
     hide([this] { advance(); });
     if (openSetup && deps_.openSetup) deps_.openSetup(QString());
 }

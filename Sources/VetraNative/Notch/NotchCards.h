@@ -127,6 +127,8 @@ private:
     std::unique_ptr<NotchCardWindow> window_;
     bool windowTried_ = false;
     QPointer<NotchController> notch_;
+    // The tour's watch of the island's settles, while the tour runs.
+    QMetaObject::Connection following_;
     QList<First> queue_;
     QList<WhatsNew> notes_;
 };

@@ -52,7 +52,7 @@ void NotchClock::tick() {
     const bool use24 = deps_.use24();
     const bool on = deps_.enabled();
     const LocalCal cal = deps_.cal();
-    if (paint) paint(on ? std::optional<QString>(WallClock::shortTime(now, use24, cal)) : std::nullopt);
+    emit ticked(on ? std::optional<QString>(WallClock::shortTime(now, use24, cal)) : std::nullopt);
     const std::optional<QString> day = on ? std::optional<QString>(WallClock::dayShort(now, use24, cal)) : std::nullopt;
     // While the panel is closed the bar keeps its text; opening the panel ticks again.
     const bool open = deps_.panelOpen && deps_.panelOpen();

@@ -45,12 +45,13 @@ public:
 
     explicit NotchClock(Deps deps, QObject* parent = nullptr);
 
-    // Where the short time goes (the island's clock); none when the clock is off.
-    std::function<void(const std::optional<QString>& text)> paint;
-
     void start();
     void tick();
     bool running() const { return timer_ != 0; }
+
+signals:
+    // At every tick, the short time for the island's clock; none when the clock is off.
+    void ticked(const std::optional<QString>& text);
 
 private:
     void arm();

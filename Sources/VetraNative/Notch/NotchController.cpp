@@ -200,10 +200,7 @@ void NotchController::releaseOpenOnlyHooks() {
 }
 
 void NotchController::settled(IslandMode mode) {
-    if (onSettled) {
-        auto hook = onSettled; // the hook may clear itself
-        hook(mode);
-    }
+    emit islandSettled(mode);
     if (mode == IslandMode::expanded) return;
     releaseOpenOnlyHooks();
     if (deps_.ctx) deps_.ctx->setPanelOpen(false);

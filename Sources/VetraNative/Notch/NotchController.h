@@ -212,10 +212,8 @@ public:
     void moreFaces();
     // A click outside the notch while the panel is open.
     void clickedAway();
-    // The island settled in a mode (its morph landed).
+    // The island settled in a mode (its morph landed); tells islandSettled first.
     void settled(IslandMode mode);
-    // Told first each time the island settles (the tour card follows the island with it).
-    std::function<void(IslandMode mode)> onSettled;
     PanelModel* panelModel() const { return deps_.model; }
 
     // ---- peeks
@@ -265,8 +263,6 @@ public:
     QString hiddenReason() const;
     // The screens sleep: nothing on them can be seen.
     void setScreensAsleep(bool asleep) { screensAsleep_ = asleep; }
-    // Told when the window should show (true) or hide (false) on this desktop.
-    std::function<void(bool shown)> onDesktopShown;
 
     // ---- file drags and the shelf under the notch
     // A file drag anywhere on screen moved to a point (screen coordinates); a new drag's first
@@ -323,6 +319,13 @@ public:
     static double closeAfterDelay(MotionSettings::CloseAfter value);
     // How long a notice peek stays, in ms, for its number of sub lines.
     static double peekLength(MotionSettings::PeekLength value, int subLines);
+
+signals:
+    // Each time the island settles, before the controller acts on it (the tour card follows
+    // the island with it).
+    void islandSettled(IslandMode mode);
+    // The window should show (true) or hide (false) on this desktop.
+    void desktopShown(bool shown);
 
 private:
     // The ids of the peeks the wing's icon and music card raise.

@@ -17,7 +17,7 @@ void NotchController::setOffDesktop(bool off) {
         deps_.log(QStringLiteral("desktops: notch ") + (off ? QStringLiteral("hidden on") : QStringLiteral("back on")) +
                   QStringLiteral(" this desktop"));
     if (!off) {
-        if (onDesktopShown) onDesktopShown(true);
+        emit desktopShown(true);
         if (!away_.tucked()) showHeld();
         if ((!island_ || has(IslandMode::collapsed)) && shelfShows()) showShelf();
         return;
@@ -26,7 +26,7 @@ void NotchController::setOffDesktop(bool off) {
     if (shelf_.summoned) shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dismiss));
     if (has(IslandMode::peek)) tuckPeek();
     // The window's show and hide events let the island re-check its pointer watch.
-    if (onDesktopShown) onDesktopShown(false);
+    emit desktopShown(false);
 }
 
 } // namespace vetra

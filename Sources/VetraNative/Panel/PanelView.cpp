@@ -76,12 +76,10 @@ void PanelView::build() {
     };
     actions.onClose = [m] {
         m->setPinned(false);
-        if (m->collapse) m->collapse();
+        m->askCollapse();
     };
     actions.onPin = [m] { m->togglePin(); };
-    actions.onTuck = [m] {
-        if (m->collapse) m->collapse();
-    };
+    actions.onTuck = [m] { m->askCollapse(); };
     bar_ = new ControlBar(hooks_, ctx_, std::move(actions), tree_);
 
     stack_ = new QWidget(tree_);

@@ -100,7 +100,7 @@ NoticeQueue::ShowResult PresenceController::finished(const Notice& notice, const
     QPointer<PanelModel> model(deps_.model);
     QPointer<NotchController> notch(deps_.notch);
     ask.approve = [model, session] {
-        if (model && model->openTerminal) model->openTerminal(session);
+        if (model) model->askTerminal(session);
     };
     ask.deny = [model, notch, session] {
         if (model) {

@@ -64,7 +64,7 @@ SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessio
     s.decideRequest = [approve](int id, bool allow) { return approve && approve->decide(id, allow); };
     s.decideSession = [approve](const QString& session, bool allow) { return approve && approve->decide(session, allow); };
     s.openTerminal = [model](const LiveSession& session) {
-        if (PanelModel* m = model(); m && m->openTerminal) m->openTerminal(session);
+        if (PanelModel* m = model()) m->askTerminal(session);
     };
     s.openSession = [model](const QString& id) {
         PanelModel* m = model();

@@ -242,7 +242,7 @@ struct ModelFixture : RegistryFixture {
         model = std::make_unique<PanelModel>(ctx, *registry, rail);
         rail.revealChip = [this](const QString& id) { revealed << "chip:" + id; };
         rail.revealTile = [this](const QString& id) { revealed << "tile:" + id; };
-        model->collapse = [this] { ++collapses; };
+        QObject::connect(model.get(), &PanelModel::collapseAsked, [this] { ++collapses; });
         ctx.setPanelOpen(true);
     }
     void openSession(const QString& id) {

@@ -43,6 +43,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QWheelEvent>
+#include <QWindow>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -104,13 +106,10 @@ LiveSession session(const QString& id) {
 
 TEST_F(AppWiring, ThePanelsCloseAndTerminalHooksReachTheNotch) {
     PanelModel& model = *app->panelModel();
-    ASSERT_TRUE(model.collapse) << "the close and tuck buttons act through it";
-    ASSERT_TRUE(model.openTerminal) << "every open-the-terminal action goes through it";
-
     app->notch()->expand();
     ASSERT_EQ(mode(), IslandMode::expanded);
-    model.collapse();
-    EXPECT_EQ(mode(), IslandMode::collapsed);
+    model.askCollapse();
+    ASSERT_EQ(mode(), IslandMode::collapsed) << "the close and tuck buttons act through it";
 
     // A session opened from the pill: one Escape goes back to the pill, which closes it.
     app->notch()->expand();
@@ -118,11 +117,43 @@ TEST_F(AppWiring, ThePanelsCloseAndTerminalHooksReachTheNotch) {
     app->notch()->pressEscape();
     EXPECT_EQ(mode(), IslandMode::collapsed);
 
-    model.openTerminal(session(QStringLiteral("s2")));
+    model.askTerminal(session(QStringLiteral("s2")));
     const QString raised = QStringLiteral("Raised the terminal of s2");
-    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty() && app->ctx().toastText() == raised; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty() && app->ctx().toastText() == raised; }, 10000))
+        << "every open-the-terminal action goes through it";
     EXPECT_EQ(opened, QStringList{"s2"});
     EXPECT_EQ(*app->ctx().toastText(), QStringLiteral("Raised the terminal of s2"));
+}
+
+// The notch window leaves an unchosen desktop with the notch and comes back with it.
+TEST_F(AppWiring, TheNotchWindowGoesAndComesWithTheNotchOnThisDesktop) {
+    NotchPanel* window = app->notchPanel();
+    ASSERT_TRUE(window->isVisible());
+    app->notch()->setOffDesktop(true);
+    EXPECT_FALSE(window->isVisible()) << "an unchosen desktop takes the window away";
+    app->notch()->setOffDesktop(false);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A backward sideways swipe over the open panel's window leaves the session open on the
+// agents screen, as the keyboard's way back does.
+TEST_F(AppWiring, ABackwardSwipeOverThePanelLeavesAnOpenSession) {
+    PanelModel& model = *app->panelModel();
+    app->notch()->expand();
+    ASSERT_TRUE(app->ctx().panelOpen());
+    model.request(PanelEntry::pet, std::nullopt, QStringLiteral("s1"));
+    model.jump(PanelPlace::agents(), PanelPlace::session(QStringLiteral("s1")));
+    ASSERT_EQ(model.selected(), QStringLiteral("s1"));
+    ASSERT_EQ(app->ctx().screen().screen, PanelScreen::agents);
+    QWindow* handle = app->notchPanel()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at(app->notchPanel()->width() / 2, 100);
+    QWheelEvent swipe(at, handle->mapToGlobal(at), QPoint(10, 0), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(handle, &swipe);
+    EXPECT_EQ(model.selected(), std::nullopt) << "the swipe went back one place";
+    EXPECT_EQ(app->ctx().screen().screen, PanelScreen::agents);
+    EXPECT_EQ(mode(), IslandMode::expanded);
 }
 
 TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {

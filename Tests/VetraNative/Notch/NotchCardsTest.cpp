@@ -123,7 +123,10 @@ TEST(NotchCards, TheTourOpensThePanelPutsAPracticeAskAndThenTheNextCardFollows) 
 
     r.cards->finish(false);
     EXPECT_TRUE(r.settings.tourSeen());
-    EXPECT_FALSE(r.c->onSettled);
+    const double top = r.cards->model().top();
+    r.island.heights[r.island.mode_] = 300;
+    r.c->settled(IslandMode::expanded);
+    EXPECT_EQ(r.cards->model().top(), top) << "the ended tour no longer follows the island";
     r.clock.advance(0.14);
     EXPECT_EQ(r.outs, 1);
     EXPECT_FALSE(r.card());

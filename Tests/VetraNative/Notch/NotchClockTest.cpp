@@ -40,7 +40,7 @@ struct ClockRig {
             return Subscription([this] { ++unwatched; });
         };
         clock = std::make_unique<NotchClock>(std::move(d));
-        clock->paint = [this](const std::optional<QString>& text) { painted << text; };
+        QObject::connect(clock.get(), &NotchClock::ticked, [this](const std::optional<QString>& text) { painted << text; });
     }
 };
 

@@ -53,7 +53,7 @@ TEST(NotchControllerAway, WhatTucksThePillAndWhatTakesItsWindowAway) {
         SCOPED_TRACE(k.name);
         Rig r;
         QList<bool> shown;
-        r.c->onDesktopShown = [&shown](bool s) { shown << s; };
+        QObject::connect(r.c.get(), &NotchController::desktopShown, [&shown](bool s) { shown << s; });
         k.act(r);
         EXPECT_EQ(r.island.tucked, k.tucked);
         EXPECT_EQ(r.island.armed, k.armed);

@@ -84,7 +84,7 @@ TEST(NotchControllerDesktops, TheNotchHidesOnAnUnchosenDesktopAndComesBack) {
     for (const Case& k : cases) {
         Rig r;
         QList<bool> shown;
-        r.c->onDesktopShown = [&shown](bool s) { shown << s; };
+        QObject::connect(r.c.get(), &NotchController::desktopShown, [&shown](bool s) { shown << s; });
         r.choice = k.choice;
         r.displays = desktops(k.current);
         r.c->desktopsChanged();
@@ -103,7 +103,7 @@ TEST(NotchControllerDesktops, LeavingForAnUnchosenDesktopClosesThePanelAndHoldsT
     const QString id = WindowServer::displayId();
     Rig r;
     QList<bool> shown;
-    r.c->onDesktopShown = [&shown](bool s) { shown << s; };
+    QObject::connect(r.c.get(), &NotchController::desktopShown, [&shown](bool s) { shown << s; });
     r.choice = {DesktopChoice::Mode::only, {{id, "one", 0}}};
     r.displays = desktops(0);
     r.c->desktopsChanged();

@@ -57,7 +57,7 @@ TEST(NotchControllerPreview, NothingPlaysWithoutAnIsland) {
 TEST(NotchControllerPreview, TheNotchComesOntoThisDesktopForThePreviewAndLeavesAfterIt) {
     PreviewRig r;
     QList<bool> shown;
-    r.c->onDesktopShown = [&shown](bool s) { shown << s; };
+    QObject::connect(r.c.get(), &NotchController::desktopShown, [&shown](bool s) { shown << s; });
     standOnAnUnchosenDesktop(r);
     ASSERT_TRUE(r.c->offDesktop());
 

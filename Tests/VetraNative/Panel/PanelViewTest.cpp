@@ -193,7 +193,7 @@ TEST_F(PanelFixture, TheToggleRoutesThroughTheModel) {
 
 TEST_F(PanelFixture, BarButtonsCallTheirActions) {
     int collapses = 0;
-    model.collapse = [&] { ++collapses; };
+    QObject::connect(&model, &PanelModel::collapseAsked, [&] { ++collapses; });
     model.setPinned(true);
     PanelView view(model, nullptr, ctx, registry, hooks);
     view.resize(880, 392);

@@ -328,7 +328,7 @@ void AgentAsk::decide(bool allow) {
 }
 
 void AgentAsk::goToTerminal() {
-    if (model_.openTerminal) model_.openTerminal(session_);
+    model_.askTerminal(session_);
 }
 
 void AgentAsk::paintEvent(QPaintEvent*) {

@@ -196,7 +196,7 @@ void AgentDetail::refresh() {
         primary_ = new PindleButton(title, live ? QStringLiteral("macwindow") : QStringLiteral("play.fill"),
                                     PindleButton::Kind::primary, false,
                                     [this] {
-                                        if (model_.openTerminal) model_.openTerminal(session_);
+                                        model_.askTerminal(session_);
                                     },
                                     primaryBox_);
         static_cast<QHBoxLayout*>(primaryBox_->layout())->insertWidget(0, primary_);

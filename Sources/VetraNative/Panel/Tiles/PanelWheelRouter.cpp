@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 
+#include "VetraCore/Panel/SwipeBack.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Tiles/TileKitScroll.h"
@@ -71,7 +72,8 @@ ScrollRoute::View<QWidget*> PanelScrollView::view(PanelScreen current) {
     return v;
 }
 
-PanelWheelRouter::PanelWheelRouter(TileContext& ctx, QObject* parent) : QObject(parent), ctx_(ctx) {
+PanelWheelRouter::PanelWheelRouter(TileContext& ctx, SwipeBack* back, QObject* parent) : QObject(parent), ctx_(ctx) {
+    if (back) core_.onSwipeBack_ = [back] { return back->swipeBack(); };
     clockMs = [] { return currentMediaTime() * 1000; };
     write = [](const WheelTrace::Write& w) { WheelTrace::apply(WheelTrace::path(), w); };
 }

@@ -14,6 +14,7 @@ class QWindow;
 
 namespace vetra {
 
+class SwipeBack;
 class TileContext;
 
 namespace PanelScrollView {
@@ -29,7 +30,9 @@ ScrollRoute::View<QWidget*> view(PanelScreen current);
 class PanelWheelRouter : public QObject {
     Q_OBJECT
 public:
-    explicit PanelWheelRouter(TileContext& ctx, QObject* parent = nullptr);
+    // `back`, when given, is asked when a latch starts backward along x and outlives the
+    // router; a taken latch swallows all its steps.
+    explicit PanelWheelRouter(TileContext& ctx, SwipeBack* back = nullptr, QObject* parent = nullptr);
 
     // Routes one wheel event of `window` (its position in the window's coordinates); true
     // when it was consumed.
@@ -44,8 +47,6 @@ public:
     double lastInputAt() const { return core_.lastInputAt(); }
     bool inReveal() const { return core_.inReveal(); }
     void setInReveal(bool on) { core_.setInReveal(on); }
-    // Installed by the notch: true when a backward swipe took the panel back one place.
-    void setOnSwipeBack(std::function<bool()> back) { core_.onSwipeBack_ = std::move(back); }
 
     // Milliseconds of the monotonic clock; tests step their own.
     std::function<double()> clockMs;

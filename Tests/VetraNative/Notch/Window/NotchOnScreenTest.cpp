@@ -144,7 +144,7 @@ TEST(NotchOnScreen, TheNotchLeavesTheDesktopsTheUserDidNotChoose) {
     d.desktopChoice = [&] { return choice; };
     n.c = std::make_unique<NotchController>(std::move(d));
     n.c->setIsland(n.adapter.get());
-    n.c->onDesktopShown = [&](bool shown) { n.panel->setVisible(shown); };
+    QObject::connect(n.c.get(), &NotchController::desktopShown, n.panel, [&](bool shown) { n.panel->setVisible(shown); });
     watch.onChange = [&] { n.c->desktopsChanged(); };
     n.c->desktopsChanged();
     EXPECT_TRUE(n.panel->isVisible());

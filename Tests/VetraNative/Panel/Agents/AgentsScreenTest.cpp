@@ -136,7 +136,7 @@ struct Screen : ::testing::Test {
         ctx.onPeekAsk = [](const PeekAsk&) { return true; };
         service = std::make_unique<ApprovalService>(d);
         connect();
-        model.openTerminal = [this](const LiveSession&) { ++terminals; };
+        QObject::connect(&model, &PanelModel::terminalAsked, [this](const LiveSession&) { ++terminals; });
         store.agentsScreenShowing = [] { return true; };
     }
 

@@ -1,5 +1,6 @@
 #include "TileChromeFixture.h"
 
+#include "VetraCore/Panel/SwipeBack.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/TileKitScroll.h"
@@ -26,7 +27,16 @@ struct WindowFixture : ::testing::Test {
     QWidget window;
     WorkspaceScreen* screen = new WorkspaceScreen(tiles.registry, tiles.ctx, rail, &window);
     QScrollArea* list = new QScrollArea(&window);
-    PanelWheelRouter router{tiles.ctx};
+    // The way back of a backward sideways swipe: counts its asks and declines unless told.
+    struct WayBack : SwipeBack {
+        bool answer = false;
+        int asked = 0;
+        bool swipeBack() override {
+            ++asked;
+            return answer;
+        }
+    } back;
+    PanelWheelRouter router{tiles.ctx, &back};
     double now = 0;
     QList<QString> lines;
 
@@ -154,11 +164,8 @@ TEST_F(WindowFixture, ABackwardSidewaysSwipeIsOfferedToTheWayBackOncePerGesture)
         LayerScroll::shared().settle();
         PanelScrollView::set(screen->rail(), ScrollRoute::Axis::x, 100);
         list->verticalScrollBar()->setValue(100);
-        int asked = 0;
-        router.setOnSwipeBack([&] {
-            ++asked;
-            return c.answer;
-        });
+        back.asked = 0;
+        back.answer = c.answer;
         now += 1000;
         for (int i = 0; i < c.steps; ++i) {
             now += 16;
@@ -166,14 +173,14 @@ TEST_F(WindowFixture, ABackwardSidewaysSwipeIsOfferedToTheWayBackOncePerGesture)
                           Qt::NoScrollPhase, false);
             EXPECT_TRUE(router.handle(e, &window)) << c.name << " step " << i << ": an open panel takes it";
         }
-        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(back.asked, c.asked) << c.name;
         EXPECT_NEAR(railX(), 100 + c.railMoved, 0.5) << c.name;
         EXPECT_NEAR(listY(), 100 + c.listMoved, 0.5) << c.name;
     }
     // A forward swipe right after a taken one scrolls as usual.
     LayerScroll::shared().settle();
     PanelScrollView::set(screen->rail(), ScrollRoute::Axis::x, 100);
-    router.setOnSwipeBack([] { return true; });
+    back.answer = true;
     const auto step = [&](QPoint pixel) {
         now += 16;
         QWheelEvent e(QPointF(100, 200), window.mapToGlobal(QPointF(100, 200)), pixel, QPoint(), Qt::NoButton,
@@ -186,7 +193,6 @@ TEST_F(WindowFixture, ABackwardSidewaysSwipeIsOfferedToTheWayBackOncePerGesture)
     step({-10, 0}); // a reversal starts a new gesture
     step({-10, 0});
     EXPECT_NEAR(railX(), 100 + 32, 0.5);
-    router.setOnSwipeBack({});
 }
 
 } // namespace
