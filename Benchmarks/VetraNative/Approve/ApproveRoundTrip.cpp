@@ -29,12 +29,24 @@ namespace {
 const char* hookEvent =
     R"({"tool_name":"Bash","tool_input":{"command":"npm test"},"cwd":"/w/p","session_id":"s"})";
 
-// A service that approves every card as soon as it is offered.
-std::unique_ptr<ApprovalService> autoApprover(TileContext& ctx, const std::string& path) {
-    ctx.onPeekAsk = [](const PeekAsk& ask) {
+// A panel context whose pill approves every card as soon as it is offered.
+class ApprovingContext final : public TileContext, public TileContext::Pill {
+public:
+    ApprovingContext() { setPill(this); }
+
+    void peek(const QString&, const QString&, double) override {}
+    bool peekAsk(const PeekAsk& ask) override {
         ask.approve();
         return true;
-    };
+    }
+    void retractAsk(const QString&) override {}
+    void flash(Mood, double) override {}
+    void gesture(const QString&) override {}
+    void collapse() override {}
+};
+
+// A service whose cards are approved as soon as they are offered.
+std::unique_ptr<ApprovalService> autoApprover(ApprovingContext& ctx, const std::string& path) {
     ApprovalService::Deps deps;
     deps.ctx = &ctx;
     deps.socketPath = [path] { return QString::fromStdString(path); };
@@ -80,7 +92,7 @@ std::string runTool(const std::string& tool, const std::string& socket, const ch
 void BM_ApproveRoundTrip(benchmark::State& state) {
     const std::string socket = "/tmp/pindle-bench-" + std::to_string(::getpid()) + ".sock";
     QThread thread;
-    TileContext* ctx = nullptr;
+    ApprovingContext* ctx = nullptr;
     std::unique_ptr<ApprovalService> service;
     QObject anchor; // runs the service's set-up and tear-down on the thread
     anchor.moveToThread(&thread);
@@ -88,7 +100,7 @@ void BM_ApproveRoundTrip(benchmark::State& state) {
     QMetaObject::invokeMethod(
         &anchor,
         [&] {
-            ctx = new TileContext();
+            ctx = new ApprovingContext();
             service = autoApprover(*ctx, socket);
         },
         Qt::BlockingQueuedConnection);
@@ -137,7 +149,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN); // a program that leaves without reading its input
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
-        TileContext ctx;
+        ApprovingContext ctx;
         auto service = autoApprover(ctx, argv[2]);
         if (!service) return 1;
         return app.exec();

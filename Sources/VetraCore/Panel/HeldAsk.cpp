@@ -12,7 +12,7 @@
 namespace vetra {
 
 QCoro::Task<bool> HeldAsk::ask(TileContext* ctx, Card card) {
-    if (!ctx || !ctx->onPeekAsk) co_return false;
+    if (!ctx) co_return false;
     const auto wait = std::make_shared<heldaskdetail::AskWait>();
     const std::weak_ptr<heldaskdetail::AskWait> weak = wait;
     const auto answer = [weak](bool yes) {
@@ -32,7 +32,7 @@ QCoro::Task<bool> HeldAsk::ask(TileContext* ctx, Card card) {
     peek.hold = true;
     peek.tone = NoticeGlow::Tone::needsYou();
     peek.color = QStringLiteral("#F27BB5");
-    if (!ctx->onPeekAsk(peek)) co_return false;
+    if (!ctx->peekAsk(peek)) co_return false;
     // The card's own time-out drops it; this one also covers a notch that never answers.
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -40,7 +40,7 @@ QCoro::Task<bool> HeldAsk::ask(TileContext* ctx, Card card) {
     timeout.start(int(card.seconds * 1000) + 1000);
     if (!wait->done) co_await qCoro(wait.get(), &heldaskdetail::AskWait::decided);
     timeout.stop();
-    if (!wait->yes && ctx->onRetractAsk) ctx->onRetractAsk(peek.id);
+    if (!wait->yes) ctx->retractAsk(peek.id);
     co_return wait->yes;
 }
 

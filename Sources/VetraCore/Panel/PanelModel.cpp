@@ -8,18 +8,16 @@
 
 namespace vetra {
 
-namespace {
-
-// The context's select-tab hook as a model installs it; `owner` tells one model's hook from
-// another's, so a model that goes takes away only its own.
-struct SelectTab {
-    const PanelModel* owner = nullptr;
-    TileContext* ctx = nullptr;
+// The model's answer to the context's tab selection.
+struct PanelModel::SelectTab final : TileContext::Tabs {
+    SelectTab(TileContext& context, TileRegistry& tiles, RailHooks& hooks)
+        : ctx(&context), registry(&tiles), rail(&hooks) {}
+    TileContext* ctx;
     // The tiles may go before the model does.
     QPointer<TileRegistry> registry;
-    RailHooks* rail = nullptr;
+    RailHooks* rail;
 
-    void operator()(const QString& id, bool stay, bool revealTile, bool revealChip) const {
+    void selectTab(const QString& id, bool stay, bool revealTile, bool revealChip) override {
         Tile* tile = registry ? registry->tile(id) : nullptr;
         if (!tile) return;
         if (!stay && rail->requestWorkspace) rail->requestWorkspace();
@@ -32,15 +30,14 @@ struct SelectTab {
     }
 };
 
-} // namespace
-
 PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent)
     : QObject(parent), ctx_(ctx), registry_(registry), rail_(rail) {
     std::weak_ptr<bool> alive = alive_;
     rail_.requestWorkspace = [this, alive] {
         if (alive.lock()) request(PanelEntry::tab);
     };
-    ctx_.onSelectTab = SelectTab{this, &ctx_, QPointer<TileRegistry>(&registry_), &rail_};
+    selectTab_ = std::make_unique<SelectTab>(ctx_, registry_, rail_);
+    ctx_.setTabs(selectTab_.get());
     ctx_.onShowing.add([this, alive] {
         if (!alive.lock() || ctx_.panelOpen()) return;
         origins_.reset();
@@ -51,10 +48,9 @@ PanelModel::PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail
 PanelModel::~PanelModel() {
     *alive_ = false;
     alive_.reset();
-    // The context outlives the model: it keeps no hook of a model that is gone, and keeps the
-    // hook of another model installed since.
-    const auto* mine = ctx_.onSelectTab.target<SelectTab>();
-    if (mine && mine->owner == this) ctx_.onSelectTab = nullptr;
+    // The context outlives the model: it keeps no answer of a model that is gone, and keeps
+    // the answer of another model installed since.
+    ctx_.dropTabs(selectTab_.get());
 }
 
 void PanelModel::setSelected(const std::optional<QString>& id) {
@@ -137,7 +133,7 @@ bool PanelModel::back(bool button) {
     restoring_ = true;
     switch (target->kind) {
     case PanelPlace::Kind::tab:
-        if (ctx_.onSelectTab) ctx_.onSelectTab(target->id, false, true, true);
+        ctx_.selectTab(target->id, false, true, true);
         setSelected(std::nullopt);
         break;
     case PanelPlace::Kind::session:

@@ -22,8 +22,8 @@ struct RailHooks;
 class PanelModel : public QObject, public SwipeBack {
     Q_OBJECT
 public:
-    // Installs the rail's workspace request, the context's select-tab hook and a showing
-    // listener that forgets the back stack whenever the panel is closed. The select-tab hook
+    // Installs the rail's workspace request, answers the context's tab selection and adds a
+    // showing listener that forgets the back stack whenever the panel is closed. The answer
     // goes with the model, unless another model's has taken its place.
     PanelModel(TileContext& ctx, TileRegistry& registry, RailHooks& rail, QObject* parent = nullptr);
     ~PanelModel() override;
@@ -80,6 +80,8 @@ signals:
     void terminalAsked(const LiveSession& session);
 
 private:
+    struct SelectTab;
+
     TileContext& ctx_;
     TileRegistry& registry_;
     RailHooks& rail_;
@@ -93,6 +95,7 @@ private:
     bool restoring_ = false;
     // Tells the installed hooks the model is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<SelectTab> selectTab_;
 };
 
 } // namespace vetra

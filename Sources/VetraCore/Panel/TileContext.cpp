@@ -11,6 +11,54 @@ TileContext::TileContext(bool showBots, QObject* parent) : QObject(parent), show
 
 TileContext::~TileContext() = default;
 
+void TileContext::dropPill(const Pill* pill) {
+    if (pill_ == pill) pill_ = nullptr;
+}
+
+void TileContext::dropTabs(const Tabs* tabs) {
+    if (tabs_ == tabs) tabs_ = nullptr;
+}
+
+void TileContext::dropTiles(const Tiles* tiles) {
+    if (tiles_ == tiles) tiles_ = nullptr;
+}
+
+void TileContext::peek(const QString& title, const QString& sub, double ms) {
+    if (pill_) pill_->peek(title, sub, ms);
+}
+
+bool TileContext::peekAsk(const PeekAsk& ask) {
+    return pill_ && pill_->peekAsk(ask);
+}
+
+void TileContext::retractAsk(const QString& id) {
+    if (pill_) pill_->retractAsk(id);
+}
+
+void TileContext::flash(Mood mood, double ms) {
+    if (pill_) pill_->flash(mood, ms);
+}
+
+void TileContext::gesture(const QString& name) {
+    if (pill_) pill_->gesture(name);
+}
+
+void TileContext::collapse() {
+    if (pill_) pill_->collapse();
+}
+
+void TileContext::selectTab(const QString& id, bool stay, bool revealTile, bool revealChip) {
+    if (tabs_) tabs_->selectTab(id, stay, revealTile, revealChip);
+}
+
+QList<Tile*> TileContext::visibleTiles() const {
+    return tiles_ ? tiles_->visibleTiles() : QList<Tile*>{};
+}
+
+void TileContext::rearrangeTiles() {
+    if (tiles_) tiles_->rearrange();
+}
+
 void TileContext::setActiveTab(const QString& id) {
     if (activeTab_ == id) return;
     activeTab_ = id;
@@ -50,15 +98,13 @@ void TileContext::setPanelOpen(bool open) {
     if (panelOpen_ == open) return;
     panelOpen_ = open;
     emit panelOpenChanged(open);
-    if (visibleTiles) {
-        const QList<Tile*> tiles = visibleTiles();
-        for (Tile* tile : tiles) {
-            if (!tile) continue;
-            if (open)
-                tile->panelOpened(*this);
-            else
-                tile->panelClosed(*this);
-        }
+    const QList<Tile*> tiles = visibleTiles();
+    for (Tile* tile : tiles) {
+        if (!tile) continue;
+        if (open)
+            tile->panelOpened(*this);
+        else
+            tile->panelClosed(*this);
     }
     if (!open) {
         if (toastWork_) {
@@ -81,11 +127,10 @@ void TileContext::setScreen(const PanelScreenState& state) {
 
 void TileContext::setShowBots(bool on) {
     if (showBots_ == on) return;
-    if (saveShowBots) saveShowBots(on);
     showBots_ = on;
     emit showBotsChanged(on);
     setScreen(screen_);
-    if (rearrangeTiles) rearrangeTiles();
+    rearrangeTiles();
 }
 
 void TileContext::setFocusMode(bool on) {
@@ -93,7 +138,7 @@ void TileContext::setFocusMode(bool on) {
         focusMode_ = on;
         emit focusModeChanged(on);
     }
-    if (onFocusMode) onFocusMode();
+    emit focusModeSet(on);
 }
 
 void TileContext::toast(const QString& text, double seconds) {

@@ -7,7 +7,6 @@
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Support/ListenerList.h"
 
-#include <functional>
 #include <optional>
 #include <QList>
 #include <QObject>
@@ -20,13 +19,47 @@ namespace vetra {
 
 // The panel's context, shared by its tiles, the panel shell, the notch and the services that
 // reach the notch; the app's start-up owns one and hands it to each of them. Main thread only.
-// Observed properties tell their signal only when they take a different value; the hooks are
-// plain slots that their owners install (installing again replaces the earlier callback) and
-// that callers skip while they are empty.
+// Observed properties tell their signal only when they take a different value. The calls that
+// reach the pill, the panel model and the tile registry go to the answerer each installs
+// (installing again replaces the earlier one; one that goes takes out only itself); with
+// none installed, a call does nothing, says no or finds no tiles.
 class TileContext : public QObject {
     Q_OBJECT
 
 public:
+    // What the pill answers for the tiles and services: its peeks, its ask cards, its moods.
+    class Pill {
+    public:
+        virtual void peek(const QString& title, const QString& sub, double ms) = 0;
+        // True when the card was taken (shown now or queued).
+        virtual bool peekAsk(const PeekAsk& ask) = 0;
+        virtual void retractAsk(const QString& id) = 0;
+        virtual void flash(Mood mood, double ms) = 0;
+        virtual void gesture(const QString& name) = 0;
+        virtual void collapse() = 0;
+
+    protected:
+        ~Pill() = default;
+    };
+    // What the panel model answers: a tab brought forward.
+    class Tabs {
+    public:
+        virtual void selectTab(const QString& id, bool stay, bool revealTile, bool revealChip) = 0;
+
+    protected:
+        ~Tabs() = default;
+    };
+    // What the tile registry answers: the visible tiles, and their arranging again.
+    class Tiles {
+    public:
+        // The visible tiles in their arranged order.
+        virtual QList<Tile*> visibleTiles() const = 0;
+        virtual void rearrange() = 0;
+
+    protected:
+        ~Tiles() = default;
+    };
+
     explicit TileContext(bool showBots = true, QObject* parent = nullptr);
     ~TileContext() override;
 
@@ -51,36 +84,46 @@ public:
     void tellPanelOpen();
     // Settles the state against showBots, stores it when it differs and calls onShowing.
     void setScreen(const PanelScreenState& state);
-    // Switches the bots offer: saves the setting, tells showBotsChanged (the run's bot asks
-    // start or stop on it), settles the screen and rearranges the tiles.
+    // Switches the bots offer: tells showBotsChanged (the setting is stored and the run's bot
+    // asks start or stop on it), settles the screen and rearranges the tiles.
     void setShowBots(bool on);
-    // Sets focusMode when it differs, and always tells onFocusMode.
+    // Sets focusMode when it differs, and always tells focusModeSet.
     void setFocusMode(bool on);
     // Shows the panel toast for the given seconds; a newer toast replaces it and gets its
     // full time.
     void toast(const QString& text, double seconds);
 
-    // --- hooks ---
-    std::function<void(const QString& id, bool stay, bool revealTile, bool revealChip)> onSelectTab;
-    std::function<void(const QString& title, const QString& sub, double ms)> onPeek;
-    std::function<bool(const PeekAsk& ask)> onPeekAsk;
-    std::function<void()> onFocusMode;
-    std::function<void(const QString& id)> onRetractAsk;
-    std::function<void(const QString& name)> onGesture;
-    std::function<void(Mood mood, double ms)> onFlash;
-    std::function<void()> onCollapse;
+    // --- answerers ---
+    // Each takes the place of the one before; `drop` takes one out only while it is installed.
+    void setPill(Pill* pill) { pill_ = pill; }
+    void dropPill(const Pill* pill);
+    Pill* pill() const { return pill_; }
+    void setTabs(Tabs* tabs) { tabs_ = tabs; }
+    void dropTabs(const Tabs* tabs);
+    Tabs* tabs() const { return tabs_; }
+    void setTiles(Tiles* tiles) { tiles_ = tiles; }
+    void dropTiles(const Tiles* tiles);
+    Tiles* tiles() const { return tiles_; }
+
+    // --- the pill's calls ---
+    void peek(const QString& title, const QString& sub, double ms);
+    // False without a pill.
+    bool peekAsk(const PeekAsk& ask);
+    void retractAsk(const QString& id);
+    void flash(Mood mood, double ms);
+    void gesture(const QString& name);
+    void collapse();
+    // --- the panel model's and the tile registry's ---
+    void selectTab(const QString& id, bool stay, bool revealTile, bool revealChip);
+    // Empty without a registry.
+    QList<Tile*> visibleTiles() const;
+    // Adds or removes the bots tile after the offer changed.
+    void rearrangeTiles();
+
     // The notch's keyboard keeper, which the notch installs: a tile that needs the keys
     // without a text input of its own (a game) takes a lease from it.
     KeyboardLeases* keyboard = nullptr;
     ListenerList<> onShowing;
-
-    // --- what the tile registry and the settings plug in ---
-    // The visible tiles in their arranged order (the registry's `tiles`).
-    std::function<QList<Tile*>()> visibleTiles;
-    // Adds or removes the bots tile after the offer changed (the registry's rearrange).
-    std::function<void()> rearrangeTiles;
-    // Stores the show-bots setting.
-    std::function<void(bool on)> saveShowBots;
 
 signals:
     void panelOpenChanged(bool open);
@@ -89,9 +132,15 @@ signals:
     void activeTabChanged(const QString& id);
     void toastTextChanged();
     void focusModeChanged(bool on);
+    // Every setFocusMode, changed or not.
+    void focusModeSet(bool on);
 
 private:
     void notifyShowing();
+
+    Pill* pill_ = nullptr;
+    Tabs* tabs_ = nullptr;
+    Tiles* tiles_ = nullptr;
 
     bool panelOpen_ = false;
     bool openUntold_ = false; // marked open, not yet told

@@ -9,13 +9,11 @@ namespace vetra {
 
 TileRegistry::TileRegistry(TileContext& ctx, TileLayout layout, QObject* parent)
     : QObject(parent), ctx_(ctx), layout_(std::move(layout)) {
-    ctx_.visibleTiles = [this] { return tiles_; };
-    ctx_.rearrangeTiles = [this] { rearrange(); };
+    ctx_.setTiles(this);
 }
 
 TileRegistry::~TileRegistry() {
-    ctx_.visibleTiles = nullptr;
-    ctx_.rearrangeTiles = nullptr;
+    ctx_.dropTiles(this);
 }
 
 void TileRegistry::setLayout(const TileLayout& layout) {

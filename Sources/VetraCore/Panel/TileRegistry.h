@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Panel/Tile.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileLayout.h"
 
 #include <memory>
@@ -10,16 +11,14 @@
 
 namespace vetra {
 
-class TileContext;
-
 // Every tile of the panel, and from them the visible tiles in the user's order and the
 // tabs of the tab strip. Each run of the app has one of its own, owned with the services its
 // tiles are bound to: tiles register once in that run and go with it; in between only the
 // layout changes. Main thread only.
-class TileRegistry : public QObject {
+class TileRegistry : public QObject, public TileContext::Tiles {
     Q_OBJECT
 public:
-    // Plugs itself into the context's visibleTiles and rearrangeTiles.
+    // Answers the context's visible tiles and their rearranging while it lives.
     TileRegistry(TileContext& ctx, TileLayout layout, QObject* parent = nullptr);
     ~TileRegistry() override;
     // The panel's context the tiles are arranged in.
@@ -29,6 +28,7 @@ public:
     const QList<Tile*>& all() const { return all_; }
     // The visible tiles, arranged.
     const QList<Tile*>& tiles() const { return tiles_; }
+    QList<Tile*> visibleTiles() const override { return tiles_; }
     const TileLayout& layout() const { return layout_; }
     // Assigning an equal layout tells nobody; a new one waits for rearrange().
     void setLayout(const TileLayout& layout);
@@ -44,7 +44,7 @@ public:
     void registerTile(std::shared_ptr<Tile> tile);
     // Re-derives the visible tiles after a change of layout or of the bots offer; while the
     // panel is open, tiles that appeared or went are told.
-    void rearrange();
+    void rearrange() override;
 
 signals:
     void allChanged();

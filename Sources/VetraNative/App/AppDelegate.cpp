@@ -141,10 +141,11 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
 using appDelegateDetail::writePanelGeometry;
 
 namespace {
-// The panel's context over the settings' bots offer, which it saves when switched.
+// The panel's context over the settings' bots offer, which is saved when switched.
 std::unique_ptr<TileContext> appContext() {
     auto ctx = std::make_unique<TileContext>(AppSettings().showBots());
-    ctx->saveShowBots = [](bool on) { AppSettings().setShowBots(on); };
+    QObject::connect(ctx.get(), &TileContext::showBotsChanged, ctx.get(),
+                     [](bool on) { AppSettings().setShowBots(on); });
     return ctx;
 }
 } // namespace
@@ -1055,8 +1056,8 @@ void AppDelegate::checkTimeEngine() {
         const auto words = TimeTool::words(fired, clock);
         if (fired.kind == Fired::Kind::alarm && presence)
             presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
-        else if (c->onPeek)
-            c->onPeek(words.title, words.body, 5000);
+        else
+            c->peek(words.title, words.body, 5000);
         if (!fired.late && chime) chime->start();
     });
     QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);

@@ -51,7 +51,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     // A headless run shows no call card; it opens no display for one.
     if (!Env::headless()) peek.windows = CallWindows::x11();
     peek.processes = CallProcesses::proc();
-    peek.ask = [ctx = &ctx](const PeekAsk& ask) { return ctx->onPeekAsk ? ctx->onPeekAsk(ask) : false; };
+    peek.ask = [ctx = &ctx](const PeekAsk& ask) { return ctx->peekAsk(ask); };
     peek.icon = [](const CallState& s) {
         const auto image = CallIcons::forCall(s);
         return image ? *image : QImage();
@@ -344,7 +344,7 @@ void AppServices::connectWellbeing() {
 void AppServices::connectSystem() {
     TileContext* ctx = ctx_;
     const auto peek = [ctx](const QString& title, const QString& sub, double ms) {
-        if (ctx && ctx->onPeek) ctx->onPeek(title, sub, ms);
+        if (ctx) ctx->peek(title, sub, ms);
     };
     QObject::connect(power_.get(), &PowerService::powerEvent, power_.get(),
                      [peek](const PowerEvent& event, const PowerReading& reading) {

@@ -279,7 +279,7 @@ void ApprovalService::drop(int id) {
 }
 
 void ApprovalService::retract(int id) {
-    if (ctx_->onRetractAsk) ctx_->onRetractAsk(cardId(id));
+    ctx_->retractAsk(cardId(id));
 }
 
 void ApprovalService::gone(int id) {
@@ -309,7 +309,7 @@ void ApprovalService::showWait(const ApproveWire::Request& r) {
         if (self) self->openTerminal(pid, cwd);
     };
     const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r));
-    const bool taken = ctx_->onPeekAsk && ctx_->onPeekAsk(ask);
+    const bool taken = ctx_->peekAsk(ask);
     if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r), 5);
 }
 
@@ -360,7 +360,7 @@ void ApprovalService::showNext() {
         };
         const PeekAsk ask = ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r));
 
-        if (ctx_->onPeekAsk && ctx_->onPeekAsk(ask)) {
+        if (ctx_->peekAsk(ask)) {
             // A handler may answer at once; only a request still waiting is showing.
             if (client(id)) showing_ = id;
             return;

@@ -115,7 +115,7 @@ void DuzaZedAsks::show(const BotAsks::Ask& ask) {
     card.color = QStringLiteral("#F27BB5");
     card.escapable = false;
     TileContext& ctx = *deps_.ctx;
-    if (ctx.onPeekAsk && ctx.onPeekAsk(card)) return;
+    if (ctx.peekAsk(card)) return;
     ctx.toast(ask.name + QStringLiteral(" in Grok Bot asks you: ") + detail, 5);
 }
 

@@ -34,7 +34,7 @@ GitHubService::Deps GitHubService::forApp(TileContext& ctx) {
     d.now = [] { return Clock::now(); };
     d.focusMode = [context] { return context->focusMode(); };
     d.peek = [context](const QString& t, const QString& s, double ms) {
-        if (context->onPeek) context->onPeek(t, s, ms);
+        context->peek(t, s, ms);
     };
     // A stand-in GitHub for screenshots and app tests; loopback only.
     if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_GITHUB"))) {

@@ -149,7 +149,6 @@ void LocalMailService::apply(const Result& result) {
 }
 
 void LocalMailService::peek(const QList<LocalMailMessage>& worth) {
-    if (!ctx_.onPeekAsk) return;
     const LocalMailMessage newest = worth.last();
     PeekAsk ask;
     ask.title = LocalMail::split(newest.sender).name;
@@ -165,7 +164,7 @@ void LocalMailService::peek(const QList<LocalMailMessage>& worth) {
     ask.deny = [] {};
     ask.tone = NoticeGlow::Tone::info();
     ask.color = QStringLiteral("#F27BB5");
-    ctx_.onPeekAsk(ask);
+    ctx_.peekAsk(ask);
 }
 
 void LocalMailService::act(const LocalMailMessage& message, bool reply) {

@@ -151,7 +151,7 @@ void NotchCards::next() {
         break;
     }
     case 2:
-        if (deps_.ctx && deps_.ctx->onRetractAsk) deps_.ctx->onRetractAsk(practiceId);
+        if (deps_.ctx) deps_.ctx->retractAsk(practiceId);
         go(NotchCardModel::Card::tour(3));
         break;
     default:
@@ -162,7 +162,7 @@ void NotchCards::next() {
 
 void NotchCards::practiceAsk() {
     if (!model_.card() || !model_.card()->isTour(2)) return;
-    if (deps_.ctx && deps_.ctx->onPeekAsk) {
+    if (deps_.ctx) {
         PeekAsk ask;
         ask.title = QStringLiteral("Claude: allow Bash in pindle?");
         ask.sub = QStringLiteral("npm test · a practice ask, nothing runs");
@@ -180,7 +180,7 @@ void NotchCards::practiceAsk() {
         ask.other = [] {};
         ask.tone = NoticeGlow::Tone::needsYou();
         ask.color = QStringLiteral("#F27BB5");
-        deps_.ctx->onPeekAsk(ask);
+        deps_.ctx->peekAsk(ask);
     }
     place();
 }
@@ -195,7 +195,7 @@ void NotchCards::practiceAnswer() {
 void NotchCards::finish(bool openSetup) {
     if (const auto& card = model_.card(); card && card->kind == NotchCardModel::Card::Kind::tour) {
         if (deps_.settings) deps_.settings->setTourSeen(true);
-        if (card->step == 2 && deps_.ctx && deps_.ctx->onRetractAsk) deps_.ctx->onRetractAsk(practiceId);
+        if (card->step == 2 && deps_.ctx) deps_.ctx->retractAsk(practiceId);
         if (card->step == 1) {
             setPinned(false);
             if (notch_) notch_->collapse();

@@ -50,6 +50,7 @@ NotchController::NotchController(Deps deps, QObject* parent)
 }
 
 NotchController::~NotchController() {
+    pill_.reset();
     releaseOpenOnlyHooks();
     askEscape_.unregister();
     // Pending actions die with their timers before the fields they read.
@@ -84,36 +85,48 @@ void NotchController::setIsland(NotchIsland* island) {
     }
 }
 
+// The notch as the context's pill. The context may go before the notch does.
+struct NotchController::ContextPill final : TileContext::Pill {
+    ContextPill(NotchController& owner, TileContext& context) : notch(&owner), ctx(&context) {
+        context.setPill(this);
+    }
+    ~ContextPill() {
+        if (ctx) ctx->dropPill(this);
+    }
+    ContextPill(const ContextPill&) = delete;
+    ContextPill& operator=(const ContextPill&) = delete;
+
+    void peek(const QString& title, const QString& sub, double ms) override {
+        notch->peekLine(title, sub, ms);
+    }
+    bool peekAsk(const PeekAsk& ask) override { return notch->peekAsk(ask); }
+    void retractAsk(const QString& id) override { notch->retractAsk(id); }
+    void collapse() override { notch->collapse(); }
+    void flash(Mood mood, double ms) override {
+        if (!notch->island_) return;
+        notch->island_->setMood(mood);
+        notch->island_->momentsMood(mood);
+        // An earlier flash's end is left to run: the mood then settles early.
+        QPointer<NotchController> self(notch);
+        notch->deps_.timers->after(ms / 1000, [self] {
+            if (self) self->updateVetra();
+        });
+    }
+    void gesture(const QString& name) override {
+        if (!ctx) return;
+        if (name == QLatin1String("nod") || name == QLatin1String("wave") || name == QLatin1String("hey"))
+            ctx->flash(Mood::happy, 900);
+    }
+
+    NotchController* notch;
+    QPointer<TileContext> ctx;
+};
+
 void NotchController::wireContext() {
     if (!deps_.ctx) return;
     TileContext& ctx = *deps_.ctx;
-    QPointer<NotchController> self(this);
-    ctx.onPeek = [self](const QString& title, const QString& sub, double ms) {
-        if (self) self->peekLine(title, sub, ms);
-    };
-    ctx.onPeekAsk = [self](const PeekAsk& ask) { return self && self->peekAsk(ask); };
-    ctx.onRetractAsk = [self](const QString& id) {
-        if (self) self->retractAsk(id);
-    };
-    ctx.onCollapse = [self] {
-        if (self) self->collapse();
-    };
-    ctx.onFlash = [self](Mood mood, double ms) {
-        if (!self || !self->island_) return;
-        self->island_->setMood(mood);
-        self->island_->momentsMood(mood);
-        // An earlier flash's end is left to run: the mood then settles early.
-        self->deps_.timers->after(ms / 1000, [self] {
-            if (self) self->updateVetra();
-        });
-    };
+    pill_ = std::make_unique<ContextPill>(*this, ctx);
     ctx.keyboard = keyboard_;
-    ctx.onGesture = [self](const QString& name) {
-        if (!self || !self->deps_.ctx) return;
-        if (name == QLatin1String("nod") || name == QLatin1String("wave") || name == QLatin1String("hey")) {
-            if (self->deps_.ctx->onFlash) self->deps_.ctx->onFlash(Mood::happy, 900);
-        }
-    };
 }
 
 void NotchController::schedule(int& slot, double seconds, std::function<void()> action) {

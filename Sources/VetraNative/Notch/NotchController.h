@@ -172,7 +172,8 @@ public:
     explicit NotchController(Deps deps, QObject* parent = nullptr);
     ~NotchController() override;
 
-    // Installs the tile context's peek, ask, take-back, collapse, flash and gesture hooks.
+    // Becomes the tile context's pill: its peeks, asks, take-backs, collapse, flashes and
+    // gestures come here while the controller lives.
     void wireContext();
 
     // ---- hidden sessions
@@ -390,6 +391,8 @@ private:
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
     std::unique_ptr<NotchPreviews> previews_;
+    struct ContextPill;
+    std::unique_ptr<ContextPill> pill_;
 };
 
 } // namespace vetra

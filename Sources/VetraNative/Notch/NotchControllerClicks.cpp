@@ -11,7 +11,7 @@ namespace vetra {
 
 void NotchController::selectTab(const QString& id) {
     // The workspace screen, with the tile and its chip brought into view.
-    if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(id, false, true, true);
+    if (deps_.ctx) deps_.ctx->selectTab(id, false, true, true);
 }
 
 void NotchController::wingClick(const std::optional<IslandHover>& part) {

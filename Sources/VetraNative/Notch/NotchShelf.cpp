@@ -77,7 +77,7 @@ void NotchController::dragEnded() {
 
 void NotchController::fileDragEntered() {
     if (has(IslandMode::expanded)) {
-        if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(QStringLiteral("shelf"), true, true, true);
+        if (deps_.ctx) deps_.ctx->selectTab(QStringLiteral("shelf"), true, true, true);
         return;
     }
     if (!shelf_.dragging()) shelfSend(ShelfPeekState::Event::drag(DragZone::over));
@@ -133,7 +133,7 @@ void NotchController::shelfHit(const IslandShelfCard::Hit& hit) {
         return;
     case IslandShelfCard::Hit::Kind::open:
         expand();
-        if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(QStringLiteral("shelf"), true, true, true);
+        if (deps_.ctx) deps_.ctx->selectTab(QStringLiteral("shelf"), true, true, true);
         return;
     case IslandShelfCard::Hit::Kind::file:
         if (hit.index < 0 || hit.index >= heldFiles_.size()) return;

@@ -145,7 +145,7 @@ void NotesController::setOpen(const std::optional<OpenNote>& note) {
 void NotesController::setBase(const NoteBase& base) { line_->offer(base, nextJob()); }
 
 void NotesController::flash(int mood, double ms) {
-    if (deps_.context && deps_.context->onFlash) deps_.context->onFlash(static_cast<Mood>(mood), ms);
+    if (deps_.context) deps_.context->flash(static_cast<Mood>(mood), ms);
 }
 
 void NotesController::toast(const QString& text) {

@@ -115,8 +115,8 @@ NoticeQueue::ShowResult PresenceController::finished(const Notice& notice, const
     ask.tone = NoticeGlow::Tone::done();
     ask.color = notice.color;
     if (deps_.leadImage) ask.image = deps_.leadImage(rawValue(session.agent));
-    if (!deps_.ctx || !deps_.ctx->onPeekAsk || !deps_.ctx->onPeekAsk(ask)) return NoticeQueue::ShowResult::skip();
-    if (deps_.ctx->onFlash) deps_.ctx->onFlash(Mood::happy, 7000);
+    if (!deps_.ctx || !deps_.ctx->peekAsk(ask)) return NoticeQueue::ShowResult::skip();
+    deps_.ctx->flash(Mood::happy, 7000);
     return NoticeQueue::ShowResult::shown(7000);
 }
 

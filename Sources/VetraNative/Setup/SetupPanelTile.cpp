@@ -348,7 +348,7 @@ void SetupPanelTile::setRoast(qint64 level, TileContext& ctx) {
     }
     AppSettings(store()).setRoastLevel(level);
     ctx.toast(QStringLiteral("Roast level %1, %2").arg(level).arg(roastWords()[int(level)].toLower()), 2.6);
-    if (ctx.onFlash) ctx.onFlash(Mood::happy, 900);
+    ctx.flash(Mood::happy, 900);
 }
 
 qint64 SetupPanelTile::liveCount(const std::optional<SetupTruth>& truth) {

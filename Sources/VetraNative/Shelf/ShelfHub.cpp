@@ -38,7 +38,7 @@ ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop, TileContext& ctx) {
     d.tell = [context](const QString& text) { context->toast(text, 2.6); };
     d.tellOnPill = pillOf(ctx);
     d.collapse = [context] {
-        if (context->onCollapse) context->onCollapse();
+        context->collapse();
     };
     d.focusMode = [context] { return context->focusMode(); };
     d.offscreen = Env::offscreen();
@@ -48,7 +48,7 @@ ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop, TileContext& ctx) {
 std::function<void(const QString&, const QString&)> ShelfHub::pillOf(TileContext& ctx) {
     TileContext* context = &ctx;
     return [context](const QString& title, const QString& sub) {
-        if (context->onPeek) context->onPeek(title, sub, 4000);
+        context->peek(title, sub, 4000);
     };
 }
 

@@ -31,7 +31,7 @@ void openSetup(const QString& focus) {
 void openTile(const QString& id) { emit ShellRequests::shared().tileWanted(id); }
 
 void selectTile(TileContext& ctx, const QString& id) {
-    if (ctx.onSelectTab) ctx.onSelectTab(id, false, true, true);
+    ctx.selectTab(id, false, true, true);
 }
 
 void openMeeting(const QString& eventId) { emit ShellRequests::shared().meetingWanted(eventId); }

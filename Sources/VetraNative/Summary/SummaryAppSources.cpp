@@ -75,7 +75,7 @@ SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessio
     };
     TileContext* context = &ctx;
     s.openTab = [context](const QString& id) {
-        if (context->onSelectTab) context->onSelectTab(id, true, true, true);
+        context->selectTab(id, true, true, true);
     };
     s.openCall = [peek, watch] {
         if (!peek || !watch) return;

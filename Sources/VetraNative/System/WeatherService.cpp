@@ -93,7 +93,7 @@ WeatherService::Deps WeatherService::forApp(LocationSource* location, TileContex
         d.geocodeHost = *fake;
     }
     d.peek = [context](const QString& title, const QString& sub, double ms) {
-        if (context->onPeek) context->onPeek(title, sub, ms);
+        context->peek(title, sub, ms);
     };
     return d;
 }

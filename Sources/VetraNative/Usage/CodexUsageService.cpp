@@ -133,7 +133,7 @@ void CodexUsageService::publish() {
 
 void CodexUsageService::peeks(double now) {
     const auto peek = [this](const QString& title, const QString& detail) {
-        if (ctx_.onPeek) ctx_.onPeek(title, detail, 4'000);
+        ctx_.peek(title, detail, 4'000);
     };
     if (snapshot_ && snapshot_->fiveHour && snapshot_->fiveHour->resetsAt) {
         const double resetsAt = *snapshot_->fiveHour->resetsAt;

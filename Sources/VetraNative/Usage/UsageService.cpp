@@ -165,7 +165,7 @@ void UsageService::setPlan(const QString& choice) {
 void UsageService::peeks(const std::optional<ClaudeUsage::Report>& before, const ClaudeUsage::Report& now) {
     const double nowMs = clock();
     const auto peek = [this](const QString& title, const QString& detail) {
-        if (ctx_.onPeek) ctx_.onPeek(title, detail, 4'000);
+        ctx_.peek(title, detail, 4'000);
     };
     if (now.fiveHour && now.fiveHour->percent >= 80 &&
         (!warnedWindow_ || *warnedWindow_ != now.fiveHour->startedAt)) {

@@ -83,7 +83,7 @@ template <class T> void VoiceController::set(T& field, const T& value) {
 }
 
 void VoiceController::peek(const QString& title, const QString& sub, double ms) {
-    if (deps_.ctx && deps_.ctx->onPeek) deps_.ctx->onPeek(title, sub, ms);
+    if (deps_.ctx) deps_.ctx->peek(title, sub, ms);
 }
 
 // ---- hold to talk ----
@@ -92,7 +92,7 @@ void VoiceController::startHold(bool byKey) {
     if (listening_ || holdStarted_) return;
     holdStarted_ = true;
     if (deps_.speaker && deps_.speaker->speaking()) deps_.speaker->stop();
-    if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(tileId, true, true, true);
+    if (deps_.ctx) deps_.ctx->selectTab(tileId, true, true, true);
     beginListening(byKey);
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<void> VoiceController::run(QString text) {
     if (busy_) co_return;
     QPointer<VoiceController> self(this);
     set(busy_, true);
-    if (deps_.ctx && deps_.ctx->onSelectTab) deps_.ctx->onSelectTab(tileId, true, true, true);
+    if (deps_.ctx) deps_.ctx->selectTab(tileId, true, true, true);
     set(boxShown_, true);
     set(notice_, QString());
     set(heard_, text);
@@ -256,7 +256,7 @@ void VoiceController::progress(const AssistantProgress& p) {
 void VoiceController::setMood(std::optional<Mood> mood, std::optional<double> seconds) {
     moodReset_->stop();
     set(mood_, mood);
-    if (mood && deps_.ctx && deps_.ctx->onFlash) deps_.ctx->onFlash(*mood, seconds ? *seconds * 1000 : 1800);
+    if (mood && deps_.ctx) deps_.ctx->flash(*mood, seconds ? *seconds * 1000 : 1800);
     if (seconds) moodReset_->start(int(*seconds * 1000));
 }
 

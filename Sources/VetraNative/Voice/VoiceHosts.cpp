@@ -73,7 +73,7 @@ BotsVoiceHost::BotsVoiceHost(BotsHub& hub, TileContext* ctx) : hub_(hub), ctx_(c
         for (const QString& id : QSet<QString>(raised_))
             if (!hub_.draftFor(id)) {
                 raised_.remove(id);
-                if (ctx_ && ctx_->onRetractAsk) ctx_->onRetractAsk(askId(id));
+                if (ctx_) ctx_->retractAsk(askId(id));
             }
     });
 }
@@ -81,8 +81,8 @@ BotsVoiceHost::BotsVoiceHost(BotsHub& hub, TileContext* ctx) : hub_(hub), ctx_(c
 BotsVoiceHost::~BotsVoiceHost() = default;
 
 void BotsVoiceHost::raise(const QString& botId, const QString& name, const QString& text) {
-    if (!ctx_ || !ctx_->onPeekAsk) return;
-    if (raised_.contains(botId) && ctx_->onRetractAsk) ctx_->onRetractAsk(askId(botId)); // the newer draft asks
+    if (!ctx_) return;
+    if (raised_.contains(botId)) ctx_->retractAsk(askId(botId)); // the newer draft asks
     BotsHub* hub = &hub_;
     PeekAsk ask;
     ask.title = QStringLiteral("Send to ") + name + u'?';
@@ -99,7 +99,7 @@ void BotsVoiceHost::raise(const QString& botId, const QString& name, const QStri
     ask.urgent = true; // the assistant is often asked from the open panel
     ask.hold = true;
     ask.tone = NoticeGlow::Tone::needsYou();
-    if (ctx_->onPeekAsk(ask)) raised_.insert(botId);
+    if (ctx_->peekAsk(ask)) raised_.insert(botId);
 }
 
 QCoro::Task<QString> BotsVoiceHost::botMessage(QString bot, QString text) {
@@ -178,7 +178,7 @@ QCoro::Task<QString> SessionsShell::showCard(QString card, std::optional<QString
     const std::optional<QString> tile = tileFor(c);
     if (!tile || !deps_.hasTile || !deps_.hasTile(*tile))
         co_return QStringLiteral("There is no ") + (c.isEmpty() ? QStringLiteral("such") : c) + QStringLiteral(" card here.");
-    if (ctx->onSelectTab) ctx->onSelectTab(*tile, false, true, true);
+    ctx->selectTab(*tile, false, true, true);
     co_return QStringLiteral("Showing the ") + c + QStringLiteral(" card.");
 }
 

@@ -136,7 +136,7 @@ WellbeingService::Words WellbeingService::words(Nudge n, const WellbeingSettings
 bool WellbeingService::show(Nudge n) {
     const Words w = words(n, settings_, log_.glasses);
     VLOG(QStringLiteral("wellbeing: ") + rawValue(n) + QStringLiteral(" nudge"));
-    if (!deps_.tiles || !deps_.tiles->onPeekAsk) return false;
+    if (!deps_.tiles) return false;
     PeekAsk ask;
     ask.id = QStringLiteral("wellbeing-") + rawValue(n);
     ask.title = w.title;
@@ -157,8 +157,8 @@ bool WellbeingService::show(Nudge n) {
     // runs for a card nobody sees.
     bool shown = false;
     ask.shown = [&shown] { shown = true; };
-    const bool taken = deps_.tiles->onPeekAsk(ask);
-    if (taken && !shown && deps_.tiles->onRetractAsk) deps_.tiles->onRetractAsk(ask.id);
+    const bool taken = deps_.tiles->peekAsk(ask);
+    if (taken && !shown) deps_.tiles->retractAsk(ask.id);
     if (!taken || !shown) return false;
     if (n == Nudge::eyes) startCountdown();
     return true;
@@ -183,8 +183,8 @@ void WellbeingService::addGlass(int n) {
     storeLog();
     if (n > 0) {
         due_ = NudgeClock::done(due_, Nudge::water, now(), settings_, cal());
-        if (deps_.tiles && deps_.tiles->onFlash)
-            deps_.tiles->onFlash(log_.glasses == settings_.goal ? Mood::celebrate : Mood::happy, 1200);
+        if (deps_.tiles)
+            deps_.tiles->flash(log_.glasses == settings_.goal ? Mood::celebrate : Mood::happy, 1200);
     }
     emit changed();
     if (n > 0) arm(std::nullopt);

@@ -378,26 +378,26 @@ TEST_F(ModelFixture, RailRequestGoesToTheWorkspaceAndSelectTabSkipsHiddenTiles) 
     rail.requestWorkspace();
     EXPECT_EQ(ctx.screen().screen, PanelScreen::workspace);
     model->request(PanelEntry::tray);
-    ctx.onSelectTab(QStringLiteral("nope"), false, true, true);
+    ctx.selectTab(QStringLiteral("nope"), false, true, true);
     EXPECT_EQ(ctx.screen().screen, PanelScreen::agents);
     EXPECT_TRUE(revealed.isEmpty());
 }
 
-// A model that goes takes its select-tab hook with it, and leaves alone the hook of a model
-// installed after it.
-TEST_F(ModelFixture, AModelThatGoesTakesOnlyItsOwnSelectTabHook) {
+// A model that goes takes its answer to the tab selection with it, and leaves alone the answer
+// of a model installed after it.
+TEST_F(ModelFixture, AModelThatGoesTakesOnlyItsOwnTabAnswerOut) {
     RailHooks secondRail;
     QStringList secondRevealed;
     secondRail.revealTile = [&](const QString& id) { secondRevealed << id; };
     auto second = std::make_unique<PanelModel>(ctx, *registry, secondRail);
     model.reset();
-    ASSERT_TRUE(ctx.onSelectTab) << "the second model's hook survives the first one's going";
-    ctx.onSelectTab(QStringLiteral("today"), true, true, false);
+    ASSERT_NE(ctx.tabs(), nullptr) << "the second model's answer survives the first one's going";
+    ctx.selectTab(QStringLiteral("today"), true, true, false);
     EXPECT_EQ(ctx.activeTab(), QStringLiteral("today"));
     EXPECT_EQ(secondRevealed, QStringList{"today"}) << "and it is the second model's";
     EXPECT_TRUE(revealed.isEmpty());
     second.reset();
-    EXPECT_FALSE(ctx.onSelectTab) << "the last model took its own hook with it";
+    EXPECT_EQ(ctx.tabs(), nullptr) << "the last model took its own answer with it";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "VetraCore/Panel/TileContext.h"
 
+#include "Support/ContextStandIns.h"
+
 #include <gmock/gmock.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,9 +36,9 @@ struct ContextFixture : ::testing::Test {
     TileContext ctx;
     CountingTile a{QStringLiteral("today")};
     CountingTile b{QStringLiteral("weather")};
+    test::FixedTiles visible{ctx, {&a, &b}};
     int showing = 0;
     void SetUp() override {
-        ctx.visibleTiles = [this] { return QList<Tile*>{&a, &b}; };
         ctx.onShowing.add([this] { ++showing; }).detach();
     }
 };
@@ -76,7 +78,7 @@ TEST_F(ContextFixture, APanelMarkedOpenIsHeardOnlyOnceTold) {
         SCOPED_TRACE(c.name);
         TileContext context;
         CountingTile tile{QStringLiteral("today")};
-        context.visibleTiles = [&] { return QList<Tile*>{&tile}; };
+        test::FixedTiles visible{context, {&tile}};
         int heard = 0;
         QObject::connect(&context, &TileContext::panelOpenChanged, [&] { ++heard; });
         context.markPanelOpen();
@@ -112,9 +114,9 @@ TEST_F(ContextFixture, ANewerToastGetsItsFullTime) {
     EXPECT_FALSE(ctx.toastText().has_value());
 }
 
-TEST_F(ContextFixture, FocusModeHookRunsEvenWithoutAChange) {
+TEST_F(ContextFixture, FocusModeSetIsToldEvenWithoutAChange) {
     int told = 0;
-    ctx.onFocusMode = [&] { ++told; };
+    QObject::connect(&ctx, &TileContext::focusModeSet, [&] { ++told; });
     int spy = 0;
     QObject::connect(&ctx, &TileContext::focusModeChanged, [&] { ++spy; });
     ctx.setFocusMode(false);
@@ -125,10 +127,10 @@ TEST_F(ContextFixture, FocusModeHookRunsEvenWithoutAChange) {
 
 TEST_F(ContextFixture, HidingBotsLeavesTheBotsScreenAndStoresTheSetting) {
     std::vector<bool> saved, asks;
-    int rearranged = 0;
-    ctx.saveShowBots = [&](bool on) { saved.push_back(on); };
+    // The app stores the setting, and starts or stops the bot asks, on the same signal.
+    QObject::connect(&ctx, &TileContext::showBotsChanged, &ctx, [&](bool on) { saved.push_back(on); });
     QObject::connect(&ctx, &TileContext::showBotsChanged, &ctx, [&](bool on) { asks.push_back(on); });
-    ctx.rearrangeTiles = [&] { ++rearranged; };
+    const int& rearranged = visible.rearranged;
     ctx.setScreen({PanelScreen::bots, std::nullopt});
     ASSERT_EQ(ctx.screen().screen, PanelScreen::bots);
     ctx.setShowBots(false);
@@ -203,6 +205,61 @@ TEST(PanelScreenRules, SettleAndRawValues) {
     EXPECT_EQ(parsePanelScreen(QStringLiteral("bots")), PanelScreen::bots);
     EXPECT_EQ(parseMood(QStringLiteral("happy")), Mood::happy);
     EXPECT_FALSE(parseMood(QStringLiteral("Happy")));
+}
+
+// With no answerer the calls do nothing, say no and find no tiles; an answerer that goes
+// takes out only itself, never one installed after it.
+TEST(TileContextAnswerers, EachGoesOnlyWhileItIsTheOneInstalled) {
+    TileContext ctx;
+    PeekAsk ask;
+    ask.id = QStringLiteral("a");
+    EXPECT_FALSE(ctx.peekAsk(ask)) << "no pill: no";
+    EXPECT_TRUE(ctx.visibleTiles().isEmpty());
+    ctx.peek(QStringLiteral("t"), QStringLiteral("s"), 1000);
+    ctx.selectTab(QStringLiteral("today"), true, true, true);
+    ctx.rearrangeTiles();
+
+    CountingTile tile{QStringLiteral("today")};
+    test::RecordingPill first(ctx);
+    test::RecordingPill second(ctx);
+    second.answer = [](const PeekAsk&) { return false; };
+    test::RecordingTabs tabs(ctx);
+    test::FixedTiles firstTiles(ctx, {});
+    test::FixedTiles tiles(ctx, {&tile});
+    ctx.dropPill(&first);
+    ctx.dropTiles(&firstTiles);
+    {
+        test::RecordingTabs later(ctx);
+        ctx.dropTabs(&tabs);
+        EXPECT_EQ(ctx.tabs(), &later) << "a drop of another answerer leaves the one installed";
+    }
+
+    EXPECT_FALSE(ctx.peekAsk(ask)) << "the second pill's answer";
+    ctx.peek(QStringLiteral("t"), QStringLiteral("s"), 1000);
+    ctx.retractAsk(QStringLiteral("a"));
+    ctx.flash(Mood::happy, 900);
+    ctx.gesture(QStringLiteral("wave"));
+    ctx.collapse();
+    EXPECT_EQ(second.asks.size(), 1);
+    EXPECT_EQ(second.peekLines(QStringLiteral(" | ")), QStringList{"t | s"});
+    EXPECT_EQ(second.retracted, QStringList{"a"});
+    EXPECT_EQ(second.moods(), QList<Mood>{Mood::happy});
+    EXPECT_EQ(second.gestures, QStringList{"wave"});
+    EXPECT_EQ(second.collapses, 1);
+    EXPECT_TRUE(first.asks.isEmpty() && first.peeks.isEmpty()) << "the pill taken out hears nothing";
+    ctx.selectTab(QStringLiteral("weather"), false, true, false);
+    ASSERT_EQ(tabs.picks.size(), 1) << "the later picker put back the one it found";
+    EXPECT_EQ(tabs.picks[0].id, QStringLiteral("weather"));
+    EXPECT_FALSE(tabs.picks[0].stay);
+    EXPECT_EQ(ctx.visibleTiles(), QList<Tile*>{&tile});
+    ctx.rearrangeTiles();
+    EXPECT_EQ(tiles.rearranged, 1);
+
+    ctx.dropPill(&second);
+    ctx.dropTiles(&tiles);
+    EXPECT_EQ(ctx.pill(), nullptr);
+    EXPECT_FALSE(ctx.peekAsk(ask));
+    EXPECT_TRUE(ctx.visibleTiles().isEmpty());
 }
 
 } // namespace

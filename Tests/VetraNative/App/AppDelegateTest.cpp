@@ -1,5 +1,6 @@
 #include "VetraNative/App/AppDelegate.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
@@ -7,6 +8,7 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
@@ -239,6 +241,22 @@ TEST(AppDelegateStart, ThePanelsAgentsScreenAnswersThroughTheStartsApprovals) {
     EXPECT_TRUE(delegate.services()->approvals().listening());
 }
 
+// The bots switch on the start's panel context is stored in the settings, and the next start's
+// context begins from what was stored.
+TEST(AppDelegateStart, TheBotsSwitchIsStored) {
+    OffscreenStart start;
+    {
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.ctx().showBots());
+        delegate.ctx().setShowBots(false);
+        EXPECT_FALSE(AppSettings().showBots());
+    }
+    AppDelegate again;
+    EXPECT_FALSE(again.ctx().showBots());
+    again.ctx().setShowBots(true);
+    EXPECT_TRUE(AppSettings().showBots());
+}
+
 // Two starts one after the other in one process: each registers its tiles afresh in a
 // registry of its own, which its panel and the panel's context read, and which goes with the
 // start, so no tile is left bound to services that are gone.
@@ -374,7 +392,7 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         ASSERT_NE(b.owned, nullptr);
         EXPECT_EQ(b.read, b.owned) << "bound to this start's own service";
     }
-    ASSERT_TRUE(second.ctx().visibleTiles);
+    ASSERT_EQ(second.ctx().tiles(), &tiles);
     EXPECT_EQ(second.ctx().visibleTiles(), tiles.tiles());
     PanelView* view = second.panelView();
     ASSERT_NE(view, nullptr);
@@ -448,16 +466,14 @@ TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer
     ControlBar* bar = view->bar();
     ASSERT_NE(bar, nullptr);
     TileContext& ctx = delegate.ctx();
-    const auto earlier = ctx.onSelectTab;
-    QStringList selected;
-    ctx.onSelectTab = [&selected](const QString& id, bool, bool, bool) { selected << id; };
+    test::RecordingTabs tabs(ctx);
 
     RoundButton* mic = bar->button(PanelIcon::Kind::mic);
     ASSERT_NE(mic, nullptr);
     if (mic->isHidden()) mic->show();
     input::press(mic);
     input::release(mic);
-    EXPECT_EQ(selected, QStringList{QStringLiteral("vetra")});
+    EXPECT_EQ(tabs.ids(), QStringList{QStringLiteral("vetra")});
     // The assistant asks the sound server off the main thread whether it can listen; with no
     // microphone here it says why on the toast. That answer comes before the music button's.
     ASSERT_TRUE(vetra::test::waitFor([&] { return ctx.toastText().has_value(); }, 10000));
@@ -467,7 +483,6 @@ TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer
     if (music->isHidden()) music->show();
     input::click(music);
     EXPECT_EQ(ctx.toastText(), QStringLiteral("Search a song to get started"));
-    ctx.onSelectTab = earlier;
 }
 
 // A download that finishes while the app runs reaches both features that hear of it: the
@@ -487,11 +502,13 @@ TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
     SummaryService* summary = delegate.services()->summary();
     ASSERT_NE(summary, nullptr);
     TileContext& ctx = delegate.ctx();
-    const auto earlier = ctx.onPeekAsk;
-    QStringList asked;
-    ctx.onPeekAsk = [&asked, earlier](const PeekAsk& ask) {
-        asked << ask.sub;
-        return earlier ? earlier(ask) : false;
+    test::RecordingPill pill(ctx);
+    ASSERT_NE(pill.earlier(), nullptr) << "the start's notch is the context's pill";
+    pill.answer = [&pill](const PeekAsk& ask) { return pill.earlier()->peekAsk(ask); };
+    const auto asked = [&pill] {
+        QStringList subs;
+        for (const PeekAsk& ask : pill.asks) subs << ask.sub;
+        return subs;
     };
     const auto logged = [&] {
         QStringList titles;
@@ -505,10 +522,9 @@ TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
     }
     ASSERT_TRUE(test::waitFor([&] { return delegate.services()->downloads()->active().size() == 1; }));
     ASSERT_TRUE(QFile::rename(downloads + QStringLiteral("/report.pdf.part"), downloads + QStringLiteral("/report.pdf")));
-    EXPECT_TRUE(test::waitFor([&] { return !asked.isEmpty() && !logged().isEmpty(); }));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("report.pdf")});
+    EXPECT_TRUE(test::waitFor([&] { return !asked().isEmpty() && !logged().isEmpty(); }));
+    EXPECT_EQ(asked(), QStringList{QStringLiteral("report.pdf")});
     EXPECT_EQ(logged(), QStringList{QStringLiteral("report.pdf")});
-    ctx.onPeekAsk = earlier;
 }
 
 // The capability report's "Open Today" opens the running app's panel at the Today tile, over

@@ -1,6 +1,7 @@
 // The approval service end to end: the real hook tool against the service listening on a
 // private socket, with the notch played by a test handler on the tile context.
 #include "VetraNative/Approve/ApprovalService.h"
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraCore/Support/Descriptors.h"
@@ -92,21 +93,22 @@ struct ServiceFixture : ::testing::Test {
     test::TempDir dir;
     std::string sock = dir.file(QStringLiteral("run/approve.sock")).toStdString();
     TileContext ctx;
+    test::RecordingPill pill{ctx};
     std::vector<PeekAsk> asks;
-    std::vector<QString> retracted;
     std::vector<std::pair<qint32, QString>> terminals;
     bool accept = true;
     double offsetMs = 0; // moves the service's clock ahead of the wall clock
     std::unique_ptr<ApprovalService> service;
 
+    std::vector<QString> retracted() const { return {pill.retracted.begin(), pill.retracted.end()}; }
+
     void SetUp() override {
         if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty())
             GTEST_SKIP() << "PINDLE_APPROVE_BIN is not set";
-        ctx.onPeekAsk = [this](const PeekAsk& a) {
+        pill.answer = [this](const PeekAsk& a) {
             asks.push_back(a);
             return accept;
         };
-        ctx.onRetractAsk = [this](const QString& id) { retracted.push_back(id); };
         service = std::make_unique<ApprovalService>(makeDeps());
         ASSERT_TRUE(service->start());
     }
@@ -231,7 +233,7 @@ TEST_F(ServiceFixture, AHungClientDoesNotBlockTheNext) {
     Tool tool(QStringLiteral("claude"), hook("next"), sock);
     // The hung request is answered defer when its time runs out; the next card follows.
     ASSERT_TRUE(asksReach(2));
-    EXPECT_THAT(retracted, ::testing::Contains(QStringLiteral("approve-0")));
+    EXPECT_THAT(retracted(), ::testing::Contains(QStringLiteral("approve-0")));
     EXPECT_EQ(ApproveSocket::readLine(hung.fd, 1, 65536),
               std::optional<std::string>(R"({"decision":"defer"})"));
     asks[1].approve();
@@ -254,7 +256,7 @@ TEST_F(ServiceFixture, AWithdrawnAskAnswersDefer) {
     EXPECT_EQ(service->queued().size(), 1u);
     live.lastActivityAt = arrived + 2000;
     service->movedOn({live});
-    EXPECT_EQ(retracted, std::vector<QString>{QStringLiteral("approve-0")});
+    EXPECT_EQ(retracted(), std::vector<QString>{QStringLiteral("approve-0")});
     ASSERT_TRUE(tool.finish());
     EXPECT_EQ(tool.out(), "");
     EXPECT_EQ(tool.exitCode(), 0);
@@ -278,7 +280,7 @@ TEST_F(ServiceFixture, TheSessionStoreTellsWhenAnAgentMovedOn) {
 }
 
 TEST_F(ServiceFixture, ACardAnsweredWhileItIsOfferedDoesNotHoldTheQueue) {
-    ctx.onPeekAsk = [this](const PeekAsk& a) {
+    pill.answer = [this](const PeekAsk& a) {
         asks.push_back(a);
         a.approve(); // a notch that answers at once
         return true;
@@ -360,7 +362,7 @@ TEST_F(ServiceFixture, DecideAnswersTheNamedRequest) {
     EXPECT_EQ(second.out(), denyOut);
     // Now it is the only one: the session's fallback answers it and takes its card back.
     EXPECT_TRUE(service->decide(QStringLiteral("same"), true));
-    EXPECT_EQ(retracted, std::vector<QString>{QStringLiteral("approve-0")});
+    EXPECT_EQ(retracted(), std::vector<QString>{QStringLiteral("approve-0")});
     ASSERT_TRUE(first.finish());
     EXPECT_EQ(first.out(), allowOut);
     EXPECT_FALSE(service->decide(QString(), true));
@@ -376,7 +378,7 @@ TEST_F(ServiceFixture, TheCardAndThePanelAnswerThroughOneCall) {
     // The card answers its own request: it goes by itself, nothing is taken back, and the
     // panel's answer by the same number finds it answered.
     asks[0].approve();
-    EXPECT_TRUE(retracted.empty());
+    EXPECT_TRUE(retracted().empty());
     EXPECT_FALSE(service->decide(pending[0].id, false));
     ASSERT_TRUE(first.finish());
     EXPECT_EQ(first.out(), allowOut);
@@ -385,7 +387,7 @@ TEST_F(ServiceFixture, TheCardAndThePanelAnswerThroughOneCall) {
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].id, pending[1].cardId);
     ASSERT_TRUE(service->decide(pending[1].id, false));
-    EXPECT_EQ(retracted, std::vector<QString>{pending[1].cardId});
+    EXPECT_EQ(retracted(), std::vector<QString>{pending[1].cardId});
     asks[1].approve();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.out(), denyOut);
@@ -415,8 +417,8 @@ TEST_F(ServiceFixture, BadLinesAndDepartedClientsShowNothing) {
         Tool tool(QStringLiteral("claude"), hook("gone"), sock);
         ASSERT_TRUE(asksReach(1));
     } // killed
-    ASSERT_TRUE(waitFor([&] { return !retracted.empty(); }));
-    EXPECT_EQ(retracted[0], QStringLiteral("approve-3"));
+    ASSERT_TRUE(waitFor([&] { return !retracted().empty(); }));
+    EXPECT_EQ(retracted()[0], QStringLiteral("approve-3"));
     asks[0].approve();
     EXPECT_TRUE(service->queued().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "VetraCore/Support/Clock.h"
 
 #include "../../VetraCore/Bots/BotsFixtures.h"
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -24,15 +25,13 @@ struct AsksRig {
     QString home = QDir(dir.path()).canonicalPath();
     QString app = home + QStringLiteral("/.config/Grok Bot");
     TileContext ctx;
-    QList<PeekAsk> cards;
+    test::RecordingPill pill{ctx};
+    const QList<PeekAsk>& cards = pill.asks;
     bool notchTakes = true;
     QStringList opened;
 
     AsksRig() {
-        ctx.onPeekAsk = [this](const PeekAsk& ask) {
-            cards.append(ask);
-            return notchTakes;
-        };
+        pill.answer = [this](const PeekAsk&) { return notchTakes; };
     }
     std::unique_ptr<DuzaZedAsks> make() {
         DuzaZedAsks::Deps d;

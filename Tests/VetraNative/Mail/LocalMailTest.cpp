@@ -1,3 +1,4 @@
+#include "Support/ContextStandIns.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -72,7 +73,8 @@ struct LocalRig {
     VetraStore store{data.path()};
     TileContext ctx{false};
     FakeOpener opener;
-    QList<PeekAsk> peeks;
+    test::RecordingPill pill{ctx};
+    const QList<PeekAsk>& peeks = pill.asks;
     double now = 1'790'000'000'000; // 2026-09-21T14:13:20Z, after the fixtures' mail
     bool awake = true;
     bool switchedOn;    // written to the store before the service reads it
@@ -81,12 +83,7 @@ struct LocalRig {
                              opener,
                              LocalMailService::Deps{[this] { return now; }, [this] { return awake; }}};
     explicit LocalRig(bool on = true, QByteArray otherLibrary = {})
-        : switchedOn(switchOn(store, on)), library(std::move(otherLibrary)) {
-        ctx.onPeekAsk = [this](const PeekAsk& ask) {
-            peeks.append(ask);
-            return true;
-        };
-    }
+        : switchedOn(switchOn(store, on)), library(std::move(otherLibrary)) {}
     static bool switchOn(VetraStore& store, bool on) {
         if (on) store.write(JSONObject{{LocalMailService::onKey, true}});
         return on;

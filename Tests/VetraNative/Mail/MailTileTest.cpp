@@ -10,6 +10,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/HandClock.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,12 @@ struct TileRig {
     MailRig mail;
     TileContext ctx{false};
     QStringList toasts;
-    QList<Mood> moods;
-    QStringList peeks;
+    test::RecordingPill pill{ctx};
     int signIns = 0;
     bool signInWorks = true;
     std::unique_ptr<MailTile> tile;
 
     explicit TileRig(bool signedIn = true) : mail(true, signedIn) {
-        ctx.onFlash = [this](Mood m, double) { moods.append(m); };
-        ctx.onPeek = [this](const QString& title, const QString& sub, double) { peeks.append(title + " / " + sub); };
         QObject::connect(&ctx, &TileContext::toastTextChanged, [this] {
             if (ctx.toastText()) toasts.append(*ctx.toastText());
         });
@@ -119,8 +117,8 @@ TEST(MailTile, TheFirstOpeningTriagesQuietlyAndApprovalsLeaveTheirSentence) {
     rig.settle(4000);
     EXPECT_EQ(rig.mail.listings, 1);
     EXPECT_FALSE(rig.tile->firstLoad());
-    EXPECT_TRUE(rig.moods.isEmpty()); // quiet: no mood, no peek
-    EXPECT_TRUE(rig.peeks.isEmpty());
+    EXPECT_TRUE(rig.pill.moods().isEmpty()); // quiet: no mood, no peek
+    EXPECT_TRUE(rig.pill.peekLines(" / ").isEmpty());
     ASSERT_TRUE(rig.tile->dashboard());
     EXPECT_EQ(waiting.shown(), MailBody::Layout::inbox);
     shoot(*rig.tile, "inbox");
@@ -135,14 +133,14 @@ TEST(MailTile, TheFirstOpeningTriagesQuietlyAndApprovalsLeaveTheirSentence) {
     rig.settle();
     EXPECT_EQ(rig.tile->done().value("m3"), "Mark this mail as read: done.");
     EXPECT_EQ(rig.toasts.last(), "Mark this mail as read: done.");
-    EXPECT_EQ(rig.moods, QList<Mood>{Mood::happy});
+    EXPECT_EQ(rig.pill.moods(), QList<Mood>{Mood::happy});
     EXPECT_FALSE(rig.tile->view()->actions.contains("m3"));
     EXPECT_EQ(rig.mail.calls("POST /gmail/v1/users/me/messages/m3/modify").size(), 1);
 
     // A triage asked for by hand clears the outcomes and says what it found.
     QCoro::waitFor(rig.tile->runTriage(false));
     EXPECT_TRUE(rig.tile->done().isEmpty());
-    EXPECT_EQ(rig.peeks, QStringList{"Inbox triaged / 11 need you now"});
+    EXPECT_EQ(rig.pill.peekLines(" / "), QStringList{"Inbox triaged / 11 need you now"});
 }
 
 TEST(MailTile, ProblemAndEmptyStates) {
@@ -229,21 +227,18 @@ TEST(MailTools, AYesRunsExactlyTheProposalsTheAskShowed) {
 TEST(MailTools, TheNotchAskIsHeldAndATimeOutMeansNo) {
     TileContext ctx(false);
     EXPECT_FALSE(await(MailTools::notchAsk(ctx)("t", "s"))); // no notch: no
-    std::optional<PeekAsk> shown;
-    ctx.onPeekAsk = [&](const PeekAsk& ask) {
-        shown = ask;
-        return true;
-    };
+    test::RecordingPill pill(ctx);
+    const auto shown = [&]() -> const PeekAsk* { return pill.asks.isEmpty() ? nullptr : &pill.asks.last(); };
     auto pending = MailTools::notchAsk(ctx, 0.05)("Approve 2 mail actions?", "Archive this mail");
-    ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->hold);
-    EXPECT_EQ(shown->title, "Approve 2 mail actions?");
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(shown()->hold);
+    EXPECT_EQ(shown()->title, "Approve 2 mail actions?");
     EXPECT_FALSE(await(std::move(pending))); // nobody answered
     auto yes = MailTools::notchAsk(ctx)("a", "b");
-    shown->approve();
+    shown()->approve();
     EXPECT_TRUE(await(std::move(yes)));
     auto no = MailTools::notchAsk(ctx)("a", "b");
-    shown->dropped();
+    shown()->dropped();
     EXPECT_FALSE(await(std::move(no)));
 }
 
@@ -462,7 +457,7 @@ TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
     const QString failure = rig.tile->failed().value("m3");
     ASSERT_FALSE(failure.isEmpty());
     EXPECT_EQ(rig.toasts.last(), failure);
-    EXPECT_FALSE(rig.moods.contains(Mood::happy));
+    EXPECT_FALSE(rig.pill.moods().contains(Mood::happy));
     const auto still = fromJSON<MailAction>(rig.tile->view()->actions.value("m3"));
     ASSERT_TRUE(still) << "the proposal is still on its card";
     EXPECT_EQ(still->id, read.id);
@@ -496,7 +491,7 @@ TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
     while (!answered() && waited.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(rig.tile->done().value("m3"), "Mark this mail as read: done.");
     EXPECT_FALSE(rig.tile->failed().contains("m3"));
-    EXPECT_EQ(rig.moods, QList<Mood>{Mood::happy});
+    EXPECT_EQ(rig.pill.moods(), QList<Mood>{Mood::happy});
 }
 
 // The app's tile hears the service it was made over: a reset shows on it, a triage the
@@ -504,8 +499,8 @@ TEST(MailTile, AFailedApprovalStaysOnItsCardDrawnAsAFailure) {
 TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
     MailRig rig;
     TileContext ctx;
-    QStringList selected;
-    ctx.onSelectTab = [&](const QString& id, bool, bool, bool) { selected << id; };
+    test::RecordingTabs tabs(ctx);
+    const auto selected = [&] { return tabs.ids(); };
     std::shared_ptr<Tile> made = MailTile::make(*rig.mail, ctx);
     QPointer<MailTile> tile(dynamic_cast<MailTile*>(made.get()));
     ASSERT_TRUE(tile);
@@ -521,16 +516,16 @@ TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
     rig.mail->reset(QStringLiteral("connection changed"));
     waitFor([&] { return tile->view().has_value(); }, 2000);
     ASSERT_TRUE(tile->view());
-    EXPECT_TRUE(selected.isEmpty()) << "a reset does not bring the tile forward";
+    EXPECT_TRUE(selected().isEmpty()) << "a reset does not bring the tile forward";
 
     await(rig.mail->toolTriage(std::nullopt));
-    waitFor([&] { return !selected.isEmpty(); }, 2000);
-    EXPECT_EQ(selected, QStringList{QStringLiteral("mail")});
+    waitFor([&] { return !selected().isEmpty(); }, 2000);
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("mail")});
     ASSERT_TRUE(tile->dashboard());
 
     made.reset();
     EXPECT_TRUE(tile.isNull());
     await(rig.mail->toolTriage(std::nullopt));
     waitFor([] { return false; }, 200);
-    EXPECT_EQ(selected.size(), 1) << "a tile that has gone is told nothing";
+    EXPECT_EQ(selected().size(), 1) << "a tile that has gone is told nothing";
 }

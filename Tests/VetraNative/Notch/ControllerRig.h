@@ -10,6 +10,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/FakeNotch.h"
 
 namespace vetra::test {
@@ -25,7 +26,7 @@ struct ControllerRig {
     MotionSettings motion;
     std::optional<MusicCard> card;
     QStringList acts;   // what reached the player, the call card and the panel's rows
-    QStringList tabs;   // tabs selected through the context
+    RecordingTabs picked{ctx}; // tabs selected through the context, in the model's place
     bool today = false;
     QList<Desktops::Display> displays;
     std::optional<QString> notchKey;
@@ -72,12 +73,16 @@ struct ControllerRig {
         if (more) more(d);
         c = std::make_unique<NotchController>(std::move(d));
         c->setIsland(&island);
-        ctx.onSelectTab = [this](const QString& id, bool stay, bool tile, bool chip) {
-            if (!stay && tile && chip) tabs << id;
-        };
         motion.closeAfter = MotionSettings::CloseAfter::slow; // 0.7 s
     }
     IslandMode mode() const { return island.mode_; }
+    // The tabs brought forward on the workspace with their tile and chip shown.
+    QStringList tabs() const {
+        QStringList out;
+        for (const auto& p : picked.picks)
+            if (!p.stay && p.revealTile && p.revealChip) out << p.id;
+        return out;
+    }
     void hoverIcon(const WingIcon& icon) { c->hover(IslandHover::over(icon)); }
     void hoverMusic() { c->hover(IslandHover::of(IslandHover::Kind::music)); }
     void hoverPanel() { c->hover(IslandHover::of(IslandHover::Kind::panel)); }

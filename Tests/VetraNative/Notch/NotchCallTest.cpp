@@ -34,7 +34,7 @@ struct CallRig {
         p.now = [this] { return timers->now * 1000; };
         p.ask = [this](const PeekAsk& ask) {
             cards << ask;
-            return ctx.onPeekAsk ? ctx.onPeekAsk(ask) : false;
+            return ctx.peekAsk(ask);
         };
         peek = std::make_unique<CallPeek>(std::move(p));
 

@@ -608,9 +608,9 @@ TEST(NotchControllerAsks, TakingBackByIdEndsTheCardWithoutCallbacks) {
     WideRig r;
     AskLog l;
     r.c->peekAsk(l.make(QStringLiteral("a")));
-    r.ctx.onRetractAsk(QString());
+    r.ctx.retractAsk(QString());
     EXPECT_TRUE(r.c->asking());
-    r.ctx.onRetractAsk(QStringLiteral("a"));
+    r.ctx.retractAsk(QStringLiteral("a"));
     r.timers->advance(0);
     EXPECT_FALSE(r.c->asking());
     EXPECT_EQ(r.mode(), IslandMode::collapsed);
@@ -621,14 +621,37 @@ TEST(NotchControllerAsks, TakingBackByIdEndsTheCardWithoutCallbacks) {
 TEST(NotchControllerAsks, TheContextsHooksReachTheController) {
     WideRig r;
     AskLog l;
-    EXPECT_TRUE(r.ctx.onPeekAsk(l.make(QStringLiteral("a"))));
+    EXPECT_TRUE(r.ctx.peekAsk(l.make(QStringLiteral("a"))));
     EXPECT_EQ(r.c->peekingId(), QStringLiteral("ask"));
-    r.ctx.onGesture(QStringLiteral("wave"));
+    r.ctx.gesture(QStringLiteral("wave"));
     EXPECT_EQ(r.island.mood, Mood::happy);
     r.timers->advance(0.9);
     EXPECT_EQ(r.island.mood, Mood::idle);
-    r.ctx.onGesture(QStringLiteral("shrug"));
+    r.ctx.gesture(QStringLiteral("shrug"));
     EXPECT_EQ(r.island.mood, Mood::idle);
+}
+
+// A notch that goes takes itself out of the context, and leaves there a notch wired after it.
+TEST(NotchControllerAsks, ANotchThatGoesTakesOnlyItsOwnPillOut) {
+    WideRig r;
+    const TileContext::Pill* first = r.ctx.pill();
+    ASSERT_NE(first, nullptr);
+    {
+        FakeKeys keys;
+        NotchController::Deps d;
+        d.ctx = &r.ctx;
+        d.keys = &keys;
+        d.timers = std::make_unique<FakeTimers>();
+        NotchController later(std::move(d));
+        later.wireContext();
+        const TileContext::Pill* second = r.ctx.pill();
+        EXPECT_NE(second, first);
+        r.c.reset();
+        EXPECT_EQ(r.ctx.pill(), second) << "the first notch's going leaves the later one";
+    }
+    EXPECT_EQ(r.ctx.pill(), nullptr) << "the last notch took itself out";
+    AskLog l;
+    EXPECT_FALSE(r.ctx.peekAsk(l.make(QStringLiteral("a"))));
 }
 
 // ---- file drags

@@ -198,7 +198,7 @@ TEST(NotchControllerWing, AWingClickOpensWhatTheIconStandsFor) {
         r.today = k.today;
         r.c->wingClick(k.part);
         EXPECT_EQ(r.mode(), k.mode) << k.name;
-        EXPECT_EQ(r.tabs, k.tabs) << k.name;
+        EXPECT_EQ(r.tabs(), k.tabs) << k.name;
         r.timers->advance(0.34);
         if (!k.acts.contains(QStringLiteral("call"))) {
             EXPECT_TRUE(r.acts.isEmpty()) << k.name;
@@ -245,14 +245,14 @@ TEST(NotchControllerWing, ABubbleDoesNothingWhileThePanelIsOpenOrWithoutABubble)
     EXPECT_EQ(r.mode(), IslandMode::collapsed) << "no bubble";
     r.c->expand();
     r.c->openBubble(PillFit::Bubble::music, std::nullopt);
-    EXPECT_TRUE(r.tabs.isEmpty());
+    EXPECT_TRUE(r.tabs().isEmpty());
 
     // The timer bubble: a meeting line goes to the meeting, a call only opens the panel.
     Rig m;
     m.island.live = WingIcons::LiveRef{IslandLive::Kind::call, {}};
     m.c->openBubble(PillFit::Bubble::timer, std::nullopt);
     EXPECT_EQ(m.mode(), IslandMode::expanded);
-    EXPECT_TRUE(m.tabs.isEmpty());
+    EXPECT_TRUE(m.tabs().isEmpty());
 }
 
 // ---- the "+N" label and the hide button
@@ -260,7 +260,7 @@ TEST(NotchControllerWing, ABubbleDoesNothingWhileThePanelIsOpenOrWithoutABubble)
 TEST(NotchControllerWing, TheMoreFacesLabelOpensTheSummaryTileFromThePill) {
     Rig r;
     r.c->moreFaces();
-    EXPECT_EQ(r.tabs, QStringList{QStringLiteral("summary")});
+    EXPECT_EQ(r.tabs(), QStringList{QStringLiteral("summary")});
     EXPECT_EQ(r.mode(), IslandMode::expanded);
     // Back from the summary leads to the pill, so Escape closes the panel.
     EXPECT_EQ(r.model.origins().back(PanelPlace::tab(QStringLiteral("summary"))), PanelPlace::pill());

@@ -83,7 +83,7 @@ TEST(NotchMoments, EachInputReachesTheMomentsWithItsMoodEventOrAgents) {
          {"mood focused", "agents a"}},
         {"a flash, then the mood it settles back to",
          [](MomentsRig& r) {
-             r.ctx.onFlash(Mood::celebrate, 900);
+             r.ctx.flash(Mood::celebrate, 900);
              r.timers->advance(0.9);
          },
          {"mood celebrate", "mood idle"}},

@@ -6,6 +6,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/DragWatch.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/FakeNotch.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ struct ShelfRig {
     std::function<void()> storeChanged;
     std::function<void()> clickedAway;
     int clickWatches = 0, clickStops = 0;
-    QStringList tabs;
+    test::RecordingTabs tabs{ctx};
     QList<ShelfMenuItem> menu;
     std::unique_ptr<NotchController> c;
 
@@ -110,7 +111,6 @@ struct ShelfRig {
         c = std::make_unique<NotchController>(std::move(d));
         c->setIsland(&island);
         c->wireContext();
-        ctx.onSelectTab = [this](const QString& id, bool, bool, bool) { tabs << id; };
         c->startDragWatch();
     }
     IslandMode mode() const { return island.mode_; }
@@ -253,7 +253,7 @@ TEST(NotchShelf, DragsAreIgnoredWhileThePanelIsOpenButADropThereIsKept) {
     r.fileDrag({640, 40});
     EXPECT_EQ(r.c->shelf().phase, Phase::idle);
     r.c->fileDragEntered();
-    EXPECT_EQ(r.tabs, QStringList{QStringLiteral("shelf")});
+    EXPECT_EQ(r.tabs.ids(), QStringList{QStringLiteral("shelf")});
     EXPECT_TRUE(r.c->filesDropped({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))}));
     EXPECT_EQ(r.drops.size(), 1);
     EXPECT_EQ(r.mode(), IslandMode::expanded);
@@ -321,7 +321,7 @@ TEST(NotchShelf, CardClicksFoldOpenThePanelOrOpenAFile) {
     EXPECT_EQ(r.c->shelf().phase, Phase::collapsed);
     r.c->shelfHit({IslandShelfCard::Hit::Kind::open});
     EXPECT_EQ(r.mode(), IslandMode::expanded);
-    EXPECT_EQ(r.tabs, QStringList{QStringLiteral("shelf")});
+    EXPECT_EQ(r.tabs.ids(), QStringList{QStringLiteral("shelf")});
 }
 
 // ---- the summoned shelf

@@ -9,6 +9,7 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesVault.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -35,7 +36,13 @@ struct ControllerRig {
         [this] { return vault; }, [this] { return inApp; }, [](const QString&) { return true; });
     NoteDrafts drafts{store, notesVault};
     TileContext ctx{false};
-    QList<QPair<Mood, double>> flashes;
+    test::RecordingPill pill{ctx};
+    QList<QPair<Mood, double>> flashes() const {
+        QList<QPair<Mood, double>> out;
+        for (const auto& f : pill.flashes)
+            out << qMakePair(f.mood, f.ms);
+        return out;
+    }
     Connections::Listener connections;
     std::optional<QString> picked;
     QStringList savedVaults;
@@ -43,7 +50,6 @@ struct ControllerRig {
 
     explicit ControllerRig(bool withVault = true) {
         if (withVault) QDir().mkpath(vault);
-        ctx.onFlash = [this](Mood m, double ms) { flashes.append({m, ms}); };
         NotesController::Deps d;
         d.vault = notesVault;
         d.drafts = &drafts;
@@ -182,8 +188,8 @@ TEST(NotesControllerCapture, IntoTheVaultOrKeptAsADraftWithTheReason) {
     EXPECT_EQ(rig.draftTitles(), QStringList{"Welcome to Notes"});
     EXPECT_EQ(rig.notes->arriving(), QStringLiteral("v:") + rig.vault + QStringLiteral("/Vetra/Notes/buy-milk.md"));
     EXPECT_EQ(ControllerRig::read(rig.vault + QStringLiteral("/Vetra/Notes/buy-milk.md")), "# Buy milk\n\nEggs too.\n");
-    ASSERT_FALSE(rig.flashes.isEmpty());
-    EXPECT_EQ(rig.flashes.back().first, Mood::happy);
+    ASSERT_FALSE(rig.flashes().isEmpty());
+    EXPECT_EQ(rig.flashes().back().first, Mood::happy);
     EXPECT_EQ(rig.notes->vaultNotes().size(), 1);
 
     rig.inApp = true;
@@ -192,7 +198,7 @@ TEST(NotesControllerCapture, IntoTheVaultOrKeptAsADraftWithTheReason) {
     rig.settle();
     EXPECT_EQ(rig.notes->drafts().front().by, VaultRules::Say::inAppOnly);
     EXPECT_EQ(rig.drafts.drafts().front().title, "Kept here");
-    EXPECT_EQ(rig.flashes.back(), qMakePair(Mood::thinking, 900.0));
+    EXPECT_EQ(rig.flashes().back(), qMakePair(Mood::thinking, 900.0));
     rig.notes->setField(" \n ");
     rig.notes->capture();
     EXPECT_EQ(rig.notes->field(), " \n ");
@@ -287,7 +293,7 @@ TEST(NotesControllerEdit, OpenReadEditSaveKeepsTheFrontmatter) {
     EXPECT_FALSE(rig.notes->editing());
     EXPECT_EQ(rig.notes->open()->title, "Better Plan");
     EXPECT_EQ(ControllerRig::read(path), "---\ntags: [a]\n---\n\n\n  ## Better Plan ##\n\nsteps");
-    EXPECT_EQ(rig.flashes.back(), qMakePair(Mood::happy, 700.0));
+    EXPECT_EQ(rig.flashes().back(), qMakePair(Mood::happy, 700.0));
 }
 
 // Two ticks in quick succession: the second save starts from the time the first one left.

@@ -1,5 +1,6 @@
 #include "VetraNative/Setup/SetupPanelTile.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -96,8 +97,8 @@ TEST(SetupPanelTile, VoiceAndRoastAreWrittenToastedAndFlashed) {
     AppSettings(store).setRoastLevel(7); // outside 0...3 reads as absent
     SetupPanelTile tile(&store);
     TileContext ctx;
-    QList<std::pair<Mood, double>> flashes;
-    ctx.onFlash = [&](Mood mood, double ms) { flashes.append({mood, ms}); };
+    test::RecordingPill pill(ctx);
+    const auto& flashes = pill.flashes;
     tile.panelOpened(ctx);
     EXPECT_EQ(tile.roast(), 2);
     EXPECT_TRUE(tile.voiceOn());
@@ -112,8 +113,8 @@ TEST(SetupPanelTile, VoiceAndRoastAreWrittenToastedAndFlashed) {
     EXPECT_EQ(AppSettings(store).roastLevel(), 3);
     EXPECT_EQ(ctx.toastText(), "Roast level 3, spicy");
     ASSERT_EQ(flashes.size(), 1);
-    EXPECT_EQ(flashes[0].first, Mood::happy);
-    EXPECT_EQ(flashes[0].second, 900);
+    EXPECT_EQ(flashes[0].mood, Mood::happy);
+    EXPECT_EQ(flashes[0].ms, 900);
     tile.setRoast(9, ctx);
     EXPECT_EQ(tile.roast(), 2);
     EXPECT_EQ(ctx.toastText(), "Roast level 2, default");

@@ -28,9 +28,7 @@ TEST(PasteOnThePill, APasteThatFailsAfterThePanelClosedIsToldOnThePill) {
     TileContext& ctx = notch.ctx;
     d.tell = [&ctx](const QString& text) { ctx.toast(text, 2.6); };
     d.tellOnPill = ShelfHub::pillOf(ctx);
-    d.collapse = [&ctx] {
-        if (ctx.onCollapse) ctx.onCollapse();
-    };
+    d.collapse = [&ctx] { ctx.collapse(); };
     ShelfHub hub(std::move(d));
     hub.clips().record(QStringLiteral("x"), {}, std::nullopt, {}, std::nullopt);
 

@@ -1,3 +1,4 @@
+#include "Support/ContextStandIns.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -102,7 +103,7 @@ struct CodexFixture : ::testing::Test {
     TileContext ctx;
     std::unique_ptr<CodexUsageService> service;
     double now = Clock::now();
-    QStringList peeks;
+    test::RecordingPill pill{ctx};
     int liveReads = 0;
     CodexUsageService::LiveRead next;
 
@@ -116,10 +117,8 @@ struct CodexFixture : ::testing::Test {
             ++liveReads;
             return next;
         };
-        ctx.onPeek = [this](const QString& title, const QString& sub, double) {
-            peeks.append(title + " | " + sub);
-        };
     }
+    QStringList peeks() const { return pill.peekLines(" | "); }
 
     void rollout(double at, double percent, double resetsAt, const QString& name = QStringLiteral("rollout-1.jsonl")) {
         const auto p = LocalCal::current().parts(now);
@@ -155,22 +154,22 @@ TEST_F(CodexFixture, ScansPublishesAndPeeks) {
     EXPECT_TRUE(service->installed());
     ASSERT_TRUE(service->snapshot());
     EXPECT_EQ(service->snapshot()->fiveHour->percent, 85);
-    EXPECT_TRUE(peeks.isEmpty()); // the first check after launch is silent
+    EXPECT_TRUE(peeks().isEmpty()); // the first check after launch is silent
 
     // A later window at 80 % warns once; after its reset, fresh again.
     rollout(now - 30'000, 80, now + 3 * hour, QStringLiteral("rollout-2.jsonl"));
     service->poll(false);
     settle();
-    ASSERT_EQ(peeks.size(), 1);
-    EXPECT_EQ(peeks[0], "Codex at 80% of this window | Resets in 3 h");
+    ASSERT_EQ(peeks().size(), 1);
+    EXPECT_EQ(peeks()[0], "Codex at 80% of this window | Resets in 3 h");
     service->poll(false);
     settle();
-    EXPECT_EQ(peeks.size(), 1);
+    EXPECT_EQ(peeks().size(), 1);
     now += 3 * hour;
     service->poll(false);
     settle();
-    ASSERT_EQ(peeks.size(), 2);
-    EXPECT_EQ(peeks[1], "Codex is fresh again | A new 5-hour window starts with your next prompt");
+    ASSERT_EQ(peeks().size(), 2);
+    EXPECT_EQ(peeks()[1], "Codex is fresh again | A new 5-hour window starts with your next prompt");
 
     // Every rollout gone: the session reading goes too.
     QDir(dir.file("codex/sessions")).removeRecursively();

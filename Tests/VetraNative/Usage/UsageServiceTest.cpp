@@ -1,3 +1,4 @@
+#include "Support/ContextStandIns.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -204,13 +205,11 @@ ClaudeUsage::Report withWindow(double percent, double startedAt, double resetsAt
 }
 
 struct PeekFixture : ExactFixture {
-    QStringList peeks;
-    void SetUp() override {
-        ExactFixture::SetUp();
-        ctx.onPeek = [this](const QString& title, const QString& sub, double ms) {
-            EXPECT_EQ(ms, 4'000);
-            peeks.append(title + " | " + sub);
-        };
+    test::RecordingPill pill{ctx};
+    QStringList peeks() const {
+        for (const auto& p : pill.peeks)
+            EXPECT_EQ(p.ms, 4'000);
+        return pill.peekLines(" | ");
     }
 };
 
@@ -220,27 +219,27 @@ TEST_F(PeekFixture, EachWindowWarnsOnceAndAnnouncesItsReset) {
     const double hour = 3'600'000;
     service->apply(withWindow(90, now - hour, now + 4 * hour)); // high at launch: silent
     service->apply(withWindow(95, now - hour, now + 4 * hour));
-    EXPECT_TRUE(peeks.isEmpty());
+    EXPECT_TRUE(peeks().isEmpty());
     service->apply(withWindow(79.9, now + 5 * hour, now + 10 * hour));
-    EXPECT_TRUE(peeks.isEmpty());
+    EXPECT_TRUE(peeks().isEmpty());
     service->apply(withWindow(80, now + 5 * hour, now + 7 * hour));
-    ASSERT_EQ(peeks.size(), 1);
-    EXPECT_EQ(peeks[0], "Claude at 80% of this window | Resets in 7 h");
+    ASSERT_EQ(peeks().size(), 1);
+    EXPECT_EQ(peeks()[0], "Claude at 80% of this window | Resets in 7 h");
 
     // The warned window ends 2 minutes from now while a new one shows: not yet.
     const double end = now + 2 * 60'000;
     service->apply(withWindow(85, now - hour, end));
-    ASSERT_EQ(peeks.size(), 2); // a new window (another start) at 85 % warns
+    ASSERT_EQ(peeks().size(), 2); // a new window (another start) at 85 % warns
     service->apply(withWindow(10, now + hour, now + 6 * hour));
-    EXPECT_EQ(peeks.size(), 2);
+    EXPECT_EQ(peeks().size(), 2);
     // The warned window again (no second warning), then 30 s before its end a new one:
     // that counts as reset.
     service->apply(withWindow(86, now - hour, end));
-    EXPECT_EQ(peeks.size(), 2);
+    EXPECT_EQ(peeks().size(), 2);
     now = end - 30'000;
     service->apply(withWindow(10, now + hour, now + 6 * hour));
-    ASSERT_EQ(peeks.size(), 3);
-    EXPECT_EQ(peeks[2], "Claude is fresh again | A new 5-hour window starts with your next prompt");
+    ASSERT_EQ(peeks().size(), 3);
+    EXPECT_EQ(peeks()[2], "Claude is fresh again | A new 5-hour window starts with your next prompt");
 }
 
 TEST_F(PeekFixture, ReportFollowsThePanelAndPlanChoiceIsStored) {

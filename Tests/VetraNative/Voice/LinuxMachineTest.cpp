@@ -6,6 +6,7 @@
 #include "VetraNative/Platform/DesktopApps.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/TempDir.h"
 
 #include <QCoroTask>
@@ -45,7 +46,6 @@ struct MachineRig {
     TileContext ctx{false};
     std::shared_ptr<MachineApps> apps = std::make_shared<MachineApps>();
     MachineUrls urls;
-    QList<PeekAsk> cards;
     std::shared_ptr<LinuxMachine> machine;
 
     explicit MachineRig(double shellSeconds = 8, double askSeconds = 20) {
@@ -100,15 +100,12 @@ TEST(LinuxMachine, TheAskIsAHeldUrgentCardAndATimeOutIsNo) {
     MachineRig rig(8, 0.05);
     const MachineHost::Ask ask{"Run this command?", "ls -la", "Run", "Don't run"};
     EXPECT_FALSE(QCoro::waitFor(rig.machine->approve(ask))) << "no notch: no";
-    QStringList retracted;
-    rig.ctx.onPeekAsk = [&](const PeekAsk& card) {
-        rig.cards.append(card);
-        return true;
-    };
-    rig.ctx.onRetractAsk = [&](const QString& id) { retracted.append(id); };
+    test::RecordingPill pill(rig.ctx);
+    const QList<PeekAsk>& cards = pill.asks;
+    const QStringList& retracted = pill.retracted;
     EXPECT_FALSE(QCoro::waitFor(rig.machine->approve(ask))) << "nobody answered";
-    ASSERT_EQ(rig.cards.size(), 1);
-    const PeekAsk& card = rig.cards[0];
+    ASSERT_EQ(cards.size(), 1);
+    const PeekAsk& card = cards[0];
     EXPECT_EQ(card.title, "Run this command?");
     EXPECT_EQ(card.sub, "ls -la");
     EXPECT_EQ(card.yes, "Run");
@@ -118,11 +115,11 @@ TEST(LinuxMachine, TheAskIsAHeldUrgentCardAndATimeOutIsNo) {
     EXPECT_EQ(retracted, QStringList{card.id});
 
     auto pending = rig.machine->approve(ask);
-    rig.cards.last().approve();
+    cards.last().approve();
     EXPECT_TRUE(QCoro::waitFor(std::move(pending)));
     auto denied = rig.machine->approve(ask);
-    rig.cards.last().deny();
-    rig.cards.last().approve();
+    cards.last().deny();
+    cards.last().approve();
     EXPECT_FALSE(QCoro::waitFor(std::move(denied))) << "the first answer wins";
 }
 

@@ -11,6 +11,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Voice/VoiceController.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Panel/Tiles/PartMotionRig.h"
 #include "Support/Shots.h"
@@ -40,11 +41,10 @@ struct VetraRig : test::VoiceParts {
     std::unique_ptr<VoiceController> voice;
     std::unique_ptr<VetraTile> tile;
     int glasses = 3;
-    QStringList tabs;
+    test::RecordingTabs tabs{ctx};
 
     VetraRig() {
         store.write({{"voiceOn", false}});
-        ctx.onSelectTab = [this](const QString& id, bool, bool, bool) { tabs.append(id); };
         VoiceController::Deps d = deps(vetraNow);
         d.assistant.calendar = [] { return vetraCal; };
         voice = std::make_unique<VoiceController>(std::move(d));
@@ -160,7 +160,7 @@ TEST(VetraTile, TheBoxTypesSendsAndClearsAndTheGlanceRowsAct) {
     EXPECT_EQ(rig.glasses, 4);
     EXPECT_EQ(body->rows().last().value, "4/8");
     body->open(AssistantTileRules::GlanceRow::Target::reminders);
-    EXPECT_EQ(rig.tabs, QStringList{"reminders"});
+    EXPECT_EQ(rig.tabs.ids(), QStringList{"reminders"});
     body->open(AssistantTileRules::GlanceRow::Target::agents);
     EXPECT_EQ(rig.ctx.screen().screen, PanelScreen::agents);
 

@@ -9,6 +9,7 @@
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/Speaker.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -26,14 +27,13 @@ using test::ControllerTransport;
 namespace {
 
 struct ControllerRig : test::VoiceParts {
-    QStringList peeks, toasts, flashes, tabs, logs;
+    QStringList toasts, logs;
+    test::RecordingPill pill{ctx};
+    test::RecordingTabs picked{ctx};
     std::unique_ptr<VoiceController> voice;
 
     explicit ControllerRig(bool voiceOn = true) {
         store.write({{"voiceOn", voiceOn}});
-        ctx.onPeek = [this](const QString& t, const QString& s, double ms) { peeks.append(t + " | " + s + " | " + QString::number(ms)); };
-        ctx.onFlash = [this](Mood m, double ms) { flashes.append(rawValue(m) + " " + QString::number(ms)); };
-        ctx.onSelectTab = [this](const QString& id, bool, bool, bool) { tabs.append(id); };
         QObject::connect(&ctx, &TileContext::toastTextChanged, [this] {
             if (ctx.toastText()) toasts.append(*ctx.toastText());
         });
@@ -44,6 +44,19 @@ struct ControllerRig : test::VoiceParts {
         voice = std::make_unique<VoiceController>(std::move(d));
         voice->install(AssistantHosts{}, nullptr, nullptr);
     }
+    QStringList peeks() const {
+        QStringList out;
+        for (const auto& p : pill.peeks)
+            out << p.title + " | " + p.sub + " | " + QString::number(p.ms);
+        return out;
+    }
+    QStringList flashes() const {
+        QStringList out;
+        for (const auto& f : pill.flashes)
+            out << rawValue(f.mood) + " " + QString::number(f.ms);
+        return out;
+    }
+    QStringList tabs() const { return picked.ids(); }
     void answer(const char* text) { transport->answers.append(words(text)); }
     void settle() { test::turnTheLoop(); }
 };
@@ -55,18 +68,18 @@ TEST(VoiceController, AHoldListensRunsTheAssistantShowsAndSpeaksTheReply) {
     rig.answer("Nothing is running.");
     rig.voice->startHold(true);
     ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
-    EXPECT_EQ(rig.tabs, QStringList{"vetra"});
+    EXPECT_EQ(rig.tabs(), QStringList{"vetra"});
     EXPECT_TRUE(rig.voice->boxShown());
     EXPECT_EQ(rig.voice->word(), "Listening");
     EXPECT_TRUE(rig.bar.micLive());
-    EXPECT_EQ(rig.peeks.last(), "Listening | Speak, then press Ctrl+Shift+D again | 60000");
-    EXPECT_EQ(rig.flashes.last(), "thinking 1800");
+    EXPECT_EQ(rig.peeks().last(), "Listening | Speak, then press Ctrl+Shift+D again | 60000");
+    EXPECT_EQ(rig.flashes().last(), "thinking 1800");
     ASSERT_TRUE(rig.input->words);
     EXPECT_EQ(rig.input->words->tools, QStringList{"say_status"}) << "the grammar follows the offered tools";
 
     rig.input->say(QString(61, u'x'));
     EXPECT_EQ(rig.voice->heard(), QString(61, u'x'));
-    EXPECT_EQ(rig.peeks.last(), "…" + QString(59, u'x') + " | Listening | 60000");
+    EXPECT_EQ(rig.peeks().last(), "…" + QString(59, u'x') + " | Listening | 60000");
 
     rig.input->finalText = "what is running";
     rig.voice->stopHold();
@@ -76,8 +89,8 @@ TEST(VoiceController, AHoldListensRunsTheAssistantShowsAndSpeaksTheReply) {
     EXPECT_EQ(rig.voice->heard(), "what is running");
     EXPECT_EQ(rig.voice->reply(), "Nothing is running.");
     EXPECT_EQ(rig.voice->word(), "Ready");
-    EXPECT_TRUE(rig.peeks.contains("what is running | Working on it | 60000"));
-    EXPECT_EQ(rig.peeks.last(), "Nothing is running. | Done | 4000");
+    EXPECT_TRUE(rig.peeks().contains("what is running | Working on it | 60000"));
+    EXPECT_EQ(rig.peeks().last(), "Nothing is running. | Done | 4000");
     ASSERT_TRUE(waitFor([&] { return rig.synth.said.size() == 1; }));
     EXPECT_EQ(rig.synth.said, QStringList{"Nothing is running."});
     EXPECT_EQ(rig.synth.lastVoice->name, "Rishi");
@@ -90,12 +103,12 @@ TEST(VoiceController, NothingHeardRunsNothing) {
     ControllerRig rig;
     rig.voice->startHold();
     ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); }));
-    EXPECT_EQ(rig.peeks.last(), "Listening | Speak, then let go | 60000");
+    EXPECT_EQ(rig.peeks().last(), "Listening | Speak, then let go | 60000");
     rig.input->finalText = "  ";
     rig.voice->stopHold();
     ASSERT_TRUE(waitFor([&] { return !rig.toasts.isEmpty(); }));
     EXPECT_EQ(rig.toasts.last(), "Did not catch that");
-    EXPECT_EQ(rig.peeks.last(), "Did not catch that |  | 1200") << "the panel is closed";
+    EXPECT_EQ(rig.peeks().last(), "Did not catch that |  | 1200") << "the panel is closed";
     EXPECT_EQ(rig.transport->posts, 0);
     EXPECT_TRUE(rig.voice->reply().isEmpty());
 }
@@ -149,7 +162,7 @@ TEST(VoiceController, TypedRequestsAStepPerToolAndABusyRunDropsTheNext) {
     ASSERT_EQ(rig.voice->steps().size(), 1);
     EXPECT_EQ(rig.voice->steps()[0].word, "Checking what is running");
     EXPECT_TRUE(rig.voice->steps()[0].done);
-    EXPECT_TRUE(rig.peeks.contains("Checking what is running | One moment | 60000"));
+    EXPECT_TRUE(rig.peeks().contains("Checking what is running | One moment | 60000"));
     EXPECT_TRUE(rig.synth.said.isEmpty()) << "voice is off";
     EXPECT_FALSE(rig.voice->voiceOn());
     rig.store.write({{"voiceOn", true}});
@@ -169,7 +182,7 @@ TEST(VoiceController, AFailedRunSaysHmmAndIsLogged) {
     rig.voice->setHeard("hi");
     rig.voice->send();
     ASSERT_TRUE(waitFor([&] { return !rig.voice->busy() && !rig.voice->reply().isEmpty(); }));
-    EXPECT_TRUE(rig.peeks.last().endsWith("| Hmm | 4000"));
+    EXPECT_TRUE(rig.peeks().last().endsWith("| Hmm | 4000"));
     ASSERT_EQ(rig.logs.size(), 1);
     EXPECT_TRUE(rig.logs[0].startsWith("voice: no content: 200")) << rig.logs[0].toStdString();
 }

@@ -5,6 +5,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Platform/WallTimer.h"
+#include "Support/ContextStandIns.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Support/Clock.h"
 
@@ -34,7 +35,8 @@ struct ShellRig {
     QList<LiveSession> sessions;
     QList<MachineHost::Ask> asked;
     bool yes = false;
-    QStringList terminals, interrupted, tabs;
+    QStringList terminals, interrupted;
+    test::RecordingTabs tabs{ctx};
     SessionsShell shell;
     ShellRig()
         : shell([this] {
@@ -56,9 +58,7 @@ struct ShellRig {
               };
               d.hasTile = [](const QString& id) { return id == "time" || id == "mail"; };
               return d;
-          }()) {
-        ctx.onSelectTab = [this](const QString& id, bool, bool, bool) { tabs.append(id); };
-    }
+          }()) {}
 };
 
 } // namespace
@@ -69,7 +69,7 @@ TEST(SessionsShell, CardsAreTheTilesAndScreensThePanelHas) {
     EXPECT_EQ(QCoro::waitFor(rig.shell.showCard("agents", std::nullopt)), "Showing the agents screen.");
     EXPECT_EQ(rig.ctx.screen().screen, PanelScreen::agents);
     EXPECT_EQ(QCoro::waitFor(rig.shell.showCard("home", std::nullopt)), "There is no home card here.");
-    EXPECT_EQ(rig.tabs, QStringList{"time"});
+    EXPECT_EQ(rig.tabs.ids(), QStringList{"time"});
 }
 
 TEST(SessionsShell, RunsAreTheSessionsAtWorkAndStoppingOneNeedsTheYes) {

@@ -5,6 +5,7 @@
 #include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -25,21 +26,18 @@ struct Rig {
     double clock = at(10, 8);
     std::optional<double> idle;
     bool screenOff = false;
-    QList<PeekAsk> asks;
-    QStringList retracted;
+    test::RecordingPill pill{tiles};
+    const QList<PeekAsk>& asks = pill.asks;
+    const QStringList& retracted = pill.retracted;
     bool notchShows = true; // the card goes on the pill at once, else it is only queued
     QList<std::optional<int>> painted;
-    QList<Mood> flashes;
     std::unique_ptr<WellbeingService> service;
 
     Rig() {
-        tiles.onPeekAsk = [this](const PeekAsk& ask) {
-            asks << ask;
+        pill.answer = [this](const PeekAsk& ask) {
             if (notchShows && ask.shown) ask.shown();
             return true;
         };
-        tiles.onRetractAsk = [this](const QString& id) { retracted << id; };
-        tiles.onFlash = [this](Mood m, double) { flashes << m; };
         make();
     }
     void make() {
@@ -179,10 +177,10 @@ TEST(WellbeingService, GlassesFlashAndGoalChangesSettleToday) {
     rig.startNudges();
     rig.service->addGlass(7);
     rig.service->addGlass(1);
-    EXPECT_EQ(rig.flashes, (QList<Mood>{Mood::happy, Mood::celebrate}));
+    EXPECT_EQ(rig.pill.moods(), (QList<Mood>{Mood::happy, Mood::celebrate}));
     EXPECT_EQ(rig.service->log().met, QStringList{QStringLiteral("2025-06-10")});
     rig.service->addGlass(-1);
-    EXPECT_EQ(rig.flashes.size(), 2) << "taking one back does not flash";
+    EXPECT_EQ(rig.pill.moods().size(), 2) << "taking one back does not flash";
     rig.service->addGlass(1);
     rig.service->update([](WellbeingSettings& s) { s.goal = 10; });
     EXPECT_TRUE(rig.service->log().met.isEmpty());

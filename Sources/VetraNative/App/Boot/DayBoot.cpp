@@ -35,7 +35,6 @@ void start(AppServices& services) {
 }
 
 void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> shown) {
-    if (!ctx.onPeekAsk) return;
     HeadsUpCard::Actions actions;
     QPointer<DayService> joins(&day);
     actions.join = [joins](const DayEvent& e) -> std::optional<QString> {
@@ -52,7 +51,7 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
         // Told once the answered card has gone (it leaves 0.6 s after the answer): the notch
         // shows one thing at a time and drops a line that comes while a card is up.
         QTimer::singleShot(700, context, [context, title, sentence] {
-            if (context->onPeek) context->onPeek(title, sentence, 5000);
+            context->peek(title, sentence, 5000);
         });
     };
     PeekAsk card = HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions);
@@ -61,7 +60,7 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
         if (before) before();
         if (shown) shown();
     };
-    ctx.onPeekAsk(card);
+    ctx.peekAsk(card);
 }
 
 void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx) {
@@ -148,7 +147,7 @@ void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context) {
         TileContext& ctx = *c;
         // A check-in asks: Answer opens the assistant, whose log tool keeps what the user says;
         // Snooze puts it off by the policy's half hour.
-        if (fire.kind == QLatin1String("check_in") && ctx.onPeekAsk) {
+        if (fire.kind == QLatin1String("check_in")) {
             PeekAsk ask;
             ask.title = fire.title;
             ask.sub = QStringLiteral("Tell Pindle, or put it off for half an hour");
@@ -156,7 +155,7 @@ void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context) {
             ask.yes = QStringLiteral("Answer");
             ask.no = QStringLiteral("Snooze");
             ask.approve = [c] {
-                if (c->onSelectTab) c->onSelectTab(QStringLiteral("vetra"), true, true, true);
+                c->selectTab(QStringLiteral("vetra"), true, true, true);
             };
             ask.deny = [snoozes, c] {
                 if (!snoozes) return;
@@ -165,9 +164,9 @@ void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context) {
             };
             ask.id = QStringLiteral("check-in");
             ask.tone = NoticeGlow::Tone::needsYou();
-            if (ctx.onPeekAsk(ask)) return;
+            if (ctx.peekAsk(ask)) return;
         }
-        if (ctx.onPeek) ctx.onPeek(fire.title, fire.sub.value_or(QString()), 2600);
+        ctx.peek(fire.title, fire.sub.value_or(QString()), 2600);
     };
     QObject::connect(&scheduler, &SchedulerService::firing, &scheduler, peek);
 }

@@ -27,7 +27,7 @@ void HomeWiring::start() {
     TileContext* ctx = &ctx_;
     connect(&card_, &HomeCardModel::toastAsked, this, [ctx](const QString& text) { ctx->toast(text, 2.6); });
     connect(&card_, &HomeCardModel::happy, this, [ctx] {
-        if (ctx->onFlash) ctx->onFlash(Mood::happy, 900);
+        ctx->flash(Mood::happy, 900);
     });
     connect(&home_, &HomeService::pendingGrew, this, [this](const Proposal& p) {
         card_.pendingChanged();
@@ -48,7 +48,6 @@ void HomeWiring::start() {
 }
 
 void HomeWiring::askOnNotch(const Proposal& proposal) {
-    if (!ctx_.onPeekAsk) return;
     const Proposal p = proposal;
     QPointer<HomeWiring> self(this);
     PeekAsk ask;
@@ -70,7 +69,7 @@ void HomeWiring::askOnNotch(const Proposal& proposal) {
     ask.hold = true; // a change to the house is approved by holding, as mail actions are
     ask.tone = NoticeGlow::Tone::needsYou();
     ask.color = QStringLiteral("#F27BB5");
-    if (ctx_.onPeekAsk(ask)) raised_.insert(p.proposalId);
+    if (ctx_.peekAsk(ask)) raised_.insert(p.proposalId);
 }
 
 void HomeWiring::retractSettled() {
@@ -80,7 +79,7 @@ void HomeWiring::retractSettled() {
     for (const QString& id : QSet<QString>(raised_))
         if (!waiting.contains(id)) {
             raised_.remove(id);
-            if (ctx_.onRetractAsk) ctx_.onRetractAsk(askId(id));
+            ctx_.retractAsk(askId(id));
         }
 }
 

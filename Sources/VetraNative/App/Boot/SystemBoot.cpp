@@ -64,7 +64,7 @@ void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
         ask.no = QStringLiteral("Later");
         ask.approve = [path] { FileManager::reveal(path); };
         ask.deny = [] {};
-        if (auto& show = context->onPeekAsk) show(ask);
+        context->peekAsk(ask);
     };
     downloads.start();
 }

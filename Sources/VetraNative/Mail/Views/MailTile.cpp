@@ -66,7 +66,7 @@ QCoro::Task<void> MailTile::runTriage(bool quiet) {
     done_.clear();
     failed_.clear();
     emit changed();
-    if (!quiet && ctx_.onFlash) ctx_.onFlash(Mood::working, 1200);
+    if (!quiet) ctx_.flash(Mood::working, 1200);
     const QPointer<MailTile> self(this);
     const MailView v = co_await mail_.runTriage();
     if (!self) co_return;
@@ -79,10 +79,9 @@ QCoro::Task<void> MailTile::runTriage(bool quiet) {
     }
     const auto board = fromJSON<MailDashboard>(v.dashboard);
     if (!board || quiet) co_return;
-    if (ctx_.onFlash) ctx_.onFlash(Mood::happy, 1100);
-    if (ctx_.onPeek)
-        ctx_.onPeek(QStringLiteral("Inbox triaged"), QString::number(board->now.size()) + QStringLiteral(" need you now"),
-                    2600);
+    ctx_.flash(Mood::happy, 1100);
+    ctx_.peek(QStringLiteral("Inbox triaged"),
+              QString::number(board->now.size()) + QStringLiteral(" need you now"), 2600);
 }
 
 void MailTile::refresh(bool show) { refreshed(show); }
@@ -92,7 +91,7 @@ QCoro::Task<void> MailTile::refreshed(bool show) {
     const MailView cached = co_await mail_.cached();
     if (!self) co_return;
     setView(cached);
-    if (show && ctx_.onSelectTab) ctx_.onSelectTab(spec_.id, true, true, true);
+    if (show) ctx_.selectTab(spec_.id, true, true, true);
 }
 
 void MailTile::resolve(const MailAction& action, bool ok) { resolved(action, ok); }
@@ -125,7 +124,7 @@ QCoro::Task<void> MailTile::resolved(MailAction action, bool ok) {
         done_.insert(action.cardId, r.message);
     emit changed();
     ctx_.toast(r.message, 2.6);
-    if (ok && ctx_.onFlash) ctx_.onFlash(Mood::happy, 900);
+    if (ok) ctx_.flash(Mood::happy, 900);
 }
 
 void MailTile::connectGmail() {
@@ -145,7 +144,7 @@ QCoro::Task<void> MailTile::connected() {
     connecting_ = false;
     emit changed();
     if (!result.ok) co_return;
-    if (ctx_.onFlash) ctx_.onFlash(Mood::happy, 1100);
+    ctx_.flash(Mood::happy, 1100);
     const MailView cached = co_await mail_.cached();
     if (!self) co_return;
     setView(cached);

@@ -59,7 +59,7 @@ bool takesTyping(const QWidget* w) {
 }
 
 void selectSettings(TileContext& ctx) {
-    if (ctx.onSelectTab) ctx.onSelectTab(QStringLiteral("settings"), true, true, true);
+    ctx.selectTab(QStringLiteral("settings"), true, true, true);
 }
 
 // The tile's foot: the lock line with "Connect" while notes stay on this computer, "Move n

@@ -81,7 +81,7 @@ PlayTile::PlayTile(Deps deps)
     }
     if (!deps_.flash) {
         deps_.flash = [ctx](Mood mood, double ms) {
-            if (ctx->onFlash) ctx->onFlash(mood, ms);
+            ctx->flash(mood, ms);
         };
     }
     goneWork_.setSingleShot(true);
@@ -286,7 +286,7 @@ void PlayTile::go() {
     }
     // Playing a game makes its tab the panel's selection, which keeps it running.
     if (ctx_.activeTab() != spec_.id) {
-        if (ctx_.onSelectTab) ctx_.onSelectTab(spec_.id, true, false, true);
+        if (ctx_.tabs()) ctx_.selectTab(spec_.id, true, false, true);
         else ctx_.setActiveTab(spec_.id);
     }
     takeKeyboard();

@@ -65,7 +65,7 @@ public:
         // Asks for the keyboard (true) or gives it back (false); by default a lease from the
         // context's keyboard keeper.
         std::function<void(bool take)> keyboard;
-        // Mascot flashes; the context's onFlash by default.
+        // Mascot flashes; the context's flash by default.
         std::function<void(Mood mood, double ms)> flash;
     };
 

@@ -101,13 +101,11 @@ QList<UsagePair::Row> UsageAgentsCard::codexRows(const CodexUsage::Snapshot& sna
 void UsageAgentsCard::goToUsageTile(TileContext& ctx, RailHooks& rail) {
     // Only a visible usage tile is gone to.
     Tile* tile = nullptr;
-    if (ctx.visibleTiles) {
-        for (Tile* t : ctx.visibleTiles())
-            if (t->spec().id == usageTile) {
-                tile = t;
-                break;
-            }
-    }
+    for (Tile* t : ctx.visibleTiles())
+        if (t->spec().id == usageTile) {
+            tile = t;
+            break;
+        }
     if (!tile) return;
     if (rail.requestWorkspace) rail.requestWorkspace();
     if (ctx.activeTab() != usageTile) {

@@ -404,9 +404,9 @@ void VetraBody::open(Rules::GlanceRow::Target target) {
     switch (target) {
     case Rules::GlanceRow::Target::today:
     case Rules::GlanceRow::Target::reminders:
-        if (ctx_.onSelectTab)
-            ctx_.onSelectTab(target == Rules::GlanceRow::Target::today ? QStringLiteral("today") : QStringLiteral("reminders"),
-                             true, true, true);
+        ctx_.selectTab(target == Rules::GlanceRow::Target::today ? QStringLiteral("today")
+                                                                 : QStringLiteral("reminders"),
+                       true, true, true);
         break;
     case Rules::GlanceRow::Target::agents:
         ctx_.setScreen({PanelScreen::agents, std::nullopt});

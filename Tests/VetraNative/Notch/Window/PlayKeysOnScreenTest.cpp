@@ -3,6 +3,7 @@
 // back to the window that had it, so the keys typed there before and after stay its own.
 #include "OnScreenNotch.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -30,7 +31,7 @@ TEST(PlayKeysOnScreen, KeysReachTheGameOnlyWhileItHasTheKeyboard) {
     deps.store = &store;
     deps.offscreen = [] { return false; };
     PlayTile tile(std::move(deps));
-    n.ctx.visibleTiles = [&tile] { return QList<Tile*>{&tile}; };
+    test::FixedTiles visible(n.ctx, {&tile});
     n.ctx.setScreen({PanelScreen::workspace, std::nullopt});
     n.ctx.setActiveTab(QStringLiteral("play"));
     // The play area sits in the notch window, as the panel puts it there.

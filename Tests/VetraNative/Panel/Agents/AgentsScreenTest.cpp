@@ -27,6 +27,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "../Kit/Input.h"
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -118,6 +119,7 @@ struct Screen : ::testing::Test {
     test::TempDir dir;
     QString sock = dir.file(QStringLiteral("run/approve.sock"));
     TileContext ctx;
+    test::RecordingPill pill{ctx}; // takes every card
     TileRegistry registry{ctx, {}};
     RailHooks rail;
     PanelModel model{ctx, registry, rail};
@@ -133,7 +135,6 @@ struct Screen : ::testing::Test {
         d.socketPath = [this] { return sock; };
         d.nextCardDelayMs = 20;
         d.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
-        ctx.onPeekAsk = [](const PeekAsk&) { return true; };
         service = std::make_unique<ApprovalService>(d);
         connect();
         QObject::connect(&model, &PanelModel::terminalAsked, [this](const LiveSession&) { ++terminals; });

@@ -1,4 +1,5 @@
 #include "PlayRig.h"
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Play/Views/PlayFrameClock.h"
 
@@ -94,16 +95,15 @@ TEST(PlayTile, NothingStartsWhileThePanelIsClosedOrOnAnotherScreen) {
 TEST(PlayTile, StartingAGameSelectsItsTab) {
     PlayRig rig;
     rig.open(QStringLiteral("today"));
-    QStringList selected;
-    rig.ctx.onSelectTab = [&](const QString& id, bool stay, bool revealTile, bool revealChip) {
-        selected << id;
-        EXPECT_TRUE(stay);
-        EXPECT_FALSE(revealTile);
-        EXPECT_TRUE(revealChip);
-        rig.ctx.setActiveTab(id);
+    test::RecordingTabs tabs(rig.ctx);
+    tabs.then = [&](const test::RecordingTabs::Pick& pick) {
+        EXPECT_TRUE(pick.stay);
+        EXPECT_FALSE(pick.revealTile);
+        EXPECT_TRUE(pick.revealChip);
+        rig.ctx.setActiveTab(pick.id);
     };
     rig.tile->go();
-    EXPECT_EQ(selected, QStringList{QStringLiteral("play")});
+    EXPECT_EQ(tabs.ids(), QStringList{QStringLiteral("play")});
     EXPECT_EQ(rig.tile->tick(rig.now += 16), 0);
     EXPECT_EQ(rig.tile->phase(), Phase::playing);
     EXPECT_EQ(rig.keyboard, std::vector<bool>{true});
