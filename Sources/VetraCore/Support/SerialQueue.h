@@ -11,7 +11,10 @@
 namespace vetra {
 
 // A named serial queue: one worker thread that runs the blocks given to it, one at a time, in
-// the order given. Lives until destroyed; the thread is named after the queue.
+// the order given. Lives until destroyed; the thread is named after the queue. Destroying it
+// waits for the block that runs; blocks still waiting behind that one may be let go unrun
+// (destroyed without running), so a block that must answer someone says so as it goes
+// (`offMain`, `awaitPosted`).
 class SerialQueue {
 public:
     explicit SerialQueue(const QString& name, QThread::Priority priority = QThread::InheritPriority);

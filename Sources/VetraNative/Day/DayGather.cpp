@@ -220,8 +220,11 @@ QCoro::Task<DayService::VaultResult> DayService::gatherVault(double at) {
         queue->async(std::move(block));
     };
     std::function<VaultResult()> scan = [path, at, cal] { return scanVault(path, at, cal); };
+    const auto alive = alive_;
     const auto scanned = co_await awaitPosted<VaultResult>(post, std::move(scan));
     if (scanned) co_return *scanned;
+    // The scan was let go unrun: its queue went with the day, so nothing of the day is read.
+    if (!*alive) co_return VaultResult{};
     co_return vaultTimedOut();
 }
 

@@ -38,7 +38,7 @@ ArtworkCache::ArtworkCache(HTTPClient& http, std::function<YouTubeHosts()> hosts
     cache_.setMaxCost(maxBytes);
 }
 
-ArtworkCache::~ArtworkCache() = default;
+ArtworkCache::~ArtworkCache() { *alive_ = false; }
 
 ArtworkCache& ArtworkCache::shared() {
     static ArtworkCache cache(NetworkHTTP::shared(), [] {
@@ -73,12 +73,13 @@ QCoro::Task<QImage> ArtworkCache::fetch(QString url) {
     request.timeout = 20;
     request.maxBody = maxDownload;
     std::optional<HTTPResponse> response;
+    const auto alive = alive_;
     try {
         response = co_await http_.send(request);
     } catch (const HTTPTransportError&) {
         co_return QImage();
     }
-    if (response->status != 200) co_return QImage();
+    if (!*alive || response->status != 200) co_return QImage();
     const QByteArray body = response->body;
     const QImage image = co_await decode(body);
     co_return image;
@@ -89,9 +90,11 @@ QCoro::Task<QImage> ArtworkCache::poster(QString videoId) {
     if (const QImage hit = cached(key); !hit.isNull()) co_return hit;
     if (!YouTube::isVideoId(videoId)) co_return QImage();
     const QString base = hosts_().images + QStringLiteral("/vi/") + videoId + u'/';
+    const auto alive = alive_;
     for (const char* name : {"maxresdefault", "sddefault", "hqdefault", "mqdefault"}) {
         const QString url = base + QLatin1String(name) + QStringLiteral(".jpg");
         const QImage image = co_await fetch(url);
+        if (!*alive) co_return QImage();
         if (image.isNull()) continue;
         store(key, image);
         co_return image;
@@ -104,7 +107,9 @@ QCoro::Task<QImage> ArtworkCache::image(QString videoId, bool large) {
     if (const QImage hit = cached(key); !hit.isNull()) co_return hit;
     if (!YouTube::isVideoId(videoId)) co_return QImage();
     const QString url = hosts_().images + QStringLiteral("/vi/") + videoId + (large ? QStringLiteral("/mqdefault.jpg") : QStringLiteral("/default.jpg"));
+    const auto alive = alive_;
     const QImage image = co_await fetch(url);
+    if (!*alive) co_return QImage();
     store(key, image);
     co_return image;
 }
@@ -113,6 +118,7 @@ QCoro::Task<QImage> ArtworkCache::cover(QString url) {
     const QString key = QStringLiteral("a:") + url;
     if (const QImage hit = cached(key); !hit.isNull()) co_return hit;
     const QUrl parsed(url);
+    const auto alive = alive_;
     QImage image;
     if (parsed.isLocalFile()) {
         const QString path = parsed.toLocalFile();
@@ -129,6 +135,7 @@ QCoro::Task<QImage> ArtworkCache::cover(QString url) {
     } else if (parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http")) {
         image = co_await fetch(url);
     }
+    if (!*alive) co_return QImage();
     store(key, image);
     co_return image;
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 namespace vetra {
@@ -50,6 +51,8 @@ private:
     std::function<YouTubeHosts()> hosts_;
     QCache<QString, QImage> cache_;
     SerialQueue queue_;
+    // False once the cache is gone: a load that answers afterwards touches nothing of it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The wash behind the record and the video: a copy of the artwork 48 pixels wide, blurred

@@ -275,7 +275,9 @@ QCoro::Task<SyncStatus> SyncService::cycle() {
         return planned;
     };
     const std::optional<SyncPass::Planned> started = co_await onQueue<SyncPass::Planned>(std::move(begin));
-    if (!started) co_return status();
+    // Nothing comes back only when the queue let the work go, which it does as it goes with
+    // the service: nothing of the service is read then.
+    if (!started) co_return SyncStatus{};
     const SyncPass::Planned planned = *started;
 
     std::function<QCoro::Task<void>(const QueueItem&)> push = [this](const QueueItem& item) -> QCoro::Task<void> {
@@ -318,7 +320,7 @@ QCoro::Task<SyncStatus> SyncService::cycle() {
         return out;
     };
     const std::optional<SyncStatus> finished = co_await onQueue<SyncStatus>(std::move(end));
-    co_return finished.value_or(status());
+    co_return finished.value_or(SyncStatus{});
 }
 
 void SyncService::runFinished(const QString& runId, const QString& title, const QString& agent, bool isError,

@@ -48,7 +48,7 @@ QCoro::Task<std::optional<MachineHost::App>> LinuxMachine::findApp(QString name)
     const std::function<std::optional<DesktopApps::Entry>()> work = [apps, name] {
         return DesktopApps::match(apps->entries(), name);
     };
-    const std::optional<DesktopApps::Entry> found = co_await offMain(*queue_, work);
+    const std::optional<DesktopApps::Entry> found = co_await offMain(*queue_, work, std::nullopt);
     if (!found) co_return std::nullopt;
     co_return App{found->id, found->name, found->command};
 }
@@ -58,7 +58,7 @@ QCoro::Task<bool> LinuxMachine::openApp(App app) {
     if (!apps) co_return false;
     const QString id = app.id;
     const std::function<bool()> work = [apps, id] { return apps->launch(id); };
-    co_return co_await offMain(*queue_, work);
+    co_return co_await offMain(*queue_, work, false);
 }
 
 QCoro::Task<bool> LinuxMachine::openURL(QUrl url) {
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<MachineHost::ShellRun>> LinuxMachine::shell(QString co
         if (!r.started) return std::nullopt;
         return ShellRun{r.out.left(maxOutput), r.timedOut ? -1 : r.exit};
     };
-    co_return co_await offMain(*queue_, work);
+    co_return co_await offMain(*queue_, work, std::nullopt);
 }
 
 QCoro::Task<bool> LinuxMachine::approve(Ask ask) {

@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QString>> SpeechListener::authorize() {
         if (!named && !sound->hasCaptureSource()) return VoiceWords::micDenied;
         return std::nullopt;
     };
-    co_return co_await offMain(*queue_, check);
+    co_return co_await offMain(*queue_, check, VoiceWords::unavailable);
 }
 
 std::optional<QString> SpeechListener::start(const QString& locale) {

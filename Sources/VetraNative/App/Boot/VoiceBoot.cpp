@@ -88,13 +88,13 @@ std::shared_ptr<SessionsShell> sessionsShell(TileContext& ctx, std::function<QLi
     d.approve = [context = &ctx](MachineHost::Ask ask) { return askOnNotch(context, std::move(ask)); };
     d.inTerminal = [](QString command) -> QCoro::Task<bool> {
         const std::function<bool()> work = [command] { return TerminalOpener().run(command, std::nullopt).first; };
-        co_return co_await offMain(TerminalOpener::queue(), work);
+        co_return co_await offMain(TerminalOpener::queue(), work, false);
     };
     d.resume = [](LiveSession session) -> QCoro::Task<QString> {
         const std::function<QString()> work = [session] {
             return TerminalOpener().open(session.id, session.agent, session.cwd, std::nullopt, std::nullopt).text;
         };
-        co_return co_await offMain(TerminalOpener::queue(), work);
+        co_return co_await offMain(TerminalOpener::queue(), work, QStringLiteral("A terminal could not be opened"));
     };
     // Ctrl+C in its terminal, as the person would press it; only while the pid is still the
     // agent it was.
