@@ -287,8 +287,6 @@ void AppServices::start() {
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
     if (weather_) weather_->start();
-    // The summary hears finished downloads after the handler the downloads' start set, which
-    // keeps running first.
     if (summary_) summary_->start();
 }
 

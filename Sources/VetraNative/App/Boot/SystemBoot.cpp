@@ -54,7 +54,7 @@ void startAudio(HeadphoneWatcher& headphones) {
 
 void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
     // A finished download asks on the notch whether to show it.
-    downloads.onFinished = [context = &ctx](const Download& d, const QString& path) {
+    QObject::connect(&downloads, &DownloadsWatcher::finished, &downloads, [context = &ctx](const Download& d, const QString& path) {
         PeekAsk ask;
         ask.id = QStringLiteral("download:") + d.id;
         ask.title = QStringLiteral("Downloaded");
@@ -65,7 +65,7 @@ void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
         ask.approve = [path] { FileManager::reveal(path); };
         ask.deny = [] {};
         if (auto& show = context->onPeekAsk) show(ask);
-    };
+    });
     downloads.start();
 }
 
