@@ -164,6 +164,25 @@ AppServices::AppServices(Deps deps)
     headphones_ = std::make_unique<HeadphoneWatcher>(std::move(deps.headphones));
     connectSystem();
     if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
+    {
+        // The nudges wait while the screens are off and while a focus or break run of the time
+        // engine counts down; the eyes countdown stands on the pill's live line while nothing
+        // else holds it.
+        WellbeingService::Deps& nudges = deps.wellbeing;
+        if (!nudges.screenUnavailable && visibility_)
+            nudges.screenUnavailable = [seen = visibility_] { return !seen->state().screensOn; };
+        if (!nudges.timeFocusRunning && time_)
+            nudges.timeFocusRunning = [time = QPointer<TimeEngine>(time_)] {
+                return time && TimeTool::focusRunning(time->state());
+            };
+        if (!nudges.paintCountdown) {
+            QPointer<IslandLiveService> line(live_.get());
+            nudges.liveLineTaken = [line] { return line && line->taken(); };
+            nudges.paintCountdown = [line](std::optional<int> left) {
+                if (line) line->lend(left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
+            };
+        }
+    }
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
