@@ -19,6 +19,7 @@
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Platform/DesktopFocus.h"
+#include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/NetworkHTTP.h"
@@ -35,6 +36,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
     d.ctx = &ctx;
     d.visibility = &Visibility::shared();
+    d.timeChanges = &TimeChanges::shared();
     d.setup = &SetupModel::shared();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
@@ -129,7 +131,11 @@ AppServices::AppServices(Deps deps)
     }
     if (deps.scheduler && day_) scheduler_ = std::make_unique<SchedulerService>(deps.scheduler(*this));
     calls_ = std::make_unique<CallWatch>(std::move(deps.calls));
-    live_ = std::make_unique<IslandLiveService>();
+    // The pill's live line reads the time engine, the day and the call built before it, and
+    // follows the run's wakes and screens and the desktop's clock changes.
+    IslandLiveService::Sources line = DayBoot::liveSources(day_.get(), *calls_, time_);
+    if (visibility_) line = DayBoot::watchLiveLine(std::move(line), *visibility_, deps.timeChanges);
+    live_ = std::make_unique<IslandLiveService>(std::move(line));
     connectCalls();
     if (!deps.clock.bar) deps.clock.bar = deps.bar;
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
